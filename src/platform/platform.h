@@ -1,0 +1,61 @@
+// Platform start, the forwarding entries the kernel and the controller call,
+// the tick entries, the trace channel and the fatal-error report.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "kernel/error.h"
+
+struct Zvm_TimerGroup;
+struct Zvm_Thread;
+
+Zvm_Error Platform_Initialize(int32_t Threaded);
+Zvm_Error Platform_PostInitHook();
+Zvm_Error Platform_ServiceHook();
+Zvm_Error Platform_RunTimerLoop();
+void Platform_ApplicationThread();
+Zvm_TimerGroup* Platform_GetTimerGroup();
+Zvm_Error Platform_StartThreads();
+Zvm_Error Platform_ProcessRequest();
+int32_t Platform_IsThreaded();
+
+[[noreturn]] void Platform_Reset();
+[[noreturn]] void Platform_Fatal(const char* File, int32_t Line, const char* Format, ...)
+    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void Platform_FatalError(int32_t Code, const char* Message, const char* File, int32_t Line,
+                                      const char* Format, ...) __attribute__((format(printf, 5, 6)));
+[[noreturn]] void Platform_ReportFatalError(int32_t Code, const char* Message, const char* File, int32_t Line,
+                                            const char* Format, va_list Args);
+
+// Trace channel: dropped unless tracing was enabled.
+Zvm_Error Platform_TraceSink(const char* Text, int32_t Length, void* Context);
+Zvm_Error Platform_TracePrint(const char* Chunk);
+Zvm_Error Platform_TracePrintF(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+Zvm_Error Platform_EnableTrace();
+
+// Host print of a formatted line (cut at 9,999 characters).
+void Platform_PrintF(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+
+// Forwarding entries.
+uint32_t Platform_GetTicksTimer();
+uint32_t Platform_GetPrecisionTimer();
+// Precision ticks of a time in microseconds, 64 bits wide so that long
+// time-outs stay exact.
+int64_t Platform_GetPrecisionInterval(uint32_t Microseconds);
+void Platform_DisableInterrupts();
+void Platform_EnableInterrupts();
+int32_t Platform_GetInterruptNesting();
+void Platform_StartScheduler();
+void Platform_StartThread();
+void Platform_Schedule();
+void Platform_ResumeThread();
+void Platform_EnterIdleMode(uint32_t Ticks);
+
+// Tick entries behind the host's timer interrupts.
+void Platform_OnTimer5ms();
+void Platform_OnTimer20ms();
+void Platform_OnTimer1s();
+
+// Test support: back to the state before Platform_Initialize.
+void Platform_ResetForTest();

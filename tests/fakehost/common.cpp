@@ -1,0 +1,139 @@
+// State and host operations shared by both fake hosts.
+#include "fakehost/common.h"
+
+#include "core/controller.h"
+#include "kernel/error.h"
+#include "kernel/listener.h"
+#include "kernel/threading.h"
+#include "platform/host.h"
+#include "platform/platform.h"
+
+namespace fakehost {
+
+Shared& State() {
+  static Shared Instance;
+  return Instance;
+}
+
+void ResetCommon() {
+  Shared& S = State();
+  std::lock_guard<std::mutex> Lock(S.Mutex);
+  S.Clock.store(0);
+  S.Ticks.store(0);
+  S.Output.clear();
+  S.BindResult = 0;
+  S.InitializationCompletedResult = 0;
+  S.FatalReports = 0;
+  S.MaskCalls.clear();
+  S.Masked = false;
+  S.InInterrupt = false;
+}
+
+void ResetSystem() {
+  Zvm_Threading_Reset();
+  Platform_ResetForTest();
+  Controller_ResetForTest();
+  Zvm_Error_ResetPool();
+  Zvm_Listener_Init();
+}
+
+std::string TakeOutput() {
+  Shared& S = State();
+  std::lock_guard<std::mutex> Lock(S.Mutex);
+  std::string Text;
+  Text.swap(S.Output);
+  return Text;
+}
+
+int64_t Now() { return State().Clock.load(); }
+void SetNow(int64_t Microseconds) { State().Clock.store(Microseconds); }
+void SetTicks(int64_t Ticks) { State().Ticks.store(Ticks); }
+
+void SetBindResult(Zvm_Error Result) {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  State().BindResult = Result;
+}
+
+void SetInitializationCompletedResult(Zvm_Error Result) {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  State().InitializationCompletedResult = Result;
+}
+
+int FatalReports() {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  return State().FatalReports;
+}
+
+std::vector<bool> InterruptMaskCalls() {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  return State().MaskCalls;
+}
+
+void RunInterrupt(const std::function<void()>& Call) {
+  Shared& S = State();
+  {
+    std::unique_lock<std::mutex> Lock(S.Mutex);
+    S.GateChanged.wait(Lock, [&] { return !S.Masked && !S.InInterrupt; });
+    S.InInterrupt = true;
+  }
+  Call();
+  {
+    std::lock_guard<std::mutex> Lock(S.Mutex);
+    S.InInterrupt = false;
+  }
+  S.GateChanged.notify_all();
+}
+
+}  // namespace fakehost
+
+using fakehost::State;
+
+int64_t Host_GetPrecisionTimer() { return State().Clock.load(); }
+
+int64_t Host_GetPrecisionInterval(int64_t Microseconds) { return Microseconds; }
+
+int64_t Host_GetTicksTimer() { return State().Ticks.load(); }
+
+void Host_SetInterruptsEnabled(bool Enabled) {
+  fakehost::Shared& S = State();
+  {
+    std::unique_lock<std::mutex> Lock(S.Mutex);
+    S.MaskCalls.push_back(Enabled);
+    if (Enabled) {
+      S.Masked = false;
+    } else {
+      // A mask waits for a running interrupt call to finish.
+      S.GateChanged.wait(Lock, [&] { return !S.InInterrupt; });
+      S.Masked = true;
+    }
+  }
+  S.GateChanged.notify_all();
+}
+
+void Host_Print(const char* Text) {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  State().Output += Text;
+}
+
+Zvm_Error Host_BindPlatform() {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  return State().BindResult;
+}
+
+Zvm_Error Host_InitializationCompleted() {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  return State().InitializationCompletedResult;
+}
+
+void Host_ProcessTimers() {}
+
+void Host_ReportFatalError() {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  State().FatalReports += 1;
+}
+
+void Host_Abort() {
+  fakehost::FatalStop Stop;
+  Stop.Report = fakehost::TakeOutput();
+  throw Stop;
+}

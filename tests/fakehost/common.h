@@ -1,0 +1,36 @@
+// Internal state of the fake hosts.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fakehost/fake_host.h"
+
+namespace fakehost {
+
+struct Shared {
+  std::mutex Mutex;
+  std::condition_variable GateChanged;
+  std::atomic<int64_t> Clock{0};
+  std::atomic<int64_t> Ticks{0};
+  std::string Output;
+  Zvm_Error BindResult = 0;
+  Zvm_Error InitializationCompletedResult = 0;
+  int FatalReports = 0;
+  std::vector<bool> MaskCalls;
+  bool Masked = false;
+  bool InInterrupt = false;
+};
+
+Shared& State();
+void ResetCommon();
+// Kernel, platform, controller, error pool and listener registry.
+void ResetSystem();
+void RunInterrupt(const std::function<void()>& Call);
+
+}  // namespace fakehost
