@@ -136,12 +136,16 @@ void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor) {
     Controller_SetCycleFlags(CYCLE_WRITE_CLOCK);
     return;
   }
-  if (Descriptor == nullptr || Descriptor->Target.Variable == nullptr) return;
-  // A type without a size (byte blocks, aliases, group nodes) marks nothing
-  // and only writes the saves that are pending; its target is not read as a
-  // variable.
+  if (Descriptor == nullptr) return;
   uint32_t Size = Settings_GetValueSize(Descriptor->Type);
-  Settings_MarkChanged(Size != 0 ? Descriptor->Target.Variable : nullptr, Size, 0);
+  if (Size != 0) {
+    if (Descriptor->Target.Variable != nullptr) Settings_MarkChanged(Descriptor->Target.Variable, Size, 0);
+    return;
+  }
+  // A type without a size (byte blocks, aliases, group nodes) marks nothing
+  // and only writes the saves that are pending; a computed value has no
+  // target at all.
+  if (Descriptor->Type != VALUE_TYPE_COMPUTED) Settings_MarkChanged(nullptr, 0, 0);
 }
 
 const SettingsStorageRequests& Settings_GetStorageRequests() { return State.Requests; }

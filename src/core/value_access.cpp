@@ -12,6 +12,21 @@ void DescribeNothing(ValueId, const ValueDescriptor*, int32_t, ValueInfo*) {}
 
 const ValueHooks* Hooks = &Value_ControllerHooks;
 
+struct DescribeOverride {
+  ValueId Id;
+  ValueDescribeCallback Describe;
+};
+constexpr int OverrideSlots = 16;
+DescribeOverride Overrides[OverrideSlots];
+int OverrideCount = 0;
+
+ValueDescribeCallback FindOverride(ValueId Id) {
+  for (int i = 0; i < OverrideCount; ++i) {
+    if (Overrides[i].Id == Id) return Overrides[i].Describe;
+  }
+  return nullptr;
+}
+
 // One unit alias is followed: the id of the copy its selector picks, and
 // that copy's descriptor (null when the copy does not exist).
 void FollowAlias(ValueId* Id, const ValueDescriptor** Descriptor) {
@@ -83,6 +98,12 @@ void Value_GetInfo(ValueId Id, const ValueDescriptor* Descriptor, int32_t Candid
                    uint32_t Follow) {
   if (Info == nullptr) return;
   if (Follow) FollowAlias(&Id, &Descriptor);
+  if (OverrideCount != 0) {
+    if (ValueDescribeCallback Override = FindOverride(Id)) {
+      Override(Id, Candidate, Info);
+      return;
+    }
+  }
   if (Descriptor == nullptr || Descriptor->Describe == nullptr) {
     Hooks->Describe(Id, Descriptor, Candidate, Info);
     return;
@@ -220,4 +241,22 @@ void Value_ClampById(ValueId Id, uint32_t Snap) {
     int32_t R;
     if (Value_SearchStep(Id, V, &R) && R != V) Value_SetById(Id, R);
   }
+}
+
+void Value_SetDescribeForTest(ValueId Id, ValueDescribeCallback Describe) {
+  for (int i = 0; i < OverrideCount; ++i) {
+    if (Overrides[i].Id != Id) continue;
+    if (Describe != nullptr) {
+      Overrides[i].Describe = Describe;
+    } else {
+      Overrides[i] = Overrides[--OverrideCount];
+    }
+    return;
+  }
+  if (Describe != nullptr && OverrideCount < OverrideSlots) Overrides[OverrideCount++] = {Id, Describe};
+}
+
+void Value_ResetForTest() {
+  OverrideCount = 0;
+  Hooks = &Value_ControllerHooks;
 }

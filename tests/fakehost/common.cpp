@@ -2,6 +2,8 @@
 #include "fakehost/common.h"
 
 #include "core/controller.h"
+#include "core/settings.h"
+#include "core/value_access.h"
 #include "kernel/error.h"
 #include "kernel/listener.h"
 #include "kernel/threading.h"
@@ -33,6 +35,8 @@ void ResetSystem() {
   Zvm_Threading_Reset();
   Platform_ResetForTest();
   Controller_ResetForTest();
+  Settings_ResetForTest();
+  Value_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
 }
