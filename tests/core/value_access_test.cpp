@@ -192,16 +192,17 @@ TEST_F(ValueAccessTest, ConvertedCopyIsRoundedOntoItsStepGridAndKeptWhenNothingF
 
 TEST_F(ValueAccessTest, NotifiedWriteShowsTheOldValueBeforeTheSetHook) {
   Value_InstallHooks(&RecordingHooks);
-  Describe({RelaisAlleHandbetrieb, 265, 0, 1, 0, 1, 1, {}, 0, RecordChange});
-  ASSERT_TRUE(Value_FindDescriptor(RelaisAlleHandbetrieb)->Flags & VALUE_FLAG_NOTIFY);
-  Value_SetById(RelaisAlleHandbetrieb, 1);
+  Describe({AktorAuswahlRelaisNr, 151, 0, 46, 0, 46, 1, {}, 0, RecordChange});
+  ASSERT_TRUE(Value_FindDescriptor(AktorAuswahlRelaisNr)->Flags & VALUE_FLAG_NOTIFY);
+  Value_SetRawById(AktorAuswahlRelaisNr, 4);
+  Value_SetById(AktorAuswahlRelaisNr, 9);
   ASSERT_EQ(Events.size(), 2u);
   EXPECT_EQ(Events[0].What, "change");
-  EXPECT_EQ(Events[0].Old, 0);
-  EXPECT_EQ(Events[0].New, 1);
-  EXPECT_EQ(Events[0].Stored, 1);  // the new value is stored before the routine runs
+  EXPECT_EQ(Events[0].Old, 4);
+  EXPECT_EQ(Events[0].New, 9);
+  EXPECT_EQ(Events[0].Stored, 9);  // the new value is stored before the routine runs
   EXPECT_EQ(Events[1].What, "set");
-  EXPECT_EQ(Events[1].New, 1);
+  EXPECT_EQ(Events[1].New, 9);
 
   // A value without the notify flag only stores; the set hook still runs.
   Events.clear();

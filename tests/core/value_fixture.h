@@ -26,6 +26,7 @@ enum : ValueId {
   TemperatureSelector = 78,
   InbetriebnahmeAbgeschlossen = 86,
   Language = 70,
+  AktorAuswahlRelaisNr = 143,
   Modul1 = 218,
   Rc1Bestueckung1 = 251,
   SensorS1 = 283,
