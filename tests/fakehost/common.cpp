@@ -20,6 +20,7 @@ void ResetCommon() {
   std::lock_guard<std::mutex> Lock(S.Mutex);
   S.Clock.store(0);
   S.Ticks.store(0);
+  S.StepPerRead.store(0);
   S.Output.clear();
   S.BindResult = 0;
   S.InitializationCompletedResult = 0;
@@ -48,6 +49,7 @@ std::string TakeOutput() {
 int64_t Now() { return State().Clock.load(); }
 void SetNow(int64_t Microseconds) { State().Clock.store(Microseconds); }
 void SetTicks(int64_t Ticks) { State().Ticks.store(Ticks); }
+void SetClockStepPerRead(int64_t Microseconds) { State().StepPerRead.store(Microseconds); }
 
 void SetBindResult(Zvm_Error Result) {
   std::lock_guard<std::mutex> Lock(State().Mutex);
@@ -88,7 +90,7 @@ void RunInterrupt(const std::function<void()>& Call) {
 
 using fakehost::State;
 
-int64_t Host_GetPrecisionTimer() { return State().Clock.load(); }
+int64_t Host_GetPrecisionTimer() { return State().Clock.fetch_add(State().StepPerRead.load()); }
 
 int64_t Host_GetPrecisionInterval(int64_t Microseconds) { return Microseconds; }
 
