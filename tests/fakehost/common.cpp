@@ -5,6 +5,7 @@
 #include "kernel/error.h"
 #include "kernel/listener.h"
 #include "kernel/threading.h"
+#include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 
@@ -36,6 +37,7 @@ void ResetSystem() {
   Controller_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
+  Platform_ClearConfigurationForTest();
 }
 
 std::string TakeOutput() {
