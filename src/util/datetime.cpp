@@ -163,7 +163,7 @@ void Zvm_Calendar_DaysToDate(int32_t Days, int32_t* Year, int32_t* Month, int32_
   while (M < 12 && DaysSinceWide(Y, M + 1, 1) <= Days) ++M;
   *Year = Y;
   *Month = M;
-  *Day = static_cast<int32_t>(Days + 1 - DaysSinceWide(Y, M, 1));
+  *Day = static_cast<int32_t>(int64_t{Days} + 1 - DaysSinceWide(Y, M, 1));
 }
 
 int32_t Zvm_Calendar_IsValidDate(int32_t Year, int32_t Month, int32_t Day) {

@@ -8,6 +8,8 @@ namespace {
 template <typename T>
 int32_t Find(const T* Array, int32_t Count, T Value, int32_t* Low) {
   int32_t L = 0;
+  *Low = 0;
+  if (Count < 1) return -1;
   int32_t High = Count - 1;
   while (L <= High) {
     int32_t Middle = L + (High - L) / 2;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,8 @@ TEST(Search, SmallTables) {
   EXPECT_EQ(Zvm_Search_FindU16OrNext(Table, 3, 30), 2);
   EXPECT_EQ(Zvm_Search_FindU16OrNext(Table, 3, 35), -1);
   EXPECT_EQ(Zvm_Search_FindU16OrNext(Table, 0, 1), -1);
+  EXPECT_EQ(Zvm_Search_FindU16OrNext(Table, INT32_MIN, 1), -1);
+  EXPECT_EQ(Zvm_Search_FindU16(Table, -1, 10), -1);
   const uint32_t Wide[] = {0, 0x80000000u, 0xFFFFFFFFu};
   EXPECT_EQ(Zvm_Search_FindU32(Wide, 3, 0xFFFFFFFFu), 2);
   EXPECT_EQ(Zvm_Search_FindU32(Wide, 3, 0), 0);
