@@ -15,6 +15,7 @@ constexpr double ZVM_SENSOR_FAULT_SHORT = -888.8;
 // Silicon sensor with the quadratic characteristic
 // R/R25 = 1 + 7.88e-3 (T - 25) + 1.937e-5 (T - 25)^2, solved for T. Below the
 // parabola's vertex (R/R25 < about 0.199) there is no solution: short circuit.
+// A nominal resistance below 1 gives the open-circuit result.
 double Zvm_Sensor_KtyRatioToTemperature(float Resistance, int32_t R25);
 // Platinum sensor: the inverse of the quadratic platinum characteristic
 // (0 degrees at R0). Above its vertex (R/R0 > 7.61247) there is no solution:
