@@ -23,7 +23,8 @@ public class Controller {
 
     private final long origin = System.nanoTime();
     private final Threading threading = new Threading();
-    private final InterruptGate gate = new InterruptGate(threading::interruptOccurred);
+    // Interrupt calls end the idle of whichever Threading object the library was given.
+    private final InterruptGate gate = new InterruptGate(() -> getThreading().interruptOccurred());
     private final List<PlatformComponent> components = new ArrayList<>();
     private ScheduledExecutorService timers;
     private volatile boolean fatalErrorReported;

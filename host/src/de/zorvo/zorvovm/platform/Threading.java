@@ -1,5 +1,8 @@
 package de.zorvo.zorvovm.platform;
 
+import java.util.concurrent.locks.Condition;
+import java.util.concurrent.locks.ReentrantLock;
+
 /**
  * Runs the controller's kernel threads: each on a Java thread of its own, one at a time.
  *
@@ -10,8 +13,11 @@ package de.zorvo.zorvovm.platform;
  * its deadline or until an interrupt call has come in since it last returned from here.
  */
 public class Threading {
-    /** Guards {@link #turn} and {@link #interrupts}; switches and idling wait on it. */
-    private final Object lock = new Object();
+    /** Guards {@link #turn} and {@link #interrupts}. */
+    private final ReentrantLock lock = new ReentrantLock();
+
+    /** Signalled when the turn passes and after every interrupt call. */
+    private final Condition changed = lock.newCondition();
 
     /** The kernel thread that may run. */
     private ZvmThread turn;
@@ -69,8 +75,11 @@ public class Threading {
     /** First run of a kernel thread: a new Java thread calls into its entry. */
     protected void startThreadInternal(ZvmThread from, long block) {
         ZvmThread next = new ZvmThread(this, block);
-        synchronized (lock) {
+        lock.lock();
+        try {
             turn = next;
+        } finally {
+            lock.unlock();
         }
         next.thread.start();
         if (from != null) {
@@ -90,9 +99,12 @@ public class Threading {
         if (to == null) {
             throw new IllegalArgumentException("no kernel thread to resume");
         }
-        synchronized (lock) {
+        lock.lock();
+        try {
             turn = to;
-            lock.notifyAll();
+            changed.signalAll();
+        } finally {
+            lock.unlock();
         }
         if (from != null) {
             awaitTurn(from);
@@ -108,54 +120,58 @@ public class Threading {
         if (ticks == 0) {
             return;
         }
-        long start = System.nanoTime();
-        long limit = ticks < 0 || ticks > Long.MAX_VALUE / 1000 ? Long.MAX_VALUE : ticks * 1000;
-        synchronized (lock) {
+        boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 1000;
+        long left = endless ? Long.MAX_VALUE : ticks * 1000;
+        boolean interrupted = false;
+        lock.lock();
+        try {
             long seen = from != null ? from.interruptsSeen : interrupts;
-            boolean interrupted = false;
-            while (interrupts == seen) {
-                long left = limit == Long.MAX_VALUE ? 0 : limit - (System.nanoTime() - start);
-                if (limit != Long.MAX_VALUE && left <= 0) {
-                    break;
+            while (interrupts == seen && left > 0) {
+                if (endless) {
+                    changed.awaitUninterruptibly();
+                    continue;
                 }
+                long end = System.nanoTime() + left;
                 try {
-                    lock.wait(left / 1_000_000, (int) (left % 1_000_000));
+                    left = changed.awaitNanos(left);
                 } catch (InterruptedException e) {
+                    // The idle goes on; the thread gets its interrupt status back afterwards.
                     interrupted = true;
+                    left = end - System.nanoTime();
                 }
             }
             if (from != null) {
                 from.interruptsSeen = interrupts;
             }
-            if (interrupted) {
-                Thread.currentThread().interrupt();
-            }
+        } finally {
+            lock.unlock();
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
         }
     }
 
     /** Called after every interrupt call: ends the current idle early. */
     public void interruptOccurred() {
-        synchronized (lock) {
+        lock.lock();
+        try {
             interrupts++;
-            lock.notifyAll();
+            changed.signalAll();
+        } finally {
+            lock.unlock();
         }
     }
 
     private void awaitTurn(ZvmThread self) {
-        boolean interrupted = false;
-        synchronized (lock) {
-            // A kernel thread must not run out of turn, so Java interrupts are held back.
+        lock.lock();
+        try {
+            // A kernel thread must not run out of turn, so Java interrupts do not end the wait.
             while (turn != self) {
-                try {
-                    lock.wait();
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
+                changed.awaitUninterruptibly();
             }
             self.interruptsSeen = interrupts;
-        }
-        if (interrupted) {
-            Thread.currentThread().interrupt();
+        } finally {
+            lock.unlock();
         }
     }
 }
