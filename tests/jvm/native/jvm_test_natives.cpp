@@ -123,6 +123,35 @@ JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_SwitchController_nativeFin
   return static_cast<jlong>(reinterpret_cast<intptr_t>(&Finisher.Thread));
 }
 
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeBind(JNIEnv* Env, jobject Self) {
+  return Zvm_JniKernel_Bind(Env, Self);
+}
+
+// Prints Length characters ('0' to '9' over and over) in one print.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativePrint(JNIEnv*, jclass, jint Length) {
+  static char Text[20000];
+  if (Length < 0 || Length >= static_cast<jint>(sizeof Text)) return;
+  for (jint i = 0; i < Length; ++i) Text[i] = static_cast<char>('0' + i % 10);
+  Text[Length] = 0;
+  Zvm_JniKernel_PrintF("%s", Text);
+}
+
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeMaskNested(JNIEnv*, jclass) {
+  Platform_DisableInterrupts();
+  Platform_DisableInterrupts();
+  Platform_EnableInterrupts();
+  Platform_EnableInterrupts();
+}
+
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeIdleWithoutLimit(JNIEnv*, jclass) {
+  Platform_EnterIdleMode(ZVM_NO_TIMEOUT);
+}
+
+JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeInterval(JNIEnv*, jclass,
+                                                                                     jint Microseconds) {
+  return Platform_GetPrecisionInterval(static_cast<uint32_t>(Microseconds));
+}
+
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_FatalChild_nativeRequestReset(JNIEnv*, jclass) {
   Platform_Reset();
 }

@@ -1,5 +1,7 @@
 package de.zorvo.zorvovm.jvmtest;
 
+import de.zorvo.zorvovm.platform.Threading;
+
 /** Thousands of switches between kernel threads, one running at a time. */
 public final class SwitchTest {
     private static final int ROUNDS = 5000;
@@ -23,6 +25,12 @@ public final class SwitchTest {
         Check.that(Check.eventually(5000, () -> Thread.getAllStackTraces().keySet().stream()
                 .filter(t -> t.getName().equals(finisherName)).count() == 1),
                 "the host threads of the finished runs ended, the last one stays");
+
+        Threading.ZvmThread finisher = Threading.ZvmThread.nativeGetJniObject(finisherBlock);
+        Check.that(finisher != null && finisher.getThread().getName().equals(finisherName)
+                && finisher.getThread().isAlive(), "a control block's host object is its latest host thread");
+        Check.that(Threading.ZvmThread.nativeGetJniObject(finisherBlock + 8) == null,
+                "an address that is no control block has no host object");
 
         Check.atLeast(ROUNDS, controller.threading.switches.get(), "switches between kernel threads");
         Check.equal(0, SwitchController.nativeOverlaps(), "the library never saw two kernel threads inside");
