@@ -41,11 +41,6 @@ public class Threading {
             thread.setDaemon(true);
         }
 
-        /** The address of the kernel's control block that this thread runs. */
-        public long getBlock() {
-            return block;
-        }
-
         /** The Java thread that runs this kernel thread. */
         public Thread getThread() {
             return thread;

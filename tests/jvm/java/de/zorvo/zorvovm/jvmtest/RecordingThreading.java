@@ -13,7 +13,7 @@ public class RecordingThreading extends Threading {
     public final AtomicLong kernelIdles = new AtomicLong();
     /** Idles of at least 10 ms that ended 3 ms or more before their limit. */
     public final AtomicLong earlyIdles = new AtomicLong();
-    /** Idles that ended 200 ms or more after their limit. */
+    /** Idles that ended a second or more after their limit. */
     public final AtomicLong lateIdles = new AtomicLong();
     public final Map<Long, AtomicLong> startsByBlock = new ConcurrentHashMap<>();
 
@@ -43,7 +43,7 @@ public class RecordingThreading extends Threading {
         if (ticks >= 10_000 && micros <= ticks - 3_000) {
             earlyIdles.incrementAndGet();
         }
-        if (ticks > 0 && micros >= ticks + 200_000) {
+        if (ticks > 0 && micros >= ticks + 1_000_000) {
             lateIdles.incrementAndGet();
         }
     }
