@@ -8,6 +8,7 @@
 #include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "ui/menu_queue.h"
 
 namespace fakehost {
 
@@ -38,6 +39,8 @@ void ResetSystem() {
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
   Platform_ClearConfigurationForTest();
+  Controller_ResetKeyEventsForTest();
+  Menu_ResetQueueForTest();
 }
 
 std::string TakeOutput() {
