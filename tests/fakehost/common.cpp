@@ -2,6 +2,7 @@
 #include "fakehost/common.h"
 
 #include "core/controller.h"
+#include "framework/zcc_umgebung.h"
 #include "kernel/error.h"
 #include "kernel/listener.h"
 #include "kernel/threading.h"
@@ -35,6 +36,7 @@ void ResetSystem() {
   Controller_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
+  Zcc_FehlerAusgeben_ResetForTest();
 }
 
 std::string TakeOutput() {
