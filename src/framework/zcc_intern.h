@@ -6,7 +6,7 @@
 #include "framework/zcc_umgebung.h"
 
 // Reports a framework error with the name of its code; Funktion is the public
-// operation that failed, Pfad the source path of the framework part.
+// operation that failed, Pfad the source path reported with it.
 #define ZCC_MELDE(Umgebung, Funktion, Pfad, Code, Wert) \
   Zcc_MeldeFehler((Umgebung), (Funktion), (Pfad), __LINE__, #Code, (Code), static_cast<int32_t>(Wert))
 

@@ -64,8 +64,15 @@ constexpr int32_t ZCC_SENSOR_KEIN_WERT = 9999;
 constexpr uint8_t ZCC_SENSORSTATUS_GUELTIG = 7;
 constexpr uint8_t ZCC_SENSORSTATUS_FEHLER = 8;
 
+// The three registries share one shape: slots 1..N (index N-1) and a table of
+// links, appended in the order they are made.
+struct ZccSensorSlot {
+  uint8_t Geraet;   // 0 = not defined
+  uint16_t Maske;   // capability bits
+};
+
 struct ZccSensorVerbindung {
-  uint8_t Sensor;
+  uint8_t Slot;
   uint16_t Faehigkeit;
   uint16_t VerbindungsId;
   int8_t BlockObjekt;  // object index that made the link, -1 = none
@@ -73,8 +80,7 @@ struct ZccSensorVerbindung {
 
 struct ZccSensorRegister {
   uint8_t Anzahl;
-  uint8_t Geraet[ZCC_ANZAHL_SENSOREN];
-  uint16_t Maske[ZCC_ANZAHL_SENSOREN];
+  ZccSensorSlot Slot[ZCC_ANZAHL_SENSOREN];
   int32_t AnzahlVerbindungen;
   ZccSensorVerbindung Verbindung[ZCC_MAX_SENSORVERBINDUNGEN];
 };
@@ -87,7 +93,7 @@ struct ZccRelaisSlot {
 };
 
 struct ZccRelaisVerbindung {
-  uint8_t Relais;
+  uint8_t Slot;
   uint16_t VerbindungsId;
   int8_t BlockObjekt;
 };
@@ -108,7 +114,7 @@ struct ZccAusgangSlot {
 };
 
 struct ZccAusgangVerbindung {
-  uint8_t Ausgang;
+  uint8_t Slot;
   uint16_t VerbindungsId;
   int8_t BlockObjekt;
 };
