@@ -2,6 +2,7 @@
 #include "fakehost/common.h"
 
 #include "core/controller.h"
+#include "framework/zcc_umgebung.h"
 #include "kernel/error.h"
 #include "kernel/listener.h"
 #include "kernel/threading.h"
@@ -41,6 +42,7 @@ void ResetSystem() {
   Platform_ClearConfigurationForTest();
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
+  Zcc_FehlerAusgeben_ResetForTest();
 }
 
 std::string TakeOutput() {
