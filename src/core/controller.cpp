@@ -28,6 +28,7 @@ Zvm_Error Controller_Run() {
   if (Result < 0) return Result;
   Result = Controller_InitApplication();
   if (Result < 0) return Result;
+  Controller_EnableKeyEvents();
   return Platform_RunTimerLoop();
 }
 

@@ -25,6 +25,12 @@ void Controller_EventThread();
 Zvm_TimerGroup* Controller_GetEventTimerGroup();
 
 int32_t Controller_MainCycle(uint32_t* WakeUpUs);
+
+// Button events of the button state machine become key events for the menu;
+// dropped until key events are enabled at the end of the start-up.
+void Controller_OnButtonEvent(uint16_t Event, uint16_t Button, uint32_t Time);
+void Controller_EnableKeyEvents();
+void Controller_ResetKeyEventsForTest();
 int32_t Controller_OnTimer5ms();
 int32_t Controller_OnTimer20ms();
 int32_t Controller_OnTimer1s();

@@ -105,6 +105,9 @@ Zvm_Error Zvm_Format_Float(Zvm_FormatSink Sink, void* Context, double Value, int
   // Values beyond the 64-bit integer part have no exact digits here.
   double IntegerPart = Value < 1.8e19 ? static_cast<double>(static_cast<uint64_t>(Value)) : 1.8e19;
   double Fraction = Value - IntegerPart;
+  // Not-a-number, infinities and values past the 64-bit integer part have no
+  // fraction digits; converting them to an integer would be undefined.
+  if (!(Fraction >= 0.0 && Fraction < 1.0)) Fraction = 0.0;
 
   // The digit groups are written with radix 10, width 7 and pad '0' into a
   // 34-byte buffer; what does not fit is cut.

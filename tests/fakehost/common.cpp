@@ -4,11 +4,14 @@
 #include "core/controller.h"
 #include "core/settings.h"
 #include "core/value_access.h"
+#include "framework/zcc_umgebung.h"
 #include "kernel/error.h"
 #include "kernel/listener.h"
 #include "kernel/threading.h"
+#include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "ui/menu_queue.h"
 
 namespace fakehost {
 
@@ -22,6 +25,7 @@ void ResetCommon() {
   std::lock_guard<std::mutex> Lock(S.Mutex);
   S.Clock.store(0);
   S.Ticks.store(0);
+  S.StepPerRead.store(0);
   S.Output.clear();
   S.BindResult = 0;
   S.InitializationCompletedResult = 0;
@@ -39,6 +43,10 @@ void ResetSystem() {
   Value_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
+  Platform_ClearConfigurationForTest();
+  Controller_ResetKeyEventsForTest();
+  Menu_ResetQueueForTest();
+  Zcc_FehlerAusgeben_ResetForTest();
 }
 
 std::string TakeOutput() {
@@ -52,6 +60,7 @@ std::string TakeOutput() {
 int64_t Now() { return State().Clock.load(); }
 void SetNow(int64_t Microseconds) { State().Clock.store(Microseconds); }
 void SetTicks(int64_t Ticks) { State().Ticks.store(Ticks); }
+void SetClockStepPerRead(int64_t Microseconds) { State().StepPerRead.store(Microseconds); }
 
 void SetBindResult(Zvm_Error Result) {
   std::lock_guard<std::mutex> Lock(State().Mutex);
@@ -92,7 +101,7 @@ void RunInterrupt(const std::function<void()>& Call) {
 
 using fakehost::State;
 
-int64_t Host_GetPrecisionTimer() { return State().Clock.load(); }
+int64_t Host_GetPrecisionTimer() { return State().Clock.fetch_add(State().StepPerRead.load()); }
 
 int64_t Host_GetPrecisionInterval(int64_t Microseconds) { return Microseconds; }
 

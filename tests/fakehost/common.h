@@ -18,6 +18,7 @@ struct Shared {
   std::condition_variable GateChanged;
   std::atomic<int64_t> Clock{0};
   std::atomic<int64_t> Ticks{0};
+  std::atomic<int64_t> StepPerRead{0};
   std::string Output;
   Zvm_Error BindResult = 0;
   Zvm_Error InitializationCompletedResult = 0;

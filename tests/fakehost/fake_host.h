@@ -35,6 +35,9 @@ std::string TakeOutput();      // everything printed since the last call
 int64_t Now();                 // virtual microseconds (1 precision tick = 1 us)
 void SetNow(int64_t Microseconds);
 void SetTicks(int64_t Ticks);  // the host tick counter
+// Every read of the precision timer moves the clock by this many microseconds
+// (0 by default), so that busy-waits end.
+void SetClockStepPerRead(int64_t Microseconds);
 void SetBindResult(Zvm_Error Result);
 void SetInitializationCompletedResult(Zvm_Error Result);
 int FatalReports();            // number of reportFatalError calls
@@ -68,6 +71,8 @@ void Interrupt(const std::function<void()>& Call);
 int MaxConcurrent();
 // Number of switches between different kernel threads.
 int64_t Switches();
+// Number of OS threads whose kernel thread's entry returned and that ended.
+int FinishedThreads();
 }  // namespace threaded
 
 }  // namespace fakehost

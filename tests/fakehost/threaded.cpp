@@ -25,6 +25,7 @@ struct Threaded {
   int Running = 0;
   int MaxRunning = 0;
   int64_t Switches = 0;
+  int Finished = 0;
 };
 
 Threaded& T() {
@@ -70,6 +71,8 @@ void Body(Zvm_Thread* Thread) {
     Thread->Entry();
     EntryReturned = true;
     Zvm_Threading_EndThread();
+    std::lock_guard<std::mutex> Lock(T().Mutex);
+    T().Finished += 1;
   } catch (const Shutdown&) {
   }
 }
@@ -90,6 +93,7 @@ void ResetAll() {
   H.Running = 0;
   H.MaxRunning = 0;
   H.Switches = 0;
+  H.Finished = 0;
 }
 
 namespace threaded {
@@ -141,6 +145,11 @@ int MaxConcurrent() {
 int64_t Switches() {
   std::lock_guard<std::mutex> Lock(T().Mutex);
   return T().Switches;
+}
+
+int FinishedThreads() {
+  std::lock_guard<std::mutex> Lock(T().Mutex);
+  return T().Finished;
 }
 
 }  // namespace threaded

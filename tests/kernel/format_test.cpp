@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "kernel/format.h"
@@ -143,6 +144,18 @@ TEST(Format, CopyString) {
   EXPECT_STREQ(Target, "");
   EXPECT_EQ(Zvm_Format_CopyString(nullptr, "a", 4), 0);
   EXPECT_EQ(Zvm_Format_CopyString(Target, "a", 0), 0);
+}
+
+// Values without fraction digits (not-a-number, infinities, values past the
+// 64-bit integer part) print the saturated integer part and zero decimals
+// instead of converting them to an integer, which would be undefined.
+TEST(Format, FloatsWithoutDigitsStayDefined) {
+  const double Infinity = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(Format("%f", std::numeric_limits<double>::quiet_NaN()), "18000000000000000000.000000");
+  EXPECT_EQ(Format("%f", Infinity), "18000000000000000000.000000");
+  EXPECT_EQ(Format("%f", -Infinity), "-18000000000000000000.000000");
+  EXPECT_EQ(Format("%.2f", 1e300), "18000000000000000000.00");
+  EXPECT_EQ(Format("%.3f", 2.5), "2.500");
 }
 
 }  // namespace

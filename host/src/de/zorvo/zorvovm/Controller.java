@@ -1,0 +1,123 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.InterruptGate;
+import de.zorvo.zorvovm.platform.Platform;
+import de.zorvo.zorvovm.platform.PlatformComponent;
+import de.zorvo.zorvovm.platform.Threading;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * The host object: {@link #nativeRun} starts the controller on it, and the library calls its
+ * methods for time, the interrupt mask, printing, thread switching and the platform start.
+ *
+ * <p>Precision ticks are microseconds. The tick counter counts 10 ms per tick.
+ */
+public class Controller {
+    /** Length of one tick of {@link #getTicksTimer} in nanoseconds. */
+    public static final long TICK_NANOS = 10_000_000L;
+
+    private final long origin = System.nanoTime();
+    private final Threading threading = new Threading();
+    // Interrupt calls end the idle of whichever Threading object the library was given.
+    private final InterruptGate gate = new InterruptGate(() -> getThreading().interruptOccurred());
+    private final List<PlatformComponent> components = new ArrayList<>();
+    private ScheduledExecutorService timers;
+    private volatile boolean fatalErrorReported;
+
+    /**
+     * Starts the controller: platform start, application start-up, then the kernel's threads.
+     * Returns 0 once the threads run, else the negative status of the step that failed.
+     */
+    public native int nativeRun();
+
+    /** Precision time in microseconds since this object was made. */
+    public long getPrecisionTimer() {
+        return (System.nanoTime() - origin) / 1000;
+    }
+
+    /** Precision ticks of a time in microseconds: the same number on this host. */
+    public long getPrecisionInterval(long microseconds) {
+        return microseconds;
+    }
+
+    /** The tick counter of the buttons and pulse inputs: 10 ms per tick. */
+    public long getTicksTimer() {
+        return (System.nanoTime() - origin) / TICK_NANOS;
+    }
+
+    public void setInterruptsEnabled(boolean enabled) {
+        gate.setEnabled(enabled);
+    }
+
+    /** Prints the library's text as it is (it brings its own line ends). */
+    public void print(int unused1, int unused2, String text) {
+        System.out.print(text);
+        System.out.flush();
+    }
+
+    public Threading getThreading() {
+        return threading;
+    }
+
+    public void addPlatformComponent(PlatformComponent component) {
+        synchronized (components) {
+            components.add(component);
+        }
+    }
+
+    /** The components registered so far. */
+    public List<PlatformComponent> getComponents() {
+        synchronized (components) {
+            return new ArrayList<>(components);
+        }
+    }
+
+    /** Host timers of the unthreaded loop; this host has none to run there. */
+    public void processTimers() {}
+
+    /** Called by the library's fatal stop after its report; the library then ends the process. */
+    public void reportFatalError() {
+        fatalErrorReported = true;
+    }
+
+    public boolean isFatalErrorReported() {
+        return fatalErrorReported;
+    }
+
+    /** The platform start is complete: the timer interrupts begin. */
+    public synchronized void initializationCompleted() {
+        if (timers != null) {
+            return;
+        }
+        timers = Executors.newSingleThreadScheduledExecutor(runnable -> {
+            Thread thread = new Thread(runnable, "zvm-timer");
+            thread.setDaemon(true);
+            return thread;
+        });
+        timers.scheduleAtFixedRate(() -> gate.run(this::timer5ms), 5, 5, TimeUnit.MILLISECONDS);
+        timers.scheduleAtFixedRate(() -> gate.run(this::timer20ms), 20, 20, TimeUnit.MILLISECONDS);
+        timers.scheduleAtFixedRate(() -> gate.run(this::timer1s), 1000, 1000, TimeUnit.MILLISECONDS);
+    }
+
+    /** Runs an interrupt call through the interrupt gate, as the timers do. */
+    public void interrupt(Runnable call) {
+        gate.run(call);
+    }
+
+    protected void timer5ms() {
+        Platform.nativeTimer5msInterrupt();
+    }
+
+    protected void timer20ms() {
+        Platform.nativeTimer20msInterrupt();
+    }
+
+    protected void timer1s() {
+        Platform.nativeTimer1sInterrupt();
+    }
+}

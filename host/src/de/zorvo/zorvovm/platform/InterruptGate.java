@@ -1,0 +1,73 @@
+package de.zorvo.zorvovm.platform;
+
+/**
+ * The host's interrupt mask. Interrupt calls (timer ticks, received bytes) run on host threads
+ * beside the running kernel thread, one at a time and only while the library has not masked
+ * them; a mask waits until a running interrupt call has finished, so that the library's
+ * critical section never overlaps one.
+ */
+public final class InterruptGate {
+    private final Runnable afterCall;
+    private boolean masked;
+    /** The thread inside an interrupt call, or null. */
+    private Thread caller;
+
+    /** {@code afterCall} runs after every interrupt call, outside the gate. */
+    public InterruptGate(Runnable afterCall) {
+        this.afterCall = afterCall;
+    }
+
+    /**
+     * The library's mask: false on every disable, true at the outermost enable. A mask from
+     * inside an interrupt call (the call masks for itself) does not wait for that call.
+     */
+    public void setEnabled(boolean enabled) {
+        boolean interrupted = false;
+        synchronized (this) {
+            if (enabled) {
+                masked = false;
+                notifyAll();
+                return;
+            }
+            Thread self = Thread.currentThread();
+            while (caller != null && caller != self) {
+                try {
+                    wait();
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+            masked = true;
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    /**
+     * Runs one interrupt call once interrupts are unmasked and no other call runs. Returns
+     * without the call when the waiting thread is interrupted (the host is shutting down).
+     */
+    public void run(Runnable call) {
+        synchronized (this) {
+            while (masked || caller != null) {
+                try {
+                    wait();
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                    return;
+                }
+            }
+            caller = Thread.currentThread();
+        }
+        try {
+            call.run();
+        } finally {
+            synchronized (this) {
+                caller = null;
+                notifyAll();
+            }
+            afterCall.run();
+        }
+    }
+}

@@ -1,0 +1,21 @@
+// Configuration blobs handed over by the host, kept by (id, index) for the
+// life of the process.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/error.h"
+
+enum : uint32_t {
+  CONFIG_BLOB_CUSTOMIZATION_ID = 0x77F4ADEDu,
+  CONFIG_BLOB_PARAMETERIZATION_ONLY = 0x72E87977u,
+  CONFIG_BLOB_RECORD_CHAIN = 0x07669AFAu,
+};
+
+Zvm_Error Platform_SetConfiguration(uint32_t Id, uint32_t Index, const uint8_t* Data, uint32_t Size);
+Zvm_Error Platform_GetConfiguration(uint32_t Id, uint32_t Index, uint8_t* Buffer, int32_t BufferSize,
+                                    int32_t* Length);
+Zvm_Error Platform_GetCustomizationId(uint8_t* Buffer);
+
+// Test support: forget every blob.
+void Platform_ClearConfigurationForTest();

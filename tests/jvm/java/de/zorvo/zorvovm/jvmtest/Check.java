@@ -1,0 +1,60 @@
+package de.zorvo.zorvovm.jvmtest;
+
+import java.util.function.BooleanSupplier;
+
+/** The JVM tests' assertions: each check prints one line; {@link #finish} sets the exit code. */
+final class Check {
+    private static int passed;
+    private static int failed;
+
+    private Check() {}
+
+    static void that(boolean condition, String what) {
+        if (condition) {
+            passed++;
+            System.out.println("ok     " + what);
+        } else {
+            failed++;
+            System.out.println("FAILED " + what);
+        }
+    }
+
+    static void equal(long expected, long actual, String what) {
+        that(expected == actual, what + " (expected " + expected + ", got " + actual + ")");
+    }
+
+    static void atLeast(long minimum, long actual, String what) {
+        that(actual >= minimum, what + " (at least " + minimum + ", got " + actual + ")");
+    }
+
+    /** Waits up to {@code millis} for the condition; true once it holds. */
+    static boolean eventually(long millis, BooleanSupplier condition) {
+        long end = System.nanoTime() + millis * 1_000_000;
+        while (!condition.getAsBoolean()) {
+            if (System.nanoTime() > end) {
+                return false;
+            }
+            sleep(5);
+        }
+        return true;
+    }
+
+    static void sleep(long millis) {
+        try {
+            Thread.sleep(millis);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    /** The path of the library under test (set by the test runner). */
+    static String library() {
+        return System.getProperty("zvm.test.library");
+    }
+
+    /** Ends the test program; the kernel's daemon threads end with it. */
+    static void finish() {
+        System.out.println(passed + " passed, " + failed + " failed");
+        System.exit(failed == 0 ? 0 : 1);
+    }
+}

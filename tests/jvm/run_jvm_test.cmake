@@ -1,0 +1,25 @@
+# Runs one JVM test program under -Xcheck:jni and fails on a non-zero exit,
+# on any JNI warning in its output, or when EXPECT (a regular expression) is
+# not found in it.
+#   cmake -DJAVA=<java> -DCLASSPATH=<a:b> -DMAIN=<class> [-DLIBRARY=<.so>]
+#         [-DARGS=<argument>] [-DEXPECT=<regex>] -P run_jvm_test.cmake
+set(command ${JAVA} -Xcheck:jni)
+if(LIBRARY)
+  list(APPEND command -Dzvm.test.library=${LIBRARY})
+endif()
+list(APPEND command -cp ${CLASSPATH} ${MAIN})
+if(DEFINED ARGS)
+  list(APPEND command ${ARGS})
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output
+  TIMEOUT 300)
+message("${output}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${MAIN} ended with ${result}")
+endif()
+if(output MATCHES "WARNING in native method|FATAL ERROR in native method|WARNING: JNI|JNI local refs")
+  message(FATAL_ERROR "${MAIN}: JNI warning in the output")
+endif()
+if(DEFINED EXPECT AND NOT output MATCHES "${EXPECT}")
+  message(FATAL_ERROR "${MAIN}: the output lacks \"${EXPECT}\"")
+endif()
