@@ -9,6 +9,7 @@
 namespace {
 
 void DescribeNothing(ValueId, const ValueDescriptor*, int32_t, ValueInfo*) {}
+ZccUmgebung* NoEnvironment() { return nullptr; }
 
 const ValueHooks* Hooks = &Value_ControllerHooks;
 
@@ -88,11 +89,14 @@ const ValueHooks Value_ControllerHooks = {
     Value_GetComputed,
     Value_FormatDefault,
     Value_DefaultSetHook,
+    NoEnvironment,
 };
 
 void Value_InstallHooks(const ValueHooks* NewHooks) {
   Hooks = NewHooks != nullptr ? NewHooks : &Value_ControllerHooks;
 }
+
+ZccUmgebung* Value_GetEnvironment() { return Hooks->Environment != nullptr ? Hooks->Environment() : nullptr; }
 
 void Value_GetInfo(ValueId Id, const ValueDescriptor* Descriptor, int32_t Candidate, ValueInfo* Info,
                    uint32_t Follow) {

@@ -8,6 +8,8 @@
 #include "core/value_info.h"
 #include "core/value_table.h"
 
+struct ZccUmgebung;
+
 // The no-value marker: what a computed value reads when its object is missing.
 constexpr int32_t VALUE_NO_VALUE = static_cast<int32_t>(0xDEADDEADu);
 
@@ -17,20 +19,25 @@ enum : uint32_t {
 };
 
 // The application's hooks: what a value without a describe callback, without
-// a variable or without a format callback does, and what follows every
-// notifying write.
+// a variable or without a format callback does, what follows every notifying
+// write, and the framework environment whose configured objects (collector
+// fields, stores, relay slots) the value callbacks look at.
 struct ValueHooks {
   void (*Describe)(ValueId Id, const ValueDescriptor* Descriptor, int32_t Candidate, ValueInfo* Info);
   int32_t (*Get)(ValueId Id, const ValueDescriptor* Descriptor);
   uint32_t (*Format)(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value, uint32_t Flags);
   void (*Set)(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value);
+  ZccUmgebung* (*Environment)();
 };
 // The controller's own hooks: describe nothing, read Value_GetComputed,
-// format through Value_FormatDefault, and after a write fill the unit copies
-// and report the change (Value_DefaultSetHook).
+// format through Value_FormatDefault, after a write fill the unit copies and
+// report the change (Value_DefaultSetHook), and no environment until the
+// application installs its own.
 extern const ValueHooks Value_ControllerHooks;
 // Installs the hooks of a higher layer; null restores the controller's own.
 void Value_InstallHooks(const ValueHooks* Hooks);
+// The environment of the installed hooks (null when there is none).
+ZccUmgebung* Value_GetEnvironment();
 
 // Descriptor forms (the descriptor may be null).
 void Value_GetInfo(ValueId Id, const ValueDescriptor* Descriptor, int32_t Candidate, ValueInfo* Info,

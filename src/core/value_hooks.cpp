@@ -3,8 +3,10 @@
 #include "core/object_maps.h"
 #include "core/settings.h"
 #include "core/unit_values.h"
+#include "core/value_store.h"
 #include "core/value_access.h"
 #include "core/value_table_data.h"
+#include "framework/zcc_io.h"
 #include "ranges/range_contract.h"
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 constexpr ValueId SystemdatumId = 73;
 constexpr ValueId SystemdatumUndZeitId = 76;
 constexpr ValueId EinheitenSelectorId = 77;
+constexpr ValueId RelaisAlleHandbetriebId = 3130;
 // Computed values that read 0 (besides EinheitenSelector).
 constexpr ValueId ZeroIds[] = {2, 90, 7091, 7092, 19944, 19945, 19946, 19962};
 
@@ -230,6 +233,31 @@ void BlockSpeedModes(ValueId Id, int32_t Candidate, ValueInfo* Info, ValueId (*R
 }
 
 constexpr int32_t HeatingRelayManualMax = 3;
+
+// Relais_Alle_Handbetrieb: every relay and signal output that is not virtual
+// gets manual mode 2 (switched on) or 0 (switched off) at once.
+constexpr uint8_t VirtualDevice = 7;
+constexpr uint8_t AllManualUsed = 0x08;  // bit 3 of the byte of Relais_Alle_Handbetrieb
+
+void SetAllManualModes(ZccUmgebung* Environment, const ValueDescriptor* Descriptor, int32_t Value) {
+  auto Mode = static_cast<uint8_t>(Value == 1 ? 2 : 0);
+  if (Environment != nullptr) {
+    for (int32_t Relay = 1; Relay <= RelayCount; ++Relay) {
+      const ObjectDataRecord* Record = Relais_GetDataRecord(Relay);
+      if (Record == nullptr || Record->Parts[0] == nullptr) continue;
+      if (Zcc_GetRelaisGeraetNr(Environment, Relay) != VirtualDevice) Record->Parts[0][ManualModeByte] = Mode;
+    }
+    for (int32_t Output = 1; Output <= OutputCount; ++Output) {
+      const ObjectDataRecord* Record = Ausgang_GetDataRecord(Output);
+      if (Record == nullptr || Record->Parts[0] == nullptr) continue;
+      if (Zcc_GetAusgangGeraetNr(Environment, Output) != VirtualDevice) Record->Parts[0][ManualModeByte] = Mode;
+    }
+  }
+  if (ValueType_IsBit(Descriptor->Type)) *static_cast<uint8_t*>(Descriptor->Target.Variable) |= AllManualUsed;
+  Value_SetRawById(Value_FindIdByName("Heizung_RelaisAnforderung1_Handbetrieb"), Mode);
+  Value_SetRawById(Value_FindIdByName("Heizung_RelaisAnforderung2_Handbetrieb"), Mode);
+  Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
+}
 constexpr int32_t LastDate = 1609459199;  // 2051-12-31 23:59:59 in seconds since 2001
 constexpr uint16_t DateKind = 40;
 
@@ -270,10 +298,11 @@ void Value_SetUnitVariants(ZccUmgebung* Environment, ValueId Id, const ValueDesc
   } else if (Descriptor->Type == VALUE_TYPE_GROUP) {
     SetGroupCopies(Id, Descriptor, Value);
   }
+  if (Id == RelaisAlleHandbetriebId && !Settings_IsWriteLocked()) SetAllManualModes(Environment, Descriptor, Value);
 }
 
 void Value_DefaultSetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
-  Value_SetUnitVariants(nullptr, Id, Descriptor, Value);
+  Value_SetUnitVariants(Value_GetEnvironment(), Id, Descriptor, Value);
   Controller_OnValueChanged(Id, Descriptor);
 }
 

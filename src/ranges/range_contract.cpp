@@ -88,6 +88,7 @@ void Range_Describe(const RangeDescription* Description, ValueId Id, int32_t Can
   }
   RunValueBlock(*Description, Info);
   RunBoundBlock(*Description, Candidate, Info);
+  if (Description->After != nullptr) Description->After(Id, Candidate, Info);
 }
 
 int32_t Range_ReadSibling(ValueId Sibling) {

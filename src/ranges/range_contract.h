@@ -12,7 +12,9 @@
 //      sibling is available raises the minimum, lowers the maximum or blocks
 //      the candidate, taking the sibling's variable plus an offset and
 //      recording the sibling as the source. Bounds only narrow and never look
-//      at the other limit, so they may cross.
+//      at the other limit, so they may cross;
+//   4. a hand-written narrowing routine, for limits that come from the
+//      configured objects rather than from one sibling.
 // The callbacks are generated from data/ranges; this is the routine that
 // runs a generated description, and the kind table it starts from.
 #pragma once
@@ -79,24 +81,27 @@ enum : uint16_t {
 
 struct RangeDescription {
   // The kind block: Kind 0 runs none (the value block alone describes).
-  uint16_t Kind;
+  uint16_t Kind{};
   // A wrapper's hand-written callback, run in place of the kind block.
-  ValueDescribeCallback Base;
+  ValueDescribeCallback Base{};
   // The value block.
-  uint16_t Sets;
-  uint32_t QuantityKey;
-  int32_t Step;
-  const int32_t* StageIncrements;  // with RANGE_SET_INCREMENTS; else Step at stage 0
-  uint8_t StageCount;
-  int32_t Min;
-  int32_t Max;
-  int32_t MaxAgain;
-  uint32_t CarryFreeStages;  // bit n: stage n does not carry into stage n - 1
-  const SprachText* Label;
-  ValueChangeRoutine OnChange;
+  uint16_t Sets{};
+  uint32_t QuantityKey{};
+  int32_t Step{};
+  const int32_t* StageIncrements{};  // with RANGE_SET_INCREMENTS; else Step at stage 0
+  uint8_t StageCount{};
+  int32_t Min{};
+  int32_t Max{};
+  int32_t MaxAgain{};
+  uint32_t CarryFreeStages{};  // bit n: stage n does not carry into stage n - 1
+  const SprachText* Label{};
+  ValueChangeRoutine OnChange{};
   // The bound block.
-  const RangeBound* Bounds;
-  uint8_t BoundCount;
+  const RangeBound* Bounds{};
+  uint8_t BoundCount{};
+  // Run last, with the same arguments; it skips its own narrowing when the
+  // asker wants the static description.
+  ValueDescribeCallback After{};
 };
 
 // Runs the three blocks of a description.
@@ -129,3 +134,5 @@ void Wertebereich_BereitschaftTKolMax_C(ValueId Id, int32_t Candidate, ValueInfo
 void Wertebereich_BereitschaftTKolMax_F(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void Wertebereich_KollektorkuehlungTKolMax_C(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void Wertebereich_KollektorkuehlungTKolMax_F(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_KollektorTnot_C(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_KollektorTnot_F(ValueId Id, int32_t Candidate, ValueInfo* Info);

@@ -79,6 +79,7 @@ const ValueHooks RecordingHooks = {
     RecordGet,
     Value_ControllerHooks.Format,
     RecordSet,
+    Value_ControllerHooks.Environment,
 };
 
 class ValueAccessTest : public ValueTest {

@@ -18,7 +18,7 @@ from valuelist.emit import Table, bind_callback  # noqa: E402
 
 from test_valuegen import GOOD, STORE  # noqa: E402
 
-HEADER = "name\tinstances\tkind\tbase\tquantity\tstep\tincrements\tmin\tmax\twrap\tcarry_free\ton_change\tbounds\n"
+HEADER = "name\tinstances\tkind\tbase\tquantity\tstep\tincrements\tmin\tmax\twrap\tcarry_free\ton_change\tbounds\tafter\n"
 
 
 def kinds_text(overrides=None):
@@ -77,7 +77,7 @@ class RangeTableTest(RangeFixture):
 
     def test_generated_source(self):
         self.table([["Grenze#", "1..2", "39", "-", "-", "-", "60,15", "-", "1439,1425", "1", "1", "Routine",
-                     "block=Sprache"]])
+                     "block=Sprache", "Nachher"]])
         out = os.path.join(self.dir, "out")
         self.assertEqual(rangegen.main(["--data", self.ranges, "--values", self.values, "--out", out]), 0)
         with open(os.path.join(out, "ranges_gen.cpp")) as f:
@@ -87,6 +87,8 @@ class RangeTableTest(RangeFixture):
         self.assertIn("const int32_t Increments0[] = {60, 15};", text)
         self.assertIn("1439, 1425", text)
         self.assertIn("void Routine(ValueId Id, const ValueDescriptor* Descriptor", text)
+        self.assertIn("void Nachher(ValueId Id, int32_t Candidate, ValueInfo* Info);", text)
+        self.assertIn("Bounds1, 1, Nachher},  // Grenze2", text)
         self.assertIn("{0, 1, 1, 0, nullptr, 0, 1},  // 39 JaNein", text)
 
     def test_faults(self):

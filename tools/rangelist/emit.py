@@ -85,6 +85,7 @@ def _description(index: int, r, ids: dict) -> tuple:
         r.on_change or "nullptr",
         bounds,
         str(len(r.bounds)),
+        r.after or "nullptr",
     ]
     return helpers, "{" + ", ".join(fields) + "}"
 
@@ -109,7 +110,7 @@ def resolve_ids(ranges: list, ids_by_name: dict) -> dict:
 def emit(kinds: dict, ranges: list, ids: dict, out_dir: str):
     os.makedirs(out_dir, exist_ok=True)
     lines = [BANNER, '#include "ranges/range_contract.h"', ""]
-    bases = sorted({r.base for r in ranges if r.base})
+    bases = sorted({r.base for r in ranges if r.base} | {r.after for r in ranges if r.after})
     changes = sorted({r.on_change for r in ranges if r.on_change})
     if bases or changes:
         lines.append("// Hand-written callbacks and change routines the descriptions name.")

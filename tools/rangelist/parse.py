@@ -12,7 +12,7 @@ KIND_FILE = "kinds.tsv"
 LAST_KIND = 299
 
 RANGE_COLUMNS = ["name", "instances", "kind", "base", "quantity", "step", "increments", "min", "max",
-                 "wrap", "carry_free", "on_change", "bounds"]
+                 "wrap", "carry_free", "on_change", "bounds", "after"]
 
 QUANTITIES = {
     "Temperature": 0x4022F0AE,
@@ -75,6 +75,7 @@ class Range:
     carry_free: list = field(default_factory=list)
     on_change: str = ""
     bounds: list = field(default_factory=list)
+    after: str = ""
     where: str = ""
 
 
@@ -208,6 +209,8 @@ def _parse_row(cells: list, where: str) -> list:
                 action = {"min>=": "min", "max<=": "max", "block=": "block"}[m.group("what")]
                 r.bounds.append(Bound(action, sub(m.group("sibling")), int(m.group("offset") or 0),
                                       sub(m.group("cond") or "")))
+        after = _cell(cells, "after")
+        r.after = "" if after == "-" else sub(after)
         if not r.kind and not r.base and r.step is None and r.min is None and not r.max:
             raise ValueError("a row without kind or base sets at least a step or limits")
         out.append(r)
