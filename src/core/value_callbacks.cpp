@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/object_maps.h"
+#include "core/settings.h"
 #include "core/unit_values.h"
 #include "core/value_access.h"
 #include "core/value_hooks.h"
@@ -22,6 +24,9 @@ constexpr int32_t HotWaterHeatingType = 2;
 constexpr int32_t StatusActive = 10;
 constexpr int32_t HolidayCollectorCooling = 2;
 constexpr int32_t HolidayMode = 4;
+constexpr int32_t HeatMeterCount = 7;
+constexpr int32_t KilowattHoursPerMillion = 1000000;
+constexpr uint32_t HeatMeterTotalsSize = 176;  // WmzSummen in settings block 2
 
 // 1 K in 0.1 degC and in 0.1 degF; 10 K likewise.
 constexpr int32_t OneKelvin[2] = {10, 20};
@@ -231,6 +236,21 @@ void ValueInfo_NarrowImpulsSensor(ValueId Id, int32_t Candidate, ValueInfo* Info
   if (StaticOnly(Info)) return;
   bool PulseInput = Candidate >= 16 && Candidate <= 19;
   if (Candidate != 0 && !PulseInput) Info->CandidateBlocked = 1;
+}
+
+void Wmz_WertUebertragGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
+                                uint32_t NewValue) {
+  int32_t Meter = 0;
+  for (int32_t N = 1; N <= HeatMeterCount && Meter == 0; ++N) {
+    if (FindFormatted("Wmz%d_WertUebertrag", N) == Id) Meter = N;
+  }
+  const ObjectDataRecord* Record = Meter != 0 ? Wmz_GetDataRecord(Meter) : nullptr;
+  if (Record == nullptr || Record->Parts[1] == nullptr) return;
+  auto Entered = static_cast<int32_t>(NewValue);
+  Value_SetRawById(FindFormatted("Wmz%d_Wert_Wh", Meter), (Entered % KilowattHoursPerMillion) * 1000);
+  Value_SetRawById(FindFormatted("Wmz%d_Wert_GWh", Meter), Entered / KilowattHoursPerMillion);
+  Value_SetRawById(FindFormatted("Wmz%d_WertUebertragGesperrt", Meter), 1);
+  Settings_MarkChanged(Record->Parts[1], HeatMeterTotalsSize, 0);
 }
 
 int32_t HeizungWf_IsThBwErwaermungActive() {

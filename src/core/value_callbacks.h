@@ -54,6 +54,13 @@ void ValueInfo_NarrowFeststoffkesselMaske(ValueId Id, int32_t Candidate, ValueIn
 // or none (0).
 void ValueInfo_NarrowImpulsSensor(ValueId Id, int32_t Candidate, ValueInfo* Info);
 
+// Change routine of Wmz#_WertUebertrag (a heat meter's total entered in
+// kWh): the total becomes the entered value (Wh part below one million kWh,
+// millions of kWh apart), the carry is marked done and the meter's totals
+// are saved.
+void Wmz_WertUebertragGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
+                                uint32_t NewValue);
+
 // 1 when one of the 16 heating optional functions heats domestic hot water
 // (type 2) and is active (status 10).
 int32_t HeizungWf_IsThBwErwaermungActive();

@@ -211,6 +211,26 @@ TEST_F(ValueCallbacksTest, HotWaterHeatingActive) {
   EXPECT_EQ(HeizungWf_IsThBwErwaermungActive(), 0);
 }
 
+void DescribeCarry(ValueId, int32_t, ValueInfo* Info) {
+  Range_DescribeKind(278, Info);
+  Info->OnChange = Wmz_WertUebertragGeaendert;
+}
+
+TEST_F(ValueCallbacksTest, HeatMeterTotalTakesTheEnteredKilowattHours) {
+  ValueId Carry = Id("Wmz3_WertUebertrag");
+  ASSERT_TRUE(Value_FindDescriptor(Carry)->Flags & VALUE_FLAG_NOTIFY);
+  Value_SetDescribeForTest(Carry, DescribeCarry);
+  Value_SetById(Carry, 123456789);  // kWh
+  EXPECT_EQ(Value_GetById(Id("Wmz3_Wert_Wh")), 456789000);
+  EXPECT_EQ(Value_GetById(Id("Wmz3_Wert_GWh")), 123);
+  EXPECT_EQ(Value_GetById(Id("Wmz3_WertUebertragGesperrt")), 1);
+  EXPECT_EQ(Value_GetById(Id("Wmz2_Wert_Wh")), 0);
+  EXPECT_EQ(Settings_GetStorageRequests().Write[1], 1u);
+  // Another id changes nothing.
+  Wmz_WertUebertragGeaendert(Id("Wmz3_Wert_Wh"), nullptr, 0, 5);
+  EXPECT_EQ(Value_GetById(Id("Wmz3_Wert_GWh")), 123);
+}
+
 TEST_F(ValueCallbacksTest, AllManualModesAtOnce) {
   Zcc_DefiniereRelais(&Environment, 1, 1);
   Zcc_DefiniereRelais(&Environment, 41, 7);
