@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "ui/menu_queue.h"
+#include "ui/text_line.h"
 
 namespace fakehost {
 
@@ -41,6 +42,7 @@ void ResetSystem() {
   Platform_ClearConfigurationForTest();
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
+  Text_ResetForTest();
 }
 
 std::string TakeOutput() {
