@@ -257,6 +257,10 @@ members = '''
     def test_missing_key(self):
         self.assertFault(GOOD, "have no storage key yet", "--assign-keys", keys_text="")
 
+    def test_label_that_makes_no_name(self):
+        self.assertFault(GOOD.replace('labels = "{1..3}"', 'labels = "{1..2} x-3"')
+                         .replace("450,500,550", "450"), "'Geraetx-3' is not a name")
+
     def test_member_id_reaches_next_instance(self):
         self.assertFault(GOOD.replace("+4  _Alter", "+5  _Alter"), "reaches the next instance")
 
