@@ -5,6 +5,7 @@
 
 #include "core/value_hooks.h"
 #include "core/value_store.h"
+#include "ui/text_line.h"
 
 namespace {
 
@@ -151,6 +152,13 @@ void Value_Set(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
   Hooks->Set(Id, Descriptor, Value);
 }
 
+uint32_t Value_Format(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value, uint32_t Flags, uint32_t Follow) {
+  if (Follow) FollowAlias(&Id, &Descriptor);
+  if (!(Flags & VALUE_FORMAT_APPEND)) TextLine[0] = 0;
+  if (Descriptor == nullptr || Descriptor->Format == nullptr) return Hooks->Format(Id, Descriptor, Value, Flags);
+  return Descriptor->Format(Id, Value, Flags);
+}
+
 void Value_DescribeById(ValueId Id, int32_t Candidate, ValueInfo* Info) {
   Value_GetInfo(Id, Value_FindDescriptor(Id), Candidate, Info, 1);
 }
@@ -164,6 +172,10 @@ int32_t Value_GetById(ValueId Id) { return Value_Get(Id, Value_FindDescriptor(Id
 void Value_SetRawById(ValueId Id, int32_t Value) { Value_SetRaw(Id, Value_FindDescriptor(Id), Value); }
 
 void Value_SetById(ValueId Id, int32_t Value) { Value_Set(Id, Value_FindDescriptor(Id), Value); }
+
+uint32_t Value_FormatById(ValueId Id, int32_t Value, uint32_t Flags) {
+  return Value_Format(Id, Value_FindDescriptor(Id), Value, Flags, 1);
+}
 
 uint32_t Value_IsActiveById(ValueId Id, uint32_t Chain) {
   // A chain longer than the table could only be a loop; it ends there.

@@ -47,6 +47,10 @@ void Value_GetInfoReset(ValueId Id, const ValueDescriptor* Descriptor, int32_t C
 int32_t Value_Get(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Follow);
 void Value_SetRaw(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value);
 void Value_Set(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value);
+// Prints Value through the value's format callback into the shared text
+// line, which is emptied first unless Flags has VALUE_FORMAT_APPEND; the
+// callback's result is returned.
+uint32_t Value_Format(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value, uint32_t Flags, uint32_t Follow);
 
 // By-id forms: the descriptor is looked up and one alias is followed.
 void Value_DescribeById(ValueId Id, int32_t Candidate, ValueInfo* Info);
@@ -55,6 +59,7 @@ int32_t Value_GetById(ValueId Id);
 // Writes the variable only; an alias is not followed, so it stores nothing.
 void Value_SetRawById(ValueId Id, int32_t Value);
 void Value_SetById(ValueId Id, int32_t Value);
+uint32_t Value_FormatById(ValueId Id, int32_t Value, uint32_t Flags);
 
 // 1 when the value is available: its depends-on value is nonzero (and, with
 // Chain set, so is every value further along the chain).
