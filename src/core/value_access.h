@@ -85,5 +85,6 @@ void Value_SetDescribeForTest(ValueId Id, ValueDescribeCallback Describe);
 void Value_ResetForTest();
 
 // The controller's hook after a write: the unit copies of an alias and the
-// group-node actions (Value_SetUnitVariants), then the change report.
+// group-node actions (Value_SetUnitVariants), the menu language for
+// Language, then the change report.
 void Value_DefaultSetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value);

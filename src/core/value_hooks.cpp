@@ -8,9 +8,11 @@
 #include "core/value_table_data.h"
 #include "framework/zcc_io.h"
 #include "ranges/range_contract.h"
+#include "ui/text_line.h"
 
 namespace {
 
+constexpr ValueId LanguageId = 70;
 constexpr ValueId SystemdatumId = 73;
 constexpr ValueId SystemdatumUndZeitId = 76;
 constexpr ValueId EinheitenSelectorId = 77;
@@ -303,6 +305,7 @@ void Value_SetUnitVariants(ZccUmgebung* Environment, ValueId Id, const ValueDesc
 
 void Value_DefaultSetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
   Value_SetUnitVariants(Value_GetEnvironment(), Id, Descriptor, Value);
+  if (Id == LanguageId) Menu_SetLanguage(Value);
   Controller_OnValueChanged(Id, Descriptor);
 }
 

@@ -12,6 +12,7 @@
 #include "core/value_store.h"
 #include "core/value_table.h"
 #include "core/value_table_data.h"
+#include "ui/text_line.h"
 
 namespace valuetest {
 
@@ -69,8 +70,12 @@ class ValueTest : public ::testing::Test {
     Controller_ResetForTest();
     Settings_ResetForTest();
     Value_ResetForTest();
+    Text_ResetForTest();
   }
-  void TearDown() override { Value_ResetForTest(); }
+  void TearDown() override {
+    Value_ResetForTest();
+    Text_ResetForTest();
+  }
 };
 
 }  // namespace valuetest

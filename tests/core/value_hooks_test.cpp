@@ -5,6 +5,7 @@
 #include "core/value_fixture.h"
 #include "core/value_hooks.h"
 #include "ranges/range_contract.h"
+#include "ui/text_line.h"
 
 namespace valuetest {
 namespace {
@@ -155,6 +156,15 @@ TEST_F(ValueHooksTest, GroupNodesOfHeatQuantitiesWriteTheirCopies) {
   FakeKind = VALUE_KIND_PLAIN_NUMBER;
   Value_SetUnitVariants(nullptr, SensorS1Wert, &Group, 500);
   EXPECT_EQ(Value_GetById(SensorS1WertC), 400);
+}
+
+TEST_F(ValueHooksTest, LanguageSwitchesTheMenuLanguage) {
+  Value_SetById(Language, 16);
+  EXPECT_EQ(Menu_GetLanguage(), 16);
+  Value_SetById(Language, 200);  // out of range: the first language
+  EXPECT_EQ(Menu_GetLanguage(), 0);
+  Value_SetRawById(Language, 5);
+  EXPECT_EQ(Menu_GetLanguage(), 0);  // a raw write is no set
 }
 
 TEST_F(ValueHooksTest, EinheitenSelectorSwitchesAllUnitsAndSavesTheChoice) {
