@@ -180,6 +180,24 @@ TEST_F(ValueHooksTest, EinheitenSelectorSwitchesAllUnitsAndSavesTheChoice) {
   EXPECT_EQ(Settings_GetStorageRequests().Write[0], 2u);
 }
 
+TEST_F(ValueHooksTest, ChangeRoutinesRunFromTheTable) {
+  // EinheitenSelector's own description installs its change routine.
+  *ValueTable_UnitSettingsByte = 0x20;
+  Value_SetById(EinheitenSelector, 1);
+  EXPECT_EQ(*ValueTable_UnitSettingsByte, 0x1E);
+  EXPECT_EQ(Value_GetById(EinheitenSelector), 0);
+  // Switching a disinfection abort on limits the abort time that follows it.
+  const ValueId Abort = Value_FindIdByName("Heizung_Wf5_ThDesinfektion_OAbbruch");
+  ASSERT_NE(Abort, 0);
+  Value_SetDescribeForTest(static_cast<ValueId>(Abort + 1), DescribeLimit10To100);
+  Value_SetRawById(static_cast<ValueId>(Abort + 1), 500);
+  Value_SetById(Abort, 1);
+  EXPECT_EQ(Value_GetById(static_cast<ValueId>(Abort + 1)), 100);
+  Value_SetRawById(static_cast<ValueId>(Abort + 1), 500);
+  Value_SetById(Abort, 1);  // 1 to 1: nothing
+  EXPECT_EQ(Value_GetById(static_cast<ValueId>(Abort + 1)), 500);
+}
+
 TEST_F(ValueHooksTest, DisinfectionAbortLimitsTheNextValueOnlyWhenSwitchedOn) {
   Value_SetDescribeForTest(Bedienercode, DescribeLimit10To100);
   struct Case {
