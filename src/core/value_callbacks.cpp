@@ -8,6 +8,7 @@
 #include "core/unit_values.h"
 #include "core/value_access.h"
 #include "core/value_hooks.h"
+#include "framework/zcc_io.h"
 #include "framework/zcc_umgebung.h"
 #include "ranges/range_contract.h"
 
@@ -152,6 +153,46 @@ void ValueInfo_DescribeHeizkreisBetriebsart(ValueId Id, int32_t Candidate, Value
     Info->CandidateBlocked = 1;
   }
   ValueInfo_SetMax(Info, HolidayMode + 1);
+}
+
+namespace {
+
+constexpr int32_t SensorLinkQueries = 100;
+constexpr uint16_t TemperatureBit = 0x0001;
+constexpr uint16_t FlowBit = 0x0004;
+constexpr int32_t PulseType = 7;
+// What the types 4 (BAS), 5 (remote) and 6 (switch) can give.
+constexpr uint16_t TypeMasks[3] = {0x0042, 0x0002, 0x0020};
+
+// The capabilities the functions linked to the sensor read.
+uint16_t LinkedCapabilities(int32_t Sensor) {
+  ZccUmgebung* Environment = Value_GetEnvironment();
+  if (Environment == nullptr || Sensor <= 0) return 0;
+  uint16_t Bits = 0;
+  for (int32_t Link = 0; Link < SensorLinkQueries; ++Link) {
+    uint16_t Bit = 0;
+    if (!Zcc_GetSensorVerbindung(Environment, Sensor, nullptr, &Bit, Link)) break;
+    Bits |= Bit;
+  }
+  return Bits;
+}
+
+bool SensorTypeBlocked(ValueId Id, int32_t Candidate, uint16_t Bits) {
+  if (Candidate >= 1 && Candidate <= 3) return Bits > TemperatureBit;
+  if (Candidate >= 4 && Candidate <= 6) return (Bits & ~TypeMasks[Candidate - 4]) != 0;
+  if (Candidate == PulseType) {
+    return !(Bits == 0 || Bits == FlowBit) || Id != Value_FindIdByName("Sensor_Regler_S11_Type");
+  }
+  return Bits != 0;
+}
+
+}  // namespace
+
+void ValueInfo_DescribeSensorTyp(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Wertebereich_SensorTyp(Id, Candidate, Info);
+  if (StaticOnly(Info)) return;
+  int32_t Sensor = Sensor_GetNumber(Related(Id, "_Type", ""));
+  if (SensorTypeBlocked(Id, Candidate, LinkedCapabilities(Sensor))) Info->CandidateBlocked = 1;
 }
 
 void ValueInfo_NarrowKuehlungTVorlauf(ValueId Id, int32_t Candidate, ValueInfo* Info) {

@@ -27,6 +27,10 @@ void ValueInfo_DescribeKollektorNr(ValueId Id, int32_t Candidate, ValueInfo* Inf
 // sets the circuit's mode, only the holiday mode (4) may be chosen.
 void ValueInfo_DescribeHeizkreisBetriebsart(ValueId Id, int32_t Candidate, ValueInfo* Info);
 
+// The type of a sensor input (Sensor_..._Type, 0..7): a type is blocked
+// when the functions linked to the input read something it cannot give.
+void ValueInfo_DescribeSensorTyp(ValueId Id, int32_t Candidate, ValueInfo* Info);
+
 // Heizung_Heizkreis#_Kuehlung_Kuehlsystem_TVorlauf (alias, _C, _F): at least
 // the circuit's cooling flow minimum + 1 K, unless the circuit's cooling
 // system option is set.

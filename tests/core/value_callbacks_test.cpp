@@ -2,6 +2,10 @@
 // configured objects of the environment, and the switch of all manual modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "core/value_callbacks.h"
 #include "core/value_fixture.h"
 #include "core/value_hooks.h"
@@ -197,6 +201,39 @@ TEST_F(ValueCallbacksTest, BlockedCandidates) {
       EXPECT_EQ(Info.Kind, 74);
       EXPECT_EQ(Info.Max, 5);
       EXPECT_EQ(Info.CandidateBlocked, Switched && Candidate != 4 ? 1 : 0) << Candidate;
+    }
+  }
+}
+
+TEST_F(ValueCallbacksTest, SensorTypesThatCannotGiveWhatTheLinkedFunctionsRead) {
+  Value_InstallHooks(&WithEnvironment);
+  struct Case {
+    int32_t Sensor;
+    std::vector<uint16_t> Linked;
+    std::vector<int32_t> Blocked;
+  } Cases[] = {
+      {3, {}, {7}},                          // nothing linked: every type but the pulse type
+      {3, {0x0001}, {0, 4, 5, 6, 7}},        // a temperature: only the resistance types
+      {3, {0x0002}, {0, 1, 2, 3, 6, 7}},     // a second temperature: BAS or remote
+      {3, {0x0020, 0x0020}, {0, 1, 2, 3, 4, 5, 7}},
+      {3, {0x0040}, {0, 1, 2, 3, 5, 6, 7}},  // operating-mode switch: BAS
+      {11, {}, {}},                          // input 11 may count pulses
+      {11, {0x0004}, {0, 1, 2, 3, 4, 5, 6}},
+      {11, {0x0004, 0x0001}, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& C : Cases) {
+    Zcc_InitialisiereUmgebung(&Environment, 0);
+    Zcc_DefiniereSensor(&Environment, C.Sensor, 1, 0x0967);
+    uint8_t Function = 1;
+    for (uint16_t Bit : C.Linked) Zcc_VerbindeSensor(&Environment, C.Sensor, Bit, Function++, 0);
+    char Name[32];
+    std::snprintf(Name, sizeof Name, "Sensor_Regler_S%d_Type", C.Sensor);
+    for (int32_t Candidate = 0; Candidate <= 7; ++Candidate) {
+      ValueInfo Info{};
+      Value_GetInfoById(Id(Name), Candidate, &Info);
+      bool Blocked = std::find(C.Blocked.begin(), C.Blocked.end(), Candidate) != C.Blocked.end();
+      EXPECT_EQ(Info.CandidateBlocked, Blocked ? 1 : 0) << Name << " candidate " << Candidate;
+      EXPECT_EQ(Info.Kind, 156);
     }
   }
 }
