@@ -4,6 +4,7 @@
 
 #include "kernel/threading.h"
 #include "platform/platform.h"
+#include "util/config_records.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ Zvm_Error Controller_Run() {
   Zvm_Error Result = Platform_Initialize(1);
   Platform_PostInitHook();
   if (Result < 0) return Result;
+  // Without records the values keep their own defaults.
+  Zvm_Config_Initialize();
   Result = Platform_ServiceHook();
   if (Result < 0) return Result;
   Result = Controller_InitApplication();

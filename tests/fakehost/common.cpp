@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "ui/menu_queue.h"
+#include "util/config_records.h"
 
 namespace fakehost {
 
@@ -38,6 +39,7 @@ void ResetSystem() {
   Controller_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
+  Zvm_Config_ResetForTest();
   Platform_ClearConfigurationForTest();
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
