@@ -5,6 +5,7 @@
 #include "kernel/error.h"
 #include "kernel/listener.h"
 #include "kernel/threading.h"
+#include "platform/components.h"
 #include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -43,6 +44,8 @@ void ResetSystem() {
   Platform_ClearConfigurationForTest();
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
+  Components_ResetForTest();
+  components::Reset();
 }
 
 std::string TakeOutput() {
