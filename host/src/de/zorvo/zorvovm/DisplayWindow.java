@@ -31,6 +31,7 @@ import javax.swing.SpinnerNumberModel;
 import javax.swing.SwingUtilities;
 import javax.swing.Timer;
 import javax.swing.WindowConstants;
+import javax.swing.text.JTextComponent;
 
 /**
  * The host's window: the display scaled up with its backlight, the LED, the seven buttons (also
@@ -89,6 +90,7 @@ final class DisplayWindow {
         // The LED blinks by itself: repaint it a few times a second.
         new Timer(100, e -> lamp.repaint()).start();
         KeyboardFocusManager.getCurrentKeyboardFocusManager().addKeyEventDispatcher(this::key);
+        screen.requestFocusInWindow();
     }
 
     private JComponent buttonRow() {
@@ -154,8 +156,14 @@ final class DisplayWindow {
         return panel;
     }
 
-    /** Keys of the buttons; the keyboard's own repeat does not release a held button. */
+    /**
+     * Keys of the buttons, unless an input field has the focus (a click on the display takes it
+     * back); the keyboard's own repeat does not release a held button.
+     */
     private boolean key(KeyEvent event) {
+        if (KeyboardFocusManager.getCurrentKeyboardFocusManager().getFocusOwner() instanceof JTextComponent) {
+            return false;
+        }
         int index = buttonOf(event);
         if (index < 0 || buttons == null || index >= buttons.getButtonCount()) {
             return false;
@@ -216,6 +224,13 @@ final class DisplayWindow {
             int width = display != null ? display.getWidth() : 128;
             int height = display != null ? display.getHeight() : 64;
             setPreferredSize(new Dimension(width * SCALE, height * SCALE));
+            setFocusable(true);
+            addMouseListener(new MouseAdapter() {
+                @Override
+                public void mousePressed(MouseEvent e) {
+                    requestFocusInWindow();
+                }
+            });
         }
 
         @Override
