@@ -11,6 +11,7 @@ import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
 import de.zorvo.zorvovm.platform.PlatformComponent;
 import de.zorvo.zorvovm.platform.Rtc;
+import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -39,7 +40,8 @@ public final class ComponentsTest {
         Path data = TestFiles.freshDataDirectory();
         int tcpBase = freePortPair();
         ComponentsController controller =
-                new ComponentsController(HostSettings.defaults().withDataDirectory(data).withUartPortBase(tcpBase));
+                new ComponentsController(HostSettings.defaults().withDataDirectory(data).withUartPortBase(tcpBase)
+                        .withArticleNumber(10386999));
 
         beforeTheStart(controller);
         Check.equal(0, controller.nativeStartPlatform(), "the platform starts with its components");
@@ -58,6 +60,9 @@ public final class ComponentsTest {
         clock(controller.getComponent(Rtc.class), data);
         storage(controller.getComponent(Storage.class), data);
         card(controller.getComponent(File.class));
+        Stage2 stage2 = new Stage2();
+        controller.addPlatformComponent(stage2);
+        Check.equal(10386999, stage2.Stage2_GetMagicNumber(), "the article number is the host's setting");
         controller.close();
         Check.finish();
     }
