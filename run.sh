@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh
+echo "Building the controller and its host (the first build takes a while)..." >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >/dev/null
 cmake --build build -j "$(nproc)" --target zorvovm zorvovm_host >/dev/null
 exec build/host/run-host "$@"
