@@ -1,18 +1,29 @@
+// The controller's start-up: platform and host components, configuration
+// records, settings, the application, then the kernel; the event thread; the
+// tick hooks and the cycle flags they share with the main cycle.
 #include "core/controller.h"
 
 #include <atomic>
 
+#include "bus/bus.h"
+#include "control/app.h"
+#include "core/control_steps.h"
+#include "core/production_test.h"
 #include "kernel/threading.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "ui/anzeige.h"
+#include "ui/menu_engine.h"
 #include "util/config_records.h"
 
 namespace {
 
 constexpr uint32_t EventStackSize = 2048;
-constexpr uint32_t EarlyStopWakeUpUs = 100000;
+constexpr uint8_t EventThreadPriority = 10;
 constexpr uint32_t UartTxBufferSize = 144;
+constexpr int32_t PulseChannel = 14;
+constexpr int32_t KindDigital = 2;
 
 // The constructor parameters of the host components.
 struct ComponentParameters {
@@ -50,10 +61,15 @@ struct ControllerState {
   Zvm_Thread EventThread;
   uint8_t EventStack[EventStackSize];
   alignas(4) uint8_t UartTx[2][UartTxBufferSize];
+  // Fed by the 20-ms tick on the host's timer thread; its readers take the
+  // interrupt lock.
+  PulseInput Pulse;
 };
 
 ControllerState State;
 std::atomic<uint8_t> CycleFlags{0};
+// Changed by kernel threads, read by the 20-ms tick.
+std::atomic<uint32_t> PulseTimeoutTicks{CONTROLLER_PULSE_TIMEOUT_TICKS};
 
 }  // namespace
 
@@ -65,6 +81,8 @@ Zvm_Error Controller_Run() {
   Zvm_Config_Initialize();
   Result = Platform_ServiceHook();
   if (Result < 0) return Result;
+  Result = Platform_ServiceHook();
+  if (Result < 0) return Result;
   Result = Controller_InitApplication();
   if (Result < 0) return Result;
   Controller_EnableKeyEvents();
@@ -73,22 +91,41 @@ Zvm_Error Controller_Run() {
 
 Zvm_Error Controller_InitPlatform() {
   const ComponentParameters& P = Platform_ComponentParameters;
-  Zvm_Threading_CreateThread(&State.EventThread, Controller_EventThread, 10, State.EventStack, EventStackSize);
+  Zvm_Threading_CreateThread(&State.EventThread, Controller_EventThread, EventThreadPriority, State.EventStack,
+                             EventStackSize);
   Zvm_RingBuffer* TxBuffers[2] = {Zvm_RingBuffer_Create(State.UartTx[0], UartTxBufferSize),
                                   Zvm_RingBuffer_Create(State.UartTx[1], UartTxBufferSize)};
   Zvm_Error Result = Uart_Initialize(CountOf(P.UartBaudRates), P.UartBaudRates, TxBuffers);
-  if (Result >= 0) Result = Led_Initialize(CountOf(P.Led), P.Led);
-  if (Result >= 0) Result = Display_Initialize(P.DisplayType, P.DisplayWidth, P.DisplayHeight);
-  if (Result >= 0) Result = Buttons_Initialize(CountOf(P.Buttons), P.Buttons);
-  if (Result >= 0) Result = Input_Initialize(CountOf(P.InputTypeMasks), P.InputTypeMasks);
-  if (Result >= 0) Result = Output_Initialize(CountOf(P.OutputTypeMasks), P.OutputTypeMasks);
-  if (Result >= 0) Result = Rtc_Initialize();
-  if (Result >= 0) Result = Storage_Initialize(CountOf(P.StorageAreaSizes), P.StorageAreaSizes);
-  if (Result >= 0) Result = File_Initialize(P.File[0], P.File[1]);
-  return Result;
+  if (Result < 0) return Result;
+  Result = Led_Initialize(CountOf(P.Led), P.Led);
+  if (Result < 0) return Result;
+  Result = Display_Initialize(P.DisplayType, P.DisplayWidth, P.DisplayHeight);
+  if (Result < 0) return Result;
+  Result = Buttons_Initialize(CountOf(P.Buttons), P.Buttons);
+  if (Result < 0) return Result;
+  PulseInput_Reset(&State.Pulse);
+  PulseTimeoutTicks.store(CONTROLLER_PULSE_TIMEOUT_TICKS);
+  Result = Input_Initialize(CountOf(P.InputTypeMasks), P.InputTypeMasks);
+  if (Result < 0) return Result;
+  Result = Output_Initialize(CountOf(P.OutputTypeMasks), P.OutputTypeMasks);
+  if (Result < 0) return Result;
+  Result = Rtc_Initialize();
+  if (Result < 0) return Result;
+  Result = Storage_Initialize(CountOf(P.StorageAreaSizes), P.StorageAreaSizes);
+  if (Result < 0) return Result;
+  return File_Initialize(P.File[0], P.File[1]);
 }
 
-Zvm_Error Controller_InitApplication() { return 0; }
+Zvm_Error Controller_InitApplication() {
+  Menu_InitHelpers();
+  Zvm_Error Result = Controller_InitFramework();
+  if (Result < 0) return Result;
+  Result = Anzeige_Initialisiere();
+  if (Result < 0) return Result;
+  Result = Bus_Initialisiere();
+  if (Result < 0) return Result;
+  return App_StarteModule();
+}
 
 void Controller_EventThread() {
   Zvm_TimerGroup* Group = &State.EventThread.OwnTimerGroup;
@@ -102,23 +139,26 @@ void Controller_EventThread() {
 
 Zvm_TimerGroup* Controller_GetEventTimerGroup() { return &State.EventThread.OwnTimerGroup; }
 
-int32_t Controller_MainCycle(uint32_t* WakeUpUs) {
-  Controller_TakeCycleFlags(CYCLE_TICK_20MS | CYCLE_TICK_1S);
-  Platform_EnterIdleMode(0);
-  if (WakeUpUs != nullptr) *WakeUpUs = EarlyStopWakeUpUs;
-  return 0;
+PulseInput* Controller_GetPulseInput(int32_t Index, int32_t TimeoutTicks) {
+  if (TimeoutTicks >= 0) PulseTimeoutTicks.store(static_cast<uint32_t>(TimeoutTicks));
+  return Index == 0 ? &State.Pulse : nullptr;
 }
 
 int32_t Controller_OnTimer5ms() { return 0; }
 
 int32_t Controller_OnTimer20ms() {
   Controller_SetCycleFlags(CYCLE_TICK_20MS);
+  int32_t Level = 0;
+  // A failed read is no level: it must not fake an edge.
+  if (Input_GetInputValueForType(PulseChannel, KindDigital, &Level) >= 0) {
+    PulseInput_Feed(&State.Pulse, Level != 0 ? 1 : 0, PulseTimeoutTicks.load());
+  }
   return 0;
 }
 
 int32_t Controller_OnTimer1s() {
   Controller_SetCycleFlags(CYCLE_TICK_1S);
-  return 0;
+  return Anzeige_Sekundentakt();
 }
 
 uint8_t Controller_GetCycleFlags() { return CycleFlags.load(); }
@@ -129,7 +169,16 @@ uint8_t Controller_TakeCycleFlags(uint8_t Mask) {
   return static_cast<uint8_t>(CycleFlags.fetch_and(static_cast<uint8_t>(~Mask)) & Mask);
 }
 
+void Controller_UpdateCycleFlags(uint8_t Clear, uint8_t Set) {
+  uint8_t Old = CycleFlags.load();
+  while (!CycleFlags.compare_exchange_weak(Old, static_cast<uint8_t>((Old & ~Clear) | Set))) {
+  }
+}
+
 void Controller_ResetForTest() {
   State = ControllerState{};
   CycleFlags.store(0);
+  PulseTimeoutTicks.store(CONTROLLER_PULSE_TIMEOUT_TICKS);
+  ProductionTest_ResetForTest();
+  Controller_ResetMainCycleForTest();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernel/error.h"
+#include "ui/pulse_input.h"
 
 struct Zvm_TimerGroup;
 
@@ -18,12 +19,25 @@ enum : uint8_t {
   CYCLE_SAVE_BLOCK2 = 0x40,
 };
 
+// The wake-up time of a pass unless a step lowers it, in microseconds.
+constexpr uint32_t CONTROLLER_WAKE_UP_US = 100000;
+// Ticks without a pulse after which the pulse input counts as stopped.
+constexpr uint32_t CONTROLLER_PULSE_TIMEOUT_TICKS = 30000;
+
+// The start-up: 0 once the kernel runs, else the first negative status.
 Zvm_Error Controller_Run();
+// The event thread and the host components, in their order.
 Zvm_Error Controller_InitPlatform();
+// Framework, user interface, device bus, memory card and the modules.
 Zvm_Error Controller_InitApplication();
 void Controller_EventThread();
 Zvm_TimerGroup* Controller_GetEventTimerGroup();
+// The pulse input of index 0 (null for any other index); a TimeoutTicks of 0
+// or more becomes the pulse time-out.
+PulseInput* Controller_GetPulseInput(int32_t Index, int32_t TimeoutTicks);
 
+// One pass of the main cycle: 0 or the first negative status of a step that
+// ends the pass; *WakeUpUs (may be null) receives the time until the next.
 int32_t Controller_MainCycle(uint32_t* WakeUpUs);
 
 // Button events of the button state machine become key events for the menu;
@@ -36,10 +50,15 @@ int32_t Controller_OnTimer20ms();
 int32_t Controller_OnTimer1s();
 
 // The cycle flags: set by the tick hooks on host timer threads, consumed by
-// the main cycle; every change is atomic so that no tick is lost.
+// the main cycle; every change is one atomic operation so that no tick is
+// lost.
 uint8_t Controller_GetCycleFlags();
 void Controller_SetCycleFlags(uint8_t Mask);
+// Clears the bits of Mask; returns those of them that were set.
 uint8_t Controller_TakeCycleFlags(uint8_t Mask);
+// Clears the bits of Clear and sets those of Set in one step.
+void Controller_UpdateCycleFlags(uint8_t Clear, uint8_t Set);
 
 // Test support: back to the state before Controller_Run.
 void Controller_ResetForTest();
+void Controller_ResetMainCycleForTest();

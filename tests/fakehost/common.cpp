@@ -12,6 +12,8 @@
 #include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "rpc/rpc_glue.h"
+#include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/text_line.h"
 #include "util/config_records.h"
@@ -50,6 +52,8 @@ void ResetSystem() {
   Platform_ClearConfigurationForTest();
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
+  Menu_ResetEngineForTest();
+  Rpc_ResetForTest();
   Zcc_FehlerAusgeben_ResetForTest();
   Text_ResetForTest();
   Components_ResetForTest();

@@ -81,9 +81,12 @@ public final class RunTest {
         Check.that(Check.eventually(3000, () -> controller.ticks1s.get() >= 1 && controller.ticks5ms.get() >= 50
                 && controller.ticks20ms.get() >= 20), "the 5 ms, 20 ms and 1 s ticks arrive");
         Check.equal(0, controller.ticksBeforeCompletion.get(), "no tick before initializationCompleted");
-        // The application thread sleeps 20 ms at a time; 5 ms ticks end such idles early.
-        Check.that(Check.eventually(3000, () -> controller.threading.earlyIdles.get() > 0),
-                "an idle ends early after a tick");
+        // The bus task asks for the next pass within a millisecond, so the application thread
+        // idles hundreds of times a second.
+        long idles = controller.threading.kernelIdles.get();
+        Check.sleep(1000);
+        Check.that(controller.threading.kernelIdles.get() - idles > 200,
+                "the main cycle runs a pass about every millisecond");
         Check.equal(0, controller.threading.lateIdles.get(), "no idle overruns its limit");
 
         Check.equal(-1015, controller.nativeRun(), "a second nativeRun is refused");

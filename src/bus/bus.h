@@ -1,0 +1,14 @@
+// The device bus's entry points that the controller core calls.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/error.h"
+
+// Bus start-up; a negative status ends the controller's start-up.
+Zvm_Error Bus_Initialisiere();
+// One step of the bus task; lowers *WakeUpUs to at most 1000 so that the
+// main cycle comes back within a millisecond.
+Zvm_Error Bus_Task(uint32_t* WakeUpUs);
+Zvm_Error Bus_Tick20ms();
+Zvm_Error Bus_TickSekunde();

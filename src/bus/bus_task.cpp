@@ -1,0 +1,19 @@
+// The bus task's side of the main cycle. The bus protocol, its ports and
+// devices are not here yet: each step does only what the main cycle relies
+// on.
+#include "bus/bus.h"
+
+namespace {
+constexpr uint32_t BusWakeUpUs = 1000;
+}
+
+Zvm_Error Bus_Initialisiere() { return ZVM_OK; }
+
+Zvm_Error Bus_Task(uint32_t* WakeUpUs) {
+  if (WakeUpUs != nullptr && *WakeUpUs > BusWakeUpUs) *WakeUpUs = BusWakeUpUs;
+  return ZVM_OK;
+}
+
+Zvm_Error Bus_Tick20ms() { return ZVM_OK; }
+
+Zvm_Error Bus_TickSekunde() { return ZVM_OK; }

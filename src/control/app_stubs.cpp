@@ -1,0 +1,23 @@
+// The application's hooks into the start-up and the main cycle. The control
+// application is not here yet: each does only what its caller relies on.
+#include "control/app.h"
+
+Zvm_Error App_StarteModule() { return ZVM_OK; }
+
+Zvm_Error App_VerarbeiteSchalteingang() { return ZVM_OK; }
+
+int32_t Aktoren_IstRelaisDrehzahlfaehig(int32_t Relay) {
+  if (Relay < 1 || Relay > 46) return 0;
+  // These relays can only switch on and off.
+  switch (Relay) {
+    case 7:
+    case 20:
+    case 25:
+    case 30:
+    case 35:
+    case 40:
+      return 0;
+    default:
+      return 1;
+  }
+}

@@ -1,0 +1,15 @@
+// The user interface's start-up and the hooks the controller core calls.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/error.h"
+
+// User-interface start-up: the menu event queue and its drain on the event
+// thread's timer group. A negative status ends the controller's start-up.
+Zvm_Error Anzeige_Initialisiere();
+// The application's one-second hook, run by the one-second timer interrupt.
+int32_t Anzeige_Sekundentakt();
+// The default page handler that pages of their own fall back to; non-zero
+// when it handled the event.
+uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2);

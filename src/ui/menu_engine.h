@@ -1,0 +1,51 @@
+// The menu engine's entry points that the controller core uses: the current
+// page, the stack of pages left behind, the selected line, dispatch and the
+// drain of the menu event queue on a timer group.
+//
+// The engine itself (the page table, line records, cursor movement,
+// drawing) belongs to the user interface; until it is there these keep the
+// page ids only and deliver every event to no page.
+#pragma once
+
+#include <cstdint>
+
+struct SprachText;
+struct Zvm_TimerGroup;
+
+struct MenuItem;
+using MenuAction = void (*)(const MenuItem* Item);
+// A page handler: non-zero when it handled the event.
+using MenuPageHandler = uint32_t (*)(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+struct MenuItem {
+  const SprachText* Label;
+  uint16_t Condition;     // 0 always shown; a value id; 0x8000 + n a visibility condition
+  uint16_t LabelValueId;  // a value whose text follows the label
+  uint16_t ValueId;       // the line's value
+  uint16_t SecondValueId; // the value a toggle line switches
+  MenuAction Action;      // run by OK on the line
+};
+
+constexpr int32_t MENU_STACK_CAPACITY = 16;
+
+// Start-up hook of the menu helpers (the weekly-timer editor has nothing to
+// set up); 0.
+int32_t Menu_InitHelpers();
+// Hangs the drain of the menu event queue on the group: it runs whenever the
+// queue holds messages.
+void Menu_InstallLoop(Zvm_TimerGroup* Group);
+uint32_t Menu_Dispatch(uint16_t Code, uint16_t Argument1, uint32_t Argument2);
+
+void Menu_EnterMenu(uint16_t Id);
+// Pushes the current page (not beyond 16) and enters the page.
+void Menu_OpenMenu(uint16_t Id);
+// Back to the page on top of the stack; nothing on an empty stack.
+uint32_t Menu_PopMenu(uint16_t Result, uint32_t SkipCallback);
+void Menu_Back();
+uint32_t Menu_IsMenuOnStack(uint16_t Id);
+uint16_t Menu_GetCurrentMenuId();
+
+// Index of the selected line in the visible list (0 is the title).
+extern int32_t Menu_AktuelleZeile;
+
+void Menu_ResetEngineForTest();
