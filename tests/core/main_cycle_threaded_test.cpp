@@ -1,0 +1,91 @@
+// The main cycle on the application thread of the threaded fake host: an
+// edited date and time reach the clock as UTC and come back as local time.
+#include <gtest/gtest.h>
+
+#include "core/call_spy.h"
+#include "core/controller.h"
+#include "core/settings.h"
+#include "core/value_access.h"
+#include "core/value_store.h"
+#include "fakehost/fake_host.h"
+#include "util/datetime.h"
+
+namespace {
+
+namespace components = fakehost::components;
+
+enum : ValueId {
+  AutoSommerWinterzeit = 72,
+  Systemdatum = 73,
+  Systemzeit = 75,
+};
+
+class ClockCycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakehost::ResetAll();
+    callspy::Reset();
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsVolatile();
+    ASSERT_EQ(Controller_Run(), 0);
+    fakehost::threaded::RunFor(500);
+  }
+  void TearDown() override {
+    fakehost::threaded::Stop();
+    fakehost::ResetAll();
+  }
+
+  // An edit of the time of day as the menu makes it: the value, then its
+  // change report.
+  static void EditTime(int32_t Minutes) {
+    Value_SetRawById(Systemzeit, Minutes);
+    Controller_OnValueChanged(Systemzeit, Value_FindDescriptor(Systemzeit));
+  }
+};
+
+TEST_F(ClockCycleTest, NoonOnTheFirstOfJulyIsWrittenInUtc) {
+  const struct {
+    int32_t Rule;
+    int32_t UtcHour;
+  } Cases[] = {{1, 10}, {0, 11}};
+  for (const auto& Case : Cases) {
+    Value_SetRawById(AutoSommerWinterzeit, Case.Rule);
+    // Any time of the day: only the day counts, the edited minute replaces it.
+    Value_SetRawById(Systemdatum, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 7, 1, 6, 45, 12)));
+    EditTime(12 * 60);
+    ASSERT_EQ(Controller_GetCycleFlags() & CYCLE_WRITE_CLOCK, CYCLE_WRITE_CLOCK);
+    fakehost::threaded::RunFor(1000);
+    EXPECT_EQ(static_cast<uint32_t>(components::Clock()), Zvm_DateTime_Compose(2024, 7, 1, Case.UtcHour, 0, 0))
+        << Case.Rule;
+    // The same pass reads it back as local time.
+    EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Zvm_DateTime_Compose(2024, 7, 1, 12, 0, 0));
+    EXPECT_EQ(Value_GetById(Systemzeit), 720);
+    EXPECT_EQ(Controller_GetCycleFlags(), CYCLE_CLOCK_VALID);
+  }
+}
+
+TEST_F(ClockCycleTest, MidnightIsTheStartOfTheEditedDay) {
+  Value_SetRawById(AutoSommerWinterzeit, 1);
+  for (int Month : {1, 3, 7, 10, 12}) {
+    Value_SetRawById(Systemdatum, static_cast<int32_t>(Zvm_DateTime_Compose(2025, Month, 28, 18, 30, 0)));
+    EditTime(0);
+    fakehost::threaded::RunFor(1000);
+    Zvm_DateTime Midnight = Zvm_DateTime_Compose(2025, Month, 28, 0, 0, 0);
+    EXPECT_EQ(static_cast<uint32_t>(components::Clock()), Zvm_DateTime_LocalToUtc(Midnight, 3600)) << Month;
+    EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Midnight) << Month;
+    EXPECT_EQ(Value_GetById(Systemzeit), 0) << Month;
+  }
+}
+
+TEST_F(ClockCycleTest, TheSecondTickKeepsTheDateRunning) {
+  Value_SetRawById(AutoSommerWinterzeit, 0);
+  components::SetClock(static_cast<int32_t>(Zvm_DateTime_Compose(2024, 12, 31, 22, 59, 58)));
+  for (int Second = 1; Second <= 3; ++Second) {
+    fakehost::threaded::At(fakehost::Now() + 1000000, [] { Controller_OnTimer1s(); });
+    fakehost::threaded::RunFor(1000500);
+  }
+  EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Zvm_DateTime_Compose(2025, 1, 1, 0, 0, 1));
+  EXPECT_EQ(Value_GetById(Systemzeit), 0);
+}
+
+}  // namespace
