@@ -9,9 +9,7 @@ import de.zorvo.zorvovm.platform.Threading;
 
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.Executors;
-import java.util.concurrent.ScheduledExecutorService;
-import java.util.concurrent.TimeUnit;
+import java.util.concurrent.locks.LockSupport;
 
 /**
  * The host object: {@link #nativeRun} starts the controller on it, and the library calls its
@@ -30,7 +28,7 @@ public class Controller implements PlatformHost {
     // Interrupt calls end the idle of whichever Threading object the library was given.
     private final InterruptGate gate = new InterruptGate(() -> getThreading().interruptOccurred());
     private final List<PlatformComponent> components = new ArrayList<>();
-    private ScheduledExecutorService timers;
+    private Ticks ticks;
     private volatile boolean fatalErrorReported;
 
     /** A host with the settings of the system properties (see {@link HostSettings#defaults}). */
@@ -131,19 +129,97 @@ public class Controller implements PlatformHost {
         return fatalErrorReported;
     }
 
-    /** The platform start is complete: the timer interrupts begin. */
+    /**
+     * The platform start is complete: the timer interrupts begin. The kernel thread that idles
+     * serves them at their due times (see {@link Threading.TickSource}); a watchdog thread serves
+     * those that no idle served, for example while a kernel thread computes for a while.
+     */
     public synchronized void initializationCompleted() {
-        if (timers != null) {
+        if (ticks != null) {
             return;
         }
-        timers = Executors.newSingleThreadScheduledExecutor(runnable -> {
-            Thread thread = new Thread(runnable, "zvm-timer");
-            thread.setDaemon(true);
-            return thread;
-        });
-        timers.scheduleAtFixedRate(() -> gate.run(this::timer5ms), 5, 5, TimeUnit.MILLISECONDS);
-        timers.scheduleAtFixedRate(() -> gate.run(this::timer20ms), 20, 20, TimeUnit.MILLISECONDS);
-        timers.scheduleAtFixedRate(() -> gate.run(this::timer1s), 1000, 1000, TimeUnit.MILLISECONDS);
+        ticks = new Ticks(System.nanoTime());
+        getThreading().setTickSource(ticks);
+        Thread watchdog = new Thread(ticks::watch, "zvm-timer");
+        watchdog.setDaemon(true);
+        watchdog.start();
+    }
+
+    /**
+     * The 5 ms, 20 ms and 1 s ticks on a fixed grid from the start. Ticks missed while no one
+     * could serve them are caught up, up to a second's worth; beyond that the grid starts anew.
+     */
+    private final class Ticks implements Threading.TickSource {
+        private static final long MS = 1_000_000;
+        private static final long[] PERIODS = {5 * MS, 20 * MS, 1000 * MS};
+        /** How late a tick may be before the watchdog serves it. */
+        private static final long WATCHDOG_LATENESS = 5 * MS;
+        private static final long WATCHDOG_PERIOD = 50 * MS;
+        private static final long MAX_BEHIND = 1000 * MS;
+
+        /** Due times per period, guarded by this object; {@link #next} is their minimum. */
+        private final long[] due = new long[PERIODS.length];
+        private volatile long next;
+
+        Ticks(long start) {
+            for (int i = 0; i < PERIODS.length; i++) {
+                due[i] = start + PERIODS[i];
+            }
+            next = start + PERIODS[0];
+        }
+
+        @Override
+        public long nextDue() {
+            return next;
+        }
+
+        @Override
+        public void runDue() {
+            if (next - System.nanoTime() <= 0) {
+                gate.tryRun(this::serve);
+            }
+        }
+
+        /** Runs inside the gate: every tick due by now, in the order 5 ms, 20 ms, 1 s. */
+        private void serve() {
+            for (;;) {
+                long now = System.nanoTime();
+                int tick = -1;
+                synchronized (this) {
+                    for (int i = 0; i < PERIODS.length && tick < 0; i++) {
+                        if (due[i] - now <= 0) {
+                            tick = i;
+                            due[i] = now - due[i] > MAX_BEHIND ? now + PERIODS[i] : due[i] + PERIODS[i];
+                        }
+                    }
+                    long first = due[0];
+                    for (long d : due) {
+                        first = d - first < 0 ? d : first;
+                    }
+                    next = first;
+                }
+                if (tick < 0) {
+                    return;
+                }
+                if (tick == 0) {
+                    timer5ms();
+                } else if (tick == 1) {
+                    timer20ms();
+                } else {
+                    timer1s();
+                }
+            }
+        }
+
+        /** The watchdog: serves the ticks that are late, through the gate as any interrupt. */
+        void watch() {
+            for (;;) {
+                LockSupport.parkNanos(WATCHDOG_PERIOD);
+                if (next - System.nanoTime() < -WATCHDOG_LATENESS) {
+                    gate.run(this::serve);
+                }
+            }
+        }
     }
 
     /** Runs an interrupt call through the interrupt gate, as the timers do. */

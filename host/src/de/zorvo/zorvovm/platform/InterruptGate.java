@@ -60,6 +60,25 @@ public final class InterruptGate {
             }
             caller = Thread.currentThread();
         }
+        enter(call);
+    }
+
+    /**
+     * Runs one interrupt call at once when interrupts are unmasked and no other call runs; else
+     * returns false without it. Never waits, so an idling kernel thread may use it.
+     */
+    public boolean tryRun(Runnable call) {
+        synchronized (this) {
+            if (masked || caller != null) {
+                return false;
+            }
+            caller = Thread.currentThread();
+        }
+        enter(call);
+        return true;
+    }
+
+    private void enter(Runnable call) {
         try {
             call.run();
         } finally {

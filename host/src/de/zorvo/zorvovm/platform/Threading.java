@@ -1,6 +1,10 @@
 package de.zorvo.zorvovm.platform;
 
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.atomic.AtomicReference;
 import java.util.concurrent.locks.Condition;
+import java.util.concurrent.locks.LockSupport;
 import java.util.concurrent.locks.ReentrantLock;
 
 /**
@@ -13,17 +17,29 @@ import java.util.concurrent.locks.ReentrantLock;
  * its deadline or until an interrupt call has come in since it last returned from here.
  */
 public class Threading {
-    /** Guards {@link #turn} and {@link #interrupts}. */
+    /** Guards {@link #turn}. */
     private final ReentrantLock lock = new ReentrantLock();
 
-    /** Signalled when the turn passes and after every interrupt call. */
-    private final Condition changed = lock.newCondition();
+    /** Signalled when the turn passes. */
+    private final Condition turnChanged = lock.newCondition();
+
+    /**
+     * Signalled after every interrupt call for a second idling thread (see {@link #await}). Apart
+     * from the turn's condition, so that an interrupt call wakes no thread waiting for its turn.
+     */
+    private final Condition interruptCame = lock.newCondition();
+
+    /** Threads waiting on {@link #interruptCame}. */
+    private final AtomicInteger conditionWaiters = new AtomicInteger();
+
+    /** The Java thread that idles now, parked until its deadline or an interrupt call. */
+    private final AtomicReference<Thread> idler = new AtomicReference<>();
 
     /** The kernel thread that may run. */
     private ZvmThread turn;
 
-    /** Interrupt calls so far; read without the lock on the everyday path. */
-    private volatile long interrupts;
+    /** Interrupt calls so far. */
+    private final AtomicLong interrupts = new AtomicLong();
 
     /** The host side of one kernel thread. */
     public static final class ZvmThread {
@@ -87,7 +103,7 @@ public class Threading {
         if (from == to) {
             // The everyday path: the scheduler chose the thread that asked.
             if (from != null) {
-                from.interruptsSeen = interrupts;
+                from.interruptsSeen = interrupts.get();
             }
             return;
         }
@@ -97,7 +113,7 @@ public class Threading {
         lock.lock();
         try {
             turn = to;
-            changed.signalAll();
+            turnChanged.signalAll();
         } finally {
             lock.unlock();
         }
@@ -107,53 +123,147 @@ public class Threading {
     }
 
     /**
+     * The host's timer ticks, run by an idling kernel thread: a thread that wakes up every
+     * millisecond anyway serves the ticks on its way, instead of a timer thread of their own
+     * waking up (and waking it) every few milliseconds.
+     */
+    public interface TickSource {
+        /** {@link System#nanoTime} at which the next tick falls due; Long.MAX_VALUE for none. */
+        long nextDue();
+
+        /** Runs the ticks due by now through the interrupt gate, unless it is masked or busy. */
+        void runDue();
+    }
+
+    /** A tick that falls due at most this long before an idle's deadline waits for it. */
+    private static final long TICK_TOLERANCE_NANOS = 2_000_000;
+
+    private volatile TickSource tickSource;
+
+    /** The ticks that idling threads serve from now on (null: none). */
+    public void setTickSource(TickSource source) {
+        tickSource = source;
+    }
+
+    /**
      * Blocks the running kernel thread for at most {@code ticks} microseconds (-1: no limit),
      * or less when an interrupt call has come in since it last returned from a switch or an
-     * idle: that call may have made a thread runnable after the scheduler looked.
+     * idle: that call may have made a thread runnable after the scheduler looked. Ticks of the
+     * tick source that fall due are run on the way: before the idle, at its end, and at their
+     * due time when that lies well before the end.
      */
     protected void enterIdleModeInternal(ZvmThread from, long ticks) {
+        long seen = from != null ? from.interruptsSeen : interrupts.get();
+        TickSource source = tickSource;
+        if (source != null) {
+            source.runDue();
+        }
         if (ticks == 0) {
             return;
         }
-        boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 1000;
-        long left = endless ? Long.MAX_VALUE : ticks * 1000;
+        boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
+        long deadline = endless ? 0 : System.nanoTime() + ticks * 1000;
         boolean interrupted = false;
-        lock.lock();
-        try {
-            long seen = from != null ? from.interruptsSeen : interrupts;
-            while (interrupts == seen && left > 0) {
-                if (endless) {
-                    changed.awaitUninterruptibly();
-                    continue;
-                }
-                long end = System.nanoTime() + left;
-                try {
-                    left = changed.awaitNanos(left);
-                } catch (InterruptedException e) {
-                    // The idle goes on; the thread gets its interrupt status back afterwards.
-                    interrupted = true;
-                    left = end - System.nanoTime();
-                }
+        // Cleared when the gate would not take a due tick (masked or busy): the idle then waits
+        // for its end or an interrupt call instead of trying again and again.
+        boolean serveTicks = source != null;
+        while (interrupts.get() == seen) {
+            boolean limited = !endless;
+            long wakeAt = deadline;
+            long due = serveTicks ? source.nextDue() : Long.MAX_VALUE;
+            if (due != Long.MAX_VALUE && (endless || due - deadline < -TICK_TOLERANCE_NANOS)) {
+                limited = true;
+                wakeAt = due;
             }
-            if (from != null) {
-                from.interruptsSeen = interrupts;
+            interrupted |= await(seen, limited, wakeAt);
+            if (interrupts.get() != seen) {
+                break;
             }
-        } finally {
-            lock.unlock();
+            if (serveTicks) {
+                // A tick run now counts as an interrupt call: the loop ends.
+                source.runDue();
+                serveTicks = source.nextDue() - System.nanoTime() > 0;
+            }
+            if (!endless && System.nanoTime() - deadline >= 0) {
+                break;
+            }
+        }
+        if (from != null) {
+            from.interruptsSeen = interrupts.get();
         }
         if (interrupted) {
             Thread.currentThread().interrupt();
         }
     }
 
+    /**
+     * Waits until the interrupt count differs from {@code seen}, or until {@code wakeAt} when
+     * {@code limited}. The idling thread parks and is unparked by the interrupt call; a second
+     * thread idling at the same time waits on the condition instead. True when a Java interrupt
+     * came in meanwhile (it does not end the wait).
+     */
+    private boolean await(long seen, boolean limited, long wakeAt) {
+        Thread self = Thread.currentThread();
+        boolean interrupted = false;
+        if (idler.compareAndSet(null, self)) {
+            try {
+                while (interrupts.get() == seen) {
+                    if (limited) {
+                        long left = wakeAt - System.nanoTime();
+                        if (left <= 0) {
+                            break;
+                        }
+                        LockSupport.parkNanos(this, left);
+                    } else {
+                        LockSupport.park(this);
+                    }
+                    // A park returns at once while the interrupt status is set.
+                    interrupted |= Thread.interrupted();
+                }
+            } finally {
+                idler.set(null);
+            }
+            return interrupted;
+        }
+        lock.lock();
+        conditionWaiters.incrementAndGet();
+        try {
+            while (interrupts.get() == seen) {
+                if (!limited) {
+                    interruptCame.awaitUninterruptibly();
+                    continue;
+                }
+                long left = wakeAt - System.nanoTime();
+                if (left <= 0) {
+                    break;
+                }
+                try {
+                    interruptCame.awaitNanos(left);
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+        } finally {
+            conditionWaiters.decrementAndGet();
+            lock.unlock();
+        }
+        return interrupted;
+    }
+
     /** Called after every interrupt call: ends the current idle early. */
     public void interruptOccurred() {
-        lock.lock();
-        try {
-            interrupts++;
-            changed.signalAll();
-        } finally {
-            lock.unlock();
+        interrupts.incrementAndGet();
+        Thread waiting = idler.get();
+        if (waiting != null) {
+            LockSupport.unpark(waiting);
+        }
+        if (conditionWaiters.get() > 0) {
+            lock.lock();
+            try {
+                interruptCame.signalAll();
+            } finally {
+                lock.unlock();
+            }
         }
     }
 
@@ -162,9 +272,9 @@ public class Threading {
         try {
             // A kernel thread must not run out of turn, so Java interrupts do not end the wait.
             while (turn != self) {
-                changed.awaitUninterruptibly();
+                turnChanged.awaitUninterruptibly();
             }
-            self.interruptsSeen = interrupts;
+            self.interruptsSeen = interrupts.get();
         } finally {
             lock.unlock();
         }

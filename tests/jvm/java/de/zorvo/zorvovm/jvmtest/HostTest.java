@@ -27,6 +27,15 @@ public final class HostTest {
         return thread;
     }
 
+    /** Waits for the latch; an interrupt ends the wait and is kept. */
+    static void awaitQuietly(CountDownLatch latch) {
+        try {
+            latch.await();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
     static boolean joined(Thread thread, long millis) throws InterruptedException {
         thread.join(millis);
         return !thread.isAlive();
@@ -52,11 +61,7 @@ public final class HostTest {
         AtomicBoolean finishedBeforeMask = new AtomicBoolean();
         Thread caller = start(() -> gate.run(() -> {
             entered.countDown();
-            try {
-                release.await();
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-            }
+            awaitQuietly(release);
             callFinished.set(true);
         }));
         Check.that(entered.await(5, TimeUnit.SECONDS), "the interrupt call runs");
@@ -128,6 +133,93 @@ public final class HostTest {
         Check.that(joined(idler, 2000), "an idle of " + ticks + " ends after an interrupt call");
     }
 
+    /** A tick source with one tick at a fixed time, run through a gate like the host's. */
+    static final class OneTick implements Threading.TickSource {
+        final InterruptGate gate;
+        volatile long due;
+        final AtomicLong servedAt = new AtomicLong();
+        final AtomicInteger tries = new AtomicInteger();
+
+        OneTick(Threading threading, long due) {
+            this.gate = new InterruptGate(threading::interruptOccurred);
+            this.due = due;
+        }
+
+        @Override
+        public long nextDue() {
+            return due;
+        }
+
+        @Override
+        public void runDue() {
+            if (due - System.nanoTime() <= 0) {
+                tries.incrementAndGet();
+                gate.tryRun(() -> {
+                    servedAt.set(System.nanoTime());
+                    due = Long.MAX_VALUE;
+                });
+            }
+        }
+    }
+
+    static void idleServesTicks() {
+        // A tick due well before the end of an idle is served at its time and ends the idle.
+        IdleThreading threading = new IdleThreading();
+        long begin = System.nanoTime();
+        OneTick tick = new OneTick(threading, begin + 30_000_000);
+        threading.setTickSource(tick);
+        threading.idle(2_000_000);
+        long ended = System.nanoTime();
+        Check.that(tick.servedAt.get() - begin >= 30_000_000, "a tick is served at its due time, not before");
+        Check.that(ended - begin < 1_000_000_000L, "a tick served by the idle ends it ("
+                + (ended - begin) / 1_000_000 + " ms)");
+        // One due shortly before the end waits for the end: one wake-up serves both.
+        begin = System.nanoTime();
+        tick = new OneTick(threading, begin + 49_000_000);
+        threading.setTickSource(tick);
+        threading.idle(50_000);
+        Check.that(tick.servedAt.get() - begin >= 50_000_000, "a tick due just before the end is served at the end");
+        // An idle without limit serves the ticks as they fall due.
+        begin = System.nanoTime();
+        tick = new OneTick(threading, begin + 20_000_000);
+        threading.setTickSource(tick);
+        threading.idle(-1);
+        Check.that(tick.servedAt.get() - begin >= 20_000_000, "an idle without limit ends with a tick it served");
+        // A tick the gate will not take (masked) is not tried again and again; the idle ends
+        // at its deadline.
+        begin = System.nanoTime();
+        tick = new OneTick(threading, begin + 5_000_000);
+        tick.gate.setEnabled(false);
+        threading.setTickSource(tick);
+        threading.idle(60_000);
+        long millis = (System.nanoTime() - begin) / 1_000_000;
+        Check.that(millis >= 60 && tick.servedAt.get() == 0, "a masked tick waits; the idle ends at its deadline");
+        Check.that(tick.tries.get() <= 2, "a masked tick is tried at most twice (" + tick.tries.get() + ")");
+        threading.setTickSource(null);
+    }
+
+    static void gateTryRunNeverWaits() throws InterruptedException {
+        AtomicInteger after = new AtomicInteger();
+        InterruptGate gate = new InterruptGate(after::incrementAndGet);
+        AtomicBoolean ran = new AtomicBoolean();
+        Check.that(gate.tryRun(() -> ran.set(true)) && ran.get() && after.get() == 1,
+                "an unmasked gate runs a call at once");
+        gate.setEnabled(false);
+        Check.that(!gate.tryRun(() -> ran.set(false)) && ran.get() && after.get() == 1,
+                "a masked gate refuses the call without waiting");
+        gate.setEnabled(true);
+        CountDownLatch entered = new CountDownLatch(1);
+        CountDownLatch release = new CountDownLatch(1);
+        Thread caller = start(() -> gate.run(() -> {
+            entered.countDown();
+            awaitQuietly(release);
+        }));
+        entered.await(5, TimeUnit.SECONDS);
+        Check.that(!gate.tryRun(() -> ran.set(false)) && ran.get(), "a busy gate refuses the call without waiting");
+        release.countDown();
+        Check.that(joined(caller, 5000), "the running call ends");
+    }
+
     public static void main(String[] args) throws InterruptedException {
         maskHoldsInterruptCalls();
         maskWaitsForRunningCall();
@@ -136,6 +228,8 @@ public final class HostTest {
         idleEndsByDeadline();
         idleEndsAfterInterrupt(-1);
         idleEndsAfterInterrupt(60_000_000);
+        idleServesTicks();
+        gateTryRunNeverWaits();
         Check.finish();
     }
 }

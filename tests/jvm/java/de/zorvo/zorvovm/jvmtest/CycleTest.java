@@ -1,0 +1,69 @@
+package de.zorvo.zorvovm.jvmtest;
+
+import de.zorvo.zorvovm.Controller;
+
+import java.util.concurrent.atomic.AtomicLong;
+
+/**
+ * The whole start-up in the Java host, then a minute of the main cycle: the 20 ms and 1 s ticks
+ * arrive at their rates and each one reaches the work of a pass.
+ */
+public final class CycleTest {
+    static final class TickCounter extends Controller {
+        final AtomicLong ticks20ms = new AtomicLong();
+        final AtomicLong ticks1s = new AtomicLong();
+
+        @Override
+        protected void timer20ms() {
+            super.timer20ms();
+            ticks20ms.incrementAndGet();
+        }
+
+        @Override
+        protected void timer1s() {
+            super.timer1s();
+            ticks1s.incrementAndGet();
+        }
+    }
+
+    /** {passes, bus tasks, passes with 20-ms work, passes with one-second work} so far. */
+    static native long[] nativeCycleCounts();
+
+    private CycleTest() {}
+
+    public static void main(String[] args) {
+        System.load(Check.library());
+        long seconds = args.length > 0 ? Long.parseLong(args[0]) : 60;
+        TickCounter controller = new TickCounter();
+        Check.equal(0, controller.nativeRun(), "the whole start-up returns 0");
+        Check.that(Check.eventually(3000, () -> controller.ticks1s.get() >= 1), "the first second passes");
+
+        long[] before = nativeCycleCounts();
+        long ticks20Before = controller.ticks20ms.get();
+        long ticks1Before = controller.ticks1s.get();
+        long begin = System.nanoTime();
+        Check.sleep(seconds * 1000);
+        long[] after = nativeCycleCounts();
+        long ticks20 = controller.ticks20ms.get() - ticks20Before;
+        long ticks1 = controller.ticks1s.get() - ticks1Before;
+        double elapsed = (System.nanoTime() - begin) / 1e9;
+        long passes = after[0] - before[0];
+        long busTasks = after[1] - before[1];
+        long work20 = after[2] - before[2];
+        long work1 = after[3] - before[3];
+        System.out.printf("%.1f s: %d passes, %d of %d 20-ms ticks and %d of %d 1-s ticks reached a pass%n",
+                elapsed, passes, work20, ticks20, work1, ticks1);
+
+        // The host's timers keep their rates.
+        Check.atLeast((long) (elapsed * 50 * 0.95), ticks20, "20-ms ticks at their rate");
+        Check.that(Math.abs(ticks1 - elapsed) <= 1.5, "1-s ticks at their rate (" + ticks1 + " in " + elapsed + " s)");
+        // A pass about every millisecond; ticks between two passes are one.
+        Check.atLeast((long) (elapsed * 100), passes, "the main cycle runs a pass every few milliseconds");
+        Check.that(Math.abs(busTasks - passes) <= 1, "every pass runs the bus task");
+        Check.that(work20 <= ticks20 + 1 && work20 >= ticks20 * 99 / 100,
+                "the 20-ms ticks reach the 20-ms work (" + work20 + " of " + ticks20 + ")");
+        Check.that(Math.abs(work1 - ticks1) <= 1, "every 1-s tick reaches the one-second work (" + work1 + " of "
+                + ticks1 + ")");
+        Check.finish();
+    }
+}
