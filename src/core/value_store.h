@@ -1,0 +1,33 @@
+// The value store: the variables of all values, in two persisted settings
+// blocks with constant default images and one volatile block.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t VALUE_STORE_BLOCK1_SIZE = 15184;
+constexpr uint32_t VALUE_STORE_BLOCK2_SIZE = 2440;
+constexpr uint32_t VALUE_STORE_VOLATILE_SIZE = 7068;
+
+// The storage keeps a u16 version word and a u16 CRC in each settings block.
+constexpr uint32_t VALUE_STORE_BLOCK1_VERSION_OFFSET = 0;
+constexpr uint32_t VALUE_STORE_BLOCK1_CRC_OFFSET = 15180;
+constexpr uint32_t VALUE_STORE_BLOCK2_VERSION_OFFSET = 0;
+constexpr uint32_t VALUE_STORE_BLOCK2_CRC_OFFSET = 2438;
+
+extern uint8_t ValueStoreBlock1[VALUE_STORE_BLOCK1_SIZE];
+extern uint8_t ValueStoreBlock2[VALUE_STORE_BLOCK2_SIZE];
+extern uint8_t ValueStoreVolatile[VALUE_STORE_VOLATILE_SIZE];
+// The word behind the volatile block; it has a default of its own.
+extern uint32_t ValueStoreVolatileWord;
+
+extern const uint8_t ValueStoreBlock1Defaults[VALUE_STORE_BLOCK1_SIZE];
+extern const uint8_t ValueStoreBlock2Defaults[VALUE_STORE_BLOCK2_SIZE];
+extern const uint32_t ValueStoreVolatileWordDefault;
+
+// Copy each default image over its block (the volatile block is zeroed).
+void ValueStore_CopyDefaultsBlock1();
+void ValueStore_CopyDefaultsBlock2();
+void ValueStore_CopyDefaultsVolatile();
+
+// Which block an address lies in: 1, 2, 3 for the volatile block, 0 for none.
+int ValueStore_GetBlock(const void* Address);

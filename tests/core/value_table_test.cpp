@@ -1,0 +1,344 @@
+// The value table's lookups, the object-number maps, the unit aliases and the
+// default images, checked against the ids and names other parts rely on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/object_maps.h"
+#include "core/unit_values.h"
+#include "core/value_store.h"
+#include "core/value_table.h"
+#include "core/value_table_data.h"
+
+namespace {
+
+const ValueDescriptor& Descriptor(const char* Name) {
+  ValueId Id = Value_FindIdByName(Name);
+  EXPECT_NE(Id, 0) << Name;
+  const ValueDescriptor* D = Value_FindDescriptor(Id);
+  EXPECT_NE(D, nullptr) << Name;
+  return *D;
+}
+
+uint8_t* Variable(const char* Name) { return static_cast<uint8_t*>(Descriptor(Name).Target.Variable); }
+
+void SetUnitBit(int Bit, bool On) {
+  uint8_t Mask = static_cast<uint8_t>(1u << Bit);
+  if (On) {
+    *ValueTable_UnitSettingsByte |= Mask;
+  } else {
+    *ValueTable_UnitSettingsByte &= static_cast<uint8_t>(~Mask);
+  }
+}
+
+class ValueTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsBlock2();
+    ValueStore_CopyDefaultsVolatile();
+  }
+};
+
+TEST_F(ValueTableTest, NextIdWalksAscendingAndRestartsForUnknownIds) {
+  struct Case {
+    ValueId Id;
+    ValueId Next;
+  } Cases[] = {
+      {0, 1},        // not an id: the first one
+      {286, 1},      // a gap between two ids: not found, so the first one again
+      {1, 2},        //
+      {287, 288},    // alias, then its degC copy
+      {19987, 0},    // the last id
+      {65535, 1},    //
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Value_GetNextId(C.Id), C.Next) << C.Id;
+
+  uint32_t Count = 0;
+  ValueId Previous = 0;
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    ASSERT_GT(Id, Previous);
+    Previous = Id;
+    ++Count;
+  }
+  EXPECT_EQ(Count, Value_GetCount());
+}
+
+TEST_F(ValueTableTest, FindDescriptorKnowsTheGaps) {
+  EXPECT_EQ(Value_FindDescriptor(0), nullptr);
+  EXPECT_EQ(Value_FindDescriptor(286), nullptr);
+  ASSERT_NE(Value_FindDescriptor(287), nullptr);
+  EXPECT_EQ(Value_FindDescriptor(287)->Type, VALUE_TYPE_ALIAS);
+  EXPECT_EQ(Value_FindDescriptor(19988), nullptr);
+  EXPECT_EQ(Value_GetName(286), nullptr);
+  EXPECT_EQ(Value_GetStorageKey(286), 0u);
+}
+
+TEST_F(ValueTableTest, NamesAreExactAndCaseSensitive) {
+  struct Case {
+    const char* Name;
+    ValueId Id;
+  } Cases[] = {
+      {"WsuMenu", 1},
+      {"StatusMenuVerknuepfung", 50},
+      {"Language", 70},
+      {"Bedienercode", 71},
+      {"AutoSommerWinterzeit", 72},
+      {"Systemdatum", 73},
+      {"SystemdatumLevel", 74},
+      {"Systemzeit", 75},
+      {"SystemdatumUndZeit", 76},
+      {"TemperatureHysteresisSelector", 78},
+      {"FlowSelector", 79},
+      {"PressureSelector", 80},
+      {"EnergySelector", 81},
+      {"PowerSelector", 82},
+      {"Betriebssekunden", 83},
+      {"InbetriebnahmeAbgeschlossen", 86},
+      {"Schema", 104},
+      {"Modul1", 218},
+      {"Rc1_Bestueckung1", 251},
+      {"Sensor_Regler_S1", 283},
+      {"Sensor_Regler_S1_Wert", 287},
+      {"Sensor_Regler_S1_Wert_C", 288},
+      {"Sensor_Regler_S1_Wert_F", 289},
+      {"Sensor_Regler_S1_Type", 290},
+      {"Relais_Alle_Handbetrieb", 3130},
+      {"Ausgang_Regler_A1", 3131},
+      {"Wsu0_Schaltuhr_Woche_TagMo_Daten", 19261},
+      {"IsParameterizationOnly", 19922},
+      {"language", 0},
+      {"Languag", 0},
+      {"Language_", 0},
+      {"", 0},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(Value_FindIdByName(C.Name), C.Id) << C.Name;
+    if (C.Id != 0) {
+      EXPECT_STREQ(Value_GetName(C.Id), C.Name);
+    }
+  }
+  EXPECT_EQ(Value_FindIdByName(nullptr), 0);
+  EXPECT_STREQ(ValueTable_Names[ValueTable_NameOrder[0]], "Aktor1");
+}
+
+TEST_F(ValueTableTest, EveryNameAndKeyLeadsBackToItsId) {
+  uint32_t Keys = 0;
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    const char* Name = Value_GetName(Id);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(Value_FindIdByName(Name), Id) << Name;
+    uint32_t Key = Value_GetStorageKey(Id);
+    const ValueDescriptor* D = Value_FindDescriptor(Id);
+    if (D->Type == VALUE_TYPE_GROUP) {
+      EXPECT_EQ(Key, 0u) << Name;
+    }
+    if (Key == 0) continue;
+    ++Keys;
+    EXPECT_LT(Key, 0x80000000u);
+    EXPECT_EQ(Value_FindIdByStorageKey(Key), Id) << Name;
+  }
+  EXPECT_EQ(Keys, ValueTable_KeyCount);
+  EXPECT_EQ(Value_FindIdByStorageKey(0), 0);
+  EXPECT_EQ(Value_FindIdByStorageKey(0xFFFFFFFFu), 0);
+}
+
+TEST_F(ValueTableTest, TypesOfTellingValues) {
+  struct Case {
+    const char* Name;
+    uint16_t Type;
+  } Cases[] = {
+      {"StatusMenuVerknuepfung", VALUE_TYPE_S8},
+      {"Language", VALUE_TYPE_U8},
+      {"Bedienercode", VALUE_TYPE_S16},
+      {"Systemzeit", VALUE_TYPE_S16},
+      {"Rc1_Bestueckung1", VALUE_TYPE_U16},
+      {"Systemdatum", VALUE_TYPE_32},
+      {"AutoSommerWinterzeit", VALUE_TYPE_BIT0},
+      {"InbetriebnahmeAbgeschlossen", VALUE_TYPE_BIT0 - 6},
+      {"SystemdatumUndZeit", VALUE_TYPE_COMPUTED},
+      {"EinheitenSelector", VALUE_TYPE_COMPUTED},
+      {"Sensor_Regler_S1_Wert", VALUE_TYPE_ALIAS},
+      {"WsuMenu", VALUE_TYPE_GROUP},
+      {"Modul1", VALUE_TYPE_GROUP},
+      {"Vado_Versionsnummer", VALUE_TYPE_RAW + 32},
+      {"Wsu0_Schaltuhr_Woche_TagMo_Daten", VALUE_TYPE_BLOB + 12},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Descriptor(C.Name).Type, C.Type) << C.Name;
+}
+
+TEST_F(ValueTableTest, UnitSelectorsShareOneSettingsByte) {
+  const char* Bits[] = {"AutoSommerWinterzeit", "TemperatureHysteresisSelector", "FlowSelector",
+                        "PressureSelector", "EnergySelector", "PowerSelector",
+                        "InbetriebnahmeAbgeschlossen", "SDKarte_Logging_Methode"};
+  for (int Bit = 0; Bit < 8; ++Bit) {
+    const ValueDescriptor& D = Descriptor(Bits[Bit]);
+    EXPECT_EQ(D.Target.Variable, ValueTable_UnitSettingsByte) << Bits[Bit];
+    EXPECT_EQ(ValueType_BitIndex(D.Type), Bit) << Bits[Bit];
+    EXPECT_EQ(ValueStore_GetBlock(D.Target.Variable), 1) << Bits[Bit];
+  }
+}
+
+// The kind's name and its two id maps.
+#define MAP(Kind) #Kind, Kind##_GetValueId, Kind##_GetNumber
+
+TEST_F(ValueTableTest, ObjectMapsFollowTheirFormulasAndTables) {
+  struct Case {
+    const char* Kind;
+    ValueId (*GetValueId)(int32_t);
+    int32_t (*GetNumber)(ValueId);
+    int32_t Number;
+    ValueId Root;
+  } Cases[] = {
+      {MAP(Relais), 1, 2486},
+      {MAP(Relais), 16, 2696},
+      {MAP(Relais), 46, 3116},
+      {MAP(Ausgang), 1, 3131},
+      {MAP(Ausgang), 4, 3176},
+      {MAP(Aktor), 1, 3191},
+      {MAP(Aktor), 100, 3686},
+      {MAP(Modul), 1, 218},
+      {MAP(Modul), 5, 242},
+      {MAP(Rc), 1, 248},
+      {MAP(Rc), 7, 278},
+      {MAP(Sensor), 1, 283},
+      {MAP(Sensor), 2, 300},
+      {MAP(Sensor), 27, 1115},
+      {MAP(Sensor), 77, 2270},
+      {MAP(Sensor), 78, 2469},
+      {MAP(SensorBetriebsartenschalter), 1, 1020},
+      {MAP(SensorBetriebsartenschalter), 77, 2317},
+      {MAP(SensorSchalter), 1, 960},
+      {MAP(SensorSchalter), 56, 1741},
+      {MAP(SensorDruck), 21, 860},
+      {MAP(SensorDruck), 77, 2423},
+      {MAP(SensorLuftfeuchtigkeit), 21, 1095},
+      {MAP(SensorLuftfeuchtigkeit), 77, 2464},
+      {MAP(SensorVolumenstrom), 16, 725},
+      {MAP(SensorVolumenstrom), 26, 842},
+      {MAP(SensorVolumenstromImpuls), 16, 926},
+      {MAP(SensorVolumenstromImpuls), 19, 932},
+      {MAP(SensorSolltemperatur), 71, 2322},
+      {MAP(SensorSolltemperatur), 77, 2352},
+      {MAP(SensorEinstrahlung), 20, 855},
+      {MAP(SensorGrundfosAnalog), 22, 940},
+      {MAP(SensorGrundfosDigital), 24, 951},
+      {MAP(SensorQuindavel), 26, 958},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(C.GetValueId(C.Number), C.Root) << C.Kind << " " << C.Number;
+    EXPECT_EQ(C.GetNumber(C.Root), C.Number) << C.Kind << " " << C.Root;
+    EXPECT_EQ(C.GetNumber(static_cast<ValueId>(C.Root + 1)), -1) << C.Kind << " " << C.Root;
+  }
+  // Numbers outside a kind's range, and numbers without an object inside it.
+  EXPECT_EQ(Relais_GetValueId(0), 0);
+  EXPECT_EQ(Relais_GetValueId(47), 0);
+  EXPECT_EQ(Relais_GetValueId(-1), 0);
+  EXPECT_EQ(SensorVolumenstrom_GetValueId(20), 0);
+  EXPECT_EQ(SensorVolumenstrom_GetDataRecord(20), nullptr);
+  EXPECT_EQ(SensorDruck_GetValueId(27), 0);
+  EXPECT_EQ(Aktor_GetDataRecord(101), nullptr);
+  EXPECT_EQ(Relais_GetNumber(0), -1);
+}
+
+TEST_F(ValueTableTest, DataRecordsPointAtTheObjectsParts) {
+  // The record of a root's group node is the object's data record.
+  for (int32_t N = 1; N <= 4; ++N) {
+    const ValueDescriptor* D = Value_FindDescriptor(Ausgang_GetValueId(N));
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->Target.Record, Ausgang_GetDataRecord(N));
+  }
+  const ObjectDataRecord* Relay = Relais_GetDataRecord(1);
+  ASSERT_NE(Relay, nullptr);
+  EXPECT_EQ(Relay->Parts[0], Variable("Relais_Regler_R1_MinDrehzahl"));
+  EXPECT_EQ(Relay->Parts[1], Variable("Relais_Regler_R1_Betriebssekunden"));
+  EXPECT_EQ(Relay->Parts[2], Variable("Relais_Regler_R1_AktorFunktion"));
+  const ObjectDataRecord* Output = Ausgang_GetDataRecord(1);
+  EXPECT_EQ(Output->Parts[0], Variable("Ausgang_Regler_A1_MinDrehzahl"));
+  EXPECT_EQ(Output->Parts[1], Variable("Ausgang_Regler_A1_AktorFunktion"));
+  EXPECT_EQ(Output->Parts[2], nullptr);
+  const ObjectDataRecord* Sensor = Sensor_GetDataRecord(1);
+  EXPECT_EQ(Sensor->Parts[0], Variable("Sensor_Regler_S1_Offset_K"));
+  EXPECT_EQ(Sensor->Parts[1], Variable("Sensor_Regler_S1_MinimumWert_C"));
+  EXPECT_EQ(Sensor->Parts[2], Variable("Sensor_Regler_S1_Wert_C"));
+  const ObjectDataRecord* Actuator = Aktor_GetDataRecord(100);
+  EXPECT_EQ(Actuator->Parts[0], Variable("Aktor100_Funktion"));
+  EXPECT_EQ(Actuator->Parts[1], Variable("Aktor100_Alter"));
+  // Parts lie in their blocks, in block order.
+  EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[0]), 1);
+  EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[1]), 2);
+  EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[2]), 3);
+}
+
+TEST_F(ValueTableTest, AliasFollowsTheUnitBitOfItsQuantity) {
+  const ValueDescriptor* Alias = Value_FindDescriptor(287);
+  ASSERT_NE(Alias, nullptr);
+  SetUnitBit(UNIT_BIT_TEMPERATURE, false);
+  EXPECT_EQ(Alias->Target.Alias(287), 288);
+  SetUnitBit(UNIT_BIT_TEMPERATURE, true);
+  EXPECT_EQ(Alias->Target.Alias(287), 289);
+
+  const ValueDescriptor& Pressure = Descriptor("SensorDruck_Regler_S21_Wert");
+  ValueId PressureId = Value_FindIdByName("SensorDruck_Regler_S21_Wert");
+  SetUnitBit(UNIT_BIT_PRESSURE, false);
+  EXPECT_STREQ(Value_GetName(Pressure.Target.Alias(PressureId)), "SensorDruck_Regler_S21_Wert_Bar");
+  SetUnitBit(UNIT_BIT_PRESSURE, true);
+  EXPECT_STREQ(Value_GetName(Pressure.Target.Alias(PressureId)), "SensorDruck_Regler_S21_Wert_Psi");
+
+  const ValueDescriptor& Flow = Descriptor("SensorVolumenstrom_Regler_S16_TotalWert");
+  SetUnitBit(UNIT_BIT_FLOW, true);
+  EXPECT_STREQ(Value_GetName(Flow.Target.Alias(Value_FindIdByName("SensorVolumenstrom_Regler_S16_TotalWert"))),
+               "SensorVolumenstrom_Regler_S16_TotalWert_G");
+}
+
+TEST_F(ValueTableTest, UnitGettersReadTheSelectedCopyWithItsWidth) {
+  int16_t Kelvin = -25, Rankine = -45;
+  std::memcpy(Variable("Sensor_Regler_S1_Offset_K"), &Kelvin, sizeof Kelvin);
+  std::memcpy(Variable("Sensor_Regler_S1_Offset_R"), &Rankine, sizeof Rankine);
+  SetUnitBit(UNIT_BIT_TEMPERATURE, false);
+  EXPECT_EQ(Einheit_GetSensor_Regler_S1_Offset(), -25);
+  SetUnitBit(UNIT_BIT_TEMPERATURE, true);
+  EXPECT_EQ(Einheit_GetSensor_Regler_S1_Offset(), -45);
+}
+
+TEST_F(ValueTableTest, DefaultImagesHoldTheDefaults) {
+  struct Case {
+    const char* Name;
+    int32_t Value;
+  } Cases[] = {
+      {"Relais_Regler_R1_MinDrehzahl", 30},
+      {"Relais_Virtuell_R6_MaxDrehzahl", 100},
+      {"Relais_Modul1_R1_Handbetrieb", 2},
+      {"Ausgang_Regler_A4_MinDrehzahl", 30},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(static_cast<int8_t>(*Variable(C.Name)), C.Value) << C.Name;
+  int16_t Minimum;
+  std::memcpy(&Minimum, Variable("Sensor_Regler_S1_MinimumWert_C"), sizeof Minimum);
+  EXPECT_EQ(Minimum, 9999);
+  EXPECT_EQ(*Variable("Sensor_Regler_S1_Type"), 3);
+  EXPECT_EQ(*Variable("Sensor_Regler_S11_Type"), 0);
+
+  // Defaults replace what the blocks hold; the volatile block is zeroed.
+  *Variable("Relais_Regler_R1_MinDrehzahl") = 55;
+  *Variable("Aktor1_Alter") = 9;
+  ValueStoreVolatileWord = 0x1234;
+  ValueStore_CopyDefaultsBlock1();
+  ValueStore_CopyDefaultsVolatile();
+  EXPECT_EQ(*Variable("Relais_Regler_R1_MinDrehzahl"), 30);
+  EXPECT_EQ(*Variable("Aktor1_Alter"), 0);
+  EXPECT_EQ(ValueStoreVolatileWord, ValueStoreVolatileWordDefault);
+  // The version and CRC slots hold no value's default.
+  EXPECT_EQ(ValueStoreBlock1Defaults[VALUE_STORE_BLOCK1_CRC_OFFSET], 0);
+  EXPECT_EQ(ValueStoreBlock2Defaults[VALUE_STORE_BLOCK2_CRC_OFFSET], 0);
+}
+
+TEST_F(ValueTableTest, UserInterfaceNameTablesAnswerNothingYet) {
+  EXPECT_EQ(Bedingung_GetName(32768), nullptr);
+  EXPECT_EQ(Menu_GetName(0), nullptr);
+  EXPECT_EQ(Menu_FindIdByName("Anlage"), -1);
+  EXPECT_EQ(Menu_FindIdByName(nullptr), -1);
+  EXPECT_EQ(MenuAction_GetName(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+"""Consistency checks of the expanded value list."""
+
+from __future__ import annotations
+
+from .model import UNIT_SUFFIXES, Value, ValueListError
+
+MAX_ID = 0xFFFF
+
+
+def check_values(values: list[Value]) -> dict:
+    """Checks ids, names and unit triples; returns {id: value}."""
+    errors = []
+    by_id, by_name = {}, {}
+    for v in values:
+        if not 1 <= v.id <= MAX_ID:
+            errors.append(f"{v.where}: {v.name} has id {v.id} outside 1..{MAX_ID}")
+            continue
+        other = by_id.get(v.id)
+        if other is not None:
+            errors.append(f"{v.where}: duplicate id {v.id}: {v.name} and {other.name} "
+                          f"({other.where})")
+        else:
+            by_id[v.id] = v
+        other = by_name.get(v.name)
+        if other is not None:
+            errors.append(f"{v.where}: duplicate name {v.name} (also {other.where})")
+        else:
+            by_name[v.name] = v
+    if errors:
+        raise ValueListError(errors)
+    for v in values:
+        if v.vtype.category == "alias":
+            errors.extend(_check_triple(v, by_id))
+    if errors:
+        raise ValueListError(errors)
+    return by_id
+
+
+def _check_triple(alias: Value, by_id: dict) -> list[str]:
+    unit = alias.vtype.unit
+    metric, imperial = by_id.get(alias.id + 1), by_id.get(alias.id + 2)
+    for pair in UNIT_SUFFIXES[unit]:
+        if metric is not None and metric.name == alias.name + pair[0]:
+            break
+    else:
+        wanted = " or ".join(alias.name + p[0] for p in UNIT_SUFFIXES[unit])
+        found = metric.name if metric else "nothing"
+        return [f"{alias.where}: unit alias {alias.name} ({alias.id}) needs {wanted} at "
+                f"{alias.id + 1}, found {found}"]
+    errors = []
+    if metric.vtype.category != "int":
+        errors.append(f"{metric.where}: unit copy {metric.name} needs a numeric variable")
+    if pair[1] is None:
+        return errors
+    if imperial is None or imperial.name != alias.name + pair[1]:
+        found = imperial.name if imperial else "nothing"
+        errors.append(f"{alias.where}: unit alias {alias.name} ({alias.id}) needs "
+                      f"{alias.name + pair[1]} at {alias.id + 2}, found {found}")
+    elif imperial.vtype.category != "int":
+        errors.append(f"{imperial.where}: unit copy {imperial.name} needs a numeric variable")
+    return errors
