@@ -198,6 +198,8 @@ TEST_F(ValueTableTest, ObjectMapsFollowTheirFormulasAndTables) {
       {MAP(Ausgang), 4, 3176},
       {MAP(Aktor), 1, 3191},
       {MAP(Aktor), 100, 3686},
+      {MAP(Wmz), 1, 18226},
+      {MAP(Wmz), 7, 19024},
       {MAP(Modul), 1, 218},
       {MAP(Modul), 5, 242},
       {MAP(Rc), 1, 248},
@@ -240,6 +242,8 @@ TEST_F(ValueTableTest, ObjectMapsFollowTheirFormulasAndTables) {
   EXPECT_EQ(SensorDruck_GetValueId(27), 0);
   EXPECT_EQ(Aktor_GetDataRecord(101), nullptr);
   EXPECT_EQ(Relais_GetNumber(0), -1);
+  EXPECT_EQ(Wmz_GetNumber(18227), -1);
+  EXPECT_EQ(Wmz_GetValueId(8), 0);
 }
 
 TEST_F(ValueTableTest, DataRecordsPointAtTheObjectsParts) {

@@ -22,7 +22,7 @@ DEFAULT_CALLBACKS = {
 
 _NAME = re.compile(r"[A-Za-z][A-Za-z0-9_]*")
 _SUFFIX = re.compile(r"[A-Za-z0-9_]+")
-_CALLBACK = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+_CALLBACK = re.compile(r"\*|[A-Za-z_][A-Za-z0-9_#]*")
 _FAMILY_KEYS = {"name", "labels", "numbers", "id", "stride", "object", "records", "members"}
 _RECORD_KEYS = {"block", "at", "size", "stride"}
 
@@ -310,6 +310,13 @@ def load_families(data_dir: str) -> list[Family]:
     return families
 
 
+def _callback_name(pattern: str, prefix: str, value_name: str, label: str) -> str:
+    """'*' is the value's own callback (prefix + value name); '#' the instance label."""
+    if pattern == "*":
+        return prefix + value_name
+    return pattern.replace("#", label)
+
+
 def expand_values(families: list[Family]) -> list[Value]:
     """One value per member and instance (records are placed later)."""
     values = []
@@ -322,15 +329,16 @@ def expand_values(families: list[Family]) -> list[Value]:
                 default = member.default
                 if isinstance(default, list):
                     default = default[index]
+                name = prefix + member.suffix
                 value = Value(
                     id=base + member.id_offset,
-                    name=prefix + member.suffix,
+                    name=name,
                     vtype=member.vtype,
                     default=default,
                     notify=member.notify,
                     keyed=member.keyed,
-                    describe=member.describe,
-                    format=member.format,
+                    describe=_callback_name(member.describe, "Wertebereich_", name, label),
+                    format=_callback_name(member.format, "Format_", name, label),
                     where=member.where,
                     family=family,
                     instance=index,
