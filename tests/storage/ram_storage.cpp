@@ -14,6 +14,8 @@ struct Areas {
   std::function<bool(int32_t, uint32_t)> Fail;
   int32_t Writes = 0;
   int32_t Reads = 0;
+  std::vector<std::pair<int32_t, uint32_t>> Log;
+  bool ContinueRefuses = false;
 };
 
 Areas& State() {
@@ -34,6 +36,8 @@ void Reset(uint32_t Area0Size, uint32_t Area1Size) {
   State().Fail = nullptr;
   State().Writes = 0;
   State().Reads = 0;
+  State().Log.clear();
+  State().ContinueRefuses = false;
 }
 
 std::vector<uint8_t>& Area(int32_t Area) { return State().Bytes[Area]; }
@@ -42,6 +46,8 @@ void FailWrites(std::function<bool(int32_t, uint32_t)> Predicate) { State().Fail
 
 int32_t Writes() { return State().Writes; }
 int32_t Reads() { return State().Reads; }
+std::vector<std::pair<int32_t, uint32_t>>& WriteLog() { return State().Log; }
+void SetContinueRefuses(bool Refuses) { State().ContinueRefuses = Refuses; }
 
 }  // namespace ramstorage
 
@@ -59,6 +65,7 @@ Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buff
   if (!Inside(Area, Offset, Length)) return ZVM_ERROR_RANGE;
   if (State().Fail && State().Fail(Area, static_cast<uint32_t>(Offset))) return ZVM_ERROR_OVERFLOW;
   ++State().Writes;
+  State().Log.emplace_back(Area, static_cast<uint32_t>(Offset));
   std::memcpy(State().Bytes[Area].data() + Offset, Buffer, static_cast<size_t>(Length));
   return 0;
 }
@@ -76,6 +83,7 @@ Zvm_Error Storage_PrepareBlock(int32_t, int32_t) { return 0; }
 
 Zvm_Error Storage_ContinueOperation(int32_t Area, int32_t Position, uint32_t* PreparedUpTo) {
   if (Area < 0 || Area > 1) return ZVM_ERROR_RANGE;
+  if (State().ContinueRefuses) return ZVM_ERROR_NOT_SUPPORTED;
   if (PreparedUpTo != nullptr) *PreparedUpTo = static_cast<uint32_t>(Position);
   return 0;
 }

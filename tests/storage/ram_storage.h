@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace ramstorage {
@@ -15,5 +16,12 @@ std::vector<uint8_t>& Area(int32_t Area);
 void FailWrites(std::function<bool(int32_t Area, uint32_t Position)> Predicate);
 int32_t Writes();  // block writes so far
 int32_t Reads();
+// Area and position of every write that reached an area, in order.
+std::vector<std::pair<int32_t, uint32_t>>& WriteLog();
+// The continuation call refuses (-1021) as an unsupported platform would.
+void SetContinueRefuses(bool Refuses);
+// The host's sizes: 3 MiB for area 0, 1 MiB for area 1.
+constexpr uint32_t HostArea0Size = 3u << 20;
+constexpr uint32_t HostArea1Size = 1u << 20;
 
 }  // namespace ramstorage
