@@ -20,8 +20,5 @@ int32_t Reads();
 std::vector<std::pair<int32_t, uint32_t>>& WriteLog();
 // The continuation call refuses (-1021) as an unsupported platform would.
 void SetContinueRefuses(bool Refuses);
-// The host's sizes: 3 MiB for area 0, 1 MiB for area 1.
-constexpr uint32_t HostArea0Size = 3u << 20;
-constexpr uint32_t HostArea1Size = 1u << 20;
 
 }  // namespace ramstorage

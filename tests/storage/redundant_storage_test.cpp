@@ -15,12 +15,7 @@ namespace {
 
 using storagetest::Bytes;
 
-constexpr uint32_t T = 256;
-constexpr uint32_t Data = T - 16;
-constexpr uint32_t Slot = 274 * 256;
-constexpr uint32_t Area1 = ramstorage::HostArea1Size;
-constexpr uint32_t Block2Base = Area1 / 2;
-constexpr uint32_t Mirror = Area1 / 4;
+using namespace storagetest;
 
 uint32_t U32(const uint8_t* Bytes) {
   return Bytes[0] | (Bytes[1] << 8) | (Bytes[2] << 16) | (static_cast<uint32_t>(Bytes[3]) << 24);
@@ -39,7 +34,7 @@ uint32_t KeyedChunks(uint8_t* Block, uint32_t Size) {
 class RedundantStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ramstorage::Reset(ramstorage::HostArea0Size, Area1);
+    ramstorage::Reset(Area0, Area1);
     storagetest::ResetValueStore();
     State = storagetest::MainState();
     RedundantStorage_InitState(State.get());
@@ -69,7 +64,7 @@ class RedundantStorageTest : public ::testing::Test {
 TEST_F(RedundantStorageTest, InitStateTakesTheGeometry) {
   EXPECT_EQ(State->TransferSize, 256u);
   EXPECT_EQ(State->SlotSize, Slot);
-  EXPECT_EQ(State->Geometry[0].AreaSize, ramstorage::HostArea0Size);
+  EXPECT_EQ(State->Geometry[0].AreaSize, Area0);
   EXPECT_EQ(State->Geometry[1].AreaSize, Area1);
   EXPECT_EQ(State->Descriptor, &RedundantStorage_ValueStoreDescriptor);
   EXPECT_EQ(RedundantStorage_ProcessSM(State.get()), 0);
@@ -117,7 +112,7 @@ TEST_F(RedundantStorageTest, LayoutOfAllTargets) {
   // Statistics: one block in area 0 and its mirror at half the area.
   EXPECT_EQ(AreaBytes(0, 0, 22), Bytes(reinterpret_cast<uint8_t*>(RedundantStorage_GetStatistics()),
                                        reinterpret_cast<uint8_t*>(RedundantStorage_GetStatistics()) + 22));
-  EXPECT_EQ(AreaBytes(0, ramstorage::HostArea0Size / 2, 22), AreaBytes(0, 0, 22));
+  EXPECT_EQ(AreaBytes(0, Area0 / 2, 22), AreaBytes(0, 0, 22));
   EXPECT_EQ(State->Block1WritesCompleted, 1u);
   EXPECT_EQ(State->Block2WritesCompleted, 1u);
   EXPECT_EQ(State->StatisticsWritesCompleted, 1u);
@@ -299,7 +294,7 @@ TEST_F(RedundantStorageTest, RefusingPlatformFailsEveryWrite) {
 
 TEST_F(RedundantStorageTest, KeyedImageRunningOutOfRoom) {
   // Room for three keyed blocks before the mirror copy.
-  ramstorage::Reset(ramstorage::HostArea0Size, 4 * (Slot + 3 * T));
+  ramstorage::Reset(Area0, 4 * (Slot + 3 * T));
   RedundantStorage_InitState(State.get());
   EXPECT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY_KEYED_FULL);

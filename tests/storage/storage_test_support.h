@@ -13,6 +13,17 @@ namespace storagetest {
 
 using Bytes = std::vector<uint8_t>;
 
+// The layout with the host's geometry: 256-byte blocks of 240 data bytes,
+// image slots of 274 blocks, area 1 of 1 MiB (block 2 from its half, mirror
+// copies a quarter further).
+constexpr uint32_t T = 256;
+constexpr uint32_t Data = T - 16;
+constexpr uint32_t Slot = 274 * 256;
+constexpr uint32_t Area0 = 3u << 20;
+constexpr uint32_t Area1 = 1u << 20;
+constexpr uint32_t Block2Base = Area1 / 2;
+constexpr uint32_t Mirror = Area1 / 4;
+
 // Defaults in all blocks, the statistics and the failure counter cleared.
 void ResetValueStore();
 // Gives every value whose variable lies in the block a new random value by
