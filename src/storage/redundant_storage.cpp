@@ -254,9 +254,13 @@ Zvm_Error FinishJob(RedsState* State) {
 // Steps: 0 choose the first copy; 1/3 start, 2/4 write the primary/mirror raw
 // image; 5/7 start, 6/8 write the primary/mirror keyed image; 9/11 start,
 // 10/12 write the primary/mirror terminators; 13 finish.
+// The primary-good bit of the state's target.
+uint8_t TargetBit(const RedsState* State) { return static_cast<uint8_t>(1u << State->Target); }
+bool PrimaryIsGood(const RedsState* State) { return (State->PrimaryGood & TargetBit(State)) != 0; }
+
 int32_t AfterRawImage(const RedsState* State, bool Primary) {
-  if (Primary) return State->PrimaryGood ? 5 : 3;
-  return State->PrimaryGood ? 1 : 5;
+  if (Primary) return PrimaryIsGood(State) ? 5 : 3;
+  return PrimaryIsGood(State) ? 1 : 5;
 }
 
 Zvm_Error WriteRawBlock(RedsState* State) {
@@ -381,7 +385,7 @@ Zvm_Error StepWrite(RedsState* State) {
         State->Tag = WriteTag(State, State->Target == REDS_TARGET_BLOCK1   ? State->Block1WritesStarted
                                      : State->Target == REDS_TARGET_BLOCK2 ? State->Block2WritesStarted
                                                                            : State->StatisticsWritesStarted);
-        State->Step = State->PrimaryGood ? 3 : 1;
+        State->Step = PrimaryIsGood(State) ? 3 : 1;
         break;
       case 1:
       case 3: {
@@ -398,6 +402,15 @@ Zvm_Error StepWrite(RedsState* State) {
       case 5:
       case 7: {
         bool Primary = State->Step == 5;
+        if (Primary) {
+          // Both raw images are done: the next save starts with a copy that
+          // failed now, so that the other stays whole meanwhile.
+          if (State->ErrorFlags & REDS_ERROR_PRIMARY) {
+            State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
+          } else if (State->ErrorFlags & REDS_ERROR_MIRROR) {
+            State->PrimaryGood |= TargetBit(State);
+          }
+        }
         if (Primary && (State->Options & OptionSkipKeyed)) {
           State->Step = 13;
           break;
@@ -508,7 +521,7 @@ Zvm_Error FinishRawPass(RedsState* State) {
     return Continue;
   }
   if (State->Pass == PassPrimary) {
-    State->PrimaryGood = 1;
+    State->PrimaryGood |= TargetBit(State);
   } else if (State->Pass == PassMirror) {
     State->ErrorFlags |= REDS_ERROR_PRIMARY;
   }
@@ -525,7 +538,7 @@ Zvm_Error StepRawRead(RedsState* State) {
   bool Verify = State->Job == REDS_JOB_VERIFY;
   if (State->Step == 0) {
     State->ErrorFlags &= ~(REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR);
-    State->PrimaryGood = 0;
+    State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
     State->PrimaryBlockBad = 0;
     if (Verify) {
       State->CopyStart = State->RegionBase;

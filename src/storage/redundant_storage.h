@@ -153,6 +153,9 @@ struct RedsState {
   uint32_t AbortsOfWrites;
   Storage_Geometry Geometry[2];
   int32_t* CountdownToReset;
+  // Bit n: the primary copy of target n read whole and consistent at its
+  // last read or verify. Kept per target: the copy written first must be
+  // one that the last read did not depend on.
   uint8_t PrimaryGood;
   uint8_t CheckChange;
   uint16_t Crc;

@@ -47,23 +47,10 @@ class PersistenceTest : public ::testing::Test {
     Defaults2 = storagetest::Block2();
   }
 
-  // A restart: the RAM blocks hold rubbish, a fresh state loads them.
   int32_t Boot(const RedsDescriptor* Descriptor = &RedundantStorage_ValueStoreDescriptor) {
-    std::memset(ValueStoreBlock1, 0x5A, sizeof ValueStoreBlock1);
-    std::memset(ValueStoreBlock2, 0xA5, sizeof ValueStoreBlock2);
-    State = storagetest::MainState();
-    State->Descriptor = Descriptor;
-    EXPECT_EQ(RedundantStorage_Initialize(State.get()), 0);
-    return RedundantStorage_LoadAtStartup(State.get());
+    return storagetest::Boot(State, Descriptor);
   }
-
-  // Seconds of the main cycle: the tick, then the state machine until idle.
-  void Seconds(int32_t Count) {
-    for (int32_t i = 0; i < Count; ++i) {
-      RedundantStorage_TickSM(State.get());
-      ASSERT_GE(RedundantStorage_RunToCompletion(State.get()), 0);
-    }
-  }
+  void Seconds(int32_t Count) { storagetest::Seconds(State.get(), Count); }
 
   // Settings A: changed values in both blocks, saved.
   void SaveA() {

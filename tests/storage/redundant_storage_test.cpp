@@ -141,7 +141,7 @@ TEST_F(RedundantStorageTest, WriteOrderFollowsThePrimaryCopy) {
   // A read that found the primary good: the mirror goes first, and the write
   // starts at the copy start, not where the read stopped.
   ASSERT_EQ(Run(REDS_READ_BLOCK1), 0);
-  EXPECT_EQ(State->PrimaryGood, 1);
+  EXPECT_EQ(State->PrimaryGood, 1 << REDS_TARGET_BLOCK1);
   ramstorage::WriteLog().clear();
   ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
   EXPECT_EQ(ramstorage::WriteLog(), Expected(true));
@@ -168,7 +168,7 @@ TEST_F(RedundantStorageTest, ReadRestoresTheBlock) {
   EXPECT_EQ(storagetest::Block1(), One);
   EXPECT_EQ(storagetest::Block2(), Two);
   EXPECT_EQ(State->ErrorFlags, 0);
-  EXPECT_EQ(State->PrimaryGood, 1);
+  EXPECT_EQ(State->PrimaryGood, (1 << REDS_TARGET_BLOCK1) | (1 << REDS_TARGET_BLOCK2));
 }
 
 TEST_F(RedundantStorageTest, BadPrimaryIsReadFromTheMirror) {
@@ -180,7 +180,7 @@ TEST_F(RedundantStorageTest, BadPrimaryIsReadFromTheMirror) {
   EXPECT_EQ(Run(REDS_READ_BLOCK1), 0);
   EXPECT_EQ(storagetest::Block1(), One);
   EXPECT_EQ(State->ErrorFlags & (REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR), REDS_ERROR_PRIMARY);
-  EXPECT_EQ(State->PrimaryGood, 0);
+  EXPECT_EQ(State->PrimaryGood, 0);  // for block 1
   // The next write repairs the primary first.
   ramstorage::WriteLog().clear();
   ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
@@ -207,7 +207,7 @@ TEST_F(RedundantStorageTest, VerifyRequestsARewriteOfAWrongImage) {
   SaveBoth(6);
   // Bit 0 turns "written" into "verify".
   EXPECT_EQ(Run(REDS_VERIFY_WRITTEN), 0);
-  EXPECT_EQ(State->PrimaryGood, 1);
+  EXPECT_EQ(State->PrimaryGood, (1 << REDS_TARGET_BLOCK1) | (1 << REDS_TARGET_BLOCK2));
   // A raw image whose stored CRC does not match its data, in both copies.
   ValueStoreBlock1[100] ^= 0xFF;
   ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);  // written without refreshing the CRC

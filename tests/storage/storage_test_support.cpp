@@ -59,6 +59,22 @@ std::unique_ptr<RedsState> MainState() {
   return State;
 }
 
+int32_t Boot(std::unique_ptr<RedsState>& State, const RedsDescriptor* Descriptor) {
+  std::memset(ValueStoreBlock1, 0x5A, sizeof ValueStoreBlock1);
+  std::memset(ValueStoreBlock2, 0xA5, sizeof ValueStoreBlock2);
+  State = MainState();
+  State->Descriptor = Descriptor;
+  RedundantStorage_Initialize(State.get());
+  return RedundantStorage_LoadAtStartup(State.get());
+}
+
+void Seconds(RedsState* State, int32_t Count) {
+  for (int32_t i = 0; i < Count; ++i) {
+    RedundantStorage_TickSM(State);
+    RedundantStorage_RunToCompletion(State);
+  }
+}
+
 Bytes Block1() { return Bytes(ValueStoreBlock1, ValueStoreBlock1 + sizeof ValueStoreBlock1); }
 Bytes Block2() { return Bytes(ValueStoreBlock2, ValueStoreBlock2 + sizeof ValueStoreBlock2); }
 void SetBlock1(const Bytes& Image) { std::memcpy(ValueStoreBlock1, Image.data(), sizeof ValueStoreBlock1); }

@@ -34,6 +34,13 @@ std::unique_ptr<RedsState> TransferState(uint8_t* Block, uint32_t Size);
 // A zeroed main state bound to the value store's descriptor.
 std::unique_ptr<RedsState> MainState();
 
+// A restart: the RAM blocks hold rubbish, a fresh main state brings the
+// storage up and loads the settings; the load's mask.
+int32_t Boot(std::unique_ptr<RedsState>& State,
+             const RedsDescriptor* Descriptor = &RedundantStorage_ValueStoreDescriptor);
+// Seconds of the main cycle: the tick, then the state machine until idle.
+void Seconds(RedsState* State, int32_t Count);
+
 Bytes Block1();
 Bytes Block2();
 void SetBlock1(const Bytes& Image);
