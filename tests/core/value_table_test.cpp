@@ -107,6 +107,59 @@ TEST_F(ValueTableTest, NamesAreExactAndCaseSensitive) {
       {"Relais_Alle_Handbetrieb", 3130},
       {"Ausgang_Regler_A1", 3131},
       {"Wsu0_Schaltuhr_Woche_TagMo_Daten", 19261},
+      {"Heizung_HeizkreisX_SchornsteinfegerTimer", 49},
+      {"EditableStatusMenuVerknuepfung", 51},
+      {"Netzwerk_MacAdresse", 57},
+      {"Netzwerk_UpdateHeaderOffset", 63},
+      {"InbetriebnahmeSystemOderSchema", 87},
+      {"InbetriebnahmeSchemaBoolean", 88},
+      {"Error_AktuelleFehlerMaske", 91},
+      {"Error_UnquittierteWarnungsMaske", 94},
+      {"Error_ModulFehler", 98},
+      {"Error_ModulFehlerNr", 99},
+      {"Solar_SystemId", 3948},
+      {"Solar_Kol1_Tmin_C", 4072},
+      {"Solar_Kol1_Tmin_F", 4073},
+      {"Solar_Kol1_Tnot", 4074},
+      {"Solar_Kol2_Tmin_C", 4086},
+      {"Solar_Kol3_Tmin_F", 4101},
+      {"Solar_Wf1_Anstiegsfunktion_tAus", 4632},
+      {"Solar_Wf2_Anstiegsfunktion_tAus", 4648},
+      {"Solar_Wf3_Anstiegsfunktion_tAus", 4664},
+      {"Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax", 6911},
+      {"Heizung_Wf1_ThDesinfektion_OAbbruch", 11946},
+      {"Heizung_Wf1_ThDesinfektion_dtAbbruch", 11947},
+      {"Heizung_Wf16_ThDesinfektion_OAbbruch", 11946 + 151 * 15},
+      {"Heizung_Heizkreis1", 14279},
+      {"Heizung_Heizkreis1_Name", 14280},
+      {"Heizung_Heizkreis1_SchaltuhrNr", 14279 + 135},
+      {"Heizung_Heizkreis3", 15375},
+      {"Heizung_Heizkreis7", 17567},
+      {"Heizung_Estrichtrocknung_Aktiviert", 18183},
+      {"ConfirmMenuValue", 19187},
+      {"MesseModus_HomeTimeout", 19189},
+      {"MesseModus_BedienercodeReset", 19193},
+      {"Display_Invertiert", 19230},
+      {"Blockierschutz_Status", 19245},
+      {"Urlaubsfunktion_Tage", 19918},
+      {"Wochenschaltuhr_Ueberschrift", 19921},
+      {"FirmwareSignature", 19923},
+      {"Softwareartikelnummer", 19944},
+      {"Buildversion", 19945},
+      {"ShortChangesetId", 19946},
+      {"Vado_Versionsnummer", 19947},
+      {"Vado_Artikelnummer", 19948},
+      {"Bios_Versionsnummer", 19949},
+      {"Bios_CustomizationId", 19951},
+      {"WarnungNichtKonfigurierteSensorRef_SensorFunktion", 19960},
+      {"Produktionstest_SystemzeitSekunden", 19962},
+      {"Produktionstest_Relais_R1_Handbetrieb", 19963},
+      {"Produktionstest_Relais_R15_Handbetrieb", 19977},
+      {"Produktionstest_Ausgang_TestModus", 19978},
+      {"Produktionstest_Ausgang_A4_Handbetrieb", 19982},
+      {"Produktionstest_SDKarte_Test", 19983},
+      {"Produktionstest_Tasten_Test", 19984},
+      {"Produktionstest_Led_Test", 19985},
       {"IsParameterizationOnly", 19922},
       {"language", 0},
       {"Languag", 0},
@@ -164,8 +217,43 @@ TEST_F(ValueTableTest, TypesOfTellingValues) {
       {"Modul1", VALUE_TYPE_GROUP},
       {"Vado_Versionsnummer", VALUE_TYPE_RAW + 32},
       {"Wsu0_Schaltuhr_Woche_TagMo_Daten", VALUE_TYPE_BLOB + 12},
+      {"FirmwareSignature", VALUE_TYPE_BLOB + 32},
+      {"Netzwerk_MacAdresse", VALUE_TYPE_RAW + 32},
+      {"Solar_SystemId", VALUE_TYPE_32},
+      {"Display_Invertiert", VALUE_TYPE_BIT0},
+      {"WarnungNichtKonfigurierteSensorRef_SensorFunktion", VALUE_TYPE_U16},
+      {"Wochenschaltuhr_Ueberschrift", VALUE_TYPE_BIT0},
+      {"Produktionstest_Ausgang_TestModus", VALUE_TYPE_BIT0},
+      {"Produktionstest_SystemzeitSekunden", VALUE_TYPE_COMPUTED},
+      {"Aktor1_Funktion", VALUE_TYPE_U16},
+      {"Aktor1_RelaisNr", VALUE_TYPE_S8},
+      {"Relais_Regler_R1_MinDrehzahl", VALUE_TYPE_S8},
+      {"Relais_Regler_R1_Betriebssekunden", VALUE_TYPE_32},
+      {"Wmz1_Impulszaehler_Zaehlerstand", VALUE_TYPE_32},
+      {"Wmz1_Impulszaehler_UebertragGesperrt", VALUE_TYPE_BIT0},
+      {"Wmz1_Leistung", VALUE_TYPE_ALIAS},
+      {"Wmz1_Wert", VALUE_TYPE_GROUP},
   };
   for (const Case& C : Cases) EXPECT_EQ(Descriptor(C.Name).Type, C.Type) << C.Name;
+}
+
+// The figures that other parts rely on: how many values announce changes,
+// how many unit aliases and byte blocks exist, and where the ids end.
+TEST_F(ValueTableTest, TableFiguresOfTheWholeList) {
+  uint32_t Notify = 0, Aliases = 0, DayBlocks = 0, SignatureBlocks = 0;
+  for (uint32_t P = 0; P < ValueTable_Count; ++P) {
+    const ValueDescriptor& D = ValueTable_Descriptors[P];
+    Notify += (D.Flags & VALUE_FLAG_NOTIFY) != 0;
+    Aliases += D.Type == VALUE_TYPE_ALIAS;
+    DayBlocks += D.Type == VALUE_TYPE_BLOB + 12;
+    SignatureBlocks += D.Type == VALUE_TYPE_BLOB + 32;
+  }
+  EXPECT_EQ(Notify, 67u);
+  EXPECT_EQ(Aliases, 1757u);
+  EXPECT_EQ(DayBlocks, 357u);
+  EXPECT_EQ(SignatureBlocks, 1u);
+  EXPECT_EQ(ValueTable_Ids[ValueTable_Count - 1], 19987);
+  EXPECT_EQ(Value_FindDescriptor(Value_FindIdByName("EinheitenSelector"))->Flags, VALUE_FLAG_NOTIFY);
 }
 
 TEST_F(ValueTableTest, UnitSelectorsShareOneSettingsByte) {
@@ -269,6 +357,10 @@ TEST_F(ValueTableTest, DataRecordsPointAtTheObjectsParts) {
   const ObjectDataRecord* Actuator = Aktor_GetDataRecord(100);
   EXPECT_EQ(Actuator->Parts[0], Variable("Aktor100_Funktion"));
   EXPECT_EQ(Actuator->Parts[1], Variable("Aktor100_Alter"));
+  const ObjectDataRecord* Meter = Wmz_GetDataRecord(1);
+  EXPECT_EQ(Meter->Parts[0], Variable("Wmz1_Aktiviert_SensorSchalter_Nr"));
+  EXPECT_EQ(Meter->Parts[1], Variable("Wmz1_Wert_Wh"));
+  EXPECT_EQ(Meter->Parts[2], Variable("Wmz1_Aktiviert_SensorSchalter_Funktion"));
   // Parts lie in their blocks, in block order.
   EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[0]), 1);
   EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[1]), 2);
@@ -322,6 +414,14 @@ TEST_F(ValueTableTest, DefaultImagesHoldTheDefaults) {
   EXPECT_EQ(Minimum, 9999);
   EXPECT_EQ(*Variable("Sensor_Regler_S1_Type"), 3);
   EXPECT_EQ(*Variable("Sensor_Regler_S11_Type"), 0);
+  uint32_t SystemId;
+  std::memcpy(&SystemId, Variable("Solar_SystemId"), sizeof SystemId);
+  EXPECT_EQ(SystemId, 10101u);
+  // Coupling with the previous circuit is on by default for circuits 2..7 only.
+  const ValueDescriptor& Coupling1 = Descriptor("Heizung_Heizkreis1_Kopplung");
+  const ValueDescriptor& Coupling2 = Descriptor("Heizung_Heizkreis2_Kopplung");
+  EXPECT_EQ((*static_cast<uint8_t*>(Coupling1.Target.Variable) >> ValueType_BitIndex(Coupling1.Type)) & 1, 0);
+  EXPECT_EQ((*static_cast<uint8_t*>(Coupling2.Target.Variable) >> ValueType_BitIndex(Coupling2.Type)) & 1, 1);
 
   // Defaults replace what the blocks hold; the volatile block is zeroed.
   *Variable("Relais_Regler_R1_MinDrehzahl") = 55;

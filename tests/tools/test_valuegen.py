@@ -151,6 +151,24 @@ class GoodListTest(ListFixture):
         store = _read(os.path.join(out, "value_store_gen.cpp"))
         self.assertIn("ValueStoreVolatileWordDefault = 0x00000007", store)
 
+    def test_bound_callbacks_are_declared_and_referenced(self):
+        family = GOOD.replace("+2  _Grenze_C     i16         E  0  450,500,550",
+                              "+2  _Grenze_C     i16         E  0  450,500,550  -  *  Format_Grenze")
+        build = self.build(family)
+        self.write("callbacks.tsv", "describe\tWertebereich_Geraet2_Grenze_C\nformat\tFormat_Grenze\n")
+        out = os.path.join(self.dir, "out")
+        build.emit(out)
+        table = _read(os.path.join(out, "value_table_gen.cpp"))
+        self.assertIn("void Wertebereich_Geraet2_Grenze_C(ValueId Id, int32_t Candidate, ValueInfo* Info);",
+                      table)
+        self.assertIn("uint32_t Format_Grenze(ValueId Id, int32_t Value, uint32_t Flags);", table)
+        rows = [line for line in table.splitlines() if line.endswith("Geraet2_Grenze_C")]
+        self.assertEqual(len(rows), 1)
+        self.assertIn("Wertebereich_Geraet2_Grenze_C, Format_Grenze}", rows[0])
+        # a callback that does not exist yet leaves the slot empty
+        rows = [line for line in table.splitlines() if line.endswith("Geraet1_Grenze_C")]
+        self.assertIn("nullptr, Format_Grenze}", rows[0])
+
     def test_brace_expansion(self):
         self.assertEqual(expand_braces("M{1..2}_S{1..3}"),
                          ["M1_S1", "M1_S2", "M1_S3", "M2_S1", "M2_S2", "M2_S3"])
@@ -238,6 +256,10 @@ members = '''
 
     def test_missing_key(self):
         self.assertFault(GOOD, "have no storage key yet", "--assign-keys", keys_text="")
+
+    def test_label_that_makes_no_name(self):
+        self.assertFault(GOOD.replace('labels = "{1..3}"', 'labels = "{1..2} x-3"')
+                         .replace("450,500,550", "450"), "'Geraetx-3' is not a name")
 
     def test_member_id_reaches_next_instance(self):
         self.assertFault(GOOD.replace("+4  _Alter", "+5  _Alter"), "reaches the next instance")

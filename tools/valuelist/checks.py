@@ -2,9 +2,13 @@
 
 from __future__ import annotations
 
+import re
+
 from .model import UNIT_SUFFIXES, Value, ValueListError
 
 MAX_ID = 0xFFFF
+# Names become C++ identifiers (the unit getters) and are ordered byte-wise.
+_NAME = re.compile(r"[A-Za-z][A-Za-z0-9_]*")
 
 
 def check_values(values: list[Value]) -> dict:
@@ -12,6 +16,9 @@ def check_values(values: list[Value]) -> dict:
     errors = []
     by_id, by_name = {}, {}
     for v in values:
+        if not _NAME.fullmatch(v.name):
+            errors.append(f"{v.where}: '{v.name}' is not a name of letters, digits and '_'")
+            continue
         if not 1 <= v.id <= MAX_ID:
             errors.append(f"{v.where}: {v.name} has id {v.id} outside 1..{MAX_ID}")
             continue
