@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "ui/menu_queue.h"
+#include "ui/text_line.h"
 
 namespace fakehost {
 
@@ -43,6 +44,7 @@ void ResetSystem() {
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
   Zcc_FehlerAusgeben_ResetForTest();
+  Text_ResetForTest();
 }
 
 std::string TakeOutput() {
