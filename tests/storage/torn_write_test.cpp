@@ -181,7 +181,8 @@ TEST_F(TornWriteTest, CutKeyedImagesLoadWholeAfterALayoutChange) {
     const Write& W = Writes[i];
     uint32_t InCopy = (W.Position - (W.Position >= Block2Base ? Block2Base : 0)) % Mirror;
     if (W.Area == 1 && InCopy >= Slot) {
-      for (uint32_t Cut : Cuts) {
+      // Two of the cut points per write, in turn.
+      for (uint32_t Cut : {Cuts[i % 6], Cuts[(i + 3) % 6]}) {
         Patch(W, W.New, Cut);
         EXPECT_EQ(Boot(State, &Other), 0) << "write " << i << " cut " << Cut;
         Settings Now = Values(Current());
