@@ -3,16 +3,53 @@
 #include <atomic>
 
 #include "kernel/threading.h"
+#include "kernel/wait_objects.h"
+#include "platform/components.h"
 #include "platform/platform.h"
+#include "util/config_records.h"
 
 namespace {
 
 constexpr uint32_t EventStackSize = 2048;
 constexpr uint32_t EarlyStopWakeUpUs = 100000;
+constexpr uint32_t UartTxBufferSize = 144;
+
+// The constructor parameters of the host components.
+struct ComponentParameters {
+  int32_t UartBaudRates[2];
+  int32_t Led[1];
+  int32_t DisplayType;
+  int32_t DisplayWidth;
+  int32_t DisplayHeight;
+  int32_t Buttons[7];
+  int32_t InputTypeMasks[15];
+  int32_t OutputTypeMasks[11];
+  int32_t StorageAreaSizes[2];
+  int32_t File[2];
+};
+
+constexpr ComponentParameters Platform_ComponentParameters = {
+    {9600, 9600},
+    {0x000FFF0F},
+    2,
+    128,
+    64,
+    {1, 2, 3, 4, 5, 6, 7},
+    {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x04, 0x04, 0x04, 0x04, 0x20C2},
+    {0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x02, 0x104, 0x104, 0x104, 0x104},
+    {0x300000, 0x100000},
+    {1, 1},
+};
+
+template <typename T, size_t N>
+constexpr int32_t CountOf(const T (&)[N]) {
+  return static_cast<int32_t>(N);
+}
 
 struct ControllerState {
   Zvm_Thread EventThread;
   uint8_t EventStack[EventStackSize];
+  alignas(4) uint8_t UartTx[2][UartTxBufferSize];
 };
 
 ControllerState State;
@@ -24,6 +61,8 @@ Zvm_Error Controller_Run() {
   Zvm_Error Result = Platform_Initialize(1);
   Platform_PostInitHook();
   if (Result < 0) return Result;
+  // Without records the values keep their own defaults.
+  Zvm_Config_Initialize();
   Result = Platform_ServiceHook();
   if (Result < 0) return Result;
   Result = Controller_InitApplication();
@@ -33,8 +72,20 @@ Zvm_Error Controller_Run() {
 }
 
 Zvm_Error Controller_InitPlatform() {
+  const ComponentParameters& P = Platform_ComponentParameters;
   Zvm_Threading_CreateThread(&State.EventThread, Controller_EventThread, 10, State.EventStack, EventStackSize);
-  return 0;
+  Zvm_RingBuffer* TxBuffers[2] = {Zvm_RingBuffer_Create(State.UartTx[0], UartTxBufferSize),
+                                  Zvm_RingBuffer_Create(State.UartTx[1], UartTxBufferSize)};
+  Zvm_Error Result = Uart_Initialize(CountOf(P.UartBaudRates), P.UartBaudRates, TxBuffers);
+  if (Result >= 0) Result = Led_Initialize(CountOf(P.Led), P.Led);
+  if (Result >= 0) Result = Display_Initialize(P.DisplayType, P.DisplayWidth, P.DisplayHeight);
+  if (Result >= 0) Result = Buttons_Initialize(CountOf(P.Buttons), P.Buttons);
+  if (Result >= 0) Result = Input_Initialize(CountOf(P.InputTypeMasks), P.InputTypeMasks);
+  if (Result >= 0) Result = Output_Initialize(CountOf(P.OutputTypeMasks), P.OutputTypeMasks);
+  if (Result >= 0) Result = Rtc_Initialize();
+  if (Result >= 0) Result = Storage_Initialize(CountOf(P.StorageAreaSizes), P.StorageAreaSizes);
+  if (Result >= 0) Result = File_Initialize(P.File[0], P.File[1]);
+  return Result;
 }
 
 Zvm_Error Controller_InitApplication() { return 0; }

@@ -10,6 +10,7 @@
 #include "kernel/format.h"
 #include "kernel/threading.h"
 #include "kernel/timer.h"
+#include "platform/components.h"
 #include "platform/host.h"
 
 namespace {
@@ -204,7 +205,10 @@ void Platform_EnterIdleMode(uint32_t Ticks) {
 
 void Platform_OnTimer5ms() { Controller_OnTimer5ms(); }
 
-void Platform_OnTimer20ms() { Controller_OnTimer20ms(); }
+void Platform_OnTimer20ms() {
+  Buttons_ProcessIfPresent();
+  Controller_OnTimer20ms();
+}
 
 void Platform_OnTimer1s() { Controller_OnTimer1s(); }
 

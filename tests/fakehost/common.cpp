@@ -6,11 +6,13 @@
 #include "kernel/error.h"
 #include "kernel/listener.h"
 #include "kernel/threading.h"
+#include "platform/components.h"
 #include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "ui/menu_queue.h"
 #include "ui/text_line.h"
+#include "util/config_records.h"
 
 namespace fakehost {
 
@@ -40,11 +42,14 @@ void ResetSystem() {
   Controller_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
+  Zvm_Config_ResetForTest();
   Platform_ClearConfigurationForTest();
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
   Zcc_FehlerAusgeben_ResetForTest();
   Text_ResetForTest();
+  Components_ResetForTest();
+  components::Reset();
 }
 
 std::string TakeOutput() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,72 @@ void SetBindResult(Zvm_Error Result);
 void SetInitializationCompletedResult(Zvm_Error Result);
 int FatalReports();            // number of reportFatalError calls
 std::vector<bool> InterruptMaskCalls();  // arguments of every setInterruptsEnabled call
+
+// The host components (both hosts): RAM storage areas, a temporary directory
+// as memory card, a captured frame buffer, scripted buttons and inputs,
+// recorded outputs and UART bytes, a settable clock.
+namespace components {
+// Component classes created so far, in order ("Uart", "Led", "Display", ...).
+std::vector<std::string> Created();
+// The constructor's integer arrays of a created component.
+std::vector<std::vector<int32_t>> Parameters(const std::string& Component);
+// The host lacks the component's class: its creation fails as a host
+// exception would (Rtc, Storage and File report nothing), and its calls find
+// no object.
+void SetMissing(const std::string& Component);
+// Every call of the component's host methods fails with Result (a host
+// exception is -1024); 0 ends the fault.
+void SetFault(const std::string& Component, Zvm_Error Result);
+
+struct LedCall {
+  int32_t Led;
+  int32_t Pattern;
+};
+std::vector<LedCall> LedCalls();
+
+void SetButton(int32_t Index, bool Pressed);
+int ButtonReads();
+
+// The frame buffer as the last Display_Invalidate handed it over.
+std::vector<uint8_t> Frame();
+int Frames();
+int32_t BacklightDuty();  // -1 before the first call
+
+void SetInput(int32_t Channel, int32_t Kind, int32_t Value);
+struct InputRead {
+  int32_t Channel;
+  int32_t Kind;
+};
+std::vector<InputRead> InputReads();
+
+struct OutputCall {
+  int32_t Channel;
+  int32_t Kind;
+  int32_t Value;
+};
+std::vector<OutputCall> OutputCalls();
+
+// Bytes the port flushed so far, and the length of every flush.
+std::vector<uint8_t> UartSent(int32_t Port);
+std::vector<int32_t> UartFlushes(int32_t Port);
+
+// The clock runs with the virtual clock from the time set.
+void SetClock(int32_t Seconds);
+int32_t Clock();
+
+// A storage area's bytes (0xFF until written).
+std::vector<uint8_t>& StorageArea(int32_t Area);
+
+// The memory card: a temporary directory, removed by ResetAll.
+std::filesystem::path CardDirectory();
+void SetCardState(int32_t StateBits);  // FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED
+// Free space: the capacity less the files' clusters of 4 KiB.
+void SetCardCapacity(int64_t Kilobytes);
+int OpenFiles();  // files and directories still open
+
+// Back to no component (called by ResetAll).
+void Reset();
+}  // namespace components
 
 namespace recording {
 // Every switch and idle call, for example "start:App", "resume:Event", "idle:-1".

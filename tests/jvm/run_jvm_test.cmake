@@ -2,8 +2,11 @@
 # on any JNI warning in its output, or when EXPECT (a regular expression) is
 # not found in it.
 #   cmake -DJAVA=<java> -DCLASSPATH=<a:b> -DMAIN=<class> [-DLIBRARY=<.so>]
-#         [-DARGS=<argument>] [-DEXPECT=<regex>] -P run_jvm_test.cmake
+#         [-DDATA=<data directory>] [-DARGS=<argument>] [-DEXPECT=<regex>] -P run_jvm_test.cmake
 set(command ${JAVA} -Xcheck:jni)
+if(DATA)
+  list(APPEND command -Dzorvovm.data=${DATA})
+endif()
 if(LIBRARY)
   list(APPEND command -Dzvm.test.library=${LIBRARY})
 endif()

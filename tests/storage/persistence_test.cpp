@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/value_store.h"
-#include "storage/ram_storage.h"
+#include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
 #include "storage/storage_test_support.h"
 #include "util/crc.h"
@@ -24,12 +24,12 @@ void PutU32(uint8_t* Bytes, uint32_t Value) {
 // Recomputes a stored block's trailer CRCs after its data was changed, so
 // that the block reads good with the changed data.
 void Reseal(uint32_t Position) {
-  uint8_t* Block = ramstorage::Area(1).data() + Position;
+  uint8_t* Block = storagespy::Area(1).data() + Position;
   PutU32(Block + 240 + 4, Zvm_Crc32_Calculate(Block, 240));
   PutU32(Block + 240 + 12, Zvm_Crc32_Calculate(Block + 240, 12));
 }
 
-void Damage(uint32_t Position) { ramstorage::Area(1)[Position + 17] ^= 0x5A; }
+void Damage(uint32_t Position) { storagespy::Area(1)[Position + 17] ^= 0x5A; }
 
 // Settings block bytes without the version and CRC slots.
 Bytes Values1(const Bytes& Block) {
@@ -41,7 +41,7 @@ Bytes Values2(const Bytes& Block) { return Bytes(Block.begin() + 2, Block.begin(
 class PersistenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ramstorage::Reset(Area0, Area1);
+    storagespy::Reset(Area0, Area1);
     storagetest::ResetValueStore();
     Defaults1 = storagetest::Block1();
     Defaults2 = storagetest::Block2();
@@ -84,7 +84,7 @@ struct StartupCase {
 TEST_F(PersistenceTest, StartupTable) {
   // Both keyed images gone.
   auto WipeKeyed = [](uint32_t Base) {
-    auto& A = ramstorage::Area(1);
+    auto& A = storagespy::Area(1);
     std::fill(A.begin() + Base + Slot, A.begin() + Base + Mirror, 0xFF);
     std::fill(A.begin() + Base + Mirror + Slot, A.begin() + Base + 2 * Mirror, 0xFF);
   };
@@ -92,7 +92,7 @@ TEST_F(PersistenceTest, StartupTable) {
   auto WrongCrc = [](uint32_t Base, uint32_t CrcOffset) {
     for (uint32_t Copy : {0u, Mirror}) {
       uint32_t Block = Base + Copy + (CrcOffset / 240) * T;
-      ramstorage::Area(1)[Block + CrcOffset % 240] ^= 0xFF;
+      storagespy::Area(1)[Block + CrcOffset % 240] ^= 0xFF;
       Reseal(Block);
     }
   };
@@ -185,8 +185,8 @@ TEST_F(PersistenceTest, StatisticsCountStartsAndFallbacks) {
   EXPECT_EQ(S->Marker, 0);
   // A record that fails its CRC starts over.
   Seconds(6);
-  ramstorage::Area(0)[3] ^= 1;
-  ramstorage::Area(0)[Area0 / 2 + 3] ^= 1;
+  storagespy::Area(0)[3] ^= 1;
+  storagespy::Area(0)[Area0 / 2 + 3] ^= 1;
   Boot();
   EXPECT_EQ(S->Starts, 1);
   EXPECT_EQ(S->Block1Fallbacks, 0);
@@ -264,15 +264,15 @@ TEST_F(PersistenceTest, RamCheckReloadsAWrongBlockOnce) {
   EXPECT_EQ(RedundantStorage_GetStatistics()->Block1RamCheckFailures, 21);
   // A wrong version word is not repaired by the reload: one reload, then the
   // counter stays at -1.
-  uint32_t Reads = static_cast<uint32_t>(ramstorage::Reads());
+  uint32_t Reads = static_cast<uint32_t>(storagespy::Reads());
   ValueStoreBlock2[0] ^= 1;
   Seconds(21);
   EXPECT_EQ(State->RamCheckFailures2, -1);
-  uint32_t AfterReload = static_cast<uint32_t>(ramstorage::Reads());
+  uint32_t AfterReload = static_cast<uint32_t>(storagespy::Reads());
   EXPECT_GT(AfterReload, Reads);
   Seconds(30);
   EXPECT_EQ(State->RamCheckFailures2, -1);
-  EXPECT_EQ(static_cast<uint32_t>(ramstorage::Reads()), AfterReload);
+  EXPECT_EQ(static_cast<uint32_t>(storagespy::Reads()), AfterReload);
   RedundantStorage_RequestUpdateDataInRamSM(State.get(), 0, 1);
   Seconds(2);
   EXPECT_EQ(State->RamCheckFailures2, 0);

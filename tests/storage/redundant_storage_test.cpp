@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/value_store.h"
-#include "storage/ram_storage.h"
+#include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
 #include "storage/storage_test_support.h"
 #include "util/crc.h"
@@ -34,7 +34,7 @@ uint32_t KeyedChunks(uint8_t* Block, uint32_t Size) {
 class RedundantStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ramstorage::Reset(Area0, Area1);
+    storagespy::Reset(Area0, Area1);
     storagetest::ResetValueStore();
     State = storagetest::MainState();
     RedundantStorage_InitState(State.get());
@@ -54,7 +54,7 @@ class RedundantStorageTest : public ::testing::Test {
   }
 
   Bytes AreaBytes(int32_t Area, uint32_t Position, uint32_t Count) {
-    auto& A = ramstorage::Area(Area);
+    auto& A = storagespy::Area(Area);
     return Bytes(A.begin() + Position, A.begin() + Position + Count);
   }
 
@@ -137,26 +137,26 @@ TEST_F(RedundantStorageTest, WriteOrderFollowsThePrimaryCopy) {
   };
   // Unknown primary: primary raw image first.
   ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
-  EXPECT_EQ(ramstorage::WriteLog(), Expected(false));
+  EXPECT_EQ(storagespy::WriteLog(), Expected(false));
   // A read that found the primary good: the mirror goes first, and the write
   // starts at the copy start, not where the read stopped.
   ASSERT_EQ(Run(REDS_READ_BLOCK1), 0);
   EXPECT_EQ(State->PrimaryGood, 1 << REDS_TARGET_BLOCK1);
-  ramstorage::WriteLog().clear();
+  storagespy::WriteLog().clear();
   ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
-  EXPECT_EQ(ramstorage::WriteLog(), Expected(true));
+  EXPECT_EQ(storagespy::WriteLog(), Expected(true));
 }
 
 TEST_F(RedundantStorageTest, OneBlockPerCall) {
   State->Flags |= REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1;
   Zvm_Error Result;
   do {
-    int32_t Before = ramstorage::Writes();
+    int32_t Before = storagespy::Writes();
     Result = RedundantStorage_ProcessSM(State.get());
-    ASSERT_LE(ramstorage::Writes() - Before, 1);
+    ASSERT_LE(storagespy::Writes() - Before, 1);
   } while (Result == 1);
   EXPECT_EQ(Result, 0);
-  EXPECT_GT(ramstorage::Writes(), 128);
+  EXPECT_GT(storagespy::Writes(), 128);
 }
 
 TEST_F(RedundantStorageTest, ReadRestoresTheBlock) {
@@ -174,7 +174,7 @@ TEST_F(RedundantStorageTest, ReadRestoresTheBlock) {
 TEST_F(RedundantStorageTest, BadPrimaryIsReadFromTheMirror) {
   SaveBoth(4);
   Bytes One = storagetest::Block1();
-  auto& A = ramstorage::Area(1);
+  auto& A = storagespy::Area(1);
   std::fill(A.begin(), A.begin() + 64 * T, 0xFF);  // the whole primary raw image gone
   storagetest::ResetValueStore();
   EXPECT_EQ(Run(REDS_READ_BLOCK1), 0);
@@ -182,22 +182,22 @@ TEST_F(RedundantStorageTest, BadPrimaryIsReadFromTheMirror) {
   EXPECT_EQ(State->ErrorFlags & (REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR), REDS_ERROR_PRIMARY);
   EXPECT_EQ(State->PrimaryGood, 0);  // for block 1
   // The next write repairs the primary first.
-  ramstorage::WriteLog().clear();
+  storagespy::WriteLog().clear();
   ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
-  EXPECT_EQ(ramstorage::WriteLog().front(), std::make_pair(1, 0u));
+  EXPECT_EQ(storagespy::WriteLog().front(), std::make_pair(1, 0u));
 }
 
 TEST_F(RedundantStorageTest, BadBlocksInBothCopiesAreMergedBlockByBlock) {
   SaveBoth(5);
   Bytes One = storagetest::Block1();
-  ramstorage::Area(1)[5 * T + 7] ^= 0x40;           // primary block 5
-  ramstorage::Area(1)[Mirror + 9 * T + 200] ^= 1;   // mirror block 9
+  storagespy::Area(1)[5 * T + 7] ^= 0x40;           // primary block 5
+  storagespy::Area(1)[Mirror + 9 * T + 200] ^= 1;   // mirror block 9
   storagetest::ResetValueStore();
   EXPECT_EQ(Run(REDS_READ_BLOCK1), 0);
   EXPECT_EQ(storagetest::Block1(), One);
   EXPECT_EQ(State->ErrorFlags & (REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR), REDS_ERROR_PRIMARY);
   // The same block bad in both copies ends the read.
-  ramstorage::Area(1)[Mirror + 5 * T + 7] ^= 0x40;
+  storagespy::Area(1)[Mirror + 5 * T + 7] ^= 0x40;
   EXPECT_EQ(Run(REDS_READ_BLOCK1), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags & 0x11, 0x11);
   EXPECT_EQ(State->Job, REDS_JOB_IDLE);
@@ -240,7 +240,7 @@ TEST_F(RedundantStorageTest, KeyedImageStartingWithATerminatorLoadsNothing) {
   storagetest::ResetValueStore();
   Bytes Defaults = storagetest::Block1();
   // Move the terminators to the front of both copies.
-  auto& A = ramstorage::Area(1);
+  auto& A = storagespy::Area(1);
   for (uint32_t Copy : {0u, Mirror}) {
     std::copy_n(A.begin() + Copy + Slot + K1 * T, T, A.begin() + Copy + Slot);
   }
@@ -251,12 +251,12 @@ TEST_F(RedundantStorageTest, KeyedImageStartingWithATerminatorLoadsNothing) {
 TEST_F(RedundantStorageTest, KeyedLoadOfEmptyStorageFails) {
   EXPECT_EQ(Run(REDS_LOAD_KEYED_BLOCK1), ZVM_ERROR_OVERFLOW);
   // It gave up after eleven chunks bad in both copies, and changed nothing.
-  EXPECT_LE(ramstorage::Reads(), 2 * 11 + 2);
+  EXPECT_LE(storagespy::Reads(), 2 * 11 + 2);
 }
 
 TEST_F(RedundantStorageTest, ThreeFailedBlocksGiveUpTheCopy) {
   // Every write to the primary raw image fails.
-  ramstorage::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position < Slot; });
+  storagespy::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position < Slot; });
   ValueStoreBlock1[2] ^= 1;
   ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY);
@@ -267,7 +267,7 @@ TEST_F(RedundantStorageTest, ThreeFailedBlocksGiveUpTheCopy) {
   EXPECT_EQ(Run(REDS_READ_BLOCK1), 0);
   EXPECT_EQ(storagetest::Block1(), One);
   // A failing mirror keyed image ends the job.
-  ramstorage::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position >= Mirror + Slot; });
+  storagespy::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position >= Mirror + Slot; });
   EXPECT_EQ(Run(REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_MIRROR_KEYED);
 }
@@ -275,7 +275,7 @@ TEST_F(RedundantStorageTest, ThreeFailedBlocksGiveUpTheCopy) {
 TEST_F(RedundantStorageTest, FailingPrimaryTerminatorsStillWriteTheMirrorKeyedImage) {
   uint32_t K1 = KeyedChunks(ValueStoreBlock1, sizeof ValueStoreBlock1);
   uint32_t FirstTerminator = Slot + K1 * T;
-  ramstorage::FailWrites([FirstTerminator](int32_t Area, uint32_t Position) {
+  storagespy::FailWrites([FirstTerminator](int32_t Area, uint32_t Position) {
     return Area == 1 && Position >= FirstTerminator && Position < Mirror;
   });
   ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
@@ -284,17 +284,17 @@ TEST_F(RedundantStorageTest, FailingPrimaryTerminatorsStillWriteTheMirrorKeyedIm
 }
 
 TEST_F(RedundantStorageTest, RefusingPlatformFailsEveryWrite) {
-  ramstorage::SetContinueRefuses(true);
+  storagespy::SetContinueRefuses(true);
   State->Flags |= REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1;
   EXPECT_EQ(RedundantStorage_RunToCompletion(State.get()), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR | REDS_ERROR_PRIMARY_KEYED | REDS_ERROR_MIRROR_KEYED);
-  EXPECT_EQ(ramstorage::Writes(), 0);
+  EXPECT_EQ(storagespy::Writes(), 0);
   EXPECT_EQ(State->Block1WritesCompleted, 0u);
 }
 
 TEST_F(RedundantStorageTest, KeyedImageRunningOutOfRoom) {
   // Room for three keyed blocks before the mirror copy.
-  ramstorage::Reset(Area0, 4 * (Slot + 3 * T));
+  storagespy::Reset(Area0, 4 * (Slot + 3 * T));
   RedundantStorage_InitState(State.get());
   EXPECT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY_KEYED_FULL);
@@ -324,15 +324,15 @@ TEST_F(RedundantStorageTest, AbortSkipsOrFinishes) {
   EXPECT_EQ(Status, 0x8002 | 0x0001 | 0x0100 | 0x0008);
   RedundantStorage_AbortWrite(State.get());
   EXPECT_EQ(RedundantStorage_RunToCompletion(State.get()), 0);
-  EXPECT_EQ(ramstorage::Writes(), 128);  // the raw images only
+  EXPECT_EQ(storagespy::Writes(), 128);  // the raw images only
   EXPECT_EQ(State->Block1WritesCompleted, 1u);
   // In the keyed image the abort finishes the job at once.
   State->Flags |= REDS_WRITE_BLOCK1;
   while (State->Step < 6 || State->Job != REDS_JOB_WRITE) RedundantStorage_ProcessSM(State.get());
-  int32_t Before = ramstorage::Writes();
+  int32_t Before = storagespy::Writes();
   RedundantStorage_AbortWrite(State.get());
   EXPECT_EQ(RedundantStorage_ProcessSM(State.get()), 0);
-  EXPECT_EQ(ramstorage::Writes(), Before);
+  EXPECT_EQ(storagespy::Writes(), Before);
   EXPECT_EQ(State->AbortRequests, 2u);
   EXPECT_EQ(State->AbortsOfWrites, 2u);
   EXPECT_EQ(RedundantStorage_AbortWrite(nullptr), ZVM_ERROR_NULL);
@@ -340,7 +340,7 @@ TEST_F(RedundantStorageTest, AbortSkipsOrFinishes) {
 }
 
 TEST_F(RedundantStorageTest, UnusableGeometryEndsJobs) {
-  ramstorage::Reset(0, 0);
+  storagespy::Reset(0, 0);
   storagetest::ResetValueStore();
   State = storagetest::MainState();
   // A geometry without blocks: no job may divide by it or touch the areas.

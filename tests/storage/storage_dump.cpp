@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/value_store.h"
-#include "storage/ram_storage.h"
+#include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
 #include "storage/storage_test_support.h"
 
@@ -63,7 +63,7 @@ int main(int Argc, char** Argv) {
   std::error_code Error;
   std::filesystem::create_directories(Directory, Error);
   using namespace storagetest;
-  ramstorage::Reset(Area0, Area1);
+  storagespy::Reset(Area0, Area1);
   ResetValueStore();
   std::unique_ptr<RedsState> State;
   Boot(State);
@@ -74,8 +74,8 @@ int main(int Argc, char** Argv) {
   RedundantStorage_RequestWriteStorageSM(State.get(), 1, 1);
   Seconds(State.get(), 6);
 
-  bool Ok = WriteFile(Directory + "/area0.bin", ramstorage::Area(0).data(), ramstorage::Area(0).size()) &&
-            WriteFile(Directory + "/area1.bin", ramstorage::Area(1).data(), ramstorage::Area(1).size());
+  bool Ok = WriteFile(Directory + "/area0.bin", storagespy::Area(0).data(), storagespy::Area(0).size()) &&
+            WriteFile(Directory + "/area1.bin", storagespy::Area(1).data(), storagespy::Area(1).size());
 
   auto Transfer = TransferState(ValueStoreBlock1, sizeof ValueStoreBlock1);
   std::string Buffer;

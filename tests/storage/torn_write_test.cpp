@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/value_store.h"
-#include "storage/ram_storage.h"
+#include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
 #include "storage/storage_test_support.h"
 
@@ -38,17 +38,17 @@ const uint32_t Cuts[] = {0, 1, 17, 239, 240, 255};
 // records every block write with the bytes it replaced.
 std::vector<Write> RecordSave(RedsState* State, int32_t Count) {
   std::vector<Write> Writes;
-  Bytes Shadow[2] = {ramstorage::Area(0), ramstorage::Area(1)};
-  size_t Seen = ramstorage::WriteLog().size();
+  Bytes Shadow[2] = {storagespy::Area(0), storagespy::Area(1)};
+  size_t Seen = storagespy::WriteLog().size();
   for (int32_t Second = 0; Second < Count; ++Second) {
     RedundantStorage_TickSM(State);
     Zvm_Error Result;
     do {
       Result = RedundantStorage_ProcessSM(State);
-      for (; Seen < ramstorage::WriteLog().size(); ++Seen) {
-        auto [Area, Position] = ramstorage::WriteLog()[Seen];
+      for (; Seen < storagespy::WriteLog().size(); ++Seen) {
+        auto [Area, Position] = storagespy::WriteLog()[Seen];
         Bytes& Before = Shadow[Area];
-        const Bytes& After = ramstorage::Area(Area);
+        const Bytes& After = storagespy::Area(Area);
         Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
                 Bytes(After.begin() + Position, After.begin() + Position + T)};
         std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
@@ -60,13 +60,13 @@ std::vector<Write> RecordSave(RedsState* State, int32_t Count) {
 }
 
 void Patch(const Write& W, const Bytes& Source, uint32_t Count) {
-  std::copy_n(Source.begin(), Count, ramstorage::Area(W.Area).begin() + W.Position);
+  std::copy_n(Source.begin(), Count, storagespy::Area(W.Area).begin() + W.Position);
 }
 
 class TornWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ramstorage::Reset(Area0, Area1);
+    storagespy::Reset(Area0, Area1);
     ResetValueStore();
     Boot(State);
     Seconds(State.get(), 6);
@@ -136,7 +136,7 @@ TEST_F(TornWriteTest, TwoInterruptedSavesInARow) {
     if (Sample) {
       uint32_t Cut1 = Cuts[(i / 9) % 6];
       Patch(W1, W1.New, Cut1);
-      Bytes Torn[2] = {ramstorage::Area(0), ramstorage::Area(1)};
+      Bytes Torn[2] = {storagespy::Area(0), storagespy::Area(1)};
       ASSERT_TRUE(RestartGives(A, B)) << "first cut: write " << i;
       Settings X = Current();
       // The next save, of other values, is cut short too.
@@ -155,8 +155,8 @@ TEST_F(TornWriteTest, TwoInterruptedSavesInARow) {
         }
         Patch(Second[j], Second[j].New, T);
       }
-      ramstorage::Area(0) = Torn[0];
-      ramstorage::Area(1) = Torn[1];
+      storagespy::Area(0) = Torn[0];
+      storagespy::Area(1) = Torn[1];
       Patch(W1, W1.Old, Cut1);
     }
     Patch(W1, W1.New, T);
@@ -202,7 +202,7 @@ TEST_F(TornWriteTest, AFlippedByteInEitherCopyLoadsTheLastSave) {
     uint32_t Blocks = Base == 0 ? 64 : 11;
     for (uint32_t Copy : {0u, Mirror}) {
       for (uint32_t Block = 0; Block < Blocks; ++Block) {
-        uint8_t& Byte = ramstorage::Area(1)[Base + Copy + Block * T + (Block * 37) % T];
+        uint8_t& Byte = storagespy::Area(1)[Base + Copy + Block * T + (Block * 37) % T];
         Byte ^= 0x10;
         ASSERT_TRUE(RestartGives(A, A)) << Base << "+" << Copy << " block " << Block;
         Byte ^= 0x10;

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 
 #include "core/controller.h"
+#include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/jni/jni_kernel.h"
 #include "platform/platform.h"
@@ -96,6 +98,20 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRun(JNIEnv* Env, j
   Zvm_Error Result = Zvm_JniKernel_Bind(Env, Self);
   if (Result < 0) return Result;
   return Controller_Run();
+}
+
+// A configuration blob from the host, kept by (id, index) for the controller.
+// The bytes are copied out first: the list takes a lock, which must not be
+// held inside a critical array access. A null array is refused.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetConfiguration(JNIEnv* Env, jobject, jint Id,
+                                                                             jint Index, jbyteArray Data) {
+  if (Data == nullptr) return;
+  jsize Length = Env->GetArrayLength(Data);
+  auto Bytes = std::make_unique<uint8_t[]>(Length > 0 ? static_cast<size_t>(Length) : 1);
+  Env->GetByteArrayRegion(Data, 0, Length, reinterpret_cast<jbyte*>(Bytes.get()));
+  if (Platform_CheckJniException(Env) < 0) return;
+  Platform_SetConfiguration(static_cast<uint32_t>(Id), static_cast<uint32_t>(Index), Bytes.get(),
+                            static_cast<uint32_t>(Length));
 }
 
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_platform_Platform_nativeTimer5msInterrupt(JNIEnv*, jclass) {

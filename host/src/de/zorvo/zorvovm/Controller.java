@@ -1,8 +1,10 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.InterruptGate;
 import de.zorvo.zorvovm.platform.Platform;
 import de.zorvo.zorvovm.platform.PlatformComponent;
+import de.zorvo.zorvovm.platform.PlatformHost;
 import de.zorvo.zorvovm.platform.Threading;
 
 import java.util.ArrayList;
@@ -15,13 +17,15 @@ import java.util.concurrent.TimeUnit;
  * The host object: {@link #nativeRun} starts the controller on it, and the library calls its
  * methods for time, the interrupt mask, printing, thread switching and the platform start.
  *
- * <p>Precision ticks are microseconds. The tick counter counts 10 ms per tick.
+ * <p>Precision ticks are microseconds. The tick counter counts 20 ms per tick: one tick per poll
+ * of the buttons.
  */
-public class Controller {
+public class Controller implements PlatformHost {
     /** Length of one tick of {@link #getTicksTimer} in nanoseconds. */
-    public static final long TICK_NANOS = 10_000_000L;
+    public static final long TICK_NANOS = 20_000_000L;
 
     private final long origin = System.nanoTime();
+    private final HostSettings settings;
     private final Threading threading = new Threading();
     // Interrupt calls end the idle of whichever Threading object the library was given.
     private final InterruptGate gate = new InterruptGate(() -> getThreading().interruptOccurred());
@@ -29,11 +33,31 @@ public class Controller {
     private ScheduledExecutorService timers;
     private volatile boolean fatalErrorReported;
 
+    /** A host with the settings of the system properties (see {@link HostSettings#defaults}). */
+    public Controller() {
+        this(HostSettings.defaults());
+    }
+
+    public Controller(HostSettings settings) {
+        this.settings = settings;
+    }
+
     /**
      * Starts the controller: platform start, application start-up, then the kernel's threads.
      * Returns 0 once the threads run, else the negative status of the step that failed.
      */
     public native int nativeRun();
+
+    /**
+     * Hands the controller a configuration blob, kept under (id, index) for the life of the
+     * process; before {@link #nativeRun} for what the start-up reads.
+     */
+    public native void nativeSetConfiguration(int id, int index, byte[] data);
+
+    @Override
+    public HostSettings getSettings() {
+        return settings;
+    }
 
     /** Precision time in microseconds since this object was made. */
     public long getPrecisionTimer() {
@@ -45,7 +69,7 @@ public class Controller {
         return microseconds;
     }
 
-    /** The tick counter of the buttons and pulse inputs: 10 ms per tick. */
+    /** The tick counter of the buttons and pulse inputs: 20 ms per tick. */
     public long getTicksTimer() {
         return (System.nanoTime() - origin) / TICK_NANOS;
     }
@@ -68,12 +92,30 @@ public class Controller {
         synchronized (components) {
             components.add(component);
         }
+        component.attach(this);
     }
 
     /** The components registered so far. */
     public List<PlatformComponent> getComponents() {
         synchronized (components) {
             return new ArrayList<>(components);
+        }
+    }
+
+    /** The registered component of a class, or null. */
+    public <T extends PlatformComponent> T getComponent(Class<T> type) {
+        for (PlatformComponent component : getComponents()) {
+            if (type.isInstance(component)) {
+                return type.cast(component);
+            }
+        }
+        return null;
+    }
+
+    /** Releases the components' files and sockets; the host is ending. */
+    public void close() {
+        for (PlatformComponent component : getComponents()) {
+            component.close();
         }
     }
 
@@ -105,6 +147,7 @@ public class Controller {
     }
 
     /** Runs an interrupt call through the interrupt gate, as the timers do. */
+    @Override
     public void interrupt(Runnable call) {
         gate.run(call);
     }

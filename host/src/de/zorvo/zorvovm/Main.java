@@ -1,24 +1,43 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.Uart;
+
+import java.awt.GraphicsEnvironment;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.concurrent.CountDownLatch;
 
-/** Runs the controller in this host until the process is stopped (Ctrl-C). */
+/** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
 public final class Main {
     /** System property with the path of the controller library; set by the launcher. */
     public static final String LIBRARY_PROPERTY = "zorvovm.library";
 
     private Main() {}
 
+    /** The command line, parsed. */
+    static final class Options {
+        boolean headless;
+        HostSettings settings = HostSettings.defaults();
+    }
+
     public static void main(String[] args) throws InterruptedException {
-        for (String arg : args) {
-            if (arg.equals("--help") || arg.equals("-h")) {
-                usage();
-                return;
-            }
-            System.err.println("Unknown option: " + arg);
-            usage();
-            System.exit(2);
+        Options options = parse(args);
+        HostSettings settings = options.settings;
+        Path data = settings.getDataDirectory();
+        try {
+            Files.createDirectories(data);
+        } catch (IOException e) {
+            System.err.println("Cannot use the data directory " + data + ": " + e.getMessage());
+            System.exit(1);
         }
+        System.out.println("Data directory: " + data);
+        System.out.println("  storage areas: " + settings.getStorageDirectory());
+        System.out.println("  memory card:   " + settings.getCardDirectory());
+        System.out.println("Article number: " + settings.getArticleNumber());
+
         String library = System.getProperty(LIBRARY_PROPERTY);
         try {
             if (library != null) {
@@ -30,19 +49,121 @@ public final class Main {
             System.err.println("Cannot load the controller library: " + e.getMessage());
             System.exit(1);
         }
-        Controller controller = new Controller();
+
+        Controller controller = new Controller(settings);
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            controller.close();
+            System.out.println();
+            System.out.println("Stopped.");
+        }, "zvm-shutdown"));
         int result = controller.nativeRun();
-        System.out.println("nativeRun: " + result);
         if (result != 0) {
+            System.err.println("The controller did not start (status " + result + ").");
             System.exit(1);
+        }
+        Uart uart = controller.getComponent(Uart.class);
+        if (uart != null && settings.getUartPortBase() > 0) {
+            for (int port = 0; port < uart.getPortCount(); port++) {
+                int tcp = uart.getTcpPort(port);
+                System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp : "not listening"));
+            }
+        }
+
+        boolean headless = options.headless;
+        if (!headless) {
+            String reason = GraphicsEnvironment.isHeadless() ? "no display ($DISPLAY is not set)" : null;
+            if (reason == null) {
+                try {
+                    DisplayWindow.open(controller);
+                } catch (Throwable e) {
+                    reason = "no window (" + e + ")";
+                }
+            }
+            if (reason != null) {
+                System.out.println("Running headless: " + reason + ".");
+                headless = true;
+            }
+        }
+        if (headless) {
+            new HeadlessConsole(controller, System.out).start();
         }
         System.out.println("The controller runs; Ctrl-C stops it.");
         // The kernel's threads are daemons: this thread keeps the host alive.
         new CountDownLatch(1).await();
     }
 
+    static Options parse(String[] args) {
+        Options options = new Options();
+        for (int i = 0; i < args.length; i++) {
+            String arg = args[i];
+            switch (arg) {
+                case "--help":
+                case "-h":
+                    usage();
+                    System.exit(0);
+                    break;
+                case "--headless":
+                    options.headless = true;
+                    break;
+                case "--data":
+                    options.settings = options.settings.withDataDirectory(Paths.get(value(args, ++i, arg)));
+                    break;
+                case "--article":
+                    options.settings = options.settings.withArticleNumber(number(value(args, ++i, arg), arg, 0));
+                    break;
+                case "--uart-port":
+                    options.settings = options.settings.withUartPortBase(number(value(args, ++i, arg), arg, 1));
+                    break;
+                default:
+                    fail("Unknown option: " + arg);
+            }
+        }
+        return options;
+    }
+
+    private static String value(String[] args, int index, String option) {
+        if (index >= args.length) {
+            fail("The option " + option + " needs a value.");
+        }
+        return args[index];
+    }
+
+    private static int number(String text, String option, int minimum) {
+        try {
+            int value = Integer.parseInt(text);
+            if (value >= minimum) {
+                return value;
+            }
+        } catch (NumberFormatException e) {
+            // Reported below.
+        }
+        fail("The option " + option + " needs a number of at least " + minimum + ": " + text);
+        return 0;
+    }
+
+    private static void fail(String message) {
+        System.err.println(message);
+        usage();
+        System.exit(2);
+    }
+
     private static void usage() {
-        System.out.println("Usage: run-host [--help]");
-        System.out.println("Runs the controller library in this host until Ctrl-C.");
+        System.out.println("Usage: run.sh [options]");
+        System.out.println("Runs the controller in a window that shows its display and takes its buttons");
+        System.out.println("from the keyboard, until the window is closed or Ctrl-C.");
+        System.out.println();
+        System.out.println("  --headless        print each new display frame as text instead of opening a");
+        System.out.println("                    window (also when no display is available); commands on");
+        System.out.println("                    standard input press buttons and set inputs ('help')");
+        System.out.println("  --data DIR        data directory: storage areas, memory card, clock offset");
+        System.out.println("                    (default " + HostSettings.defaultDataDirectory() + ")");
+        System.out.println("  --article NUMBER  the device's article number (default "
+                + HostSettings.DEFAULT_ARTICLE_NUMBER + ")");
+        System.out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on PORT+1");
+        System.out.println("                    (default: no TCP ports)");
+        System.out.println("  --help            this text");
+        System.out.println();
+        System.out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
+        System.out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
     }
 }

@@ -1,0 +1,289 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.Buttons;
+import de.zorvo.zorvovm.platform.Display;
+import de.zorvo.zorvovm.platform.Input;
+import de.zorvo.zorvovm.platform.Led;
+import de.zorvo.zorvovm.platform.Output;
+
+import java.awt.BorderLayout;
+import java.awt.Color;
+import java.awt.Dimension;
+import java.awt.FlowLayout;
+import java.awt.Graphics;
+import java.awt.GridLayout;
+import java.awt.KeyboardFocusManager;
+import java.awt.event.KeyEvent;
+import java.awt.event.MouseAdapter;
+import java.awt.event.MouseEvent;
+import java.lang.reflect.InvocationTargetException;
+import java.util.HashMap;
+import java.util.Map;
+
+import javax.swing.BorderFactory;
+import javax.swing.JButton;
+import javax.swing.JComponent;
+import javax.swing.JFrame;
+import javax.swing.JLabel;
+import javax.swing.JPanel;
+import javax.swing.JSpinner;
+import javax.swing.SpinnerNumberModel;
+import javax.swing.SwingUtilities;
+import javax.swing.Timer;
+import javax.swing.WindowConstants;
+import javax.swing.text.JTextComponent;
+
+/**
+ * The host's window: the display scaled up with its backlight, the LED, the seven buttons (also
+ * on the keyboard), the inputs to set and the outputs to watch.
+ */
+final class DisplayWindow {
+    private static final int SCALE = 4;
+    /** A key released and pressed again within this time is the keyboard's repeat, not a release. */
+    private static final int RELEASE_DELAY_MS = 40;
+    private static final Color LIT = new Color(0xA8, 0xC8, 0x40);
+    private static final Color UNLIT = new Color(0x58, 0x60, 0x50);
+    private static final Color PIXEL = new Color(0x10, 0x20, 0x10);
+    private static final Color[] LED_COLOURS = {Color.RED, new Color(0xFF, 0xA0, 0x00), Color.GREEN, Color.WHITE};
+
+    private final Controller controller;
+    private final Display display;
+    private final Led led;
+    private final Buttons buttons;
+    private final Map<Integer, Timer> pendingReleases = new HashMap<>();
+
+    private DisplayWindow(Controller controller) {
+        this.controller = controller;
+        display = controller.getComponent(Display.class);
+        led = controller.getComponent(Led.class);
+        buttons = controller.getComponent(Buttons.class);
+    }
+
+    /** Opens the window; throws when this machine cannot show one. */
+    static void open(Controller controller) throws InterruptedException, InvocationTargetException {
+        DisplayWindow window = new DisplayWindow(controller);
+        SwingUtilities.invokeAndWait(window::build);
+    }
+
+    private void build() {
+        JFrame frame = new JFrame("Controller");
+        frame.setDefaultCloseOperation(WindowConstants.EXIT_ON_CLOSE);
+        JPanel main = new JPanel(new BorderLayout(8, 8));
+        main.setBorder(BorderFactory.createEmptyBorder(8, 8, 8, 8));
+
+        JComponent screen = new Screen();
+        JComponent lamp = new Lamp();
+        JPanel top = new JPanel(new FlowLayout(FlowLayout.LEFT, 8, 0));
+        top.add(screen);
+        top.add(lamp);
+        main.add(top, BorderLayout.NORTH);
+        main.add(buttonRow(), BorderLayout.CENTER);
+        main.add(ioPanel(), BorderLayout.SOUTH);
+        frame.setContentPane(main);
+        frame.pack();
+        frame.setLocationByPlatform(true);
+        frame.setVisible(true);
+
+        if (display != null) {
+            display.addChangeListener(() -> SwingUtilities.invokeLater(screen::repaint));
+        }
+        // The LED blinks by itself: repaint it a few times a second.
+        new Timer(100, e -> lamp.repaint()).start();
+        KeyboardFocusManager.getCurrentKeyboardFocusManager().addKeyEventDispatcher(this::key);
+        screen.requestFocusInWindow();
+    }
+
+    private JComponent buttonRow() {
+        JPanel row = new JPanel(new FlowLayout(FlowLayout.CENTER, 4, 0));
+        int count = buttons != null ? buttons.getButtonCount() : 0;
+        for (int i = 0; i < count && i < ButtonNames.LABELS.length; i++) {
+            int index = i;
+            JButton button = new JButton(ButtonNames.LABELS[i]);
+            button.setToolTipText(ButtonNames.NAMES[i] + " (button " + (i + 1) + ")");
+            button.setFocusable(false);
+            button.addMouseListener(new MouseAdapter() {
+                @Override
+                public void mousePressed(MouseEvent e) {
+                    buttons.setPressed(index, true);
+                }
+
+                @Override
+                public void mouseReleased(MouseEvent e) {
+                    buttons.setPressed(index, false);
+                }
+            });
+            row.add(button);
+        }
+        return row;
+    }
+
+    private JComponent ioPanel() {
+        JPanel panel = new JPanel(new GridLayout(1, 2, 8, 0));
+        Input input = controller.getComponent(Input.class);
+        Output output = controller.getComponent(Output.class);
+        if (input != null) {
+            JPanel inputs = new JPanel(new GridLayout(0, 2, 4, 2));
+            inputs.setBorder(BorderFactory.createTitledBorder("Inputs"));
+            for (int channel = 0; channel < input.getChannelCount(); channel++) {
+                int current = channel;
+                int kind = input.getMainKind(channel);
+                JSpinner spinner = new JSpinner(new SpinnerNumberModel(input.getInputValueForType(channel, kind),
+                        Integer.MIN_VALUE, Integer.MAX_VALUE, 1));
+                spinner.addChangeListener(e -> input.setInputValue(current, kind, (Integer) spinner.getValue()));
+                inputs.add(new JLabel(String.format("%d (kind 0x%X)", channel, kind)));
+                inputs.add(spinner);
+            }
+            panel.add(inputs);
+        }
+        if (output != null) {
+            JPanel outputs = new JPanel(new GridLayout(0, 1, 4, 2));
+            outputs.setBorder(BorderFactory.createTitledBorder("Outputs"));
+            JLabel[] labels = new JLabel[output.getChannelCount()];
+            for (int channel = 0; channel < labels.length; channel++) {
+                labels[channel] = new JLabel();
+                outputs.add(labels[channel]);
+            }
+            Runnable refresh = () -> {
+                for (int channel = 0; channel < labels.length; channel++) {
+                    labels[channel].setText(String.format("%d: %d (kind 0x%X)", channel, output.getOutputValue(channel),
+                            output.getOutputKind(channel)));
+                }
+            };
+            refresh.run();
+            output.addChangeListener(() -> SwingUtilities.invokeLater(refresh));
+            panel.add(outputs);
+        }
+        return panel;
+    }
+
+    /**
+     * Keys of the buttons, unless an input field has the focus (a click on the display takes it
+     * back); the keyboard's own repeat does not release a held button.
+     */
+    private boolean key(KeyEvent event) {
+        if (KeyboardFocusManager.getCurrentKeyboardFocusManager().getFocusOwner() instanceof JTextComponent) {
+            return false;
+        }
+        int index = buttonOf(event);
+        if (index < 0 || buttons == null || index >= buttons.getButtonCount()) {
+            return false;
+        }
+        int code = event.getKeyCode();
+        if (event.getID() == KeyEvent.KEY_PRESSED) {
+            Timer release = pendingReleases.remove(code);
+            if (release != null) {
+                release.stop();
+            }
+            buttons.setPressed(index, true);
+            return true;
+        }
+        if (event.getID() == KeyEvent.KEY_RELEASED) {
+            Timer release = new Timer(RELEASE_DELAY_MS, e -> {
+                pendingReleases.remove(code);
+                buttons.setPressed(index, false);
+            });
+            release.setRepeats(false);
+            Timer previous = pendingReleases.put(code, release);
+            if (previous != null) {
+                previous.stop();
+            }
+            release.start();
+            return true;
+        }
+        return false;
+    }
+
+    private static int buttonOf(KeyEvent event) {
+        switch (event.getKeyCode()) {
+            case KeyEvent.VK_LEFT:
+                return 0;
+            case KeyEvent.VK_RIGHT:
+                return 1;
+            case KeyEvent.VK_UP:
+                return 2;
+            case KeyEvent.VK_DOWN:
+                return 3;
+            case KeyEvent.VK_ENTER:
+                return 4;
+            case KeyEvent.VK_ESCAPE:
+            case KeyEvent.VK_BACK_SPACE:
+                return 5;
+            case KeyEvent.VK_F:
+                return 6;
+            default:
+                int digit = event.getKeyCode() - KeyEvent.VK_1;
+                return digit >= 0 && digit < 7 ? digit : -1;
+        }
+    }
+
+    /** The display, each pixel a square of SCALE x SCALE. */
+    private final class Screen extends JComponent {
+        private static final long serialVersionUID = 1L;
+
+        Screen() {
+            int width = display != null ? display.getWidth() : 128;
+            int height = display != null ? display.getHeight() : 64;
+            setPreferredSize(new Dimension(width * SCALE, height * SCALE));
+            setFocusable(true);
+            addMouseListener(new MouseAdapter() {
+                @Override
+                public void mousePressed(MouseEvent e) {
+                    requestFocusInWindow();
+                }
+            });
+        }
+
+        @Override
+        protected void paintComponent(Graphics g) {
+            if (display == null) {
+                return;
+            }
+            double light = display.getBacklightDuty() / 100.0;
+            g.setColor(mix(UNLIT, LIT, light));
+            g.fillRect(0, 0, getWidth(), getHeight());
+            byte[] frame = display.getFrame();
+            g.setColor(PIXEL);
+            for (int y = 0; y < display.getHeight(); y++) {
+                for (int x = 0; x < display.getWidth(); x++) {
+                    if (display.isPixelSet(frame, x, y)) {
+                        g.fillRect(x * SCALE, y * SCALE, SCALE - 1, SCALE - 1);
+                    }
+                }
+            }
+        }
+    }
+
+    /** The LED: the colours of the channels lit in the current blink phase. */
+    private final class Lamp extends JComponent {
+        private static final long serialVersionUID = 1L;
+
+        Lamp() {
+            setPreferredSize(new Dimension(24, 24));
+        }
+
+        @Override
+        protected void paintComponent(Graphics g) {
+            int lit = led != null ? led.litChannels(0, System.nanoTime()) : 0;
+            int red = 0;
+            int green = 0;
+            int blue = 0;
+            int count = 0;
+            for (int channel = 0; channel < LED_COLOURS.length; channel++) {
+                if ((lit >> channel & 1) != 0) {
+                    red += LED_COLOURS[channel].getRed();
+                    green += LED_COLOURS[channel].getGreen();
+                    blue += LED_COLOURS[channel].getBlue();
+                    count++;
+                }
+            }
+            g.setColor(count == 0 ? Color.DARK_GRAY : new Color(red / count, green / count, blue / count));
+            g.fillOval(2, 2, 20, 20);
+        }
+    }
+
+    private static Color mix(Color from, Color to, double share) {
+        return new Color((int) (from.getRed() + (to.getRed() - from.getRed()) * share),
+                (int) (from.getGreen() + (to.getGreen() - from.getGreen()) * share),
+                (int) (from.getBlue() + (to.getBlue() - from.getBlue()) * share));
+    }
+}

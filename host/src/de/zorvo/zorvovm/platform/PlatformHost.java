@@ -1,0 +1,9 @@
+package de.zorvo.zorvovm.platform;
+
+/** What the components need of the host object they are registered with. */
+public interface PlatformHost {
+    HostSettings getSettings();
+
+    /** Runs an interrupt call (for example a received byte) through the host's interrupt gate. */
+    void interrupt(Runnable call);
+}

@@ -1,0 +1,76 @@
+package de.zorvo.zorvovm.platform;
+
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.AtomicMoveNotSupportedException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+
+/**
+ * The real-time clock: the PC's clock plus an offset, in seconds since 2001-01-01 00:00 UTC. Setting
+ * the clock changes the offset, which is kept in the data directory so that the set time goes on
+ * after a restart.
+ */
+public class Rtc extends PlatformComponent {
+    /** 2001-01-01 00:00 UTC in seconds since 1970. */
+    public static final long EPOCH_2001 = 978_307_200L;
+
+    private long offset;
+    private Path offsetFile;
+
+    public Rtc() {
+        super();
+    }
+
+    @Override
+    protected synchronized void attached(PlatformHost host) {
+        offsetFile = host.getSettings().getClockFile();
+        offset = 0;
+        try {
+            if (Files.isRegularFile(offsetFile)) {
+                offset = Long.parseLong(Files.readString(offsetFile, StandardCharsets.US_ASCII).trim());
+            }
+        } catch (IOException | NumberFormatException e) {
+            // An unreadable offset is the PC's own time.
+            offset = 0;
+        }
+    }
+
+    public synchronized int getTime() {
+        long seconds = systemSeconds() + offset;
+        return (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
+    }
+
+    public void setTime(int time) {
+        long newOffset = time - systemSeconds();
+        Path file;
+        synchronized (this) {
+            offset = newOffset;
+            file = offsetFile;
+        }
+        if (file != null) {
+            save(file, newOffset);
+        }
+    }
+
+    private static long systemSeconds() {
+        return Math.floorDiv(System.currentTimeMillis(), 1000L) - EPOCH_2001;
+    }
+
+    private static void save(Path file, long offset) {
+        try {
+            Files.createDirectories(file.getParent());
+            Path temporary = file.resolveSibling(file.getFileName() + ".tmp");
+            Files.writeString(temporary, Long.toString(offset) + "\n", StandardCharsets.US_ASCII);
+            try {
+                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+            } catch (AtomicMoveNotSupportedException e) {
+                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
+            }
+        } catch (IOException e) {
+            throw new UncheckedIOException("cannot keep the clock's offset in " + file, e);
+        }
+    }
+}

@@ -1,0 +1,825 @@
+// The host components of both fake hosts: what the Java host's component
+// classes do, kept in memory (and a temporary directory for the card) so
+// that tests can script and inspect it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "fakehost/common.h"
+#include "kernel/wait_objects.h"
+#include "platform/components.h"
+
+namespace fs = std::filesystem;
+
+namespace fakehost {
+namespace {
+
+constexpr int32_t MaxOpenFiles = 8;
+constexpr int32_t MaxOpenDirs = 4;
+constexpr int64_t ClusterBytes = 4096;
+constexpr int64_t DefaultCapacityKb = 4 * 1024 * 1024;
+constexpr int32_t ValidClock = 6;
+
+struct OpenFile {
+  int Fd = -1;
+  int32_t Mode = 0;
+  int64_t Position = 0;
+  fs::path Path;
+};
+
+struct OpenDir {
+  bool Used = false;
+  std::vector<std::string> Names;
+  size_t Next = 0;
+};
+
+struct CardState {
+  fs::path Root;
+  int32_t StateBits = FILE_STATE_INSERTED;
+  bool Mounted = false;
+  int64_t CapacityKb = DefaultCapacityKb;
+  OpenFile Files[MaxOpenFiles];
+  OpenDir Dirs[MaxOpenDirs];
+};
+
+struct Components {
+  // Kernel threads and interrupt calls (button reads) meet here.
+  std::recursive_mutex Mutex;
+  std::vector<std::string> Created;
+  std::map<std::string, std::vector<std::vector<int32_t>>> Parameters;
+  std::set<std::string> Missing;
+  std::map<std::string, Zvm_Error> Faults;
+  std::vector<components::LedCall> LedCalls;
+  std::vector<bool> Buttons;
+  int ButtonReads = 0;
+  std::vector<uint8_t> Frame;
+  int Frames = 0;
+  int32_t Backlight = -1;
+  std::map<std::pair<int32_t, int32_t>, int32_t> Inputs;
+  std::vector<components::InputRead> InputReads;
+  std::vector<components::OutputCall> Outputs;
+  std::map<int32_t, std::vector<uint8_t>> UartSent;
+  std::map<int32_t, std::vector<int32_t>> UartFlushes;
+  int32_t ClockBase = 0;
+  int64_t ClockSetAt = 0;
+  std::vector<std::vector<uint8_t>> Areas;
+  CardState Card;
+};
+
+Components& C() {
+  static Components Instance;
+  return Instance;
+}
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+bool Exists(const std::string& Name) {
+  return std::find(C().Created.begin(), C().Created.end(), Name) != C().Created.end();
+}
+
+// The common creation: a missing class makes no object and, where the
+// component reports it, the host exception's -1024.
+Zvm_Error Create(const std::string& Name, std::vector<std::vector<int32_t>> Parameters, bool ReportsFailure) {
+  if (C().Missing.count(Name) != 0) return ReportsFailure ? ZVM_ERROR_OVERFLOW : 0;
+  C().Created.push_back(Name);
+  C().Parameters[Name] = std::move(Parameters);
+  return 0;
+}
+
+// The common call: no object -1023, a scripted fault its code.
+Zvm_Error Call(const std::string& Name) {
+  if (!Exists(Name)) return ZVM_ERROR_NULL;
+  auto Fault = C().Faults.find(Name);
+  return Fault != C().Faults.end() ? Fault->second : 0;
+}
+
+std::vector<int32_t> Array(int32_t Count, const int32_t* Values) {
+  if (Count <= 0 || Values == nullptr) return {};
+  return std::vector<int32_t>(Values, Values + Count);
+}
+
+int32_t ReadButton(uint16_t Index) {
+  Lock Guard(C().Mutex);
+  C().ButtonReads += 1;
+  if (Call("Buttons") < 0) return 0;
+  return Index < C().Buttons.size() && C().Buttons[Index] ? 1 : 0;
+}
+
+int32_t ClockNow() {
+  return C().ClockBase + static_cast<int32_t>((Now() - C().ClockSetAt) / 1000000);
+}
+
+// ---- The card
+
+void CloseAll(CardState& Card) {
+  for (OpenFile& File : Card.Files) {
+    if (File.Fd >= 0) ::close(File.Fd);
+    File = OpenFile{};
+  }
+  for (OpenDir& Dir : Card.Dirs) Dir = OpenDir{};
+}
+
+const fs::path& CardRoot() {
+  CardState& Card = C().Card;
+  if (Card.Root.empty()) {
+    std::string Template = (fs::temp_directory_path() / "zvm-card-XXXXXX").string();
+    if (::mkdtemp(Template.data()) != nullptr) Card.Root = Template;
+  }
+  return Card.Root;
+}
+
+bool Ready() {
+  const CardState& Card = C().Card;
+  return Card.Mounted && (Card.StateBits & FILE_STATE_INSERTED) != 0;
+}
+
+bool WriteProtected() { return (C().Card.StateBits & FILE_STATE_WRITE_PROTECTED) != 0; }
+
+bool SameName(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
+         });
+}
+
+bool ValidName(const std::string& Name) {
+  if (Name.empty() || Name.size() > 255) return false;
+  for (unsigned char Char : Name) {
+    if (Char < 0x20 || std::strchr("\"*:<>?|", Char) != nullptr) return false;
+  }
+  return true;
+}
+
+struct Resolved {
+  Zvm_Error Error = 0;
+  fs::path Path;
+  bool ParentExists = false;
+  bool Exists = false;
+  bool Directory = false;
+};
+
+// A card path: an optional "0:" drive, components separated by '/' or '\',
+// each matched against the entries on the card without regard to case.
+// Nothing resolves outside the card: "..", other drives and links are
+// refused.
+Resolved Resolve(const char* Path) {
+  Resolved Out;
+  if (Path == nullptr) {
+    Out.Error = ZVM_ERROR_NULL;
+    return Out;
+  }
+  std::string Text = Path;
+  if (Text.rfind("0:", 0) == 0) Text.erase(0, 2);
+  std::vector<std::string> Parts;
+  std::string Part;
+  for (char Char : Text + "/") {
+    if (Char != '/' && Char != '\\') {
+      Part += Char;
+      continue;
+    }
+    if (Part == "..") Out.Error = FILE_ERROR_INVALID_NAME;
+    if (!Part.empty() && Part != ".") {
+      if (!ValidName(Part)) Out.Error = FILE_ERROR_INVALID_NAME;
+      Parts.push_back(Part);
+    }
+    Part.clear();
+  }
+  if (Out.Error < 0) return Out;
+  Out.Path = CardRoot();
+  Out.ParentExists = true;
+  Out.Exists = true;
+  Out.Directory = true;
+  for (size_t i = 0; i < Parts.size(); ++i) {
+    if (!Out.Exists || !Out.Directory) {
+      // A component below a missing entry or below a file.
+      Out.ParentExists = false;
+      Out.Exists = false;
+      Out.Path /= Parts[i];
+      continue;
+    }
+    std::string Name = Parts[i];
+    std::error_code Ignored;
+    bool Found = false;
+    for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
+      std::string Candidate = Entry.path().filename().string();
+      if (SameName(Candidate, Name)) {
+        Name = Candidate;
+        Found = true;
+        break;
+      }
+    }
+    Out.Path /= Name;
+    Out.ParentExists = true;
+    Out.Exists = Found;
+    Out.Directory = false;
+    if (Found) {
+      if (fs::is_symlink(fs::symlink_status(Out.Path, Ignored))) {
+        Out.Error = FILE_ERROR_INVALID_NAME;
+        return Out;
+      }
+      Out.Directory = fs::is_directory(Out.Path, Ignored);
+    }
+  }
+  return Out;
+}
+
+OpenFile* FileOf(int32_t FileNr) {
+  if (FileNr < 0 || FileNr >= MaxOpenFiles || C().Card.Files[FileNr].Fd < 0) return nullptr;
+  return &C().Card.Files[FileNr];
+}
+
+int64_t UsedBytes() {
+  int64_t Used = 0;
+  std::error_code Ignored;
+  for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(CardRoot(), Ignored)) {
+    int64_t Size = Entry.is_regular_file(Ignored) ? static_cast<int64_t>(Entry.file_size(Ignored)) : 0;
+    Used += Entry.is_directory(Ignored) ? ClusterBytes : (Size + ClusterBytes - 1) / ClusterBytes * ClusterBytes;
+  }
+  return Used;
+}
+
+int64_t FreeBytes() { return std::max<int64_t>(0, C().Card.CapacityKb * 1024 - UsedBytes()); }
+
+}  // namespace
+
+namespace components {
+
+std::vector<std::string> Created() {
+  Lock Guard(C().Mutex);
+  return C().Created;
+}
+
+std::vector<std::vector<int32_t>> Parameters(const std::string& Component) {
+  Lock Guard(C().Mutex);
+  return C().Parameters[Component];
+}
+
+void SetMissing(const std::string& Component) {
+  Lock Guard(C().Mutex);
+  C().Missing.insert(Component);
+}
+
+void SetFault(const std::string& Component, Zvm_Error Result) {
+  Lock Guard(C().Mutex);
+  if (Result == 0) {
+    C().Faults.erase(Component);
+  } else {
+    C().Faults[Component] = Result;
+  }
+}
+
+std::vector<LedCall> LedCalls() {
+  Lock Guard(C().Mutex);
+  return C().LedCalls;
+}
+
+void SetButton(int32_t Index, bool Pressed) {
+  Lock Guard(C().Mutex);
+  if (Index < 0) return;
+  if (C().Buttons.size() <= static_cast<size_t>(Index)) C().Buttons.resize(Index + 1);
+  C().Buttons[Index] = Pressed;
+}
+
+int ButtonReads() {
+  Lock Guard(C().Mutex);
+  return C().ButtonReads;
+}
+
+std::vector<uint8_t> Frame() {
+  Lock Guard(C().Mutex);
+  return C().Frame;
+}
+
+int Frames() {
+  Lock Guard(C().Mutex);
+  return C().Frames;
+}
+
+int32_t BacklightDuty() {
+  Lock Guard(C().Mutex);
+  return C().Backlight;
+}
+
+void SetInput(int32_t Channel, int32_t Kind, int32_t Value) {
+  Lock Guard(C().Mutex);
+  C().Inputs[{Channel, Kind}] = Value;
+}
+
+std::vector<InputRead> InputReads() {
+  Lock Guard(C().Mutex);
+  return C().InputReads;
+}
+
+std::vector<OutputCall> OutputCalls() {
+  Lock Guard(C().Mutex);
+  return C().Outputs;
+}
+
+std::vector<uint8_t> UartSent(int32_t Port) {
+  Lock Guard(C().Mutex);
+  return C().UartSent[Port];
+}
+
+std::vector<int32_t> UartFlushes(int32_t Port) {
+  Lock Guard(C().Mutex);
+  return C().UartFlushes[Port];
+}
+
+void SetClock(int32_t Seconds) {
+  Lock Guard(C().Mutex);
+  C().ClockBase = Seconds;
+  C().ClockSetAt = Now();
+}
+
+int32_t Clock() {
+  Lock Guard(C().Mutex);
+  return ClockNow();
+}
+
+std::vector<uint8_t>& StorageArea(int32_t Area) {
+  Lock Guard(C().Mutex);
+  if (C().Areas.size() <= static_cast<size_t>(Area)) C().Areas.resize(Area + 1);
+  return C().Areas[Area];
+}
+
+fs::path CardDirectory() {
+  Lock Guard(C().Mutex);
+  return CardRoot();
+}
+
+void SetCardState(int32_t StateBits) {
+  Lock Guard(C().Mutex);
+  C().Card.StateBits = StateBits;
+  // A card pulled out is no longer mounted, and its files are gone.
+  if ((StateBits & FILE_STATE_INSERTED) == 0) {
+    C().Card.Mounted = false;
+    CloseAll(C().Card);
+  }
+}
+
+void SetCardCapacity(int64_t Kilobytes) {
+  Lock Guard(C().Mutex);
+  C().Card.CapacityKb = Kilobytes;
+}
+
+int OpenFiles() {
+  Lock Guard(C().Mutex);
+  int Count = 0;
+  for (const OpenFile& File : C().Card.Files) Count += File.Fd >= 0 ? 1 : 0;
+  for (const OpenDir& Dir : C().Card.Dirs) Count += Dir.Used ? 1 : 0;
+  return Count;
+}
+
+void Reset() {
+  Lock Guard(C().Mutex);
+  CloseAll(C().Card);
+  if (!C().Card.Root.empty()) {
+    std::error_code Ignored;
+    fs::remove_all(C().Card.Root, Ignored);
+  }
+  Components& State = C();
+  State.Created.clear();
+  State.Parameters.clear();
+  State.Missing.clear();
+  State.Faults.clear();
+  State.LedCalls.clear();
+  State.Buttons.clear();
+  State.ButtonReads = 0;
+  State.Frame.clear();
+  State.Frames = 0;
+  State.Backlight = -1;
+  State.Inputs.clear();
+  State.InputReads.clear();
+  State.Outputs.clear();
+  State.UartSent.clear();
+  State.UartFlushes.clear();
+  State.ClockBase = 0;
+  State.ClockSetAt = 0;
+  State.Areas.clear();
+  State.Card = CardState{};
+}
+
+}  // namespace components
+}  // namespace fakehost
+
+using fakehost::C;
+using fakehost::Call;
+using fakehost::Lock;
+
+// ---- LED, buttons, display, inputs, outputs
+
+Zvm_Error Led_Initialize(int32_t Count, const int32_t* Parameters) {
+  Lock Guard(C().Mutex);
+  return fakehost::Create("Led", {fakehost::Array(Count, Parameters)}, true);
+}
+
+Zvm_Error Led_SetLedState(int32_t Led, int32_t Pattern) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Led");
+  if (Result == 0) C().LedCalls.push_back({Led, Pattern});
+  return Result;
+}
+
+Zvm_Error Buttons_Initialize(int32_t Count, const int32_t* Parameters) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = fakehost::Create("Buttons", {fakehost::Array(Count, Parameters)}, true);
+  Zvm_Error SetResult = Buttons_CreateSet(Count, fakehost::ReadButton, fakehost::Exists("Buttons"));
+  return Result < 0 ? Result : SetResult;
+}
+
+Zvm_Error Display_Initialize(int32_t Type, int32_t Width, int32_t Height) {
+  Zvm_Error Result = Display_PrepareFrameBuffer(Type, Width, Height);
+  if (Result < 0) return Result;
+  Lock Guard(C().Mutex);
+  return fakehost::Create("Display", {{Type, Width, Height}}, true);
+}
+
+Zvm_Error Display_Invalidate() {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Display");
+  if (Result < 0) return Result;
+  const uint8_t* Buffer = Display_GetFrameBuffer();
+  C().Frame.assign(Buffer, Buffer + Display_GetFrameBufferSize());
+  C().Frames += 1;
+  return 0;
+}
+
+Zvm_Error Display_SetBacklightDuty(int32_t Duty) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Display");
+  if (Result == 0) C().Backlight = Duty;
+  return Result;
+}
+
+Zvm_Error Input_Initialize(int32_t Count, const int32_t* Parameters) {
+  Lock Guard(C().Mutex);
+  return fakehost::Create("Input", {fakehost::Array(Count, Parameters)}, true);
+}
+
+Zvm_Error Input_GetInputValueForType(int32_t Channel, int32_t Kind, int32_t* Value) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Input");
+  if (Result < 0) return Result;
+  C().InputReads.push_back({Channel, Kind});
+  auto Found = C().Inputs.find({Channel, Kind});
+  if (Value != nullptr) *Value = Found != C().Inputs.end() ? Found->second : 0;
+  return 0;
+}
+
+Zvm_Error Output_Initialize(int32_t Count, const int32_t* Parameters) {
+  Lock Guard(C().Mutex);
+  return fakehost::Create("Output", {fakehost::Array(Count, Parameters)}, true);
+}
+
+Zvm_Error Output_SetOutputValueForType(int32_t Channel, int32_t Kind, int32_t Value) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Output");
+  if (Result == 0) C().Outputs.push_back({Channel, Kind, Value});
+  return Result;
+}
+
+// ---- Serial ports
+
+Zvm_Error Uart_Initialize(int32_t Count, const int32_t* BaudRates, Zvm_RingBuffer* const* TxBuffers) {
+  int32_t Free[UART_PORT_LIMIT] = {};
+  Zvm_Error Result = Uart_SetTxBuffers(Count, TxBuffers, Free);
+  if (Result < 0) return Result;
+  Lock Guard(C().Mutex);
+  return fakehost::Create("Uart", {fakehost::Array(Count, BaudRates), fakehost::Array(Count, Free)}, true);
+}
+
+Zvm_Error Uart_FlushTxBuffer(int32_t Port, int32_t) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Uart");
+  if (Result < 0) return Result;
+  if (Port < 0 || Port >= UART_PORT_LIMIT) return ZVM_ERROR_RANGE;
+  Zvm_RingBuffer* Ring = Uart_GetTxBuffer(Port);
+  uint32_t Count = Zvm_RingBuffer_GetUsed(Ring);
+  std::vector<uint8_t> Bytes(Count);
+  if (Count > 0) Zvm_RingBuffer_Read(Ring, Bytes.data(), Count);
+  std::vector<uint8_t>& Sent = C().UartSent[Port];
+  Sent.insert(Sent.end(), Bytes.begin(), Bytes.end());
+  C().UartFlushes[Port].push_back(static_cast<int32_t>(Count));
+  return 0;
+}
+
+// ---- Clock
+
+Zvm_Error Rtc_Initialize() {
+  Lock Guard(C().Mutex);
+  return fakehost::Create("Rtc", {}, false);
+}
+
+Zvm_Error Rtc_GetTime(int32_t* Time, int32_t* Status) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Rtc");
+  if (Result < 0) return Result;
+  if (Time != nullptr) *Time = fakehost::ClockNow();
+  if (Status != nullptr) *Status = fakehost::ValidClock;
+  return 0;
+}
+
+Zvm_Error Rtc_SetTime(int32_t Time) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Rtc");
+  if (Result < 0) return Result;
+  C().ClockBase = Time;
+  C().ClockSetAt = fakehost::Now();
+  return 0;
+}
+
+// ---- Storage areas
+
+Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
+  int32_t Sizes[STORAGE_AREA_LIMIT] = {};
+  Zvm_Error Result = Storage_ResolveAreaSizes(Count, Parameters, Sizes);
+  if (Result < 0) return Result;
+  Lock Guard(C().Mutex);
+  fakehost::Create("Storage", {fakehost::Array(Count, Sizes)}, false);
+  C().Areas.clear();
+  for (int32_t Area = 0; Area < Count; ++Area) C().Areas.emplace_back(static_cast<size_t>(Sizes[Area]), 0xFF);
+  return 0;
+}
+
+Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int32_t Length) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Storage");
+  if (Result == 0) Result = Storage_CheckAccess(Area, Offset, Length);
+  if (Result == 0 && Length > 0 && Buffer == nullptr) Result = ZVM_ERROR_NULL;
+  if (Result < 0) return Result;
+  if (Length > 0) std::memcpy(Buffer, C().Areas[Area].data() + Offset, static_cast<size_t>(Length));
+  return 0;
+}
+
+Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("Storage");
+  if (Result == 0) Result = Storage_CheckAccess(Area, Offset, Length);
+  if (Result == 0 && Length > 0 && Buffer == nullptr) Result = ZVM_ERROR_NULL;
+  if (Result < 0) return Result;
+  if (Length > 0) std::memcpy(C().Areas[Area].data() + Offset, Buffer, static_cast<size_t>(Length));
+  return 0;
+}
+
+// ---- Memory card
+
+Zvm_Error File_Initialize(int32_t First, int32_t Second) {
+  Lock Guard(C().Mutex);
+  return fakehost::Create("File", {{First, Second}}, false);
+}
+
+Zvm_Error File_GetState(int32_t* State) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("File");
+  if (Result == 0 && State != nullptr) *State = C().Card.StateBits;
+  return Result;
+}
+
+Zvm_Error File_Mount() {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("File");
+  if (Result < 0) return Result;
+  if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0 || fakehost::CardRoot().empty()) return FILE_ERROR_NOT_READY;
+  C().Card.Mounted = true;
+  return 0;
+}
+
+// As on the JNI platform, the host is not told.
+Zvm_Error File_Unmount() { return 0; }
+
+namespace {
+
+// Every card operation: the component, then a mounted card.
+Zvm_Error CardCall() {
+  Zvm_Error Result = Call("File");
+  if (Result < 0) return Result;
+  return fakehost::Ready() ? 0 : FILE_ERROR_NOT_READY;
+}
+
+// Every operation on an open file: the component, then the file.
+Zvm_Error FileCall(int32_t FileNr, fakehost::OpenFile** File) {
+  Zvm_Error Result = Call("File");
+  if (Result < 0) return Result;
+  *File = fakehost::FileOf(FileNr);
+  return *File != nullptr ? 0 : FILE_ERROR_INVALID_OBJECT;
+}
+
+}  // namespace
+
+Zvm_Error File_Open(const char* Path, int32_t Mode, int32_t* FileNr) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = CardCall();
+  if (Result < 0) return Result;
+  bool Write = (Mode & FILE_MODE_WRITE) != 0;
+  if ((Mode & (FILE_MODE_READ | FILE_MODE_WRITE)) == 0) return FILE_ERROR_INVALID_PARAMETER;
+  fakehost::Resolved Target = fakehost::Resolve(Path);
+  if (Target.Error < 0) return Target.Error;
+  if (!Target.ParentExists) return FILE_ERROR_NO_PATH;
+  if (Target.Exists && Target.Directory) return FILE_ERROR_DENIED;
+  bool Creates = (Mode & (FILE_MODE_CREATE_NEW | FILE_MODE_OPEN_ALWAYS)) != 0;
+  if ((Mode & FILE_MODE_CREATE_NEW) != 0 && Target.Exists) return FILE_ERROR_EXIST;
+  if (!Target.Exists && !Creates) return FILE_ERROR_NO_FILE;
+  if ((Write || !Target.Exists) && fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
+  int32_t Slot = 0;
+  while (Slot < fakehost::MaxOpenFiles && C().Card.Files[Slot].Fd >= 0) ++Slot;
+  if (Slot == fakehost::MaxOpenFiles) return FILE_ERROR_TOO_MANY_OPEN_FILES;
+  int Flags = (Write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | (Target.Exists ? 0 : O_CREAT | O_EXCL);
+  int Fd = ::open(Target.Path.c_str(), Flags, 0644);
+  if (Fd < 0) return FILE_ERROR_DISK;
+  fakehost::OpenFile& File = C().Card.Files[Slot];
+  File.Fd = Fd;
+  File.Mode = Mode;
+  File.Path = Target.Path;
+  // Records accumulate: a writer that may find the file already there
+  // starts at its end.
+  File.Position = Write && (Mode & FILE_MODE_OPEN_ALWAYS) != 0 ? ::lseek(Fd, 0, SEEK_END) : 0;
+  if (FileNr != nullptr) *FileNr = Slot;
+  return 0;
+}
+
+Zvm_Error File_Close(int32_t FileNr) {
+  Lock Guard(C().Mutex);
+  fakehost::OpenFile* File = nullptr;
+  Zvm_Error Result = FileCall(FileNr, &File);
+  if (Result < 0) return Result;
+  ::close(File->Fd);
+  *File = fakehost::OpenFile{};
+  return 0;
+}
+
+Zvm_Error File_Seek(int32_t FileNr, int32_t Offset, int32_t Whence, int32_t* Position) {
+  Lock Guard(C().Mutex);
+  fakehost::OpenFile* File = nullptr;
+  Zvm_Error Result = FileCall(FileNr, &File);
+  if (Result < 0) return Result;
+  if (Whence < FILE_SEEK_SET || Whence > FILE_SEEK_END) return FILE_ERROR_INVALID_PARAMETER;
+  struct stat Info {};
+  ::fstat(File->Fd, &Info);
+  int64_t Base = Whence == FILE_SEEK_SET ? 0 : Whence == FILE_SEEK_CUR ? File->Position : Info.st_size;
+  int64_t Target = Base + Offset;
+  if (Target < 0 || Target > INT32_MAX) return FILE_ERROR_INVALID_PARAMETER;
+  File->Position = Target;
+  if (Position != nullptr) *Position = static_cast<int32_t>(Target);
+  return 0;
+}
+
+Zvm_Error File_Read(int32_t FileNr, uint8_t* Buffer, int32_t Size, int32_t* ReadLength) {
+  Lock Guard(C().Mutex);
+  if (ReadLength != nullptr) *ReadLength = 0;
+  fakehost::OpenFile* File = nullptr;
+  Zvm_Error Result = FileCall(FileNr, &File);
+  if (Result < 0) return Result;
+  if ((File->Mode & FILE_MODE_READ) == 0) return FILE_ERROR_DENIED;
+  if (Size < 0 || (Size > 0 && Buffer == nullptr)) return FILE_ERROR_INVALID_PARAMETER;
+  ssize_t Count = ::pread(File->Fd, Buffer, static_cast<size_t>(Size), File->Position);
+  if (Count < 0) return FILE_ERROR_DISK;
+  File->Position += Count;
+  if (ReadLength != nullptr) *ReadLength = static_cast<int32_t>(Count);
+  return 0;
+}
+
+Zvm_Error File_Write(int32_t FileNr, const uint8_t* Buffer, int32_t Length, int32_t* WrittenLength) {
+  Lock Guard(C().Mutex);
+  if (WrittenLength != nullptr) *WrittenLength = 0;
+  fakehost::OpenFile* File = nullptr;
+  Zvm_Error Result = FileCall(FileNr, &File);
+  if (Result < 0) return Result;
+  if ((File->Mode & FILE_MODE_WRITE) == 0) return FILE_ERROR_DENIED;
+  if (Length < 0 || (Length > 0 && Buffer == nullptr)) return FILE_ERROR_INVALID_PARAMETER;
+  if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
+  // A full card takes what fits, as a card does.
+  int64_t Fits = std::min<int64_t>(Length, fakehost::FreeBytes());
+  ssize_t Count = Fits > 0 ? ::pwrite(File->Fd, Buffer, static_cast<size_t>(Fits), File->Position) : 0;
+  if (Count < 0) return FILE_ERROR_DISK;
+  File->Position += Count;
+  if (WrittenLength != nullptr) *WrittenLength = static_cast<int32_t>(Count);
+  return 0;
+}
+
+Zvm_Error File_Sync(int32_t FileNr) {
+  Lock Guard(C().Mutex);
+  fakehost::OpenFile* File = nullptr;
+  Zvm_Error Result = FileCall(FileNr, &File);
+  if (Result < 0) return Result;
+  return ::fsync(File->Fd) == 0 ? 0 : FILE_ERROR_DISK;
+}
+
+Zvm_Error File_Truncate(int32_t FileNr) {
+  Lock Guard(C().Mutex);
+  fakehost::OpenFile* File = nullptr;
+  Zvm_Error Result = FileCall(FileNr, &File);
+  if (Result < 0) return Result;
+  if ((File->Mode & FILE_MODE_WRITE) == 0) return FILE_ERROR_DENIED;
+  return ::ftruncate(File->Fd, File->Position) == 0 ? 0 : FILE_ERROR_DISK;
+}
+
+Zvm_Error File_Unlink(const char* Path) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = CardCall();
+  if (Result < 0) return Result;
+  fakehost::Resolved Target = fakehost::Resolve(Path);
+  if (Target.Error < 0) return Target.Error;
+  if (!Target.ParentExists) return FILE_ERROR_NO_PATH;
+  if (!Target.Exists) return FILE_ERROR_NO_FILE;
+  if (Target.Path == fakehost::CardRoot()) return FILE_ERROR_DENIED;
+  if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
+  for (const fakehost::OpenFile& File : C().Card.Files) {
+    if (File.Fd >= 0 && File.Path == Target.Path) return FILE_ERROR_DENIED;
+  }
+  std::error_code Error;
+  // A directory goes only when it is empty.
+  if (!fs::remove(Target.Path, Error)) return FILE_ERROR_DENIED;
+  return 0;
+}
+
+Zvm_Error File_MkDir(const char* Path) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = CardCall();
+  if (Result < 0) return Result;
+  fakehost::Resolved Target = fakehost::Resolve(Path);
+  if (Target.Error < 0) return Target.Error;
+  if (!Target.ParentExists) return FILE_ERROR_NO_PATH;
+  // An existing directory is what the caller wanted.
+  if (Target.Exists) return Target.Directory ? 0 : FILE_ERROR_EXIST;
+  if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
+  std::error_code Error;
+  return fs::create_directory(Target.Path, Error) ? 0 : FILE_ERROR_DISK;
+}
+
+Zvm_Error File_OpenDir(const char* Dirname, int32_t* DirNr) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = CardCall();
+  if (Result < 0) return Result;
+  fakehost::Resolved Target = fakehost::Resolve(Dirname);
+  if (Target.Error < 0) return Target.Error;
+  if (!Target.Exists || !Target.Directory) return FILE_ERROR_NO_PATH;
+  int32_t Slot = 0;
+  while (Slot < fakehost::MaxOpenDirs && C().Card.Dirs[Slot].Used) ++Slot;
+  if (Slot == fakehost::MaxOpenDirs) return FILE_ERROR_TOO_MANY_OPEN_FILES;
+  fakehost::OpenDir& Dir = C().Card.Dirs[Slot];
+  Dir = fakehost::OpenDir{};
+  Dir.Used = true;
+  std::error_code Ignored;
+  for (const fs::directory_entry& Entry : fs::directory_iterator(Target.Path, Ignored)) {
+    Dir.Names.push_back(Entry.path().filename().string());
+  }
+  std::sort(Dir.Names.begin(), Dir.Names.end());
+  if (DirNr != nullptr) *DirNr = Slot;
+  return 0;
+}
+
+Zvm_Error File_CloseDir(int32_t DirNr) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("File");
+  if (Result < 0) return Result;
+  if (DirNr < 0 || DirNr >= fakehost::MaxOpenDirs || !C().Card.Dirs[DirNr].Used) return FILE_ERROR_INVALID_OBJECT;
+  C().Card.Dirs[DirNr] = fakehost::OpenDir{};
+  return 0;
+}
+
+Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize) {
+  Lock Guard(C().Mutex);
+  if (Name == nullptr) return ZVM_ERROR_NULL;
+  if (NameSize > 0) Name[0] = 0;
+  Zvm_Error Result = Call("File");
+  if (Result < 0) return Result;
+  if (DirNr < 0 || DirNr >= fakehost::MaxOpenDirs || !C().Card.Dirs[DirNr].Used) return FILE_ERROR_INVALID_OBJECT;
+  fakehost::OpenDir& Dir = C().Card.Dirs[DirNr];
+  if (Dir.Next >= Dir.Names.size() || NameSize <= 1) {
+    Dir.Next += Dir.Next < Dir.Names.size() ? 1 : 0;
+    return 0;
+  }
+  const std::string& Next = Dir.Names[Dir.Next++];
+  size_t Count = std::min(Next.size(), static_cast<size_t>(NameSize - 1));
+  std::memcpy(Name, Next.data(), Count);
+  Name[Count] = 0;
+  return 0;
+}
+
+Zvm_Error File_MkFs() {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call("File");
+  if (Result < 0) return Result;
+  if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0) return FILE_ERROR_NOT_READY;
+  if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
+  fakehost::CloseAll(C().Card);
+  std::error_code Ignored;
+  for (const fs::directory_entry& Entry : fs::directory_iterator(fakehost::CardRoot(), Ignored)) {
+    fs::remove_all(Entry.path(), Ignored);
+  }
+  return 0;
+}
+
+Zvm_Error File_GetFree(int32_t* Free) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = CardCall();
+  if (Result < 0) return Result;
+  if (Free != nullptr) *Free = static_cast<int32_t>(std::min<int64_t>(fakehost::FreeBytes() / 1024, INT32_MAX));
+  return 0;
+}

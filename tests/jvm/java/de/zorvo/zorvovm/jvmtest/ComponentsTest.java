@@ -1,0 +1,290 @@
+package de.zorvo.zorvovm.jvmtest;
+
+import static de.zorvo.zorvovm.jvmtest.ComponentsController.*;
+
+import de.zorvo.zorvovm.platform.Buttons;
+import de.zorvo.zorvovm.platform.Display;
+import de.zorvo.zorvovm.platform.File;
+import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.Input;
+import de.zorvo.zorvovm.platform.Led;
+import de.zorvo.zorvovm.platform.Output;
+import de.zorvo.zorvovm.platform.PlatformComponent;
+import de.zorvo.zorvovm.platform.Rtc;
+import de.zorvo.zorvovm.platform.Storage;
+import de.zorvo.zorvovm.platform.Uart;
+
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+
+/** Each host component through the library's wrapper, in the real host classes. */
+public final class ComponentsTest {
+    private ComponentsTest() {}
+
+    static final int READ = File.MODE_READ | File.MODE_OPEN_EXISTING;
+    static final int APPEND = File.MODE_WRITE | File.MODE_OPEN_ALWAYS;
+    static final int CREATE_NEW = File.MODE_WRITE | File.MODE_CREATE_NEW;
+
+    public static void main(String[] args) throws Exception {
+        System.load(Check.library());
+        Path data = TestFiles.freshDataDirectory();
+        int tcpBase = freePortPair();
+        ComponentsController controller =
+                new ComponentsController(HostSettings.defaults().withDataDirectory(data).withUartPortBase(tcpBase));
+
+        beforeTheStart(controller);
+        Check.equal(0, controller.nativeStartPlatform(), "the platform starts with its components");
+        List<String> names = new ArrayList<>();
+        for (PlatformComponent component : controller.getComponents()) {
+            names.add(component.getClass().getSimpleName());
+        }
+        Check.that(names.equals(List.of("Uart", "Led", "Display", "Buttons", "Input", "Output", "Rtc", "Storage",
+                "File")), "the components in the order of the start-up: " + names);
+
+        led(controller.getComponent(Led.class));
+        buttons(controller.getComponent(Buttons.class));
+        display(controller.getComponent(Display.class));
+        inputsAndOutputs(controller.getComponent(Input.class), controller.getComponent(Output.class));
+        uart(controller.getComponent(Uart.class));
+        clock(controller.getComponent(Rtc.class), data);
+        storage(controller.getComponent(Storage.class), data);
+        card(controller.getComponent(File.class));
+        controller.close();
+        Check.finish();
+    }
+
+    static void beforeTheStart(ComponentsController controller) {
+        // No object yet: the wrappers make no call.
+        Check.equal(-1023, nativeLed(0, 1), "the LED before its creation");
+        Check.equal(-1023, nativeStorageWrite(0, 0, new byte[4]), "the storage before its creation");
+        Check.equal(-1023, nativeFileMount(), "the card before its creation");
+        Check.equal(-1023, nativeRtcGet(new int[2]), "the clock before its creation");
+
+        controller.nativeSetConfiguration(0x1234, 2, new byte[] {1, 2, 3});
+        byte[] into = new byte[4];
+        int[] out = new int[1];
+        Check.equal(0, nativeConfiguration(0x1234, 2, into, out), "a configuration blob is kept");
+        Check.that(out[0] == 3 && Arrays.equals(into, new byte[] {1, 2, 3, 0}), "the blob's bytes, zero-padded");
+        controller.nativeSetConfiguration(0x1235, 0, null);
+        Check.equal(-1, nativeConfiguration(0x1235, 0, into, out), "a null blob is refused");
+    }
+
+    static void led(Led led) {
+        Check.equal(0, nativeLed(0, 0xF000), "LED pattern set");
+        Check.equal(0xF000, led.getLedState(0), "the host has the LED pattern");
+        Check.equal(-1024, nativeLed(3, 1), "a host exception (no LED 3) is a failure");
+        Check.equal(0, nativeLed(0, 0x0202), "the next LED call works");
+        Check.equal(0x0202, led.getLedState(0), "and reaches the host");
+    }
+
+    static void buttons(Buttons buttons) {
+        buttons.setPressed(2, true);
+        Check.that(Check.eventually(2000, () -> nativeButtonHeld(2) == 1),
+                "the 20 ms tick reads a pressed button through the wrapper");
+        buttons.setPressed(2, false);
+        Check.that(Check.eventually(2000, () -> nativeButtonHeld(2) == 0), "and its release");
+    }
+
+    static void display(Display display) {
+        Check.equal(1024, nativeFrameBufferSize(), "a frame of 1,024 bytes");
+        byte[] frame = new byte[1024];
+        frame[0] = 0x01;
+        frame[1023] = (byte) 0x80;
+        Check.equal(0, nativeDisplay(frame, 0), "frame handed over, backlight off");
+        Check.that(Arrays.equals(frame, display.getFrame()), "the host has the frame");
+        Check.equal(1, display.getFrameCount(), "one frame");
+        Check.equal(0, display.getBacklightDuty(), "backlight off");
+        Check.that(display.isPixelSet(frame, 0, 0) && display.isPixelSet(frame, 127, 63)
+                && !display.isPixelSet(frame, 0, 1), "bit 0 of the first byte is the top left pixel");
+    }
+
+    static void inputsAndOutputs(Input input, Output output) {
+        input.setInputValue(3, 0x20, 1_077_900);
+        int[] out = new int[1];
+        Check.equal(0, nativeInput(3, 0x20, out), "an input read");
+        Check.equal(1_077_900, out[0], "the value set in the host");
+        Check.equal(-1024, nativeInput(15, 0x20, out), "no channel 15: a failure");
+        Check.equal(0, nativeInput(14, 2, out), "the next read works");
+        Check.equal(0, nativeOutput(6, 2, 1), "an output set");
+        Check.that(output.getOutputValue(6) == 1 && output.getOutputKind(6) == 2, "the host has the output");
+        Check.equal(0x104, output.getTypeMask(7), "the output type masks reached the host");
+    }
+
+    static void uart(Uart uart) throws IOException {
+        Check.equal(131, uart.getTransmitBufferSpace(0), "131 bytes of transmit buffer per port");
+        List<String> flushes = new ArrayList<>();
+        uart.addTransmitListener((port, bytes) -> flushes.add(port + ":" + Arrays.toString(bytes)));
+        Check.equal(0, nativeUartSend(0, new byte[] {(byte) 0xAA, 1, 2}), "bytes flushed");
+        Check.equal(0, nativeUartPending(0), "the transmit buffer is empty");
+        Check.that(Arrays.equals(new byte[] {(byte) 0xAA, 1, 2}, uart.takeSent(0)), "the host has the bytes");
+        Check.equal(0, nativeUartSend(1, new byte[0]), "an empty flush");
+        Check.that(flushes.equals(List.of("0:[-86, 1, 2]", "1:[]")), "each flush once, the empty one too: " + flushes);
+
+        uart.receive(1, new byte[] {5, (byte) 0xF6});
+        Check.that(Arrays.equals(new byte[] {1, 5, 1, (byte) 0xF6}, nativeUartReceived()),
+                "received bytes reach the receive hook as unsigned bytes of their port");
+        nativeReceiveRaw(2, (byte) 7);
+        nativeReceiveRaw(-1, (byte) 7);
+        Check.equal(0, nativeUartReceived().length, "a port that was not set up is refused");
+
+        try (Socket peer = new Socket(InetAddress.getLoopbackAddress(), uart.getTcpPort(0))) {
+            // The port serves its peer once the connection is accepted.
+            Check.that(Check.eventually(2000, () -> {
+                nativeUartSend(0, new byte[] {0x55});
+                try {
+                    return peer.getInputStream().available() > 0;
+                } catch (IOException e) {
+                    return false;
+                }
+            }), "a peer on the TCP port gets the transmit bytes");
+            Check.equal(0x55, peer.getInputStream().read(), "the byte sent");
+            peer.getOutputStream().write(new byte[] {9, 8});
+            peer.getOutputStream().flush();
+            ByteArrayOutputStream got = new ByteArrayOutputStream();
+            Check.that(Check.eventually(2000, () -> {
+                got.writeBytes(nativeUartReceived());
+                return got.size() >= 4;
+            }) && Arrays.equals(new byte[] {0, 9, 0, 8}, got.toByteArray()), "the peer's bytes are received");
+        }
+    }
+
+    static void clock(Rtc rtc, Path data) {
+        int[] out = new int[2];
+        long now = System.currentTimeMillis() / 1000 - Rtc.EPOCH_2001;
+        Check.equal(0, nativeRtcGet(out), "the clock read");
+        Check.equal(6, out[1], "the clock is valid");
+        Check.that(Math.abs(out[0] - now) <= 5, "the clock is the PC's (" + out[0] + ", " + now + ")");
+        Check.equal(0, nativeRtcSet(100_000), "the clock set");
+        Check.equal(0, nativeRtcGet(out), "and read again");
+        Check.that(out[0] >= 100_000 && out[0] <= 100_005, "the clock runs from the time set: " + out[0]);
+        Check.that(Files.isRegularFile(data.resolve("clock-offset")), "the offset is kept in the data directory");
+    }
+
+    static void storage(Storage storage, Path data) throws IOException {
+        int[] out = new int[3];
+        Check.equal(0, nativeStorageGeometry(1, out), "geometry of area 1");
+        Check.that(out[0] == 256 && out[1] == 1_048_576 && out[2] == 16, "blocks of 256 in 1 MiB: " + Arrays.toString(out));
+        Check.equal(-1020, nativeStorageGeometry(2, out), "no area 2");
+        byte[] block = "sixteen bytes!!!".getBytes(StandardCharsets.US_ASCII);
+        Check.equal(0, nativeStorageWrite(0, 0x300000 - 16, block), "a block written at the end of area 0");
+        byte[] back = new byte[16];
+        Check.equal(0, nativeStorageRead(0, 0x300000 - 16, back), "and read");
+        Check.that(Arrays.equals(block, back), "the same bytes");
+        Check.equal(0, nativeStorageRead(1, 0, back), "an unwritten block read");
+        Check.equal(-1, back[0] & back[15], "unwritten bytes are 0xFF");
+        Check.equal(0x300000, Files.size(storage.getAreaFile(0)), "area 0 is a file of 3 MiB");
+        Check.equal(-1020, nativeStorageWrite(1, 0x100000 - 1, new byte[2]), "a write past the area is refused");
+
+        // A host that fails (its directory became a file) reports it, and works again once mended.
+        storage.close();
+        Path directory = data.resolve("storage");
+        TestFiles.deleteTree(directory);
+        Files.writeString(directory, "in the way");
+        Check.equal(-1024, nativeStorageWrite(0, 0, block), "a failing host write is a failure");
+        Check.equal(-1024, nativeStorageRead(0, 0, back), "a failing host read is a failure");
+        Files.delete(directory);
+        Check.equal(0, nativeStorageWrite(0, 0, block), "the next write works");
+        Check.equal(0, nativeStorageRead(0, 0, back), "and the next read");
+        Check.that(Arrays.equals(block, back), "with the bytes written");
+    }
+
+    static void card(File card) throws IOException {
+        int[] out = new int[2];
+        Check.equal(0, nativeFileMount(), "the card mounts");
+        Check.equal(0, nativeFileState(out), "its state and free space");
+        Check.that(out[0] == File.STATE_INSERTED && out[1] > 0, "inserted, with room: " + Arrays.toString(out));
+        Check.equal(0, nativeFileMkDir("0:/TK4"), "a directory made");
+        Check.equal(0, nativeFileMkDir("0:/tk4"), "making it again is no failure");
+        Check.equal(0, nativeFileMkDir("0:/Tk4/2024"), "a directory inside, found without regard to case");
+
+        Check.equal(0, nativeFileOpen("0:/TK4/TK400000.SET", CREATE_NEW, out), "a new file");
+        int file = out[0];
+        Check.equal(0, nativeFileWrite(file, new byte[512], out), "512 bytes written");
+        Check.equal(512, out[0], "all of them");
+        Check.equal(0, nativeFileClose(file), "closed");
+        Check.equal(File.EXIST, nativeFileOpen("0:/tk4/tk400000.set", CREATE_NEW, out),
+                "a second new file of that name (in other case) is refused");
+
+        String log = "0:/TK4/2024/20240101.TXT";
+        int[] opened = new int[1];
+        for (String line : new String[] {"a\tb\r\n", "1\t2\r\n"}) {
+            Check.equal(0, nativeFileOpen(log, APPEND, opened), "the log opened to append");
+            Check.equal(0, nativeFileWrite(opened[0], line.getBytes(StandardCharsets.UTF_8), out), "a line appended");
+            Check.equal(0, nativeFileClose(opened[0]), "closed");
+        }
+        Check.equal(0, nativeFileOpen("0:/tk4/2024/20240101.txt", READ, out), "the log opened to read");
+        file = out[0];
+        byte[] into = new byte[9];
+        Check.equal(0, nativeFileRead(file, 8, into, out), "8 bytes read");
+        Check.that(out[0] == 8 && new String(into, 0, 8, StandardCharsets.UTF_8).equals("a\tb\r\n1\t2")
+                && into[8] == (byte) 0xEE, "the lines appended, nothing past the buffer");
+        Check.equal(0, nativeFileRead(file, 8, into, out), "the rest");
+        Check.equal(2, out[0], "two bytes left");
+        Check.equal(0, nativeFileRead(file, 8, into, out), "at the end");
+        Check.equal(0, out[0], "nothing");
+        Check.equal(0, nativeFileSeek(file, -2, File.SEEK_END, out), "a seek from the end");
+        Check.equal(8, out[0], "to position 8");
+        Check.equal(File.DENIED, nativeFileWrite(file, new byte[1], out), "no write on a file opened to read");
+        Check.equal(0, nativeFileClose(file), "closed");
+        Check.equal(-1024, nativeFileClose(file), "closing it again is a host exception");
+        Check.equal(File.NO_FILE, nativeFileOpen("0:/TK4/none.txt", READ, out), "a missing file");
+
+        Check.equal(0, nativeFileOpen("0:/Grüße.txt", CREATE_NEW, out), "a name beyond ASCII");
+        Check.equal(0, nativeFileClose(out[0]), "closed");
+        Check.that(nativeFileList("0:/", 64, out).equals("Grüße.txt/TK4") && out[0] == 0,
+                "the card's root listed");
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET") && out[0] == 0, "a directory listed");
+        Check.that(nativeFileList("0:/TK4", 5, out).equals("2024/TK40") && out[0] == 0, "names cut to the buffer");
+        Check.that(nativeFileList("0:/TK4", 1, out).isEmpty() && out[0] == 0, "a buffer of 1 gives an empty name");
+
+        Path outside = Files.createTempDirectory("zvm-outside");
+        Files.writeString(outside.resolve("secret.txt"), "secret");
+        Files.createSymbolicLink(card.getRoot().resolve("link"), outside);
+        for (String escape : new String[] {"0:/../escape.txt", "0:/TK4/../../escape.txt", "../escape.txt",
+                "1:/escape.txt", "0:/link/secret.txt", "0:/link/new.txt"}) {
+            Check.equal(File.INVALID_NAME, nativeFileOpen(escape, CREATE_NEW, out), "refused: " + escape);
+            Check.equal(File.INVALID_NAME, nativeFileOpen(escape, READ, out), "refused to read: " + escape);
+            Check.equal(-1024, nativeFileMkDir(escape), "no directory made: " + escape);
+        }
+        Check.equal(-1024, nativeFileUnlink("0:/link/secret.txt"), "nothing unlinked through a link");
+        Check.that(Files.exists(outside.resolve("secret.txt")) && !Files.exists(card.getRoot().getParent()
+                .resolve("escape.txt")), "nothing outside the card was touched");
+        TestFiles.deleteTree(outside);
+        Files.delete(card.getRoot().resolve("link"));
+
+        Check.equal(0, nativeFileUnlink(log), "the log deleted");
+        Check.equal(-1024, nativeFileUnlink(log), "deleting it again is a host exception");
+        Check.that(nativeFileList("0:/TK4/2024", 64, out).isEmpty() && out[0] == 0, "the next call works");
+        Check.equal(0, card.getOpenCount(), "nothing left open");
+    }
+
+    /** A port p such that p and p + 1 are free just now. */
+    static int freePortPair() throws IOException {
+        for (int attempt = 0; attempt < 50; attempt++) {
+            try (ServerSocket first = new ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
+                int port = first.getLocalPort();
+                ServerSocket second = null;
+                try {
+                    second = new ServerSocket(port + 1, 1, InetAddress.getLoopbackAddress());
+                    return port;
+                } catch (IOException e) {
+                    // Try another pair.
+                } finally {
+                    if (second != null) {
+                        second.close();
+                    }
+                }
+            }
+        }
+        throw new IOException("no free pair of ports");
+    }
+}
