@@ -13,7 +13,7 @@
 
 #include "core/value_table.h"
 #include "kernel/error.h"
-#include "storage/storage_areas.h"
+#include "platform/components.h"
 
 // Which storage targets a state serves and how to walk the values.
 struct RedsDescriptor {

@@ -1,7 +1,7 @@
 #include "storage/storage_spy.h"
 
 #include "fakehost/fake_host.h"
-#include "storage/storage_areas.h"
+#include "platform/components.h"
 
 // The linker sends the storage's calls to the wrappers below and gives the
 // component's own functions the "real" names.
