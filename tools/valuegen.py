@@ -17,14 +17,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from valuelist import Build, ValueListError  # noqa: E402
 from valuelist import report  # noqa: E402
+from rangelist import RangeListError  # noqa: E402
 
 DEFAULT_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "values")
+DEFAULT_RANGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "ranges")
 
 
 def main(argv: list[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--data", default=DEFAULT_DATA, help="the value list directory")
+    parser.add_argument("--ranges", default=DEFAULT_RANGES,
+                        help="the range tables (their callbacks are bound by name)")
     parser.add_argument("--out", help="directory for the generated sources")
     parser.add_argument("--assign-keys", action="store_true",
                         help="append storage keys for values without one to keys.tsv")
@@ -33,7 +37,7 @@ def main(argv: list[str]) -> int:
     parser.add_argument("--quiet", action="store_true", help="no figures")
     args = parser.parse_args(argv)
     try:
-        build = Build(args.data)
+        build = Build(args.data, args.ranges)
         if args.assign_keys:
             count = build.assign_keys()
             print(f"valuegen: gave {count} values a storage key")
@@ -49,10 +53,8 @@ def main(argv: list[str]) -> int:
             print(f"names that look like values and are not in the list ({len(missing)}):")
             for name in missing:
                 print(f"  {name}")
-    except ValueListError as e:
-        print(f"valuegen: the value list has {len(e.messages)} fault(s):", file=sys.stderr)
-        for message in e.messages:
-            print(f"  {message}", file=sys.stderr)
+    except (ValueListError, RangeListError) as e:
+        report.print_faults("valuegen", "the value list", e.messages)
         return 1
     return 0
 

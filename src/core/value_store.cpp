@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/value_table.h"
+
 alignas(8) uint8_t ValueStoreBlock1[VALUE_STORE_BLOCK1_SIZE];
 alignas(8) uint8_t ValueStoreBlock2[VALUE_STORE_BLOCK2_SIZE];
 alignas(8) uint8_t ValueStoreVolatile[VALUE_STORE_VOLATILE_SIZE];
@@ -35,4 +37,60 @@ int ValueStore_GetBlock(const void* Address) {
   if (IsInside(Address, ValueStoreBlock2, sizeof ValueStoreBlock2)) return 2;
   if (IsInside(Address, ValueStoreVolatile, sizeof ValueStoreVolatile)) return 3;
   return 0;
+}
+
+int32_t ValueStore_Read(const void* Variable, uint16_t Type) {
+  const auto* Bytes = static_cast<const uint8_t*>(Variable);
+  if (Bytes == nullptr) return 0;
+  if (ValueType_IsBit(Type)) return (*Bytes >> ValueType_BitIndex(Type)) & 1;
+  switch (Type) {
+    case VALUE_TYPE_S8:
+      return static_cast<int8_t>(*Bytes);
+    case VALUE_TYPE_U8:
+      return *Bytes;
+    case VALUE_TYPE_S16: {
+      int16_t Number;
+      std::memcpy(&Number, Bytes, sizeof Number);
+      return Number;
+    }
+    case VALUE_TYPE_U16: {
+      uint16_t Number;
+      std::memcpy(&Number, Bytes, sizeof Number);
+      return Number;
+    }
+    case VALUE_TYPE_32: {
+      int32_t Number;
+      std::memcpy(&Number, Bytes, sizeof Number);
+      return Number;
+    }
+    default:
+      return 0;
+  }
+}
+
+void ValueStore_Write(void* Variable, uint16_t Type, int32_t Value) {
+  auto* Bytes = static_cast<uint8_t*>(Variable);
+  if (Bytes == nullptr) return;
+  if (ValueType_IsBit(Type)) {
+    auto Mask = static_cast<uint8_t>(1u << ValueType_BitIndex(Type));
+    *Bytes = static_cast<uint8_t>(Value != 0 ? (*Bytes | Mask) : (*Bytes & ~Mask));
+    return;
+  }
+  switch (Type) {
+    case VALUE_TYPE_S8:
+    case VALUE_TYPE_U8:
+      *Bytes = static_cast<uint8_t>(Value);
+      return;
+    case VALUE_TYPE_S16:
+    case VALUE_TYPE_U16: {
+      auto Low = static_cast<uint16_t>(Value);
+      std::memcpy(Bytes, &Low, sizeof Low);
+      return;
+    }
+    case VALUE_TYPE_32:
+      std::memcpy(Bytes, &Value, sizeof Value);
+      return;
+    default:
+      return;
+  }
 }

@@ -29,5 +29,13 @@ void ValueStore_CopyDefaultsBlock1();
 void ValueStore_CopyDefaultsBlock2();
 void ValueStore_CopyDefaultsVolatile();
 
+// Reads a variable by its value type: 8- and 16-bit types widened with
+// their signedness, the 32-bit type as signed, a bit type as 0 or 1; every
+// other type reads 0.
+int32_t ValueStore_Read(const void* Variable, uint16_t Type);
+// Writes a variable by its value type: the low 8 or 16 bits, the word, or
+// the bit (set for a nonzero value); every other type writes nothing.
+void ValueStore_Write(void* Variable, uint16_t Type, int32_t Value);
+
 // Which block an address lies in: 1, 2, 3 for the volatile block, 0 for none.
 int ValueStore_GetBlock(const void* Address);

@@ -44,6 +44,11 @@ enum : uint16_t {
 
 inline bool ValueType_IsBit(uint16_t Type) { return Type >= VALUE_TYPE_BIT7; }
 inline int ValueType_BitIndex(uint16_t Type) { return VALUE_TYPE_BIT0 - Type; }
+// A type whose variable holds a number (8, 16 or 32 bits, or one bit).
+inline bool ValueType_IsNumber(uint16_t Type) {
+  return ValueType_IsBit(Type) || Type == VALUE_TYPE_S8 || Type == VALUE_TYPE_U8 || Type == VALUE_TYPE_S16 ||
+         Type == VALUE_TYPE_U16 || Type == VALUE_TYPE_32;
+}
 inline bool ValueType_IsByteBlock(uint16_t Type) {
   return (Type & 0xF000) == VALUE_TYPE_RAW || (Type & 0xF000) == VALUE_TYPE_BLOB;
 }

@@ -2,6 +2,7 @@
 // map of key/value pairs and 0xFF to its end. Every chunk stands by itself.
 #include <cstring>
 
+#include "core/value_access.h"
 #include "storage/redundant_storage.h"
 #include "util/crc.h"
 
@@ -75,59 +76,7 @@ int32_t CborWriteInteger(uint8_t* Buffer, uint32_t Limit, uint32_t* Position, in
   return CborEncodeHead(Buffer, Limit, Position, ~static_cast<uint32_t>(Value), MajorNegative);
 }
 
-// ---- The values' variables, read and written by their type word.
-
 bool IsBlob(uint16_t Type) { return (Type & 0xF000) == VALUE_TYPE_BLOB; }
-
-int32_t GetVariable(const ValueDescriptor* Descriptor) {
-  const uint8_t* Variable = static_cast<const uint8_t*>(Descriptor->Target.Variable);
-  uint16_t Type = Descriptor->Type;
-  if (ValueType_IsBit(Type)) return (Variable[0] >> ValueType_BitIndex(Type)) & 1;
-  switch (Type) {
-    case VALUE_TYPE_S8: return static_cast<int8_t>(Variable[0]);
-    case VALUE_TYPE_U8: return Variable[0];
-    case VALUE_TYPE_S16: {
-      int16_t V;
-      std::memcpy(&V, Variable, sizeof V);
-      return V;
-    }
-    case VALUE_TYPE_U16: {
-      uint16_t V;
-      std::memcpy(&V, Variable, sizeof V);
-      return V;
-    }
-    case VALUE_TYPE_32: {
-      int32_t V;
-      std::memcpy(&V, Variable, sizeof V);
-      return V;
-    }
-    default: return 0;
-  }
-}
-
-// Writes without notification and without a save request. Byte blocks are
-// only ever written as byte strings.
-void SetVariableRaw(const ValueDescriptor* Descriptor, int32_t Value) {
-  uint8_t* Variable = static_cast<uint8_t*>(Descriptor->Target.Variable);
-  uint16_t Type = Descriptor->Type;
-  if (ValueType_IsBit(Type)) {
-    uint8_t Mask = static_cast<uint8_t>(1u << ValueType_BitIndex(Type));
-    Variable[0] = static_cast<uint8_t>(Value != 0 ? Variable[0] | Mask : Variable[0] & ~Mask);
-    return;
-  }
-  switch (Type) {
-    case VALUE_TYPE_S8:
-    case VALUE_TYPE_U8: Variable[0] = static_cast<uint8_t>(Value); break;
-    case VALUE_TYPE_S16:
-    case VALUE_TYPE_U16: {
-      uint16_t V = static_cast<uint16_t>(Value);
-      std::memcpy(Variable, &V, sizeof V);
-      break;
-    }
-    case VALUE_TYPE_32: std::memcpy(Variable, &Value, sizeof Value); break;
-    default: break;
-  }
-}
 
 // The descriptor of a value whose variable lies in the state's data range, or
 // null.
@@ -157,7 +106,7 @@ int32_t EncodePair(const RedsState* State, uint8_t* Buffer, uint32_t Limit, uint
     if (Length > Limit - At) return 0;
     std::memcpy(Buffer + At, Descriptor->Target.Variable, Length);
     At += Length;
-  } else if (!CborWriteInteger(Buffer, Limit, &At, GetVariable(Descriptor))) {
+  } else if (!CborWriteInteger(Buffer, Limit, &At, Value_Get(Id, Descriptor, 1))) {
     return 0;
   }
   *Position = At;
@@ -187,7 +136,7 @@ void ApplyValue(RedsState* State, ValueId Id, int32_t Value) {
   if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) return;
   const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
   if (Descriptor == nullptr || IsBlob(Descriptor->Type)) return;
-  SetVariableRaw(Descriptor, Value);
+  Value_SetRaw(Id, Descriptor, Value);
 }
 
 enum class PairEnd { Next, Stop };
@@ -249,7 +198,7 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
       Position = After;
     } else if (!IsString) {
       // A byte string under the key of a number is not that number.
-      SetVariableRaw(Descriptor, Value);
+      Value_SetRaw(Id, Descriptor, Value);
     }
   }
   return 1;

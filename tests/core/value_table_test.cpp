@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/object_maps.h"
+#include "core/value_fixture.h"
 #include "core/unit_values.h"
 #include "core/value_store.h"
 #include "core/value_table.h"
@@ -23,14 +24,7 @@ const ValueDescriptor& Descriptor(const char* Name) {
 
 uint8_t* Variable(const char* Name) { return static_cast<uint8_t*>(Descriptor(Name).Target.Variable); }
 
-void SetUnitBit(int Bit, bool On) {
-  uint8_t Mask = static_cast<uint8_t>(1u << Bit);
-  if (On) {
-    *ValueTable_UnitSettingsByte |= Mask;
-  } else {
-    *ValueTable_UnitSettingsByte &= static_cast<uint8_t>(~Mask);
-  }
-}
+using valuetest::SetUnitBit;
 
 class ValueTableTest : public ::testing::Test {
  protected:

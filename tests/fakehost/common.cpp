@@ -2,6 +2,8 @@
 #include "fakehost/common.h"
 
 #include "core/controller.h"
+#include "core/settings.h"
+#include "core/value_access.h"
 #include "framework/zcc_umgebung.h"
 #include "kernel/error.h"
 #include "kernel/listener.h"
@@ -40,6 +42,8 @@ void ResetSystem() {
   Zvm_Threading_Reset();
   Platform_ResetForTest();
   Controller_ResetForTest();
+  Settings_ResetForTest();
+  Value_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
   Zvm_Config_ResetForTest();

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "core/value_access.h"
 #include "core/value_store.h"
 #include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
@@ -22,7 +23,7 @@ bool WriteFile(const std::string& Path, const uint8_t* Data, size_t Size) {
   return static_cast<bool>(Out);
 }
 
-std::string ValueText(const ValueDescriptor* Descriptor) {
+std::string ValueText(ValueId Id, const ValueDescriptor* Descriptor) {
   const uint8_t* Variable = static_cast<const uint8_t*>(Descriptor->Target.Variable);
   uint16_t Type = Descriptor->Type;
   char Text[80];
@@ -34,20 +35,7 @@ std::string ValueText(const ValueDescriptor* Descriptor) {
     }
     return Hex + "'";
   }
-  int32_t Value = 0;
-  if (ValueType_IsBit(Type)) {
-    Value = (Variable[0] >> ValueType_BitIndex(Type)) & 1;
-  } else if (Type == VALUE_TYPE_S8) {
-    Value = static_cast<int8_t>(Variable[0]);
-  } else if (Type == VALUE_TYPE_U8) {
-    Value = Variable[0];
-  } else if (Type == VALUE_TYPE_S16 || Type == VALUE_TYPE_U16) {
-    int16_t V;
-    std::memcpy(&V, Variable, 2);
-    Value = Type == VALUE_TYPE_S16 ? V : static_cast<uint16_t>(V);
-  } else if (Type == VALUE_TYPE_32) {
-    std::memcpy(&Value, Variable, 4);
-  }
+  int32_t Value = Value_Get(Id, Descriptor, 0);
   std::snprintf(Text, sizeof Text, "%d", Value);
   return Text;
 }
@@ -94,7 +82,7 @@ int main(int Argc, char** Argv) {
     if (Descriptor == nullptr || Descriptor->Type == VALUE_TYPE_ALIAS || Descriptor->Type == VALUE_TYPE_GROUP) continue;
     int Block = ValueStore_GetBlock(Descriptor->Target.Variable);
     if (Block != 1 && Block != 2) continue;
-    Expected << Block << '\t' << Value_GetStorageKey(Id) << '\t' << ValueText(Descriptor) << '\n';
+    Expected << Block << '\t' << Value_GetStorageKey(Id) << '\t' << ValueText(Id, Descriptor) << '\n';
   }
   Ok = Ok && static_cast<bool>(Expected);
   std::printf("%s\n", Ok ? "written" : "failed");

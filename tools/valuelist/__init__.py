@@ -4,6 +4,8 @@ from __future__ import annotations
 
 import os
 
+import rangelist
+
 from . import checks, emit, keys, layout, parse
 from .model import ValueListError
 
@@ -11,8 +13,9 @@ from .model import ValueListError
 class Build:
     """Everything the generator derives from the data directory."""
 
-    def __init__(self, data_dir: str):
+    def __init__(self, data_dir: str, ranges_dir: str | None = None):
         self.data_dir = data_dir
+        self.ranges_dir = ranges_dir
         self.store = parse.load_store(data_dir)
         self.families = parse.load_families(data_dir)
         self.values = parse.expand_values(self.families)
@@ -41,11 +44,18 @@ class Build:
                              f"a variable")
 
     def bound_callbacks(self) -> dict:
-        """The callback names that exist in C++ (callbacks.tsv: kind, name)."""
+        """The callbacks that exist in C++: the hand-written ones listed in
+        callbacks.tsv (describe|format<TAB>name), the range callbacks of the
+        range tables, and per type the callback a value gets while its own
+        does not exist yet (default-describe|default-format<TAB>types<TAB>name,
+        types a comma list of type spellings, categories or '*')."""
         bound = {"describe": set(), "format": set()}
+        defaults = {"describe": {}, "format": {}}
+        if self.ranges_dir:
+            bound["describe"] |= rangelist.range_names(self.ranges_dir)
         path = os.path.join(self.data_dir, "callbacks.tsv")
         if not os.path.exists(path):
-            return bound
+            return {**bound, "defaults": defaults}
         errors = []
         with open(path, encoding="ascii") as f:
             for number, line in enumerate(f, start=1):
@@ -53,14 +63,24 @@ class Build:
                 if not text or text.startswith("#"):
                     continue
                 parts = text.split("\t")
-                if len(parts) != 2 or parts[0] not in bound:
-                    errors.append(f"{os.path.relpath(path)}:{number}: expected "
-                                  f"'describe|format<TAB>name'")
-                    continue
-                bound[parts[0]].add(parts[1])
+                where = f"{os.path.relpath(path)}:{number}"
+                if len(parts) == 2 and parts[0] in bound:
+                    bound[parts[0]].add(parts[1])
+                elif len(parts) == 3 and parts[0] in ("default-describe", "default-format"):
+                    slot = parts[0].split("-")[1]
+                    for key in parts[1].split(","):
+                        defaults[slot][key.strip()] = (parts[2], where)
+                else:
+                    errors.append(f"{where}: expected 'describe|format<TAB>name' or "
+                                  f"'default-describe|default-format<TAB>types<TAB>name'")
+        for slot, table in defaults.items():
+            for key, (name, where) in table.items():
+                if name not in bound[slot]:
+                    errors.append(f"{where}: the default {slot} callback {name} does not exist "
+                                  f"(list it as '{slot}<TAB>{name}' or define it in data/ranges)")
         if errors:
             raise ValueListError(errors)
-        return bound
+        return {**bound, "defaults": defaults}
 
     def emit(self, out_dir: str):
         os.makedirs(out_dir, exist_ok=True)

@@ -100,9 +100,24 @@ def _target(v: Value, table: Table) -> str:
     return f"{{.Variable = {_address(v.block, v.offset)}}}"
 
 
+def bind_callback(v: Value, bound: dict, slot: str) -> str:
+    """The C++ callback of a value's describe or format slot: its own when it
+    exists, else the default of its type ("nullptr" when there is none)."""
+    name = v.describe if slot == "describe" else v.format
+    if name in bound[slot]:
+        return name
+    defaults = bound.get("defaults", {}).get(slot, {})
+    for key in (v.vtype.spelling, v.vtype.category, "*"):
+        if key in defaults:
+            return defaults[key][0]
+    return "nullptr"
+
+
 def emit_value_table(table: Table, bound: dict, out_dir: str):
-    describe_bound = sorted({v.describe for v in table.values if v.describe in bound["describe"]})
-    format_bound = sorted({v.format for v in table.values if v.format in bound["format"]})
+    bindings = [(bind_callback(v, bound, "describe"), bind_callback(v, bound, "format"))
+                for v in table.values]
+    describe_bound = sorted({d for d, _ in bindings if d != "nullptr"})
+    format_bound = sorted({f for _, f in bindings if f != "nullptr"})
     lines = [BANNER, '#include "core/value_store.h"', '#include "core/value_table_data.h"', ""]
     if describe_bound or format_bound:
         lines.append("// The value callbacks that exist so far.")
@@ -124,9 +139,7 @@ def emit_value_table(table: Table, bound: dict, out_dir: str):
         lines.append("  {{nullptr, nullptr, nullptr}},")
     lines.append("};")
     lines.append("extern const ValueDescriptor ValueTable_Descriptors[] = {")
-    for v in table.values:
-        describe = v.describe if v.describe in bound["describe"] else "nullptr"
-        fmt = v.format if v.format in bound["format"] else "nullptr"
+    for v, (describe, fmt) in zip(table.values, bindings):
         flags = 1 if v.notify else 0
         lines.append(f"  {{{_target(v, table)}, 0x{v.vtype.code:04X}, {flags}, {describe}, {fmt}}},"
                      f"  // {v.id} {v.name}")

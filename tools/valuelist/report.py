@@ -4,6 +4,7 @@ and names in reference documents that look like values but are not listed."""
 from __future__ import annotations
 
 import re
+import sys
 from collections import Counter
 
 from .model import BLOCK_TITLES, BLOCKS, Value
@@ -96,3 +97,10 @@ def _matches(candidate: str, joined: str) -> bool:
     pattern = re.escape(candidate).replace("\\#", r"\d+").replace("#", r"\d+")
     # the whole name, a member suffix of some name, or a group prefix of names
     return re.search(rf"(?:^|_){pattern}(?:$|_)", joined, re.M) is not None
+
+
+def print_faults(tool: str, what: str, messages: list):
+    """The build's message for faults in a data directory, one per line."""
+    print(f"{tool}: {what} has {len(messages)} fault(s):", file=sys.stderr)
+    for message in messages:
+        print(f"  {message}", file=sys.stderr)

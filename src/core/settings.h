@@ -1,0 +1,44 @@
+// Settings change tracking and write locks: every change of a settings byte
+// range is reported here; the block that holds it gets its RAM image
+// refreshed and is saved at once, or, while a settings write lock is held,
+// when the last lock is released.
+#pragma once
+
+#include <cstdint>
+
+#include "core/value_table.h"
+#include "kernel/error.h"
+
+constexpr int SETTINGS_LOCK_SLOTS = 5;
+// Seconds a lock lives unless its owner takes it again.
+constexpr int32_t SETTINGS_LOCK_SECONDS = 10;
+
+// Marks Length bytes at Address changed. Only the start address decides the
+// block. Quiet: refresh the RAM image only, no save. A null or empty range
+// with Quiet clear writes the saves that are pending (when no lock is held).
+Zvm_Error Settings_MarkChanged(void* Address, uint32_t Length, int32_t Quiet);
+
+// Write locks. A handle is a byte its owner keeps: 0 not held, 1..5 the slot
+// number + 1. Taking a held lock again refreshes its countdown.
+Zvm_Error Settings_TakeWriteLock(uint8_t* Handle);
+Zvm_Error Settings_ReleaseWriteLock(uint8_t* Handle);
+int32_t Settings_IsWriteLocked();
+
+// The controller's reaction to a value that was set: a clock value asks for
+// the clock write, any other value marks its variable changed.
+void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor);
+
+// Bytes that a change report covers for a value of this type: 1 for bits and
+// 8-bit types, 2 for 16-bit, 4 for 32-bit, 0 for every other type.
+uint32_t Settings_GetValueSize(uint16_t Type);
+
+// What the settings storage is asked to do, per block (index 0: block 1):
+// refresh the RAM-side image (check and backup) and write the block. The
+// storage state machine takes these requests over when it runs.
+struct SettingsStorageRequests {
+  uint32_t Refresh[2];
+  uint32_t Write[2];
+};
+const SettingsStorageRequests& Settings_GetStorageRequests();
+
+void Settings_ResetForTest();
