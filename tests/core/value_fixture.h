@@ -12,6 +12,7 @@
 #include "core/value_store.h"
 #include "core/value_table.h"
 #include "core/value_table_data.h"
+#include "storage/redundant_storage.h"
 #include "ui/text_line.h"
 
 namespace valuetest {
@@ -69,8 +70,14 @@ class ValueTest : public ::testing::Test {
     ValueStore_CopyDefaultsVolatile();
     Controller_ResetForTest();
     Settings_ResetForTest();
+    RedundantStorage_ResetForTest();
     Value_ResetForTest();
     Text_ResetForTest();
+  }
+  // Saves of settings block 1 or 2 requested from the storage so far.
+  static uint32_t SaveRequests(int Block) {
+    const RedsStatistics* Statistics = RedundantStorage_GetStatistics();
+    return Block == 1 ? Statistics->Block1SaveRequests : Statistics->Block2SaveRequests;
   }
   void TearDown() override {
     Value_ResetForTest();

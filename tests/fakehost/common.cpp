@@ -2,6 +2,7 @@
 #include "fakehost/common.h"
 
 #include "core/controller.h"
+#include "core/edition.h"
 #include "core/settings.h"
 #include "core/value_access.h"
 #include "framework/zcc_umgebung.h"
@@ -12,6 +13,7 @@
 #include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "storage/redundant_storage.h"
 #include "ui/menu_queue.h"
 #include "ui/text_line.h"
 #include "util/config_records.h"
@@ -43,6 +45,8 @@ void ResetSystem() {
   Platform_ResetForTest();
   Controller_ResetForTest();
   Settings_ResetForTest();
+  Edition_ResetForTest();
+  RedundantStorage_ResetForTest();
   Value_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
