@@ -2,10 +2,13 @@
 
 #include <atomic>
 
+#include "core/settings.h"
+
 #include "kernel/threading.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "storage/redundant_storage.h"
 #include "util/config_records.h"
 
 namespace {
@@ -63,6 +66,11 @@ Zvm_Error Controller_Run() {
   if (Result < 0) return Result;
   // Without records the values keep their own defaults.
   Zvm_Config_Initialize();
+  // The settings: defaults, then what the storage areas hold. When both
+  // blocks loaded, the first pass takes the time from the clock.
+  RedsState* Storage = Controller_GetRedsState();
+  RedundantStorage_Initialize(Storage);
+  if (RedundantStorage_LoadAtStartup(Storage) == 0) Controller_SetCycleFlags(CYCLE_READ_CLOCK);
   Result = Platform_ServiceHook();
   if (Result < 0) return Result;
   Result = Controller_InitApplication();
@@ -103,8 +111,14 @@ void Controller_EventThread() {
 Zvm_TimerGroup* Controller_GetEventTimerGroup() { return &State.EventThread.OwnTimerGroup; }
 
 int32_t Controller_MainCycle(uint32_t* WakeUpUs) {
-  Controller_TakeCycleFlags(CYCLE_TICK_20MS | CYCLE_TICK_1S);
+  uint8_t Ticks = Controller_TakeCycleFlags(CYCLE_TICK_20MS | CYCLE_TICK_1S);
+  RedsState* Storage = Controller_GetRedsState();
+  RedundantStorage_ProcessSM(Storage);
   Platform_EnterIdleMode(0);
+  if (Ticks & CYCLE_TICK_1S) {
+    RedundantStorage_TickSM(Storage);
+    Settings_CountDownWriteLocks();
+  }
   if (WakeUpUs != nullptr) *WakeUpUs = EarlyStopWakeUpUs;
   return 0;
 }

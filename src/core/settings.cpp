@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/controller.h"
+#include "core/host_transfer.h"
 #include "core/value_store.h"
 #include "storage/redundant_storage.h"
 
@@ -210,5 +211,6 @@ RedsState* Controller_GetRedsState() { return &Storage; }
 void Settings_ResetForTest() {
   State = SettingsState{};
   Settings_ResetDefaultsForTest();
+  Controller_ResetHostTransferForTest();
   Storage = StorageOfTheValueStore();
 }
