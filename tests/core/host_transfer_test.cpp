@@ -203,6 +203,7 @@ TEST_F(HostTransferTest, ImportRestoresTheExportedSettingsAndSavesThem) {
   EXPECT_EQ(Value_GetById(Id("Heizung_Heizkreis3_TSommerNacht_C")), 140);
   EXPECT_EQ(Settings_IsWriteLocked(), 0);
   // Block 1 is reported whole and saved once the transfer lock is gone.
+  ASSERT_FALSE(requestspy::Log().empty());
   EXPECT_EQ(requestspy::Log().back(), "write 1");
   EXPECT_EQ(requestspy::Count('W', 1), 1);
 }
