@@ -20,9 +20,12 @@ public final class ValuesTest {
 
     public static void main(String[] args) throws Exception {
         System.load(Check.library());
-        Controller controller = new Controller(HostSettings.defaults().withDataDirectory(TestFiles.freshDataDirectory()));
+        Controller controller = new Controller(HostSettings.defaults()
+                .withDataDirectory(TestFiles.freshDataDirectory()).withArticleNumber(10387739));
         Check.equal(0, controller.nativeRun(), "the controller starts");
         ValueNames names = ValueNames.load();
+        Check.equal(10387739, controller.getValues(new int[] {names.byName("Bios_CustomizationId").id})[0],
+                "the edition took the host's article number through Stage2");
         Check.atLeast(16000, names.size(), "the jar lists the value names");
         final int bedienercode = names.byName("Bedienercode").id;
         final int statusLink = names.byName("StatusMenuVerknuepfung").id;  // signed 8-bit
