@@ -12,6 +12,7 @@
 #include "platform/config_blobs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "storage/redundant_storage.h"
 #include "ui/menu_queue.h"
 #include "ui/text_line.h"
 #include "util/config_records.h"
@@ -54,6 +55,7 @@ void ResetSystem() {
   Text_ResetForTest();
   Components_ResetForTest();
   components::Reset();
+  RedundantStorage_ResetForTest();
 }
 
 std::string TakeOutput() {
