@@ -357,12 +357,26 @@ TEST_F(FormatTest, EnumeratedTypesPrintTheirMembersInTheCurrentLanguage) {
       {Format_EinheitenSelector, 0, LANGUAGE_DE, u"°C / Liter / kWh"},
       {Format_EinheitenSelector, 1, LANGUAGE_FI, u"°F / gal / MBTU"},
       {Format_Produktionstest_Tasten_Test, 6, LANGUAGE_DE, u"ESCAPE"},
+      {Format_RelaisHandbetrieb, 2, LANGUAGE_DE, u"Auto"},
+      {Format_RelaisHandbetrieb, 4, LANGUAGE_EN, u"On"},
+      {Format_HeizkreisHeizsystem, 5, LANGUAGE_DE, u"Raumeinfl."},
+      {Format_HeizkreisHeizsystem, 0, LANGUAGE_EN, u"None"},
+      {Format_HeizkreisMischerStatus, 1, LANGUAGE_DE, u"Öffnet"},
+      {Format_HeizkreisFernzugriffModus, 1, LANGUAGE_EN, u"Remote"},
+      {Format_HeizkreisNachkuehlungModus, 3, LANGUAGE_IT, u"Assoluto"},
   });
+  // A sensor's status is an object status.
+  Menu_SetLanguage(LANGUAGE_EN);
+  ValueId SensorStatus = IdOf("Sensor_Regler_S1_Status");
+  EXPECT_EQ(PrintById(SensorStatus, 7, 0), u"OK");
+  EXPECT_EQ(PrintById(SensorStatus, 8, 0), u"Error");
+  EXPECT_EQ(PrintById(RelaisR1Handbetrieb, 0, 0), u"Off");
   // A text function reports whether the member has a text.
   TextLine[0] = 0;
   EXPECT_EQ(Wertebereich_TextLanguage(16), 1u);
   EXPECT_EQ(Wertebereich_TextLanguage(17), 0u);
   // Several members share one text.
+  Menu_SetLanguage(LANGUAGE_DE);
   std::u16string Fourteen = Print(Value_FormatFunktionRelais, 14, 0);
   EXPECT_EQ(Print(Value_FormatFunktionRelais, 19, 0), Fourteen);
   EXPECT_EQ(Fourteen, u"Parallelrelais");
