@@ -1,5 +1,6 @@
 #include "core/value_formats.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/formats_gen.h"
@@ -410,7 +411,7 @@ uint32_t Format_Bitmaske(ValueId Id, int32_t Value, uint32_t Flags) {
   uint32_t Mask = MaskOfValue(Id, Value);
   if (Flags & VALUE_FORMAT_EDITING) {
     if (Mask == 0) return Append("???");
-    int32_t Lowest = __builtin_ctz(Mask);
+    int32_t Lowest = std::countr_zero(Mask);
     AppendDecimal(Lowest + 1);
     return (Mask >> Lowest) > 1 ? Append("+") : Length();
   }
