@@ -1,6 +1,6 @@
 #include "core/settings_defaults.h"
 
-#include "core/device_info.h"
+#include "core/version.h"
 #include "core/settings.h"
 #include "core/value_access.h"
 #include "core/value_store.h"

@@ -27,6 +27,7 @@ enum : ValueId {
   EinheitenSelector = 77,
   TemperatureSelector = 78,
   InbetriebnahmeAbgeschlossen = 86,
+  NetzwerkVossaUpdateState = 64,
   Language = 70,
   AktorAuswahlRelaisNr = 143,
   Modul1 = 218,

@@ -46,7 +46,6 @@ void ResetSystem() {
   Controller_ResetForTest();
   Settings_ResetForTest();
   Edition_ResetForTest();
-  RedundantStorage_ResetForTest();
   Value_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
@@ -58,6 +57,7 @@ void ResetSystem() {
   Text_ResetForTest();
   Components_ResetForTest();
   components::Reset();
+  RedundantStorage_ResetForTest();
 }
 
 std::string TakeOutput() {

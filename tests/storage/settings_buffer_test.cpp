@@ -103,7 +103,7 @@ class SettingsBufferTest : public ::testing::Test {
   }
 
   int32_t Read(const Bytes& Chunk) {
-    std::memcpy(State->Buffer, Chunk.data(), Chunk.size());
+    if (!Chunk.empty()) std::memcpy(State->Buffer, Chunk.data(), Chunk.size());
     State->DataVersion = -1;
     return RedundantStorage_ReadValuesFromBufferKeyed(State.get(), static_cast<int32_t>(Chunk.size()));
   }

@@ -1,5 +1,5 @@
-// Chains of host configuration records built for tests, and their hand-over
-// as the configuration blob.
+// Host configuration record chains for tests: records built with their
+// header and checksums, and the chain handed over as the configuration blob.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct Record {
   uint16_t Subtype;
   int8_t Order;
   Bytes Payload;
-  uint32_t Padding = 0;
+  uint32_t Padding = 0;  // bytes of 0xA5 after the payload, inside the record
 };
 
 inline void PutU32(Bytes& Out, size_t At, uint32_t Value) {

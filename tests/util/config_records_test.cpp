@@ -7,15 +7,22 @@
 #include <vector>
 
 #include "fakehost/fake_host.h"
-#include "util/config_chain.h"
 #include "kernel/listener.h"
 #include "platform/config_blobs.h"
+#include "util/config_chain.h"
 #include "util/config_records.h"
 #include "util/crc.h"
 
 namespace {
 
-using namespace configchain;
+using configchain::Build;
+using configchain::Bytes;
+using configchain::End;
+using configchain::Load;
+using configchain::Preset;
+using configchain::PutU32;
+using configchain::Record;
+using configchain::Text;
 
 using Applied = std::vector<std::pair<uint16_t, uint32_t>>;
 
