@@ -67,18 +67,30 @@ public final class StorageRestartTest {
             Process child = start("stream", data, Integer.toString(next));
             BufferedReader lines = new BufferedReader(new InputStreamReader(child.getInputStream(),
                     StandardCharsets.UTF_8));
-            int saves = 2 + random.nextInt(4);
-            int last = -1;
-            String line;
-            while (saves > 0 && (line = lines.readLine()) != null) {
-                if (line.startsWith("saved ")) {
-                    last = Integer.parseInt(line.substring(6));
-                    saves--;
+            // A reader thread keeps the last save the child reported, also the ones that
+            // come between the kill decision and the kill.
+            java.util.concurrent.atomic.AtomicInteger lastSaved = new java.util.concurrent.atomic.AtomicInteger(-1);
+            java.util.concurrent.Semaphore reported = new java.util.concurrent.Semaphore(0);
+            Thread reader = new Thread(() -> {
+                try {
+                    String line;
+                    while ((line = lines.readLine()) != null) {
+                        if (line.startsWith("saved ")) {
+                            lastSaved.set(Integer.parseInt(line.substring(6)));
+                            reported.release();
+                        }
+                    }
+                } catch (IOException e) {
+                    // The stream ends with the kill.
                 }
-            }
+            });
+            reader.start();
+            reported.acquire(2 + random.nextInt(4));
             Thread.sleep(random.nextInt(150));
             child.destroyForcibly();
             child.waitFor(60, TimeUnit.SECONDS);
+            reader.join(10000);
+            int last = lastSaved.get();
             Check.that(last >= next, "the stream saved before it was killed");
             loaded = load(data);
             Check.equal(0, loaded[0], "after the kill both blocks load from storage");
