@@ -265,8 +265,13 @@ def generate(tables, out):
     source.append("};")
     source.append("")
 
+    write_files(out, (("texts.h", header), ("texts.cpp", source)))
+
+
+def write_files(out, files):
+    """Writes each (file name, lines) into the folder out."""
     os.makedirs(out, exist_ok=True)
-    for file_name, lines in (("texts.h", header), ("texts.cpp", source)):
+    for file_name, lines in files:
         path = os.path.join(out, file_name)
         content = "\n".join(lines) + "\n"
         # Unchanged output keeps its time stamp, so nothing recompiles.

@@ -21,6 +21,7 @@ from rangelist import RangeListError  # noqa: E402
 
 DEFAULT_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "values")
 DEFAULT_RANGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "ranges")
+DEFAULT_FORMATS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "formats")
 
 
 def main(argv: list[str]) -> int:
@@ -29,6 +30,8 @@ def main(argv: list[str]) -> int:
     parser.add_argument("--data", default=DEFAULT_DATA, help="the value list directory")
     parser.add_argument("--ranges", default=DEFAULT_RANGES,
                         help="the range tables (their callbacks are bound by name)")
+    parser.add_argument("--formats", default=DEFAULT_FORMATS,
+                        help="the format tables (their callbacks are bound by name)")
     parser.add_argument("--out", help="directory for the generated sources")
     parser.add_argument("--assign-keys", action="store_true",
                         help="append storage keys for values without one to keys.tsv")
@@ -37,7 +40,7 @@ def main(argv: list[str]) -> int:
     parser.add_argument("--quiet", action="store_true", help="no figures")
     args = parser.parse_args(argv)
     try:
-        build = Build(args.data, args.ranges)
+        build = Build(args.data, args.ranges, args.formats)
         if args.assign_keys:
             count = build.assign_keys()
             print(f"valuegen: gave {count} values a storage key")

@@ -9,10 +9,13 @@
 #include "control/app.h"
 #include "core/control_steps.h"
 #include "core/production_test.h"
+#include "core/settings.h"
 #include "kernel/threading.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "storage/redundant_storage.h"
+#include "storage/sd_karte.h"
 #include "ui/anzeige.h"
 #include "ui/menu_engine.h"
 #include "util/config_records.h"
@@ -81,12 +84,26 @@ Zvm_Error Controller_Run() {
   Zvm_Config_Initialize();
   Result = Platform_ServiceHook();
   if (Result < 0) return Result;
+  Controller_LoadSettings();
   Result = Platform_ServiceHook();
   if (Result < 0) return Result;
   Result = Controller_InitApplication();
   if (Result < 0) return Result;
   Controller_EnableKeyEvents();
   return Platform_RunTimerLoop();
+}
+
+void Controller_LoadSettings() {
+  RedsState* Storage = Controller_GetRedsState();
+  Storage->Descriptor = &RedundantStorage_ValueStoreDescriptor;
+  // The result is not needed: without the storage areas the defaults stand.
+  RedundantStorage_Initialize(Storage);
+  // Defaults stand in for a block that failed its check; only when both
+  // loaded does the first pass take the time from the clock, else the first
+  // second's pass does.
+  if (RedundantStorage_LoadAtStartup(Storage) == 0) {
+    Controller_UpdateCycleFlags(CYCLE_WRITE_CLOCK, CYCLE_READ_CLOCK);
+  }
 }
 
 Zvm_Error Controller_InitPlatform() {
@@ -123,6 +140,8 @@ Zvm_Error Controller_InitApplication() {
   Result = Anzeige_Initialisiere();
   if (Result < 0) return Result;
   Result = Bus_Initialisiere();
+  if (Result < 0) return Result;
+  Result = SdKarte_Initialisiere();
   if (Result < 0) return Result;
   return App_StarteModule();
 }

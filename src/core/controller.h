@@ -26,6 +26,9 @@ constexpr uint32_t CONTROLLER_PULSE_TIMEOUT_TICKS = 30000;
 
 // The start-up: 0 once the kernel runs, else the first negative status.
 Zvm_Error Controller_Run();
+// The settings storage's start-up and the settings load; when both blocks
+// loaded, the first pass reads the clock.
+void Controller_LoadSettings();
 // The event thread and the host components, in their order.
 Zvm_Error Controller_InitPlatform();
 // Framework, user interface, device bus, memory card and the modules.

@@ -1,16 +1,19 @@
 // One pass of the main cycle: the ticks the timer interrupts left in the
-// cycle flags, the clock, the settings storage, the control-step slice, the
-// production test, the bus task, the reset request, and the 20-ms and
-// one-second work.
+// cycle flags, the clock, a step of the settings storage, the control-step
+// slice, the production test, the bus task, the reset request, and the 20-ms
+// and one-second work.
 #include "bus/bus.h"
 #include "control/app.h"
 #include "core/control_steps.h"
 #include "core/controller.h"
 #include "core/production_test.h"
+#include "core/settings.h"
 #include "core/value_access.h"
 #include "platform/components.h"
 #include "platform/platform.h"
 #include "rpc/rpc_glue.h"
+#include "storage/redundant_storage.h"
+#include "storage/sd_karte.h"
 #include "util/datetime.h"
 
 namespace {
@@ -68,6 +71,10 @@ int32_t Pass(uint32_t* WakeUpUs) {
   }
   if (Controller_GetCycleFlags() & CYCLE_READ_CLOCK) ReadClock();
 
+  RedsState* Storage = Controller_GetRedsState();
+  Zvm_Error Result = RedundantStorage_ProcessSM(Storage);
+  if (Result < 0) return Result;
+
   // A yield point for the host.
   Platform_EnterIdleMode(0);
   Controller_StepSequenceSlice();
@@ -75,7 +82,7 @@ int32_t Pass(uint32_t* WakeUpUs) {
   Bus_Task(WakeUpUs);
   if (Rpc_Status.fetch_and(~Rpc_ResetAnfrage) & Rpc_ResetAnfrage) Platform_Reset();
 
-  Zvm_Error Result = ZVM_OK;
+  Result = ZVM_OK;
   if (Ticks & CYCLE_TICK_20MS) {
     Result = App_VerarbeiteSchalteingang();
     if (Result < 0) return Result;
@@ -84,10 +91,14 @@ int32_t Pass(uint32_t* WakeUpUs) {
   }
   if (!(Ticks & CYCLE_TICK_1S)) return Result;
 
+  Result = RedundantStorage_TickSM(Storage);
+  if (Result < 0) return Result;
+  Settings_CountDownWriteLocks();
   Result = Controller_OneSecondStep();
   if (Result < 0) return Result;
   Result = Bus_TickSekunde();
   if (Result < 0) return Result;
+  SdKarte_Wecke();
   return Result;
 }
 

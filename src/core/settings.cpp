@@ -1,7 +1,11 @@
 #include "core/settings.h"
 
+#include <cstring>
+
 #include "core/controller.h"
+#include "core/host_transfer.h"
 #include "core/value_store.h"
+#include "storage/redundant_storage.h"
 
 namespace {
 
@@ -16,21 +20,28 @@ struct LockSlot {
 struct SettingsState {
   LockSlot Slots[SETTINGS_LOCK_SLOTS];
   int32_t LockCount;
-  SettingsStorageRequests Requests;
 };
 
 SettingsState State;
 
+RedsState StorageOfTheValueStore() {
+  RedsState Fresh{};
+  Fresh.Descriptor = &RedundantStorage_ValueStoreDescriptor;
+  return Fresh;
+}
+
+RedsState Storage = StorageOfTheValueStore();
+
 constexpr uint8_t SaveBits = CYCLE_SAVE_BLOCK1 | CYCLE_SAVE_BLOCK2;
 
 void RequestRamRefresh(uint8_t Blocks) {
-  if (Blocks & CYCLE_SAVE_BLOCK1) ++State.Requests.Refresh[0];
-  if (Blocks & CYCLE_SAVE_BLOCK2) ++State.Requests.Refresh[1];
+  RedundantStorage_RequestUpdateDataInRamSM(&Storage, (Blocks & CYCLE_SAVE_BLOCK1) != 0,
+                                            (Blocks & CYCLE_SAVE_BLOCK2) != 0);
 }
 
 void RequestWrite(uint8_t Blocks) {
-  if (Blocks & CYCLE_SAVE_BLOCK1) ++State.Requests.Write[0];
-  if (Blocks & CYCLE_SAVE_BLOCK2) ++State.Requests.Write[1];
+  RedundantStorage_RequestWriteStorageSM(&Storage, (Blocks & CYCLE_SAVE_BLOCK1) != 0,
+                                         (Blocks & CYCLE_SAVE_BLOCK2) != 0);
 }
 
 void RecountLocks() {
@@ -74,6 +85,38 @@ Zvm_Error Settings_MarkChanged(void* Address, uint32_t Length, int32_t Quiet) {
   return ZVM_OK;
 }
 
+Zvm_Error Settings_RestoreDefaults(void* Address, uint32_t Length, int32_t Quiet) {
+  if (Address == nullptr || Length == 0) return ZVM_OK;
+  auto* Bytes = static_cast<uint8_t*>(Address);
+  const uint8_t* Start;
+  const uint8_t* Defaults;
+  uint32_t Size;
+  switch (ValueStore_GetBlock(Address)) {
+    case 1:
+      Start = ValueStoreBlock1;
+      Defaults = ValueStoreBlock1Defaults;
+      Size = VALUE_STORE_BLOCK1_SIZE;
+      break;
+    case 2:
+      Start = ValueStoreBlock2;
+      Defaults = ValueStoreBlock2Defaults;
+      Size = VALUE_STORE_BLOCK2_SIZE;
+      break;
+    case 3: {
+      uint32_t Room = static_cast<uint32_t>(ValueStoreVolatile + VALUE_STORE_VOLATILE_SIZE - Bytes);
+      std::memset(Bytes, 0, Length < Room ? Length : Room);
+      return ZVM_OK;
+    }
+    default:
+      return ZVM_OK;
+  }
+  // A range that runs past its block is cut at the block's end.
+  auto Offset = static_cast<uint32_t>(Bytes - Start);
+  uint32_t Count = Length < Size - Offset ? Length : Size - Offset;
+  std::memcpy(Bytes, Defaults + Offset, Count);
+  return Settings_MarkChanged(Address, Length, Quiet);
+}
+
 Zvm_Error Settings_TakeWriteLock(uint8_t* Handle) {
   if (Handle == nullptr) return ZVM_ERROR_NULL;
   Zvm_Error Result = ZVM_ERROR_OVERFLOW;
@@ -115,6 +158,21 @@ Zvm_Error Settings_ReleaseWriteLock(uint8_t* Handle) {
 
 int32_t Settings_IsWriteLocked() { return State.LockCount > 0 ? 1 : 0; }
 
+void Settings_CountDownWriteLocks() {
+  for (LockSlot& Slot : State.Slots) {
+    if (Slot.Owner == nullptr || Slot.Countdown <= 0) continue;
+    if (--Slot.Countdown > 0) continue;
+    // Released as its owner would release it, which may write the saves.
+    Settings_ReleaseWriteLock(Slot.Owner);
+    Slot = {nullptr, 0};
+  }
+  RecountLocks();
+  // An owner whose handle byte no longer named its slot kept the slot above;
+  // what waited for it is written now that no lock is left.
+  uint8_t Pending = PendingSaves();
+  if (State.LockCount <= 0 && Pending != 0) SaveOrDefer(Pending);
+}
+
 uint32_t Settings_GetValueSize(uint16_t Type) {
   if (ValueType_IsBit(Type)) return 1;
   switch (Type) {
@@ -148,6 +206,11 @@ void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor) {
   if (Descriptor->Type != VALUE_TYPE_COMPUTED) Settings_MarkChanged(nullptr, 0, 0);
 }
 
-const SettingsStorageRequests& Settings_GetStorageRequests() { return State.Requests; }
+RedsState* Controller_GetRedsState() { return &Storage; }
 
-void Settings_ResetForTest() { State = SettingsState{}; }
+void Settings_ResetForTest() {
+  State = SettingsState{};
+  Settings_ResetDefaultsForTest();
+  Controller_ResetHostTransferForTest();
+  Storage = StorageOfTheValueStore();
+}

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "core/settings_defaults.h"
 #include "core/value_table.h"
 #include "kernel/error.h"
+
+struct RedsState;
 
 constexpr int SETTINGS_LOCK_SLOTS = 5;
 // Seconds a lock lives unless its owner takes it again.
@@ -17,12 +20,19 @@ constexpr int32_t SETTINGS_LOCK_SECONDS = 10;
 // block. Quiet: refresh the RAM image only, no save. A null or empty range
 // with Quiet clear writes the saves that are pending (when no lock is held).
 Zvm_Error Settings_MarkChanged(void* Address, uint32_t Length, int32_t Quiet);
+// Copies Length bytes at Address from the default image of their settings
+// block and marks them changed; inside the volatile block the bytes are
+// zeroed without a change report; anywhere else nothing happens.
+Zvm_Error Settings_RestoreDefaults(void* Address, uint32_t Length, int32_t Quiet);
 
 // Write locks. A handle is a byte its owner keeps: 0 not held, 1..5 the slot
 // number + 1. Taking a held lock again refreshes its countdown.
 Zvm_Error Settings_TakeWriteLock(uint8_t* Handle);
 Zvm_Error Settings_ReleaseWriteLock(uint8_t* Handle);
 int32_t Settings_IsWriteLocked();
+// Once a second: every held lock counts down; a lock that reaches 0 is
+// released as its owner would release it (its handle byte becomes 0).
+void Settings_CountDownWriteLocks();
 
 // The controller's reaction to a value that was set: a clock value asks for
 // the clock write, any other value marks its variable changed.
@@ -32,13 +42,8 @@ void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor);
 // 8-bit types, 2 for 16-bit, 4 for 32-bit, 0 for every other type.
 uint32_t Settings_GetValueSize(uint16_t Type);
 
-// What the settings storage is asked to do, per block (index 0: block 1):
-// refresh the RAM-side image (check and backup) and write the block. The
-// storage state machine takes these requests over when it runs.
-struct SettingsStorageRequests {
-  uint32_t Refresh[2];
-  uint32_t Write[2];
-};
-const SettingsStorageRequests& Settings_GetStorageRequests();
+// The storage state of the two settings blocks, stepped by the main cycle;
+// the change reports hand their refresh and write requests to it.
+RedsState* Controller_GetRedsState();
 
 void Settings_ResetForTest();

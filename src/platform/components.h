@@ -139,6 +139,12 @@ Zvm_Error Storage_ResolveAreaSizes(int32_t Count, const int32_t* Parameters, int
 // for a negative length).
 Zvm_Error Storage_CheckAccess(int32_t Area, int32_t Offset, int32_t Length);
 
+// ---- Stage2: the device's article number, from the host's Stage2 object
+// (created and registered on first use; a missing class is looked for again
+// at the next call). 0 with the number, or the failure with *Number 0
+// (-1024 when the host has no Stage2).
+Zvm_Error Controller_GetDeviceMagicNumber(uint32_t* Number);
+
 // ---- Memory card: FAT-like paths ("0:" drive prefix, '/' separators, names
 // compared without regard to case), confined to the card.
 enum : int32_t {

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "core/controller.h"
@@ -31,6 +33,17 @@ struct PlatformState {
 PlatformState State;
 std::atomic<int32_t> InterruptNesting{0};
 char FatalDetail[FatalDetailSize];
+
+// Who may touch the controller's data: the kernel or one host call.
+struct KernelGate {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool KernelRunning = false;
+  bool HostCallRunning = false;
+  int32_t HostCallsWaiting = 0;
+};
+
+KernelGate Gate;
 
 void RunPass(uint32_t& WakeUpUs) {
   Zvm_Timer_ProcessGroup(&State.TimerGroup, 1);
@@ -191,7 +204,10 @@ void Platform_EnableInterrupts() {
 
 int32_t Platform_GetInterruptNesting() { return InterruptNesting.load(); }
 
-void Platform_StartScheduler() { Zvm_Threading_StartScheduling(); }
+void Platform_StartScheduler() {
+  Platform_EnterKernel();
+  Zvm_Threading_StartScheduling();
+}
 
 void Platform_StartThread() { Host_StartThread(Zvm_Threading_GetCurrentThread()); }
 
@@ -200,7 +216,39 @@ void Platform_Schedule() { Zvm_Threading_Schedule(); }
 void Platform_ResumeThread() { Host_ResumeThread(Zvm_Threading_GetCurrentThread()); }
 
 void Platform_EnterIdleMode(uint32_t Ticks) {
+  // Even an idle of no time lets a waiting host call in.
+  Platform_LeaveKernel();
   Host_EnterIdleMode(Ticks == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(Ticks));
+  Platform_EnterKernel();
+}
+
+void Platform_BeginHostCall() {
+  std::unique_lock<std::mutex> Lock(Gate.Mutex);
+  ++Gate.HostCallsWaiting;
+  Gate.Changed.wait(Lock, [] { return !Gate.KernelRunning && !Gate.HostCallRunning; });
+  --Gate.HostCallsWaiting;
+  Gate.HostCallRunning = true;
+}
+
+void Platform_EndHostCall() {
+  std::lock_guard<std::mutex> Lock(Gate.Mutex);
+  Gate.HostCallRunning = false;
+  Gate.Changed.notify_all();
+}
+
+void Platform_EnterKernel() {
+  std::unique_lock<std::mutex> Lock(Gate.Mutex);
+  if (Gate.KernelRunning) return;
+  // Host calls that wait go first, so that a kernel that idles for no time
+  // cannot keep them out.
+  Gate.Changed.wait(Lock, [] { return !Gate.HostCallRunning && Gate.HostCallsWaiting == 0; });
+  Gate.KernelRunning = true;
+}
+
+void Platform_LeaveKernel() {
+  std::lock_guard<std::mutex> Lock(Gate.Mutex);
+  Gate.KernelRunning = false;
+  Gate.Changed.notify_all();
 }
 
 void Platform_OnTimer5ms() { Controller_OnTimer5ms(); }
@@ -215,4 +263,8 @@ void Platform_OnTimer1s() { Controller_OnTimer1s(); }
 void Platform_ResetForTest() {
   std::memset(static_cast<void*>(&State), 0, sizeof State);
   InterruptNesting.store(0);
+  std::lock_guard<std::mutex> Lock(Gate.Mutex);
+  Gate.KernelRunning = false;
+  Gate.HostCallRunning = false;
+  Gate.HostCallsWaiting = 0;
 }

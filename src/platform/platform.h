@@ -52,6 +52,19 @@ void Platform_Schedule();
 void Platform_ResumeThread();
 void Platform_EnterIdleMode(uint32_t Ticks);
 
+// Calls from host threads that are not interrupt calls (the host's value and
+// storage functions) touch what the kernel's threads work on, so they run
+// only while the kernel idles: a host call waits until the running kernel
+// thread idles, and a kernel thread that wakes up waits until the host call
+// has ended. The kernel counts as running from the start of the start-up
+// (Platform_EnterKernel) and from the start of its threads on.
+void Platform_BeginHostCall();
+void Platform_EndHostCall();
+// The kernel runs (waits for a host call to end) or idles. Entering while
+// it runs does nothing.
+void Platform_EnterKernel();
+void Platform_LeaveKernel();
+
 // Tick entries behind the host's timer interrupts.
 void Platform_OnTimer5ms();
 void Platform_OnTimer20ms();

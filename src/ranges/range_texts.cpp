@@ -1,25 +1,15 @@
 #include "ranges/range_texts.h"
 
+#include "core/value_formats.h"
 #include "ui/text_line.h"
 #include "ui/texts.h"
 
-namespace {
+uint32_t Wertebereich_TextSensorTyp(int32_t Value) { return Format_AppendMemberText(&TxtListe_SensorTyp, Value); }
 
-uint32_t AppendListText(const TextList& List, int32_t Value) {
-  const SprachText* Text = Text_ListEntry(&List, Value);
-  if (Text == nullptr) return 0;
-  Text_AppendText(Text);
-  return 1;
-}
-
-}  // namespace
-
-uint32_t Wertebereich_TextSensorTyp(int32_t Value) { return AppendListText(TxtListe_SensorTyp, Value); }
-
-uint32_t Wertebereich_TextEinstrahlungTyp(int32_t Value) { return AppendListText(TxtListe_EinstrahlungTyp, Value); }
+uint32_t Wertebereich_TextEinstrahlungTyp(int32_t Value) { return Format_AppendMemberText(&TxtListe_EinstrahlungTyp, Value); }
 
 uint32_t Wertebereich_TextBetriebsartenschalter(int32_t Value) {
-  return AppendListText(TxtListe_Betriebsartenschalter, Value);
+  return Format_AppendMemberText(&TxtListe_Betriebsartenschalter, Value);
 }
 
 uint32_t Wertebereich_FormatSensorTyp(ValueId Id, int32_t Value, uint32_t Flags) {
@@ -32,4 +22,15 @@ uint32_t Wertebereich_FormatEinstrahlungTyp(ValueId Id, int32_t Value, uint32_t 
 
 uint32_t Wertebereich_FormatBetriebsartenschalter(ValueId Id, int32_t Value, uint32_t Flags) {
   return Wertebereich_TextBetriebsartenschalter(Value);
+}
+
+uint32_t Wertebereich_TextDauerStdMin(ValueId Id, int32_t Value, uint32_t Flags) {
+  if ((Flags & VALUE_FORMAT_NUMBER) == 0) return static_cast<uint32_t>(Value);
+  return Text_AppendTimeOfDay(Value, 1);
+}
+
+uint32_t Wertebereich_TextZwillingspumpeGesperrt(ValueId Id, int32_t Value, uint32_t Flags) {
+  const SprachText* Text = Text_ListEntry(&TxtListe_ZwillingspumpeGesperrt, Value);
+  if (Text == nullptr) return static_cast<uint32_t>(Value);
+  return Text_AppendText(Text);
 }

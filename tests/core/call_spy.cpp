@@ -9,6 +9,7 @@
 struct Zvm_Thread;
 struct Zvm_TimerGroup;
 struct Zvm_RingBuffer;
+struct RedsState;
 
 namespace callspy {
 namespace {
@@ -66,7 +67,10 @@ bool Enter(const char* Name, int32_t* Result) {
   {
     std::lock_guard<std::mutex> Lock(State().Mutex);
     Spy& S = State();
-    if (S.Only.empty() || S.Only.count(Name)) S.Calls.emplace_back(Name);
+    // A recorded result ("Name=...") is let through by its name.
+    std::string Key(Name);
+    Key = Key.substr(0, Key.find('='));
+    if (S.Only.empty() || S.Only.count(Key)) S.Calls.emplace_back(Name);
     auto Found = S.Hooks.find(Name);
     if (Found != S.Hooks.end()) Hook = Found->second;
     auto Failing = S.Fail.find(Name);
@@ -114,6 +118,8 @@ ZVM_SPY(Storage_Initialize, "_Z18Storage_InitializeiPKi", (int32_t C, const int3
 ZVM_SPY(File_Initialize, "_Z15File_Initializeii", (int32_t A, int32_t B), (A, B))
 ZVM_SPY(Host_InitializationCompleted, "_Z28Host_InitializationCompletedv", (), ())
 ZVM_SPY(Zvm_Config_Initialize, "_Z21Zvm_Config_Initializev", (), ())
+ZVM_SPY(RedundantStorage_Initialize, "_Z27RedundantStorage_InitializeP9RedsState", (RedsState * S), (S))
+ZVM_SPY(RedundantStorage_LoadAtStartup, "_Z30RedundantStorage_LoadAtStartupP9RedsState", (RedsState * S), (S))
 // The application's start-up.
 ZVM_SPY(Menu_InitHelpers, "_Z16Menu_InitHelpersv", (), ())
 ZVM_SPY(Controller_InitFramework, "_Z24Controller_InitFrameworkv", (), ())
@@ -121,6 +127,7 @@ ZVM_SPY(Anzeige_Initialisiere, "_Z21Anzeige_Initialisierev", (), ())
 ZVM_SPY_VOID(Menu_CreateQueue, "_Z16Menu_CreateQueuev", (), ())
 ZVM_SPY_VOID(Menu_InstallLoop, "_Z16Menu_InstallLoopP14Zvm_TimerGroup", (Zvm_TimerGroup * G), (G))
 ZVM_SPY(Bus_Initialisiere, "_Z17Bus_Initialisierev", (), ())
+ZVM_SPY(SdKarte_Initialisiere, "_Z21SdKarte_Initialisierev", (), ())
 ZVM_SPY(App_StarteModule, "_Z16App_StarteModulev", (), ())
 ZVM_SPY_VOID(Controller_EnableKeyEvents, "_Z26Controller_EnableKeyEventsv", (), ())
 ZVM_SPY(Platform_RunTimerLoop, "_Z21Platform_RunTimerLoopv", (), ())
@@ -128,6 +135,18 @@ ZVM_SPY(Zvm_Threading_Run, "_Z17Zvm_Threading_Runv", (), ())
 // The main cycle's steps.
 ZVM_SPY(Rtc_SetTime, "_Z11Rtc_SetTimei", (int32_t T), (T))
 ZVM_SPY(Rtc_GetTime, "_Z11Rtc_GetTimePiS_", (int32_t * T, int32_t* S), (T, S))
+ZVM_SPY(RedundantStorage_ProcessSM, "_Z26RedundantStorage_ProcessSMP9RedsState", (RedsState * S), (S))
+// A pass with its result and wake-up time: "Controller_MainCycle=R/W".
+int32_t Real_Controller_MainCycle(uint32_t*) asm("__real__Z20Controller_MainCyclePj");
+int32_t Wrap_Controller_MainCycle(uint32_t*) asm("__wrap__Z20Controller_MainCyclePj");
+int32_t Wrap_Controller_MainCycle(uint32_t* WakeUpUs) {
+  int32_t Result = Real_Controller_MainCycle(WakeUpUs);
+  std::string Name = "Controller_MainCycle=" + std::to_string(Result);
+  if (WakeUpUs != nullptr) Name += "/" + std::to_string(*WakeUpUs);
+  callspy::Enter(Name.c_str(), nullptr);
+  return Result;
+}
+
 // The main cycle's yield point is an idle of no time; a thread's sleep idles
 // longer.
 void Real_Platform_EnterIdleMode(uint32_t) asm("__real__Z22Platform_EnterIdleModej");
@@ -141,5 +160,8 @@ ZVM_SPY(Controller_ProductionTestStep, "_Z29Controller_ProductionTestStepv", (),
 ZVM_SPY(Bus_Task, "_Z8Bus_TaskPj", (uint32_t * W), (W))
 ZVM_SPY(App_VerarbeiteSchalteingang, "_Z27App_VerarbeiteSchalteingangv", (), ())
 ZVM_SPY(Bus_Tick20ms, "_Z12Bus_Tick20msv", (), ())
+ZVM_SPY(RedundantStorage_TickSM, "_Z23RedundantStorage_TickSMP9RedsState", (RedsState * S), (S))
+ZVM_SPY_VOID(Settings_CountDownWriteLocks, "_Z28Settings_CountDownWriteLocksv", (), ())
 ZVM_SPY(Controller_OneSecondStep, "_Z24Controller_OneSecondStepv", (), ())
 ZVM_SPY(Bus_TickSekunde, "_Z15Bus_TickSekundev", (), ())
+ZVM_SPY_VOID(SdKarte_Wecke, "_Z13SdKarte_Weckev", (), ())

@@ -16,7 +16,8 @@ namespace callspy {
 void Reset();
 // Names of the calls since the last Reset or Take, in order.
 std::vector<std::string> Take();
-// Only calls of these names are recorded (all when empty).
+// Only calls of these names are recorded (all when empty). A pass is
+// recorded as "Controller_MainCycle=<result>/<wake-up time>".
 void Only(const std::vector<std::string>& Names);
 // The named function returns Result without being called.
 void Fail(const std::string& Name, int32_t Result);

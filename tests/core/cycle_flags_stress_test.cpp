@@ -24,6 +24,7 @@ TEST(CycleFlagsStress, EveryTickReachesAPass) {
   ValueStore_CopyDefaultsBlock1();
   ValueStore_CopyDefaultsVolatile();
   ASSERT_EQ(Platform_Initialize(1), 0);
+  Controller_LoadSettings();
   // The recording host logs every idle; this test makes a great many.
   fakehost::recording::OnIdle([](int64_t) {});
   callspy::Only({"Bus_Tick20ms", "Bus_TickSekunde"});

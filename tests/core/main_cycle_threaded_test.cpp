@@ -1,6 +1,11 @@
 // The main cycle on the application thread of the threaded fake host: an
-// edited date and time reach the clock as UTC and come back as local time.
+// edited date and time reach the clock as UTC and come back as local time; a
+// failing storage step ends the pass early.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/call_spy.h"
 #include "core/controller.h"
@@ -86,6 +91,31 @@ TEST_F(ClockCycleTest, TheSecondTickKeepsTheDateRunning) {
   }
   EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Zvm_DateTime_Compose(2025, 1, 1, 0, 0, 1));
   EXPECT_EQ(Value_GetById(Systemzeit), 0);
+}
+
+TEST_F(ClockCycleTest, AFailingStorageStepEndsThePassBeforeTheBus) {
+  // A changed setting is saved after the storage's save delay; the storage
+  // areas fail every call meanwhile.
+  components::SetFault("Storage", -1024);
+  ASSERT_EQ(Settings_MarkChanged(ValueStoreBlock1 + 100, 1, 0), 0);
+  callspy::Only({"Controller_MainCycle", "RedundantStorage_ProcessSM", "Bus_Task", "Controller_ProductionTestStep"});
+  for (int Second = 1; Second <= 8; ++Second) {
+    fakehost::threaded::At(fakehost::Now() + Second * 1000000, [] { Controller_OnTimer1s(); });
+  }
+  fakehost::threaded::RunFor(8500000);
+  std::vector<std::string> Calls = callspy::Take();
+  // The failing pass: the storage step, then nothing but the pass's end with
+  // the storage's status and 100,000 us (neither the production test nor the
+  // bus task).
+  auto Failed = std::find_if(Calls.begin(), Calls.end(),
+                             [](const std::string& Call) { return Call.rfind("Controller_MainCycle=-", 0) == 0; });
+  ASSERT_NE(Failed, Calls.end());
+  EXPECT_EQ(*Failed, "Controller_MainCycle=-1024/100000");
+  ASSERT_NE(Failed, Calls.begin());
+  EXPECT_EQ(*(Failed - 1), "RedundantStorage_ProcessSM");
+  // Every other pass ran the production test and the bus task.
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "Bus_Task"),
+            std::count(Calls.begin(), Calls.end(), "Controller_MainCycle=0/1000"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/call_spy.h"
 #include "core/controller.h"
+#include "core/settings.h"
 #include "core/value_store.h"
 #include "fakehost/fake_host.h"
 #include "kernel/threading.h"
@@ -24,18 +25,19 @@ const Names StartUpSteps = {
     "Host_BindPlatform",  "Controller_InitPlatform",   "Uart_Initialize",       "Led_Initialize",
     "Display_Initialize", "Buttons_Initialize",        "Input_Initialize",      "Output_Initialize",
     "Rtc_Initialize",     "Storage_Initialize",        "File_Initialize",       "Host_InitializationCompleted",
-    "Zvm_Config_Initialize",
+    "Zvm_Config_Initialize", "RedundantStorage_Initialize", "RedundantStorage_LoadAtStartup",
     "Menu_InitHelpers",   "Controller_InitFramework",  "Anzeige_Initialisiere", "Menu_CreateQueue",
-    "Menu_InstallLoop",   "Bus_Initialisiere",         "App_StarteModule",
+    "Menu_InstallLoop",   "Bus_Initialisiere",         "SdKarte_Initialisiere", "App_StarteModule",
     "Controller_EnableKeyEvents",
     "Platform_RunTimerLoop", "Zvm_Threading_Run",
 };
 
 // The thread's sleeps between the passes are not recorded.
 const Names PassSteps = {
-    "Rtc_SetTime",  "Rtc_GetTime",  "Platform_EnterIdleMode(0)", "Controller_StepSequenceSlice",
-    "Controller_ProductionTestStep", "Bus_Task", "App_VerarbeiteSchalteingang", "Bus_Tick20ms",
-    "Controller_OneSecondStep", "Bus_TickSekunde",
+    "Rtc_SetTime",  "Rtc_GetTime",  "RedundantStorage_ProcessSM", "Platform_EnterIdleMode(0)",
+    "Controller_StepSequenceSlice", "Controller_ProductionTestStep", "Bus_Task", "App_VerarbeiteSchalteingang",
+    "Bus_Tick20ms", "RedundantStorage_TickSM", "Settings_CountDownWriteLocks", "Controller_OneSecondStep",
+    "Bus_TickSekunde", "SdKarte_Wecke",
 };
 
 // The steps up to and including Last.
@@ -68,8 +70,9 @@ TEST_F(StartUpTest, RunsEveryStepInItsOrderAndStartsTheKernel) {
   EXPECT_EQ(Controller_Run(), 0);
   EXPECT_EQ(callspy::Take(), StartUpSteps);
   EXPECT_EQ(Zvm_Threading_IsStarted(), 1);
+  // The article number (Stage2) is asked for first by the settings load.
   EXPECT_EQ(components::Created(),
-            (Names{"Uart", "Led", "Display", "Buttons", "Input", "Output", "Rtc", "Storage", "File"}));
+            (Names{"Uart", "Led", "Display", "Buttons", "Input", "Output", "Rtc", "Storage", "File", "Stage2"}));
   // The event thread runs its own timer group, where the menu's drain hangs.
   EXPECT_NE(Controller_GetEventTimerGroup()->FirstTrigger, nullptr);
   fakehost::threaded::RunFor(5000);
@@ -86,7 +89,7 @@ TEST_F(StartUpTest, AHostWithoutDisplayEndsTheStartUpThere) {
 
 TEST_F(StartUpTest, AFailingApplicationStepEndsTheStartUpWithItsStatus) {
   for (const char* Step : {"Controller_InitFramework", "Anzeige_Initialisiere", "Bus_Initialisiere",
-                           "App_StarteModule"}) {
+                           "SdKarte_Initialisiere", "App_StarteModule"}) {
     TearDown();
     SetUp();
     callspy::Fail(Step, -77);
@@ -115,8 +118,46 @@ TEST_F(StartUpTest, APassRunsItsStepsInOrder) {
   EXPECT_EQ(callspy::Take(), PassSteps);
   // Without ticks or clock requests a pass is the steps in between.
   fakehost::threaded::RunFor(1000);
-  EXPECT_EQ(callspy::Take(), (Names{"Platform_EnterIdleMode(0)", "Controller_StepSequenceSlice",
-                                  "Controller_ProductionTestStep", "Bus_Task"}));
+  EXPECT_EQ(callspy::Take(), (Names{"RedundantStorage_ProcessSM", "Platform_EnterIdleMode(0)",
+                                  "Controller_StepSequenceSlice", "Controller_ProductionTestStep", "Bus_Task"}));
+}
+
+TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
+  // The kernel's start, the clock reads and the passes, from the start on.
+  const Names Watched = {"Zvm_Threading_Run", "Rtc_GetTime", "Controller_MainCycle"};
+  // A fresh start: nothing stored yet, so the defaults stand in and the
+  // clock waits for the first second.
+  callspy::Only(Watched);
+  ASSERT_EQ(Controller_Run(), 0);
+  fakehost::threaded::RunFor(1500);
+  EXPECT_EQ(callspy::Take(), (Names{"Zvm_Threading_Run", "Controller_MainCycle=0/1000", "Controller_MainCycle=0/1000"}));
+  // A second between two passes: the next pass reads the clock.
+  fakehost::threaded::At(fakehost::Now() + 200, [] { Controller_OnTimer1s(); });
+  fakehost::threaded::RunFor(1000);
+  EXPECT_EQ(callspy::Take(), (Names{"Rtc_GetTime", "Controller_MainCycle=0/1000"}));
+
+  // Both blocks saved, as after some time of running.
+  Settings_MarkChanged(ValueStoreBlock1 + 100, 1, 0);
+  Settings_MarkChanged(ValueStoreBlock2 + 100, 1, 0);
+  for (int Second = 1; Second <= 10; ++Second) {
+    fakehost::threaded::At(fakehost::Now() + Second * 1000000, [] { Controller_OnTimer1s(); });
+  }
+  fakehost::threaded::RunFor(10500000);
+  std::vector<uint8_t> Areas[2] = {components::StorageArea(0), components::StorageArea(1)};
+
+  // The next start finds them: the first pass reads the clock.
+  TearDown();
+  SetUp();
+  callspy::OnCall("RedundantStorage_Initialize", [&Areas] {
+    components::StorageArea(0) = Areas[0];
+    components::StorageArea(1) = Areas[1];
+  });
+  callspy::Only(Watched);
+  ASSERT_EQ(Controller_Run(), 0);
+  EXPECT_EQ(Controller_GetCycleFlags() & (CYCLE_READ_CLOCK | CYCLE_WRITE_CLOCK), CYCLE_READ_CLOCK);
+  fakehost::threaded::RunFor(1500);
+  EXPECT_EQ(callspy::Take(),
+            (Names{"Zvm_Threading_Run", "Rtc_GetTime", "Controller_MainCycle=0/1000", "Controller_MainCycle=0/1000"}));
 }
 
 }  // namespace

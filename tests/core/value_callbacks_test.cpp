@@ -262,7 +262,7 @@ TEST_F(ValueCallbacksTest, HeatMeterTotalTakesTheEnteredKilowattHours) {
   EXPECT_EQ(Value_GetById(Id("Wmz3_Wert_GWh")), 123);
   EXPECT_EQ(Value_GetById(Id("Wmz3_WertUebertragGesperrt")), 1);
   EXPECT_EQ(Value_GetById(Id("Wmz2_Wert_Wh")), 0);
-  EXPECT_EQ(Settings_GetStorageRequests().Write[1], 1u);
+  EXPECT_EQ(SaveRequests(2), 1u);
   // Another id changes nothing.
   Wmz_WertUebertragGeaendert(Id("Wmz3_Wert_Wh"), nullptr, 0, 5);
   EXPECT_EQ(Value_GetById(Id("Wmz3_Wert_GWh")), 123);
@@ -283,7 +283,7 @@ TEST_F(ValueCallbacksTest, AllManualModesAtOnce) {
   Value_SetById(RelaisAlleHandbetrieb, 1);
   EXPECT_EQ(Value_GetById(Id("Relais_Regler_R1_Handbetrieb")), 4);  // locked: no relay changes
   Settings_ReleaseWriteLock(&Lock);
-  uint32_t Writes = Settings_GetStorageRequests().Write[0];
+  uint32_t Writes = SaveRequests(1);
 
   Value_SetById(RelaisAlleHandbetrieb, 1);
   EXPECT_EQ(Value_GetById(Id("Relais_Regler_R1_Handbetrieb")), 2);
@@ -294,7 +294,7 @@ TEST_F(ValueCallbacksTest, AllManualModesAtOnce) {
   EXPECT_EQ(Value_GetById(Id("Heizung_RelaisAnforderung2_Handbetrieb")), 2);
   const ValueDescriptor* All = Value_FindDescriptor(RelaisAlleHandbetrieb);
   EXPECT_TRUE(*static_cast<uint8_t*>(All->Target.Variable) & 0x08);
-  EXPECT_GT(Settings_GetStorageRequests().Write[0], Writes);
+  EXPECT_GT(SaveRequests(1), Writes);
   Value_SetById(RelaisAlleHandbetrieb, 0);
   EXPECT_EQ(Value_GetById(Id("Relais_Regler_R1_Handbetrieb")), 0);
   EXPECT_EQ(Value_GetById(Id("Heizung_RelaisAnforderung1_Handbetrieb")), 0);

@@ -12,6 +12,7 @@
 #include "core/value_store.h"
 #include "core/value_table.h"
 #include "core/value_table_data.h"
+#include "storage/redundant_storage.h"
 #include "ui/text_line.h"
 
 namespace valuetest {
@@ -26,6 +27,7 @@ enum : ValueId {
   EinheitenSelector = 77,
   TemperatureSelector = 78,
   InbetriebnahmeAbgeschlossen = 86,
+  NetzwerkVossaUpdateState = 64,
   Language = 70,
   AktorAuswahlRelaisNr = 143,
   Modul1 = 218,
@@ -69,8 +71,14 @@ class ValueTest : public ::testing::Test {
     ValueStore_CopyDefaultsVolatile();
     Controller_ResetForTest();
     Settings_ResetForTest();
+    RedundantStorage_ResetForTest();
     Value_ResetForTest();
     Text_ResetForTest();
+  }
+  // Saves of settings block 1 or 2 requested from the storage so far.
+  static uint32_t SaveRequests(int Block) {
+    const RedsStatistics* Statistics = RedundantStorage_GetStatistics();
+    return Block == 1 ? Statistics->Block1SaveRequests : Statistics->Block2SaveRequests;
   }
   void TearDown() override {
     Value_ResetForTest();

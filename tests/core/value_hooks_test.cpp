@@ -174,10 +174,10 @@ TEST_F(ValueHooksTest, EinheitenSelectorSwitchesAllUnitsAndSavesTheChoice) {
   EXPECT_EQ(*ValueTable_UnitSettingsByte, 0x5F);
   EXPECT_EQ(Value_GetById(EinheitenSelector), 0);
   // Saved like any other setting, not only refreshed in memory.
-  EXPECT_EQ(Settings_GetStorageRequests().Write[0], 1u);
+  EXPECT_EQ(SaveRequests(1), 1u);
   Value_SetById(EinheitenSelector, 2);  // bit 0 decides
   EXPECT_EQ(*ValueTable_UnitSettingsByte, 0x41);
-  EXPECT_EQ(Settings_GetStorageRequests().Write[0], 2u);
+  EXPECT_EQ(SaveRequests(1), 2u);
 }
 
 TEST_F(ValueHooksTest, ChangeRoutinesRunFromTheTable) {

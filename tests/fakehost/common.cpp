@@ -2,6 +2,7 @@
 #include "fakehost/common.h"
 
 #include "core/controller.h"
+#include "core/edition.h"
 #include "core/settings.h"
 #include "core/value_access.h"
 #include "framework/zcc_umgebung.h"
@@ -13,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "rpc/rpc_glue.h"
+#include "storage/redundant_storage.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/text_line.h"
@@ -45,6 +47,7 @@ void ResetSystem() {
   Platform_ResetForTest();
   Controller_ResetForTest();
   Settings_ResetForTest();
+  Edition_ResetForTest();
   Value_ResetForTest();
   Zvm_Error_ResetPool();
   Zvm_Listener_Init();
@@ -58,6 +61,7 @@ void ResetSystem() {
   Text_ResetForTest();
   Components_ResetForTest();
   components::Reset();
+  RedundantStorage_ResetForTest();
 }
 
 std::string TakeOutput() {

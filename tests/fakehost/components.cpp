@@ -71,6 +71,8 @@ struct Components {
   int64_t ClockSetAt = 0;
   std::vector<std::vector<uint8_t>> Areas;
   CardState Card;
+  int32_t ArticleNumber = 10386247;
+  int Stage2Calls = 0;
 };
 
 Components& C() {
@@ -403,6 +405,18 @@ void Reset() {
   State.ClockSetAt = 0;
   State.Areas.clear();
   State.Card = CardState{};
+  State.ArticleNumber = 10386247;
+  State.Stage2Calls = 0;
+}
+
+void SetArticleNumber(int32_t Number) {
+  Lock Guard(C().Mutex);
+  C().ArticleNumber = Number;
+}
+
+int Stage2Calls() {
+  Lock Guard(C().Mutex);
+  return C().Stage2Calls;
 }
 
 }  // namespace components
@@ -531,6 +545,23 @@ Zvm_Error Rtc_SetTime(int32_t Time) {
   if (Result < 0) return Result;
   C().ClockBase = Time;
   C().ClockSetAt = fakehost::Now();
+  return 0;
+}
+
+// ---- Stage2
+
+Zvm_Error Controller_GetDeviceMagicNumber(uint32_t* Number) {
+  Lock Guard(C().Mutex);
+  if (Number != nullptr) *Number = 0;
+  // Created on first use, as the Java host's binding does.
+  if (!fakehost::Exists("Stage2")) {
+    Zvm_Error Result = fakehost::Create("Stage2", {}, true);
+    if (Result < 0) return Result;
+  }
+  Zvm_Error Result = Call("Stage2");
+  if (Result < 0) return Result;
+  C().Stage2Calls += 1;
+  if (Number != nullptr) *Number = static_cast<uint32_t>(C().ArticleNumber);
   return 0;
 }
 

@@ -106,6 +106,11 @@ void SetCardState(int32_t StateBits);  // FILE_STATE_INSERTED | FILE_STATE_WRITE
 void SetCardCapacity(int64_t Kilobytes);
 int OpenFiles();  // files and directories still open
 
+// The article number the host's Stage2 reports (10386247 until set); Stage2
+// is created on its first call, unless SetMissing("Stage2").
+void SetArticleNumber(int32_t Number);
+int Stage2Calls();  // calls of Stage2_GetMagicNumber
+
 // Back to no component (called by ResetAll).
 void Reset();
 }  // namespace components

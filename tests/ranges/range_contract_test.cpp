@@ -296,7 +296,7 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
   } Cases[] = {
       {AutoSommerWinterzeit, 39, 0, 1, 0},      // a switch
       {RelaisR1MinDrehzahl, 136, -128, 127, 0},  // the type's whole range
-      {Language, 136, 0, 255, 0},
+      {NetzwerkVossaUpdateState, 136, 0, 255, 0},
       {Bedienercode, 136, -32768, 32767, 0},
       {Rc1Bestueckung1, 136, 0, 65535, 0},
       {SystemdatumUndZeit, 136, INT32_MIN, INT32_MAX, 0},

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 
+import gen_formats
 import rangelist
 
 from . import checks, emit, keys, layout, parse
@@ -13,9 +14,10 @@ from .model import ValueListError
 class Build:
     """Everything the generator derives from the data directory."""
 
-    def __init__(self, data_dir: str, ranges_dir: str | None = None):
+    def __init__(self, data_dir: str, ranges_dir: str | None = None, formats_dir: str | None = None):
         self.data_dir = data_dir
         self.ranges_dir = ranges_dir
+        self.formats_dir = formats_dir
         self.store = parse.load_store(data_dir)
         self.families = parse.load_families(data_dir)
         self.values = parse.expand_values(self.families)
@@ -46,13 +48,15 @@ class Build:
     def bound_callbacks(self) -> dict:
         """The callbacks that exist in C++: the hand-written ones listed in
         callbacks.tsv (describe|format<TAB>name), the range callbacks of the
-        range tables, and per type the callback a value gets while its own
+        range tables, the format callbacks of the format tables, and per type the callback a value gets while its own
         does not exist yet (default-describe|default-format<TAB>types<TAB>name,
         types a comma list of type spellings, categories or '*')."""
         bound = {"describe": set(), "format": set()}
         defaults = {"describe": {}, "format": {}}
         if self.ranges_dir:
             bound["describe"] |= rangelist.range_names(self.ranges_dir)
+        if self.formats_dir:
+            bound["format"] |= gen_formats.format_names(self.formats_dir)
         path = os.path.join(self.data_dir, "callbacks.tsv")
         if not os.path.exists(path):
             return {**bound, "defaults": defaults}

@@ -62,6 +62,8 @@ struct ComponentBinding {
   jmethodID ReadDir;
   jmethodID MkFs;
   jmethodID GetFree;
+  jobject Stage2;
+  jmethodID GetMagicNumber;
 };
 
 // Written by the start-up on the thread inside nativeRun, before any kernel
@@ -411,6 +413,28 @@ Zvm_Error Rtc_SetTime(int32_t Time) {
   if (Env == nullptr) return ZVM_ERROR_NULL;
   Env->CallVoidMethod(B.Rtc, B.SetTime, static_cast<jint>(Time));
   return Platform_CheckJniException(Env);
+}
+
+// ---- Stage2
+
+// Stage2 is made on its first use, which the edition detection serialises
+// with the kernel like every other use of the binding after the start.
+Zvm_Error Controller_GetDeviceMagicNumber(uint32_t* Number) {
+  if (Number != nullptr) *Number = 0;
+  Zvm_Error Result = 0;
+  if (B.Stage2 == nullptr) {
+    const Zvm_JniMethod Methods[] = {{&B.GetMagicNumber, "Stage2_GetMagicNumber", "()I"}};
+    // A missing class raises a host exception there (-1024); it is looked
+    // for again at the next call.
+    Result = CreateComponent("de/zorvo/zorvovm/platform/Stage2", "()V", Methods, 1, NoArguments, nullptr, &B.Stage2);
+    if (Result < 0) return Result;
+  }
+  JNIEnv* Env = CallEnv(B.Stage2, B.GetMagicNumber);
+  if (Env == nullptr) return ZVM_ERROR_NULL;
+  jint Value = Env->CallIntMethod(B.Stage2, B.GetMagicNumber);
+  Result = Platform_CheckJniException(Env);
+  if (Result >= 0 && Number != nullptr) *Number = static_cast<uint32_t>(Value);
+  return Result;
 }
 
 // ---- Storage areas

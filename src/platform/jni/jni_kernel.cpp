@@ -232,6 +232,8 @@ void Zvm_JniKernel_ThrowOutOfMemory(JNIEnv* Env, const char* Message) {
   if (Binding.OutOfMemoryError != nullptr) Env->ThrowNew(Binding.OutOfMemoryError, Message);
 }
 
+bool Zvm_JniKernel_IsKernelThread() { return IsKernelThread(); }
+
 void Zvm_JniKernel_StartThread() {
   jvalue Block;
   Block.j = static_cast<jlong>(reinterpret_cast<intptr_t>(Zvm_Threading_GetCurrentThread()));

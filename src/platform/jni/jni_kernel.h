@@ -39,6 +39,8 @@ void Zvm_JniKernel_ThrowOutOfMemory(JNIEnv* Env, const char* Message);
 void Zvm_JniKernel_StartThread();
 void Zvm_JniKernel_ResumeThread();
 void Zvm_JniKernel_EnterIdleMode(int64_t Ticks);
+// True on a host thread that runs a kernel thread.
+bool Zvm_JniKernel_IsKernelThread();
 
 // When the host has a pending exception: describe it on the host's console,
 // clear it (kernel threads never return to Java, so nobody else would) and

@@ -97,7 +97,12 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRun(JNIEnv* Env, j
   if (RunStarted.exchange(true)) return ZVM_ERROR_ALREADY_INITIALIZED;
   Zvm_Error Result = Zvm_JniKernel_Bind(Env, Self);
   if (Result < 0) return Result;
-  return Controller_Run();
+  // The start-up works on the settings: the host's value calls wait for it.
+  Platform_EnterKernel();
+  Result = Controller_Run();
+  // Once the threads run, they hold the kernel until they idle.
+  if (Result < 0) Platform_LeaveKernel();
+  return Result;
 }
 
 // A configuration blob from the host, kept by (id, index) for the controller.

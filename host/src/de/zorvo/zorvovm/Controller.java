@@ -8,6 +8,7 @@ import de.zorvo.zorvovm.platform.PlatformHost;
 import de.zorvo.zorvovm.platform.Threading;
 
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.locks.LockSupport;
 
@@ -21,6 +22,9 @@ import java.util.concurrent.locks.LockSupport;
 public class Controller implements PlatformHost {
     /** Length of one tick of {@link #getTicksTimer} in nanoseconds. */
     public static final long TICK_NANOS = 20_000_000L;
+
+    /** Bytes of one settings buffer of the export and import. */
+    public static final int SETTINGS_BUFFER_SIZE = 512;
 
     private final long origin = System.nanoTime();
     private final HostSettings settings;
@@ -51,6 +55,67 @@ public class Controller implements PlatformHost {
      * process; before {@link #nativeRun} for what the start-up reads.
      */
     public native void nativeSetConfiguration(int id, int index, byte[] data);
+
+    /**
+     * Reads values by request word (the value id in bits 0..15, in bits 16..23 the 4-byte word of
+     * a raw or byte-block value) into {@code values}; a slot whose request names nothing keeps its
+     * value. At most as many as both arrays hold.
+     */
+    public native void nativeGetValuesById(int count, int[] ids, int[] values);
+
+    /**
+     * Writes values by request word, raw: no change routines run and nothing is saved by this call
+     * (the settings keep the values until the next save of the settings stores them).
+     */
+    public native void nativeSetValuesById(int count, int[] ids, int[] values);
+
+    /**
+     * The settings as consecutive 512-byte settings buffers, as many whole ones as {@code buffer}
+     * holds; the bytes written. {@code size} is not looked at.
+     */
+    public native int nativeStorageToBuffer(int size, byte[] buffer);
+
+    /**
+     * Loads the settings from the first {@code length} bytes of {@code buffer}, 512-byte settings
+     * buffers in a row, over the defaults, and saves them. Throws IllegalArgumentException, and
+     * leaves the settings as they were, when the bytes are no settings buffers.
+     */
+    public native void nativeBufferToStorage(int length, byte[] buffer);
+
+    /** Each request word's value. */
+    public int[] getValues(int[] requests) {
+        int[] values = new int[requests.length];
+        nativeGetValuesById(requests.length, requests, values);
+        return values;
+    }
+
+    public void setValues(int[] requests, int[] values) {
+        if (requests.length != values.length) {
+            throw new IllegalArgumentException("one value per request");
+        }
+        nativeSetValuesById(requests.length, requests, values);
+    }
+
+    /** All of the settings as settings buffers: the buffer grows until every buffer fits. */
+    public byte[] exportSettings() {
+        for (int size = 64 * 1024; size <= 64 * 1024 * 1024; size *= 2) {
+            byte[] buffer = new byte[size];
+            int written = nativeStorageToBuffer(size, buffer);
+            if (written <= 0) {
+                throw new IllegalStateException("the settings could not be exported");
+            }
+            // Room was left for another buffer: there was none to write.
+            if (written + SETTINGS_BUFFER_SIZE <= size) {
+                return Arrays.copyOf(buffer, written);
+            }
+        }
+        throw new IllegalStateException("the settings do not fit 64 MiB");
+    }
+
+    /** Loads the settings from settings buffers; see {@link #nativeBufferToStorage}. */
+    public void importSettings(byte[] buffers) {
+        nativeBufferToStorage(buffers.length, buffers);
+    }
 
     @Override
     public HostSettings getSettings() {

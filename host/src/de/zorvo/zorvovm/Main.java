@@ -8,6 +8,9 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Locale;
 import java.util.concurrent.CountDownLatch;
 
 /** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
@@ -21,11 +24,21 @@ public final class Main {
     static final class Options {
         boolean headless;
         HostSettings settings = HostSettings.defaults();
+        /** Value and settings commands: run once the controller started, then the host ends. */
+        final List<ValueCommands.Command> commands = new ArrayList<>();
     }
 
     public static void main(String[] args) throws InterruptedException {
         Options options = parse(args);
         HostSettings settings = options.settings;
+        ValueNames names = null;
+        if (!options.commands.isEmpty()) {
+            names = ValueNames.load();
+            String problem = ValueCommands.check(names, options.commands);
+            if (problem != null) {
+                fail(problem);
+            }
+        }
         Path data = settings.getDataDirectory();
         try {
             Files.createDirectories(data);
@@ -60,6 +73,9 @@ public final class Main {
         if (result != 0) {
             System.err.println("The controller did not start (status " + result + ").");
             System.exit(1);
+        }
+        if (names != null) {
+            System.exit(new ValueCommands(controller, names, System.out).run(options.commands));
         }
         Uart uart = controller.getComponent(Uart.class);
         if (uart != null && settings.getUartPortBase() > 0) {
@@ -114,6 +130,13 @@ public final class Main {
                 case "--uart-port":
                     options.settings = options.settings.withUartPortBase(number(value(args, ++i, arg), arg, 1));
                     break;
+                case "--get":
+                case "--set":
+                case "--export":
+                case "--import":
+                    ValueCommands.Kind kind = ValueCommands.Kind.valueOf(arg.substring(2).toUpperCase(Locale.ROOT));
+                    options.commands.add(new ValueCommands.Command(kind, value(args, ++i, arg)));
+                    break;
                 default:
                     fail("Unknown option: " + arg);
             }
@@ -161,6 +184,16 @@ public final class Main {
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + ")");
         System.out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on PORT+1");
         System.out.println("                    (default: no TCP ports)");
+        System.out.println("  --get VALUE       print a value; VALUE is its name (Bedienercode) or id (71),");
+        System.out.println("                    a raw or byte-block value whole or one 4-byte word of it");
+        System.out.println("                    (Netzwerk_MacAdresse:7)");
+        System.out.println("  --set VALUE=N     write a value raw (no change routines run), N decimal or");
+        System.out.println("                    0x hexadecimal; byte blocks a word at a time (NAME:WORD=N)");
+        System.out.println("  --export FILE     write the settings to FILE as 512-byte settings buffers");
+        System.out.println("  --import FILE     load the settings from such a file over the defaults");
+        System.out.println("                    With these the host starts the controller without window");
+        System.out.println("                    or console, runs them in the order given, saves settings");
+        System.out.println("                    that were set or imported, and ends.");
         System.out.println("  --help            this text");
         System.out.println();
         System.out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");

@@ -20,6 +20,8 @@ public class Storage extends PlatformComponent {
 
     private final int[] sizes;
     private final FileChannel[] channels;
+    private long writeCount;
+    private long lastWriteNanos;
 
     public Storage(int[] sizes) {
         super(sizes);
@@ -73,6 +75,31 @@ public class Storage extends PlatformComponent {
         } catch (IOException e) {
             throw new UncheckedIOException("cannot write storage area " + area, e);
         }
+        writeCount++;
+        lastWriteNanos = System.nanoTime();
+    }
+
+    /** Writes so far. */
+    public synchronized long getWriteCount() {
+        return writeCount;
+    }
+
+    /**
+     * Waits until the storage has been written since {@code writesBefore} writes and then no write
+     * came for {@code quietMillis}; false when that did not happen within {@code timeoutMillis}.
+     */
+    public boolean awaitWritesSettled(long writesBefore, long quietMillis, long timeoutMillis)
+            throws InterruptedException {
+        long end = System.nanoTime() + timeoutMillis * 1_000_000L;
+        while (System.nanoTime() < end) {
+            synchronized (this) {
+                if (writeCount > writesBefore && System.nanoTime() - lastWriteNanos >= quietMillis * 1_000_000L) {
+                    return true;
+                }
+            }
+            Thread.sleep(50);
+        }
+        return false;
     }
 
     @Override

@@ -1,0 +1,24 @@
+// The device information that depends on the edition.
+#include "core/edition.h"
+#include "core/value_access.h"
+#include "core/version.h"
+#include "util/config_records.h"
+
+namespace {
+
+void OnStringRecord(int32_t RecordIndex, const char* String1, const char* String2, const char* String3,
+                    void* User) {
+  Controller_SetDeviceStrings(RecordIndex, String1, String2, String3);
+}
+
+}  // namespace
+
+void Controller_InitDeviceInfo() {
+  Version_SetString(VersionId_VadoVersionsnummer, "-");
+  Version_SetString(VersionId_VadoArtikelnummer, "");
+  // Without a loaded chain there are no records and nothing happens; a later
+  // record overwrites an earlier one.
+  Zvm_Config_ForEachStringRecord(OnStringRecord, nullptr);
+  Version_SetString(VersionId_BiosVersionsnummer, "-");
+  Value_SetRawById(VersionId_BiosCustomizationId, static_cast<int32_t>(Edition_GetId()));
+}

@@ -1,0 +1,255 @@
+// The persistence cycle of the main storage state: bringing the storage up,
+// loading the settings at start-up with their fallbacks, turning save
+// requests into delayed writes, and the RAM check of the persistent blocks.
+#include <cstddef>
+#include <cstring>
+
+#include "core/settings_defaults.h"
+#include "core/value_store.h"
+#include "storage/reds_internal.h"
+#include "util/crc.h"
+
+const RedsDescriptor RedundantStorage_ValueStoreDescriptor = {
+    ValueStoreBlock1,
+    ValueStoreBlock1 + VALUE_STORE_BLOCK1_VERSION_OFFSET,
+    ValueStoreBlock1 + VALUE_STORE_BLOCK1_CRC_OFFSET,
+    0,
+    VALUE_STORE_BLOCK1_SIZE,
+    ValueStoreBlock2,
+    ValueStoreBlock2 + VALUE_STORE_BLOCK2_VERSION_OFFSET,
+    ValueStoreBlock2 + VALUE_STORE_BLOCK2_CRC_OFFSET,
+    0,
+    VALUE_STORE_BLOCK2_SIZE,
+    REDS_BLOCK2_WRITE_INTERVAL,
+    REDS_VERSION_WORD,
+    Value_FindDescriptor,
+    Value_GetNextId,
+    Value_GetStorageKey,
+    Value_FindIdByStorageKey,
+    1,
+};
+
+namespace {
+
+constexpr int32_t Block1Bits = REDS_LOAD_BLOCK1_UNREADABLE | REDS_LOAD_BLOCK1_VERSION | REDS_LOAD_BLOCK1_CRC;
+constexpr int32_t Block2Bits = REDS_LOAD_BLOCK2_UNREADABLE | REDS_LOAD_BLOCK2_VERSION | REDS_LOAD_BLOCK2_CRC;
+constexpr int32_t Block1SaveDelay = 4;
+constexpr int32_t Block2SaveDelay = 5;
+constexpr int16_t RamCheckReloadAfter = 19;
+
+Zvm_Error RunJob(RedsState* State, uint32_t Request) {
+  State->Flags |= Request;
+  return RedundantStorage_RunToCompletion(State);
+}
+
+// The state of a block as read: 0 good, else the unreadable, CRC or version bit.
+int32_t CheckBlock(const RedsDescriptor* Reds, Zvm_Error ReadResult, bool First) {
+  const uint8_t* Start = First ? Reds->Block1Start : Reds->Block2Start;
+  const uint8_t* Crc = First ? Reds->Block1Crc : Reds->Block2Crc;
+  const uint8_t* Version = First ? Reds->Block1Version : Reds->Block2Version;
+  if (ReadResult < 0) return First ? REDS_LOAD_BLOCK1_UNREADABLE : REDS_LOAD_BLOCK2_UNREADABLE;
+  if (Reds_BlockCrc(Start, Crc) != Reds_GetSlot(Crc)) return First ? REDS_LOAD_BLOCK1_CRC : REDS_LOAD_BLOCK2_CRC;
+  if (Reds_GetSlot(Version) != Reds->VersionWord) {
+    return First ? REDS_LOAD_BLOCK1_VERSION : REDS_LOAD_BLOCK2_VERSION;
+  }
+  return 0;
+}
+
+void RequestSave1(RedsState* State) {
+  ++RedundantStorage_GetStatistics()->Block1SaveRequests;
+  State->Flags |= REDS_UPDATE_RAM_BLOCK1 | REDS_SAVE_BLOCK1;
+}
+
+void RequestSave2(RedsState* State) {
+  ++RedundantStorage_GetStatistics()->Block2SaveRequests;
+  State->Flags |= REDS_UPDATE_RAM_BLOCK2 | REDS_SAVE_BLOCK2;
+}
+
+// Defaults of block 2 (and the clock) while block 1 holds settings that
+// loaded well: whatever the defaults do besides, block 1 keeps its bytes.
+void LoadBlock2DefaultsKeepingBlock1(const RedsDescriptor* Reds) {
+  uint8_t* Backup = Reds_GetBackup();
+  bool Keep = Reds->Block1Size <= REDS_BACKUP_SIZE;
+  if (Keep) std::memcpy(Backup, Reds->Block1Start, Reds->Block1Size);
+  Settings_LoadDefaults(0, 1, 1);
+  if (Keep) std::memcpy(Reds->Block1Start, Backup, Reds->Block1Size);
+}
+
+// The RAM-check state of one block: 0 good, else its version or CRC bit.
+int32_t CheckRamBlock(const RedsDescriptor* Reds, bool First) {
+  const uint8_t* Version = First ? Reds->Block1Version : Reds->Block2Version;
+  const uint8_t* Crc = First ? Reds->Block1Crc : Reds->Block2Crc;
+  if (Reds_GetSlot(Version) != Reds->VersionWord) return First ? 0x02 : 0x20;
+  if (Reds_BlockCrc(First ? Reds->Block1Start : Reds->Block2Start, Crc) != Reds_GetSlot(Crc)) {
+    return First ? 0x04 : 0x40;
+  }
+  return 0;
+}
+
+void CountRamCheck(RedsState* State, bool Good, int16_t* Failures, uint16_t* Statistic, uint32_t Reload) {
+  if (Good) {
+    *Failures = 0;
+    return;
+  }
+  ++*Statistic;
+  if (*Failures < 0) return;
+  if (*Failures > RamCheckReloadAfter) {
+    // Wrong for too long: take the block from its keyed image, once.
+    State->Flags |= Reload;
+    *Failures = -1;
+  } else {
+    ++*Failures;
+  }
+}
+
+}  // namespace
+
+int32_t Reds_CheckDataInRam(RedsState* State) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  RedsStatistics* Statistics = RedundantStorage_GetStatistics();
+  int32_t State1 = CheckRamBlock(Reds, true);
+  int32_t State2 = CheckRamBlock(Reds, false);
+  CountRamCheck(State, State1 == 0, &State->RamCheckFailures1, &Statistics->Block1RamCheckFailures,
+                REDS_LOAD_KEYED_BLOCK1);
+  CountRamCheck(State, State2 == 0, &State->RamCheckFailures2, &Statistics->Block2RamCheckFailures,
+                REDS_LOAD_KEYED_BLOCK2);
+  return State1 | State2;
+}
+
+Zvm_Error RedundantStorage_Initialize(RedsState* State) {
+  if (State == nullptr) return ZVM_ERROR_NULL;
+  RedundantStorage_InitState(State);
+  Zvm_Error Result = RunJob(State, REDS_READ_STATISTICS);
+  RedsStatistics* Statistics = RedundantStorage_GetStatistics();
+  if (Result == 0 && Statistics->Marker == 0 &&
+      Zvm_Crc16_Calculate(Statistics, offsetof(RedsStatistics, Crc)) == Statistics->Crc) {
+    ++Statistics->Starts;
+  } else {
+    std::memset(Statistics, 0, sizeof *Statistics);
+    Statistics->Starts = 1;
+  }
+  return 0;
+}
+
+int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
+  if (State == nullptr || State->Descriptor == nullptr) return Block1Bits | Block2Bits;
+  const RedsDescriptor* Reds = State->Descriptor;
+  RedsStatistics* Statistics = RedundantStorage_GetStatistics();
+  Settings_LoadDefaults(1, 1, 1);
+  int32_t Mask = CheckBlock(Reds, RunJob(State, REDS_READ_BLOCK1), true);
+  Mask |= CheckBlock(Reds, RunJob(State, REDS_READ_BLOCK2), false);
+  bool Restored1 = false;
+  bool Restored2 = false;
+  if (Mask != 0) {
+    bool Bad1 = (Mask & Block1Bits) != 0;
+    bool Bad2 = (Mask & Block2Bits) != 0;
+    if (Bad1) ++Statistics->Block1LoadFailures;
+    if (Bad2) ++Statistics->Block2LoadFailures;
+    // Defaults again over what the read left in the bad blocks.
+    if (!Bad2) {
+      Settings_LoadDefaults(1, 0, 1);
+    } else if (Bad1) {
+      Settings_LoadDefaults(1, 1, 1);
+    } else {
+      LoadBlock2DefaultsKeepingBlock1(Reds);
+    }
+    if (Reds->Block1Options != 0 && (Mask & REDS_LOAD_BLOCK1_VERSION)) {
+      Mask &= ~REDS_LOAD_BLOCK1_VERSION;
+      RequestSave1(State);
+    }
+    if (Reds->Block2Options != 0 && (Mask & REDS_LOAD_BLOCK2_VERSION)) {
+      Mask &= ~REDS_LOAD_BLOCK2_VERSION;
+      RequestSave2(State);
+    }
+    if ((Mask & Block1Bits) && RunJob(State, REDS_LOAD_KEYED_BLOCK1) == 0) {
+      RequestSave1(State);
+      Mask &= ~Block1Bits;
+      Restored1 = true;
+    }
+    if (Mask & Block2Bits) {
+      if (RunJob(State, REDS_LOAD_KEYED_BLOCK2) == 0) {
+        RequestSave2(State);
+        Mask &= ~Block2Bits;
+        Restored2 = true;
+      } else {
+        ++Statistics->Block2Fallbacks;
+      }
+    }
+  }
+  if (Mask != 0) {
+    bool Still1 = (Mask & Block1Bits) != 0;
+    bool Still2 = (Mask & Block2Bits) != 0;
+    if (Still2 && !Still1) {
+      LoadBlock2DefaultsKeepingBlock1(Reds);
+      // A block 1 taken from its keyed image keeps its save.
+      if (!Restored1) State->Flags &= ~REDS_SAVE_BLOCK1;
+      State->Flags |= REDS_WRITTEN_BLOCK1;
+      RequestSave2(State);
+    } else if (Still2) {
+      ++Statistics->Block1Fallbacks;
+      Settings_LoadDefaults(1, 1, 1);
+      RequestSave1(State);
+      RequestSave2(State);
+    } else {
+      ++Statistics->Block1Fallbacks;
+      if (!Restored2) State->Flags &= ~REDS_SAVE_BLOCK2;
+      State->Flags |= REDS_WRITTEN_BLOCK2;
+      Settings_LoadDefaults(1, 0, 1);
+      RequestSave1(State);
+    }
+    State->Flags |= REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS;
+    return Mask;
+  }
+  // Blocks taken from their keyed images are saved again in the current layout.
+  State->Flags |= REDS_WRITTEN_BLOCK1 | REDS_WRITTEN_BLOCK2;
+  if (!Restored1) State->Flags &= ~REDS_SAVE_BLOCK1;
+  if (!Restored2) State->Flags &= ~REDS_SAVE_BLOCK2;
+  State->Flags |= REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS;
+  return 0;
+}
+
+Zvm_Error RedundantStorage_RequestUpdateDataInRamSM(RedsState* State, int32_t Block1, int32_t Block2) {
+  if (State == nullptr) return ZVM_ERROR_NULL;
+  if (Block1) State->Flags |= REDS_UPDATE_RAM_BLOCK1;
+  if (Block2) State->Flags |= REDS_UPDATE_RAM_BLOCK2;
+  return 0;
+}
+
+Zvm_Error RedundantStorage_RequestWriteStorageSM(RedsState* State, int32_t Block1, int32_t Block2) {
+  if (State == nullptr) return ZVM_ERROR_NULL;
+  if (Block1) RequestSave1(State);
+  if (Block2) RequestSave2(State);
+  return 0;
+}
+
+Zvm_Error RedundantStorage_TickSM(RedsState* State) {
+  if (State == nullptr || State->Descriptor == nullptr) return ZVM_ERROR_NULL;
+  uint32_t& Flags = State->Flags;
+  if (Flags & REDS_SAVE_BLOCK1) {
+    Flags &= ~REDS_SAVE_BLOCK1;
+    if (Flags & REDS_SAVE_BLOCK2) {
+      Flags &= ~REDS_SAVE_BLOCK2;
+      State->SaveCountdown2 = Block2SaveDelay;
+    }
+    State->SaveCountdown1 = Block1SaveDelay;
+  } else {
+    if (Flags & REDS_SAVE_BLOCK2) {
+      Flags &= ~REDS_SAVE_BLOCK2;
+      State->SaveCountdown2 = Block2SaveDelay;
+    }
+    if (State->SaveCountdown1 > 0) {
+      if (--State->SaveCountdown1 == 0) Flags |= REDS_WRITE_BLOCK1 | REDS_UPDATE_RAM_BLOCK1;
+    } else {
+      State->SaveCountdown1 = 0;
+    }
+  }
+  if (State->SaveCountdown2 > 0) {
+    if (--State->SaveCountdown2 == 0) {
+      Flags |= REDS_WRITE_BLOCK2 | REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS | REDS_VERIFY_WRITTEN;
+    }
+  } else {
+    State->SaveCountdown2 = static_cast<int32_t>(State->Descriptor->Block2WriteInterval);
+  }
+  Flags |= REDS_CHECK_RAM1 | REDS_CHECK_RAM2;
+  return 0;
+}

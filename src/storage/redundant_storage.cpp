@@ -1,0 +1,748 @@
+// The storage state machine: one block of storage input or output per call.
+//
+// Layout of a region (one target): the primary copy at the region base, the
+// mirror copy at base + mirror offset. Each copy holds the raw image of the
+// target from its start and, one image slot further, the keyed image followed
+// by five terminator blocks. Every block ends with a 16-byte trailer
+// {magic, CRC-32 of the data, image tag, CRC-32 of the first 12 bytes}.
+//
+// Writing order: the copy that is not known to be good goes first, so that a
+// power failure at any moment leaves one whole raw copy of either the old or
+// the new settings. Reading takes the primary copy whole when it is
+// consistent, else the mirror copy whole, and only then block by block from
+// either; consistent means every block good, one image tag throughout and,
+// for the settings blocks, the block's own CRC-16 right.
+#include <cstring>
+
+#include "platform/platform.h"
+#include "storage/reds_internal.h"
+#include "util/crc.h"
+
+namespace {
+
+RedsStatistics Statistics;
+// Failed block writes, counted across all jobs and states; cleared at 3.
+int32_t FailedBlocks;
+alignas(8) uint8_t Backup[REDS_BACKUP_SIZE];
+
+constexpr int32_t MaxFailedBlocks = 3;
+constexpr int32_t MaxBadKeyedBlocks = 10;
+constexpr uint8_t RawFill = 0xAA;
+constexpr uint8_t OptionSkipKeyed = 0x01;
+constexpr int32_t ChangedSaveDelay = 5;
+constexpr uint32_t StatisticsCrcLength = 20;
+
+// Step functions answer a status, or Continue when they did no input or
+// output and the next step may run in the same call.
+constexpr Zvm_Error Continue = 2;
+
+enum : uint8_t { PassPrimary, PassMirror, PassEither };
+
+void PutU32(uint8_t* Bytes, uint32_t Value) {
+  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<uint8_t>(Value >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* Bytes) {
+  return Bytes[0] | (Bytes[1] << 8) | (Bytes[2] << 16) | (static_cast<uint32_t>(Bytes[3]) << 24);
+}
+
+uint32_t DataBytes(const RedsState* State) { return State->TransferSize - REDS_TRAILER_SIZE; }
+uint32_t MirrorStart(const RedsState* State) { return State->RegionBase + State->MirrorOffset; }
+uint32_t RegionEnd(const RedsState* State) { return State->RegionBase + State->RegionLength; }
+
+void RefreshStatistics() {
+  Statistics.Marker = 0;
+  Statistics.Crc = Zvm_Crc16_Calculate(&Statistics, StatisticsCrcLength);
+}
+
+void UpdateRam(const RedsDescriptor* Reds, uint8_t* Start, uint8_t* Version, uint8_t* Crc) {
+  Reds_SetSlot(Version, Reds->VersionWord);
+  Reds_SetSlot(Crc, Reds_BlockCrc(Start, Crc));
+}
+
+// ---- Blocks
+
+void SealBlock(RedsState* State) {
+  uint32_t Data = DataBytes(State);
+  uint8_t* Trailer = State->Buffer + Data;
+  PutU32(Trailer, REDS_TRAILER_MAGIC);
+  PutU32(Trailer + 4, Zvm_Crc32_Calculate(State->Buffer, static_cast<int32_t>(Data)));
+  PutU32(Trailer + 8, State->Tag);
+  PutU32(Trailer + 12, Zvm_Crc32_Calculate(Trailer, 12));
+}
+
+uint32_t BlockTag(const RedsState* State) { return GetU32(State->Buffer + DataBytes(State) + 8); }
+
+// Reads a block and checks its trailer: the read's error, -1024 for a bad
+// block, else the read's result.
+Zvm_Error ReadBlockChecked(int32_t Area, uint32_t Position, uint8_t* Buffer, uint32_t Size) {
+  Zvm_Error Result = Storage_ReadStorage(Area, static_cast<int32_t>(Position), Buffer, static_cast<int32_t>(Size));
+  if (Result < 0) return Result;
+  uint32_t Data = Size - REDS_TRAILER_SIZE;
+  const uint8_t* Trailer = Buffer + Data;
+  if (GetU32(Trailer) != REDS_TRAILER_MAGIC || GetU32(Trailer + 12) != Zvm_Crc32_Calculate(Trailer, 12) ||
+      GetU32(Trailer + 4) != Zvm_Crc32_Calculate(Buffer, static_cast<int32_t>(Data))) {
+    return ZVM_ERROR_OVERFLOW;
+  }
+  return Result;
+}
+
+Zvm_Error PrepareBlockForWrite(RedsState* State) {
+  if (State->Position < State->PreparedUpTo) return 0;
+  if (State->Geometry[State->Area].PerBlockFlag == 0) {
+    Zvm_Error Result = Storage_PrepareBlock(State->Area, static_cast<int32_t>(State->Position));
+    if (Result < 0) return Result;
+  }
+  return Storage_ContinueOperation(State->Area, static_cast<int32_t>(State->Position + 1), &State->PreparedUpTo);
+}
+
+// Seals and writes the buffer at the position, which moves on by one block
+// whether the write worked or not.
+Zvm_Error WriteBlock(RedsState* State) {
+  SealBlock(State);
+  Zvm_Error Result = PrepareBlockForWrite(State);
+  if (Result >= 0) {
+    Result = Storage_WriteStorage(State->Area, static_cast<int32_t>(State->Position), State->Buffer,
+                                  static_cast<int32_t>(State->TransferSize));
+  }
+  State->Position += State->TransferSize;
+  return Result;
+}
+
+// Asks the platform where a copy begins. A platform that cannot say leaves
+// the copy where the layout puts it, never at a position a job before left.
+void LocateCopy(RedsState* State, uint32_t Start) {
+  State->CopyStart = Start;
+  State->Position = Start;
+  if (Storage_ContinueOperation(State->Area, static_cast<int32_t>(Start), &State->Position) < 0) {
+    State->Position = Start;
+  }
+  State->PreparedUpTo = State->Position;
+}
+
+// A failed block write: true while the copy is to be started again, false
+// when the third failure gives the copy up.
+bool RetryAfterFailure() {
+  if (++FailedBlocks < MaxFailedBlocks) return true;
+  FailedBlocks = 0;
+  return false;
+}
+
+Zvm_Error EndJob(RedsState* State, Zvm_Error Result) {
+  State->Job = REDS_JOB_IDLE;
+  State->Step = 0;
+  return Result;
+}
+
+// ---- Targets
+
+void SetTarget(RedsState* State, int32_t Target) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  State->Target = Target;
+  if (Target == REDS_TARGET_STATISTICS) {
+    uint32_t Size = State->Geometry[0].AreaSize;
+    State->Area = 0;
+    State->Data = reinterpret_cast<uint8_t*>(&Statistics);
+    State->DataLength = sizeof Statistics;
+    State->CrcLength = StatisticsCrcLength;
+    State->RegionBase = 0;
+    State->RegionLength = Size;
+    State->MirrorOffset = Size / 2;
+    return;
+  }
+  uint32_t Size = State->Geometry[1].AreaSize;
+  bool First = Target == REDS_TARGET_BLOCK1;
+  State->Area = 1;
+  State->Data = First ? Reds->Block1Start : Reds->Block2Start;
+  State->DataLength = First ? Reds->Block1Size : Reds->Block2Size;
+  State->CrcLength = static_cast<uint32_t>((First ? Reds->Block1Crc : Reds->Block2Crc) - State->Data);
+  State->RegionBase = First ? 0 : Size / 2;
+  State->RegionLength = Size / 2;
+  State->MirrorOffset = Size / 4;
+}
+
+const uint8_t* TargetCrcSlot(const RedsState* State) { return State->Data + State->CrcLength; }
+
+// The tag of a write: the CRC-32 of the data at the start of the job and of
+// the count of writes of this target, so that two saves differ in their tag.
+uint32_t WriteTag(const RedsState* State, uint32_t Count) {
+  uint32_t Crc = Zvm_Crc32_Init();
+  for (uint32_t i = 0; i < State->DataLength; ++i) Crc = Zvm_Crc32_Update(Crc, State->Data[i]);
+  for (int i = 0; i < 4; ++i) Crc = Zvm_Crc32_Update(Crc, static_cast<uint8_t>(Count >> (8 * i)));
+  return Zvm_Crc32_Final(Crc);
+}
+
+void StartWrite(RedsState* State, int32_t Target) {
+  SetTarget(State, Target);
+  State->Job = REDS_JOB_WRITE;
+  State->CheckChange = 0;
+  State->CountdownToReset = nullptr;
+  if (Target == REDS_TARGET_BLOCK1) {
+    State->CheckChange = 1;
+    State->CountdownToReset = &State->SaveCountdown1;
+    ++State->Block1WritesStarted;
+    State->Flags |= REDS_WRITTEN_BLOCK1;
+  } else if (Target == REDS_TARGET_BLOCK2) {
+    ++State->Block2WritesStarted;
+    State->Flags |= REDS_WRITTEN_BLOCK2;
+  } else {
+    ++State->StatisticsWritesStarted;
+  }
+  if (Target != REDS_TARGET_STATISTICS) State->Crc = Reds_GetSlot(TargetCrcSlot(State));
+}
+
+void StartJob(RedsState* State, int32_t Job, int32_t Target) {
+  SetTarget(State, Target);
+  State->Job = Job;
+}
+
+// Takes the first request in priority order; 1 when a job was chosen, 0 when
+// there is nothing to do.
+Zvm_Error ChooseJob(RedsState* State) {
+  State->Step = 0;
+  for (;;) {
+    uint32_t& Flags = State->Flags;
+    auto Take = [&Flags](uint32_t Bit) {
+      if ((Flags & Bit) == 0) return false;
+      Flags &= ~Bit;
+      return true;
+    };
+    if (Take(REDS_PAUSE)) {
+      State->Job = REDS_JOB_PAUSE;
+    } else if (Take(REDS_WRITE_BLOCK1)) {
+      StartWrite(State, REDS_TARGET_BLOCK1);
+    } else if (Take(REDS_WRITE_BLOCK2)) {
+      StartWrite(State, REDS_TARGET_BLOCK2);
+    } else if (Take(REDS_READ_BLOCK1)) {
+      StartJob(State, REDS_JOB_READ, REDS_TARGET_BLOCK1);
+    } else if (Take(REDS_LOAD_KEYED_BLOCK1)) {
+      StartJob(State, REDS_JOB_LOAD_KEYED, REDS_TARGET_BLOCK1);
+    } else if (Take(REDS_READ_BLOCK2)) {
+      StartJob(State, REDS_JOB_READ, REDS_TARGET_BLOCK2);
+    } else if (Take(REDS_LOAD_KEYED_BLOCK2)) {
+      StartJob(State, REDS_JOB_LOAD_KEYED, REDS_TARGET_BLOCK2);
+    } else if (Take(REDS_WRITE_STATISTICS)) {
+      RefreshStatistics();
+      StartWrite(State, REDS_TARGET_STATISTICS);
+    } else if (Take(REDS_READ_STATISTICS)) {
+      StartJob(State, REDS_JOB_READ, REDS_TARGET_STATISTICS);
+    } else if (Flags & (REDS_CHECK_RAM1 | REDS_CHECK_RAM2)) {
+      Flags &= ~(REDS_CHECK_RAM1 | REDS_CHECK_RAM2);
+      State->Job = REDS_JOB_CHECK_RAM;
+      Reds_CheckDataInRam(State);
+      State->Job = REDS_JOB_IDLE;
+      continue;
+    } else if (Take(REDS_VERIFY_BLOCK1)) {
+      StartJob(State, REDS_JOB_VERIFY, REDS_TARGET_BLOCK1);
+    } else if (Take(REDS_VERIFY_BLOCK2)) {
+      StartJob(State, REDS_JOB_VERIFY, REDS_TARGET_BLOCK2);
+    } else {
+      State->Job = REDS_JOB_IDLE;
+      return 0;
+    }
+    return 1;
+  }
+}
+
+Zvm_Error FinishJob(RedsState* State) {
+  State->Job = REDS_JOB_IDLE;
+  return ChooseJob(State);
+}
+
+// ---- Write job
+
+// Steps: 0 choose the first copy; 1/3 start, 2/4 write the primary/mirror raw
+// image; 5/7 start, 6/8 write the primary/mirror keyed image; 9/11 start,
+// 10/12 write the primary/mirror terminators; 13 finish.
+// The primary-good bit of the state's target.
+uint8_t TargetBit(const RedsState* State) { return static_cast<uint8_t>(1u << State->Target); }
+bool PrimaryIsGood(const RedsState* State) { return (State->PrimaryGood & TargetBit(State)) != 0; }
+
+int32_t AfterRawImage(const RedsState* State, bool Primary) {
+  if (Primary) return PrimaryIsGood(State) ? 5 : 3;
+  return PrimaryIsGood(State) ? 1 : 5;
+}
+
+Zvm_Error WriteRawBlock(RedsState* State) {
+  bool Primary = State->Step == 2;
+  if (State->Progress >= State->DataLength) {
+    State->Step = AfterRawImage(State, Primary);
+    return Continue;
+  }
+  if (State->CheckChange && State->CountdownToReset != nullptr &&
+      Reds_BlockCrc(State->Data, TargetCrcSlot(State)) != State->Crc) {
+    // The data changed while it is being written: save it again soon.
+    *State->CountdownToReset = ChangedSaveDelay;
+  }
+  uint32_t Data = DataBytes(State);
+  uint32_t Count = State->DataLength - State->Progress;
+  if (Count > Data) Count = Data;
+  std::memcpy(State->Buffer, State->Data + State->Progress, Count);
+  std::memset(State->Buffer + Count, RawFill, Data - Count);
+  if (WriteBlock(State) < 0) {
+    if (RetryAfterFailure()) {
+      State->Step = Primary ? 1 : 3;
+    } else {
+      State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY : REDS_ERROR_MIRROR;
+      State->Step = AfterRawImage(State, Primary);
+    }
+    return 1;
+  }
+  State->Progress += Count;
+  if (State->Progress < State->DataLength && State->Position >= State->CopyStart + State->SlotSize) {
+    State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY_SLOT_FULL : REDS_ERROR_MIRROR_SLOT_FULL;
+    State->Step = AfterRawImage(State, Primary);
+  }
+  return 1;
+}
+
+// The end of the room of a keyed image: the mirror copy for the primary, the
+// region's end for the mirror.
+bool KeyedRoomUsed(RedsState* State, bool Primary) {
+  if (Primary && State->Position >= MirrorStart(State)) {
+    State->ErrorFlags |= REDS_ERROR_PRIMARY_KEYED_FULL;
+    return true;
+  }
+  if (!Primary && State->Position >= RegionEnd(State)) {
+    State->ErrorFlags |= REDS_ERROR_MIRROR_KEYED_FULL;
+    return true;
+  }
+  return false;
+}
+
+// The third failed block of a keyed image or its terminators. The mirror's
+// keyed image is written even when the primary's terminators failed, so that
+// it never stays behind as an image of an older save.
+Zvm_Error KeyedImageFailed(RedsState* State, bool Primary) {
+  if (Primary) {
+    State->ErrorFlags |= REDS_ERROR_PRIMARY_KEYED;
+    State->Step = 7;
+    return 1;
+  }
+  State->ErrorFlags |= REDS_ERROR_MIRROR_KEYED;
+  if (State->Position >= RegionEnd(State)) State->ErrorFlags |= REDS_ERROR_MIRROR_KEYED_FULL;
+  return EndJob(State, ZVM_ERROR_OVERFLOW);
+}
+
+Zvm_Error WriteKeyedBlock(RedsState* State) {
+  bool Primary = State->Step == 6;
+  ValueId Next = State->ResumeId;
+  int32_t Remain = RedundantStorage_WriteValuesToBufferKeyed(State, &Next, static_cast<int32_t>(DataBytes(State)));
+  if (WriteBlock(State) < 0) {
+    if (RetryAfterFailure()) {
+      State->Step = Primary ? 5 : 7;
+      return 1;
+    }
+    return KeyedImageFailed(State, Primary);
+  }
+  State->ResumeId = Next;
+  if (!Remain) {
+    State->Step = Primary ? 9 : 11;
+    return 1;
+  }
+  if (KeyedRoomUsed(State, Primary)) return EndJob(State, ZVM_ERROR_OVERFLOW);
+  return 1;
+}
+
+// Thirty empty header records: a chunk without content ends a keyed image.
+void FillTerminator(RedsState* State) {
+  static const uint8_t Record[6] = {0, 0, 1, 0, 0, 0};
+  uint16_t Crc = Zvm_Crc16_Calculate(Record, sizeof Record);
+  uint32_t Data = DataBytes(State);
+  uint32_t At = 0;
+  for (; At + 8 <= Data; At += 8) {
+    std::memcpy(State->Buffer + At, Record, sizeof Record);
+    State->Buffer[At + 6] = static_cast<uint8_t>(Crc);
+    State->Buffer[At + 7] = static_cast<uint8_t>(Crc >> 8);
+  }
+  std::memset(State->Buffer + At, 0xFF, Data - At);
+}
+
+Zvm_Error WriteTerminatorBlock(RedsState* State) {
+  bool Primary = State->Step == 10;
+  FillTerminator(State);
+  if (WriteBlock(State) < 0) {
+    if (RetryAfterFailure()) {
+      State->Step = Primary ? 9 : 11;
+      return 1;
+    }
+    return KeyedImageFailed(State, Primary);
+  }
+  if (++State->Progress >= REDS_TERMINATOR_BLOCKS) {
+    State->Step = Primary ? 7 : 13;
+    return 1;
+  }
+  if (KeyedRoomUsed(State, Primary)) return EndJob(State, ZVM_ERROR_OVERFLOW);
+  return 1;
+}
+
+Zvm_Error StepWrite(RedsState* State) {
+  for (;;) {
+    Zvm_Error Result = Continue;
+    switch (State->Step) {
+      case 0:
+        State->Options &= ~OptionSkipKeyed;
+        State->Tag = WriteTag(State, State->Target == REDS_TARGET_BLOCK1   ? State->Block1WritesStarted
+                                     : State->Target == REDS_TARGET_BLOCK2 ? State->Block2WritesStarted
+                                                                           : State->StatisticsWritesStarted);
+        State->Step = PrimaryIsGood(State) ? 3 : 1;
+        break;
+      case 1:
+      case 3: {
+        bool Primary = State->Step == 1;
+        State->Progress = 0;
+        LocateCopy(State, State->RegionBase + (Primary ? 0 : State->MirrorOffset));
+        State->ErrorFlags &= ~(Primary ? REDS_ERROR_PRIMARY | REDS_ERROR_PRIMARY_SLOT_FULL
+                                       : REDS_ERROR_MIRROR | REDS_ERROR_MIRROR_SLOT_FULL);
+        ++State->Step;
+        break;
+      }
+      case 2:
+      case 4: Result = WriteRawBlock(State); break;
+      case 5:
+      case 7: {
+        bool Primary = State->Step == 5;
+        if (Primary) {
+          // Both raw images are done: the next save starts with a copy that
+          // failed now, so that the other stays whole meanwhile.
+          if (State->ErrorFlags & REDS_ERROR_PRIMARY) {
+            State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
+          } else if (State->ErrorFlags & REDS_ERROR_MIRROR) {
+            State->PrimaryGood |= TargetBit(State);
+          }
+        }
+        if (Primary && (State->Options & OptionSkipKeyed)) {
+          State->Step = 13;
+          break;
+        }
+        State->ResumeId = 0;
+        LocateCopy(State, State->RegionBase + (Primary ? 0 : State->MirrorOffset) + State->SlotSize);
+        State->ErrorFlags &= ~(Primary ? REDS_ERROR_PRIMARY_KEYED | REDS_ERROR_PRIMARY_KEYED_FULL
+                                       : REDS_ERROR_MIRROR_KEYED | REDS_ERROR_MIRROR_KEYED_FULL);
+        ++State->Step;
+        break;
+      }
+      case 6:
+      case 8: Result = WriteKeyedBlock(State); break;
+      case 9:
+      case 11:
+        State->Progress = 0;
+        ++State->Step;
+        break;
+      case 10:
+      case 12: Result = WriteTerminatorBlock(State); break;
+      default:
+        if (State->Target == REDS_TARGET_BLOCK1) {
+          ++State->Block1WritesCompleted;
+        } else if (State->Target == REDS_TARGET_BLOCK2) {
+          ++State->Block2WritesCompleted;
+        } else {
+          ++State->StatisticsWritesCompleted;
+        }
+        return FinishJob(State);
+    }
+    if (Result != Continue) return Result;
+  }
+}
+
+// ---- Reading: passes over the primary copy, the mirror copy, then either
+
+void StartPass(RedsState* State, uint8_t Pass) {
+  State->Pass = Pass;
+  State->Position = State->CopyStart;
+  State->Progress = 0;
+  State->Crc = Zvm_Crc16_Init();
+  State->StoredCrcBytes = 0;
+  State->StoredCrc = 0;
+  State->TagKnown = 0;
+  State->BadBlocks = 0;
+}
+
+// The block at the position from the copy the pass reads. In the pass over
+// either copy, a bad primary block is taken from the mirror; with SameTag,
+// only blocks of the image's tag count as good there.
+Zvm_Error ReadPassBlock(RedsState* State, bool SameTag) {
+  uint32_t Size = State->TransferSize;
+  auto Fits = [State](Zvm_Error Result) {
+    return Result >= 0 && (!State->TagKnown || BlockTag(State) == State->Tag);
+  };
+  Zvm_Error Result;
+  if (State->Pass == PassPrimary || State->Pass == PassMirror) {
+    uint32_t Offset = State->Pass == PassMirror ? State->MirrorOffset : 0;
+    Result = ReadBlockChecked(State->Area, State->Position + Offset, State->Buffer, Size);
+    if (Result >= 0 && !Fits(Result)) Result = ZVM_ERROR_OVERFLOW;
+  } else {
+    Result = ReadBlockChecked(State->Area, State->Position, State->Buffer, Size);
+    if (Result < 0 || (SameTag && !Fits(Result))) {
+      State->PrimaryBlockBad = 1;
+      Result = ReadBlockChecked(State->Area, State->Position + State->MirrorOffset, State->Buffer, Size);
+      if (Result >= 0 && SameTag && !Fits(Result)) Result = ZVM_ERROR_OVERFLOW;
+    }
+  }
+  if (Result >= 0 && !State->TagKnown) {
+    State->Tag = BlockTag(State);
+    State->TagKnown = 1;
+  }
+  return Result;
+}
+
+// Feeds Count data bytes of the target from the buffer into the running
+// CRC-16 and picks up the stored CRC behind the covered bytes.
+void FeedCrc(RedsState* State, uint32_t Count) {
+  for (uint32_t i = 0; i < Count; ++i) {
+    uint32_t Offset = State->Progress + i;
+    uint8_t Byte = State->Buffer[i];
+    if (Offset < State->CrcLength) {
+      State->Crc = Zvm_Crc16_Update(State->Crc, Byte);
+    } else if (Offset < State->CrcLength + 2) {
+      State->StoredCrc = static_cast<uint16_t>(State->StoredCrc | (Byte << (8 * (Offset - State->CrcLength))));
+      ++State->StoredCrcBytes;
+    }
+  }
+}
+
+bool PassConsistent(const RedsState* State) {
+  return State->CrcLength == 0 || (State->StoredCrcBytes == 2 && Zvm_Crc16_Final(State->Crc) == State->StoredCrc);
+}
+
+void RequestRewrite(RedsState* State) {
+  State->Flags |= State->Target == REDS_TARGET_BLOCK1   ? REDS_WRITE_BLOCK1
+                  : State->Target == REDS_TARGET_BLOCK2 ? REDS_WRITE_BLOCK2
+                                                        : REDS_WRITE_STATISTICS;
+}
+
+// The end of a raw image pass: the job's result, or Continue with the next
+// pass started.
+Zvm_Error FinishRawPass(RedsState* State) {
+  bool Consistent = PassConsistent(State);
+  bool Verify = State->Job == REDS_JOB_VERIFY;
+  if (State->Pass != PassEither && !Consistent) {
+    StartPass(State, static_cast<uint8_t>(State->Pass + 1));
+    return Continue;
+  }
+  if (State->Pass == PassPrimary) {
+    State->PrimaryGood |= TargetBit(State);
+  } else if (State->Pass == PassMirror) {
+    State->ErrorFlags |= REDS_ERROR_PRIMARY;
+  }
+  if (Verify && !Consistent) {
+    RequestRewrite(State);
+    return EndJob(State, ZVM_ERROR_OVERFLOW);
+  }
+  return FinishJob(State);
+}
+
+// Read job (2) and verify job (5): the same passes; the read copies the data
+// into the target, the verify only checks it.
+Zvm_Error StepRawRead(RedsState* State) {
+  bool Verify = State->Job == REDS_JOB_VERIFY;
+  if (State->Step == 0) {
+    State->ErrorFlags &= ~(REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR);
+    State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
+    State->PrimaryBlockBad = 0;
+    if (Verify) {
+      State->CopyStart = State->RegionBase;
+    } else {
+      LocateCopy(State, State->RegionBase);
+    }
+    StartPass(State, PassPrimary);
+    State->Step = 1;
+  }
+  for (;;) {
+    if (State->Progress >= State->DataLength) {
+      Zvm_Error Result = FinishRawPass(State);
+      if (Result != Continue) return Result;
+      continue;
+    }
+    Zvm_Error Result = ReadPassBlock(State, false);
+    if (Result < 0) {
+      if (State->Pass != PassEither) {
+        StartPass(State, static_cast<uint8_t>(State->Pass + 1));
+        return 1;
+      }
+      State->ErrorFlags |= REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR;
+      if (Verify) RequestRewrite(State);
+      return EndJob(State, Result);
+    }
+    if (State->Pass == PassEither && State->PrimaryBlockBad) State->ErrorFlags |= REDS_ERROR_PRIMARY;
+    uint32_t Count = State->DataLength - State->Progress;
+    if (Count > DataBytes(State)) Count = DataBytes(State);
+    if (!Verify) std::memcpy(State->Data + State->Progress, State->Buffer, Count);
+    FeedCrc(State, Count);
+    State->Progress += Count;
+    State->Position += State->TransferSize;
+    return 1;
+  }
+}
+
+// ---- Load-keyed job (3)
+
+bool CanUndo(const RedsState* State) { return State->DataLength <= REDS_BACKUP_SIZE; }
+
+void UndoKeyedPass(RedsState* State) {
+  if (CanUndo(State)) std::memcpy(State->Data, Backup, State->DataLength);
+  State->DataVersion = -1;
+}
+
+// A pass that found no whole image: the next pass, or the job's end.
+Zvm_Error KeyedPassFailed(RedsState* State, Zvm_Error Result) {
+  UndoKeyedPass(State);
+  if (State->Pass == PassEither) return EndJob(State, Result);
+  StartPass(State, static_cast<uint8_t>(State->Pass + 1));
+  return 1;
+}
+
+Zvm_Error StepLoadKeyed(RedsState* State) {
+  if (State->Step == 0) {
+    State->ResumeId = 0;
+    State->DataVersion = -1;
+    LocateCopy(State, State->RegionBase + State->SlotSize);
+    if (CanUndo(State)) std::memcpy(Backup, State->Data, State->DataLength);
+    StartPass(State, PassPrimary);
+    State->Step = 1;
+  }
+  if (State->Position >= MirrorStart(State)) return KeyedPassFailed(State, ZVM_ERROR_OVERFLOW);
+  Zvm_Error Result = ReadPassBlock(State, true);
+  if (Result < 0) {
+    if (State->Pass != PassEither) return KeyedPassFailed(State, Result);
+    // Both copies bad: the chunk is lost, the image goes on.
+    State->Position += State->TransferSize;
+    if (++State->BadBlocks > MaxBadKeyedBlocks) return KeyedPassFailed(State, Result);
+    if (State->Position >= MirrorStart(State)) return KeyedPassFailed(State, ZVM_ERROR_OVERFLOW);
+    return 1;
+  }
+  int32_t Content = RedundantStorage_ReadValuesFromBufferKeyed(State, static_cast<int32_t>(DataBytes(State)));
+  State->Position += State->TransferSize;
+  State->BadBlocks = 0;
+  if (Content == 0) {
+    App_RedsPufferGeladen(State->DataVersion);
+    if (State->Position >= MirrorStart(State)) return EndJob(State, ZVM_ERROR_OVERFLOW);
+    return FinishJob(State);
+  }
+  if (State->Position >= MirrorStart(State)) return KeyedPassFailed(State, ZVM_ERROR_OVERFLOW);
+  return 1;
+}
+
+bool UsesStorage(int32_t Job) { return Job != REDS_JOB_IDLE && Job != REDS_JOB_PAUSE && Job != REDS_JOB_CHECK_RAM; }
+
+}  // namespace
+
+uint8_t* Reds_GetBackup() { return Backup; }
+
+uint16_t Reds_GetSlot(const uint8_t* Slot) { return static_cast<uint16_t>(Slot[0] | (Slot[1] << 8)); }
+
+void Reds_SetSlot(uint8_t* Slot, uint16_t Value) {
+  Slot[0] = static_cast<uint8_t>(Value);
+  Slot[1] = static_cast<uint8_t>(Value >> 8);
+}
+
+uint16_t Reds_BlockCrc(const uint8_t* Start, const uint8_t* CrcSlot) {
+  return Zvm_Crc16_Calculate(Start, static_cast<int32_t>(CrcSlot - Start));
+}
+
+RedsStatistics* RedundantStorage_GetStatistics() { return &Statistics; }
+
+Zvm_Error RedundantStorage_InitState(RedsState* State) {
+  if (State == nullptr) return ZVM_ERROR_NULL;
+  const RedsDescriptor* Descriptor = State->Descriptor;
+  std::memset(static_cast<void*>(State), 0, sizeof *State);
+  State->Descriptor = Descriptor;
+  for (int32_t Area = 0; Area < 2; ++Area) {
+    if (Storage_GetGeometry(Area, &State->Geometry[Area], sizeof State->Geometry[Area], nullptr) < 0) {
+      State->Geometry[Area] = Storage_Geometry{};
+    }
+  }
+  State->Options &= ~OptionSkipKeyed;
+  uint32_t BlockSize = State->Geometry[1].BlockSize;
+  State->TransferSize = BlockSize < REDS_TRANSFER_BUFFER_SIZE ? BlockSize : REDS_TRANSFER_BUFFER_SIZE;
+  // Room for a raw image of up to 65,535 bytes; none without a usable block size.
+  State->SlotSize = BlockSize > REDS_TRAILER_SIZE
+                        ? ((REDS_MAX_IMAGE_BYTES + BlockSize) / (BlockSize - REDS_TRAILER_SIZE)) * BlockSize
+                        : 0;
+  return 0;
+}
+
+Zvm_Error RedundantStorage_ProcessSM(RedsState* State) {
+  if (State == nullptr || State->Descriptor == nullptr) return ZVM_ERROR_NULL;
+  const RedsDescriptor* Reds = State->Descriptor;
+  Platform_ServiceHook();
+  uint32_t& Flags = State->Flags;
+  if (Flags & REDS_UPDATE_RAM_BLOCK1) {
+    Flags &= ~REDS_UPDATE_RAM_BLOCK1;
+    UpdateRam(Reds, Reds->Block1Start, Reds->Block1Version, Reds->Block1Crc);
+  }
+  if (Flags & REDS_UPDATE_RAM_BLOCK2) {
+    Flags &= ~REDS_UPDATE_RAM_BLOCK2;
+    UpdateRam(Reds, Reds->Block2Start, Reds->Block2Version, Reds->Block2Crc);
+  }
+  if (Flags & REDS_REFRESH_STATISTICS) {
+    Flags &= ~REDS_REFRESH_STATISTICS;
+    RefreshStatistics();
+  }
+  if (Flags & REDS_VERIFY_WRITTEN) {
+    Flags &= ~(REDS_VERIFY_WRITTEN | REDS_VERIFY_BLOCK1 | REDS_VERIFY_BLOCK2);
+    if (Flags & REDS_WRITTEN_BLOCK1) Flags |= REDS_VERIFY_BLOCK1;
+    if (Flags & REDS_WRITTEN_BLOCK2) Flags |= REDS_VERIFY_BLOCK2;
+  }
+  // Without a usable block size no job can touch the storage.
+  if (UsesStorage(State->Job) && State->TransferSize <= 2 * REDS_TRAILER_SIZE) {
+    return EndJob(State, ZVM_ERROR_RANGE);
+  }
+  switch (State->Job) {
+    case REDS_JOB_WRITE: return StepWrite(State);
+    case REDS_JOB_READ:
+    case REDS_JOB_VERIFY: return StepRawRead(State);
+    case REDS_JOB_LOAD_KEYED: return StepLoadKeyed(State);
+    default: return FinishJob(State);
+  }
+}
+
+Zvm_Error RedundantStorage_RunToCompletion(RedsState* State) {
+  Zvm_Error Result = RedundantStorage_ProcessSM(State);
+  while (Result == 1) {
+    Platform_ServiceHook();
+    Result = RedundantStorage_ProcessSM(State);
+  }
+  return Result;
+}
+
+Zvm_Error RedundantStorage_AbortWrite(RedsState* State) {
+  if (State == nullptr) return ZVM_ERROR_NULL;
+  ++State->AbortRequests;
+  if (State->Job == REDS_JOB_WRITE) {
+    ++State->AbortsOfWrites;
+    if (State->Step < 5) {
+      State->Options |= OptionSkipKeyed;
+    } else {
+      State->Step = 13;
+    }
+  }
+  return 0;
+}
+
+Zvm_Error RedundantStorage_GetStatus(RedsState* State, uint16_t* Status) {
+  if (State == nullptr || Status == nullptr) return ZVM_ERROR_NULL;
+  uint16_t Word = static_cast<uint16_t>(*Status & 0xF006);
+  uint32_t Flags = State->Flags;
+  bool Writing = State->Job == REDS_JOB_WRITE;
+  auto Counting = [](int32_t Countdown) { return Countdown >= 1 && Countdown <= 5; };
+  bool Pending1 = (Flags & (REDS_SAVE_BLOCK1 | REDS_WRITE_BLOCK1)) != 0 || Counting(State->SaveCountdown1);
+  bool Pending2 = (Flags & (REDS_SAVE_BLOCK2 | REDS_WRITE_BLOCK2)) != 0 || Counting(State->SaveCountdown2);
+  if (Writing || Pending1 || Pending2) Word |= 0x0001;
+  if (Writing) {
+    if (State->Area == 0) Word |= 0x0040;
+    if (State->Target == REDS_TARGET_BLOCK1) Word |= 0x0100;
+    if (State->Target == REDS_TARGET_BLOCK2) Word |= 0x0400;
+    Word |= State->Step <= 4 ? 0x0008 : State->Step <= 8 ? 0x0010 : State->Step <= 12 ? 0x0020 : 0;
+  }
+  if (Pending1) Word |= 0x0200;
+  if (Pending2) Word |= 0x0800;
+  if (Flags & REDS_WRITE_STATISTICS) Word |= 0x0080;
+  *Status = Word;
+  return 0;
+}
+
+void RedundantStorage_ResetForTest() {
+  std::memset(&Statistics, 0, sizeof Statistics);
+  FailedBlocks = 0;
+}

@@ -1,0 +1,226 @@
+// Redundant storage of the settings: the two persisted blocks of the value
+// store and the storage statistics, each kept as a primary and a mirror copy
+// in the host's storage areas, every copy as a raw image of the RAM block and
+// as a keyed image in the settings-buffer format (which survives a change of
+// the block's layout). Every storage block carries a CRC-32 trailer.
+//
+// All traffic runs in a resumable state machine that does at most one block
+// of storage input or output per call; requests are bits in the state's flag
+// word.
+#pragma once
+
+#include <cstdint>
+
+#include "core/value_table.h"
+#include "kernel/error.h"
+#include "platform/components.h"
+
+// Which storage targets a state serves and how to walk the values.
+struct RedsDescriptor {
+  uint8_t* Block1Start;
+  uint8_t* Block1Version;  // u16 slot: the first two bytes of the block
+  uint8_t* Block1Crc;      // u16 slot: CRC-16 of the bytes before it
+  uint32_t Block1Options;
+  uint32_t Block1Size;
+  uint8_t* Block2Start;
+  uint8_t* Block2Version;
+  uint8_t* Block2Crc;
+  uint32_t Block2Options;
+  uint32_t Block2Size;
+  uint32_t Block2WriteInterval;  // seconds between unrequested writes of block 2
+  uint16_t VersionWord;
+  const ValueDescriptor* (*FindDescriptor)(ValueId Id);
+  ValueId (*NextId)(ValueId Id);
+  uint32_t (*KeyOfId)(ValueId Id);
+  ValueId (*IdOfKey)(uint32_t Key);
+  uint32_t Keyed;  // 1: keyed images use storage keys (format 3)
+};
+
+// The descriptor of the value store's two settings blocks.
+extern const RedsDescriptor RedundantStorage_ValueStoreDescriptor;
+
+constexpr uint16_t REDS_VERSION_WORD = 32254;
+constexpr uint32_t REDS_BLOCK2_WRITE_INTERVAL = 3600;
+constexpr uint32_t REDS_TRANSFER_BUFFER_SIZE = 512;
+constexpr uint32_t REDS_TRAILER_SIZE = 16;
+constexpr uint32_t REDS_TRAILER_MAGIC = 0x47110815;
+constexpr uint32_t REDS_TERMINATOR_BLOCKS = 5;
+constexpr uint32_t REDS_MAX_IMAGE_BYTES = 65535;
+
+// Request and status bits of RedsState::Flags.
+enum : uint32_t {
+  REDS_VERIFY_WRITTEN = 0x1,   // bit 12 := bit 13, bit 19 := bit 20
+  REDS_PAUSE = 0x2,
+  REDS_READ_STATISTICS = 0x4,
+  REDS_WRITE_STATISTICS = 0x8,
+  REDS_REFRESH_STATISTICS = 0x10,
+  REDS_WRITE_BLOCK1 = 0x80,
+  REDS_READ_BLOCK1 = 0x100,
+  REDS_LOAD_KEYED_BLOCK1 = 0x200,
+  REDS_UPDATE_RAM_BLOCK1 = 0x400,
+  REDS_CHECK_RAM1 = 0x800,
+  REDS_VERIFY_BLOCK1 = 0x1000,
+  REDS_WRITTEN_BLOCK1 = 0x2000,
+  REDS_WRITE_BLOCK2 = 0x4000,
+  REDS_READ_BLOCK2 = 0x8000,
+  REDS_LOAD_KEYED_BLOCK2 = 0x10000,
+  REDS_UPDATE_RAM_BLOCK2 = 0x20000,
+  REDS_CHECK_RAM2 = 0x40000,
+  REDS_VERIFY_BLOCK2 = 0x80000,
+  REDS_WRITTEN_BLOCK2 = 0x100000,
+  REDS_SAVE_BLOCK1 = 0x200000,
+  REDS_SAVE_BLOCK2 = 0x400000,
+};
+
+// RedsState::ErrorFlags.
+enum : uint16_t {
+  REDS_ERROR_PRIMARY = 0x01,            // primary block bad on reading, or its raw write failed
+  REDS_ERROR_PRIMARY_SLOT_FULL = 0x02,  // primary raw image reached the end of its slot
+  REDS_ERROR_PRIMARY_KEYED = 0x04,      // primary keyed image or terminators failed
+  REDS_ERROR_PRIMARY_KEYED_FULL = 0x08, // primary keyed image reached the mirror copy
+  REDS_ERROR_MIRROR = 0x10,             // bad in both copies, or the mirror raw write failed
+  REDS_ERROR_MIRROR_SLOT_FULL = 0x20,
+  REDS_ERROR_MIRROR_KEYED = 0x40,
+  REDS_ERROR_MIRROR_KEYED_FULL = 0x80,  // mirror keyed image reached the region end
+};
+
+enum : int32_t {
+  REDS_JOB_IDLE = 0,
+  REDS_JOB_WRITE = 1,
+  REDS_JOB_READ = 2,
+  REDS_JOB_LOAD_KEYED = 3,
+  REDS_JOB_CHECK_RAM = 4,
+  REDS_JOB_VERIFY = 5,
+  REDS_JOB_PAUSE = 6,
+};
+
+enum : int32_t {
+  REDS_TARGET_BLOCK1 = 0,
+  REDS_TARGET_BLOCK2 = 1,
+  REDS_TARGET_STATISTICS = 2,
+};
+
+// The storage statistics, kept as the third storage target (area 0). All
+// fields are u16 and wrap; the last is the CRC-16/X-25 of the 20 bytes before.
+struct RedsStatistics {
+  uint16_t Marker;  // 0 whenever the CRC is refreshed
+  uint16_t Starts;
+  uint16_t Block1SaveRequests;
+  uint16_t Block1LoadFailures;
+  uint16_t Block1Fallbacks;
+  uint16_t Block1RamCheckFailures;
+  uint16_t Block2SaveRequests;
+  uint16_t Block2LoadFailures;
+  uint16_t Block2Fallbacks;
+  uint16_t Block2RamCheckFailures;
+  uint16_t Crc;
+};
+static_assert(sizeof(RedsStatistics) == 22);
+
+// The state of one user of the redundant storage. The main state is stepped
+// by the main cycle; transfers of settings buffers use local ones.
+struct RedsState {
+  const RedsDescriptor* Descriptor;
+  uint32_t Flags;
+  int32_t SaveCountdown1;
+  uint32_t Block1WritesStarted;
+  uint32_t Block1WritesCompleted;
+  int32_t SaveCountdown2;
+  uint32_t Block2WritesStarted;
+  uint32_t Block2WritesCompleted;
+  uint32_t StatisticsWritesStarted;
+  uint32_t StatisticsWritesCompleted;
+  int32_t Job;
+  int32_t Area;
+  uint8_t* Data;        // current target, also the data range of the settings buffer
+  uint32_t DataLength;
+  uint32_t CrcLength;   // offset of the target's CRC slot (0: none)
+  int32_t Step;
+  uint32_t SlotSize;
+  uint32_t MirrorOffset;
+  uint32_t Position;    // byte offset in the area of the next block
+  uint32_t PreparedUpTo;
+  int32_t Target;       // REDS_TARGET_...
+  uint32_t RegionBase;
+  uint32_t RegionLength;
+  uint32_t Progress;    // bytes of the target done, or terminator blocks written
+  int32_t BadBlocks;
+  uint8_t Buffer[REDS_TRANSFER_BUFFER_SIZE];
+  uint32_t TransferSize;
+  ValueId ResumeId;
+  uint8_t Options;      // bit 0: skip the keyed images of the running write
+  uint32_t AbortRequests;
+  uint32_t AbortsOfWrites;
+  Storage_Geometry Geometry[2];
+  int32_t* CountdownToReset;
+  // Bit n: the primary copy of target n read whole and consistent at its
+  // last read or verify. Kept per target: the copy written first must be
+  // one that the last read did not depend on.
+  uint8_t PrimaryGood;
+  uint8_t CheckChange;
+  uint16_t Crc;
+  int16_t RamCheckFailures1;
+  int16_t RamCheckFailures2;
+  uint16_t ErrorFlags;
+  int32_t DataVersion;
+  // Where the copy being written or read begins.
+  uint32_t CopyStart;
+  // The image tag: every block of one write job carries the same tag in its
+  // trailer, so a reader can tell an image of one save from a mix of two.
+  uint32_t Tag;
+  // Reading: which copies the current pass takes blocks from (see the .cpp).
+  uint8_t Pass;
+  uint8_t TagKnown;
+  uint8_t PrimaryBlockBad;
+  uint8_t StoredCrcBytes;
+  uint16_t StoredCrc;
+};
+
+// Clears the record except the descriptor, reads the areas' geometry and
+// sets the transfer and image-slot sizes. 0.
+Zvm_Error RedundantStorage_InitState(RedsState* State);
+// One step: 1 call again, 0 idle, negative: the job ended with this error.
+Zvm_Error RedundantStorage_ProcessSM(RedsState* State);
+// Steps while the machine answers 1; the last result (0 or an error).
+Zvm_Error RedundantStorage_RunToCompletion(RedsState* State);
+// Skips the keyed images of a running write, or finishes it.
+Zvm_Error RedundantStorage_AbortWrite(RedsState* State);
+// Summary of the state in *Status (bits 1, 2 and 12..15 are kept).
+Zvm_Error RedundantStorage_GetStatus(RedsState* State, uint16_t* Status);
+
+// The settings buffer: one chunk of Size bytes in the state's transfer
+// buffer, starting at *ResumeId (0: the first value). 1 while values remain
+// (*ResumeId is the first one not written), 0 at the end (*ResumeId 0).
+int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* ResumeId, int32_t Size);
+// Applies the chunk of Length bytes in the transfer buffer to the values in
+// the state's data range. 0 when the chunk has no content, else 1.
+int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length);
+
+// The persistence cycle of the main state.
+Zvm_Error RedundantStorage_Initialize(RedsState* State);
+// Loads both settings blocks with their fallbacks; 0 when both came from
+// storage, otherwise the mask of what fell back (REDS_LOAD_...).
+int32_t RedundantStorage_LoadAtStartup(RedsState* State);
+Zvm_Error RedundantStorage_RequestUpdateDataInRamSM(RedsState* State, int32_t Block1, int32_t Block2);
+Zvm_Error RedundantStorage_RequestWriteStorageSM(RedsState* State, int32_t Block1, int32_t Block2);
+// The once-a-second step of the save countdowns and the RAM check.
+Zvm_Error RedundantStorage_TickSM(RedsState* State);
+RedsStatistics* RedundantStorage_GetStatistics();
+
+// Result mask of RedundantStorage_LoadAtStartup.
+enum : int32_t {
+  REDS_LOAD_BLOCK1_UNREADABLE = 0x01,
+  REDS_LOAD_BLOCK1_VERSION = 0x02,
+  REDS_LOAD_BLOCK1_CRC = 0x04,
+  REDS_LOAD_BLOCK2_UNREADABLE = 0x10,
+  REDS_LOAD_BLOCK2_VERSION = 0x20,
+  REDS_LOAD_BLOCK2_CRC = 0x40,
+};
+
+// Hooks of the application, called by the settings-buffer reader and the
+// keyed-image loader.
+int32_t App_RedsWertAnnehmen(int32_t DataVersion, ValueId* Id, int32_t* Value);
+int32_t App_RedsPufferGeladen(int32_t DataVersion);
+
+// Test support: the statistics record and the shared failure counter to 0.
+void RedundantStorage_ResetForTest();

@@ -1,0 +1,51 @@
+package de.zorvo.zorvovm.jvmtest;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * The host's command line in three JVMs on one data directory: set a value and export the
+ * settings; change the value and import the export; read the value after a restart.
+ */
+public final class SettingsRestartTest {
+    private SettingsRestartTest() {}
+
+    static String host(Path data, String... options) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
+                "-Xcheck:jni", "-Dzorvovm.library=" + Check.library(), "-cp", System.getProperty("java.class.path"),
+                "de.zorvo.zorvovm.Main", "--data", data.toString()));
+        command.addAll(List.of(options));
+        Process child = new ProcessBuilder(command).redirectErrorStream(true).start();
+        child.getOutputStream().close();
+        String output = new String(child.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        boolean ended = child.waitFor(120, TimeUnit.SECONDS);
+        System.out.println("---- host " + String.join(" ", options) + " ----");
+        System.out.print(output);
+        Check.that(ended && child.exitValue() == 0, "the host ended well");
+        Check.that(!output.contains("WARNING in native method") && !output.contains("FATAL ERROR in native method"),
+                "no JNI warnings in the host");
+        return output;
+    }
+
+    public static void main(String[] args) throws IOException, InterruptedException {
+        Path data = TestFiles.freshDataDirectory();
+        Path file = data.resolve("exported.set");
+        String first = host(data, "--set", "Bedienercode=4242", "--export", file.toString());
+        Check.that(first.contains("Bedienercode = 4242") && first.contains("The settings are saved."),
+                "a value set by name and saved");
+        String second = host(data, "--get", "Bedienercode", "--set", "71=17", "--import", file.toString(),
+                "--get", "Bedienercode");
+        Check.that(second.contains("Bedienercode = 4242\nBedienercode = 17\n"), "the value survived a restart");
+        Check.that(second.contains("Imported") && second.endsWith("Stopped.\n")
+                && second.lastIndexOf("Bedienercode = 4242") > second.indexOf("Imported"), "the import brought it back");
+        String third = host(data, "--get", "Bedienercode", "--get", "Netzwerk_MacAdresse:0");
+        Check.that(third.contains("Bedienercode = 4242"), "the imported value survived a restart");
+        Check.that(third.contains("Netzwerk_MacAdresse:0 = 0"), "a word of a raw block by name");
+        Check.finish();
+    }
+}

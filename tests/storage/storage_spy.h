@@ -1,0 +1,26 @@
+// The fake host's storage areas as the storage tests see them: the areas'
+// bytes, a log of the block writes that reach them, and faults on request.
+// The storage's calls of the storage component pass through this spy (the
+// tests are linked with --wrap for them).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace storagespy {
+
+// A fresh fake host with two storage areas of these sizes, all 0xFF.
+void Reset(uint32_t Area0Size, uint32_t Area1Size);
+std::vector<uint8_t>& Area(int32_t Area);
+// Every block write fails (-1024) while the predicate says so.
+void FailWrites(std::function<bool(int32_t Area, uint32_t Position)> Predicate);
+int32_t Writes();  // writes that reached an area
+int32_t Reads();
+// Area and position of every write that reached an area, in order.
+std::vector<std::pair<int32_t, uint32_t>>& WriteLog();
+// The continuation call refuses (-1021) as a platform without it would.
+void SetContinueRefuses(bool Refuses);
+
+}  // namespace storagespy

@@ -1,0 +1,214 @@
+// Power failures during saves. Every storage write of a save is recorded;
+// for every write and several cut points inside it the areas are rebuilt as
+// a power failure would leave them (the writes before complete, this one cut
+// short, none after), the controller starts again, and each settings block
+// must hold exactly the settings before or after the save: never a mix,
+// never the defaults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/value_store.h"
+#include "storage/storage_spy.h"
+#include "storage/redundant_storage.h"
+#include "storage/storage_test_support.h"
+
+namespace {
+
+using namespace storagetest;
+
+struct Write {
+  int32_t Area;
+  uint32_t Position;
+  Bytes Old;
+  Bytes New;
+};
+
+struct Settings {
+  Bytes One;
+  Bytes Two;
+  bool operator==(const Settings&) const = default;
+};
+
+Settings Current() { return {Block1(), Block2()}; }
+
+const uint32_t Cuts[] = {0, 1, 17, 239, 240, 255};
+
+// Runs the main cycle for some seconds one state-machine call at a time and
+// records every block write with the bytes it replaced.
+std::vector<Write> RecordSave(RedsState* State, int32_t Count) {
+  std::vector<Write> Writes;
+  Bytes Shadow[2] = {storagespy::Area(0), storagespy::Area(1)};
+  size_t Seen = storagespy::WriteLog().size();
+  for (int32_t Second = 0; Second < Count; ++Second) {
+    RedundantStorage_TickSM(State);
+    Zvm_Error Result;
+    do {
+      Result = RedundantStorage_ProcessSM(State);
+      for (; Seen < storagespy::WriteLog().size(); ++Seen) {
+        auto [Area, Position] = storagespy::WriteLog()[Seen];
+        Bytes& Before = Shadow[Area];
+        const Bytes& After = storagespy::Area(Area);
+        Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
+                Bytes(After.begin() + Position, After.begin() + Position + T)};
+        std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
+        Writes.push_back(std::move(W));
+      }
+    } while (Result == 1);
+  }
+  return Writes;
+}
+
+void Patch(const Write& W, const Bytes& Source, uint32_t Count) {
+  std::copy_n(Source.begin(), Count, storagespy::Area(W.Area).begin() + W.Position);
+}
+
+class TornWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    storagespy::Reset(Area0, Area1);
+    ResetValueStore();
+    Boot(State);
+    Seconds(State.get(), 6);
+    A = Change(1);
+  }
+
+  // New values in both blocks, saved: the settings as saved.
+  Settings Change(uint32_t Seed) {
+    std::mt19937 Random(Seed);
+    ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
+    ScrambleBlockValues(ValueStoreBlock2, sizeof ValueStoreBlock2, Random);
+    RedundantStorage_RequestWriteStorageSM(State.get(), 1, 1);
+    Seconds(State.get(), 6);
+    return Current();
+  }
+
+  // Starts a save of new values and records its writes; the settings it saves.
+  Settings RecordChange(uint32_t Seed, std::vector<Write>* Writes) {
+    std::mt19937 Random(Seed);
+    ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
+    ScrambleBlockValues(ValueStoreBlock2, sizeof ValueStoreBlock2, Random);
+    RedundantStorage_RequestWriteStorageSM(State.get(), 1, 1);
+    *Writes = RecordSave(State.get(), 6);
+    return Current();
+  }
+
+  // Restarts on the areas as they are; the blocks must be one of the two.
+  ::testing::AssertionResult RestartGives(const Settings& Before, const Settings& After) {
+    int32_t Mask = Boot(State);
+    Settings Now = Current();
+    if (Mask != 0) return ::testing::AssertionFailure() << "load mask " << Mask;
+    if (Now.One != Before.One && Now.One != After.One) return ::testing::AssertionFailure() << "block 1 mixed";
+    if (Now.Two != Before.Two && Now.Two != After.Two) return ::testing::AssertionFailure() << "block 2 mixed";
+    return ::testing::AssertionSuccess();
+  }
+
+  std::unique_ptr<RedsState> State;
+  Settings A;
+};
+
+TEST_F(TornWriteTest, EveryCutOfOneSave) {
+  std::vector<Write> Writes;
+  Settings B = RecordChange(2, &Writes);
+  ASSERT_GT(Writes.size(), 200u);
+  // Back to the areas before the save, then forward one write at a time.
+  for (auto W = Writes.rbegin(); W != Writes.rend(); ++W) Patch(*W, W->Old, T);
+  for (size_t i = 0; i < Writes.size(); ++i) {
+    for (uint32_t Cut : Cuts) {
+      Patch(Writes[i], Writes[i].New, Cut);
+      ASSERT_TRUE(RestartGives(A, B)) << "write " << i << " at " << Writes[i].Area << ":" << Writes[i].Position
+                                      << ", cut after " << Cut << " bytes";
+      Patch(Writes[i], Writes[i].Old, Cut);
+    }
+    Patch(Writes[i], Writes[i].New, T);
+  }
+  ASSERT_TRUE(RestartGives(B, B));
+}
+
+TEST_F(TornWriteTest, TwoInterruptedSavesInARow) {
+  std::vector<Write> First;
+  Settings B = RecordChange(2, &First);
+  for (auto W = First.rbegin(); W != First.rend(); ++W) Patch(*W, W->Old, T);
+  int Checked = 0;
+  for (size_t i = 0; i < First.size(); ++i) {
+    const Write& W1 = First[i];
+    bool Sample = i % 9 == 4;
+    if (Sample) {
+      uint32_t Cut1 = Cuts[(i / 9) % 6];
+      Patch(W1, W1.New, Cut1);
+      Bytes Torn[2] = {storagespy::Area(0), storagespy::Area(1)};
+      ASSERT_TRUE(RestartGives(A, B)) << "first cut: write " << i;
+      Settings X = Current();
+      // The next save, of other values, is cut short too.
+      std::vector<Write> Second;
+      Settings C = RecordChange(static_cast<uint32_t>(100 + i), &Second);
+      for (auto W = Second.rbegin(); W != Second.rend(); ++W) Patch(*W, W->Old, T);
+      for (size_t j = 0; j < Second.size(); ++j) {
+        if (j % 5 == i % 5) {
+          uint32_t Cut2 = Cuts[(i + j) % 6];
+          Patch(Second[j], Second[j].New, Cut2);
+          ASSERT_TRUE(RestartGives(X, C)) << "first cut: write " << i << " after " << Cut1 << " bytes; second cut: write "
+                                          << j << " at " << Second[j].Area << ":" << Second[j].Position << " after "
+                                          << Cut2 << " bytes";
+          Patch(Second[j], Second[j].Old, Cut2);
+          ++Checked;
+        }
+        Patch(Second[j], Second[j].New, T);
+      }
+      storagespy::Area(0) = Torn[0];
+      storagespy::Area(1) = Torn[1];
+      Patch(W1, W1.Old, Cut1);
+    }
+    Patch(W1, W1.New, T);
+  }
+  EXPECT_GT(Checked, 1000);
+}
+
+TEST_F(TornWriteTest, CutKeyedImagesLoadWholeAfterALayoutChange) {
+  // A save cut short in its keyed images, then a start with another version
+  // word: the blocks come from the keyed images, which must be one save.
+  std::vector<Write> Writes;
+  Settings B = RecordChange(2, &Writes);
+  RedsDescriptor Other = RedundantStorage_ValueStoreDescriptor;
+  Other.VersionWord = static_cast<uint16_t>(Other.VersionWord + 1);
+  auto Values = [](const Settings& S) {
+    return Settings{Bytes(S.One.begin() + 2, S.One.begin() + 15180), Bytes(S.Two.begin() + 2, S.Two.begin() + 2438)};
+  };
+  Settings ValuesA = Values(A), ValuesB = Values(B);
+  for (auto W = Writes.rbegin(); W != Writes.rend(); ++W) Patch(*W, W->Old, T);
+  int Checked = 0;
+  for (size_t i = 0; i < Writes.size(); ++i) {
+    const Write& W = Writes[i];
+    uint32_t InCopy = (W.Position - (W.Position >= Block2Base ? Block2Base : 0)) % Mirror;
+    if (W.Area == 1 && InCopy >= Slot) {
+      // Two of the cut points per write, in turn.
+      for (uint32_t Cut : {Cuts[i % 6], Cuts[(i + 3) % 6]}) {
+        Patch(W, W.New, Cut);
+        EXPECT_EQ(Boot(State, &Other), 0) << "write " << i << " cut " << Cut;
+        Settings Now = Values(Current());
+        EXPECT_TRUE(Now.One == ValuesA.One || Now.One == ValuesB.One) << "block 1 mixed: write " << i << " cut " << Cut;
+        EXPECT_TRUE(Now.Two == ValuesA.Two || Now.Two == ValuesB.Two) << "block 2 mixed: write " << i << " cut " << Cut;
+        Patch(W, W.Old, Cut);
+        ++Checked;
+      }
+    }
+    Patch(W, W.New, T);
+  }
+  EXPECT_GT(Checked, 100);
+}
+
+TEST_F(TornWriteTest, AFlippedByteInEitherCopyLoadsTheLastSave) {
+  for (uint32_t Base : {0u, Block2Base}) {
+    uint32_t Blocks = Base == 0 ? 64 : 11;
+    for (uint32_t Copy : {0u, Mirror}) {
+      for (uint32_t Block = 0; Block < Blocks; ++Block) {
+        uint8_t& Byte = storagespy::Area(1)[Base + Copy + Block * T + (Block * 37) % T];
+        Byte ^= 0x10;
+        ASSERT_TRUE(RestartGives(A, A)) << Base << "+" << Copy << " block " << Block;
+        Byte ^= 0x10;
+      }
+    }
+  }
+}
+
+}  // namespace
