@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/controller.h"
+#include "core/settings.h"
 #include "core/value_access.h"
 #include "core/value_store.h"
 #include "fakehost/fake_host.h"
@@ -127,6 +128,21 @@ TEST_F(MainCycleTest, AResetRequestIsTakenAndEndsInTheFatalReport) {
   EXPECT_NE(Report.find("Not supported on JNI platform"), std::string::npos);
   EXPECT_EQ(Rpc_Status.load(), 0x01u);
   EXPECT_EQ(fakehost::FatalReports(), 1);
+}
+
+TEST_F(MainCycleTest, AnUnrefreshedWriteLockLapsesAtTheTenthSecond) {
+  uint8_t Handle = 0;
+  ASSERT_EQ(Settings_TakeWriteLock(&Handle), 0);
+  for (int Second = 1; Second <= 10; ++Second) {
+    // Passes without the second's tick count nothing down.
+    Controller_OnTimer20ms();
+    Controller_MainCycle(nullptr);
+    EXPECT_EQ(Settings_IsWriteLocked(), 1) << Second;
+    Controller_OnTimer1s();
+    Controller_MainCycle(nullptr);
+    EXPECT_EQ(Settings_IsWriteLocked(), Second < 10 ? 1 : 0) << Second;
+  }
+  EXPECT_EQ(Handle, 0);
 }
 
 TEST_F(MainCycleTest, TheTwentyMillisecondTickFeedsThePulseInput) {

@@ -118,4 +118,38 @@ TEST_F(ClockCycleTest, AFailingStorageStepEndsThePassBeforeTheBus) {
             std::count(Calls.begin(), Calls.end(), "Controller_MainCycle=0/1000"));
 }
 
+TEST(HostWithoutComponent, RunsOnWithTheFailurePaths) {
+  const struct {
+    const char* Missing;
+    int32_t ClockLevel;  // SystemdatumLevel after the run
+    bool SavesFail;      // the changed setting's save fails
+  } Cases[] = {{"Rtc", 3, false}, {"Storage", 6, true}, {"File", 6, false}};
+  for (const auto& Case : Cases) {
+    fakehost::ResetAll();
+    callspy::Reset();
+    components::SetMissing(Case.Missing);
+    ASSERT_EQ(Controller_Run(), 0) << Case.Missing;
+    Settings_MarkChanged(ValueStoreBlock1 + 100, 1, 0);
+    callspy::Only({"Controller_MainCycle"});
+    callspy::Take();
+    for (int Second = 1; Second <= 10; ++Second) {
+      fakehost::threaded::At(fakehost::Now() + Second * 1000000, [] { Controller_OnTimer1s(); });
+    }
+    fakehost::threaded::RunFor(10500000);
+    std::vector<std::string> Passes = callspy::Take();
+    auto Failed = std::count_if(Passes.begin(), Passes.end(),
+                                [](const std::string& Pass) { return Pass != "Controller_MainCycle=0/1000"; });
+    EXPECT_GT(Passes.size(), 9000u) << Case.Missing;
+    EXPECT_EQ(Failed > 0, Case.SavesFail) << Case.Missing;
+    EXPECT_LT(Failed, 10) << Case.Missing;
+    EXPECT_EQ(Value_GetById(74), Case.ClockLevel) << Case.Missing;
+    if (Case.ClockLevel == 3) {
+      EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Zvm_DateTime_Compose(2024, 1, 1, 12, 1, 0));
+    }
+    fakehost::threaded::Stop();
+  }
+  fakehost::ResetAll();
+  callspy::Reset();
+}
+
 }  // namespace
