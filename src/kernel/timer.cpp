@@ -134,7 +134,12 @@ int32_t Zvm_Timer_AddToGroup(Zvm_TimerGroup* Group, Zvm_Timer* Timer) {
 }
 
 int32_t Zvm_Timer_ProcessGroup(Zvm_TimerGroup* Group, int32_t Run) {
-  uint32_t Start = Now();
+  // The clock is read only for due entries: a group of triggers alone (the
+  // scheduler asks a waiting thread's group every round) costs no host call.
+  // Entries a trigger puts on the list wait for the next processing, as
+  // entries put on it during the walk always do.
+  bool HadDue = Group->FirstDue != nullptr;
+  uint32_t Start = HadDue ? Now() : 0;
   uint32_t Time = Start;
   int32_t Ready = 0;
   for (Zvm_Timer* Trigger = Group->FirstTrigger; Trigger != nullptr; Trigger = Trigger->Next) {
@@ -152,10 +157,11 @@ int32_t Zvm_Timer_ProcessGroup(Zvm_TimerGroup* Group, int32_t Run) {
     if (!IsReady) continue;
     if (Run) {
       Trigger->Callback(Trigger);
-      Time = Now();
+      if (HadDue) Time = Now();
     }
     ++Ready;
   }
+  if (!HadDue && Group->FirstDue != nullptr) Time = Now();
   Zvm_DueEntry** Link = &Group->FirstDue;
   while (*Link != nullptr) {
     Zvm_DueEntry* Entry = *Link;
@@ -165,7 +171,7 @@ int32_t Zvm_Timer_ProcessGroup(Zvm_TimerGroup* Group, int32_t Run) {
     }
     ++Ready;
     // An entry put on the list during this processing waits for the next pass.
-    if (!Run || static_cast<int32_t>(Start - Entry->StartTime) <= 0) {
+    if (!Run || !HadDue || static_cast<int32_t>(Start - Entry->StartTime) <= 0) {
       Link = &Entry->Next;
       continue;
     }

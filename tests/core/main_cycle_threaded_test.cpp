@@ -40,12 +40,8 @@ class ClockCycleTest : public ::testing::Test {
     fakehost::ResetAll();
   }
 
-  // An edit of the time of day as the menu makes it: the value, then its
-  // change report.
-  static void EditTime(int32_t Minutes) {
-    Value_SetRawById(Systemzeit, Minutes);
-    Controller_OnValueChanged(Systemzeit, Value_FindDescriptor(Systemzeit));
-  }
+  // An edit of the time of day as the menu's editor makes it.
+  static void EditTime(int32_t Minutes) { Value_SetById(Systemzeit, Minutes); }
 };
 
 TEST_F(ClockCycleTest, NoonOnTheFirstOfJulyIsWrittenInUtc) {

@@ -160,6 +160,38 @@ TEST_F(TimerTest, TriggersFireWhileTheirObjectIsReady) {
   EXPECT_EQ(TriggerCalls, 4);
 }
 
+// A trigger that puts a call due at once on its group.
+int32_t PlantDueCall(Zvm_Timer* Trigger) {
+  Zvm_Timer_AddDeferredCall(Trigger->Group, &Extra, CountDeferred, nullptr, 0, 0, 0);
+  Zvm_Event_Clear(static_cast<Zvm_Event*>(Trigger->Object));
+  return 0;
+}
+
+TEST_F(TimerTest, AGroupOfTriggersAloneReadsNoClock) {
+  // Every read of the precision timer moves the clock by a tick, so the
+  // clock counts the reads.
+  fakehost::SetClockStepPerRead(1);
+  Zvm_Event Flag = 0;
+  Zvm_Timer Trigger;
+  Zvm_Timer_InitEventTrigger(&Group, &Trigger, PlantDueCall, &Flag);
+  Zvm_Timer_AddToGroup(&Group, &Trigger);
+  int64_t Before = fakehost::Now();
+  EXPECT_EQ(Zvm_Timer_ProcessGroup(&Group, 0), 1);
+  EXPECT_EQ(Zvm_Timer_ProcessGroup(&Group, 1), 1);
+  Zvm_Event_Set(&Flag);
+  EXPECT_EQ(Zvm_Timer_ProcessGroup(&Group, 0), 0);
+  EXPECT_EQ(fakehost::Now(), Before);
+  // A call the trigger puts on the list is due, but waits for the next
+  // processing, as one put there during the walk of due calls does.
+  DeferredCalls = 0;
+  EXPECT_EQ(Zvm_Timer_ProcessGroup(&Group, 1), 0);
+  EXPECT_EQ(DeferredCalls, 0);
+  EXPECT_EQ(Zvm_Timer_ProcessGroup(&Group, 1), 0);
+  EXPECT_EQ(DeferredCalls, 1);
+  EXPECT_EQ(Zvm_Timer_ProcessGroup(&Group, 1), 1);
+  fakehost::SetClockStepPerRead(0);
+}
+
 TEST_F(TimerTest, UnknownTriggerTypeIsReportedAndSkipped) {
   Zvm_Event Flag = 1;
   Zvm_Timer Good, Bad;

@@ -149,18 +149,16 @@ public class Threading {
      * Blocks the running kernel thread for at most {@code ticks} microseconds (-1: no limit),
      * or less when an interrupt call has come in since it last returned from a switch or an
      * idle: that call may have made a thread runnable after the scheduler looked. Ticks of the
-     * tick source that fall due are run on the way: before the idle, at its end, and at their
-     * due time when that lies well before the end.
+     * tick source that fall due are run on the way: at the end of the idle, or at their due time
+     * when that lies well before the end. (Not before the idle: a tick run there would end it at
+     * once and cost the kernel another round.)
      */
     protected void enterIdleModeInternal(ZvmThread from, long ticks) {
-        long seen = from != null ? from.interruptsSeen : interrupts.get();
-        TickSource source = tickSource;
-        if (source != null) {
-            source.runDue();
-        }
         if (ticks == 0) {
             return;
         }
+        long seen = from != null ? from.interruptsSeen : interrupts.get();
+        TickSource source = tickSource;
         boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
         long deadline = endless ? 0 : System.nanoTime() + ticks * 1000;
         boolean interrupted = false;
