@@ -76,7 +76,7 @@ int32_t LedPattern(int32_t Selection) {
   }
 }
 
-// Each step keeps the last status; the first failure ends the sequence.
+// Each step keeps its status; the first failure ends the sequence and stays.
 struct Steps {
   Zvm_Error Last = ZVM_OK;
   bool Failed = false;
@@ -150,9 +150,10 @@ int32_t Controller_ProductionTestStep() {
     if (S.Run(File_GetState(&CardState))) Value_SetRawById(SdKarteTestId, CardState & FILE_STATE_INSERTED);
   }
   if (S.Failed) Value_SetRawById(SdKarteTestId, 0);
-  // The LED shows its selection even when a step before failed.
-  S.Last = Led_SetLedState(0, LedPattern(Value_GetById(LedTestId)));
-  return S.Last;
+  // The LED shows its selection even when a step before failed; that
+  // failure stays the result rather than the LED's success.
+  Zvm_Error Led = Led_SetLedState(0, LedPattern(Value_GetById(LedTestId)));
+  return S.Failed ? S.Last : Led;
 }
 
 uint32_t Controller_ProductionTestPageHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {

@@ -12,8 +12,8 @@
 
 struct MenuItem;
 
-// One step, run by every main-cycle pass; the last status of the hardware
-// calls (0 while the test is not armed).
+// One step, run by every main-cycle pass: the first failing hardware call's
+// status, else the LED's (0 while the test is not armed).
 int32_t Controller_ProductionTestStep();
 // 1 while armed, else 0; disarms when the arming page was left for good.
 int32_t Controller_IsProductionTestActive();

@@ -168,13 +168,14 @@ TEST_F(ProductionTestTest, AFailingStepEndsTheSequenceButTheLedIsStillSet) {
     Value_SetRawById(LedTest, 3);
     Arm();
     components::SetFault(Case.Component, -1024);
-    // The LED's status is the step's result.
-    EXPECT_EQ(Controller_ProductionTestStep(), 0) << Case.Component;
+    // The failure is the step's result, although the LED was set.
+    EXPECT_EQ(Controller_ProductionTestStep(), -1024) << Case.Component;
     EXPECT_EQ(components::OutputCalls().size(), Case.OutputCalls) << Case.Component;
     EXPECT_EQ(Value_GetById(SdKarteTest), 0) << Case.Component;
     EXPECT_EQ(LedPatterns(), (std::vector<int32_t>{0xF0000})) << Case.Component;
-    components::SetFault("Led", -1024);
-    EXPECT_EQ(Controller_ProductionTestStep(), -1024) << Case.Component;
+    components::SetFault(Case.Component, 0);
+    components::SetFault("Led", -1023);
+    EXPECT_EQ(Controller_ProductionTestStep(), -1023) << Case.Component;
   }
 }
 
@@ -184,7 +185,7 @@ TEST_F(ProductionTestTest, AHostWithoutTheCardTakesTheFailurePath) {
   ASSERT_EQ(Platform_Initialize(1), 0);
   Value_SetRawById(SdKarteTest, 1);
   Arm();
-  EXPECT_EQ(Controller_ProductionTestStep(), 0);
+  EXPECT_EQ(Controller_ProductionTestStep(), -1023);
   EXPECT_EQ(Value_GetById(SdKarteTest), 0);
   EXPECT_EQ(components::LedCalls().size(), 1u);
 }
