@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-warmup=5
+warmup=15
 limit=5
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >/dev/null
@@ -26,11 +26,16 @@ trap cleanup EXIT
 # Processor time of a process so far, in clock ticks (user + system).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# Starts the headless host with the given library in the background.
+# Starts the headless host in the background: as ./run.sh starts it, or with
+# another build of the library.
 start_host() {
   local library=$1 log=$2
-  "$java" -Dzorvovm.library="$library" -cp "$jar" de.zorvo.zorvovm.Main --headless --data "$data/run" \
-    </dev/null >"$log" 2>&1 &
+  if [ -z "$library" ]; then
+    build/host/run-host --headless --data "$data/run" </dev/null >"$log" 2>&1 &
+  else
+    "$java" -Dzorvovm.library="$library" -cp "$jar" de.zorvo.zorvovm.Main --headless --data "$data/run" \
+      </dev/null >"$log" 2>&1 &
+  fi
   pid=$!
   sleep "$warmup"
   if ! kill -0 "$pid" 2>/dev/null; then
@@ -47,7 +52,7 @@ stop_host() {
 }
 
 echo "Idle controller in the headless host: measuring $seconds s after $warmup s of start-up..."
-start_host "$PWD/build/libzorvovm.so" "$data/host.log"
+start_host "" "$data/host.log"
 ticks0=$(cpu_ticks "$pid")
 time0=$(date +%s.%N)
 sleep "$seconds"
