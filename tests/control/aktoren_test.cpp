@@ -5,8 +5,10 @@
 
 #include "control/aktoren.h"
 #include "control/steuerung_fixture.h"
+#include "core/settings.h"
 #include "core/value_store.h"
 #include "framework/zcc_io.h"
+#include "storage/redundant_storage.h"
 
 namespace {
 
@@ -166,12 +168,19 @@ TEST_F(AktorenTest, UrlaubstageZaehlenNurImBetrieb) {
   InBetrieb();
   EXPECT_EQ(Wert("Urlaubsfunktion_LokaleZeitGueltig"), 1);
   EXPECT_EQ(Wert("Urlaubsfunktion_LokaleZeit"), static_cast<int32_t>(10 * Tag));
+  // The counted day is saved; the stamp of every second only goes with the
+  // next save, since a save asked for every second would put it off for ever.
+  uint32_t& Speicher = Controller_GetRedsState()->Flags;
+  Speicher &= ~REDS_SAVE_BLOCK2;
   Setze("Systemdatum", 11 * Tag + 5);
   Durchlauf();
   EXPECT_EQ(Wert("Urlaubsfunktion_Tage"), 2);
+  EXPECT_NE(Speicher & REDS_SAVE_BLOCK2, 0u);
+  Speicher &= ~REDS_SAVE_BLOCK2;
   Durchlauf();
   EXPECT_EQ(Wert("Urlaubsfunktion_Tage"), 2) << "once per day";
   EXPECT_EQ(Wert("Urlaubsfunktion_LokaleZeit"), static_cast<int32_t>(11 * Tag + 5));
+  EXPECT_EQ(Speicher & REDS_SAVE_BLOCK2, 0u);
 }
 
 }  // namespace
