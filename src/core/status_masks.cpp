@@ -117,7 +117,9 @@ void SensorStatistik(ZccUmgebung* U, int32_t Sensor) {
   const uint16_t Maske = Zcc_GetSensorTypMaske(U, Sensor);
   if (Maske & (ZCC_SENSOR_TEMPERATUR | ZCC_SENSOR_TEMPERATUR2)) {
     const SensorErgebnis E = Sensoren_GetErgebnis(Sensor);
-    if (E.Status != SENSORSTATUS_FEHLER) {
+    // A record that nothing has filled yet (status 0) holds no reading
+    // either: its zeros would become the stored minimum and maximum.
+    if (E.Status != SENSORSTATUS_FEHLER && E.Status != 0) {
       Tiefer(Sensor, SensorWert::MinimumWert_C, E.Wert_C);
       Hoeher(Sensor, SensorWert::MaximumWert_C, E.Wert_C);
       Tiefer(Sensor, SensorWert::MinimumWert_F, E.Wert_F);

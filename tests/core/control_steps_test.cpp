@@ -122,6 +122,9 @@ TEST_F(ControlStepsTest, ExtremwerteDerSensoren) {
   EXPECT_EQ(Wert("Sensor_Regler_S1_MinimumWert_C"), 0);
   EXPECT_EQ(Wert("Sensor_Regler_S1_MaximumWert_C"), Wert("Sensor_Regler_S1_Wert_C"));
   EXPECT_GT(Wert("Sensor_Regler_S1_MaximumWert_C"), Erste);
+  // The remote sensor is defined, but nothing fills its record here.
+  EXPECT_EQ(Wert("Sensor_Za_MinimumWert_C"), 9999);
+  EXPECT_EQ(Wert("Sensor_Za_MaximumWert_C"), 9999);
 }
 
 TEST_F(ControlStepsTest, VorDerInbetriebnahmeKeineMeldung) {
