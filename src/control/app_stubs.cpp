@@ -2,6 +2,9 @@
 // application is not here yet: each does only what its caller relies on.
 #include "control/app.h"
 
+#include "core/settings.h"
+#include "core/value_store.h"
+
 Zvm_Error App_StarteModule() { return ZVM_OK; }
 
 Zvm_Error App_VerarbeiteSchalteingang() { return ZVM_OK; }
@@ -20,4 +23,9 @@ int32_t Aktoren_IstRelaisDrehzahlfaehig(int32_t Relay) {
     default:
       return 1;
   }
+}
+
+void App_MarkiereBloeckeGeaendert(int32_t Block1, int32_t Block2) {
+  if (Block1 != 0) Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 1);
+  if (Block2 != 0) Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 1);
 }

@@ -200,4 +200,5 @@ void Controller_ResetForTest() {
   PulseTimeoutTicks.store(CONTROLLER_PULSE_TIMEOUT_TICKS);
   ProductionTest_ResetForTest();
   Controller_ResetMainCycleForTest();
+  Controller_ResetControlStepsForTest();
 }

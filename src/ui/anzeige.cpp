@@ -1,8 +1,22 @@
 #include "ui/anzeige.h"
 
+#include <cstring>
+
 #include "core/controller.h"
+#include "framework/zcc_umgebung.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+
+namespace {
+
+struct Arbeitskopie {
+  ZccUmgebung Umgebung;
+  uint32_t Neu;
+};
+
+Arbeitskopie Kopie;
+
+}  // namespace
 
 Zvm_Error Anzeige_Initialisiere() {
   Menu_CreateQueue();
@@ -13,3 +27,20 @@ Zvm_Error Anzeige_Initialisiere() {
 int32_t Anzeige_Sekundentakt() { return 0; }
 
 uint32_t Anzeige_MenueSeitenHandler(uint16_t, uint16_t, uint32_t) { return 0; }
+
+void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
+  if (Umgebung == nullptr) return;
+  std::memcpy(static_cast<void*>(&Kopie.Umgebung), Umgebung, sizeof Kopie.Umgebung);
+  Zcc_SetUmgebungCallbacks(&Kopie.Umgebung, nullptr);
+  Kopie.Neu = 1;
+}
+
+ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
+
+uint32_t Anzeige_NimmNeueUmgebung() {
+  uint32_t Neu = Kopie.Neu;
+  Kopie.Neu = 0;
+  return Neu;
+}
+
+void Anzeige_ResetForTest() { Kopie = Arbeitskopie{}; }

@@ -12,6 +12,7 @@ struct EngineState {
   uint16_t CurrentMenu;
   uint16_t Stack[MENU_STACK_CAPACITY];
   int32_t Depth;
+  uint32_t Redraw;
   Zvm_Timer Drain;
 };
 
@@ -65,6 +66,14 @@ uint32_t Menu_IsMenuOnStack(uint16_t Id) {
 }
 
 uint16_t Menu_GetCurrentMenuId() { return Engine.CurrentMenu; }
+
+void Menu_RequestRedraw() { Engine.Redraw = 1; }
+
+uint32_t Menu_TakeRedrawRequest() {
+  uint32_t Requested = Engine.Redraw;
+  Engine.Redraw = 0;
+  return Requested;
+}
 
 void Menu_ResetEngineForTest() {
   Engine = EngineState{};

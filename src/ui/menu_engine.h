@@ -44,6 +44,10 @@ uint32_t Menu_PopMenu(uint16_t Result, uint32_t SkipCallback);
 void Menu_Back();
 uint32_t Menu_IsMenuOnStack(uint16_t Id);
 uint16_t Menu_GetCurrentMenuId();
+// Asks for the current page to be drawn again; the drawing takes the flag.
+void Menu_RequestRedraw();
+// 1 when a redraw was asked for since the last call; clears the flag.
+uint32_t Menu_TakeRedrawRequest();
 
 // Index of the selected line in the visible list (0 is the title).
 extern int32_t Menu_AktuelleZeile;

@@ -1,6 +1,9 @@
 // State and host operations shared by both fake hosts.
 #include "fakehost/common.h"
 
+#include "bus/bus.h"
+#include "control/aktoren.h"
+#include "control/sensoren.h"
 #include "core/controller.h"
 #include "core/edition.h"
 #include "core/settings.h"
@@ -15,6 +18,7 @@
 #include "platform/platform.h"
 #include "rpc/rpc_glue.h"
 #include "storage/redundant_storage.h"
+#include "ui/anzeige.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/text_line.h"
@@ -62,6 +66,10 @@ void ResetSystem() {
   Components_ResetForTest();
   components::Reset();
   RedundantStorage_ResetForTest();
+  Aktoren_ResetForTest();
+  Sensoren_ResetForTest();
+  Bus_ResetForTest();
+  Anzeige_ResetForTest();
 }
 
 std::string TakeOutput() {
