@@ -269,9 +269,9 @@ void RuheBlockierschutz() {
 // The first actuator record that drives the relay alone (or the output).
 int32_t AktorFuer(int32_t Relais, int32_t Ausgang) {
   for (int32_t Nr = 1; Nr <= APP_ANZAHL_AKTOREN; ++Nr) {
-    if (Aktor_Lies(Nr, AktorWert::Funktion) == 0) continue;
-    const int32_t R = Aktor_Lies(Nr, AktorWert::RelaisNr);
-    const int32_t O = Aktor_Lies(Nr, AktorWert::AusgangNr);
+    if (Value_GetMember(Nr, AktorWert::Funktion) == 0) continue;
+    const int32_t R = Value_GetMember(Nr, AktorWert::RelaisNr);
+    const int32_t O = Value_GetMember(Nr, AktorWert::AusgangNr);
     if (Ausgang != 0 ? O == Ausgang : (R == Relais && O == 0)) return Nr;
   }
   return 0;
@@ -291,7 +291,7 @@ void Weiter(Blockierschutz* B) {
   B->RelaisNr = B->AusgangNr = B->AktorNr = 0;
   if (B->Phase == PhaseRelais) {
     for (int32_t Relais = Ab; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
-      if (Relais_Lies(Relais, RelaisWert::OBlockierschutz) == 0) continue;
+      if (Value_GetMember(Relais, RelaisWert::OBlockierschutz) == 0) continue;
       B->RelaisNr = Relais;
       B->AktorNr = AktorFuer(Relais, 0);
       return;
@@ -301,7 +301,7 @@ void Weiter(Blockierschutz* B) {
   }
   if (B->Phase == PhaseAusgaenge) {
     for (int32_t Ausgang = Ab; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
-      if (Ausgang_Lies(Ausgang, AusgangWert::OBlockierschutz) == 0) continue;
+      if (Value_GetMember(Ausgang, AusgangWert::OBlockierschutz) == 0) continue;
       B->AusgangNr = Ausgang;
       B->AktorNr = AktorFuer(0, Ausgang);
       return;
@@ -316,12 +316,12 @@ bool Laeuft(const Blockierschutz& B) { return B.Phase == PhaseRelais || B.Phase 
 // option held off.
 void FordereAn(ZccUmgebung* U, const Blockierschutz& B) {
   for (int32_t Nr = 1; Nr <= APP_ANZAHL_AKTOREN; ++Nr) {
-    const auto Id = static_cast<uint16_t>(Aktor_Lies(Nr, AktorWert::Funktion));
+    const auto Id = static_cast<uint16_t>(Value_GetMember(Nr, AktorWert::Funktion));
     if (Id == 0) continue;
-    const int32_t Relais = Aktor_Lies(Nr, AktorWert::RelaisNr);
-    const int32_t Ausgang = Aktor_Lies(Nr, AktorWert::AusgangNr);
-    const bool Option = Ausgang != 0 ? Ausgang_Lies(Ausgang, AusgangWert::OBlockierschutz) != 0
-                                     : Relais_Lies(Relais, RelaisWert::OBlockierschutz) != 0;
+    const int32_t Relais = Value_GetMember(Nr, AktorWert::RelaisNr);
+    const int32_t Ausgang = Value_GetMember(Nr, AktorWert::AusgangNr);
+    const bool Option = Ausgang != 0 ? Value_GetMember(Ausgang, AusgangWert::OBlockierschutz) != 0
+                                     : Value_GetMember(Relais, RelaisWert::OBlockierschutz) != 0;
     if (Nr == B.AktorNr) {
       Zcc_SetEingangsWertByAktorFunktion(U, Id, 1, BlockierschutzPrioritaet, 100);
     } else if (Option) {
@@ -354,8 +354,8 @@ void Blockierschutz_Schritt(ZccUmgebung* U) {
   // At least a second per actuator: the progress divides by it.
   const int32_t Laufzeit = std::max<int32_t>(1, Value_GetNumber(BlockierschutzLaufzeitId));
   const bool Anfang = B.Phase == PhaseStart;
-  const bool Gewaehlt = B.Phase == PhaseRelais ? Relais_Lies(B.RelaisNr, RelaisWert::OBlockierschutz) != 0
-                                               : Ausgang_Lies(B.AusgangNr, AusgangWert::OBlockierschutz) != 0;
+  const bool Gewaehlt = B.Phase == PhaseRelais ? Value_GetMember(B.RelaisNr, RelaisWert::OBlockierschutz) != 0
+                                               : Value_GetMember(B.AusgangNr, AusgangWert::OBlockierschutz) != 0;
   if (Laeuft(B) && Gewaehlt && B.Timer < Laufzeit) {
     ++B.Timer;
   } else {
@@ -378,7 +378,7 @@ void Blockierschutz_Schritt(ZccUmgebung* U) {
 // Relays of a module that reports a fault are not counted as set by hand.
 bool ImFehler(uint8_t Geraet) {
   return Geraet >= ZCC_GERAET_MODUL1 && Geraet <= ZCC_GERAET_MODUL5 &&
-         Modul_Lies(Geraet - ZCC_GERAET_MODUL1 + 1, ModulWert::Status) == 8;
+         Value_GetMember(Geraet - ZCC_GERAET_MODUL1 + 1, ModulWert::Status) == 8;
 }
 
 }  // namespace
@@ -418,8 +418,8 @@ void Aktoren_AktualisiereRelais() {
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
     AktorAnforderung* A = RelaisSlot(Relais);
     const int32_t Wert = Bewerte(App_Relais, Relais, A, true, BlockierschutzRelais == Relais);
-    Relais_Schreibe(Relais, RelaisWert::Status, Zcc_GetRelaisStatus(U, Relais));
-    const int32_t Host = Relais_Lies(Relais, RelaisWert::OAdapter) != 0 && Wert != 0 ? 100 : Wert;
+    Value_SetMemberRaw(Relais, RelaisWert::Status, Zcc_GetRelaisStatus(U, Relais));
+    const int32_t Host = Value_GetMember(Relais, RelaisWert::OAdapter) != 0 && Wert != 0 ? 100 : Wert;
     if (Ausgeben && Relais <= RelaisMitKanal) {
       if (Relais == SchaltRelais) {
         Output_SetOutputValueForType(Relais - 1, ArtEinAus, Host != 0 ? 1 : 0);
@@ -437,10 +437,10 @@ void Aktoren_AktualisiereAusgaenge() {
   for (int32_t Ausgang = 1; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
     AktorAnforderung* A = AusgangSlot(Ausgang);
     const int32_t Wert = Bewerte(App_Ausgaenge, Ausgang, A, false, false);
-    Ausgang_Schreibe(Ausgang, AusgangWert::Status, Zcc_GetAusgangStatus(U, Ausgang));
-    const int32_t Host = Ausgang_Lies(Ausgang, AusgangWert::Profil) != 0 ? 100 - Wert : Wert;
+    Value_SetMemberRaw(Ausgang, AusgangWert::Status, Zcc_GetAusgangStatus(U, Ausgang));
+    const int32_t Host = Value_GetMember(Ausgang, AusgangWert::Profil) != 0 ? 100 - Wert : Wert;
     if (Ausgeben) {
-      const bool Signal = Ausgang_Lies(Ausgang, AusgangWert::Signal) != 0;
+      const bool Signal = Value_GetMember(Ausgang, AusgangWert::Signal) != 0;
       Output_SetOutputValueForType(ErsterAusgangsKanal + Ausgang - 1, Signal ? ArtSignal : ArtProzent,
                                    Host * (Signal ? 100000 : 1000));
     }
@@ -461,10 +461,10 @@ int32_t Aktoren_GetHandbetriebZustand() {
     }
   };
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
-    Beachte(Zcc_GetRelaisGeraetNr(U, Relais), Relais_Lies(Relais, RelaisWert::Handbetrieb));
+    Beachte(Zcc_GetRelaisGeraetNr(U, Relais), Value_GetMember(Relais, RelaisWert::Handbetrieb));
   }
   for (int32_t Ausgang = 1; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
-    Beachte(Zcc_GetAusgangGeraetNr(U, Ausgang), Ausgang_Lies(Ausgang, AusgangWert::Handbetrieb));
+    Beachte(Zcc_GetAusgangGeraetNr(U, Ausgang), Value_GetMember(Ausgang, AusgangWert::Handbetrieb));
   }
   return Zustand;
 }

@@ -92,25 +92,25 @@ ValueId MeldungsId(const char* Meldung, const char* Glied) {
 // The minimum (maximum) when Wert lies below (above) it, or when the stored
 // one is no reading.
 void Tiefer(int32_t Sensor, SensorWert Glied, int32_t Wert) {
-  const int32_t Gespeichert = Sensor_Lies(Sensor, Glied);
+  const int32_t Gespeichert = Value_GetMember(Sensor, Glied);
   if (Wert < Gespeichert || Gespeichert < -TemperaturGrenze || Gespeichert > TemperaturGrenze) {
-    Sensor_Schreibe(Sensor, Glied, Wert);
+    Value_SetMemberRaw(Sensor, Glied, Wert);
   }
 }
 
 void Hoeher(int32_t Sensor, SensorWert Glied, int32_t Wert) {
-  const int32_t Gespeichert = Sensor_Lies(Sensor, Glied);
+  const int32_t Gespeichert = Value_GetMember(Sensor, Glied);
   if (Wert > Gespeichert || Gespeichert < -TemperaturGrenze || Gespeichert > TemperaturGrenze) {
-    Sensor_Schreibe(Sensor, Glied, Wert);
+    Value_SetMemberRaw(Sensor, Glied, Wert);
   }
 }
 
-void DruckExtreme(int32_t Sensor, DruckWert Wert, DruckWert Minimum, DruckWert Maximum) {
-  const int32_t W = Druck_Lies(Sensor, Wert);
+void DruckExtreme(int32_t Sensor, SensorDruckWert Wert, SensorDruckWert Minimum, SensorDruckWert Maximum) {
+  const int32_t W = Value_GetMember(Sensor, Wert);
   if (W > DruckGrenze) return;
-  if (W < Druck_Lies(Sensor, Minimum)) Druck_Schreibe(Sensor, Minimum, W);
-  const int32_t Max = Druck_Lies(Sensor, Maximum);
-  if (W > Max || Max > DruckGrenze) Druck_Schreibe(Sensor, Maximum, W);
+  if (W < Value_GetMember(Sensor, Minimum)) Value_SetMemberRaw(Sensor, Minimum, W);
+  const int32_t Max = Value_GetMember(Sensor, Maximum);
+  if (W > Max || Max > DruckGrenze) Value_SetMemberRaw(Sensor, Maximum, W);
 }
 
 void SensorStatistik(ZccUmgebung* U, int32_t Sensor) {
@@ -128,27 +128,27 @@ void SensorStatistik(ZccUmgebung* U, int32_t Sensor) {
   }
   if ((Maske & ZCC_SENSOR_VOLUMENSTROM) && SensorVolumenstrom_GetValueId(Sensor) != 0) {
     const struct {
-      VolumenstromWert Wert, Maximum;
-    } Einheiten[] = {{VolumenstromWert::Wert_LpH, VolumenstromWert::MaximumWert_LpH},
-                     {VolumenstromWert::Wert_GpH, VolumenstromWert::MaximumWert_GpH}};
+      SensorVolumenstromWert Wert, Maximum;
+    } Einheiten[] = {{SensorVolumenstromWert::Wert_LpH, SensorVolumenstromWert::MaximumWert_LpH},
+                     {SensorVolumenstromWert::Wert_GpH, SensorVolumenstromWert::MaximumWert_GpH}};
     for (const auto& E : Einheiten) {
-      const int32_t W = Volumenstrom_Lies(Sensor, E.Wert);
-      if (W > Volumenstrom_Lies(Sensor, E.Maximum)) Volumenstrom_Schreibe(Sensor, E.Maximum, W);
+      const int32_t W = Value_GetMember(Sensor, E.Wert);
+      if (W > Value_GetMember(Sensor, E.Maximum)) Value_SetMemberRaw(Sensor, E.Maximum, W);
     }
   }
   if ((Maske & ZCC_SENSOR_DRUCK) && SensorDruck_GetValueId(Sensor) != 0) {
-    DruckExtreme(Sensor, DruckWert::Wert_Bar, DruckWert::MinimumWert_Bar, DruckWert::MaximumWert_Bar);
-    DruckExtreme(Sensor, DruckWert::Wert_Psi, DruckWert::MinimumWert_Psi, DruckWert::MaximumWert_Psi);
+    DruckExtreme(Sensor, SensorDruckWert::Wert_Bar, SensorDruckWert::MinimumWert_Bar, SensorDruckWert::MaximumWert_Bar);
+    DruckExtreme(Sensor, SensorDruckWert::Wert_Psi, SensorDruckWert::MinimumWert_Psi, SensorDruckWert::MaximumWert_Psi);
   }
   if ((Maske & ZCC_SENSOR_LUFTFEUCHTIGKEIT) && SensorLuftfeuchtigkeit_GetValueId(Sensor) != 0) {
     uint8_t Status = 0;
     Zcc_LeseSensor(U, Sensor, ZCC_SENSOR_LUFTFEUCHTIGKEIT, &Status);
     if (Status == SENSORSTATUS_GUELTIG) {
-      const int32_t W = Luftfeuchtigkeit_Lies(Sensor, LuftfeuchtigkeitWert::Wert);
-      const int32_t Min = Luftfeuchtigkeit_Lies(Sensor, LuftfeuchtigkeitWert::MinimumWert);
-      if (W < Min || Min < 0) Luftfeuchtigkeit_Schreibe(Sensor, LuftfeuchtigkeitWert::MinimumWert, W);
-      if (std::max(W, 0) > Luftfeuchtigkeit_Lies(Sensor, LuftfeuchtigkeitWert::MaximumWert)) {
-        Luftfeuchtigkeit_Schreibe(Sensor, LuftfeuchtigkeitWert::MaximumWert, W);
+      const int32_t W = Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::Wert);
+      const int32_t Min = Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::MinimumWert);
+      if (W < Min || Min < 0) Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::MinimumWert, W);
+      if (std::max(W, 0) > Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::MaximumWert)) {
+        Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::MaximumWert, W);
       }
     }
   }
@@ -246,8 +246,8 @@ void Controller_UpdateStatistics(ZccUmgebung* Umgebung) {
   for (int32_t Sensor = 1; Sensor <= APP_ANZAHL_SENSOREN; ++Sensor) SensorStatistik(Umgebung, Sensor);
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
     if (!Zcc_IstRelaisAktiv(Umgebung, Relais)) continue;
-    const auto Sekunden = static_cast<uint32_t>(Relais_Lies(Relais, RelaisWert::Betriebssekunden));
-    Relais_Schreibe(Relais, RelaisWert::Betriebssekunden,
+    const auto Sekunden = static_cast<uint32_t>(Value_GetMember(Relais, RelaisWert::Betriebssekunden));
+    Value_SetMemberRaw(Relais, RelaisWert::Betriebssekunden,
                     Sekunden >= RelaisZaehlerGrenze ? 0 : static_cast<int32_t>(Sekunden + 1));
   }
   const auto Betrieb = static_cast<uint32_t>(Value_GetNumber(BetriebssekundenId)) + 1;
@@ -285,7 +285,7 @@ void Controller_UpdateStatusMasks(ZccUmgebung* Umgebung) {
     BeideMasken(&M, BitTaupunktNotAus, true);
   }
   for (int32_t Modul = 1; Modul <= APP_ANZAHL_MODULE; ++Modul) {
-    if (Modul_Lies(Modul, ModulWert::Status) != SENSORSTATUS_FEHLER) continue;
+    if (Value_GetMember(Modul, ModulWert::Status) != SENSORSTATUS_FEHLER) continue;
     BeideMasken(&M, BitModulFehler, true);
     Value_SetRawById(ModulFehlerId, 1);
     Value_SetRawById(ModulFehlerNrId, Modul);
