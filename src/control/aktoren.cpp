@@ -23,20 +23,6 @@
 
 namespace {
 
-constexpr ValueId InbetriebnahmeAbgeschlossenId = 86;
-constexpr ValueId BlockierschutzAktorNrId = 19239;
-constexpr ValueId BlockierschutzAusgangNrId = 19240;
-constexpr ValueId BlockierschutzPhaseId = 19241;
-constexpr ValueId BlockierschutzProgressId = 19242;
-constexpr ValueId BlockierschutzRelaisNrId = 19243;
-constexpr ValueId BlockierschutzStartzeitErreichtId = 19244;
-constexpr ValueId BlockierschutzStatusId = 19245;
-constexpr ValueId BlockierschutzLaufzeitId = 19246;  // Blockierschutz_dtLaufzeit
-constexpr ValueId BlockierschutzTimerId = 19247;     // Blockierschutz_dtTimer
-constexpr ValueId BlockierschutzStartzeitId = 19248;  // Blockierschutz_tStartzeit
-constexpr ValueId UrlaubTageId = 19918;              // Urlaubsfunktion_Tage
-constexpr ValueId UrlaubLokaleZeitId = 19919;        // Urlaubsfunktion_LokaleZeit
-constexpr ValueId UrlaubLokaleZeitGueltigId = 19920;  // Urlaubsfunktion_LokaleZeitGueltig
 
 // Host output channels: relays 1..7 on channels 0..6, signal outputs 1..4 on
 // 7..10.
@@ -247,23 +233,23 @@ struct Blockierschutz {
 };
 
 Blockierschutz LiesBlockierschutz() {
-  return {Value_GetNumber(BlockierschutzStatusId), Value_GetNumber(BlockierschutzPhaseId),
-          Value_GetNumber(BlockierschutzAktorNrId), Value_GetNumber(BlockierschutzRelaisNrId),
-          Value_GetNumber(BlockierschutzAusgangNrId), Value_GetNumber(BlockierschutzTimerId)};
+  return {Value_GetNumber(Id_Blockierschutz_Status), Value_GetNumber(Id_Blockierschutz_Phase),
+          Value_GetNumber(Id_Blockierschutz_AktorNr), Value_GetNumber(Id_Blockierschutz_RelaisNr),
+          Value_GetNumber(Id_Blockierschutz_AusgangNr), Value_GetNumber(Id_Blockierschutz_dtTimer)};
 }
 
 void SchreibeBlockierschutz(const Blockierschutz& B) {
-  Value_SetRawById(BlockierschutzStatusId, B.Status);
-  Value_SetRawById(BlockierschutzPhaseId, B.Phase);
-  Value_SetRawById(BlockierschutzAktorNrId, B.AktorNr);
-  Value_SetRawById(BlockierschutzRelaisNrId, B.RelaisNr);
-  Value_SetRawById(BlockierschutzAusgangNrId, B.AusgangNr);
-  Value_SetRawById(BlockierschutzTimerId, B.Timer);
+  Value_SetRawById(Id_Blockierschutz_Status, B.Status);
+  Value_SetRawById(Id_Blockierschutz_Phase, B.Phase);
+  Value_SetRawById(Id_Blockierschutz_AktorNr, B.AktorNr);
+  Value_SetRawById(Id_Blockierschutz_RelaisNr, B.RelaisNr);
+  Value_SetRawById(Id_Blockierschutz_AusgangNr, B.AusgangNr);
+  Value_SetRawById(Id_Blockierschutz_dtTimer, B.Timer);
 }
 
 void RuheBlockierschutz() {
   SchreibeBlockierschutz({BlockierschutzRuht, PhaseStart, 0, 0, 0, 0});
-  Value_SetRawById(BlockierschutzProgressId, 0);
+  Value_SetRawById(Id_Blockierschutz_Progress, 0);
 }
 
 // The first actuator record that drives the relay alone (or the output).
@@ -335,24 +321,24 @@ void VerarbeiteAktoren(ZccUmgebung* U) {
   Zcc_VerarbeiteAktoren(U);
 }
 
-bool InBetrieb() { return Controller_IsStartupDelayOver() && Value_GetNumber(InbetriebnahmeAbgeschlossenId) != 0; }
+bool InBetrieb() { return Controller_IsStartupDelayOver() && Value_GetNumber(Id_InbetriebnahmeAbgeschlossen) != 0; }
 
 void Blockierschutz_Schritt(ZccUmgebung* U) {
   Blockierschutz B = LiesBlockierschutz();
-  if (U->Tageszeit == static_cast<uint16_t>(Value_GetNumber(BlockierschutzStartzeitId))) {
-    if (Value_GetNumber(BlockierschutzStartzeitErreichtId) == 0) {
-      Value_SetRawById(BlockierschutzStartzeitErreichtId, 1);
+  if (U->Tageszeit == static_cast<uint16_t>(Value_GetNumber(Id_Blockierschutz_tStartzeit))) {
+    if (Value_GetNumber(Id_Blockierschutz_StartzeitErreicht) == 0) {
+      Value_SetRawById(Id_Blockierschutz_StartzeitErreicht, 1);
       if (B.Status != BlockierschutzLaeuft) B = {BlockierschutzLaeuft, PhaseStart, 0, 0, 0, 0};
     }
   } else {
-    Value_SetRawById(BlockierschutzStartzeitErreichtId, 0);
+    Value_SetRawById(Id_Blockierschutz_StartzeitErreicht, 0);
   }
   if (B.Status != BlockierschutzLaeuft) {
     RuheBlockierschutz();
     return;
   }
   // At least a second per actuator: the progress divides by it.
-  const int32_t Laufzeit = std::max<int32_t>(1, Value_GetNumber(BlockierschutzLaufzeitId));
+  const int32_t Laufzeit = std::max<int32_t>(1, Value_GetNumber(Id_Blockierschutz_dtLaufzeit));
   const bool Anfang = B.Phase == PhaseStart;
   const bool Gewaehlt = B.Phase == PhaseRelais ? Value_GetMember(B.RelaisNr, RelaisWert::OBlockierschutz) != 0
                                                : Value_GetMember(B.AusgangNr, AusgangWert::OBlockierschutz) != 0;
@@ -364,7 +350,7 @@ void Blockierschutz_Schritt(ZccUmgebung* U) {
   SchreibeBlockierschutz(B);
   if (Laeuft(B)) {
     FordereAn(U, B);
-    Value_SetRawById(BlockierschutzProgressId, B.Timer * 100 / Laufzeit);
+    Value_SetRawById(Id_Blockierschutz_Progress, B.Timer * 100 / Laufzeit);
     if (Anfang && Menu_GetInactivityCounter() >= MenueInaktivMindestens &&
         Menu_GetCurrentMenuId() != BlockierschutzMenue) {
       Menu_OpenMenu(BlockierschutzMenue);
@@ -413,8 +399,8 @@ void Aktoren_AktualisiereRelais() {
   ZccUmgebung* U = &Z.Umgebung;
   // The production test drives the outputs itself.
   const bool Ausgeben = !Controller_IsProductionTestActive();
-  const int32_t BlockierschutzRelais =
-      Value_GetNumber(BlockierschutzStatusId) == BlockierschutzLaeuft ? Value_GetNumber(BlockierschutzRelaisNrId) : 0;
+  const bool BlockierschutzLaeuftGerade = Value_GetNumber(Id_Blockierschutz_Status) == BlockierschutzLaeuft;
+  const int32_t BlockierschutzRelais = BlockierschutzLaeuftGerade ? Value_GetNumber(Id_Blockierschutz_RelaisNr) : 0;
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
     AktorAnforderung* A = RelaisSlot(Relais);
     const int32_t Wert = Bewerte(App_Relais, Relais, A, true, BlockierschutzRelais == Relais);
@@ -493,22 +479,22 @@ uint32_t App_UmgebungUebergeben(uint32_t, void*) {
 uint32_t Bloecke_Schritt(uint32_t, void*) {
   if (!InBetrieb()) return ZCC_SCHRITT_FERTIG;
   ZccUmgebung* U = &Z.Umgebung;
-  const ValueDescriptor* Tage = Value_FindDescriptor(UrlaubTageId);
-  const ValueDescriptor* Zeit = Value_FindDescriptor(UrlaubLokaleZeitId);
-  if (Value_GetNumber(UrlaubLokaleZeitGueltigId) != 0) {
-    const auto Gestempelt = static_cast<uint32_t>(Value_GetNumber(UrlaubLokaleZeitId));
-    const int32_t Rest = Value_GetNumber(UrlaubTageId);
+  const ValueDescriptor* Tage = Value_FindDescriptor(Id_Urlaubsfunktion_Tage);
+  const ValueDescriptor* Zeit = Value_FindDescriptor(Id_Urlaubsfunktion_LokaleZeit);
+  if (Value_GetNumber(Id_Urlaubsfunktion_LokaleZeitGueltig) != 0) {
+    const auto Gestempelt = static_cast<uint32_t>(Value_GetNumber(Id_Urlaubsfunktion_LokaleZeit));
+    const int32_t Rest = Value_GetNumber(Id_Urlaubsfunktion_Tage);
     if (Gestempelt / SekundenProTag != U->DatumZeit / SekundenProTag && Rest != 0) {
-      Value_SetRawById(UrlaubTageId, Rest - 1);
+      Value_SetRawById(Id_Urlaubsfunktion_Tage, Rest - 1);
       if (Tage != nullptr) Settings_MarkChanged(Tage->Target.Variable, 1, 0);
     }
   } else {
-    Value_SetRawById(UrlaubLokaleZeitGueltigId, 1);
+    Value_SetRawById(Id_Urlaubsfunktion_LokaleZeitGueltig, 1);
     Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 0);
   }
   // The stamp goes with the next save of its block: a save asked for every
   // second would keep putting the block's save off.
-  Value_SetRawById(UrlaubLokaleZeitId, static_cast<int32_t>(U->DatumZeit));
+  Value_SetRawById(Id_Urlaubsfunktion_LokaleZeit, static_cast<int32_t>(U->DatumZeit));
   if (Zeit != nullptr) Settings_MarkChanged(Zeit->Target.Variable, 4, 1);
   Zcc_VerarbeiteBloecke(U, 0, 0, 0);
   return ZCC_SCHRITT_FERTIG;
