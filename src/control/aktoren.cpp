@@ -23,20 +23,6 @@
 
 namespace {
 
-constexpr ValueId InbetriebnahmeAbgeschlossenId = 86;
-constexpr ValueId BlockierschutzAktorNrId = 19239;
-constexpr ValueId BlockierschutzAusgangNrId = 19240;
-constexpr ValueId BlockierschutzPhaseId = 19241;
-constexpr ValueId BlockierschutzProgressId = 19242;
-constexpr ValueId BlockierschutzRelaisNrId = 19243;
-constexpr ValueId BlockierschutzStartzeitErreichtId = 19244;
-constexpr ValueId BlockierschutzStatusId = 19245;
-constexpr ValueId BlockierschutzLaufzeitId = 19246;  // Blockierschutz_dtLaufzeit
-constexpr ValueId BlockierschutzTimerId = 19247;     // Blockierschutz_dtTimer
-constexpr ValueId BlockierschutzStartzeitId = 19248;  // Blockierschutz_tStartzeit
-constexpr ValueId UrlaubTageId = 19918;              // Urlaubsfunktion_Tage
-constexpr ValueId UrlaubLokaleZeitId = 19919;        // Urlaubsfunktion_LokaleZeit
-constexpr ValueId UrlaubLokaleZeitGueltigId = 19920;  // Urlaubsfunktion_LokaleZeitGueltig
 
 // Host output channels: relays 1..7 on channels 0..6, signal outputs 1..4 on
 // 7..10.
@@ -247,31 +233,31 @@ struct Blockierschutz {
 };
 
 Blockierschutz LiesBlockierschutz() {
-  return {Value_GetNumber(BlockierschutzStatusId), Value_GetNumber(BlockierschutzPhaseId),
-          Value_GetNumber(BlockierschutzAktorNrId), Value_GetNumber(BlockierschutzRelaisNrId),
-          Value_GetNumber(BlockierschutzAusgangNrId), Value_GetNumber(BlockierschutzTimerId)};
+  return {Value_GetNumber(Id_Blockierschutz_Status), Value_GetNumber(Id_Blockierschutz_Phase),
+          Value_GetNumber(Id_Blockierschutz_AktorNr), Value_GetNumber(Id_Blockierschutz_RelaisNr),
+          Value_GetNumber(Id_Blockierschutz_AusgangNr), Value_GetNumber(Id_Blockierschutz_dtTimer)};
 }
 
 void SchreibeBlockierschutz(const Blockierschutz& B) {
-  Value_SetRawById(BlockierschutzStatusId, B.Status);
-  Value_SetRawById(BlockierschutzPhaseId, B.Phase);
-  Value_SetRawById(BlockierschutzAktorNrId, B.AktorNr);
-  Value_SetRawById(BlockierschutzRelaisNrId, B.RelaisNr);
-  Value_SetRawById(BlockierschutzAusgangNrId, B.AusgangNr);
-  Value_SetRawById(BlockierschutzTimerId, B.Timer);
+  Value_SetRawById(Id_Blockierschutz_Status, B.Status);
+  Value_SetRawById(Id_Blockierschutz_Phase, B.Phase);
+  Value_SetRawById(Id_Blockierschutz_AktorNr, B.AktorNr);
+  Value_SetRawById(Id_Blockierschutz_RelaisNr, B.RelaisNr);
+  Value_SetRawById(Id_Blockierschutz_AusgangNr, B.AusgangNr);
+  Value_SetRawById(Id_Blockierschutz_dtTimer, B.Timer);
 }
 
 void RuheBlockierschutz() {
   SchreibeBlockierschutz({BlockierschutzRuht, PhaseStart, 0, 0, 0, 0});
-  Value_SetRawById(BlockierschutzProgressId, 0);
+  Value_SetRawById(Id_Blockierschutz_Progress, 0);
 }
 
 // The first actuator record that drives the relay alone (or the output).
 int32_t AktorFuer(int32_t Relais, int32_t Ausgang) {
   for (int32_t Nr = 1; Nr <= APP_ANZAHL_AKTOREN; ++Nr) {
-    if (Aktor_Lies(Nr, AktorWert::Funktion) == 0) continue;
-    const int32_t R = Aktor_Lies(Nr, AktorWert::RelaisNr);
-    const int32_t O = Aktor_Lies(Nr, AktorWert::AusgangNr);
+    if (Value_GetMember(Nr, AktorWert::Funktion) == 0) continue;
+    const int32_t R = Value_GetMember(Nr, AktorWert::RelaisNr);
+    const int32_t O = Value_GetMember(Nr, AktorWert::AusgangNr);
     if (Ausgang != 0 ? O == Ausgang : (R == Relais && O == 0)) return Nr;
   }
   return 0;
@@ -291,7 +277,7 @@ void Weiter(Blockierschutz* B) {
   B->RelaisNr = B->AusgangNr = B->AktorNr = 0;
   if (B->Phase == PhaseRelais) {
     for (int32_t Relais = Ab; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
-      if (Relais_Lies(Relais, RelaisWert::OBlockierschutz) == 0) continue;
+      if (Value_GetMember(Relais, RelaisWert::OBlockierschutz) == 0) continue;
       B->RelaisNr = Relais;
       B->AktorNr = AktorFuer(Relais, 0);
       return;
@@ -301,7 +287,7 @@ void Weiter(Blockierschutz* B) {
   }
   if (B->Phase == PhaseAusgaenge) {
     for (int32_t Ausgang = Ab; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
-      if (Ausgang_Lies(Ausgang, AusgangWert::OBlockierschutz) == 0) continue;
+      if (Value_GetMember(Ausgang, AusgangWert::OBlockierschutz) == 0) continue;
       B->AusgangNr = Ausgang;
       B->AktorNr = AktorFuer(0, Ausgang);
       return;
@@ -316,12 +302,12 @@ bool Laeuft(const Blockierschutz& B) { return B.Phase == PhaseRelais || B.Phase 
 // option held off.
 void FordereAn(ZccUmgebung* U, const Blockierschutz& B) {
   for (int32_t Nr = 1; Nr <= APP_ANZAHL_AKTOREN; ++Nr) {
-    const auto Id = static_cast<uint16_t>(Aktor_Lies(Nr, AktorWert::Funktion));
+    const auto Id = static_cast<uint16_t>(Value_GetMember(Nr, AktorWert::Funktion));
     if (Id == 0) continue;
-    const int32_t Relais = Aktor_Lies(Nr, AktorWert::RelaisNr);
-    const int32_t Ausgang = Aktor_Lies(Nr, AktorWert::AusgangNr);
-    const bool Option = Ausgang != 0 ? Ausgang_Lies(Ausgang, AusgangWert::OBlockierschutz) != 0
-                                     : Relais_Lies(Relais, RelaisWert::OBlockierschutz) != 0;
+    const int32_t Relais = Value_GetMember(Nr, AktorWert::RelaisNr);
+    const int32_t Ausgang = Value_GetMember(Nr, AktorWert::AusgangNr);
+    const bool Option = Ausgang != 0 ? Value_GetMember(Ausgang, AusgangWert::OBlockierschutz) != 0
+                                     : Value_GetMember(Relais, RelaisWert::OBlockierschutz) != 0;
     if (Nr == B.AktorNr) {
       Zcc_SetEingangsWertByAktorFunktion(U, Id, 1, BlockierschutzPrioritaet, 100);
     } else if (Option) {
@@ -335,27 +321,27 @@ void VerarbeiteAktoren(ZccUmgebung* U) {
   Zcc_VerarbeiteAktoren(U);
 }
 
-bool InBetrieb() { return Controller_IsStartupDelayOver() && Value_GetNumber(InbetriebnahmeAbgeschlossenId) != 0; }
+bool InBetrieb() { return Controller_IsStartupDelayOver() && Value_GetNumber(Id_InbetriebnahmeAbgeschlossen) != 0; }
 
 void Blockierschutz_Schritt(ZccUmgebung* U) {
   Blockierschutz B = LiesBlockierschutz();
-  if (U->Tageszeit == static_cast<uint16_t>(Value_GetNumber(BlockierschutzStartzeitId))) {
-    if (Value_GetNumber(BlockierschutzStartzeitErreichtId) == 0) {
-      Value_SetRawById(BlockierschutzStartzeitErreichtId, 1);
+  if (U->Tageszeit == static_cast<uint16_t>(Value_GetNumber(Id_Blockierschutz_tStartzeit))) {
+    if (Value_GetNumber(Id_Blockierschutz_StartzeitErreicht) == 0) {
+      Value_SetRawById(Id_Blockierschutz_StartzeitErreicht, 1);
       if (B.Status != BlockierschutzLaeuft) B = {BlockierschutzLaeuft, PhaseStart, 0, 0, 0, 0};
     }
   } else {
-    Value_SetRawById(BlockierschutzStartzeitErreichtId, 0);
+    Value_SetRawById(Id_Blockierschutz_StartzeitErreicht, 0);
   }
   if (B.Status != BlockierschutzLaeuft) {
     RuheBlockierschutz();
     return;
   }
   // At least a second per actuator: the progress divides by it.
-  const int32_t Laufzeit = std::max<int32_t>(1, Value_GetNumber(BlockierschutzLaufzeitId));
+  const int32_t Laufzeit = std::max<int32_t>(1, Value_GetNumber(Id_Blockierschutz_dtLaufzeit));
   const bool Anfang = B.Phase == PhaseStart;
-  const bool Gewaehlt = B.Phase == PhaseRelais ? Relais_Lies(B.RelaisNr, RelaisWert::OBlockierschutz) != 0
-                                               : Ausgang_Lies(B.AusgangNr, AusgangWert::OBlockierschutz) != 0;
+  const bool Gewaehlt = B.Phase == PhaseRelais ? Value_GetMember(B.RelaisNr, RelaisWert::OBlockierschutz) != 0
+                                               : Value_GetMember(B.AusgangNr, AusgangWert::OBlockierschutz) != 0;
   if (Laeuft(B) && Gewaehlt && B.Timer < Laufzeit) {
     ++B.Timer;
   } else {
@@ -364,7 +350,7 @@ void Blockierschutz_Schritt(ZccUmgebung* U) {
   SchreibeBlockierschutz(B);
   if (Laeuft(B)) {
     FordereAn(U, B);
-    Value_SetRawById(BlockierschutzProgressId, B.Timer * 100 / Laufzeit);
+    Value_SetRawById(Id_Blockierschutz_Progress, B.Timer * 100 / Laufzeit);
     if (Anfang && Menu_GetInactivityCounter() >= MenueInaktivMindestens &&
         Menu_GetCurrentMenuId() != BlockierschutzMenue) {
       Menu_OpenMenu(BlockierschutzMenue);
@@ -378,7 +364,7 @@ void Blockierschutz_Schritt(ZccUmgebung* U) {
 // Relays of a module that reports a fault are not counted as set by hand.
 bool ImFehler(uint8_t Geraet) {
   return Geraet >= ZCC_GERAET_MODUL1 && Geraet <= ZCC_GERAET_MODUL5 &&
-         Modul_Lies(Geraet - ZCC_GERAET_MODUL1 + 1, ModulWert::Status) == 8;
+         Value_GetMember(Geraet - ZCC_GERAET_MODUL1 + 1, ModulWert::Status) == 8;
 }
 
 }  // namespace
@@ -413,13 +399,13 @@ void Aktoren_AktualisiereRelais() {
   ZccUmgebung* U = &Z.Umgebung;
   // The production test drives the outputs itself.
   const bool Ausgeben = !Controller_IsProductionTestActive();
-  const int32_t BlockierschutzRelais =
-      Value_GetNumber(BlockierschutzStatusId) == BlockierschutzLaeuft ? Value_GetNumber(BlockierschutzRelaisNrId) : 0;
+  const bool BlockierschutzLaeuftGerade = Value_GetNumber(Id_Blockierschutz_Status) == BlockierschutzLaeuft;
+  const int32_t BlockierschutzRelais = BlockierschutzLaeuftGerade ? Value_GetNumber(Id_Blockierschutz_RelaisNr) : 0;
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
     AktorAnforderung* A = RelaisSlot(Relais);
     const int32_t Wert = Bewerte(App_Relais, Relais, A, true, BlockierschutzRelais == Relais);
-    Relais_Schreibe(Relais, RelaisWert::Status, Zcc_GetRelaisStatus(U, Relais));
-    const int32_t Host = Relais_Lies(Relais, RelaisWert::OAdapter) != 0 && Wert != 0 ? 100 : Wert;
+    Value_SetMemberRaw(Relais, RelaisWert::Status, Zcc_GetRelaisStatus(U, Relais));
+    const int32_t Host = Value_GetMember(Relais, RelaisWert::OAdapter) != 0 && Wert != 0 ? 100 : Wert;
     if (Ausgeben && Relais <= RelaisMitKanal) {
       if (Relais == SchaltRelais) {
         Output_SetOutputValueForType(Relais - 1, ArtEinAus, Host != 0 ? 1 : 0);
@@ -437,10 +423,10 @@ void Aktoren_AktualisiereAusgaenge() {
   for (int32_t Ausgang = 1; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
     AktorAnforderung* A = AusgangSlot(Ausgang);
     const int32_t Wert = Bewerte(App_Ausgaenge, Ausgang, A, false, false);
-    Ausgang_Schreibe(Ausgang, AusgangWert::Status, Zcc_GetAusgangStatus(U, Ausgang));
-    const int32_t Host = Ausgang_Lies(Ausgang, AusgangWert::Profil) != 0 ? 100 - Wert : Wert;
+    Value_SetMemberRaw(Ausgang, AusgangWert::Status, Zcc_GetAusgangStatus(U, Ausgang));
+    const int32_t Host = Value_GetMember(Ausgang, AusgangWert::Profil) != 0 ? 100 - Wert : Wert;
     if (Ausgeben) {
-      const bool Signal = Ausgang_Lies(Ausgang, AusgangWert::Signal) != 0;
+      const bool Signal = Value_GetMember(Ausgang, AusgangWert::Signal) != 0;
       Output_SetOutputValueForType(ErsterAusgangsKanal + Ausgang - 1, Signal ? ArtSignal : ArtProzent,
                                    Host * (Signal ? 100000 : 1000));
     }
@@ -461,10 +447,10 @@ int32_t Aktoren_GetHandbetriebZustand() {
     }
   };
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
-    Beachte(Zcc_GetRelaisGeraetNr(U, Relais), Relais_Lies(Relais, RelaisWert::Handbetrieb));
+    Beachte(Zcc_GetRelaisGeraetNr(U, Relais), Value_GetMember(Relais, RelaisWert::Handbetrieb));
   }
   for (int32_t Ausgang = 1; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
-    Beachte(Zcc_GetAusgangGeraetNr(U, Ausgang), Ausgang_Lies(Ausgang, AusgangWert::Handbetrieb));
+    Beachte(Zcc_GetAusgangGeraetNr(U, Ausgang), Value_GetMember(Ausgang, AusgangWert::Handbetrieb));
   }
   return Zustand;
 }
@@ -493,22 +479,22 @@ uint32_t App_UmgebungUebergeben(uint32_t, void*) {
 uint32_t Bloecke_Schritt(uint32_t, void*) {
   if (!InBetrieb()) return ZCC_SCHRITT_FERTIG;
   ZccUmgebung* U = &Z.Umgebung;
-  const ValueDescriptor* Tage = Value_FindDescriptor(UrlaubTageId);
-  const ValueDescriptor* Zeit = Value_FindDescriptor(UrlaubLokaleZeitId);
-  if (Value_GetNumber(UrlaubLokaleZeitGueltigId) != 0) {
-    const auto Gestempelt = static_cast<uint32_t>(Value_GetNumber(UrlaubLokaleZeitId));
-    const int32_t Rest = Value_GetNumber(UrlaubTageId);
+  const ValueDescriptor* Tage = Value_FindDescriptor(Id_Urlaubsfunktion_Tage);
+  const ValueDescriptor* Zeit = Value_FindDescriptor(Id_Urlaubsfunktion_LokaleZeit);
+  if (Value_GetNumber(Id_Urlaubsfunktion_LokaleZeitGueltig) != 0) {
+    const auto Gestempelt = static_cast<uint32_t>(Value_GetNumber(Id_Urlaubsfunktion_LokaleZeit));
+    const int32_t Rest = Value_GetNumber(Id_Urlaubsfunktion_Tage);
     if (Gestempelt / SekundenProTag != U->DatumZeit / SekundenProTag && Rest != 0) {
-      Value_SetRawById(UrlaubTageId, Rest - 1);
+      Value_SetRawById(Id_Urlaubsfunktion_Tage, Rest - 1);
       if (Tage != nullptr) Settings_MarkChanged(Tage->Target.Variable, 1, 0);
     }
   } else {
-    Value_SetRawById(UrlaubLokaleZeitGueltigId, 1);
+    Value_SetRawById(Id_Urlaubsfunktion_LokaleZeitGueltig, 1);
     Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 0);
   }
   // The stamp goes with the next save of its block: a save asked for every
   // second would keep putting the block's save off.
-  Value_SetRawById(UrlaubLokaleZeitId, static_cast<int32_t>(U->DatumZeit));
+  Value_SetRawById(Id_Urlaubsfunktion_LokaleZeit, static_cast<int32_t>(U->DatumZeit));
   if (Zeit != nullptr) Settings_MarkChanged(Zeit->Target.Variable, 4, 1);
   Zcc_VerarbeiteBloecke(U, 0, 0, 0);
   return ZCC_SCHRITT_FERTIG;

@@ -9,10 +9,6 @@ namespace {
 
 constexpr const char* Pfad = "control/einrichtung.cpp";
 
-constexpr ValueId TemperatureHysteresisSelectorId = 78;
-constexpr ValueId SystemdatumId = 73;
-constexpr ValueId SystemzeitId = 75;
-
 // Sensor type settings of the controller's and the modules' inputs.
 constexpr int32_t SensortypSchalter = 6;
 constexpr int32_t SensortypMaximum = 6;
@@ -32,11 +28,11 @@ bool SensorMaske(int32_t Typ, uint16_t* Maske) {
 
 // An input defined by its type setting: type 0 leaves it undefined.
 void DefiniereEingang(ZccUmgebung* Umgebung, int32_t Sensor, uint8_t Geraet) {
-  const int32_t Typ = Sensor_Lies(Sensor, SensorWert::Type);
+  const int32_t Typ = Value_GetMember(Sensor, SensorWert::Type);
   uint16_t Maske = 0;
   if (!SensorMaske(Typ, &Maske)) {
     APP_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", ZVM_ERROR_RANGE,
-              App_WertId(Sensor_GetValueId, Sensor, static_cast<ValueId>(SensorWert::Type)));
+              Value_IdOf(Sensor, SensorWert::Type));
     return;
   }
   if (Maske != 0) Zcc_DefiniereSensor(Umgebung, Sensor, Geraet, Maske);
@@ -44,10 +40,10 @@ void DefiniereEingang(ZccUmgebung* Umgebung, int32_t Sensor, uint8_t Geraet) {
 
 void DefiniereAnalogEingang(ZccUmgebung* Umgebung, int32_t Sensor) {
   static constexpr uint16_t Masken[AnalogtypMaximum + 1] = {0, 0x0005, 0x0009, 0x0101};
-  const int32_t Typ = Analog_Lies(Sensor, AnalogWert::Type);
+  const int32_t Typ = Value_GetMember(Sensor, SensorGrundfosAnalogWert::Type);
   if (Typ < 0 || Typ > AnalogtypMaximum) {
     APP_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", ZVM_ERROR_RANGE,
-              App_WertId(SensorGrundfosAnalog_GetValueId, Sensor, static_cast<ValueId>(AnalogWert::Type)));
+              Value_IdOf(Sensor, SensorGrundfosAnalogWert::Type));
     return;
   }
   if (Masken[Typ] != 0) Zcc_DefiniereSensor(Umgebung, Sensor, ZCC_GERAET_REGLER, Masken[Typ]);
@@ -80,12 +76,15 @@ uint8_t Betriebsart(ZccUmgebung* Umgebung, int32_t Handbetrieb, ValueId Einstell
 // The six relays that the heating's shared functions switch, each by its
 // activation mode.
 constexpr struct {
-  const char* Modus;
+  ValueId Modus;
   int32_t Relais;
 } GemeinsameRelais[] = {
-    {"Heizung_RelaisAnforderung1_Aktiviert_Modus", 41}, {"Heizung_RelaisAnforderung2_Aktiviert_Modus", 42},
-    {"Heizung_RelaisPumpe1_Aktiviert_Modus", 43},       {"Heizung_RelaisPumpe2_Aktiviert_Modus", 44},
-    {"Heizung_RelaisVentil1_Aktiviert_Modus", 45},      {"Heizung_RelaisVentil2_Aktiviert_Modus", 46},
+    {Value_IdOf(1, Heizung_RelaisAnforderungWert::Aktiviert_Modus), 41},
+    {Value_IdOf(2, Heizung_RelaisAnforderungWert::Aktiviert_Modus), 42},
+    {Value_IdOf(1, Heizung_RelaisPumpeWert::Aktiviert_Modus), 43},
+    {Value_IdOf(2, Heizung_RelaisPumpeWert::Aktiviert_Modus), 44},
+    {Value_IdOf(1, Heizung_RelaisVentilWert::Aktiviert_Modus), 45},
+    {Value_IdOf(2, Heizung_RelaisVentilWert::Aktiviert_Modus), 46},
 };
 
 constexpr ZccAktorFunktionsCallbacks RelaisCallbacks = {nullptr, Aktoren_RelaisGrenzen, nullptr};
@@ -134,10 +133,10 @@ void Grenzen(const Stellglieder& Art, uint16_t Funktion, ZccAktorGrenzen* Grenze
 
 // The actuator of one record 1..60 and its connections.
 void DefiniereAktor(ZccUmgebung* Umgebung, int32_t Nr) {
-  const auto Id = static_cast<uint16_t>(Aktor_Lies(Nr, AktorWert::Funktion));
+  const auto Id = static_cast<uint16_t>(Value_GetMember(Nr, AktorWert::Funktion));
   if (Id == 0) return;
-  const int32_t Relais = Aktor_Lies(Nr, AktorWert::RelaisNr);
-  const int32_t Ausgang = Aktor_Lies(Nr, AktorWert::AusgangNr);
+  const int32_t Relais = Value_GetMember(Nr, AktorWert::RelaisNr);
+  const int32_t Ausgang = Value_GetMember(Nr, AktorWert::AusgangNr);
   if ((Relais != 0 && !RelaisGueltig(Relais)) || (Ausgang != 0 && !AusgangGueltig(Ausgang))) {
     APP_MELDE(Umgebung, "Aktoren_DefiniereAlle", ZVM_ERROR_RANGE, Aktor_GetValueId(Nr));
     return;
@@ -148,7 +147,7 @@ void DefiniereAktor(ZccUmgebung* Umgebung, int32_t Nr) {
     const uint16_t RelaisFunktion = Aktoren_DefiniereRelaisFunktion(Umgebung, Relais);
     const uint16_t AusgangFunktion = Aktoren_DefiniereAusgangFunktion(Umgebung, Ausgang);
     if (Zcc_DefiniereAktor(Umgebung, ZCC_AKTORTYP_ZWEIKANAL, FunktionsNr, Index, nullptr) == 0) return;
-    const uint8_t RelaisKanal = Relais_Lies(Relais, RelaisWert::OAdapter) != 0 ? 1 : 2;
+    const uint8_t RelaisKanal = Value_GetMember(Relais, RelaisWert::OAdapter) != 0 ? 1 : 2;
     Zcc_VerbindeAktoren(Umgebung, Id, RelaisKanal, RelaisFunktion, 1);
     Zcc_VerbindeAktoren(Umgebung, Id, 1, AusgangFunktion, 1);
     return;
@@ -194,9 +193,9 @@ uint16_t App_BelegteAusgaenge(const ZccUmgebung* Umgebung) {
 
 void App_DefiniereEinUndAusgaenge(ZccUmgebung* Umgebung, uint32_t Argument, uint32_t) {
   Zcc_InitialisiereUmgebung(Umgebung, Argument);
-  Umgebung->Einheit = Value_GetNumber(TemperatureHysteresisSelectorId) != 0 ? ZCC_EINHEIT_FAHRENHEIT : 0;
-  Umgebung->DatumZeit = static_cast<uint32_t>(Value_GetNumber(SystemdatumId));
-  Umgebung->Tageszeit = static_cast<uint16_t>(Value_GetNumber(SystemzeitId));
+  Umgebung->Einheit = Value_GetNumber(Id_TemperatureHysteresisSelector) != 0 ? ZCC_EINHEIT_FAHRENHEIT : 0;
+  Umgebung->DatumZeit = static_cast<uint32_t>(Value_GetNumber(Id_Systemdatum));
+  Umgebung->Tageszeit = static_cast<uint16_t>(Value_GetNumber(Id_Systemzeit));
   // The solar system's shared run-time record belongs to the solar classes,
   // which set it up with their group.
   for (uint8_t& Flag : Umgebung->Anwendung.GesammelteFlags) Flag = 0;
@@ -213,53 +212,53 @@ void App_DefiniereEinUndAusgaenge(ZccUmgebung* Umgebung, uint32_t Argument, uint
   for (int32_t Relais = 1; Relais <= 7; ++Relais) Zcc_DefiniereRelais(Umgebung, Relais, ZCC_GERAET_REGLER);
   for (int32_t Ausgang = 1; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
     Zcc_DefiniereAusgang(Umgebung, Ausgang, ZCC_GERAET_REGLER,
-                         static_cast<uint8_t>(Ausgang_Lies(Ausgang, AusgangWert::Signal)));
+                         static_cast<uint8_t>(Value_GetMember(Ausgang, AusgangWert::Signal)));
   }
 
   for (int32_t Modul = 1; Modul <= APP_ANZAHL_MODULE; ++Modul) {
-    if (Modul_Lies(Modul, ModulWert::Aktiviert) == 0) continue;
+    if (Value_GetMember(Modul, ModulWert::Aktiviert) == 0) continue;
     const auto Geraet = static_cast<uint8_t>(ZCC_GERAET_MODUL1 + Modul - 1);
     for (int32_t Eingang = 0; Eingang < 6; ++Eingang) DefiniereEingang(Umgebung, 27 + 6 * (Modul - 1) + Eingang, Geraet);
     for (int32_t Relais = 0; Relais < 5; ++Relais) Zcc_DefiniereRelais(Umgebung, 16 + 5 * (Modul - 1) + Relais, Geraet);
   }
 
   for (int32_t Kreis = 1; Kreis <= APP_ANZAHL_HEIZKREISE; ++Kreis) {
-    if (Value_GetByPattern("Heizung_Heizkreis%d_Type", Kreis) == 0) continue;
+    if (Value_GetMember(Kreis, Heizung_HeizkreisWert::Type) == 0) continue;
     Zcc_DefiniereSensor(Umgebung, 56 + Kreis, ZCC_GERAET_VIRTUELL, ZCC_SENSOR_TEMPERATUR);
-    if (Value_GetByPattern("Heizung_Heizkreis%d_OFernzugriff", Kreis) != 0 &&
-        Value_GetByPattern("Heizung_Heizkreis%d_Fernzugriff_Modus", Kreis) == 2) {
+    if (Value_GetMember(Kreis, Heizung_HeizkreisWert::OFernzugriff) != 0 &&
+        Value_GetMember(Kreis, Heizung_HeizkreisWert::Fernzugriff_Modus) == 2) {
       Zcc_DefiniereSensor(Umgebung, 63 + Kreis, ZCC_GERAET_VIRTUELL, 0x0042);
     }
   }
 
   for (int32_t Rc = 1; Rc <= APP_ANZAHL_RAUMGERAETE; ++Rc) {
-    if (Rc_Lies(Rc, RcWert::Aktiviert) == 0) continue;
-    const auto Bestueckung = static_cast<uint32_t>(Rc_Lies(Rc, RcWert::Bestueckung1));
+    if (Value_GetMember(Rc, RcWert::Aktiviert) == 0) continue;
+    const auto Bestueckung = static_cast<uint32_t>(Value_GetMember(Rc, RcWert::Bestueckung1));
     Zcc_DefiniereSensor(Umgebung, 70 + Rc, ZCC_GERAET_RAUMGERAET, RaumgeraetMaske(Bestueckung));
   }
   Zcc_DefiniereSensor(Umgebung, 78, ZCC_GERAET_ZUSATZSENSOR, ZCC_SENSOR_TEMPERATUR);
 
   for (const auto& Gemeinsam : GemeinsameRelais) {
-    if (Value_GetNumber(Value_FindIdByName(Gemeinsam.Modus)) == 0) continue;
+    if (Value_GetNumber(Gemeinsam.Modus) == 0) continue;
     Zcc_DefiniereRelais(Umgebung, Gemeinsam.Relais, ZCC_GERAET_VIRTUELL);
     Zcc_SetRelaisMehrfachBelegbar(Umgebung, Gemeinsam.Relais, 1);
   }
 
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
     Zcc_SetRelaisMinimalWert(Umgebung, Relais,
-                             static_cast<uint8_t>(Prozent_Begrenzt(Relais_Lies(Relais, RelaisWert::MinDrehzahl))));
+                             static_cast<uint8_t>(Prozent_Begrenzt(Value_GetMember(Relais, RelaisWert::MinDrehzahl))));
     Zcc_SetRelaisBetriebsart(
         Umgebung, Relais,
-        Betriebsart(Umgebung, Relais_Lies(Relais, RelaisWert::Handbetrieb),
-                    App_WertId(Relais_GetValueId, Relais, static_cast<ValueId>(RelaisWert::Handbetrieb))));
+        Betriebsart(Umgebung, Value_GetMember(Relais, RelaisWert::Handbetrieb),
+                    Value_IdOf(Relais, RelaisWert::Handbetrieb)));
   }
   for (int32_t Ausgang = 1; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
-    Zcc_SetAusgangMinimalWert(Umgebung, Ausgang,
-                              static_cast<uint16_t>(Prozent_Begrenzt(Ausgang_Lies(Ausgang, AusgangWert::MinDrehzahl))));
+    const int32_t Minimum = Prozent_Begrenzt(Value_GetMember(Ausgang, AusgangWert::MinDrehzahl));
+    Zcc_SetAusgangMinimalWert(Umgebung, Ausgang, static_cast<uint16_t>(Minimum));
     Zcc_SetAusgangBetriebsart(
         Umgebung, Ausgang,
-        Betriebsart(Umgebung, Ausgang_Lies(Ausgang, AusgangWert::Handbetrieb),
-                    App_WertId(Ausgang_GetValueId, Ausgang, static_cast<ValueId>(AusgangWert::Handbetrieb))));
+        Betriebsart(Umgebung, Value_GetMember(Ausgang, AusgangWert::Handbetrieb),
+                    Value_IdOf(Ausgang, AusgangWert::Handbetrieb)));
   }
 
   Aktoren_DefiniereAlle(Umgebung);
@@ -279,11 +278,11 @@ uint16_t Aktoren_DefiniereAusgangFunktion(ZccUmgebung* Umgebung, int32_t Ausgang
 
 void Aktoren_DefiniereAlle(ZccUmgebung* Umgebung) {
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
-    Relais_Schreibe(Relais, RelaisWert::AktorFunktion, 0);
+    Value_SetMemberRaw(Relais, RelaisWert::AktorFunktion, 0);
     if (Zcc_GetRelaisMehrfachBelegbar(Umgebung, Relais)) Aktoren_DefiniereRelaisFunktion(Umgebung, Relais);
   }
   for (int32_t Ausgang = 1; Ausgang <= APP_ANZAHL_AUSGAENGE; ++Ausgang) {
-    Ausgang_Schreibe(Ausgang, AusgangWert::AktorFunktion, 0);
+    Value_SetMemberRaw(Ausgang, AusgangWert::AktorFunktion, 0);
     if (Zcc_GetAusgangMehrfachBelegbar(Umgebung, Ausgang)) Aktoren_DefiniereAusgangFunktion(Umgebung, Ausgang);
   }
   for (int32_t Nr = 1; Nr <= APP_ANZAHL_DEFINIERBARE_AKTOREN; ++Nr) DefiniereAktor(Umgebung, Nr);

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr ValueId TemperatureHysteresisSelectorId = 78;
-
 constexpr int32_t ArtWiderstand = 32;  // milliohms
 constexpr int32_t ArtSpannung = 4;     // microvolts
 
@@ -91,42 +89,42 @@ uint8_t* Teil(const ObjectDataRecord* Datensatz, int Block) {
   return nullptr;
 }
 
-bool Fahrenheit() { return Value_GetNumber(TemperatureHysteresisSelectorId) != 0; }
+bool Fahrenheit() { return Value_GetNumber(Id_TemperatureHysteresisSelector) != 0; }
 
-int16_t OffsetK(int32_t Sensor) { return static_cast<int16_t>(Sensor_Lies(Sensor, SensorWert::Offset_K)); }
-int16_t OffsetR(int32_t Sensor) { return static_cast<int16_t>(Sensor_Lies(Sensor, SensorWert::Offset_R)); }
+int16_t OffsetK(int32_t Sensor) { return static_cast<int16_t>(Value_GetMember(Sensor, SensorWert::Offset_K)); }
+int16_t OffsetR(int32_t Sensor) { return static_cast<int16_t>(Value_GetMember(Sensor, SensorWert::Offset_R)); }
 
 // Whole units of an accumulator moved into a pair of totals kept below 10^9.
 void ZaehleVolumen(int32_t Sensor, uint32_t Einheiten) {
   if (Einheiten == 0) return;
-  auto L = static_cast<uint32_t>(Volumenstrom_Lies(Sensor, VolumenstromWert::TotalWert_L));
-  auto Intern = static_cast<uint32_t>(Volumenstrom_Lies(Sensor, VolumenstromWert::TotalWertInternal_L));
+  auto L = static_cast<uint32_t>(Value_GetMember(Sensor, SensorVolumenstromWert::TotalWert_L));
+  auto Intern = static_cast<uint32_t>(Value_GetMember(Sensor, SensorVolumenstromWert::TotalWertInternal_L));
   Zcc_AddiereModulo(&L, static_cast<int32_t>(Einheiten));
   Zcc_AddiereModulo(&Intern, static_cast<int32_t>(Einheiten));
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::TotalWert_L, static_cast<int32_t>(L));
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::TotalWertInternal_L, static_cast<int32_t>(Intern));
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::TotalWert_G, static_cast<int32_t>(L / LiterProGallone));
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::TotalWert_L, static_cast<int32_t>(L));
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::TotalWertInternal_L, static_cast<int32_t>(Intern));
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::TotalWert_G, static_cast<int32_t>(L / LiterProGallone));
   if (uint8_t* Summen = Teil(SensorVolumenstrom_GetDataRecord(Sensor), 2)) {
     Settings_MarkChanged(Summen, VolumenstromBytes, 1);
   }
 }
 
 void SchreibeFluss(int32_t Sensor, int32_t LiterProStunde, uint8_t Status) {
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::Wert_LpH, LiterProStunde);
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::Wert_GpH, static_cast<int32_t>(LiterProStunde / LiterProGallone));
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::Status, Status);
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::Wert_LpH, LiterProStunde);
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::Wert_GpH, static_cast<int32_t>(LiterProStunde / LiterProGallone));
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::Status, Status);
 }
 
 void SchreibeDruck(int32_t Sensor, int32_t Bar, int32_t Psi) {
-  Druck_Schreibe(Sensor, DruckWert::Wert_Bar, Bar);
-  Druck_Schreibe(Sensor, DruckWert::Wert_Psi, Psi);
+  Value_SetMemberRaw(Sensor, SensorDruckWert::Wert_Bar, Bar);
+  Value_SetMemberRaw(Sensor, SensorDruckWert::Wert_Psi, Psi);
 }
 
 // A resistance input of the controller or of a module: its temperature
 // record, switch state and operating-mode switch by its type. A module's
 // switch input has no temperature (status 6).
 void WandleEingang(int32_t Sensor, bool Gelesen, int64_t Milliohm, bool Modul) {
-  const int32_t Typ = Sensor_Lies(Sensor, SensorWert::Type);
+  const int32_t Typ = Value_GetMember(Sensor, SensorWert::Type);
   SensorErgebnis E = KeinWert(SENSORSTATUS_NICHT_KONFIGURIERT);
   int32_t Geschlossen = 0;
   int8_t Betriebsart = 0;
@@ -136,7 +134,7 @@ void WandleEingang(int32_t Sensor, bool Gelesen, int64_t Milliohm, bool Modul) {
     E = KeinWert(SENSORSTATUS_FEHLER);
     if (Typ == SENSORTYP_BEREICHSCODIERT) BetriebsartStatus = SENSORSTATUS_FEHLER;
   } else if (Typ == SENSORTYP_SCHALTER) {
-    const bool Invertiert = Schalter_Lies(Sensor, SchalterWert::Invertiert) != 0;
+    const bool Invertiert = Value_GetMember(Sensor, SensorSchalterWert::Invertiert) != 0;
     Geschlossen = Invertiert ? Milliohm > SchalterInvertiertOffenBis : Milliohm <= SchalterGeschlossenBis;
     const int32_t Wert = Geschlossen ? -SENSOR_KEIN_WERT : SENSOR_KEIN_WERT;
     E = Ergebnis(Wert, Wert, Modul ? SENSORSTATUS_NICHT_KONFIGURIERT : SENSORSTATUS_GUELTIG);
@@ -149,9 +147,9 @@ void WandleEingang(int32_t Sensor, bool Gelesen, int64_t Milliohm, bool Modul) {
   }
   E.Flags = SENSOR_MOEGLICH;
   Sensoren_SetErgebnis(Sensor, E);
-  Schalter_Schreibe(Sensor, SchalterWert::Wert, Geschlossen);
-  Betriebsartenschalter_Schreibe(Sensor, BetriebsartenschalterWert::Betriebsart, Betriebsart);
-  Betriebsartenschalter_Schreibe(Sensor, BetriebsartenschalterWert::Status, BetriebsartStatus);
+  Value_SetMemberRaw(Sensor, SensorSchalterWert::Wert, Geschlossen);
+  Value_SetMemberRaw(Sensor, SensorBetriebsartenschalterWert::Betriebsart, Betriebsart);
+  Value_SetMemberRaw(Sensor, SensorBetriebsartenschalterWert::Status, BetriebsartStatus);
 }
 
 // An input without reading: no value with the status, switch open.
@@ -159,8 +157,8 @@ void OhneEingang(int32_t Sensor, uint8_t Status, uint8_t Flags) {
   SensorErgebnis E = KeinWert(Status);
   E.Flags = Flags;
   Sensoren_SetErgebnis(Sensor, E);
-  Schalter_Schreibe(Sensor, SchalterWert::Wert, 0);
-  Betriebsartenschalter_Schreibe(Sensor, BetriebsartenschalterWert::Status, Status);
+  Value_SetMemberRaw(Sensor, SensorSchalterWert::Wert, 0);
+  Value_SetMemberRaw(Sensor, SensorBetriebsartenschalterWert::Status, Status);
 }
 
 void Regeleingaenge_Aktualisiere() {
@@ -176,8 +174,8 @@ void Regeleingaenge_Aktualisiere() {
 }
 
 void Impulseingang_Aktualisiere() {
-  const auto Volumen = static_cast<uint32_t>(Value_GetNumber(
-      App_WertId(SensorVolumenstromImpuls_GetValueId, ImpulsSensor, 1)));  // _VolumenProImpuls
+  const auto Volumen =
+      static_cast<uint32_t>(Value_GetMember(ImpulsSensor, SensorVolumenstromImpulsWert::VolumenProImpuls));
   PulseInput* Puls = Controller_GetPulseInput(0, static_cast<int32_t>(Volumen) * ImpulsTimeoutProVolumen);
   SensorErgebnis E = Sensoren_GetErgebnis(ImpulsSensor);
   E.Flags = Puls != nullptr ? SENSOR_MOEGLICH : 0;
@@ -216,15 +214,15 @@ void AnalogFluss(int32_t Sensor, int64_t* Rest, double Volt) {
     SchreibeFluss(Sensor, 0, SENSORSTATUS_FEHLER);
     return;
   }
-  const double Minimum = Analog_Lies(Sensor, AnalogWert::VolumenstromMinimum);
-  const double Maximum = Analog_Lies(Sensor, AnalogWert::VolumenstromMaximum);
+  const double Minimum = Value_GetMember(Sensor, SensorGrundfosAnalogWert::VolumenstromMinimum);
+  const double Maximum = Value_GetMember(Sensor, SensorGrundfosAnalogWert::VolumenstromMaximum);
   double LiterProMinute = Minimum + (Maximum - Minimum) * (Volt - 0.5) / 3.0;
   if (LiterProMinute < Minimum) LiterProMinute = 0.0;
   const auto LiterProStunde = static_cast<int32_t>(std::trunc(LiterProMinute * 60.0));
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::Wert_LpH, LiterProStunde);
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::Wert_GpH,
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::Wert_LpH, LiterProStunde);
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::Wert_GpH,
                         static_cast<int32_t>(std::trunc(LiterProMinute * 60.0 / LiterProGallone)));
-  Volumenstrom_Schreibe(Sensor, VolumenstromWert::Status, SENSORSTATUS_GUELTIG);
+  Value_SetMemberRaw(Sensor, SensorVolumenstromWert::Status, SENSORSTATUS_GUELTIG);
   *Rest += std::llround(LiterProMinute / 60.0 * 1000000.0);
   const int64_t Liter = *Rest / 1000000;
   *Rest %= 1000000;
@@ -236,7 +234,7 @@ void AnalogDruck(int32_t Sensor, double Volt) {
     SchreibeDruck(Sensor, SENSOR_KEIN_WERT, SENSOR_KEIN_WERT);
     return;
   }
-  double Bar = Analog_Lies(Sensor, AnalogWert::DruckMaximum) * (Volt - 0.5) / 3.0 / 10.0;
+  double Bar = Value_GetMember(Sensor, SensorGrundfosAnalogWert::DruckMaximum) * (Volt - 0.5) / 3.0 / 10.0;
   if (Bar < 0.0) Bar = 0.0;
   SchreibeDruck(Sensor, Auf16(100.0 * Bar), Auf16(100.0 * Bar / BarProZehnPsi));
 }
@@ -244,13 +242,13 @@ void AnalogDruck(int32_t Sensor, double Volt) {
 void AnalogFeuchte(int32_t Sensor, double Volt) {
   int32_t Prozent = 0;
   if (Volt > 0.31 && Volt < 3.12) Prozent = std::clamp(static_cast<int32_t>(std::trunc(125.0 * Volt / 3.3 - 12.5)), 0, 100);
-  Luftfeuchtigkeit_Schreibe(Sensor, LuftfeuchtigkeitWert::Wert, Prozent);
+  Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::Wert, Prozent);
 }
 
 void Analogsensoren_Aktualisiere() {
   for (size_t I = 0; I < std::size(Analogsensoren); ++I) {
     const Analogsensor& A = Analogsensoren[I];
-    const int32_t Art = Analog_Lies(A.Sensor, AnalogWert::Type);
+    const int32_t Art = Value_GetMember(A.Sensor, SensorGrundfosAnalogWert::Type);
     const double Temperatur = LiesVolt(A.TemperaturKanal);
     const double Zweite = LiesVolt(A.ZweiterKanal);
     SensorErgebnis E = KeinWert(SENSORSTATUS_NICHT_KONFIGURIERT);
@@ -271,7 +269,7 @@ void Analogsensoren_Aktualisiere() {
     if (Art == 3) {
       AnalogFeuchte(A.Sensor, Zweite);
     } else {
-      Luftfeuchtigkeit_Schreibe(A.Sensor, LuftfeuchtigkeitWert::Wert, 0);
+      Value_SetMemberRaw(A.Sensor, SensorLuftfeuchtigkeitWert::Wert, 0);
     }
   }
 }
@@ -279,12 +277,12 @@ void Analogsensoren_Aktualisiere() {
 void Module_Aktualisiere() {
   const int32_t Bedient = Edition_GetRecord()->ModuleCount;
   for (int32_t Modul = 1; Modul <= APP_ANZAHL_MODULE; ++Modul) {
-    const bool Aktiviert = Modul_Lies(Modul, ModulWert::Aktiviert) != 0;
+    const bool Aktiviert = Value_GetMember(Modul, ModulWert::Aktiviert) != 0;
     const bool Online = Bus_ModulAlter[Modul - 1] < BUS_ALTER_ONLINE_GRENZE;
-    Modul_Schreibe(Modul, ModulWert::Vorhanden, Modul <= Bedient ? 1 : 0);
-    Modul_Schreibe(Modul, ModulWert::Online, Online ? 1 : 0);
+    Value_SetMemberRaw(Modul, ModulWert::Vorhanden, Modul <= Bedient ? 1 : 0);
+    Value_SetMemberRaw(Modul, ModulWert::Online, Online ? 1 : 0);
     const uint8_t Status = !Aktiviert ? SENSORSTATUS_NICHT_KONFIGURIERT : (Online ? 9 : SENSORSTATUS_FEHLER);
-    Modul_Schreibe(Modul, ModulWert::Status, Status);
+    Value_SetMemberRaw(Modul, ModulWert::Status, Status);
     for (int32_t Eingang = 0; Eingang < BUS_EINGAENGE_PRO_MODUL; ++Eingang) {
       const int32_t Index = (Modul - 1) * BUS_EINGAENGE_PRO_MODUL + Eingang;
       const int32_t Sensor = ErsterModulSensor + Index;
@@ -301,22 +299,22 @@ void Module_Aktualisiere() {
 // when they take it from the app (mode 2).
 void Heizkreise_Aktualisiere() {
   for (int32_t Kreis = 1; Kreis <= APP_ANZAHL_HEIZKREISE; ++Kreis) {
-    const bool Aktiv = Value_GetByPattern("Heizung_Heizkreis%d_Type", Kreis) != 0;
+    const bool Aktiv = Value_GetMember(Kreis, Heizung_HeizkreisWert::Type) != 0;
     SensorErgebnis E = KeinWert(SENSORSTATUS_NICHT_KONFIGURIERT);
     if (Aktiv) {
-      const bool Fehler = Value_GetByPattern("Heizung_Heizkreis%d_Status", Kreis) == SENSORSTATUS_FEHLER;
-      E = Ergebnis(Value_GetByPattern("Heizung_Heizkreis%d_TVorlaufSoll_C", Kreis),
-                   Value_GetByPattern("Heizung_Heizkreis%d_TVorlaufSoll_F", Kreis),
+      const bool Fehler = Value_GetMember(Kreis, Heizung_HeizkreisWert::Status) == SENSORSTATUS_FEHLER;
+      E = Ergebnis(Value_GetMember(Kreis, Heizung_HeizkreisWert::TVorlaufSoll_C),
+                   Value_GetMember(Kreis, Heizung_HeizkreisWert::TVorlaufSoll_F),
                    Fehler ? SENSORSTATUS_FEHLER : SENSORSTATUS_GUELTIG);
       E.Flags = SENSOR_MOEGLICH;
     }
     Sensoren_SetErgebnis(ErsterHeizkreisSensor + Kreis - 1, E);
 
     SensorErgebnis Fern = KeinWert(SENSORSTATUS_NICHT_KONFIGURIERT);
-    if (Aktiv && Value_GetByPattern("Heizung_Heizkreis%d_OFernzugriff", Kreis) != 0 &&
-        Value_GetByPattern("Heizung_Heizkreis%d_Fernzugriff_Modus", Kreis) == 2) {
-      Fern = Ergebnis(Value_GetByPattern("Heizung_Heizkreis%d_Fernzugriff_SensorApp_Wert_K", Kreis),
-                      Value_GetByPattern("Heizung_Heizkreis%d_Fernzugriff_SensorApp_Wert_R", Kreis),
+    if (Aktiv && Value_GetMember(Kreis, Heizung_HeizkreisWert::OFernzugriff) != 0 &&
+        Value_GetMember(Kreis, Heizung_HeizkreisWert::Fernzugriff_Modus) == 2) {
+      Fern = Ergebnis(Value_GetMember(Kreis, Heizung_HeizkreisWert::Fernzugriff_SensorApp_Wert_K),
+                      Value_GetMember(Kreis, Heizung_HeizkreisWert::Fernzugriff_SensorApp_Wert_R),
                       SENSORSTATUS_GUELTIG);
       Fern.Flags = SENSOR_MOEGLICH;
     }
@@ -328,12 +326,12 @@ void Raumgeraete_Aktualisiere() {
   for (int32_t Rc = 1; Rc <= APP_ANZAHL_RAUMGERAETE; ++Rc) {
     const int32_t Sensor = ErsterRaumgeraetSensor + Rc - 1;
     const BusRaumgeraet& R = Bus_Raumgeraet[Rc - 1];
-    if (Rc_Lies(Rc, RcWert::Aktiviert) == 0) {
+    if (Value_GetMember(Rc, RcWert::Aktiviert) == 0) {
       OhneEingang(Sensor, SENSORSTATUS_NICHT_KONFIGURIERT, 0);
-      Solltemperatur_Schreibe(Sensor, SolltemperaturWert::Wert_C, SENSOR_KEIN_WERT);
-      Solltemperatur_Schreibe(Sensor, SolltemperaturWert::Wert_F, SENSOR_KEIN_WERT);
+      Value_SetMemberRaw(Sensor, SensorSolltemperaturWert::Wert_C, SENSOR_KEIN_WERT);
+      Value_SetMemberRaw(Sensor, SensorSolltemperaturWert::Wert_F, SENSOR_KEIN_WERT);
       SchreibeDruck(Sensor, SENSOR_KEIN_WERT, SENSOR_KEIN_WERT);
-      Luftfeuchtigkeit_Schreibe(Sensor, LuftfeuchtigkeitWert::Wert, 0);
+      Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::Wert, 0);
       continue;
     }
     // A unit that stopped reporting has no valid value left.
@@ -353,16 +351,16 @@ void Raumgeraete_Aktualisiere() {
       SollC = R.Solltemperatur / 10;
       SollF = SollC * 9 / 5 + 320;
     }
-    Solltemperatur_Schreibe(Sensor, SolltemperaturWert::Wert_C, SollC);
-    Solltemperatur_Schreibe(Sensor, SolltemperaturWert::Wert_F, SollF);
+    Value_SetMemberRaw(Sensor, SensorSolltemperaturWert::Wert_C, SollC);
+    Value_SetMemberRaw(Sensor, SensorSolltemperaturWert::Wert_F, SollF);
 
-    Luftfeuchtigkeit_Schreibe(Sensor, LuftfeuchtigkeitWert::Wert,
+    Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::Wert,
                               (Gueltig & BUS_RC_LUFTFEUCHTIGKEIT) ? R.Luftfeuchtigkeit / 100 : 0);
 
     const bool MitBetriebsart = (Gueltig & BUS_RC_BETRIEBSART) != 0;
     const int32_t Betriebsart = MitBetriebsart && R.Betriebsart >= 1 && R.Betriebsart <= 9 ? R.Betriebsart : 0;
-    Betriebsartenschalter_Schreibe(Sensor, BetriebsartenschalterWert::Betriebsart, Betriebsart);
-    Betriebsartenschalter_Schreibe(Sensor, BetriebsartenschalterWert::Status,
+    Value_SetMemberRaw(Sensor, SensorBetriebsartenschalterWert::Betriebsart, Betriebsart);
+    Value_SetMemberRaw(Sensor, SensorBetriebsartenschalterWert::Status,
                                    MitBetriebsart ? SENSORSTATUS_GUELTIG : SENSORSTATUS_FEHLER);
 
     if (Gueltig & BUS_RC_DRUCK) {
@@ -499,35 +497,35 @@ uint8_t Sensoren_Lesen(ZccUmgebung*, uint8_t Sensor, uint16_t Faehigkeit, int32_
     }
     case ZCC_SENSOR_VOLUMENSTROM:
       if (SensorVolumenstrom_GetValueId(Sensor) == 0) return Fehlt(Wert);
-      *Wert = Volumenstrom_Lies(Sensor, F ? VolumenstromWert::Wert_GpH : VolumenstromWert::Wert_LpH);
-      return static_cast<uint8_t>(Volumenstrom_Lies(Sensor, VolumenstromWert::Status));
+      *Wert = Value_GetMember(Sensor, F ? SensorVolumenstromWert::Wert_GpH : SensorVolumenstromWert::Wert_LpH);
+      return static_cast<uint8_t>(Value_GetMember(Sensor, SensorVolumenstromWert::Status));
     case ZCC_SENSOR_DRUCK:
       if (SensorDruck_GetValueId(Sensor) == 0) return Fehlt(Wert);
-      *Wert = Druck_Lies(Sensor, F ? DruckWert::Wert_Psi : DruckWert::Wert_Bar);
-      return StatusNachWert(Druck_Lies(Sensor, DruckWert::Wert_Bar));
+      *Wert = Value_GetMember(Sensor, F ? SensorDruckWert::Wert_Psi : SensorDruckWert::Wert_Bar);
+      return StatusNachWert(Value_GetMember(Sensor, SensorDruckWert::Wert_Bar));
     case ZCC_SENSOR_SOLLTEMPERATUR:
       if (SensorSolltemperatur_GetValueId(Sensor) == 0) return Fehlt(Wert);
-      *Wert = Solltemperatur_Lies(Sensor, F ? SolltemperaturWert::Wert_F : SolltemperaturWert::Wert_C);
-      return StatusNachWert(Solltemperatur_Lies(Sensor, SolltemperaturWert::Wert_C));
+      *Wert = Value_GetMember(Sensor, F ? SensorSolltemperaturWert::Wert_F : SensorSolltemperaturWert::Wert_C);
+      return StatusNachWert(Value_GetMember(Sensor, SensorSolltemperaturWert::Wert_C));
     case ZCC_SENSOR_EINSTRAHLUNG:
       if (SensorEinstrahlung_GetValueId(Sensor) == 0) return Fehlt(Wert);
-      *Wert = Value_GetNumber(App_WertId(SensorEinstrahlung_GetValueId, Sensor, 1));  // _Wert
+      *Wert = Value_GetMember(Sensor, SensorEinstrahlungWert::Wert);
       return SENSORSTATUS_GUELTIG;
     case ZCC_SENSOR_SCHALTER:
     case ZCC_SENSOR_SCHALTER | ZCC_SENSOR_NULL:
       if (SensorSchalter_GetValueId(Sensor) == 0) return Fehlt(Wert);
-      *Wert = Schalter_Lies(Sensor, SchalterWert::Wert) & 1;
+      *Wert = Value_GetMember(Sensor, SensorSchalterWert::Wert) & 1;
       return SENSORSTATUS_GUELTIG;
     case ZCC_SENSOR_BETRIEBSARTENSCHALTER:
       if (SensorBetriebsartenschalter_GetValueId(Sensor) == 0) return Fehlt(Wert);
-      *Wert = Betriebsartenschalter_Lies(Sensor, BetriebsartenschalterWert::Betriebsart);
+      *Wert = Value_GetMember(Sensor, SensorBetriebsartenschalterWert::Betriebsart);
       return SENSORSTATUS_GUELTIG;
     case ZCC_SENSOR_NULL:
       *Wert = 0;
       return SENSORSTATUS_GUELTIG;
     case ZCC_SENSOR_LUFTFEUCHTIGKEIT:
       if (SensorLuftfeuchtigkeit_GetValueId(Sensor) == 0) return Fehlt(Wert);
-      *Wert = Luftfeuchtigkeit_Lies(Sensor, LuftfeuchtigkeitWert::Wert);
+      *Wert = Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::Wert);
       return SENSORSTATUS_GUELTIG;
     default:
       return Fehlt(Wert);

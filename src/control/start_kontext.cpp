@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr ValueId SolarSystemIdId = 3948;
 
 // The steps of a run. The block groups 1 to 8 (solar system, optional
 // functions, heating demands and circuits, heat-quantity measurement, the
@@ -19,7 +18,7 @@ void FuehreAus(AppStartKontext* K) {
   ZccUmgebung* U = K->Umgebung;
   switch (K->SchrittNr) {
     case 0:
-      App_DefiniereEinUndAusgaenge(U, K->Argument, static_cast<uint32_t>(Value_GetNumber(SolarSystemIdId)));
+      App_DefiniereEinUndAusgaenge(U, K->Argument, static_cast<uint32_t>(Value_GetNumber(Id_Solar_SystemId)));
       break;
     case 1:
       U->Anwendung.RelaisBelegtNachGruppe2 = App_BelegteRelais(U);

@@ -63,17 +63,14 @@ void CountDown(std::atomic<int8_t>& Counter) {
   }
 }
 
-// Block objects that a menu created and nobody confirmed, by group: their
-// new-function flags and how many slots each group has.
-constexpr struct {
-  int32_t Group;
-  const char* NewFlag;
-  int32_t Count;
-} UnconfirmedObjects[] = {
-    {2, "Solar_Wf%d_NeueFunktion", 16},          {3, "Anlage_Wf%d_NeueFunktion", 16},
-    {5, "Heizung_Wf%d_NeueFunktion", 16},        {6, "Heizung_Heizkreis%d_NeueFunktion", 7},
-    {7, "Wmz%d_NeueFunktion", 7},
-};
+// Block objects that a menu created and nobody confirmed, by group: the
+// new-function flag of each numbered slot.
+template <typename Member>
+void DeleteUnconfirmed(ZccUmgebung* Environment, int32_t Group, int32_t Count, Member NewFlag) {
+  for (int32_t Number = 1; Number <= Count; ++Number) {
+    if (Value_GetMember(Number, NewFlag) != 0) Zcc_LoescheBlockObjekt(Environment, Group, Number);
+  }
+}
 
 }  // namespace
 
@@ -85,11 +82,11 @@ Zvm_Error Controller_InitFramework() {
   ZccUmgebung* Environment = Aktoren_GetUmgebung();
   Aktoren_BindeUmgebung(Environment);
   App_KonfiguriereVollstaendig(Environment, 1);
-  for (const auto& Objects : UnconfirmedObjects) {
-    for (int32_t Number = 1; Number <= Objects.Count; ++Number) {
-      if (Value_GetByPattern(Objects.NewFlag, Number) != 0) Zcc_LoescheBlockObjekt(Environment, Objects.Group, Number);
-    }
-  }
+  DeleteUnconfirmed(Environment, 2, Solar_Wf_LastNumber, Solar_WfWert::NeueFunktion);
+  DeleteUnconfirmed(Environment, 3, Anlage_Wf_LastNumber, Anlage_WfWert::NeueFunktion);
+  DeleteUnconfirmed(Environment, 5, Heizung_Wf_LastNumber, Heizung_WfWert::NeueFunktion);
+  DeleteUnconfirmed(Environment, 6, Heizung_Heizkreis_LastNumber, Heizung_HeizkreisWert::NeueFunktion);
+  DeleteUnconfirmed(Environment, 7, Wmz_LastNumber, WmzWert::NeueFunktion);
   return ZVM_OK;
 }
 

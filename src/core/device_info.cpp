@@ -14,11 +14,11 @@ void OnStringRecord(int32_t RecordIndex, const char* String1, const char* String
 }  // namespace
 
 void Controller_InitDeviceInfo() {
-  Version_SetString(VersionId_VadoVersionsnummer, "-");
-  Version_SetString(VersionId_VadoArtikelnummer, "");
+  Version_SetString(Id_Vado_Versionsnummer, "-");
+  Version_SetString(Id_Vado_Artikelnummer, "");
   // Without a loaded chain there are no records and nothing happens; a later
   // record overwrites an earlier one.
   Zvm_Config_ForEachStringRecord(OnStringRecord, nullptr);
-  Version_SetString(VersionId_BiosVersionsnummer, "-");
-  Value_SetRawById(VersionId_BiosCustomizationId, static_cast<int32_t>(Edition_GetId()));
+  Version_SetString(Id_Bios_Versionsnummer, "-");
+  Value_SetRawById(Id_Bios_CustomizationId, static_cast<int32_t>(Edition_GetId()));
 }

@@ -1,8 +1,7 @@
 #include "core/edition.h"
 
-#include <cstdio>
-
 #include "control/weekly_timers.h"
+#include "core/named_values.h"
 #include "core/object_maps.h"
 #include "core/settings.h"
 #include "core/value_access.h"
@@ -52,31 +51,25 @@ const EditionTexts& Texts() {
   return Editions[sizeof Editions / sizeof Editions[0] - 1];
 }
 
-// ---- The hooks write named settings of the new block's record.
-
-// The id of a value whose name is Format with the number filled in; 0 when
-// the table has none.
-ValueId IdOf(const char* Format, int32_t Number) {
-  char Name[96];
-  std::snprintf(Name, sizeof Name, Format, static_cast<int>(Number));
-  return Value_FindIdByName(Name);
-}
+// ---- The hooks write settings of the new block's record.
 
 // Block defaults are written raw: the creating block reports its record.
-void Put(const char* Format, int32_t Number, int32_t Value) {
-  ValueId Id = IdOf(Format, Number);
-  if (Id != 0) Value_SetRawById(Id, Value);
+template <typename Member>
+void Put(int32_t Number, Member M, int32_t Value) {
+  Value_SetMemberRaw(Number, M, Value);
 }
 
-int32_t Read(const char* Format, int32_t Number) {
-  ValueId Id = IdOf(Format, Number);
+template <typename Member>
+int32_t Read(int32_t Number, Member M) {
+  const ValueId Id = Value_IdOf(Number, M);
   return Id != 0 ? Value_GetById(Id) : 0;
 }
 
 // A temperature-difference pair: the K copy and the R copy.
-void PutPair(const char* KFormat, const char* RFormat, int32_t Number, int32_t K, int32_t R) {
-  Put(KFormat, Number, K);
-  Put(RFormat, Number, R);
+template <typename Member>
+void PutPair(int32_t Number, Member KCopy, Member RCopy, int32_t K, int32_t R) {
+  Put(Number, KCopy, K);
+  Put(Number, RCopy, R);
 }
 
 bool Applies() { return Edition_HasFlag(EDITION_FLAG_VARNO) != 0; }
@@ -99,13 +92,13 @@ void ClearOption(const ObjectDataRecord* Object, uint8_t Bit) {
 
 // The actuators of a system optional function lose their speed control.
 void ClearSpeedControl(int32_t Slot) {
-  static const char* const ActuatorNumbers[] = {"Anlage_Wf%d_Relais1_Nr", "Anlage_Wf%d_Relais2_Nr",
-                                                "Anlage_Wf%d_Relais3_Nr"};
-  for (const char* Format : ActuatorNumbers) {
-    int32_t Actuator = Read(Format, Slot);
+  static constexpr Anlage_WfWert ActuatorNumbers[] = {Anlage_WfWert::Relais1_Nr, Anlage_WfWert::Relais2_Nr,
+                                                      Anlage_WfWert::Relais3_Nr};
+  for (Anlage_WfWert Member : ActuatorNumbers) {
+    int32_t Actuator = Read(Slot, Member);
     if (Actuator <= 0) continue;
-    ClearOption(Relais_GetDataRecord(Read("Aktor%d_RelaisNr", Actuator)), RelaySpeedControl);
-    ClearOption(Ausgang_GetDataRecord(Read("Aktor%d_AusgangNr", Actuator)), OutputSpeedControl);
+    ClearOption(Relais_GetDataRecord(Read(Actuator, AktorWert::RelaisNr)), RelaySpeedControl);
+    ClearOption(Ausgang_GetDataRecord(Read(Actuator, AktorWert::AusgangNr)), OutputSpeedControl);
   }
 }
 
@@ -118,8 +111,6 @@ enum : int32_t {
   HeizungThBwErwaermung = 2,
   WmzWaermemenge = 1,
 };
-
-constexpr int32_t SchaltuhrOwnerOffset = 135;  // Heizung_HeizkreisN_SchaltuhrNr from the circuit's root
 
 }  // namespace
 
@@ -170,48 +161,50 @@ const uint8_t* Edition_GetBootBitmap() { return nullptr; }
 
 Zvm_Error Edition_PasseSolarWfKlasse2An(int32_t Field) {
   if (!Applies() || !InRange(Field, 3)) return 0;
-  PutPair("Solar_Wf%d_Bypass_dTein_K", "Solar_Wf%d_Bypass_dTein_R", Field, 30, 60);
-  PutPair("Solar_Wf%d_Bypass_dTaus_K", "Solar_Wf%d_Bypass_dTaus_R", Field, 20, 40);
+  PutPair(Field, Solar_Wf_BypassWert::dTein_K, Solar_Wf_BypassWert::dTein_R, 30, 60);
+  PutPair(Field, Solar_Wf_BypassWert::dTaus_K, Solar_Wf_BypassWert::dTaus_R, 20, 40);
   return 0;
 }
 
 Zvm_Error Edition_PasseSolarWfKlasse4An(int32_t) {
   if (!Applies()) return 0;
   // The target temperature has one record.
-  PutPair("Solar_Wf%d_Zieltemperatur_Anstieg_K", "Solar_Wf%d_Zieltemperatur_Anstieg_R", 1, 10, 20);
+  Value_SetRawById(Id_Solar_Wf1_Zieltemperatur_Anstieg_K, 10);
+  Value_SetRawById(Id_Solar_Wf1_Zieltemperatur_Anstieg_R, 20);
   return 0;
 }
 
 Zvm_Error Edition_PasseSolarWfKlasse9An(int32_t Store) {
   if (!Applies() || !InRange(Store, 5)) return 0;
-  PutPair("Solar_Wf%d_ExtWT_dTein_K", "Solar_Wf%d_ExtWT_dTein_R", Store, 50, 100);
-  PutPair("Solar_Wf%d_ExtWT_dTaus_K", "Solar_Wf%d_ExtWT_dTaus_R", Store, 30, 60);
+  PutPair(Store, Solar_Wf_ExtWTWert::dTein_K, Solar_Wf_ExtWTWert::dTein_R, 50, 100);
+  PutPair(Store, Solar_Wf_ExtWTWert::dTaus_K, Solar_Wf_ExtWTWert::dTaus_R, 30, 60);
   return 0;
 }
 
 Zvm_Error Edition_PasseAnlageWfAn(int32_t Slot) {
   if (!Applies() || !InRange(Slot, 16)) return 0;
   ClearSpeedControl(Slot);
-  switch (Read("Anlage_Wf%d_Type", Slot)) {
+  using W = Anlage_WfWert;
+  switch (Read(Slot, W::Type)) {
     case AnlageMischer:
-      Put("Anlage_Wf%d_Mischer_dtIntervall", Slot, 2);
+      Put(Slot, W::Mischer_dtIntervall, 2);
       break;
     case AnlageWaermeaustausch:
-      PutPair("Anlage_Wf%d_Waermeaustausch_dTEin_K", "Anlage_Wf%d_Waermeaustausch_dTEin_R", Slot, 50, 100);
-      PutPair("Anlage_Wf%d_Waermeaustausch_dTAus_K", "Anlage_Wf%d_Waermeaustausch_dTAus_R", Slot, 30, 60);
-      PutPair("Anlage_Wf%d_Waermeaustausch_dTSoll_K", "Anlage_Wf%d_Waermeaustausch_dTSoll_R", Slot, 60, 120);
+      PutPair(Slot, W::Waermeaustausch_dTEin_K, W::Waermeaustausch_dTEin_R, 50, 100);
+      PutPair(Slot, W::Waermeaustausch_dTAus_K, W::Waermeaustausch_dTAus_R, 30, 60);
+      PutPair(Slot, W::Waermeaustausch_dTSoll_K, W::Waermeaustausch_dTSoll_R, 60, 120);
       break;
     case AnlageFeststoffkessel:
-      Put("Anlage_Wf%d_Feststoffkessel_Mischer_dtIntervall", Slot, 2);
+      Put(Slot, W::Feststoffkessel_Mischer_dtIntervall, 2);
       break;
     case AnlageRuecklaufanhebung:
-      PutPair("Anlage_Wf%d_Ruecklaufanhebung_dTEin_K", "Anlage_Wf%d_Ruecklaufanhebung_dTEin_R", Slot, 50, 100);
-      PutPair("Anlage_Wf%d_Ruecklaufanhebung_dTAus_K", "Anlage_Wf%d_Ruecklaufanhebung_dTAus_R", Slot, 30, 60);
+      PutPair(Slot, W::Ruecklaufanhebung_dTEin_K, W::Ruecklaufanhebung_dTEin_R, 50, 100);
+      PutPair(Slot, W::Ruecklaufanhebung_dTAus_K, W::Ruecklaufanhebung_dTAus_R, 30, 60);
       break;
     case AnlageRLBeimischung:
-      Put("Anlage_Wf%d_RLBeimischung_Detektionswinkel", Slot, 60);
-      PutPair("Anlage_Wf%d_RLBeimischung_dTSoll_K", "Anlage_Wf%d_RLBeimischung_dTSoll_R", Slot, 150, 300);
-      Put("Anlage_Wf%d_RLBeimischung_Mischerlaufzeit", Slot, 140);
+      Put(Slot, W::RLBeimischung_Detektionswinkel, 60);
+      PutPair(Slot, W::RLBeimischung_dTSoll_K, W::RLBeimischung_dTSoll_R, 150, 300);
+      Put(Slot, W::RLBeimischung_Mischerlaufzeit, 140);
       break;
     default:
       break;
@@ -221,35 +214,35 @@ Zvm_Error Edition_PasseAnlageWfAn(int32_t Slot) {
 
 Zvm_Error Edition_PasseHeizungWfAn(int32_t Slot) {
   if (!Applies() || !InRange(Slot, 16)) return 0;
-  if (Read("Heizung_Wf%d_Type", Slot) != HeizungThBwErwaermung) return 0;
-  Put("Heizung_Wf%d_ThBwErwaermung_TEin_C", Slot, 500);
-  Put("Heizung_Wf%d_ThBwErwaermung_TEin_F", Slot, 1220);
-  Put("Heizung_Wf%d_ThBwErwaermung_TAus_C", Slot, 550);
-  Put("Heizung_Wf%d_ThBwErwaermung_TAus_F", Slot, 1320);
+  if (Read(Slot, Heizung_WfWert::Type) != HeizungThBwErwaermung) return 0;
+  Put(Slot, Heizung_WfWert::ThBwErwaermung_TEin_C, 500);
+  Put(Slot, Heizung_WfWert::ThBwErwaermung_TEin_F, 1220);
+  Put(Slot, Heizung_WfWert::ThBwErwaermung_TAus_C, 550);
+  Put(Slot, Heizung_WfWert::ThBwErwaermung_TAus_F, 1320);
   return 0;
 }
 
 Zvm_Error Edition_PasseHeizkreisAn(int32_t Circuit) {
   if (!Applies() || !InRange(Circuit, 7)) return 0;
-  Put("Heizung_Heizkreis%d_OSchaltuhr", Circuit, 1);
-  Put("Heizung_Heizkreis%d_Nachheizung_Modus", Circuit, 2);
-  if (Read("Heizung_Heizkreis%d_SchaltuhrNr", Circuit) == 0) {
-    ValueId Root = IdOf("Heizung_Heizkreis%d", Circuit);
-    int32_t Timer = Wsu_AllocateSchaltuhr(static_cast<ValueId>(Root + SchaltuhrOwnerOffset));
-    if (Timer > 0) Put("Heizung_Heizkreis%d_SchaltuhrNr", Circuit, Timer);
+  using W = Heizung_HeizkreisWert;
+  Put(Circuit, W::OSchaltuhr, 1);
+  Put(Circuit, W::Nachheizung_Modus, 2);
+  if (Read(Circuit, W::SchaltuhrNr) == 0) {
+    int32_t Timer = Wsu_AllocateSchaltuhr(Value_IdOf(Circuit, W::SchaltuhrNr));
+    if (Timer > 0) Put(Circuit, W::SchaltuhrNr, Timer);
   }
-  Put("Heizung_Heizkreis%d_OHeizgrenze", Circuit, 1);
-  Put("Heizung_Heizkreis%d_Heizgrenze", Circuit, 1);
-  Put("Heizung_Heizkreis%d_tSommerTagEin", Circuit, 360);
-  Put("Heizung_Heizkreis%d_tSommerTagAus", Circuit, 1320);
+  Put(Circuit, W::OHeizgrenze, 1);
+  Put(Circuit, W::Heizgrenze, 1);
+  Put(Circuit, W::tSommerTagEin, 360);
+  Put(Circuit, W::tSommerTagAus, 1320);
   return 0;
 }
 
 Zvm_Error Edition_PasseWmzAn(int32_t Number) {
   if (!Applies() || !InRange(Number, 7)) return 0;
-  if (Read("Wmz%d_Type", Number) != WmzWaermemenge) return 0;
-  Put("Wmz%d_FrostschutzArt", Number, 1);
-  Put("Wmz%d_FrostschutzGehalt", Number, 45);
+  if (Read(Number, WmzWert::Type) != WmzWaermemenge) return 0;
+  Put(Number, WmzWert::FrostschutzArt, 1);
+  Put(Number, WmzWert::FrostschutzGehalt, 45);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "control/app.h"
 #include "core/control_steps.h"
 #include "core/controller.h"
+#include "core/named_values.h"
 #include "core/production_test.h"
 #include "core/settings.h"
 #include "core/value_access.h"
@@ -18,22 +19,18 @@
 
 namespace {
 
-constexpr ValueId AutoSommerWinterzeitId = 72;
-constexpr ValueId SystemdatumId = 73;
-constexpr ValueId SystemdatumLevelId = 74;
-constexpr ValueId SystemzeitId = 75;
 
 constexpr int32_t LocalOffsetSeconds = 3600;
 constexpr uint32_t SecondsPerDay = 86400;
 // The clock's status: above this the time is valid; a failed read counts as it.
 constexpr int32_t ClockStatusInvalid = 3;
 
-bool SummerTimeRule() { return Value_GetById(AutoSommerWinterzeitId) != 0; }
+bool SummerTimeRule() { return Value_GetById(Id_AutoSommerWinterzeit) != 0; }
 
 // The date's day with the edited minute of the day, as UTC.
 Zvm_Error WriteClock() {
-  uint32_t Date = static_cast<uint32_t>(Value_GetById(SystemdatumId));
-  int32_t Minute = Value_GetById(SystemzeitId);
+  uint32_t Date = static_cast<uint32_t>(Value_GetById(Id_Systemdatum));
+  int32_t Minute = Value_GetById(Id_Systemzeit);
   Zvm_DateTime Local = Date / SecondsPerDay * SecondsPerDay + static_cast<uint32_t>(Minute * 60);
   Zvm_DateTime Utc = SummerTimeRule() ? Zvm_DateTime_LocalToUtc(Local, LocalOffsetSeconds)
                                       : Zvm_DateTime_SubtractOffset(Local, LocalOffsetSeconds);
@@ -49,12 +46,12 @@ void ReadClock() {
     Zvm_DateTime Utc = static_cast<Zvm_DateTime>(Time);
     Zvm_DateTime Local = SummerTimeRule() ? Zvm_DateTime_UtcToLocal(Utc, LocalOffsetSeconds)
                                           : Zvm_DateTime_AddOffset(Utc, LocalOffsetSeconds);
-    Value_SetRawById(SystemdatumId, static_cast<int32_t>(Local));
-    Value_SetRawById(SystemzeitId, static_cast<int32_t>(Local % SecondsPerDay / 60));
-  } else if (Value_GetById(SystemdatumId) == 0) {
-    Value_SetRawById(SystemdatumId, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 1, 1, 12, 1, 0)));
+    Value_SetRawById(Id_Systemdatum, static_cast<int32_t>(Local));
+    Value_SetRawById(Id_Systemzeit, static_cast<int32_t>(Local % SecondsPerDay / 60));
+  } else if (Value_GetById(Id_Systemdatum) == 0) {
+    Value_SetRawById(Id_Systemdatum, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 1, 1, 12, 1, 0)));
   }
-  Value_SetRawById(SystemdatumLevelId, Status);
+  Value_SetRawById(Id_SystemdatumLevel, Status);
   Controller_UpdateCycleFlags(CYCLE_READ_CLOCK | CYCLE_CLOCK_VALID, Valid ? CYCLE_CLOCK_VALID : 0);
 }
 

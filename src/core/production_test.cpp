@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/app.h"
+#include "core/named_values.h"
 #include "core/value_access.h"
 #include "platform/components.h"
 #include "ranges/range_contract.h"
@@ -18,17 +19,15 @@ namespace {
 constexpr uint32_t ArmedPattern = 0x7E57A12Du;
 constexpr uint32_t DisarmedPattern = 0x0FF0D15Au;
 
-constexpr ValueId SystemdatumId = 73;
-constexpr ValueId SensorS21Id = 628;        // Sensor_Regler_S21_Wert_C
-constexpr ValueId SensorS22Id = 645;        // Sensor_Regler_S22_Wert_C
-constexpr ValueId SpannungS21Id = 936;      // SensorGrundfosAnalog_Regler_S21_Spannung2
-constexpr ValueId SpannungS22Id = 942;      // SensorGrundfosAnalog_Regler_S22_Spannung2
-constexpr ValueId RelaisR1Id = 19963;       // Produktionstest_Relais_R1_Handbetrieb .. R15
-constexpr ValueId TestModusId = 19978;      // Produktionstest_Ausgang_TestModus
-constexpr ValueId AusgangA1Id = 19979;      // Produktionstest_Ausgang_A1_Handbetrieb .. A4
-constexpr ValueId SdKarteTestId = 19983;    // Produktionstest_SDKarte_Test
-constexpr ValueId TastenTestId = 19984;     // Produktionstest_Tasten_Test
-constexpr ValueId LedTestId = 19985;        // Produktionstest_Led_Test
+// The relays' and outputs' test selections are consecutive ids.
+constexpr ValueId RelaisR1Id = Id_Produktionstest_Relais_R1_Handbetrieb;
+constexpr ValueId AusgangA1Id = Id_Produktionstest_Ausgang_A1_Handbetrieb;
+static_assert(Id_Produktionstest_Relais_R7_Handbetrieb == RelaisR1Id + 6 &&
+              Id_Produktionstest_Ausgang_A4_Handbetrieb == AusgangA1Id + 3);
+constexpr ValueId SensorS21Id = Value_IdOf(21, SensorWert::Wert_C);
+constexpr ValueId SensorS22Id = Value_IdOf(22, SensorWert::Wert_C);
+constexpr ValueId SpannungS21Id = Value_IdOf(21, SensorGrundfosAnalogWert::Spannung2);
+constexpr ValueId SpannungS22Id = Value_IdOf(22, SensorGrundfosAnalogWert::Spannung2);
 
 constexpr int32_t DrivenRelays = 7;
 constexpr int32_t SpeedRelays = 6;
@@ -108,7 +107,7 @@ bool DriveOutputs(Steps& S) {
   }
   int32_t Switched = DutyPercent(Value_GetById(static_cast<ValueId>(RelaisR1Id + DrivenRelays - 1))) != 0 ? 1 : 0;
   if (!S.Run(Output_SetOutputValueForType(SwitchedRelayChannel, KindDigital, Switched))) return false;
-  bool VoltageMode = Value_GetById(TestModusId) != 0;
+  bool VoltageMode = Value_GetById(Id_Produktionstest_Ausgang_TestModus) != 0;
   for (int32_t Output = 0; Output < SignalOutputs; ++Output) {
     int32_t Duty = DutyPercent(Value_GetById(static_cast<ValueId>(AusgangA1Id + Output)));
     Zvm_Error Result = VoltageMode
@@ -119,7 +118,7 @@ bool DriveOutputs(Steps& S) {
   return true;
 }
 
-void SetKey(int32_t Code) { Value_SetRawById(TastenTestId, Code); }
+void SetKey(int32_t Code) { Value_SetRawById(Id_Produktionstest_Tasten_Test, Code); }
 
 }  // namespace
 
@@ -147,12 +146,14 @@ int32_t Controller_ProductionTestStep() {
   if (MeasurePermille(S, 12, SensorS21Id) && MeasureMillivolts(S, 13, SpannungS21Id) &&
       MeasurePermille(S, 10, SensorS22Id) && MeasureMillivolts(S, 11, SpannungS22Id) && DriveOutputs(S)) {
     int32_t CardState = 0;
-    if (S.Run(File_GetState(&CardState))) Value_SetRawById(SdKarteTestId, CardState & FILE_STATE_INSERTED);
+    if (S.Run(File_GetState(&CardState))) {
+      Value_SetRawById(Id_Produktionstest_SDKarte_Test, CardState & FILE_STATE_INSERTED);
+    }
   }
-  if (S.Failed) Value_SetRawById(SdKarteTestId, 0);
+  if (S.Failed) Value_SetRawById(Id_Produktionstest_SDKarte_Test, 0);
   // The LED shows its selection even when a step before failed; that
   // failure stays the result rather than the LED's success.
-  Zvm_Error Led = Led_SetLedState(0, LedPattern(Value_GetById(LedTestId)));
+  Zvm_Error Led = Led_SetLedState(0, LedPattern(Value_GetById(Id_Produktionstest_Led_Test)));
   return S.Failed ? S.Last : Led;
 }
 
@@ -233,7 +234,7 @@ void Wertebereich_ProduktionstestAuswahl(ValueId Id, int32_t Candidate, ValueInf
 }
 
 uint32_t Format_Produktionstest_SystemzeitSekunden(ValueId, int32_t, uint32_t) {
-  uint32_t Seconds = static_cast<uint32_t>(Value_GetById(SystemdatumId)) % 60;
+  uint32_t Seconds = static_cast<uint32_t>(Value_GetById(Id_Systemdatum)) % 60;
   return Text_AppendNumber(static_cast<int32_t>(Seconds), 10, 2, 0, 1);
 }
 

@@ -4,13 +4,12 @@
 
 #include "core/controller.h"
 #include "core/host_transfer.h"
+#include "core/named_values.h"
 #include "core/value_store.h"
 #include "storage/redundant_storage.h"
 
 namespace {
 
-constexpr ValueId SystemdatumId = 73;
-constexpr ValueId SystemzeitId = 75;
 
 struct LockSlot {
   uint8_t* Owner;  // null: free
@@ -190,7 +189,7 @@ uint32_t Settings_GetValueSize(uint16_t Type) {
 }
 
 void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor) {
-  if (Id == SystemdatumId || Id == SystemzeitId) {
+  if (Id == Id_Systemdatum || Id == Id_Systemzeit) {
     Controller_SetCycleFlags(CYCLE_WRITE_CLOCK);
     return;
   }

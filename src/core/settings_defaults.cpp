@@ -1,5 +1,6 @@
 #include "core/settings_defaults.h"
 
+#include "core/named_values.h"
 #include "core/version.h"
 #include "core/settings.h"
 #include "core/value_access.h"
@@ -11,11 +12,6 @@
 
 namespace {
 
-constexpr ValueId SystemdatumId = 73;
-constexpr ValueId SystemzeitId = 75;
-constexpr ValueId SchemaId = 104;
-constexpr ValueId SolarSystemIdId = 3948;
-constexpr ValueId ParameterizationOnlyId = 19922;
 constexpr int16_t DefaultTimeOfDay = 721;  // 12:01 in minutes
 constexpr int32_t BaseSet = -1;
 
@@ -37,7 +33,7 @@ void ReadParameterizationOnly() {
   uint8_t Bytes[2] = {};
   int32_t Length = 0;
   if (Platform_GetConfiguration(CONFIG_BLOB_PARAMETERIZATION_ONLY, 0, Bytes, sizeof Bytes, &Length) < 0) return;
-  if (Length == 1) Value_SetRawById(ParameterizationOnlyId, Bytes[0] & 1);
+  if (Length == 1) Value_SetRawById(Id_IsParameterizationOnly, Bytes[0] & 1);
 }
 
 }  // namespace
@@ -53,14 +49,14 @@ void Settings_LoadDefaults(int32_t Block1, int32_t Block2, int32_t Clock) {
     if (Zvm_Config_HasValuePreset(BaseSet)) ApplyPresetLocked(BaseSet, 0, 0);
   }
   if (Block2) ValueStore_CopyDefaultsBlock2();
-  Schema_ApplySchemePresetsByEdition(static_cast<uint32_t>(Value_GetById(SolarSystemIdId)), 0, 0);
+  Schema_ApplySchemePresetsByEdition(static_cast<uint32_t>(Value_GetById(Id_Solar_SystemId)), 0, 0);
   Controller_InitDeviceInfo();
   // A screed drying that was running is asked to stop.
   if (Block1) Value_SetRawById(Value_FindIdByName("Heizung_Estrichtrocknung_AbbruchAnfrage"), 1);
   ReadParameterizationOnly();
   if (Clock) {
-    Value_SetRawById(SystemzeitId, DefaultTimeOfDay);
-    Value_SetRawById(SystemdatumId, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 1, 1, 12, 1, 0)));
+    Value_SetRawById(Id_Systemzeit, DefaultTimeOfDay);
+    Value_SetRawById(Id_Systemdatum, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 1, 1, 12, 1, 0)));
   }
 }
 
@@ -73,7 +69,7 @@ int32_t Settings_LoadSchemaDefaults(int32_t Scheme) {
   Settings_LoadDefaults(1, 0, 0);
   int32_t Exists = Zvm_Config_HasValuePreset(Scheme);
   if (Exists) ApplyPresetLocked(Scheme, 0, 0);
-  Value_SetById(SchemaId, Exists ? Scheme : 0);
+  Value_SetById(Id_Schema, Exists ? Scheme : 0);
   // Saved once the scheme lock is gone.
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Settings_ReleaseWriteLock(&SchemeLock);

@@ -2,7 +2,6 @@
 // the relays' and the controller's operating seconds, the error and warning
 // masks, and the status LED that shows them.
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "control/aktoren.h"
@@ -18,34 +17,11 @@
 
 namespace {
 
-constexpr ValueId Heizkreis_SchornsteinfegerTimerId = 49;  // Heizung_HeizkreisX_SchornsteinfegerTimer
-constexpr ValueId BetriebssekundenId = 83;
-constexpr ValueId InbetriebnahmeAbgeschlossenId = 86;
-constexpr ValueId AktuelleFehlerMaskeId = 91;
-constexpr ValueId AktuelleWarnungsMaskeId = 92;
-constexpr ValueId UnquittierteFehlerMaskeId = 93;
-constexpr ValueId UnquittierteWarnungsMaskeId = 94;
-constexpr ValueId ZwillingspumpeFehlerId = 95;
-constexpr ValueId ModulFehlerId = 98;
-constexpr ValueId ModulFehlerNrId = 99;
-constexpr ValueId SdKarteStatusId = 106;  // the card's status byte, seen through its first bit
-constexpr ValueId FehlerunterdrueckungId = 19191;  // MesseModus_Fehlerunterdrueckung
-constexpr ValueId EstrichtrocknungAktiviertId = 18183;
-constexpr ValueId EstrichtrocknungFehlerMaskeId = 18122;
-constexpr ValueId ThDesinfektionAnzahlId = 11785;  // Heizung_WfX_ThDesinfektion_Anzahl and the six after it
-constexpr ValueId ThDesinfektionErfolgreichMaskeId = 11786;
-constexpr ValueId ThDesinfektionAbgebrochenMaskeId = 11787;
-constexpr ValueId ThDesinfektionErfolgreichNrId = 11788;
-constexpr ValueId ThDesinfektionAbgebrochenNrId = 11789;
-constexpr ValueId ThDesinfektionErfolgreichZeitId = 11790;
-constexpr ValueId ThDesinfektionAbgebrochenZeitId = 11791;
-
 constexpr int32_t RelaisZaehlerGrenze = 359999999;
 constexpr uint32_t BetriebssekundenGrenze = 864000000;
 constexpr int32_t TemperaturGrenze = 7999;
 constexpr int32_t DruckGrenze = 9998;
 constexpr int32_t ThDesinfektionTyp = 1;
-constexpr int32_t HeizungWahlfunktionen = 16;
 
 // LED patterns.
 constexpr int32_t LedFehler = 0x0202;
@@ -56,15 +32,20 @@ constexpr int32_t LedNormal = 0xF000;
 
 // The messages of the solar function control: bit 0 of each message byte
 // (present) feeds the current mask, bit 1 (flag kept) the unacknowledged one.
+#define MELDUNG(Name, Fehler)                                                                             \
+  {Id_Solar_Funktionskontrolle_##Name##_Basis_MeldungVorhanden,                                           \
+   Id_Solar_Funktionskontrolle_##Name##_Basis_MerkerVorhanden, Fehler}
 constexpr struct {
-  const char* Name;
+  ValueId Vorhanden;
+  ValueId Merker;
   bool Fehler;
 } Meldungen[] = {
-    {"Unterbrechung", true},           {"Kurzschluss", true},   {"dTZuHoch", false},
-    {"Nachtzirkulation", false},       {"VlRlVertauscht", false}, {"Volumenstromueberwachung", true},
-    {"Ueberdruck", true},              {"Minderdruck", true},   {"SpeicherMaximal", false},
-    {"Datenspeicher", true},           {"Echtzeituhr", true},
+    MELDUNG(Unterbrechung, true),    MELDUNG(Kurzschluss, true),     MELDUNG(dTZuHoch, false),
+    MELDUNG(Nachtzirkulation, false), MELDUNG(VlRlVertauscht, false), MELDUNG(Volumenstromueberwachung, true),
+    MELDUNG(Ueberdruck, true),       MELDUNG(Minderdruck, true),     MELDUNG(SpeicherMaximal, false),
+    MELDUNG(Datenspeicher, true),    MELDUNG(Echtzeituhr, true),
 };
+#undef MELDUNG
 
 enum : uint32_t {
   BitSdKarte = 1u << 11,
@@ -83,34 +64,28 @@ struct Masken {
   uint32_t UnquittierteWarnungen;
 };
 
-ValueId MeldungsId(const char* Meldung, const char* Glied) {
-  char Name[96];
-  std::snprintf(Name, sizeof Name, "Solar_Funktionskontrolle_%s_Basis_%s", Meldung, Glied);
-  return Value_FindIdByName(Name);
-}
-
 // The minimum (maximum) when Wert lies below (above) it, or when the stored
 // one is no reading.
 void Tiefer(int32_t Sensor, SensorWert Glied, int32_t Wert) {
-  const int32_t Gespeichert = Sensor_Lies(Sensor, Glied);
+  const int32_t Gespeichert = Value_GetMember(Sensor, Glied);
   if (Wert < Gespeichert || Gespeichert < -TemperaturGrenze || Gespeichert > TemperaturGrenze) {
-    Sensor_Schreibe(Sensor, Glied, Wert);
+    Value_SetMemberRaw(Sensor, Glied, Wert);
   }
 }
 
 void Hoeher(int32_t Sensor, SensorWert Glied, int32_t Wert) {
-  const int32_t Gespeichert = Sensor_Lies(Sensor, Glied);
+  const int32_t Gespeichert = Value_GetMember(Sensor, Glied);
   if (Wert > Gespeichert || Gespeichert < -TemperaturGrenze || Gespeichert > TemperaturGrenze) {
-    Sensor_Schreibe(Sensor, Glied, Wert);
+    Value_SetMemberRaw(Sensor, Glied, Wert);
   }
 }
 
-void DruckExtreme(int32_t Sensor, DruckWert Wert, DruckWert Minimum, DruckWert Maximum) {
-  const int32_t W = Druck_Lies(Sensor, Wert);
+void DruckExtreme(int32_t Sensor, SensorDruckWert Wert, SensorDruckWert Minimum, SensorDruckWert Maximum) {
+  const int32_t W = Value_GetMember(Sensor, Wert);
   if (W > DruckGrenze) return;
-  if (W < Druck_Lies(Sensor, Minimum)) Druck_Schreibe(Sensor, Minimum, W);
-  const int32_t Max = Druck_Lies(Sensor, Maximum);
-  if (W > Max || Max > DruckGrenze) Druck_Schreibe(Sensor, Maximum, W);
+  if (W < Value_GetMember(Sensor, Minimum)) Value_SetMemberRaw(Sensor, Minimum, W);
+  const int32_t Max = Value_GetMember(Sensor, Maximum);
+  if (W > Max || Max > DruckGrenze) Value_SetMemberRaw(Sensor, Maximum, W);
 }
 
 void SensorStatistik(ZccUmgebung* U, int32_t Sensor) {
@@ -128,27 +103,27 @@ void SensorStatistik(ZccUmgebung* U, int32_t Sensor) {
   }
   if ((Maske & ZCC_SENSOR_VOLUMENSTROM) && SensorVolumenstrom_GetValueId(Sensor) != 0) {
     const struct {
-      VolumenstromWert Wert, Maximum;
-    } Einheiten[] = {{VolumenstromWert::Wert_LpH, VolumenstromWert::MaximumWert_LpH},
-                     {VolumenstromWert::Wert_GpH, VolumenstromWert::MaximumWert_GpH}};
+      SensorVolumenstromWert Wert, Maximum;
+    } Einheiten[] = {{SensorVolumenstromWert::Wert_LpH, SensorVolumenstromWert::MaximumWert_LpH},
+                     {SensorVolumenstromWert::Wert_GpH, SensorVolumenstromWert::MaximumWert_GpH}};
     for (const auto& E : Einheiten) {
-      const int32_t W = Volumenstrom_Lies(Sensor, E.Wert);
-      if (W > Volumenstrom_Lies(Sensor, E.Maximum)) Volumenstrom_Schreibe(Sensor, E.Maximum, W);
+      const int32_t W = Value_GetMember(Sensor, E.Wert);
+      if (W > Value_GetMember(Sensor, E.Maximum)) Value_SetMemberRaw(Sensor, E.Maximum, W);
     }
   }
   if ((Maske & ZCC_SENSOR_DRUCK) && SensorDruck_GetValueId(Sensor) != 0) {
-    DruckExtreme(Sensor, DruckWert::Wert_Bar, DruckWert::MinimumWert_Bar, DruckWert::MaximumWert_Bar);
-    DruckExtreme(Sensor, DruckWert::Wert_Psi, DruckWert::MinimumWert_Psi, DruckWert::MaximumWert_Psi);
+    DruckExtreme(Sensor, SensorDruckWert::Wert_Bar, SensorDruckWert::MinimumWert_Bar, SensorDruckWert::MaximumWert_Bar);
+    DruckExtreme(Sensor, SensorDruckWert::Wert_Psi, SensorDruckWert::MinimumWert_Psi, SensorDruckWert::MaximumWert_Psi);
   }
   if ((Maske & ZCC_SENSOR_LUFTFEUCHTIGKEIT) && SensorLuftfeuchtigkeit_GetValueId(Sensor) != 0) {
     uint8_t Status = 0;
     Zcc_LeseSensor(U, Sensor, ZCC_SENSOR_LUFTFEUCHTIGKEIT, &Status);
     if (Status == SENSORSTATUS_GUELTIG) {
-      const int32_t W = Luftfeuchtigkeit_Lies(Sensor, LuftfeuchtigkeitWert::Wert);
-      const int32_t Min = Luftfeuchtigkeit_Lies(Sensor, LuftfeuchtigkeitWert::MinimumWert);
-      if (W < Min || Min < 0) Luftfeuchtigkeit_Schreibe(Sensor, LuftfeuchtigkeitWert::MinimumWert, W);
-      if (std::max(W, 0) > Luftfeuchtigkeit_Lies(Sensor, LuftfeuchtigkeitWert::MaximumWert)) {
-        Luftfeuchtigkeit_Schreibe(Sensor, LuftfeuchtigkeitWert::MaximumWert, W);
+      const int32_t W = Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::Wert);
+      const int32_t Min = Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::MinimumWert);
+      if (W < Min || Min < 0) Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::MinimumWert, W);
+      if (std::max(W, 0) > Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::MaximumWert)) {
+        Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::MaximumWert, W);
       }
     }
   }
@@ -166,31 +141,32 @@ uint32_t ThDesinfektionZusammenfassen() {
     int32_t Nr;
     uint32_t Zeit;
   } Erfolgreich{}, Abgebrochen{};
-  for (int32_t Wf = 1; Wf <= HeizungWahlfunktionen; ++Wf) {
-    if (Value_GetByPattern("Heizung_Wf%d_Type", Wf) != ThDesinfektionTyp) continue;
-    if (Value_GetByPattern("Heizung_Wf%d_NeueFunktion", Wf) != 0) continue;
+  for (int32_t Wf = Heizung_Wf_FirstNumber; Wf <= Heizung_Wf_LastNumber; ++Wf) {
+    if (Value_GetMember(Wf, Heizung_WfWert::Type) != ThDesinfektionTyp) continue;
+    if (Value_GetMember(Wf, Heizung_WfWert::NeueFunktion) != 0) continue;
     ++Anzahl;
-    if (Value_GetByPattern("Heizung_Wf%d_ThDesinfektion_Status_Ereignis_Zaehler", Wf) == 0) continue;
-    const int32_t Nr = Value_GetByPattern("Heizung_Wf%d_Nr", Wf);
-    const auto Zeit = static_cast<uint32_t>(Value_GetByPattern("Heizung_Wf%d_ThDesinfektion_Status_Ereignis_Datum", Wf));
+    if (Value_GetMember(Wf, Heizung_WfWert::ThDesinfektion_Status_Ereignis_Zaehler) == 0) continue;
+    const int32_t Nr = Value_GetMember(Wf, Heizung_WfWert::Nr);
+    const auto Zeit =
+        static_cast<uint32_t>(Value_GetMember(Wf, Heizung_WfWert::ThDesinfektion_Status_Ereignis_Datum));
     const uint32_t Bit = Nr >= 1 && Nr <= 16 ? 1u << (Nr - 1) : 0;
     Letzte* Neueste = nullptr;
-    if (Value_GetByPattern("Heizung_Wf%d_ThDesinfektion_Status_ZuletztErfolgreich", Wf) != 0) {
+    if (Value_GetMember(Wf, Heizung_WfWert::ThDesinfektion_Status_ZuletztErfolgreich) != 0) {
       ErfolgreichMaske |= Bit;
       Neueste = &Erfolgreich;
-    } else if (Value_GetByPattern("Heizung_Wf%d_ThDesinfektion_Status_ZuletztAbgebrochen", Wf) != 0) {
+    } else if (Value_GetMember(Wf, Heizung_WfWert::ThDesinfektion_Status_ZuletztAbgebrochen) != 0) {
       AbgebrochenMaske |= Bit;
       Neueste = &Abgebrochen;
     }
     if (Neueste != nullptr && (!Neueste->Gefunden || Zeit > Neueste->Zeit)) *Neueste = Letzte{true, Nr, Zeit};
   }
-  Value_SetRawById(ThDesinfektionAnzahlId, static_cast<int32_t>(Anzahl));
-  Value_SetRawById(ThDesinfektionErfolgreichMaskeId, static_cast<int32_t>(ErfolgreichMaske));
-  Value_SetRawById(ThDesinfektionAbgebrochenMaskeId, static_cast<int32_t>(AbgebrochenMaske));
-  Value_SetRawById(ThDesinfektionErfolgreichNrId, Erfolgreich.Nr);
-  Value_SetRawById(ThDesinfektionAbgebrochenNrId, Abgebrochen.Nr);
-  Value_SetRawById(ThDesinfektionErfolgreichZeitId, static_cast<int32_t>(Erfolgreich.Zeit));
-  Value_SetRawById(ThDesinfektionAbgebrochenZeitId, static_cast<int32_t>(Abgebrochen.Zeit));
+  Value_SetRawById(Id_Heizung_WfX_ThDesinfektion_Anzahl, static_cast<int32_t>(Anzahl));
+  Value_SetRawById(Id_Heizung_WfX_ThDesinfektion_ErfolgreichMaske, static_cast<int32_t>(ErfolgreichMaske));
+  Value_SetRawById(Id_Heizung_WfX_ThDesinfektion_AbgebrochenMaske, static_cast<int32_t>(AbgebrochenMaske));
+  Value_SetRawById(Id_Heizung_WfX_ThDesinfektion_ErfolgreichNr, Erfolgreich.Nr);
+  Value_SetRawById(Id_Heizung_WfX_ThDesinfektion_AbgebrochenNr, Abgebrochen.Nr);
+  Value_SetRawById(Id_Heizung_WfX_ThDesinfektion_ErfolgreichZeitstempel, static_cast<int32_t>(Erfolgreich.Zeit));
+  Value_SetRawById(Id_Heizung_WfX_ThDesinfektion_AbgebrochenZeitstempel, static_cast<int32_t>(Abgebrochen.Zeit));
   return AbgebrochenMaske;
 }
 
@@ -211,15 +187,16 @@ bool UeberwachterSensorFehlt(ZccUmgebung* U) {
   return false;
 }
 
-bool IrgendeinHeizkreis(const char* Muster) {
+bool IrgendeinHeizkreis(Heizung_HeizkreisWert Glied) {
   for (int32_t Kreis = 1; Kreis <= APP_ANZAHL_HEIZKREISE; ++Kreis) {
-    if (Value_GetByPattern(Muster, Kreis) != 0) return true;
+    if (Value_GetMember(Kreis, Glied) != 0) return true;
   }
   return false;
 }
 
+// The card's status byte, seen through the variable of its first bit.
 int32_t SdKarteStatus() {
-  const ValueDescriptor* D = Value_FindDescriptor(SdKarteStatusId);
+  const ValueDescriptor* D = Value_FindDescriptor(Id_SDKarte_Status_KeineKarte);
   return D != nullptr && D->Target.Variable != nullptr ? *static_cast<const uint8_t*>(D->Target.Variable) : 0;
 }
 
@@ -230,10 +207,10 @@ void BeideMasken(Masken* M, uint32_t Bit, bool Fehler) {
 
 int32_t LedMuster(uint32_t AktuelleFehler) {
   const int32_t Hand = Aktoren_GetHandbetriebZustand();
-  const int32_t Schornsteinfeger = Value_GetNumber(Heizkreis_SchornsteinfegerTimerId);
+  const int32_t Schornsteinfeger = Value_GetNumber(Id_Heizung_HeizkreisX_SchornsteinfegerTimer);
   if (AktuelleFehler != 0) return LedFehler;
-  if (Value_GetNumber(EstrichtrocknungAktiviertId) != 0) {
-    if (Value_GetNumber(EstrichtrocknungFehlerMaskeId) != 0) return LedEstrichFehler;
+  if (Value_GetNumber(Id_Heizung_Estrichtrocknung_Aktiviert) != 0) {
+    if (Value_GetNumber(Id_Heizung_Estrichtrocknung_FehlerMaske) != 0) return LedEstrichFehler;
     return Hand == 0 && Schornsteinfeger > 0 ? LedSchornsteinfeger : LedHandbetrieb;
   }
   if (Hand == 0) return Schornsteinfeger < 1 ? LedNormal : LedSchornsteinfeger;
@@ -246,21 +223,21 @@ void Controller_UpdateStatistics(ZccUmgebung* Umgebung) {
   for (int32_t Sensor = 1; Sensor <= APP_ANZAHL_SENSOREN; ++Sensor) SensorStatistik(Umgebung, Sensor);
   for (int32_t Relais = 1; Relais <= APP_ANZAHL_RELAIS; ++Relais) {
     if (!Zcc_IstRelaisAktiv(Umgebung, Relais)) continue;
-    const auto Sekunden = static_cast<uint32_t>(Relais_Lies(Relais, RelaisWert::Betriebssekunden));
-    Relais_Schreibe(Relais, RelaisWert::Betriebssekunden,
+    const auto Sekunden = static_cast<uint32_t>(Value_GetMember(Relais, RelaisWert::Betriebssekunden));
+    Value_SetMemberRaw(Relais, RelaisWert::Betriebssekunden,
                     Sekunden >= RelaisZaehlerGrenze ? 0 : static_cast<int32_t>(Sekunden + 1));
   }
-  const auto Betrieb = static_cast<uint32_t>(Value_GetNumber(BetriebssekundenId)) + 1;
-  Value_SetRawById(BetriebssekundenId, Betrieb >= BetriebssekundenGrenze ? 0 : static_cast<int32_t>(Betrieb));
+  const auto Betrieb = static_cast<uint32_t>(Value_GetNumber(Id_Betriebssekunden)) + 1;
+  Value_SetRawById(Id_Betriebssekunden, Betrieb >= BetriebssekundenGrenze ? 0 : static_cast<int32_t>(Betrieb));
   App_MarkiereBloeckeGeaendert(0, 1);
 }
 
 void Controller_UpdateStatusMasks(ZccUmgebung* Umgebung) {
   Masken M{};
-  const bool Unterdrueckt = Value_GetNumber(FehlerunterdrueckungId) != 0;
+  const bool Unterdrueckt = Value_GetNumber(Id_MesseModus_Fehlerunterdrueckung) != 0;
   for (size_t Bit = 0; Bit < std::size(Meldungen); ++Bit) {
-    const ValueId Vorhanden = MeldungsId(Meldungen[Bit].Name, "MeldungVorhanden");
-    const ValueId Merker = MeldungsId(Meldungen[Bit].Name, "MerkerVorhanden");
+    const ValueId Vorhanden = Meldungen[Bit].Vorhanden;
+    const ValueId Merker = Meldungen[Bit].Merker;
     if (Unterdrueckt) {
       Value_SetRawById(Vorhanden, 0);
       Value_SetRawById(Merker, 0);
@@ -272,30 +249,30 @@ void Controller_UpdateStatusMasks(ZccUmgebung* Umgebung) {
   }
   // An error bit of the card's status.
   if (SdKarteStatus() > 7) BeideMasken(&M, BitSdKarte, false);
-  if (Value_GetNumber(ZwillingspumpeFehlerId) != 0) {
+  if (Value_GetNumber(Id_Error_ZwillingspumpeFehler) != 0) {
     M.AktuelleFehler |= BitZwillingspumpe;
     M.UnquittierteWarnungen |= BitZwillingspumpe;
   }
-  if (IrgendeinHeizkreis("Heizung_Heizkreis%d_Kuehlung_UnterVorlaufMin_Gesperrt")) {
+  if (IrgendeinHeizkreis(Heizung_HeizkreisWert::Kuehlung_UnterVorlaufMin_Gesperrt)) {
     BeideMasken(&M, BitKuehlungGesperrt, true);
   }
   if (ThDesinfektionZusammenfassen() != 0) BeideMasken(&M, BitDesinfektionAbgebrochen, false);
   if (UeberwachterSensorFehlt(Umgebung)) M.AktuelleFehler |= BitSensorUeberwachung;
-  if (IrgendeinHeizkreis("Heizung_Heizkreis%d_Kuehlung_Taupunkt_NotAus_Gesperrt")) {
+  if (IrgendeinHeizkreis(Heizung_HeizkreisWert::Kuehlung_Taupunkt_NotAus_Gesperrt)) {
     BeideMasken(&M, BitTaupunktNotAus, true);
   }
   for (int32_t Modul = 1; Modul <= APP_ANZAHL_MODULE; ++Modul) {
-    if (Modul_Lies(Modul, ModulWert::Status) != SENSORSTATUS_FEHLER) continue;
+    if (Value_GetMember(Modul, ModulWert::Status) != SENSORSTATUS_FEHLER) continue;
     BeideMasken(&M, BitModulFehler, true);
-    Value_SetRawById(ModulFehlerId, 1);
-    Value_SetRawById(ModulFehlerNrId, Modul);
+    Value_SetRawById(Id_Error_ModulFehler, 1);
+    Value_SetRawById(Id_Error_ModulFehlerNr, Modul);
     break;
   }
   // Nothing is reported at a fair or before commissioning is completed.
-  if (Unterdrueckt || Value_GetNumber(InbetriebnahmeAbgeschlossenId) == 0) M = Masken{};
-  Value_SetRawById(AktuelleFehlerMaskeId, static_cast<int32_t>(M.AktuelleFehler));
-  Value_SetRawById(AktuelleWarnungsMaskeId, static_cast<int32_t>(M.AktuelleWarnungen));
-  Value_SetRawById(UnquittierteFehlerMaskeId, static_cast<int32_t>(M.UnquittierteFehler));
-  Value_SetRawById(UnquittierteWarnungsMaskeId, static_cast<int32_t>(M.UnquittierteWarnungen));
+  if (Unterdrueckt || Value_GetNumber(Id_InbetriebnahmeAbgeschlossen) == 0) M = Masken{};
+  Value_SetRawById(Id_Error_AktuelleFehlerMaske, static_cast<int32_t>(M.AktuelleFehler));
+  Value_SetRawById(Id_Error_AktuelleWarnungsMaske, static_cast<int32_t>(M.AktuelleWarnungen));
+  Value_SetRawById(Id_Error_UnquittierteFehlerMaske, static_cast<int32_t>(M.UnquittierteFehler));
+  Value_SetRawById(Id_Error_UnquittierteWarnungsMaske, static_cast<int32_t>(M.UnquittierteWarnungen));
   if (!Controller_IsProductionTestActive()) Led_SetLedState(0, LedMuster(M.AktuelleFehler));
 }

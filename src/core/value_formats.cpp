@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/formats_gen.h"
+#include "core/named_values.h"
 #include "core/object_maps.h"
 #include "core/unit_values.h"
 #include "core/value_access.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr ValueId SystemdatumId = 73;
-constexpr ValueId SystemzeitId = 75;
 
 // The lock of a twin pump names the slot's reference actuator and its twin
 // relay, which stand these many ids below it in every solar function slot.
@@ -375,9 +374,9 @@ uint32_t Format_Datum(ValueId Id, int32_t Value, uint32_t Flags) {
 }
 
 uint32_t Format_SystemdatumUndZeit(ValueId Id, int32_t Value, uint32_t Flags) {
-  AppendDate(static_cast<uint32_t>(Value_GetById(SystemdatumId)), 0);
+  AppendDate(static_cast<uint32_t>(Value_GetById(Id_Systemdatum)), 0);
   Append(" ");
-  return Format_Uhrzeit(SystemzeitId, Value_GetById(SystemzeitId), Flags);
+  return Format_Uhrzeit(Id_Systemzeit, Value_GetById(Id_Systemzeit), Flags);
 }
 
 uint32_t Format_Schema(ValueId Id, int32_t Value, uint32_t Flags) {

@@ -1,5 +1,6 @@
 #include "core/value_hooks.h"
 
+#include "core/named_values.h"
 #include "core/object_maps.h"
 #include "core/settings.h"
 #include "core/unit_values.h"
@@ -12,11 +13,6 @@
 
 namespace {
 
-constexpr ValueId LanguageId = 70;
-constexpr ValueId SystemdatumId = 73;
-constexpr ValueId SystemdatumUndZeitId = 76;
-constexpr ValueId EinheitenSelectorId = 77;
-constexpr ValueId RelaisAlleHandbetriebId = 3130;
 // Computed values that read 0 (besides EinheitenSelector).
 constexpr ValueId ZeroIds[] = {2, 90, 7091, 7092, 19944, 19945, 19946, 19962};
 
@@ -137,8 +133,8 @@ int32_t ReadObject(const ObjectReading& Reading, ValueId Id) {
 }
 
 int32_t ReadById(ValueId Id) {
-  if (Id == SystemdatumUndZeitId) return Value_GetById(SystemdatumId);
-  if (Id == EinheitenSelectorId) return 0;
+  if (Id == Id_SystemdatumUndZeit) return Value_GetById(Id_Systemdatum);
+  if (Id == Id_EinheitenSelector) return 0;
   for (ValueId Zero : ZeroIds) {
     if (Id == Zero) return 0;
   }
@@ -300,12 +296,12 @@ void Value_SetUnitVariants(ZccUmgebung* Environment, ValueId Id, const ValueDesc
   } else if (Descriptor->Type == VALUE_TYPE_GROUP) {
     SetGroupCopies(Id, Descriptor, Value);
   }
-  if (Id == RelaisAlleHandbetriebId && !Settings_IsWriteLocked()) SetAllManualModes(Environment, Descriptor, Value);
+  if (Id == Id_Relais_Alle_Handbetrieb && !Settings_IsWriteLocked()) SetAllManualModes(Environment, Descriptor, Value);
 }
 
 void Value_DefaultSetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
   Value_SetUnitVariants(Value_GetEnvironment(), Id, Descriptor, Value);
-  if (Id == LanguageId) Menu_SetLanguage(Value);
+  if (Id == Id_Language) Menu_SetLanguage(Value);
   Controller_OnValueChanged(Id, Descriptor);
 }
 

@@ -31,8 +31,8 @@ void Version_SetString(ValueId Id, const char* Text) {
 
 int32_t Controller_SetDeviceStrings(int32_t RecordIndex, const char* String1, const char* String2,
                                     const char* String3) {
-  Version_SetString(VersionId_VadoVersionsnummer, String1);
-  Version_SetString(VersionId_VadoArtikelnummer, String2);
+  Version_SetString(Id_Vado_Versionsnummer, String1);
+  Version_SetString(Id_Vado_Artikelnummer, String2);
   return 0;
 }
 

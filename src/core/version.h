@@ -8,18 +8,12 @@
 
 #include <cstdint>
 
-#include "core/value_table.h"
+#include "core/named_values.h"
 
 // The identity of this build.
 inline constexpr const char* VERSION_ARTICLE_NUMBER = "10386247";
 inline constexpr const char* VERSION_BUILD = "rc3";
 inline constexpr const char* VERSION_CHANGESET = "59b4";
-
-// The version values.
-inline constexpr ValueId VersionId_VadoVersionsnummer = 19947;
-inline constexpr ValueId VersionId_VadoArtikelnummer = 19948;
-inline constexpr ValueId VersionId_BiosVersionsnummer = 19949;
-inline constexpr ValueId VersionId_BiosCustomizationId = 19951;
 
 // The device strings are text blocks of this many bytes, terminator included.
 inline constexpr int32_t VERSION_STRING_SIZE = 32;

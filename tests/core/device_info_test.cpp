@@ -40,11 +40,11 @@ class DeviceInfoTest : public ValueTest {
 
 TEST_F(DeviceInfoTest, WithoutConfigurationRecords) {
   Controller_InitDeviceInfo();
-  EXPECT_EQ(Text(VersionId_VadoVersionsnummer), "-");
-  EXPECT_EQ(Text(VersionId_VadoArtikelnummer), "");
-  EXPECT_EQ(Text(VersionId_BiosVersionsnummer), "-");
-  EXPECT_EQ(static_cast<uint32_t>(Value_GetById(VersionId_BiosCustomizationId)), 10386250u);
-  Value_FormatById(VersionId_BiosCustomizationId, Value_GetById(VersionId_BiosCustomizationId), 4);
+  EXPECT_EQ(Text(Id_Vado_Versionsnummer), "-");
+  EXPECT_EQ(Text(Id_Vado_Artikelnummer), "");
+  EXPECT_EQ(Text(Id_Bios_Versionsnummer), "-");
+  EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Id_Bios_CustomizationId)), 10386250u);
+  Value_FormatById(Id_Bios_CustomizationId, Value_GetById(Id_Bios_CustomizationId), 4);
   EXPECT_EQ(TextLine[0], u'1');
 }
 
@@ -57,13 +57,13 @@ TEST_F(DeviceInfoTest, TheLastStringRecordWinsAndALongStringIsCut) {
   });
   ASSERT_EQ(configchain::Load(Chain), 0);
   Controller_InitDeviceInfo();
-  EXPECT_EQ(Text(VersionId_VadoVersionsnummer), Long.substr(0, 31));
-  EXPECT_EQ(Text(VersionId_VadoArtikelnummer), "ART-1");
-  EXPECT_EQ(Text(VersionId_BiosVersionsnummer), "-");
+  EXPECT_EQ(Text(Id_Vado_Versionsnummer), Long.substr(0, 31));
+  EXPECT_EQ(Text(Id_Vado_Artikelnummer), "ART-1");
+  EXPECT_EQ(Text(Id_Bios_Versionsnummer), "-");
   // After the next load of the defaults the records supply the strings again.
   ValueStore_CopyDefaultsVolatile();
   Controller_InitDeviceInfo();
-  EXPECT_EQ(Text(VersionId_VadoArtikelnummer), "ART-1");
+  EXPECT_EQ(Text(Id_Vado_Artikelnummer), "ART-1");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/named_values.h"
 #include "core/object_maps.h"
 #include "core/value_fixture.h"
 #include "core/unit_values.h"
@@ -326,6 +327,51 @@ TEST_F(ValueTableTest, ObjectMapsFollowTheirFormulasAndTables) {
   EXPECT_EQ(Relais_GetNumber(0), -1);
   EXPECT_EQ(Wmz_GetNumber(18227), -1);
   EXPECT_EQ(Wmz_GetValueId(8), 0);
+}
+
+// The ids the generator writes for code name the values of the list: the
+// constants of single values, and the members of every instance of a
+// numbered family.
+TEST_F(ValueTableTest, GeneratedIdsNameTheirValues) {
+  const struct {
+    ValueId Id;
+    const char* Name;
+  } Single[] = {
+      {Id_Systemdatum, "Systemdatum"},
+      {Id_Heizung_HeizkreisX_SchornsteinfegerTimer, "Heizung_HeizkreisX_SchornsteinfegerTimer"},
+      {Id_Blockierschutz_Status, "Blockierschutz_Status"},
+      {Id_Solar_Funktionskontrolle_Echtzeituhr_Basis_MerkerVorhanden,
+       "Solar_Funktionskontrolle_Echtzeituhr_Basis_MerkerVorhanden"},
+  };
+  for (const auto& S : Single) EXPECT_STREQ(Value_GetName(S.Id), S.Name);
+
+  for (int32_t N = Heizung_Heizkreis_FirstNumber; N <= Heizung_Heizkreis_LastNumber; ++N) {
+    const std::string Kreis = "Heizung_Heizkreis" + std::to_string(N);
+    EXPECT_STREQ(Value_GetName(Value_IdOf(N, Heizung_HeizkreisWert::Wurzel)), Kreis.c_str());
+    EXPECT_STREQ(Value_GetName(Value_IdOf(N, Heizung_HeizkreisWert::Fernzugriff_SensorApp_Wert_R)),
+                 (Kreis + "_Fernzugriff_SensorApp_Wert_R").c_str());
+  }
+  for (int32_t N = 1; N <= 16; ++N) {
+    EXPECT_STREQ(Value_GetName(Value_IdOf(N, Heizung_WfWert::ThDesinfektion_Status_ZuletztAbgebrochen)),
+                 ("Heizung_Wf" + std::to_string(N) + "_ThDesinfektion_Status_ZuletztAbgebrochen").c_str());
+  }
+  // Objects whose label groups start at ids of their own, and numbers that
+  // do not start at 1 or leave gaps.
+  for (int32_t N = 1; N <= 46; ++N) {
+    EXPECT_EQ(Value_IdOf(N, RelaisWert::Wurzel), Relais_GetValueId(N)) << N;
+    const std::string Name = Value_GetName(Value_IdOf(N, RelaisWert::Betriebssekunden));
+    EXPECT_TRUE(Name.starts_with("Relais_") && Name.ends_with("_Betriebssekunden")) << Name;
+  }
+  for (int32_t N = 0; N <= 80; ++N) {
+    const ValueId Root = SensorVolumenstrom_GetValueId(N);
+    EXPECT_EQ(Value_IdOf(N, SensorVolumenstromWert::TotalWert_G), Root != 0 ? Root + 12 : 0) << N;
+  }
+  EXPECT_STREQ(Value_GetName(Value_IdOf(26, SensorVolumenstromWert::TotalWert_G)),
+               "SensorVolumenstrom_Regler_S26_TotalWert_G");
+  EXPECT_STREQ(Value_GetName(Value_IdOf(77, SensorSolltemperaturWert::Wert_F)), "SensorSolltemperatur_Rc7_Wert_F");
+  static_assert(Value_IdOf(1, RelaisWert::Handbetrieb) == 2493);
+  static_assert(Value_IdOf(0, RelaisWert::Handbetrieb) == 0 && Value_IdOf(47, RelaisWert::Handbetrieb) == 0);
+  static_assert(Value_IdOf(70, SensorSolltemperaturWert::Wert_C) == 0);
 }
 
 TEST_F(ValueTableTest, DataRecordsPointAtTheObjectsParts) {

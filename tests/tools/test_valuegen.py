@@ -151,6 +151,41 @@ class GoodListTest(ListFixture):
         store = _read(os.path.join(out, "value_store_gen.cpp"))
         self.assertIn("ValueStoreVolatileWordDefault = 0x00000007", store)
 
+    def test_emits_named_ids_and_numbered_families(self):
+        family = GOOD + (
+            "\n[[family]]\nname = \"Zaehler#_Stand\"\nlabels = \"{3..4}\"\nnumbers = \"{3..4}\"\n"
+            "id = 200\nstride = 2\nmembers = '''\n+0  -  comp  -  -  -\n+1  _Alt  comp  -  -  -\n'''\n")
+        build = self.build(family)
+        out = os.path.join(self.dir, "out")
+        build.emit(out)
+        ids = _read(os.path.join(out, "value_ids_gen.h"))
+        # values of no numbered family by name; numbered ones only through their family
+        self.assertIn("inline constexpr ValueId Id_Einheiten = 10;", ids)
+        self.assertNotIn("Id_Geraet1", ids)
+        # an object family takes the object's name, its members their distances
+        self.assertIn("enum class GeraetWert : ValueId {\n  Wurzel = 0,\n  Grenze = 1,\n  Grenze_C = 2,"
+                      "\n  Grenze_F = 3,\n  Alter = 4,\n};", ids)
+        self.assertIn("inline constexpr ValueId Geraet_Ids[3] = {\n  100, 105, 110,\n};", ids)
+        self.assertIn("constexpr ValueId Value_IdOf(int32_t Number, GeraetWert Member) {", ids)
+        # another family its name without '#', from its first number on
+        self.assertIn("enum class Zaehler_StandWert : ValueId {\n  Wurzel = 0,\n  Alt = 1,\n};", ids)
+        self.assertIn("inline constexpr int32_t Zaehler_Stand_FirstNumber = 3;", ids)
+        self.assertIn("inline constexpr ValueId Zaehler_Stand_Ids[2] = {\n  200, 202,\n};", ids)
+
+    def test_numbered_families_need_distinct_names(self):
+        twin = ("\n[[family]]\nname = \"Geraet#_X\"\nlabels = \"{1..2}\"\nid = 300\nstride = 1\n"
+                "members = '''\n+0  -  comp  -  -  -\n'''\n"
+                "\n[[family]]\nname = \"Geraet_#X\"\nlabels = \"{1..2}\"\nid = 310\nstride = 1\n"
+                "members = '''\n+0  -  comp  -  -  -\n'''\n")
+        out = os.path.join(self.dir, "out")
+        build = self.build(GOOD + twin)
+        with self.assertRaises(ValueListError) as caught:
+            build.emit(out)
+        self.assertIn("both make the C++ name Geraet_X", "\n".join(caught.exception.messages))
+        build = self.build(GOOD + twin.replace("name = \"Geraet_#X\"", "name = \"Geraet_#X\"\nsymbol = \"GeraetY\""))
+        build.emit(out)
+        self.assertIn("enum class GeraetYWert : ValueId", _read(os.path.join(out, "value_ids_gen.h")))
+
     def test_bound_callbacks_are_declared_and_referenced(self):
         family = GOOD.replace("+2  _Grenze_C     i16         E  0  450,500,550",
                               "+2  _Grenze_C     i16         E  0  450,500,550  -  *  Format_Grenze")

@@ -147,6 +147,7 @@ class Family:
     records: dict
     members: list = field(default_factory=list)
     where: str = ""
+    symbol: str = ""  # the C++ name of a numbered family; "" derives it from the name
 
 
 @dataclass

@@ -23,7 +23,7 @@ DEFAULT_CALLBACKS = {
 _NAME = re.compile(r"[A-Za-z][A-Za-z0-9_]*")
 _SUFFIX = re.compile(r"[A-Za-z0-9_]+")
 _CALLBACK = re.compile(r"\*|[A-Za-z_][A-Za-z0-9_#]*")
-_FAMILY_KEYS = {"name", "labels", "numbers", "id", "stride", "object", "records", "members"}
+_FAMILY_KEYS = {"name", "labels", "numbers", "id", "stride", "object", "symbol", "records", "members"}
 _RECORD_KEYS = {"block", "at", "size", "stride"}
 
 
@@ -243,8 +243,11 @@ def parse_family(raw: dict, path: str, index: int, doc: str) -> Family:
     obj = raw.get("object", "")
     if obj and not _NAME.fullmatch(obj):
         raise ValueError(f"bad object kind '{obj}'")
+    symbol = raw.get("symbol", "")
+    if symbol and not _NAME.fullmatch(symbol):
+        raise ValueError(f"bad symbol '{symbol}'")
     records = _parse_records(raw.get("records"), where)
-    family = Family(name, labels, numbers, ids, stride, obj, records, where=where)
+    family = Family(name, labels, numbers, ids, stride, obj, records, where=where, symbol=symbol)
     members_text = raw.get("members", "")
     if not isinstance(members_text, str):
         raise ValueError("members must be a text")
