@@ -43,7 +43,7 @@ void ResetCommon() {
   S.FatalReports = 0;
   S.MaskCalls.clear();
   S.Masked = false;
-  S.InInterrupt = false;
+  S.InterruptCaller = std::thread::id();
 }
 
 void ResetSystem() {
@@ -109,13 +109,13 @@ void RunInterrupt(const std::function<void()>& Call) {
   Shared& S = State();
   {
     std::unique_lock<std::mutex> Lock(S.Mutex);
-    S.GateChanged.wait(Lock, [&] { return !S.Masked && !S.InInterrupt; });
-    S.InInterrupt = true;
+    S.GateChanged.wait(Lock, [&] { return !S.Masked && S.InterruptCaller == std::thread::id(); });
+    S.InterruptCaller = std::this_thread::get_id();
   }
   Call();
   {
     std::lock_guard<std::mutex> Lock(S.Mutex);
-    S.InInterrupt = false;
+    S.InterruptCaller = std::thread::id();
   }
   S.GateChanged.notify_all();
 }
@@ -138,8 +138,11 @@ void Host_SetInterruptsEnabled(bool Enabled) {
     if (Enabled) {
       S.Masked = false;
     } else {
-      // A mask waits for a running interrupt call to finish.
-      S.GateChanged.wait(Lock, [&] { return !S.InInterrupt; });
+      // A mask waits for a running interrupt call to finish, unless the call
+      // masks for itself, as the Java host's gate lets it.
+      S.GateChanged.wait(Lock, [&] {
+        return S.InterruptCaller == std::thread::id() || S.InterruptCaller == std::this_thread::get_id();
+      });
       S.Masked = true;
     }
   }

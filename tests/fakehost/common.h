@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakehost/fake_host.h"
@@ -25,7 +26,8 @@ struct Shared {
   int FatalReports = 0;
   std::vector<bool> MaskCalls;
   bool Masked = false;
-  bool InInterrupt = false;
+  // The thread inside an interrupt call; none between calls.
+  std::thread::id InterruptCaller;
 };
 
 Shared& State();

@@ -7,6 +7,7 @@
 #include "kernel/threading.h"
 #include "kernel/timer.h"
 #include "kernel/wait_objects.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -99,6 +100,51 @@ TEST(ThreadedScenario, InterruptFeedsAQueueTimersKeepTheirGridAThreadEnds) {
   EXPECT_EQ(fakehost::threaded::FinishedThreads(), 1);
   EXPECT_EQ(fakehost::threaded::MaxConcurrent(), 1);
   EXPECT_GT(fakehost::threaded::Switches(), 10);
+  fakehost::ResetAll();
+}
+
+// Interrupt calls that mask interrupts for themselves (as the atomic counter
+// does), run by the idling kernel thread and by another OS thread, beside a
+// kernel thread that masks between them.
+struct MaskingInterrupts {
+  Zvm_Thread Waiter;
+  uint8_t Stack[256];
+  Zvm_Event Woken;
+  volatile int32_t Counter;
+  int Wakes;
+};
+
+MaskingInterrupts* M;
+
+void CountAndWake() {
+  Zvm_Atomic_Increment(&M->Counter);
+  Zvm_Event_Set(&M->Woken);
+}
+
+void WaiterEntry() {
+  for (;;) {
+    Zvm_Threading_WaitForEvent(&M->Woken, ZVM_NO_TIMEOUT);
+    Zvm_Event_Clear(&M->Woken);
+    Zvm_Atomic_Increment(&M->Counter);
+    M->Wakes += 1;
+  }
+}
+
+TEST(ThreadedScenario, AnInterruptCallMayMaskInterruptsForItself) {
+  fakehost::ResetAll();
+  MaskingInterrupts Local{};
+  M = &Local;
+  Zvm_Threading_CreateThread(&M->Waiter, WaiterEntry, 0, M->Stack, sizeof M->Stack);
+  fakehost::threaded::At(1000, CountAndWake);
+  fakehost::threaded::Start();
+  fakehost::threaded::RunFor(2000);
+  fakehost::threaded::Interrupt(CountAndWake);
+  fakehost::threaded::RunFor(1000);
+  fakehost::threaded::Stop();
+
+  EXPECT_EQ(M->Counter, 4);
+  EXPECT_EQ(M->Wakes, 2);
+  EXPECT_EQ(Platform_GetInterruptNesting(), 0);
   fakehost::ResetAll();
 }
 
