@@ -1,14 +1,20 @@
 // Shared between the storage state machine and the persistence cycle.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "core/value_store.h"
 #include "storage/redundant_storage.h"
 
-// One static copy of a target, big enough for settings block 1: taken before
-// a keyed image is applied (so that a rejected image can be undone) and
-// around defaults that must not touch a block that loaded well.
-constexpr uint32_t REDS_BACKUP_SIZE = 15184;
+// One static copy of a target, big enough for either settings block: taken
+// before a keyed image is applied (so that a rejected image can be undone)
+// and around defaults that must not touch a block that loaded well.
+constexpr uint32_t REDS_BACKUP_SIZE = VALUE_STORE_BLOCK1_SIZE;
+static_assert(REDS_BACKUP_SIZE >= VALUE_STORE_BLOCK2_SIZE);
+
+// The statistics record's CRC covers the fields before it.
+constexpr uint32_t REDS_STATISTICS_CRC_LENGTH = offsetof(RedsStatistics, Crc);
 uint8_t* Reds_GetBackup();
 
 // The u16 slots of a settings block, little-endian.

@@ -30,7 +30,6 @@ constexpr int32_t MaxBadKeyedBlocks = 10;
 constexpr uint8_t RawFill = 0xAA;
 constexpr uint8_t OptionSkipKeyed = 0x01;
 constexpr int32_t ChangedSaveDelay = 5;
-constexpr uint32_t StatisticsCrcLength = 20;
 
 // Step functions answer a status, or Continue when they did no input or
 // output and the next step may run in the same call.
@@ -52,7 +51,7 @@ uint32_t RegionEnd(const RedsState* State) { return State->RegionBase + State->R
 
 void RefreshStatistics() {
   Statistics.Marker = 0;
-  Statistics.Crc = Zvm_Crc16_Calculate(&Statistics, StatisticsCrcLength);
+  Statistics.Crc = Zvm_Crc16_Calculate(&Statistics, REDS_STATISTICS_CRC_LENGTH);
 }
 
 void UpdateRam(const RedsDescriptor* Reds, uint8_t* Start, uint8_t* Version, uint8_t* Crc) {
@@ -144,7 +143,7 @@ void SetTarget(RedsState* State, int32_t Target) {
     State->Area = 0;
     State->Data = reinterpret_cast<uint8_t*>(&Statistics);
     State->DataLength = sizeof Statistics;
-    State->CrcLength = StatisticsCrcLength;
+    State->CrcLength = REDS_STATISTICS_CRC_LENGTH;
     State->RegionBase = 0;
     State->RegionLength = Size;
     State->MirrorOffset = Size / 2;
