@@ -6,6 +6,7 @@
 #include "core/settings_defaults.h"
 #include "core/value_store.h"
 #include "storage/reds_internal.h"
+#include "util/bytes.h"
 #include "util/crc.h"
 
 const RedsDescriptor RedundantStorage_ValueStoreDescriptor = {
@@ -48,8 +49,8 @@ int32_t BlockState(const RedsDescriptor* Reds, bool First, bool CrcFirst) {
   const uint8_t* Start = First ? Reds->Block1Start : Reds->Block2Start;
   const uint8_t* Crc = First ? Reds->Block1Crc : Reds->Block2Crc;
   const uint8_t* Version = First ? Reds->Block1Version : Reds->Block2Version;
-  bool VersionWrong = Reds_GetSlot(Version) != Reds->VersionWord;
-  if ((CrcFirst || !VersionWrong) && Reds_BlockCrc(Start, Crc) != Reds_GetSlot(Crc)) {
+  bool VersionWrong = Zvm_Bytes_LoadU16LE(Version) != Reds->VersionWord;
+  if ((CrcFirst || !VersionWrong) && Reds_BlockCrc(Start, Crc) != Zvm_Bytes_LoadU16LE(Crc)) {
     return First ? REDS_LOAD_BLOCK1_CRC : REDS_LOAD_BLOCK2_CRC;
   }
   if (VersionWrong) return First ? REDS_LOAD_BLOCK1_VERSION : REDS_LOAD_BLOCK2_VERSION;

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "core/value_access.h"
-#include "storage/redundant_storage.h"
+#include "storage/reds_internal.h"
+#include "util/bytes.h"
 #include "util/crc.h"
 
 namespace {
@@ -11,8 +12,8 @@ namespace {
 constexpr uint32_t HeaderSize = 8;
 constexpr uint8_t MapStart = 0xBF;  // map of indefinite length
 constexpr uint8_t Break = 0xFF;
-constexpr uint32_t FormatKeyed = 3;
-constexpr uint32_t FormatById = 2;
+constexpr uint16_t FormatKeyed = 3;
+constexpr uint16_t FormatById = 2;
 constexpr uint8_t MajorUnsigned = 0;
 constexpr uint8_t MajorNegative = 1;
 constexpr uint8_t MajorBytes = 2;
@@ -113,24 +114,10 @@ int32_t EncodePair(const RedsState* State, uint8_t* Buffer, uint32_t Limit, uint
   return 1;
 }
 
-void WriteHeader(uint8_t* Buffer, uint32_t Format) {
-  const uint8_t Header[6] = {0, 0, 1, 0, static_cast<uint8_t>(Format), 0};
-  std::memcpy(Buffer, Header, sizeof Header);
-  uint16_t Crc = Zvm_Crc16_Calculate(Header, sizeof Header);
-  Buffer[6] = static_cast<uint8_t>(Crc);
-  Buffer[7] = static_cast<uint8_t>(Crc >> 8);
-  Buffer[8] = MapStart;
-}
-
 // ---- Reading
 
 constexpr uint32_t Format0RecordSize = 8;
 constexpr uint32_t Format1RecordSize = 10;
-
-uint32_t GetU32(const uint8_t* Bytes) {
-  return Bytes[0] | (Bytes[1] << 8) | (Bytes[2] << 16) | (static_cast<uint32_t>(Bytes[3]) << 24);
-}
-uint16_t GetU16(const uint8_t* Bytes) { return static_cast<uint16_t>(Bytes[0] | (Bytes[1] << 8)); }
 
 void ApplyValue(RedsState* State, ValueId Id, int32_t Value) {
   if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) return;
@@ -206,6 +193,12 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
 
 }  // namespace
 
+void Reds_PutHeaderRecord(uint8_t* Record, uint16_t Format) {
+  const uint8_t Fields[6] = {0, 0, 1, 0, static_cast<uint8_t>(Format), static_cast<uint8_t>(Format >> 8)};
+  std::memcpy(Record, Fields, sizeof Fields);
+  Zvm_Bytes_StoreU16LE(Record + 6, Zvm_Crc16_Calculate(Fields, sizeof Fields));
+}
+
 int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* ResumeId, int32_t Size) {
   if (State == nullptr || ResumeId == nullptr || State->Descriptor == nullptr) return 0;
   const RedsDescriptor* Reds = State->Descriptor;
@@ -218,7 +211,8 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
   }
   uint8_t* Buffer = State->Buffer;
   const uint32_t Chunk = static_cast<uint32_t>(Size);
-  WriteHeader(Buffer, Reds->Keyed ? FormatKeyed : FormatById);
+  Reds_PutHeaderRecord(Buffer, Reds->Keyed ? FormatKeyed : FormatById);
+  Buffer[HeaderSize] = MapStart;
   uint32_t Committed = HeaderSize + 1;
   bool Full = Chunk == Committed;
   const uint32_t Limit = Chunk - 1;
@@ -253,12 +247,13 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
     if (Size - Position < RecordSize) return Content ? 1 : 0;
     const uint8_t* Record = Buffer + Position;
     Position += RecordSize;
-    if (Zvm_Crc16_Calculate(Record, static_cast<int32_t>(RecordSize - 2)) != GetU16(Record + RecordSize - 2)) {
+    uint16_t Crc = Zvm_Bytes_LoadU16LE(Record + RecordSize - 2);
+    if (Zvm_Crc16_Calculate(Record, static_cast<int32_t>(RecordSize - 2)) != Crc) {
       Content = true;
       continue;
     }
-    uint32_t Key = Format == 1 ? GetU32(Record) : GetU16(Record);
-    int32_t Value = static_cast<int32_t>(GetU32(Record + (Format == 1 ? 4 : 2)));
+    uint32_t Key = Format == 1 ? Zvm_Bytes_LoadU32LE(Record) : Zvm_Bytes_LoadU16LE(Record);
+    int32_t Value = static_cast<int32_t>(Zvm_Bytes_LoadU32LE(Record + (Format == 1 ? 4 : 2)));
     if (Key == 0) {
       State->DataVersion = Value & 0xFFFF;
       Format = static_cast<uint32_t>(Value) >> 16;
