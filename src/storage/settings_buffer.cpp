@@ -191,6 +191,24 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
   return 1;
 }
 
+// ---- Checking
+
+enum class Item { Good, Cut, Bad };
+
+// One key or value item of a map being checked: an integer or, for a value,
+// a byte string, in the codec's head forms. Cut: it runs past Limit.
+Item CheckItem(const uint8_t* Buffer, uint32_t Limit, uint32_t* Position, bool Value) {
+  if ((Buffer[*Position] & 0x1F) > 26) return Item::Bad;
+  uint32_t Argument;
+  uint8_t Major;
+  if (!CborDecodeHead(Buffer, Limit, Position, &Argument, &Major)) return Item::Cut;
+  if (Major == MajorUnsigned || Major == MajorNegative) return Item::Good;
+  if (!Value || Major != MajorBytes) return Item::Bad;
+  if (Argument > Limit - *Position) return Item::Cut;
+  *Position += Argument;
+  return Item::Good;
+}
+
 }  // namespace
 
 void Reds_PutHeaderRecord(uint8_t* Record, uint16_t Format) {
@@ -268,4 +286,30 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
     ApplyValue(State, Id, Value);
   }
   return ReadPairs(State, Size, Format, Position);
+}
+
+Zvm_Error RedundantStorage_CheckBufferKeyed(const uint8_t* Chunk, int32_t Length) {
+  if (Chunk == nullptr || Length < static_cast<int32_t>(HeaderSize + 1)) return ZVM_ERROR_DATA;
+  // The header record: id 0, data version, format, CRC of the six bytes.
+  if (Zvm_Bytes_LoadU16LE(Chunk) != 0 || Zvm_Bytes_LoadU16LE(Chunk + 6) != Zvm_Crc16_Calculate(Chunk, 6)) {
+    return ZVM_ERROR_DATA;
+  }
+  uint16_t Format = Zvm_Bytes_LoadU16LE(Chunk + 4);
+  if (Format > FormatKeyed) return ZVM_ERROR_DATA;
+  // The older formats are fixed records, each with a CRC of its own.
+  if ((Format & 2) == 0) return ZVM_OK;
+  if (Chunk[HeaderSize] != MapStart) return ZVM_ERROR_DATA;
+  // Every item must end before the chunk's last byte.
+  const uint32_t Limit = static_cast<uint32_t>(Length) - 1;
+  uint32_t Position = HeaderSize + 1;
+  while (Position < Limit) {
+    if (Chunk[Position] == Break) return ZVM_OK;
+    Item Key = CheckItem(Chunk, Limit, &Position, false);
+    if (Key == Item::Bad) return ZVM_ERROR_DATA;
+    if (Key == Item::Cut || Position >= Limit) return ZVM_OK;
+    Item Value = CheckItem(Chunk, Limit, &Position, true);
+    if (Value == Item::Bad) return ZVM_ERROR_DATA;
+    if (Value == Item::Cut) return ZVM_OK;
+  }
+  return ZVM_OK;
 }
