@@ -6,8 +6,6 @@
 #include "core/value_access.h"
 #include "core/value_store.h"
 #include "storage/redundant_storage.h"
-#include "util/cbor.h"
-#include "util/crc.h"
 
 namespace {
 
@@ -39,63 +37,10 @@ uint8_t* WordOf(const Request& R, uint32_t* Count) {
   return Variable + Offset;
 }
 
-// ---- The check of a settings buffer.
-
-constexpr uint32_t HeaderBytes = 8;
-constexpr uint8_t MapStart = 0xBF;
-constexpr uint8_t Break = 0xFF;
-constexpr uint8_t MajorUnsigned = 0;
-constexpr uint8_t MajorNegative = 1;
-constexpr uint8_t MajorBytes = 2;
-constexpr uint32_t LongestHead = 5;  // the codec's heads carry at most 4 argument bytes
-
-uint16_t Little16(const uint8_t* Bytes) { return static_cast<uint16_t>(Bytes[0] | Bytes[1] << 8); }
-
-enum class Item { Good, Cut, Bad };
-
-// One key or value item of the map: an integer, or (for a value) a byte
-// string, in the codec's head forms. Cut: the item runs past the end.
-Item SkipItem(Zvm_CborBuffer* Reader, bool Value) {
-  uint8_t Major;
-  uint64_t Argument;
-  uint32_t HeadLength;
-  uint8_t Initial = Reader->ReadData[Reader->ReadIndex];
-  if ((Initial & 0x1F) > 26) return Item::Bad;
-  if (Zvm_Cbor_PeekHead(Reader, &Major, &Argument, &HeadLength) < 0) return Item::Cut;
-  if (HeadLength > LongestHead) return Item::Bad;
-  bool Integer = Major == MajorUnsigned || Major == MajorNegative;
-  if (!Integer && !(Value && Major == MajorBytes)) return Item::Bad;
-  uint64_t Size = HeadLength + (Integer ? 0 : Argument);
-  if (Size > Reader->WriteIndex - Reader->ReadIndex) return Item::Cut;
-  Reader->ReadIndex += static_cast<uint32_t>(Size);
-  return Item::Good;
-}
-
 }  // namespace
 
 Zvm_Error Controller_CheckSettingsBuffer(const uint8_t* Chunk, int32_t Length) {
-  if (Chunk == nullptr || Length < static_cast<int32_t>(HeaderBytes + 1)) return ZVM_ERROR_DATA;
-  // The header record: id 0, data version, format, CRC of the six bytes.
-  if (Little16(Chunk) != 0 || Little16(Chunk + 6) != Zvm_Crc16_Calculate(Chunk, 6)) return ZVM_ERROR_DATA;
-  uint16_t Format = Little16(Chunk + 4);
-  if (Format > 3) return ZVM_ERROR_DATA;
-  // The older formats are fixed records, each with a CRC of its own.
-  if ((Format & 2) == 0) return ZVM_OK;
-  if (Chunk[HeaderBytes] != MapStart) return ZVM_ERROR_DATA;
-  // Every item must end before the chunk's last byte.
-  Zvm_CborBuffer Reader;
-  Zvm_Cbor_InitReader(&Reader, Chunk, static_cast<uint32_t>(Length - 1));
-  Reader.ReadIndex = HeaderBytes + 1;
-  while (Reader.ReadIndex < Reader.WriteIndex) {
-    if (Chunk[Reader.ReadIndex] == Break) return ZVM_OK;
-    Item Key = SkipItem(&Reader, false);
-    if (Key == Item::Bad) return ZVM_ERROR_DATA;
-    if (Key == Item::Cut || Reader.ReadIndex >= Reader.WriteIndex) return ZVM_OK;
-    Item Value = SkipItem(&Reader, true);
-    if (Value == Item::Bad) return ZVM_ERROR_DATA;
-    if (Value == Item::Cut) return ZVM_OK;
-  }
-  return ZVM_OK;
+  return RedundantStorage_CheckBufferKeyed(Chunk, Length);
 }
 
 void Controller_GetValuesById(int32_t Count, const int32_t* Ids, int32_t* Values) {

@@ -1,12 +1,12 @@
 // The persistence cycle of the main storage state: bringing the storage up,
 // loading the settings at start-up with their fallbacks, turning save
 // requests into delayed writes, and the RAM check of the persistent blocks.
-#include <cstddef>
 #include <cstring>
 
 #include "core/settings_defaults.h"
 #include "core/value_store.h"
 #include "storage/reds_internal.h"
+#include "util/bytes.h"
 #include "util/crc.h"
 
 const RedsDescriptor RedundantStorage_ValueStoreDescriptor = {
@@ -42,17 +42,25 @@ Zvm_Error RunJob(RedsState* State, uint32_t Request) {
   return RedundantStorage_RunToCompletion(State);
 }
 
-// The state of a block as read: 0 good, else the unreadable, CRC or version bit.
-int32_t CheckBlock(const RedsDescriptor* Reds, Zvm_Error ReadResult, bool First) {
+// The state of a block in RAM: 0 good, else its version or CRC bit (masks
+// of REDS_LOAD_...). The start-up load names a wrong CRC first, the RAM
+// check a wrong version.
+int32_t BlockState(const RedsDescriptor* Reds, bool First, bool CrcFirst) {
   const uint8_t* Start = First ? Reds->Block1Start : Reds->Block2Start;
   const uint8_t* Crc = First ? Reds->Block1Crc : Reds->Block2Crc;
   const uint8_t* Version = First ? Reds->Block1Version : Reds->Block2Version;
-  if (ReadResult < 0) return First ? REDS_LOAD_BLOCK1_UNREADABLE : REDS_LOAD_BLOCK2_UNREADABLE;
-  if (Reds_BlockCrc(Start, Crc) != Reds_GetSlot(Crc)) return First ? REDS_LOAD_BLOCK1_CRC : REDS_LOAD_BLOCK2_CRC;
-  if (Reds_GetSlot(Version) != Reds->VersionWord) {
-    return First ? REDS_LOAD_BLOCK1_VERSION : REDS_LOAD_BLOCK2_VERSION;
+  bool VersionWrong = Zvm_Bytes_LoadU16LE(Version) != Reds->VersionWord;
+  if ((CrcFirst || !VersionWrong) && Reds_BlockCrc(Start, Crc) != Zvm_Bytes_LoadU16LE(Crc)) {
+    return First ? REDS_LOAD_BLOCK1_CRC : REDS_LOAD_BLOCK2_CRC;
   }
+  if (VersionWrong) return First ? REDS_LOAD_BLOCK1_VERSION : REDS_LOAD_BLOCK2_VERSION;
   return 0;
+}
+
+// The state of a block as read: 0 good, else the unreadable, CRC or version bit.
+int32_t CheckBlock(const RedsDescriptor* Reds, Zvm_Error ReadResult, bool First) {
+  if (ReadResult < 0) return First ? REDS_LOAD_BLOCK1_UNREADABLE : REDS_LOAD_BLOCK2_UNREADABLE;
+  return BlockState(Reds, First, true);
 }
 
 void RequestSave1(RedsState* State) {
@@ -73,17 +81,6 @@ void LoadBlock2DefaultsKeepingBlock1(const RedsDescriptor* Reds) {
   if (Keep) std::memcpy(Backup, Reds->Block1Start, Reds->Block1Size);
   Settings_LoadDefaults(0, 1, 1);
   if (Keep) std::memcpy(Reds->Block1Start, Backup, Reds->Block1Size);
-}
-
-// The RAM-check state of one block: 0 good, else its version or CRC bit.
-int32_t CheckRamBlock(const RedsDescriptor* Reds, bool First) {
-  const uint8_t* Version = First ? Reds->Block1Version : Reds->Block2Version;
-  const uint8_t* Crc = First ? Reds->Block1Crc : Reds->Block2Crc;
-  if (Reds_GetSlot(Version) != Reds->VersionWord) return First ? 0x02 : 0x20;
-  if (Reds_BlockCrc(First ? Reds->Block1Start : Reds->Block2Start, Crc) != Reds_GetSlot(Crc)) {
-    return First ? 0x04 : 0x40;
-  }
-  return 0;
 }
 
 void CountRamCheck(RedsState* State, bool Good, int16_t* Failures, uint16_t* Statistic, uint32_t Reload) {
@@ -107,8 +104,8 @@ void CountRamCheck(RedsState* State, bool Good, int16_t* Failures, uint16_t* Sta
 int32_t Reds_CheckDataInRam(RedsState* State) {
   const RedsDescriptor* Reds = State->Descriptor;
   RedsStatistics* Statistics = RedundantStorage_GetStatistics();
-  int32_t State1 = CheckRamBlock(Reds, true);
-  int32_t State2 = CheckRamBlock(Reds, false);
+  int32_t State1 = BlockState(Reds, true, false);
+  int32_t State2 = BlockState(Reds, false, false);
   CountRamCheck(State, State1 == 0, &State->RamCheckFailures1, &Statistics->Block1RamCheckFailures,
                 REDS_LOAD_KEYED_BLOCK1);
   CountRamCheck(State, State2 == 0, &State->RamCheckFailures2, &Statistics->Block2RamCheckFailures,
@@ -122,7 +119,7 @@ Zvm_Error RedundantStorage_Initialize(RedsState* State) {
   Zvm_Error Result = RunJob(State, REDS_READ_STATISTICS);
   RedsStatistics* Statistics = RedundantStorage_GetStatistics();
   if (Result == 0 && Statistics->Marker == 0 &&
-      Zvm_Crc16_Calculate(Statistics, offsetof(RedsStatistics, Crc)) == Statistics->Crc) {
+      Zvm_Crc16_Calculate(Statistics, REDS_STATISTICS_CRC_LENGTH) == Statistics->Crc) {
     ++Statistics->Starts;
   } else {
     std::memset(Statistics, 0, sizeof *Statistics);

@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "storage/reds_internal.h"
+#include "util/bytes.h"
 #include "util/crc.h"
 
 namespace {
@@ -30,7 +31,6 @@ constexpr int32_t MaxBadKeyedBlocks = 10;
 constexpr uint8_t RawFill = 0xAA;
 constexpr uint8_t OptionSkipKeyed = 0x01;
 constexpr int32_t ChangedSaveDelay = 5;
-constexpr uint32_t StatisticsCrcLength = 20;
 
 // Step functions answer a status, or Continue when they did no input or
 // output and the next step may run in the same call.
@@ -38,26 +38,18 @@ constexpr Zvm_Error Continue = 2;
 
 enum : uint8_t { PassPrimary, PassMirror, PassEither };
 
-void PutU32(uint8_t* Bytes, uint32_t Value) {
-  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<uint8_t>(Value >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* Bytes) {
-  return Bytes[0] | (Bytes[1] << 8) | (Bytes[2] << 16) | (static_cast<uint32_t>(Bytes[3]) << 24);
-}
-
 uint32_t DataBytes(const RedsState* State) { return State->TransferSize - REDS_TRAILER_SIZE; }
 uint32_t MirrorStart(const RedsState* State) { return State->RegionBase + State->MirrorOffset; }
 uint32_t RegionEnd(const RedsState* State) { return State->RegionBase + State->RegionLength; }
 
 void RefreshStatistics() {
   Statistics.Marker = 0;
-  Statistics.Crc = Zvm_Crc16_Calculate(&Statistics, StatisticsCrcLength);
+  Statistics.Crc = Zvm_Crc16_Calculate(&Statistics, REDS_STATISTICS_CRC_LENGTH);
 }
 
 void UpdateRam(const RedsDescriptor* Reds, uint8_t* Start, uint8_t* Version, uint8_t* Crc) {
-  Reds_SetSlot(Version, Reds->VersionWord);
-  Reds_SetSlot(Crc, Reds_BlockCrc(Start, Crc));
+  Zvm_Bytes_StoreU16LE(Version, Reds->VersionWord);
+  Zvm_Bytes_StoreU16LE(Crc, Reds_BlockCrc(Start, Crc));
 }
 
 // ---- Blocks
@@ -65,13 +57,13 @@ void UpdateRam(const RedsDescriptor* Reds, uint8_t* Start, uint8_t* Version, uin
 void SealBlock(RedsState* State) {
   uint32_t Data = DataBytes(State);
   uint8_t* Trailer = State->Buffer + Data;
-  PutU32(Trailer, REDS_TRAILER_MAGIC);
-  PutU32(Trailer + 4, Zvm_Crc32_Calculate(State->Buffer, static_cast<int32_t>(Data)));
-  PutU32(Trailer + 8, State->Tag);
-  PutU32(Trailer + 12, Zvm_Crc32_Calculate(Trailer, 12));
+  Zvm_Bytes_StoreU32LE(Trailer, REDS_TRAILER_MAGIC);
+  Zvm_Bytes_StoreU32LE(Trailer + 4, Zvm_Crc32_Calculate(State->Buffer, static_cast<int32_t>(Data)));
+  Zvm_Bytes_StoreU32LE(Trailer + 8, State->Tag);
+  Zvm_Bytes_StoreU32LE(Trailer + 12, Zvm_Crc32_Calculate(Trailer, 12));
 }
 
-uint32_t BlockTag(const RedsState* State) { return GetU32(State->Buffer + DataBytes(State) + 8); }
+uint32_t BlockTag(const RedsState* State) { return Zvm_Bytes_LoadU32LE(State->Buffer + DataBytes(State) + 8); }
 
 // Reads a block and checks its trailer: the read's error, -1024 for a bad
 // block, else the read's result.
@@ -80,8 +72,9 @@ Zvm_Error ReadBlockChecked(int32_t Area, uint32_t Position, uint8_t* Buffer, uin
   if (Result < 0) return Result;
   uint32_t Data = Size - REDS_TRAILER_SIZE;
   const uint8_t* Trailer = Buffer + Data;
-  if (GetU32(Trailer) != REDS_TRAILER_MAGIC || GetU32(Trailer + 12) != Zvm_Crc32_Calculate(Trailer, 12) ||
-      GetU32(Trailer + 4) != Zvm_Crc32_Calculate(Buffer, static_cast<int32_t>(Data))) {
+  if (Zvm_Bytes_LoadU32LE(Trailer) != REDS_TRAILER_MAGIC ||
+      Zvm_Bytes_LoadU32LE(Trailer + 12) != Zvm_Crc32_Calculate(Trailer, 12) ||
+      Zvm_Bytes_LoadU32LE(Trailer + 4) != Zvm_Crc32_Calculate(Buffer, static_cast<int32_t>(Data))) {
     return ZVM_ERROR_OVERFLOW;
   }
   return Result;
@@ -144,7 +137,7 @@ void SetTarget(RedsState* State, int32_t Target) {
     State->Area = 0;
     State->Data = reinterpret_cast<uint8_t*>(&Statistics);
     State->DataLength = sizeof Statistics;
-    State->CrcLength = StatisticsCrcLength;
+    State->CrcLength = REDS_STATISTICS_CRC_LENGTH;
     State->RegionBase = 0;
     State->RegionLength = Size;
     State->MirrorOffset = Size / 2;
@@ -188,7 +181,7 @@ void StartWrite(RedsState* State, int32_t Target) {
   } else {
     ++State->StatisticsWritesStarted;
   }
-  if (Target != REDS_TARGET_STATISTICS) State->Crc = Reds_GetSlot(TargetCrcSlot(State));
+  if (Target != REDS_TARGET_STATISTICS) State->Crc = Zvm_Bytes_LoadU16LE(TargetCrcSlot(State));
 }
 
 void StartJob(RedsState* State, int32_t Job, int32_t Target) {
@@ -346,15 +339,9 @@ Zvm_Error WriteKeyedBlock(RedsState* State) {
 
 // Thirty empty header records: a chunk without content ends a keyed image.
 void FillTerminator(RedsState* State) {
-  static const uint8_t Record[6] = {0, 0, 1, 0, 0, 0};
-  uint16_t Crc = Zvm_Crc16_Calculate(Record, sizeof Record);
   uint32_t Data = DataBytes(State);
   uint32_t At = 0;
-  for (; At + 8 <= Data; At += 8) {
-    std::memcpy(State->Buffer + At, Record, sizeof Record);
-    State->Buffer[At + 6] = static_cast<uint8_t>(Crc);
-    State->Buffer[At + 7] = static_cast<uint8_t>(Crc >> 8);
-  }
+  for (; At + 8 <= Data; At += 8) Reds_PutHeaderRecord(State->Buffer + At, 0);
   std::memset(State->Buffer + At, 0xFF, Data - At);
 }
 
@@ -628,13 +615,6 @@ bool UsesStorage(int32_t Job) { return Job != REDS_JOB_IDLE && Job != REDS_JOB_P
 }  // namespace
 
 uint8_t* Reds_GetBackup() { return Backup; }
-
-uint16_t Reds_GetSlot(const uint8_t* Slot) { return static_cast<uint16_t>(Slot[0] | (Slot[1] << 8)); }
-
-void Reds_SetSlot(uint8_t* Slot, uint16_t Value) {
-  Slot[0] = static_cast<uint8_t>(Value);
-  Slot[1] = static_cast<uint8_t>(Value >> 8);
-}
 
 uint16_t Reds_BlockCrc(const uint8_t* Start, const uint8_t* CrcSlot) {
   return Zvm_Crc16_Calculate(Start, static_cast<int32_t>(CrcSlot - Start));

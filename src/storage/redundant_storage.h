@@ -195,6 +195,11 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
 // Applies the chunk of Length bytes in the transfer buffer to the values in
 // the state's data range. 0 when the chunk has no content, else 1.
 int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length);
+// Checks a chunk of Length bytes before anything of it is applied: 0 when it
+// is a settings buffer (a header record with its CRC and, in the map
+// formats, keys and values in the codec's forms; a map cut by the end of the
+// bytes counts), else -1014.
+Zvm_Error RedundantStorage_CheckBufferKeyed(const uint8_t* Chunk, int32_t Length);
 
 // The persistence cycle of the main state.
 Zvm_Error RedundantStorage_Initialize(RedsState* State);

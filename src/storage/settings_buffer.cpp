@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "core/value_access.h"
-#include "storage/redundant_storage.h"
+#include "storage/reds_internal.h"
+#include "util/bytes.h"
 #include "util/crc.h"
 
 namespace {
@@ -11,8 +12,8 @@ namespace {
 constexpr uint32_t HeaderSize = 8;
 constexpr uint8_t MapStart = 0xBF;  // map of indefinite length
 constexpr uint8_t Break = 0xFF;
-constexpr uint32_t FormatKeyed = 3;
-constexpr uint32_t FormatById = 2;
+constexpr uint16_t FormatKeyed = 3;
+constexpr uint16_t FormatById = 2;
 constexpr uint8_t MajorUnsigned = 0;
 constexpr uint8_t MajorNegative = 1;
 constexpr uint8_t MajorBytes = 2;
@@ -113,24 +114,10 @@ int32_t EncodePair(const RedsState* State, uint8_t* Buffer, uint32_t Limit, uint
   return 1;
 }
 
-void WriteHeader(uint8_t* Buffer, uint32_t Format) {
-  const uint8_t Header[6] = {0, 0, 1, 0, static_cast<uint8_t>(Format), 0};
-  std::memcpy(Buffer, Header, sizeof Header);
-  uint16_t Crc = Zvm_Crc16_Calculate(Header, sizeof Header);
-  Buffer[6] = static_cast<uint8_t>(Crc);
-  Buffer[7] = static_cast<uint8_t>(Crc >> 8);
-  Buffer[8] = MapStart;
-}
-
 // ---- Reading
 
 constexpr uint32_t Format0RecordSize = 8;
 constexpr uint32_t Format1RecordSize = 10;
-
-uint32_t GetU32(const uint8_t* Bytes) {
-  return Bytes[0] | (Bytes[1] << 8) | (Bytes[2] << 16) | (static_cast<uint32_t>(Bytes[3]) << 24);
-}
-uint16_t GetU16(const uint8_t* Bytes) { return static_cast<uint16_t>(Bytes[0] | (Bytes[1] << 8)); }
 
 void ApplyValue(RedsState* State, ValueId Id, int32_t Value) {
   if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) return;
@@ -204,7 +191,31 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
   return 1;
 }
 
+// ---- Checking
+
+enum class Item { Good, Cut, Bad };
+
+// One key or value item of a map being checked: an integer or, for a value,
+// a byte string, in the codec's head forms. Cut: it runs past Limit.
+Item CheckItem(const uint8_t* Buffer, uint32_t Limit, uint32_t* Position, bool Value) {
+  if ((Buffer[*Position] & 0x1F) > 26) return Item::Bad;
+  uint32_t Argument;
+  uint8_t Major;
+  if (!CborDecodeHead(Buffer, Limit, Position, &Argument, &Major)) return Item::Cut;
+  if (Major == MajorUnsigned || Major == MajorNegative) return Item::Good;
+  if (!Value || Major != MajorBytes) return Item::Bad;
+  if (Argument > Limit - *Position) return Item::Cut;
+  *Position += Argument;
+  return Item::Good;
+}
+
 }  // namespace
+
+void Reds_PutHeaderRecord(uint8_t* Record, uint16_t Format) {
+  const uint8_t Fields[6] = {0, 0, 1, 0, static_cast<uint8_t>(Format), static_cast<uint8_t>(Format >> 8)};
+  std::memcpy(Record, Fields, sizeof Fields);
+  Zvm_Bytes_StoreU16LE(Record + 6, Zvm_Crc16_Calculate(Fields, sizeof Fields));
+}
 
 int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* ResumeId, int32_t Size) {
   if (State == nullptr || ResumeId == nullptr || State->Descriptor == nullptr) return 0;
@@ -218,7 +229,8 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
   }
   uint8_t* Buffer = State->Buffer;
   const uint32_t Chunk = static_cast<uint32_t>(Size);
-  WriteHeader(Buffer, Reds->Keyed ? FormatKeyed : FormatById);
+  Reds_PutHeaderRecord(Buffer, Reds->Keyed ? FormatKeyed : FormatById);
+  Buffer[HeaderSize] = MapStart;
   uint32_t Committed = HeaderSize + 1;
   bool Full = Chunk == Committed;
   const uint32_t Limit = Chunk - 1;
@@ -253,12 +265,13 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
     if (Size - Position < RecordSize) return Content ? 1 : 0;
     const uint8_t* Record = Buffer + Position;
     Position += RecordSize;
-    if (Zvm_Crc16_Calculate(Record, static_cast<int32_t>(RecordSize - 2)) != GetU16(Record + RecordSize - 2)) {
+    uint16_t Crc = Zvm_Bytes_LoadU16LE(Record + RecordSize - 2);
+    if (Zvm_Crc16_Calculate(Record, static_cast<int32_t>(RecordSize - 2)) != Crc) {
       Content = true;
       continue;
     }
-    uint32_t Key = Format == 1 ? GetU32(Record) : GetU16(Record);
-    int32_t Value = static_cast<int32_t>(GetU32(Record + (Format == 1 ? 4 : 2)));
+    uint32_t Key = Format == 1 ? Zvm_Bytes_LoadU32LE(Record) : Zvm_Bytes_LoadU16LE(Record);
+    int32_t Value = static_cast<int32_t>(Zvm_Bytes_LoadU32LE(Record + (Format == 1 ? 4 : 2)));
     if (Key == 0) {
       State->DataVersion = Value & 0xFFFF;
       Format = static_cast<uint32_t>(Value) >> 16;
@@ -273,4 +286,30 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
     ApplyValue(State, Id, Value);
   }
   return ReadPairs(State, Size, Format, Position);
+}
+
+Zvm_Error RedundantStorage_CheckBufferKeyed(const uint8_t* Chunk, int32_t Length) {
+  if (Chunk == nullptr || Length < static_cast<int32_t>(HeaderSize + 1)) return ZVM_ERROR_DATA;
+  // The header record: id 0, data version, format, CRC of the six bytes.
+  if (Zvm_Bytes_LoadU16LE(Chunk) != 0 || Zvm_Bytes_LoadU16LE(Chunk + 6) != Zvm_Crc16_Calculate(Chunk, 6)) {
+    return ZVM_ERROR_DATA;
+  }
+  uint16_t Format = Zvm_Bytes_LoadU16LE(Chunk + 4);
+  if (Format > FormatKeyed) return ZVM_ERROR_DATA;
+  // The older formats are fixed records, each with a CRC of its own.
+  if ((Format & 2) == 0) return ZVM_OK;
+  if (Chunk[HeaderSize] != MapStart) return ZVM_ERROR_DATA;
+  // Every item must end before the chunk's last byte.
+  const uint32_t Limit = static_cast<uint32_t>(Length) - 1;
+  uint32_t Position = HeaderSize + 1;
+  while (Position < Limit) {
+    if (Chunk[Position] == Break) return ZVM_OK;
+    Item Key = CheckItem(Chunk, Limit, &Position, false);
+    if (Key == Item::Bad) return ZVM_ERROR_DATA;
+    if (Key == Item::Cut || Position >= Limit) return ZVM_OK;
+    Item Value = CheckItem(Chunk, Limit, &Position, true);
+    if (Value == Item::Bad) return ZVM_ERROR_DATA;
+    if (Value == Item::Cut) return ZVM_OK;
+  }
+  return ZVM_OK;
 }

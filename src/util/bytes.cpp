@@ -95,6 +95,11 @@ Zvm_Error Zvm_Bytes_GetI16BE(const uint8_t* Buffer, int32_t Offset, int32_t Size
   return Get(Buffer, Offset, Size, Value, true);
 }
 
+uint32_t Zvm_Bytes_LoadU32LE(const uint8_t* Bytes) { return LoadLE(Bytes, 4); }
+uint16_t Zvm_Bytes_LoadU16LE(const uint8_t* Bytes) { return static_cast<uint16_t>(LoadLE(Bytes, 2)); }
+void Zvm_Bytes_StoreU32LE(uint8_t* Bytes, uint32_t Value) { StoreLE(Bytes, 4, Value); }
+void Zvm_Bytes_StoreU16LE(uint8_t* Bytes, uint16_t Value) { StoreLE(Bytes, 2, Value); }
+
 Zvm_Error Zvm_Bytes_GetBit(const uint8_t* Buffer, int32_t Offset, int32_t BitIndex, int32_t Size, uint8_t* Bit) {
   int32_t Byte = BitByte(Offset, BitIndex, Size);
   if (Byte < 0) return ZVM_ERROR_RANGE;

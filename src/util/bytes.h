@@ -32,6 +32,13 @@ inline Zvm_Error Zvm_Bytes_PutI32BE(uint8_t* Buffer, int32_t Offset, int32_t Siz
   return Zvm_Bytes_PutU32BE(Buffer, Offset, Size, static_cast<uint32_t>(Value));
 }
 
+// Unchecked little-endian loads and stores, for records whose bounds the
+// caller has checked once (headers, trailers, fixed records).
+uint32_t Zvm_Bytes_LoadU32LE(const uint8_t* Bytes);
+uint16_t Zvm_Bytes_LoadU16LE(const uint8_t* Bytes);
+void Zvm_Bytes_StoreU32LE(uint8_t* Bytes, uint32_t Value);
+void Zvm_Bytes_StoreU16LE(uint8_t* Bytes, uint16_t Value);
+
 // Bit BitIndex % 8 of byte Offset + BitIndex / 8. SetBit sets the bit for a
 // non-zero Value and clears it for 0.
 Zvm_Error Zvm_Bytes_GetBit(const uint8_t* Buffer, int32_t Offset, int32_t BitIndex, int32_t Size, uint8_t* Bit);

@@ -4,6 +4,7 @@
 
 #include "kernel/listener.h"
 #include "platform/config_blobs.h"
+#include "util/bytes.h"
 #include "util/crc.h"
 
 namespace {
@@ -39,17 +40,12 @@ struct ConfigState {
 
 ConfigState State;
 
-uint32_t U32At(const uint8_t* Bytes) {
-  return static_cast<uint32_t>(Bytes[0]) | static_cast<uint32_t>(Bytes[1]) << 8 |
-         static_cast<uint32_t>(Bytes[2]) << 16 | static_cast<uint32_t>(Bytes[3]) << 24;
-}
-
-uint16_t U16At(const uint8_t* Bytes) { return static_cast<uint16_t>(Bytes[0] | Bytes[1] << 8); }
-
 // The whole header; only for a record known to hold one.
 Header HeaderAt(const uint8_t* Record) {
-  return Header{U32At(Record),      U32At(Record + 4),  U16At(Record + 8),  U16At(Record + 10),
-                static_cast<int8_t>(Record[12]), U32At(Record + 16), U32At(Record + 20), U32At(Record + 24)};
+  return Header{Zvm_Bytes_LoadU32LE(Record),      Zvm_Bytes_LoadU32LE(Record + 4),
+                Zvm_Bytes_LoadU16LE(Record + 8),  Zvm_Bytes_LoadU16LE(Record + 10),
+                static_cast<int8_t>(Record[12]),  Zvm_Bytes_LoadU32LE(Record + 16),
+                Zvm_Bytes_LoadU32LE(Record + 20), Zvm_Bytes_LoadU32LE(Record + 24)};
 }
 
 int32_t SubtypeOfSet(int32_t N) {
@@ -73,10 +69,12 @@ struct PresetVisit {
 
 int32_t VisitPresetRecord(int16_t, const uint8_t* Payload, uint32_t PayloadLength, void* User) {
   const auto* Visit = static_cast<const PresetVisit*>(User);
-  if (PayloadLength < PresetMinimumPayload || (U32At(Payload) & PresetIgnored) != 0) return 0;
+  if (PayloadLength < PresetMinimumPayload || (Zvm_Bytes_LoadU32LE(Payload) & PresetIgnored) != 0) return 0;
   for (uint32_t Offset = PresetFirstEntry; PayloadLength - Offset >= PresetEntrySize; Offset += PresetEntrySize) {
-    uint16_t Id = U16At(Payload + Offset);
-    if (Id >= Visit->FirstId && Id <= Visit->LastId) Visit->Callback(Id, U32At(Payload + Offset + 2), Visit->User);
+    uint16_t Id = Zvm_Bytes_LoadU16LE(Payload + Offset);
+    if (Id >= Visit->FirstId && Id <= Visit->LastId) {
+      Visit->Callback(Id, Zvm_Bytes_LoadU32LE(Payload + Offset + 2), Visit->User);
+    }
   }
   return 0;
 }
@@ -111,7 +109,7 @@ struct FirstWord {
 int32_t TakeFirstWord(int16_t, const uint8_t* Payload, uint32_t PayloadLength, void* User) {
   if (PayloadLength < 4) return 0;
   auto* Search = static_cast<FirstWord*>(User);
-  Search->Word = U32At(Payload);
+  Search->Word = Zvm_Bytes_LoadU32LE(Payload);
   Search->Found = 1;
   return 1;
 }
@@ -142,8 +140,8 @@ uint32_t Zvm_Config_ReadChainBlob(uint32_t Index, uint8_t* Buffer, uint32_t Buff
 
 Zvm_Error Zvm_Config_CheckRecord(const uint8_t* Record, uint32_t Available) {
   if (Record == nullptr) return ZVM_ERROR_NULL;
-  if (Available < 8 || U32At(Record + 4) > Available) return ZVM_CONFIG_ERROR_LENGTH;
-  if (U32At(Record) != ZVM_CONFIG_MAGIC) return ZVM_CONFIG_ERROR_MAGIC;
+  if (Available < 8 || Zvm_Bytes_LoadU32LE(Record + 4) > Available) return ZVM_CONFIG_ERROR_LENGTH;
+  if (Zvm_Bytes_LoadU32LE(Record) != ZVM_CONFIG_MAGIC) return ZVM_CONFIG_ERROR_MAGIC;
   if (Available < ZVM_CONFIG_HEADER_SIZE) return ZVM_CONFIG_ERROR_LENGTH;
   Header Head = HeaderAt(Record);
   if (Zvm_Crc32_Calculate(Record, 24) != Head.HeaderCrc) return ZVM_CONFIG_ERROR_CHECKSUM;

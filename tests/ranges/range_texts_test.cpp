@@ -1,11 +1,11 @@
-// The text functions of enumerated values and the format path that prints
-// them into the shared text line.
+// The text functions of enumerated values (generated from data/formats) and
+// the format path that prints them into the shared text line.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/formats_gen.h"
 #include "core/value_fixture.h"
-#include "ranges/range_texts.h"
 #include "ui/text_line.h"
 #include "ui/texts.h"
 

@@ -401,6 +401,35 @@ TEST_F(SettingsBufferTest, UnkeyedDirectoryIgnoresKeyedRecords) {
   EXPECT_EQ(TestBlock[0], 5);
 }
 
+TEST_F(SettingsBufferTest, CheckBeforeAnythingIsApplied) {
+  const Bytes BadCrc = {0x00, 0x00, 0x01, 0x00, 0x03, 0x00, 0x5C, 0xC0, 0xBF};
+  struct Case {
+    const char* Name;
+    Bytes Chunk;
+    Zvm_Error Result;
+  };
+  const Case Cases[] = {
+      {"keyed pairs", Chunk(KeyedHeader, {0x18, 0x51, 0x09, 0x3A, 0x00, 0x01, 0x00, 0x00, 0x43, 1, 2, 3}, 32), 0},
+      {"pairs by id", Chunk(IdHeader, {0x05, 0x05}, 16), 0},
+      {"a value cut by the end", Chunk(KeyedHeader, {0x18, 0x51, 0x19, 0x01}, 13), 0},
+      {"a byte string cut by the end", Chunk(KeyedHeader, {0x05, 0x45, 1, 2}, 14), 0},
+      {"older records", Join({Record0(0, 0x00010001), Record1(0x53, 1234)}, 32), 0},
+      {"a byte-string key", Chunk(KeyedHeader, {0x41, 0x00, 0x05}, 16), ZVM_ERROR_DATA},
+      {"a text value", Chunk(KeyedHeader, {0x05, 0x61, 0x78}, 16), ZVM_ERROR_DATA},
+      {"an eight-byte head", Chunk(KeyedHeader, {0x1B, 0, 0, 0, 0, 0, 0, 0, 1, 0x05}, 24), ZVM_ERROR_DATA},
+      {"an indefinite head", Chunk(KeyedHeader, {0x05, 0x5F}, 16), ZVM_ERROR_DATA},
+      {"no map", Join({Bytes(KeyedHeader.begin(), KeyedHeader.end() - 1), {0xA0}}, 16), ZVM_ERROR_DATA},
+      {"format 4", Join({Record0(0, 0x00040001), {0xBF}}, 16), ZVM_ERROR_DATA},
+      {"header CRC", Chunk(BadCrc, {}, 16), ZVM_ERROR_DATA},
+      {"only the header record", Bytes(KeyedHeader.begin(), KeyedHeader.end() - 1), ZVM_ERROR_DATA},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(RedundantStorage_CheckBufferKeyed(C.Chunk.data(), static_cast<int32_t>(C.Chunk.size())), C.Result);
+  }
+  EXPECT_EQ(RedundantStorage_CheckBufferKeyed(nullptr, 512), ZVM_ERROR_DATA);
+}
+
 // ---- Every value of settings block 1 through chunks of 240 and 512 bytes.
 
 class Block1RoundTrip : public ::testing::TestWithParam<int32_t> {};

@@ -14,15 +14,9 @@ LAST_KIND = 299
 RANGE_COLUMNS = ["name", "instances", "kind", "base", "quantity", "step", "increments", "min", "max",
                  "wrap", "carry_free", "on_change", "bounds", "after"]
 
-QUANTITIES = {
-    "Temperature": 0x4022F0AE,
-    "TemperatureDifference": 0x28A1ADB3,
-    "Flow": 0x00283CB8,
-    "Pressure": 0x0FFCAE19,
-    "Irradiance": 0x464A6396,
-    "Switch": 0x4A411E92,
-    "Humidity": 0x26C8A0ED,
-}
+# The quantities a row may name; their keys are the QuantityKey_ constants of
+# ranges/range_contract.h, which the generated code names.
+QUANTITIES = ("Temperature", "TemperatureDifference", "Flow", "Pressure", "Irradiance", "Switch", "Humidity")
 
 _NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_#]*")
 _BOUND = re.compile(r"(?:(?P<cond>[A-Za-z_][A-Za-z0-9_#]*)\?)?"
