@@ -5,11 +5,6 @@
 
 #include "framework/zcc_umgebung.h"
 
-// Reports a framework error with the name of its code; Funktion is the public
-// operation that failed, Pfad the source path reported with it.
-#define ZCC_MELDE(Umgebung, Funktion, Pfad, Code, Wert) \
-  Zcc_MeldeFehler((Umgebung), (Funktion), (Pfad), __LINE__, #Code, (Code), static_cast<int32_t>(Wert))
-
 namespace zcc_intern {
 
 inline constexpr const char* PfadBloecke = "ZorvoControllerFramework/src/ZccBloecke.cpp";
