@@ -8,6 +8,7 @@
 
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_intern.h"
+#include "util/bytes.h"
 
 using namespace zcc_intern;
 
@@ -580,10 +581,7 @@ float Zcc_InterpoliereLinear(float X0, float Y0, float X1, float Y1, float X, in
 
 int32_t Zcc_LeseU32Eintrag(int16_t, const uint8_t* Nutzdaten, int32_t Laenge, void* Ergebnis) {
   auto* Eintrag = static_cast<ZccU32Eintrag*>(Ergebnis);
-  if (Eintrag != nullptr && Nutzdaten != nullptr && Laenge >= 4) {
-    Eintrag->Wert = static_cast<uint32_t>(Nutzdaten[0]) | static_cast<uint32_t>(Nutzdaten[1]) << 8 |
-                    static_cast<uint32_t>(Nutzdaten[2]) << 16 | static_cast<uint32_t>(Nutzdaten[3]) << 24;
-    Eintrag->Gefunden = 1;
-  }
+  if (Eintrag == nullptr || Nutzdaten == nullptr) return 1;
+  if (Zvm_Bytes_GetU32LE(Nutzdaten, 0, Laenge, &Eintrag->Wert) == ZVM_OK) Eintrag->Gefunden = 1;
   return 1;
 }
