@@ -131,31 +131,18 @@ bool SensorKann(const ZccSensorSlot& S, uint16_t Faehigkeit) {
   return Faehigkeit != 0 && (S.Maske & Faehigkeit) == Faehigkeit;
 }
 
-// Value and status of a relay or output in a manual mode; false in automatic.
-bool HandWert(uint8_t Betriebsart, int32_t Minimum, bool MitEin, int32_t* Wert, uint8_t* Status) {
-  switch (Betriebsart) {
-    case ZCC_BETRIEBSART_AUS:
-      *Wert = 0;
-      break;
-    case ZCC_BETRIEBSART_MINIMUM:
-      *Wert = Minimum;
-      break;
-    case ZCC_BETRIEBSART_MAXIMUM:
-      *Wert = 100;
-      break;
-    case ZCC_BETRIEBSART_EIN:
-      if (!MitEin) return false;
-      *Wert = 100;
-      break;
-    default:
-      return false;
-  }
-  *Status = Betriebsart;
-  return true;
-}
-
+// Modes 2..5 of a relay (2..4 of an output, MitEin false) are manual; any
+// other value is automatic.
 bool IstHandbetrieb(uint8_t Betriebsart, bool MitEin) {
   return Betriebsart >= ZCC_BETRIEBSART_AUS && Betriebsart <= (MitEin ? ZCC_BETRIEBSART_EIN : ZCC_BETRIEBSART_MAXIMUM);
+}
+
+// Value and status of a relay or output in a manual mode; false in automatic.
+bool HandWert(uint8_t Betriebsart, int32_t Minimum, bool MitEin, int32_t* Wert, uint8_t* Status) {
+  if (!IstHandbetrieb(Betriebsart, MitEin)) return false;
+  *Wert = Betriebsart == ZCC_BETRIEBSART_AUS ? 0 : Betriebsart == ZCC_BETRIEBSART_MINIMUM ? Minimum : 100;
+  *Status = Betriebsart;
+  return true;
 }
 
 int32_t AufMinimum(int32_t Wert, int32_t Minimum) { return Wert > 0 && Wert < Minimum ? Minimum : Wert; }
