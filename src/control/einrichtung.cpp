@@ -18,6 +18,9 @@ constexpr int32_t SensortypSchalter = 6;
 constexpr int32_t SensortypMaximum = 6;
 constexpr int32_t AnalogtypMaximum = 3;
 
+// The framework's report under this file's path.
+#define APP_MELDE(Umgebung, Funktion, Code, Wert) ZCC_MELDE(Umgebung, Funktion, Pfad, Code, Wert)
+
 // Capability mask of an input by its type setting; false for a type out of
 // range (refused).
 bool SensorMaske(int32_t Typ, uint16_t* Maske) {
@@ -32,7 +35,7 @@ void DefiniereEingang(ZccUmgebung* Umgebung, int32_t Sensor, uint8_t Geraet) {
   const int32_t Typ = Sensor_Lies(Sensor, SensorWert::Type);
   uint16_t Maske = 0;
   if (!SensorMaske(Typ, &Maske)) {
-    ZCC_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", Pfad, ZVM_ERROR_RANGE,
+    APP_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", ZVM_ERROR_RANGE,
               App_WertId(Sensor_GetValueId, Sensor, static_cast<ValueId>(SensorWert::Type)));
     return;
   }
@@ -43,7 +46,7 @@ void DefiniereAnalogEingang(ZccUmgebung* Umgebung, int32_t Sensor) {
   static constexpr uint16_t Masken[AnalogtypMaximum + 1] = {0, 0x0005, 0x0009, 0x0101};
   const int32_t Typ = Analog_Lies(Sensor, AnalogWert::Type);
   if (Typ < 0 || Typ > AnalogtypMaximum) {
-    ZCC_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", Pfad, ZVM_ERROR_RANGE,
+    APP_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", ZVM_ERROR_RANGE,
               App_WertId(SensorGrundfosAnalog_GetValueId, Sensor, static_cast<ValueId>(AnalogWert::Type)));
     return;
   }
@@ -68,7 +71,7 @@ uint16_t RaumgeraetMaske(uint32_t Bestueckung) {
 // automatic.
 uint8_t Betriebsart(ZccUmgebung* Umgebung, int32_t Handbetrieb, ValueId Einstellung) {
   if (!Handbetrieb_Gueltig(Handbetrieb)) {
-    ZCC_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", Pfad, ZVM_ERROR_RANGE, Einstellung);
+    APP_MELDE(Umgebung, "App_DefiniereEinUndAusgaenge", ZVM_ERROR_RANGE, Einstellung);
     return ZCC_BETRIEBSART_AUTOMATIK;
   }
   return App_Betriebsart(Handbetrieb);
@@ -136,7 +139,7 @@ void DefiniereAktor(ZccUmgebung* Umgebung, int32_t Nr) {
   const int32_t Relais = Aktor_Lies(Nr, AktorWert::RelaisNr);
   const int32_t Ausgang = Aktor_Lies(Nr, AktorWert::AusgangNr);
   if ((Relais != 0 && !RelaisGueltig(Relais)) || (Ausgang != 0 && !AusgangGueltig(Ausgang))) {
-    ZCC_MELDE(Umgebung, "Aktoren_DefiniereAlle", Pfad, ZVM_ERROR_RANGE, Aktor_GetValueId(Nr));
+    APP_MELDE(Umgebung, "Aktoren_DefiniereAlle", ZVM_ERROR_RANGE, Aktor_GetValueId(Nr));
     return;
   }
   const uint8_t FunktionsNr = Zcc_GetAktorFunktionsNr(Id);
