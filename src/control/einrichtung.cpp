@@ -14,8 +14,8 @@ constexpr int32_t SensortypSchalter = 6;
 constexpr int32_t SensortypMaximum = 6;
 constexpr int32_t AnalogtypMaximum = 3;
 
-#define APP_MELDE(Umgebung, Funktion, Code, Wert) \
-  Zcc_MeldeFehler((Umgebung), (Funktion), Pfad, __LINE__, #Code, (Code), static_cast<int32_t>(Wert))
+// The framework's report under this file's path.
+#define APP_MELDE(Umgebung, Funktion, Code, Wert) ZCC_MELDE(Umgebung, Funktion, Pfad, Code, Wert)
 
 // Capability mask of an input by its type setting; false for a type out of
 // range (refused).

@@ -33,16 +33,6 @@ Zvm_Error PruefePrioritaet(ZccUmgebung* Umgebung, const char* Funktion, int32_t 
   return ZVM_OK;
 }
 
-// Position in the group of its first free object, -1 when none is free.
-int ErstesFreiesObjekt(const ZccUmgebung* Umgebung, int32_t Gruppe) {
-  const ZccBlockGruppe& G = Umgebung->Bloecke.Gruppe[Gruppe - 1];
-  for (int Nr = 1; Nr <= G.AnzahlObjekte; ++Nr) {
-    const int Index = ObjektIndex(Umgebung, Gruppe, Nr);
-    if (Index >= 0 && Umgebung->Bloecke.Objekt[Index].Gruppe == 0) return Nr - 1;
-  }
-  return -1;
-}
-
 int32_t NeuesBlockObjekt(ZccUmgebung* Umgebung, const char* Funktion, int32_t Gruppe, int32_t KlassenNr,
                          int32_t ObjektNr, int32_t Instanz) {
   if (PruefeKlasse(Umgebung, Funktion, Gruppe, KlassenNr) != ZVM_OK) return 0;

@@ -88,7 +88,7 @@ void StarteObjekte(ZccObjektLauf* Lauf, int Klasse) {
 int NaechstesObjekt(const ZccUmgebung* Umgebung, ZccObjektLauf* Lauf) {
   const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Lauf->Klasse];
   if (!KlasseDefiniert(K)) return -1;
-  const int KlassenNr = Lauf->Klasse - Umgebung->Bloecke.Gruppe[K.Gruppe - 1].ErsteKlasse + 1;
+  const int KlassenNr = KlassenNrVon(Umgebung, Lauf->Klasse);
   while (Lauf->Stufe <= ZCC_MAX_PRIORITAET) {
     while (Lauf->Instanz <= K.MaxInstanzen) {
       while (Lauf->Index < ZCC_MAX_BLOCKOBJEKTE) {
@@ -109,11 +109,6 @@ int NaechstesObjekt(const ZccUmgebung* Umgebung, ZccObjektLauf* Lauf) {
     Lauf->Index = 0;
   }
   return -1;
-}
-
-int KlassenNrVon(const ZccUmgebung* Umgebung, int Klasse) {
-  const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Klasse];
-  return Klasse - Umgebung->Bloecke.Gruppe[K.Gruppe - 1].ErsteKlasse + 1;
 }
 
 bool GehoertZuKlasse(const ZccUmgebung* Umgebung, const ZccBlockObjekt& O, int Klasse) {
@@ -138,15 +133,7 @@ void ZaehleObjekte(ZccUmgebung* Umgebung, int Klasse) {
 void SucheFreieObjekte(ZccUmgebung* Umgebung, int32_t Gruppe) {
   for (int G = 1; G <= ZCC_MAX_BLOCKGRUPPEN; ++G) {
     if (Gruppe != 0 && G != Gruppe) continue;
-    ZccBlockGruppe& Eintrag = Umgebung->Bloecke.Gruppe[G - 1];
-    Eintrag.ErstesFreiesObjekt = -1;
-    for (int Position = 0; Position < Eintrag.AnzahlObjekte; ++Position) {
-      const int Index = Eintrag.ErstesObjekt + Position;
-      if (Index < ZCC_MAX_BLOCKOBJEKTE && Umgebung->Bloecke.Objekt[Index].Gruppe == 0) {
-        Eintrag.ErstesFreiesObjekt = static_cast<int8_t>(Position);
-        break;
-      }
-    }
+    Umgebung->Bloecke.Gruppe[G - 1].ErstesFreiesObjekt = static_cast<int8_t>(ErstesFreiesObjekt(Umgebung, G));
   }
 }
 

@@ -5,11 +5,6 @@
 
 #include "framework/zcc_umgebung.h"
 
-// Reports a framework error with the name of its code; Funktion is the public
-// operation that failed, Pfad the source path reported with it.
-#define ZCC_MELDE(Umgebung, Funktion, Pfad, Code, Wert) \
-  Zcc_MeldeFehler((Umgebung), (Funktion), (Pfad), __LINE__, #Code, (Code), static_cast<int32_t>(Wert))
-
 namespace zcc_intern {
 
 inline constexpr const char* PfadBloecke = "ZorvoControllerFramework/src/ZccBloecke.cpp";
@@ -37,13 +32,29 @@ inline int ObjektIndex(const ZccUmgebung* Umgebung, int32_t Gruppe, int32_t Obje
 
 inline bool KlasseDefiniert(const ZccBlockKlasse& Klasse) { return GruppeGueltig(Klasse.Gruppe); }
 
+// Class number within its group of a defined class index.
+inline int KlassenNrVon(const ZccUmgebung* Umgebung, int Klasse) {
+  const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Klasse];
+  return Klasse - Umgebung->Bloecke.Gruppe[K.Gruppe - 1].ErsteKlasse + 1;
+}
+
+// Position in the group of its first free object, -1 when none is free.
+inline int ErstesFreiesObjekt(const ZccUmgebung* Umgebung, int32_t Gruppe) {
+  const ZccBlockGruppe& G = Umgebung->Bloecke.Gruppe[Gruppe - 1];
+  for (int Position = 0; Position < G.AnzahlObjekte; ++Position) {
+    const int Index = G.ErstesObjekt + Position;
+    if (Index < ZCC_MAX_BLOCKOBJEKTE && Umgebung->Bloecke.Objekt[Index].Gruppe == 0) return Position;
+  }
+  return -1;
+}
+
 // The class reference of a defined class: group, class number, offered
 // instance and key.
 inline void KlassenReferenz(const ZccUmgebung* Umgebung, int Klasse, ZccBlockReferenz* Referenz) {
   std::memset(Referenz, 0, sizeof *Referenz);
   const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Klasse];
   Referenz->Gruppe = K.Gruppe;
-  Referenz->Klasse = static_cast<int8_t>(Klasse - Umgebung->Bloecke.Gruppe[K.Gruppe - 1].ErsteKlasse + 1);
+  Referenz->Klasse = static_cast<int8_t>(KlassenNrVon(Umgebung, Klasse));
   Referenz->Instanz = static_cast<int8_t>(K.AngebotInstanz);
   Referenz->Schluessel = static_cast<int8_t>(K.AngebotSchluessel);
 }

@@ -8,6 +8,7 @@
 
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_intern.h"
+#include "util/bytes.h"
 
 using namespace zcc_intern;
 
@@ -130,31 +131,18 @@ bool SensorKann(const ZccSensorSlot& S, uint16_t Faehigkeit) {
   return Faehigkeit != 0 && (S.Maske & Faehigkeit) == Faehigkeit;
 }
 
-// Value and status of a relay or output in a manual mode; false in automatic.
-bool HandWert(uint8_t Betriebsart, int32_t Minimum, bool MitEin, int32_t* Wert, uint8_t* Status) {
-  switch (Betriebsart) {
-    case ZCC_BETRIEBSART_AUS:
-      *Wert = 0;
-      break;
-    case ZCC_BETRIEBSART_MINIMUM:
-      *Wert = Minimum;
-      break;
-    case ZCC_BETRIEBSART_MAXIMUM:
-      *Wert = 100;
-      break;
-    case ZCC_BETRIEBSART_EIN:
-      if (!MitEin) return false;
-      *Wert = 100;
-      break;
-    default:
-      return false;
-  }
-  *Status = Betriebsart;
-  return true;
-}
-
+// Modes 2..5 of a relay (2..4 of an output, MitEin false) are manual; any
+// other value is automatic.
 bool IstHandbetrieb(uint8_t Betriebsart, bool MitEin) {
   return Betriebsart >= ZCC_BETRIEBSART_AUS && Betriebsart <= (MitEin ? ZCC_BETRIEBSART_EIN : ZCC_BETRIEBSART_MAXIMUM);
+}
+
+// Value and status of a relay or output in a manual mode; false in automatic.
+bool HandWert(uint8_t Betriebsart, int32_t Minimum, bool MitEin, int32_t* Wert, uint8_t* Status) {
+  if (!IstHandbetrieb(Betriebsart, MitEin)) return false;
+  *Wert = Betriebsart == ZCC_BETRIEBSART_AUS ? 0 : Betriebsart == ZCC_BETRIEBSART_MINIMUM ? Minimum : 100;
+  *Status = Betriebsart;
+  return true;
 }
 
 int32_t AufMinimum(int32_t Wert, int32_t Minimum) { return Wert > 0 && Wert < Minimum ? Minimum : Wert; }
@@ -580,10 +568,7 @@ float Zcc_InterpoliereLinear(float X0, float Y0, float X1, float Y1, float X, in
 
 int32_t Zcc_LeseU32Eintrag(int16_t, const uint8_t* Nutzdaten, int32_t Laenge, void* Ergebnis) {
   auto* Eintrag = static_cast<ZccU32Eintrag*>(Ergebnis);
-  if (Eintrag != nullptr && Nutzdaten != nullptr && Laenge >= 4) {
-    Eintrag->Wert = static_cast<uint32_t>(Nutzdaten[0]) | static_cast<uint32_t>(Nutzdaten[1]) << 8 |
-                    static_cast<uint32_t>(Nutzdaten[2]) << 16 | static_cast<uint32_t>(Nutzdaten[3]) << 24;
-    Eintrag->Gefunden = 1;
-  }
+  if (Eintrag == nullptr || Nutzdaten == nullptr) return 1;
+  if (Zvm_Bytes_GetU32LE(Nutzdaten, 0, Laenge, &Eintrag->Wert) == ZVM_OK) Eintrag->Gefunden = 1;
   return 1;
 }

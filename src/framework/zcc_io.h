@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "framework/zcc_aktoren.h"
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_umgebung.h"
 
@@ -66,9 +67,15 @@ int32_t Zcc_GetRelaisVerbindungUndBlockObjekt(const ZccUmgebung* Umgebung, int32
 int32_t Zcc_GetAusgangVerbindungUndBlockObjekt(const ZccUmgebung* Umgebung, int32_t Ausgang,
                                                uint16_t* VerbindungsId, ZccBlockReferenz* Referenz, int32_t I);
 // The function number a link id carries.
-inline uint8_t Zcc_GetSensorVerbindungFunktionsNr(uint16_t VerbindungsId) { return VerbindungsId & 0xFF; }
-inline uint8_t Zcc_GetRelaisVerbindungFunktionsNr(uint16_t VerbindungsId) { return VerbindungsId & 0xFF; }
-inline uint8_t Zcc_GetAusgangVerbindungFunktionsNr(uint16_t VerbindungsId) { return VerbindungsId & 0xFF; }
+inline uint8_t Zcc_GetSensorVerbindungFunktionsNr(uint16_t VerbindungsId) {
+  return Zcc_GetAktorFunktionsNr(VerbindungsId);
+}
+inline uint8_t Zcc_GetRelaisVerbindungFunktionsNr(uint16_t VerbindungsId) {
+  return Zcc_GetAktorFunktionsNr(VerbindungsId);
+}
+inline uint8_t Zcc_GetAusgangVerbindungFunktionsNr(uint16_t VerbindungsId) {
+  return Zcc_GetAktorFunktionsNr(VerbindungsId);
+}
 
 // Availability: defined, on the device (0 = any), with a bit of the mask
 // (sensors; 0 = any), and with NurFrei set also free (no link, or linkable

@@ -115,6 +115,12 @@ int32_t Zcc_HatLaufzeitDaten(const ZccUmgebung* Umgebung);
 Zvm_Error Zcc_MeldeFehler(ZccUmgebung* Umgebung, const char* Funktion, const char* Pfad, uint32_t Zeile,
                           const char* FehlerName, int32_t FehlerCode, int32_t Wert);
 
+// Reports an error with the line of the check and the name of its code;
+// Funktion is the operation that failed, Pfad the source path reported with
+// it.
+#define ZCC_MELDE(Umgebung, Funktion, Pfad, Code, Wert) \
+  Zcc_MeldeFehler((Umgebung), (Funktion), (Pfad), __LINE__, #Code, (Code), static_cast<int32_t>(Wert))
+
 // A ready error slot for the application's table: prints each framework error
 // as one line through the host's print, so that a refused definition is seen.
 // Repeats are held back: the same error (function, line, code, value) again
