@@ -39,10 +39,3 @@ void Value_SetMemberRaw(int32_t Number, Member M, int32_t Value) {
   Value_SetRawById(Value_IdOf(Number, M), Value);
 }
 
-// The id of a value found by its name with its one %d replaced by Number;
-// 0 when there is none.
-ValueId Value_IdByPattern(const char* Pattern, int32_t Number);
-// Value_GetNumber of the value named by the pattern.
-int32_t Value_GetByPattern(const char* Pattern, int32_t Number);
-// Writes the value's variable (raw); nothing for an id without descriptor.
-void Value_SetByPattern(const char* Pattern, int32_t Number, int32_t Value);

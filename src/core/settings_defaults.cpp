@@ -52,7 +52,7 @@ void Settings_LoadDefaults(int32_t Block1, int32_t Block2, int32_t Clock) {
   Schema_ApplySchemePresetsByEdition(static_cast<uint32_t>(Value_GetById(Id_Solar_SystemId)), 0, 0);
   Controller_InitDeviceInfo();
   // A screed drying that was running is asked to stop.
-  if (Block1) Value_SetRawById(Value_FindIdByName("Heizung_Estrichtrocknung_AbbruchAnfrage"), 1);
+  if (Block1) Value_SetRawById(Id_Heizung_Estrichtrocknung_AbbruchAnfrage, 1);
   ReadParameterizationOnly();
   if (Clock) {
     Value_SetRawById(Id_Systemzeit, DefaultTimeOfDay);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/named_values.h"
 #include "core/object_maps.h"
 #include "core/settings.h"
 #include "core/unit_values.h"
@@ -99,10 +100,10 @@ int32_t MaskOf(int32_t Count) { return Count >= 31 ? INT32_MAX : (1 << Count) - 
 // Raises the emergency temperature above the holiday function's collector
 // cooling maximum while that function cools the collector.
 void RaiseAboveHolidayCooling(int Imperial, ValueInfo* Info) {
-  if (Range_ReadSibling(Value_FindIdByName("Solar_Urlaubsfunktion_Kuehlung")) != HolidayCollectorCooling) return;
-  ValueId Alias = Value_FindIdByName("Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax");
-  ValueId Copy = Value_FindIdByName(Imperial ? "Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_F"
-                                              : "Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_C");
+  if (Range_ReadSibling(Id_Solar_Urlaubsfunktion_Kuehlung) != HolidayCollectorCooling) return;
+  const ValueId Alias = Id_Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax;
+  const ValueId Copy =
+      Imperial ? Id_Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_F : Id_Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_C;
   int32_t Limit;
   if (ReadAvailable(Copy, &Limit)) ValueInfo_RaiseMin(Info, Range_AddOffset(Limit, TenKelvin[Imperial]), Alias, 0);
 }
@@ -161,6 +162,8 @@ constexpr int32_t SensorLinkQueries = 100;
 constexpr uint16_t TemperatureBit = 0x0001;
 constexpr uint16_t FlowBit = 0x0004;
 constexpr int32_t PulseType = 7;
+// Only sensor 11 takes pulses.
+constexpr int32_t PulseSensor = 11;
 // What the types 4 (BAS), 5 (remote) and 6 (switch) can give.
 constexpr uint16_t TypeMasks[3] = {0x0042, 0x0002, 0x0020};
 
@@ -181,7 +184,7 @@ bool SensorTypeBlocked(ValueId Id, int32_t Candidate, uint16_t Bits) {
   if (Candidate >= 1 && Candidate <= 3) return Bits > TemperatureBit;
   if (Candidate >= 4 && Candidate <= 6) return (Bits & ~TypeMasks[Candidate - 4]) != 0;
   if (Candidate == PulseType) {
-    return !(Bits == 0 || Bits == FlowBit) || Id != Value_FindIdByName("Sensor_Regler_S11_Type");
+    return !(Bits == 0 || Bits == FlowBit) || Id != Value_IdOf(PulseSensor, SensorWert::Type);
   }
   return Bits != 0;
 }

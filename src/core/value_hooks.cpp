@@ -252,8 +252,10 @@ void SetAllManualModes(ZccUmgebung* Environment, const ValueDescriptor* Descript
     }
   }
   if (ValueType_IsBit(Descriptor->Type)) *static_cast<uint8_t*>(Descriptor->Target.Variable) |= AllManualUsed;
-  Value_SetRawById(Value_FindIdByName("Heizung_RelaisAnforderung1_Handbetrieb"), Mode);
-  Value_SetRawById(Value_FindIdByName("Heizung_RelaisAnforderung2_Handbetrieb"), Mode);
+  for (int32_t Request = Heizung_RelaisAnforderung_FirstNumber; Request <= Heizung_RelaisAnforderung_LastNumber;
+       ++Request) {
+    Value_SetMemberRaw(Request, Heizung_RelaisAnforderungWert::Handbetrieb, Mode);
+  }
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
 }
 constexpr int32_t LastDate = 1609459199;  // 2051-12-31 23:59:59 in seconds since 2001

@@ -2,6 +2,8 @@
 // node writes, the change routines and the hand-written describe callbacks.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/value_fixture.h"
 #include "core/value_hooks.h"
 #include "ranges/range_contract.h"
@@ -178,6 +180,21 @@ TEST_F(ValueHooksTest, EinheitenSelectorSwitchesAllUnitsAndSavesTheChoice) {
   Value_SetById(EinheitenSelector, 2);  // bit 0 decides
   EXPECT_EQ(*ValueTable_UnitSettingsByte, 0x41);
   EXPECT_EQ(SaveRequests(1), 2u);
+}
+
+TEST_F(ValueHooksTest, AllRelaysManualSetsBothHeatingRequestsAndSavesIt) {
+  const ValueId Requests[] = {Value_FindIdByName("Heizung_RelaisAnforderung1_Handbetrieb"),
+                              Value_FindIdByName("Heizung_RelaisAnforderung2_Handbetrieb")};
+  const ValueId All = Value_FindIdByName("Relais_Alle_Handbetrieb");
+  for (ValueId Request : Requests) ASSERT_NE(Request, 0);
+  for (const auto& [Set, Mode] : {std::pair{1, 2}, std::pair{0, 0}}) {
+    SCOPED_TRACE(Set);
+    for (ValueId Request : Requests) Value_SetRawById(Request, 4);
+    const uint32_t SavesBefore = SaveRequests(1);
+    Value_SetById(All, Set);
+    for (ValueId Request : Requests) EXPECT_EQ(Value_GetById(Request), Mode);
+    EXPECT_GT(SaveRequests(1), SavesBefore);
+  }
 }
 
 TEST_F(ValueHooksTest, ChangeRoutinesRunFromTheTable) {
