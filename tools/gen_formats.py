@@ -123,6 +123,13 @@ def read_enums(path, texts_dir, tables, faults):
         if member_list not in text_tables.lists:
             faults.add(where, f"{text}: data/texts has no member list {member_list}")
             continue
+        # A text function named again over the same list gives one more
+        # format callback that calls it (types that share their members).
+        earlier = next((row for row in tables.enums if row[0] == text), None)
+        if earlier is not None and earlier[1] == member_list and format_name != "-":
+            if tables.claim(where, format_name, faults):
+                tables.enums.append((text, member_list, format_name))
+            continue
         if not tables.claim(where, text, faults):
             continue
         if format_name != "-" and not tables.claim(where, format_name, faults):
@@ -163,8 +170,11 @@ def generate(tables, out):
     header += ["", "// Formatters that pick the metric or the imperial formatter by the unit selector."]
     header += [FORMAT_SIGNATURE.format(name) + ";" for name, *_ in tables.units]
     header += ["", "// Enumerated types: text functions and their format callbacks."]
+    declared = set()
     for text, _, format_name in tables.enums:
-        header.append(TEXT_SIGNATURE.format(text) + ";")
+        if text not in declared:
+            header.append(TEXT_SIGNATURE.format(text) + ";")
+            declared.add(text)
         if format_name:
             header.append(FORMAT_SIGNATURE.format(format_name) + ";")
     header.append("")
@@ -190,10 +200,13 @@ def generate(tables, out):
                       f"{metric}, {imperial});")
         source.append("}")
     source.append("")
+    defined = set()
     for text, member_list, format_name in tables.enums:
-        source.append(TEXT_SIGNATURE.format(text) + " {")
-        source.append(f"  return Format_AppendMemberText(&TxtListe_{member_list}, Value);")
-        source.append("}")
+        if text not in defined:
+            source.append(TEXT_SIGNATURE.format(text) + " {")
+            source.append(f"  return Format_AppendMemberText(&TxtListe_{member_list}, Value);")
+            source.append("}")
+            defined.add(text)
         if format_name:
             source.append(FORMAT_SIGNATURE.format(format_name) + " { return " + text + "(Value); }")
     source.append("")

@@ -95,6 +95,10 @@ def check_text(where, record, language, text, faults):
                           f"{LINE_CHARACTERS}: {text!r}")
 
 
+# Names the generated code gives its own tables (Txt_Alle: every record).
+RESERVED_RECORD_NAMES = {"Alle"}
+
+
 class Tables:
     def __init__(self):
         self.records = {}  # name -> [17 texts]
@@ -108,6 +112,9 @@ class Tables:
             return
         if name in self.records:
             faults.add(where, f"record {name} defined twice (first at {self.origin[name]})")
+            return
+        if name in RESERVED_RECORD_NAMES:
+            faults.add(where, f"record name {name} is taken by the generated table Txt_{name}")
             return
         self.records[name] = texts
         self.origin[name] = where

@@ -491,6 +491,98 @@ TEST_F(FormatTest, EveryFormatCallbackStopsAtTheLinesCapacity) {
   }
 }
 
+// Settings and states chosen from short lists, printed through the values'
+// descriptors, so that a value bound to no text or to the wrong list shows.
+TEST_F(FormatTest, ChoicesFromShortListsPrintTheirMembersThroughTheirValues) {
+  struct Case {
+    const char* Name;
+    int32_t Value;
+    int32_t Language;
+    std::u16string Text;
+  } Cases[] = {
+      {"SensorSchalter_Regler_S1_Wert", 1, LANGUAGE_DE, u"Ein"},
+      {"SensorSchalter_Regler_S1_Wert", 0, LANGUAGE_EN, u"Off"},
+      {"Heizung_RelaisAnforderung1_Quelle1_Zustand", 1, LANGUAGE_PL, u"Wł."},
+      {"Heizung_Wf1_Relais1_Zustand", 1, LANGUAGE_EN, u"On"},
+      {"Heizung_Wf1_SensorDurchfluss1_Zustand", 2, LANGUAGE_DE, u""},
+      {"Anlage_Wf1_Funktionsblock_Status_Thermostat1", 2, LANGUAGE_DE, u"Aktiv"},
+      {"Anlage_Wf1_Funktionsblock_Status_Timer", 1, LANGUAGE_EN, u"Inactive"},
+      {"Anlage_Wf1_Funktionsblock_Status_Differenz", 3, LANGUAGE_EN, u""},
+      {"Anlage_Wf1_Mischer_Status_Richtung", 2, LANGUAGE_DE, u"Schliesst"},
+      {"Anlage_Wf1_RLBeimischung_Status_Richtung", 1, LANGUAGE_EN, u"Opening"},
+      {"Heizung_Heizkreis1_Raumthermostat1_Typ", 0, LANGUAGE_CZ, u"Čidlo"},
+      {"Heizung_Heizkreis1_Raumthermostat1_Typ", 1, LANGUAGE_EN, u"Switch"},
+      {"Anlage_Wf1_Funktionsblock_Bezugsrelais_Modus", 3, LANGUAGE_DE, u"Nicht alle"},
+      {"Anlage_Wf1_Funktionsblock_Bezugsrelais_Modus", 0, LANGUAGE_EN, u"Any"},
+      {"Anlage_Wf1_Funktionsblock_Bezugsrelais_Modus", 4, LANGUAGE_EN, u""},
+      {"Heizung_Wf1_ThBwErwaermung_Modus", 1, LANGUAGE_DE, u"2 Sensoren"},
+      {"Heizung_Wf1_Zirkulation_Variante", 4, LANGUAGE_EN, u"Demand+timer"},
+      {"Heizung_Wf1_Zirkulation_Variante", 2, LANGUAGE_RU, u"Терм.+таймер"},
+      {"Heizung_Wf1_Zirkulation_Variante", 5, LANGUAGE_DE, u""},
+      {"Heizung_Estrichtrocknung_Heizkreis1_Status", 0, LANGUAGE_DE, u"OK"},
+      {"Heizung_Estrichtrocknung_Heizkreis1_Status", 5, LANGUAGE_EN, u"Error"},
+      {"Wmz1_Type", 2, LANGUAGE_DE, u"Impuls"},
+      {"Wmz1_FrostschutzArt", 0, LANGUAGE_EN, u"Water"},
+      {"Wmz1_FrostschutzArt", 1, LANGUAGE_HU, u"Propilénglikol"},
+      {"Wmz1_FrostschutzArt", 4, LANGUAGE_EN, u""},
+      {"Heizung_RelaisVentil1_Type", 3, LANGUAGE_DE, u"Ventil"},
+      {"Heizung_RelaisPumpe1_Type", 2, LANGUAGE_FR, u"Pompe"},
+      {"Ausgang_Regler_A1_Signal", 1, LANGUAGE_DE, u"PWM"},
+      {"AktorAuswahl_Signal", 0, LANGUAGE_BG, u"0-10 V"},
+      {"Ausgang_Regler_A1_Profil", 1, LANGUAGE_EN, u"Inverted"},
+      {"Heizung_RelaisPumpe1_Nachlauf_Modus", 2, LANGUAGE_DE, u"Zeit"},
+      {"Heizung_RelaisPumpe1_Anlauf_Modus", 1, LANGUAGE_IT, u"Temperatura"},
+      {"Solar_Wf1_Roehrenkollektor_Status_ProgressPhase", 4, LANGUAGE_DE, u"Verzögerung"},
+      {"Solar_Wf1_Roehrenkollektor_Status_ProgressPhase", 6, LANGUAGE_DE, u""},
+      {"Solar_Wf1_Bypass_Variante", 0, LANGUAGE_EN, u"Pump"},
+      {"Solar_Wf1_Ueberwaerme_Variante", 1, LANGUAGE_DE, u"Ventil"},
+      {"Solar_Wf1_Bereitschaft_Variante", 2, LANGUAGE_EN, u"Col. cool."},
+      {"Solar_Urlaubsfunktion_Kuehlung", 1, LANGUAGE_DE, u"Anl.-Kühlung"},
+      {"Solar_Kol1_Name", 1, LANGUAGE_EN, u"Collector"},
+      {"Solar_Kol2_Name", 3, LANGUAGE_DE, u"Kollektor 2"},
+      {"Solar_Sp1_Name", 6, LANGUAGE_EN, u"Store 5"},
+      {"Solar_Sp1_Name", 7, LANGUAGE_EN, u""},
+      {"TemperatureHysteresisSelector", 1, LANGUAGE_DE, u"°F"},
+      {"FlowSelector", 0, LANGUAGE_EN, u"l"},
+      {"PressureSelector", 1, LANGUAGE_FR, u"psi"},
+      {"EnergySelector", 0, LANGUAGE_DE, u"kWh"},
+      {"EnergySelector", 2, LANGUAGE_DE, u""},
+      {"InbetriebnahmeSystemOderSchema", 1, LANGUAGE_EN, u"Scheme"},
+      {"ModalProgress_Phase", 0, LANGUAGE_DE, u"Läuft"},
+      {"ModalProgress_Phase", 2, LANGUAGE_EN, u"Error"},
+      {"AktorAuswahl_Modus", 1, LANGUAGE_EN, u"Demand"},
+      {"Blockierschutz_Phase", 2, LANGUAGE_DE, u"Ausgänge"},
+      {"Blockierschutz_Phase", -1, LANGUAGE_DE, u""},
+  };
+  for (const Case& C : Cases) {
+    Menu_SetLanguage(C.Language);
+    EXPECT_EQ(PrintById(IdOf(C.Name), C.Value, 0), C.Text) << C.Name << " " << C.Value;
+  }
+  // The kind block gives each type its own kind and the range of its list.
+  struct Kind {
+    const char* Name;
+    uint16_t Kind;
+    int32_t Max;
+  } Kinds[] = {
+      {"SensorSchalter_Regler_S1_Wert", 248, 1},
+      {"Heizung_RelaisAnforderung1_Quelle1_Zustand", 249, 1},
+      {"Anlage_Wf1_Funktionsblock_Status_Thermostat1", 272, 2},
+      {"Anlage_Wf1_Funktionsblock_Bezugsrelais_Modus", 20, 3},
+      {"Heizung_Wf1_Zirkulation_Variante", 120, 4},
+      {"Wmz1_FrostschutzArt", 277, 3},
+      {"Solar_Sp1_Name", 206, 6},
+      {"Solar_Wf1_Roehrenkollektor_Status_ProgressPhase", 219, 5},
+      {"PressureSelector", 264, 1},
+  };
+  for (const Kind& K : Kinds) {
+    ValueInfo Info{};
+    Value_GetInfoById(IdOf(K.Name), 0, &Info);
+    EXPECT_EQ(Info.Kind, K.Kind) << K.Name;
+    EXPECT_EQ(Info.Min, 0) << K.Name;
+    EXPECT_EQ(Info.Max, K.Max) << K.Name;
+  }
+}
+
 TEST_F(FormatTest, TheValueTableBindsTheFormatsByTheirNames) {
   struct Case {
     const char* Name;

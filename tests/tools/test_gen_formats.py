@@ -63,6 +63,23 @@ class FormatTablesTest(unittest.TestCase):
                       source)
         self.assertEqual(gen_formats.format_names(self.data), {"Format_C", "Format_F", "Format_T", "Format_JaNein"})
 
+    def test_a_text_function_named_again_over_its_list_serves_one_more_format(self):
+        self.tables(NUMBERS, UNITS, ENUMS + "Text_JaNein\tJaNein\tFormat_Schalter\n")
+        status, errors = self.run_generator()
+        self.assertEqual(status, 0, errors)
+        with open(os.path.join(self.out, "formats_gen.cpp"), encoding="utf-8") as f:
+            source = f.read()
+        self.assertEqual(source.count("uint32_t Text_JaNein(int32_t Value) {"), 1)
+        self.assertIn("uint32_t Format_Schalter(ValueId Id, int32_t Value, uint32_t Flags) { return Text_JaNein(Value); }",
+                      source)
+        with open(os.path.join(self.out, "formats_gen.h"), encoding="utf-8") as f:
+            self.assertEqual(f.read().count("uint32_t Text_JaNein(int32_t Value);"), 1)
+        # Over another list, or with a format callback taken, the name clashes.
+        self.assertFault(NUMBERS, UNITS, ENUMS + "Text_JaNein\tAktivierung\tFormat_Y\n",
+                         "Text_JaNein is also defined at enums.tsv:2")
+        self.assertFault(NUMBERS, UNITS, ENUMS + "Text_JaNein\tJaNein\tFormat_JaNein\n",
+                         "Format_JaNein is also defined at enums.tsv:2")
+
     def test_faults_name_their_place(self):
         self.assertFault(NUMBERS + 'Format_X\t" €"\t1\t0\n', UNITS, ENUMS, "numbers.tsv:4", "the fonts have no '€'")
         self.assertFault(NUMBERS + 'Format_X\t" K"\t0\t0\n', UNITS, ENUMS, "divisor '0'")
