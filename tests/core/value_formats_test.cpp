@@ -558,21 +558,26 @@ TEST_F(FormatTest, ChoicesFromShortListsPrintTheirMembersThroughTheirValues) {
     Menu_SetLanguage(C.Language);
     EXPECT_EQ(PrintById(IdOf(C.Name), C.Value, 0), C.Text) << C.Name << " " << C.Value;
   }
-  // The kind block gives each type its own kind and the range of its list.
+  // The kind block gives each type its own kind and the range of its list;
+  // of the switch states only the switch inputs' are the switch quantity.
+  constexpr uint32_t None = 0;
   struct Kind {
     const char* Name;
     uint16_t Kind;
     int32_t Max;
+    uint32_t Quantity;
   } Kinds[] = {
-      {"SensorSchalter_Regler_S1_Wert", 248, 1},
-      {"Heizung_RelaisAnforderung1_Quelle1_Zustand", 249, 1},
-      {"Anlage_Wf1_Funktionsblock_Status_Thermostat1", 272, 2},
-      {"Anlage_Wf1_Funktionsblock_Bezugsrelais_Modus", 20, 3},
-      {"Heizung_Wf1_Zirkulation_Variante", 120, 4},
-      {"Wmz1_FrostschutzArt", 277, 3},
-      {"Solar_Sp1_Name", 206, 6},
-      {"Solar_Wf1_Roehrenkollektor_Status_ProgressPhase", 219, 5},
-      {"PressureSelector", 264, 1},
+      {"SensorSchalter_Regler_S1_Wert", 248, 1, QuantityKey_Switch},
+      {"SensorSchalter_Modul5_S6_Wert", 248, 1, QuantityKey_Switch},
+      {"Anlage_WTUmwaelzpumpe_SchalterZustand", 248, 1, None},
+      {"Heizung_RelaisAnforderung1_Quelle1_Zustand", 249, 1, None},
+      {"Anlage_Wf1_Funktionsblock_Status_Thermostat1", 272, 2, None},
+      {"Anlage_Wf1_Funktionsblock_Bezugsrelais_Modus", 20, 3, None},
+      {"Heizung_Wf1_Zirkulation_Variante", 120, 4, None},
+      {"Wmz1_FrostschutzArt", 277, 3, None},
+      {"Solar_Sp1_Name", 206, 6, None},
+      {"Solar_Wf1_Roehrenkollektor_Status_ProgressPhase", 219, 5, None},
+      {"PressureSelector", 264, 1, None},
   };
   for (const Kind& K : Kinds) {
     ValueInfo Info{};
@@ -580,6 +585,7 @@ TEST_F(FormatTest, ChoicesFromShortListsPrintTheirMembersThroughTheirValues) {
     EXPECT_EQ(Info.Kind, K.Kind) << K.Name;
     EXPECT_EQ(Info.Min, 0) << K.Name;
     EXPECT_EQ(Info.Max, K.Max) << K.Name;
+    EXPECT_EQ(Info.QuantityKey, K.Quantity) << K.Name;
   }
 }
 
