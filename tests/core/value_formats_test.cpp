@@ -551,6 +551,7 @@ TEST_F(FormatTest, ChoicesFromShortListsPrintTheirMembersThroughTheirValues) {
       {"ModalProgress_Phase", 0, LANGUAGE_DE, u"Läuft"},
       {"ModalProgress_Phase", 2, LANGUAGE_EN, u"Error"},
       {"AktorAuswahl_Modus", 1, LANGUAGE_EN, u"Demand"},
+      {"Solar_Beladungstyp", 1, LANGUAGE_PL, u"Ścisły"},
       {"Blockierschutz_Phase", 2, LANGUAGE_DE, u"Ausgänge"},
       {"Blockierschutz_Phase", -1, LANGUAGE_DE, u""},
   };
