@@ -475,10 +475,37 @@ TEST_F(FormatTest, CollectorFieldsAndStoresAreNumberedOnlyWhenThereAreSeveral) {
       {Format_SolarSpName, 6, LANGUAGE_DE, u"Speicher 5"},
       {Format_SolarSpName, 0, LANGUAGE_DE, u"-"},
   });
-  // The display numbers as the solar set-up writes them: one field alone is
-  // named without a number.
-  ValueId Field1 = IdOf("Solar_Kol1_Name");
-  EXPECT_EQ(PrintById(Field1, 1, 0), u"Kollektor");
+}
+
+TEST_F(FormatTest, TheValuesPrintThroughTheFormatsTheyName) {
+  struct Case {
+    const char* Name;
+    int32_t Value;
+    std::u16string Text;
+  };
+  const Case Cases[] = {
+      {"Anlage_Wf1_SchaltuhrNr", 7, u"7"},
+      {"Heizung_Heizkreis7_Raumthermostat5_SchaltuhrNr", 0, u"-"},
+      {"Solar_Kol1_Name", 1, u"Kollektor"},
+      {"Solar_Sp5_Name", 6, u"Speicher 5"},
+      {"Anlage_SortierteWf16_Name", 0x0209, u"Funktionsblock 2"},
+      {"Solar_SortierteWf1_Name", 0x0102, u"Bypass 1"},
+      {"Heizung_SortierteWf1_Name", 0x0001, u"Therm. Desinf."},
+      {"Heizung_Heizkreis1_Name", 0x0101, u"Heizkreis 1"},
+      {"Heizung_RelaisVentil2_Name", 0x0203, u"Ventil 2"},
+      {"Heizung_RelaisPumpe1_Type", 2, u"Pumpe"},
+      {"Wmz7_Name", 0x0701, u"Wärmemenge 7"},
+      {"Heizung_Heizkreis1_Heizkurve", 12, u"1.2"},
+      {"Heizung_Heizkreis7_Heizsystem_Raumeinfluss_Abweichung", 2, u"Mittelwert"},
+      {"Anlage_Wf1_Bezugsrelais1_ZustandOderWert", 55, u"55%"},
+      {"Heizung_Heizkreis1_Relais5_StatusOderWert", -5, u"Max."},
+      {"Solar_Relais10_Wert", 100, u"100%"},
+      {"Produktionstest_Ausgang_A4_Handbetrieb", 2, u"70%"},
+  };
+  for (const Case& C : Cases) {
+    TextLine[0] = 0;
+    EXPECT_EQ(PrintById(IdOf(C.Name), C.Value), C.Text) << C.Name;
+  }
 }
 
 TEST_F(FormatTest, HeatingCurvesAndTheRoomValueOfTheRoomInfluence) {
