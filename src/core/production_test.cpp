@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/app.h"
+#include "core/formats_gen.h"
 #include "core/named_values.h"
 #include "core/value_access.h"
 #include "platform/components.h"
@@ -236,6 +237,11 @@ void Wertebereich_ProduktionstestAuswahl(ValueId Id, int32_t Candidate, ValueInf
 uint32_t Format_Produktionstest_SystemzeitSekunden(ValueId, int32_t, uint32_t) {
   uint32_t Seconds = static_cast<uint32_t>(Value_GetById(Id_Systemdatum)) % 60;
   return Text_AppendNumber(static_cast<int32_t>(Seconds), 10, 2, 0, 1);
+}
+
+uint32_t Format_ProduktionstestAuswahl(ValueId Id, int32_t Value, uint32_t Flags) {
+  // The duty the selection drives, which is what the tester checks.
+  return Format_Prozent(Id, DutyPercent(Value), Flags);
 }
 
 void ProductionTest_ResetForTest() { State = ProductionTestState{}; }

@@ -33,6 +33,9 @@ void Wertebereich_ProduktionstestAuswahl(ValueId Id, int32_t Candidate, ValueInf
 // Format of Produktionstest_SystemzeitSekunden: the seconds of the system
 // date, two digits.
 uint32_t Format_Produktionstest_SystemzeitSekunden(ValueId Id, int32_t Value, uint32_t Flags);
+// Format of the relay and signal-output selections: the duty they drive,
+// "0%", "30%", "70%" or "100%" (0 for any other selection).
+uint32_t Format_ProduktionstestAuswahl(ValueId Id, int32_t Value, uint32_t Flags);
 
 // An analogue input in microvolts as 0.1 % of the 0.5 .. 3.5 V range, 8888
 // below 0.24 V (open), -8888 above 3.9 V (short).

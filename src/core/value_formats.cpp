@@ -24,6 +24,7 @@ constexpr ValueId TwinRelayBelow = 25;
 constexpr int32_t SensorCount = 78;
 constexpr int32_t RelayCount = 46;
 constexpr int32_t OutputCount = 4;
+constexpr int32_t WeeklyTimerCount = 50;
 
 // Heat sources of a heating demand: the block group in the high half.
 constexpr uint32_t GroupHeatingFunctions = 5;
@@ -147,6 +148,76 @@ uint32_t MaskOfValue(ValueId Id, int32_t Value) {
     default:
       return Mask;
   }
+}
+
+// The name of a block object: the type text of its class (low byte), "???"
+// for a class without one, then " " and its number (second byte) unless 0.
+uint32_t AppendObjectName(uint32_t Word, uint32_t (*TypeText)(int32_t)) {
+  if (TypeText(static_cast<int32_t>(Word & 0xFF)) == 0) Append("???");
+  int32_t Number = static_cast<int32_t>((Word >> 8) & 0xFF);
+  if (Number != 0) {
+    Append(" ");
+    AppendDecimal(Number);
+  }
+  return Length();
+}
+
+// The member's text of a short list of records; 0 and nothing outside it.
+template <size_t Count>
+uint32_t AppendListed(const SprachText* const (&Texts)[Count], int32_t Member) {
+  if (Member < 0 || Member >= static_cast<int32_t>(Count)) return 0;
+  Text_AppendText(Texts[Member]);
+  return 1;
+}
+
+// The classes of the shared heating relays and of the heat-quantity
+// measurements (0: no object).
+const SprachText* const HeatingRelayClasses[] = {&Txt_Frei, &Txt_Anforderung, &Txt_Pumpe, &Txt_Ventil};
+const SprachText* const MeasurementClasses[] = {&Txt_Frei, &Txt_WmzWaermemenge, &Txt_WmzImpulszaehler};
+// The room value a circuit's room influence follows: 1 the lowest, 2 the
+// mean, 3 the highest.
+const SprachText* const RoomValues[] = {nullptr, &Txt_RaumwertNiedrigster, &Txt_RaumwertMittel,
+                                        &Txt_RaumwertHoechster};
+
+uint32_t NoClassText(int32_t) { return 0; }
+
+uint32_t HeatingRelayClassText(int32_t Class) { return AppendListed(HeatingRelayClasses, Class); }
+
+uint32_t MeasurementClassText(int32_t Class) { return AppendListed(MeasurementClasses, Class); }
+
+uint32_t NamedObject(int32_t Value, uint32_t (*TypeText)(int32_t)) {
+  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
+  if (Value == 0) return Append("-");
+  return AppendObjectName(static_cast<uint32_t>(Value), TypeText);
+}
+
+// A collector field's or store's display number: 1 the only one (no number),
+// n the (n - 1)th of several, 0 none.
+uint32_t NumberedPart(int32_t Value, const SprachText& Text) {
+  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
+  if (Value < 1 || Value > 0xFF) return Append("-");
+  Text_AppendText(&Text);
+  if (Value == 1) return Length();
+  Append(" ");
+  return AppendDecimal(Value - 1);
+}
+
+// What an actuator does: a level in percent (0 and above), or a state coded
+// below 0: -1 off and -2 on for a switching relay, -3 .. -6 the manual modes
+// off, minimum, maximum and on.
+constexpr int32_t StateOff = -1;
+constexpr int32_t StateOn = -2;
+constexpr int32_t ManualOff = -3;
+constexpr int32_t ManualOn = -6;
+constexpr int32_t ManualModeOfState[] = {0, 1, 3, 4};  // -3 .. -6 in the manual-mode list
+
+uint32_t AppendActuatorState(ValueId Id, int32_t Value, uint32_t Flags) {
+  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
+  if (Value >= 0) return Format_Prozent(Id, Value, Flags);
+  if (Value == StateOff) return Text_AppendText(&Txt_Aus);
+  if (Value == StateOn) return Text_AppendText(&Txt_Ein);
+  if (Value <= ManualOff && Value >= ManualOn) Wertebereich_TextRelaisHandbetrieb(ManualModeOfState[ManualOff - Value]);
+  return Length();
 }
 
 uint32_t AppendFunction(int32_t Value, uint32_t (*Text)(int32_t)) {
@@ -452,24 +523,15 @@ uint32_t Value_FormatFunktionRelais(ValueId Id, int32_t Value, uint32_t Flags) {
 uint32_t Format_AnforderungQuelleName(ValueId Id, int32_t Value, uint32_t Flags) {
   if (Value == 0) return Append("-");
   auto Word = static_cast<uint32_t>(Value);
-  int32_t Type = static_cast<int32_t>(Word & 0xFF);
   switch (Word >> 16) {
     case GroupHeatingFunctions:
-      Wertebereich_TextHeizungWfTyp(Type);
-      break;
+      return AppendObjectName(Word, Wertebereich_TextHeizungWfTyp);
     case GroupHeatingCircuits:
-      Wertebereich_TextHeizkreisTyp(Type);
-      break;
+      return AppendObjectName(Word, Wertebereich_TextHeizkreisTyp);
     default:
-      Append("???");
-      break;
+      // An unknown group names no class; the number still tells sources apart.
+      return AppendObjectName(Word, NoClassText);
   }
-  int32_t Instance = static_cast<int32_t>((Word >> 8) & 0xFF);
-  if (Instance != 0) {
-    Append(" ");
-    AppendDecimal(Instance);
-  }
-  return Length();
 }
 
 uint32_t Format_ZwillingspumpeGesperrt(ValueId Id, int32_t Value, uint32_t Flags) {
@@ -480,5 +542,65 @@ uint32_t Format_ZwillingspumpeGesperrt(ValueId Id, int32_t Value, uint32_t Flags
   if (Value == 1 || Value == 3) AppendValueBelow(Id, TwinReferenceBelow, Flags);
   if (Value == 3) Append(",");
   if (Value == 2 || Value == 3) AppendValueBelow(Id, TwinRelayBelow, Flags);
+  return Length();
+}
+
+uint32_t Format_SchaltuhrNr(ValueId Id, int32_t Value, uint32_t Flags) {
+  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
+  // Outside the pool's numbers the owner holds no timer (a failed allocation
+  // leaves -1).
+  if (Value < 1 || Value > WeeklyTimerCount) return Append("-");
+  return AppendDecimal(Value);
+}
+
+uint32_t Format_RelaisZustandOderWert(ValueId Id, int32_t Value, uint32_t Flags) {
+  return AppendActuatorState(Id, Value, Flags);
+}
+
+uint32_t Format_RelaisStatusOderWert(ValueId Id, int32_t Value, uint32_t Flags) {
+  return AppendActuatorState(Id, Value, Flags);
+}
+
+uint32_t Format_RelaisWert(ValueId Id, int32_t Value, uint32_t Flags) {
+  return AppendActuatorState(Id, Value, Flags);
+}
+
+uint32_t Format_SolarWfName(ValueId Id, int32_t Value, uint32_t Flags) {
+  return NamedObject(Value, Wertebereich_TextSolarWfTyp);
+}
+
+uint32_t Format_AnlageWfName(ValueId Id, int32_t Value, uint32_t Flags) {
+  return NamedObject(Value, Wertebereich_TextAnlageWfTyp);
+}
+
+uint32_t Format_HeizungWfName(ValueId Id, int32_t Value, uint32_t Flags) {
+  return NamedObject(Value, Wertebereich_TextHeizungWfTyp);
+}
+
+uint32_t Format_HeizkreisName(ValueId Id, int32_t Value, uint32_t Flags) {
+  return NamedObject(Value, Wertebereich_TextHeizkreisTyp);
+}
+
+uint32_t Format_HeizungRelaisName(ValueId Id, int32_t Value, uint32_t Flags) {
+  return NamedObject(Value, HeatingRelayClassText);
+}
+
+uint32_t Format_WmzName(ValueId Id, int32_t Value, uint32_t Flags) { return NamedObject(Value, MeasurementClassText); }
+
+uint32_t Format_HeizungRelaisType(ValueId Id, int32_t Value, uint32_t Flags) {
+  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
+  HeatingRelayClassText(Value);
+  return Length();
+}
+
+uint32_t Format_SolarKolName(ValueId Id, int32_t Value, uint32_t Flags) { return NumberedPart(Value, Txt_Kollektor); }
+
+uint32_t Format_SolarSpName(ValueId Id, int32_t Value, uint32_t Flags) {
+  return NumberedPart(Value, Txt_SolarSpeicher);
+}
+
+uint32_t Format_HeizkreisRaumeinflussAbweichung(ValueId Id, int32_t Value, uint32_t Flags) {
+  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
+  if (Value >= 1) AppendListed(RoomValues, Value);
   return Length();
 }

@@ -112,3 +112,35 @@ uint32_t Format_AnforderungQuelleName(ValueId Id, int32_t Value, uint32_t Flags)
 // The lock of a twin pump: the locked reference actuator, the twin relay or
 // both; other values through the range callbacks' text.
 uint32_t Format_ZwillingspumpeGesperrt(ValueId Id, int32_t Value, uint32_t Flags);
+// A weekly timer of the pool: its number 1..50, "-" for none (0 or any
+// other number).
+uint32_t Format_SchaltuhrNr(ValueId Id, int32_t Value, uint32_t Flags);
+// What an actuator does now: a level "n%" (0 and above), or a state coded
+// below 0: "Off" (-1) and "On" (-2) for a relay without speed control, the
+// manual modes off, minimum, maximum and on (-3 .. -6); "---" for the
+// no-value marker. The state-or-value, status-or-value and value readings
+// share the code.
+uint32_t Format_RelaisZustandOderWert(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_RelaisStatusOderWert(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_RelaisWert(ValueId Id, int32_t Value, uint32_t Flags);
+// The name of a block object, its function id (class in the low byte, number
+// in the second): the class's type text, then " " and the number unless 0
+// (the only object of its class); "-" for 0 (no object), "???" for a class
+// without text. Solar, system and heating optional functions, heating
+// circuits, the shared heating relays (demand, pump, valve) and the
+// heat-quantity measurements (heat quantity, pulse counter).
+uint32_t Format_SolarWfName(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_AnlageWfName(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_HeizungWfName(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_HeizkreisName(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_HeizungRelaisName(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_WmzName(ValueId Id, int32_t Value, uint32_t Flags);
+// The class of a shared heating relay: free, demand, pump or valve.
+uint32_t Format_HeizungRelaisType(ValueId Id, int32_t Value, uint32_t Flags);
+// A collector field's or store's display number: the word alone for 1 (the
+// only one), the word and n - 1 for n, "-" for 0 (none).
+uint32_t Format_SolarKolName(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_SolarSpName(ValueId Id, int32_t Value, uint32_t Flags);
+// The room value a heating circuit's room influence follows: lowest (1),
+// mean (2) or highest (3).
+uint32_t Format_HeizkreisRaumeinflussAbweichung(ValueId Id, int32_t Value, uint32_t Flags);

@@ -9,6 +9,7 @@
 
 #include "core/formats_gen.h"
 #include "core/object_maps.h"
+#include "core/production_test.h"
 #include "core/quantity_keys.h"
 #include "core/value_fixture.h"
 #include "core/value_formats.h"
@@ -396,6 +397,141 @@ TEST_F(FormatTest, FunctionsOfSensorsAndRelaysWithTheirInstance) {
       {Format_AnforderungQuelleName, (6 << 16) | (3 << 8) | 1, 0, u"Heizkreis 3"},
       {Format_AnforderungQuelleName, (6 << 16) | 1, 0, u"Heizkreis"},
       {Format_AnforderungQuelleName, (7 << 16) | 1, 0, u"???"},
+  });
+}
+
+TEST_F(FormatTest, WeeklyTimerNumbers) {
+  ExpectAll(std::vector<Printed>{
+      {Format_SchaltuhrNr, 1, 0, u"1"},
+      {Format_SchaltuhrNr, 50, 0, u"50"},
+      {Format_SchaltuhrNr, 0, 0, u"-"},
+      {Format_SchaltuhrNr, -1, 0, u"-"},  // a failed allocation holds no timer
+      {Format_SchaltuhrNr, 51, 0, u"-"},
+      {Format_SchaltuhrNr, VALUE_NO_VALUE, 0, u"---"},
+  });
+}
+
+TEST_F(FormatTest, AnActuatorShowsItsLevelOrItsState) {
+  ExpectAll(std::vector<InLanguage>{
+      {Format_RelaisZustandOderWert, -1, LANGUAGE_DE, u"Aus"},
+      {Format_RelaisZustandOderWert, -2, LANGUAGE_EN, u"On"},
+      {Format_RelaisZustandOderWert, VALUE_NO_VALUE, LANGUAGE_DE, u"---"},
+      // The manual modes, each by its own text.
+      {Format_RelaisStatusOderWert, -3, LANGUAGE_EN, u"Off"},
+      {Format_RelaisStatusOderWert, -4, LANGUAGE_DE, u"Min."},
+      {Format_RelaisStatusOderWert, -5, LANGUAGE_DE, u"Max."},
+      {Format_RelaisStatusOderWert, -6, LANGUAGE_FR, u"Marche"},
+      {Format_RelaisStatusOderWert, -7, LANGUAGE_DE, u""},
+      {Format_RelaisStatusOderWert, INT32_MIN, LANGUAGE_DE, u""},
+      {Format_RelaisWert, VALUE_NO_VALUE, LANGUAGE_DE, u"---"},
+  });
+  // The level follows the flags like every percentage.
+  Menu_SetLanguage(LANGUAGE_DE);
+  ExpectAll(std::vector<Printed>{
+      {Format_RelaisZustandOderWert, 0, NumberAndUnit, u"0%"},
+      {Format_RelaisZustandOderWert, 100, NumberAndUnit, u"100%"},
+      {Format_RelaisZustandOderWert, 70, VALUE_FORMAT_NUMBER, u"70"},
+      {Format_RelaisStatusOderWert, 45, NumberAndUnit, u"45%"},
+      {Format_RelaisWert, 30, NumberAndUnit, u"30%"},
+  });
+  EXPECT_EQ(Print(Format_RelaisZustandOderWert, -2, VALUE_FORMAT_NUMBER), u"Ein");
+}
+
+TEST_F(FormatTest, NamesOfObjectsAreTheirClassAndNumber) {
+  ExpectAll(std::vector<InLanguage>{
+      {Format_SolarWfName, 0x0102, LANGUAGE_DE, u"Bypass 1"},
+      {Format_SolarWfName, 0x0001, LANGUAGE_EN, u"Tube collector"},  // the only one of its class
+      {Format_SolarWfName, 0x0110, LANGUAGE_DE, u"??? 1"},
+      {Format_AnlageWfName, 0x0302, LANGUAGE_DE, u"Mischer 3"},
+      {Format_AnlageWfName, 0x000D, LANGUAGE_DE, u"???"},
+      {Format_HeizungWfName, 0x0204, LANGUAGE_DE, u"Zirkulation 2"},
+      {Format_HeizungWfName, 0, LANGUAGE_DE, u"-"},
+      {Format_HeizungWfName, VALUE_NO_VALUE, LANGUAGE_DE, u"---"},
+      {Format_HeizkreisName, 0x0701, LANGUAGE_EN, u"Heating circuit 7"},
+      {Format_HeizkreisName, 0x0702, LANGUAGE_DE, u"??? 7"},
+      {Format_HeizungRelaisName, 0x0101, LANGUAGE_DE, u"Anforderung 1"},
+      {Format_HeizungRelaisName, 0x0202, LANGUAGE_EN, u"Pump 2"},
+      {Format_HeizungRelaisName, 0x0203, LANGUAGE_RU, u"Клапан 2"},
+      {Format_HeizungRelaisName, 0x0104, LANGUAGE_DE, u"??? 1"},
+      {Format_WmzName, 0x0301, LANGUAGE_DE, u"Wärmemenge 3"},
+      {Format_WmzName, 0x0102, LANGUAGE_EN, u"Pulse counter 1"},
+      {Format_WmzName, 0x0103, LANGUAGE_DE, u"??? 1"},
+      {Format_WmzName, 0, LANGUAGE_DE, u"-"},
+      {Format_HeizungRelaisType, 0, LANGUAGE_DE, u"Frei"},
+      {Format_HeizungRelaisType, 3, LANGUAGE_EN, u"Valve"},
+      {Format_HeizungRelaisType, 4, LANGUAGE_DE, u""},
+      {Format_HeizungRelaisType, -1, LANGUAGE_DE, u""},
+  });
+}
+
+TEST_F(FormatTest, CollectorFieldsAndStoresAreNumberedOnlyWhenThereAreSeveral) {
+  ExpectAll(std::vector<InLanguage>{
+      {Format_SolarKolName, 1, LANGUAGE_DE, u"Kollektor"},
+      {Format_SolarKolName, 2, LANGUAGE_DE, u"Kollektor 1"},
+      {Format_SolarKolName, 4, LANGUAGE_EN, u"Collector 3"},
+      {Format_SolarKolName, 0, LANGUAGE_DE, u"-"},
+      {Format_SolarKolName, -1, LANGUAGE_DE, u"-"},
+      {Format_SolarSpName, 1, LANGUAGE_EN, u"Store"},
+      {Format_SolarSpName, 6, LANGUAGE_DE, u"Speicher 5"},
+      {Format_SolarSpName, 0, LANGUAGE_DE, u"-"},
+  });
+}
+
+TEST_F(FormatTest, TheValuesPrintThroughTheFormatsTheyName) {
+  struct Case {
+    const char* Name;
+    int32_t Value;
+    std::u16string Text;
+  };
+  const Case Cases[] = {
+      {"Anlage_Wf1_SchaltuhrNr", 7, u"7"},
+      {"Heizung_Heizkreis7_Raumthermostat5_SchaltuhrNr", 0, u"-"},
+      {"Solar_Kol1_Name", 1, u"Kollektor"},
+      {"Solar_Sp5_Name", 6, u"Speicher 5"},
+      {"Anlage_SortierteWf16_Name", 0x0209, u"Funktionsblock 2"},
+      {"Solar_SortierteWf1_Name", 0x0102, u"Bypass 1"},
+      {"Heizung_SortierteWf1_Name", 0x0001, u"Therm. Desinf."},
+      {"Heizung_Heizkreis1_Name", 0x0101, u"Heizkreis 1"},
+      {"Heizung_RelaisVentil2_Name", 0x0203, u"Ventil 2"},
+      {"Heizung_RelaisPumpe1_Type", 2, u"Pumpe"},
+      {"Wmz7_Name", 0x0701, u"Wärmemenge 7"},
+      {"Heizung_Heizkreis1_Heizkurve", 12, u"1.2"},
+      {"Heizung_Heizkreis7_Heizsystem_Raumeinfluss_Abweichung", 2, u"Mittelwert"},
+      {"Anlage_Wf1_Bezugsrelais1_ZustandOderWert", 55, u"55%"},
+      {"Heizung_Heizkreis1_Relais5_StatusOderWert", -5, u"Max."},
+      {"Solar_Relais10_Wert", 100, u"100%"},
+      {"Produktionstest_Ausgang_A4_Handbetrieb", 2, u"70%"},
+  };
+  for (const Case& C : Cases) {
+    TextLine[0] = 0;
+    EXPECT_EQ(PrintById(IdOf(C.Name), C.Value), C.Text) << C.Name;
+  }
+}
+
+TEST_F(FormatTest, HeatingCurvesAndTheRoomValueOfTheRoomInfluence) {
+  ExpectAll(std::vector<InLanguage>{
+      {Format_Heizkurve, 10, LANGUAGE_DE, u""},  // no flags, no number
+      {Format_HeizkreisRaumeinflussAbweichung, 1, LANGUAGE_DE, u"Niedrigster"},
+      {Format_HeizkreisRaumeinflussAbweichung, 2, LANGUAGE_EN, u"Mean"},
+      {Format_HeizkreisRaumeinflussAbweichung, 3, LANGUAGE_DE, u"Höchster"},
+      {Format_HeizkreisRaumeinflussAbweichung, 0, LANGUAGE_DE, u""},
+      {Format_HeizkreisRaumeinflussAbweichung, 4, LANGUAGE_DE, u""},
+  });
+  ExpectAll(std::vector<Printed>{
+      {Format_Heizkurve, 10, NumberAndUnit, u"1.0"},
+      {Format_Heizkurve, 3, NumberAndUnit, u"0.3"},
+      {Format_Heizkurve, 30, NumberAndUnit, u"3.0"},
+      {Format_Heizkurve, VALUE_NO_VALUE, NumberAndUnit, u"---"},
+  });
+}
+
+TEST_F(FormatTest, ProductionTestSelectionsShowTheDutyTheyDrive) {
+  ExpectAll(std::vector<Printed>{
+      {Format_ProduktionstestAuswahl, 0, NumberAndUnit, u"0%"},
+      {Format_ProduktionstestAuswahl, 1, NumberAndUnit, u"30%"},
+      {Format_ProduktionstestAuswahl, 2, NumberAndUnit, u"70%"},
+      {Format_ProduktionstestAuswahl, 3, NumberAndUnit, u"100%"},
+      {Format_ProduktionstestAuswahl, 4, NumberAndUnit, u"0%"},  // driven as 0
   });
 }
 
