@@ -170,9 +170,7 @@ uint32_t AppendListed(const SprachText* const (&Texts)[Count], int32_t Member) {
   return 1;
 }
 
-// The classes of the shared heating relays and of the heat-quantity
-// measurements (0: no object).
-const SprachText* const HeatingRelayClasses[] = {&Txt_Frei, &Txt_Anforderung, &Txt_Pumpe, &Txt_Ventil};
+// The classes of the heat-quantity measurements (0: no object).
 const SprachText* const MeasurementClasses[] = {&Txt_Frei, &Txt_WmzWaermemenge, &Txt_WmzImpulszaehler};
 // The room value a circuit's room influence follows: 1 the lowest, 2 the
 // mean, 3 the highest.
@@ -181,25 +179,12 @@ const SprachText* const RoomValues[] = {nullptr, &Txt_RaumwertNiedrigster, &Txt_
 
 uint32_t NoClassText(int32_t) { return 0; }
 
-uint32_t HeatingRelayClassText(int32_t Class) { return AppendListed(HeatingRelayClasses, Class); }
-
 uint32_t MeasurementClassText(int32_t Class) { return AppendListed(MeasurementClasses, Class); }
 
 uint32_t NamedObject(int32_t Value, uint32_t (*TypeText)(int32_t)) {
   if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
   if (Value == 0) return Append("-");
   return AppendObjectName(static_cast<uint32_t>(Value), TypeText);
-}
-
-// A collector field's or store's display number: 1 the only one (no number),
-// n the (n - 1)th of several, 0 none.
-uint32_t NumberedPart(int32_t Value, const SprachText& Text) {
-  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
-  if (Value < 1 || Value > 0xFF) return Append("-");
-  Text_AppendText(&Text);
-  if (Value == 1) return Length();
-  Append(" ");
-  return AppendDecimal(Value - 1);
 }
 
 // What an actuator does: a level in percent (0 and above), or a state coded
@@ -582,22 +567,10 @@ uint32_t Format_HeizkreisName(ValueId Id, int32_t Value, uint32_t Flags) {
 }
 
 uint32_t Format_HeizungRelaisName(ValueId Id, int32_t Value, uint32_t Flags) {
-  return NamedObject(Value, HeatingRelayClassText);
+  return NamedObject(Value, Wertebereich_TextHeizungRelaisTyp);
 }
 
 uint32_t Format_WmzName(ValueId Id, int32_t Value, uint32_t Flags) { return NamedObject(Value, MeasurementClassText); }
-
-uint32_t Format_HeizungRelaisType(ValueId Id, int32_t Value, uint32_t Flags) {
-  if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
-  HeatingRelayClassText(Value);
-  return Length();
-}
-
-uint32_t Format_SolarKolName(ValueId Id, int32_t Value, uint32_t Flags) { return NumberedPart(Value, Txt_Kollektor); }
-
-uint32_t Format_SolarSpName(ValueId Id, int32_t Value, uint32_t Flags) {
-  return NumberedPart(Value, Txt_SolarSpeicher);
-}
 
 uint32_t Format_HeizkreisRaumeinflussAbweichung(ValueId Id, int32_t Value, uint32_t Flags) {
   if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);

@@ -135,12 +135,6 @@ uint32_t Format_HeizungWfName(ValueId Id, int32_t Value, uint32_t Flags);
 uint32_t Format_HeizkreisName(ValueId Id, int32_t Value, uint32_t Flags);
 uint32_t Format_HeizungRelaisName(ValueId Id, int32_t Value, uint32_t Flags);
 uint32_t Format_WmzName(ValueId Id, int32_t Value, uint32_t Flags);
-// The class of a shared heating relay: free, demand, pump or valve.
-uint32_t Format_HeizungRelaisType(ValueId Id, int32_t Value, uint32_t Flags);
-// A collector field's or store's display number: the word alone for 1 (the
-// only one), the word and n - 1 for n, "-" for 0 (none).
-uint32_t Format_SolarKolName(ValueId Id, int32_t Value, uint32_t Flags);
-uint32_t Format_SolarSpName(ValueId Id, int32_t Value, uint32_t Flags);
 // The room value a heating circuit's room influence follows: lowest (1),
 // mean (2) or highest (3).
 uint32_t Format_HeizkreisRaumeinflussAbweichung(ValueId Id, int32_t Value, uint32_t Flags);

@@ -24,12 +24,16 @@ struct Shared {
   uint8_t Stack[512];
   Zvm_Event Never;
   std::atomic<bool> Done{false};
+  std::atomic<bool> HostStarted{false};
 };
 
 Shared* S;
 
 // Writes both values, then idles; the two always agree between idles.
 void WriterEntry() {
+  // A busy machine may start the host thread late: the writing waits for it,
+  // so that the calls overlap the work.
+  while (!S->HostStarted.load()) std::this_thread::yield();
   for (int32_t Round = 1; Round <= Rounds; ++Round) {
     Value_SetRawById(First, Round);
     // Some time between the two writes.
@@ -54,14 +58,15 @@ TEST(HostCallStress, HostCallsSeeTheKernelOnlyBetweenIdles) {
   int32_t Calls = 0;
   std::thread Host([&] {
     const int32_t Ids[2] = {First, Second};
-    while (!S->Done.load()) {
+    S->HostStarted.store(true);
+    do {
       int32_t Values[2] = {-1, -1};
       Platform_BeginHostCall();
       Controller_GetValuesById(2, Ids, Values);
       Platform_EndHostCall();
       if (Values[0] != Values[1]) ++Mismatches;
       ++Calls;
-    }
+    } while (!S->Done.load());
   });
   fakehost::threaded::RunFor(INT64_MAX / 4);  // until the writer waits for ever
   Host.join();

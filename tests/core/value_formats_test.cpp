@@ -470,7 +470,9 @@ TEST_F(FormatTest, CollectorFieldsAndStoresAreNumberedOnlyWhenThereAreSeveral) {
       {Format_SolarKolName, 2, LANGUAGE_DE, u"Kollektor 1"},
       {Format_SolarKolName, 4, LANGUAGE_EN, u"Collector 3"},
       {Format_SolarKolName, 0, LANGUAGE_DE, u"-"},
-      {Format_SolarKolName, -1, LANGUAGE_DE, u"-"},
+      // Outside the list nothing, like every enumerated type.
+      {Format_SolarKolName, -1, LANGUAGE_DE, u""},
+      {Format_SolarKolName, 5, LANGUAGE_DE, u""},
       {Format_SolarSpName, 1, LANGUAGE_EN, u"Store"},
       {Format_SolarSpName, 6, LANGUAGE_DE, u"Speicher 5"},
       {Format_SolarSpName, 0, LANGUAGE_DE, u"-"},
