@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the value names and ids for the Java host: one line per value,
 id<TAB>name<TAB>type, from the listing that valuegen.py writes
-(build/src/core/generated/core/value_list.tsv).
+(build/src/values/generated/values/value_list.tsv).
 
     value_names.py LISTING OUTPUT
 """

@@ -7,20 +7,6 @@ namespace {
 constexpr uint32_t BusWakeUpUs = 1000;
 }
 
-int16_t Bus_ModulAlter[BUS_ANZAHL_MODULE] = {BUS_ALTER_NIE, BUS_ALTER_NIE, BUS_ALTER_NIE, BUS_ALTER_NIE,
-                                             BUS_ALTER_NIE};
-uint32_t Bus_ModulEingangswerte[BUS_ANZAHL_MODULE * BUS_EINGAENGE_PRO_MODUL];
-BusRaumgeraet Bus_Raumgeraet[BUS_ANZAHL_RAUMGERAETE];
-
-namespace {
-
-// No answer yet: unknown inputs, every device too old to count as online.
-struct NieGehoert {
-  NieGehoert() { Bus_ResetForTest(); }
-} Anfang;
-
-}  // namespace
-
 Zvm_Error Bus_Initialisiere() { return ZVM_OK; }
 
 Zvm_Error Bus_Task(uint32_t* WakeUpUs) {
@@ -34,8 +20,4 @@ Zvm_Error Bus_TickSekunde() { return ZVM_OK; }
 
 Zvm_Error Bus_StarteSendezyklus(int32_t) { return ZVM_OK; }
 
-void Bus_ResetForTest() {
-  for (int16_t& Alter : Bus_ModulAlter) Alter = BUS_ALTER_NIE;
-  for (uint32_t& Eingang : Bus_ModulEingangswerte) Eingang = BUS_EINGANG_UNBEKANNT;
-  for (BusRaumgeraet& Rc : Bus_Raumgeraet) Rc = BusRaumgeraet{BUS_ALTER_NIE, 0, 0, 0, 0, 0, 0, 0};
-}
+void Bus_ResetForTest() { BusInputs_Reset(); }

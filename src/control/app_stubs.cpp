@@ -2,8 +2,8 @@
 // application is not here yet: each does only what its caller relies on.
 #include "control/app.h"
 
-#include "core/settings.h"
-#include "core/value_store.h"
+#include "values/settings.h"
+#include "values/value_store.h"
 
 Zvm_Error App_StarteModule() { return ZVM_OK; }
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/named_values.h"
-#include "core/settings.h"
-#include "core/value_access.h"
+#include "values/named_values.h"
+#include "values/settings.h"
+#include "values/value_access.h"
 
 namespace {
 

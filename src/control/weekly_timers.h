@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/value_table.h"
+#include "values/value_table.h"
 
 constexpr int32_t WSU_TIMER_COUNT = 50;
 constexpr uint32_t WSU_RECORD_SIZE = 88;

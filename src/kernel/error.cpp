@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kernel/format.h"
-#include "platform/platform.h"
+#include "kernel/port.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ Zvm_Error Zvm_Error_Print(Zvm_FormatSink Sink, void* SinkContext, Zvm_Error Erro
 }
 
 void Zvm_Error_Report(Zvm_Error Error) {
-  Zvm_Error Printed = Zvm_Error_Print(Platform_TraceSink, nullptr, Error);
+  Zvm_Error Printed = Zvm_Error_Print(Zvm_Port_TraceSink, nullptr, Error);
   if (Zvm_Error_IsHandle(Printed) && Printed != Error) Zvm_Error_Free(&Printed);
 }
 
@@ -168,6 +168,6 @@ Zvm_Error Zvm_Error_GetNext(Zvm_Error After, uint32_t SkipMask) {
   return 0;
 }
 
-void Zvm_Error_Fatal() { Platform_Fatal("???", 0, "Fatal occurred in release mode"); }
+void Zvm_Error_Fatal() { Zvm_Port_Fatal("???", 0, "Fatal occurred in release mode"); }
 
 void Zvm_Error_ResetPool() { std::memset(Pool, 0, sizeof Pool); }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kernel/wait_objects.h"
-#include "platform/platform.h"
+#include "kernel/port.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct KernelState {
 
 KernelState Kernel;
 
-uint32_t Now() { return Platform_GetPrecisionTimer(); }
+uint32_t Now() { return Zvm_Port_GetPrecisionTimer(); }
 
 // A wait can be armed for at most this many ticks; a longer time-out wakes
 // the thread early, which its caller treats like any other wake-up.
@@ -65,9 +65,9 @@ void SwitchToCurrent() {
   TakeSnapshot(Thread);
   Kernel.SwitchInTime = Now();
   if (Previous == ZVM_THREAD_NOT_STARTED) {
-    Platform_StartThread();
+    Zvm_Port_StartThread();
   } else {
-    Platform_ResumeThread();
+    Zvm_Port_ResumeThread();
   }
 }
 
@@ -82,7 +82,7 @@ void SuspendForTicks(uint8_t State, int64_t Ticks) {
     Thread->State = State;
   }
   if (!SnapshotMatches(Thread)) {
-    Platform_Fatal("ZorvoVM2/src/Kernel/Threading/ThreadingImpl", 182, "%s: %s",
+    Zvm_Port_Fatal("ZorvoVM2/src/Kernel/Threading/ThreadingImpl", 182, "%s: %s",
                    "Zvm_Threading_SetStateAndSuspend", "CurrentThread got modified, possible stack underflow?");
   }
   Zvm_Threading_Schedule();
@@ -90,7 +90,7 @@ void SuspendForTicks(uint8_t State, int64_t Ticks) {
 
 int64_t TicksOf(uint32_t TimeoutUs) {
   if (TimeoutUs == ZVM_NO_TIMEOUT) return -1;
-  int64_t Ticks = Platform_GetPrecisionInterval(TimeoutUs);
+  int64_t Ticks = Zvm_Port_GetPrecisionInterval(TimeoutUs);
   return Ticks < 0 ? 0 : Ticks;
 }
 
@@ -122,7 +122,7 @@ Zvm_Thread* Zvm_Threading_CreateThread(Zvm_Thread* Thread, Zvm_ThreadEntry Entry
 void Zvm_Threading_Reset() { Kernel = KernelState{}; }
 
 Zvm_Error Zvm_Threading_Run() {
-  Platform_StartScheduler();
+  Zvm_Port_StartScheduler();
   return 0;
 }
 
@@ -154,7 +154,7 @@ void Zvm_Threading_Schedule() {
       SwitchToCurrent();
       return;
     }
-    Platform_EnterIdleMode(Shortest);
+    Zvm_Port_EnterIdleMode(Shortest);
     Time = Now();
   }
 }
@@ -249,18 +249,18 @@ uint32_t Zvm_Threading_GetUnusedStack() {
 }
 
 int32_t Zvm_Atomic_Increment(volatile int32_t* Counter) {
-  Platform_DisableInterrupts();
+  Zvm_Port_DisableInterrupts();
   int32_t Value = *Counter + 1;
   *Counter = Value;
-  Platform_EnableInterrupts();
+  Zvm_Port_EnableInterrupts();
   return Value;
 }
 
 int32_t Zvm_Atomic_Decrement(volatile int32_t* Counter) {
-  Platform_DisableInterrupts();
+  Zvm_Port_DisableInterrupts();
   int32_t Value = *Counter - 1;
   *Counter = Value;
-  Platform_EnableInterrupts();
+  Zvm_Port_EnableInterrupts();
   return Value;
 }
 

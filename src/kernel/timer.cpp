@@ -5,16 +5,16 @@
 #include "kernel/error.h"
 #include "kernel/threading.h"
 #include "kernel/wait_objects.h"
-#include "platform/platform.h"
+#include "kernel/port.h"
 
 namespace {
 
-uint32_t Now() { return Platform_GetPrecisionTimer(); }
+uint32_t Now() { return Zvm_Port_GetPrecisionTimer(); }
 
 // Ticks of a time in microseconds, held to the range that signed 32-bit time
 // differences can compare.
 uint32_t Ticks(uint32_t Microseconds) {
-  int64_t Ticks = Platform_GetPrecisionInterval(Microseconds);
+  int64_t Ticks = Zvm_Port_GetPrecisionInterval(Microseconds);
   if (Ticks < 0) return 0;
   return Ticks > INT32_MAX ? static_cast<uint32_t>(INT32_MAX) : static_cast<uint32_t>(Ticks);
 }

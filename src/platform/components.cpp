@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/controller.h"
 #include "kernel/wait_objects.h"
 #include "platform/platform.h"
 
@@ -55,6 +54,11 @@ Zvm_Error WithButton(int32_t Index, Operation Apply) {
   return 0;
 }
 
+// The button machine posts to the controller through the platform's hooks.
+void PostButtonEvent(uint16_t Event, uint16_t Button, uint32_t Time) {
+  Platform_GetControllerHooks().OnButtonEvent(Event, Button, Time);
+}
+
 }  // namespace
 
 // ---- Buttons
@@ -62,7 +66,7 @@ Zvm_Error WithButton(int32_t Index, Operation Apply) {
 Zvm_Error Buttons_CreateSet(int32_t Count, Buttons_ReadCallback Read, bool Present) {
   if (Count < 0 || Count > BUTTONS_LIMIT) return ZVM_ERROR_RANGE;
   ButtonState& Buttons = State.Buttons;
-  Buttons.Set = Buttons_Controller{Read, Controller_OnButtonEvent, static_cast<uint16_t>(Count), Buttons.Entries};
+  Buttons.Set = Buttons_Controller{Read, PostButtonEvent, static_cast<uint16_t>(Count), Buttons.Entries};
   Buttons_Init(&Buttons.Set, &Buttons.Result);
   ButtonsPresent.store(Present);
   return 0;

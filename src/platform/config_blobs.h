@@ -5,12 +5,8 @@
 #include <cstdint>
 
 #include "kernel/error.h"
+#include "util/config_records.h"
 
-enum : uint32_t {
-  CONFIG_BLOB_CUSTOMIZATION_ID = 0x77F4ADEDu,
-  CONFIG_BLOB_PARAMETERIZATION_ONLY = 0x72E87977u,
-  CONFIG_BLOB_RECORD_CHAIN = 0x07669AFAu,
-};
 
 Zvm_Error Platform_SetConfiguration(uint32_t Id, uint32_t Index, const uint8_t* Data, uint32_t Size);
 Zvm_Error Platform_GetConfiguration(uint32_t Id, uint32_t Index, uint8_t* Buffer, int32_t BufferSize,

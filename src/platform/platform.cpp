@@ -8,11 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "core/controller.h"
 #include "kernel/format.h"
+#include "kernel/port.h"
 #include "kernel/threading.h"
 #include "kernel/timer.h"
 #include "platform/components.h"
+#include "platform/config_blobs.h"
 #include "platform/host.h"
 
 namespace {
@@ -45,16 +46,48 @@ struct KernelGate {
 
 KernelGate Gate;
 
+Zvm_Error NoInitPlatform() { return 0; }
+int32_t NoMainCycle(uint32_t*) { return 0; }
+void NoButtonEvent(uint16_t, uint16_t, uint32_t) {}
+int32_t NoTimer() { return 0; }
+const PlatformControllerHooks NoController = {NoInitPlatform, NoMainCycle, NoButtonEvent, NoTimer, NoTimer, NoTimer};
+std::atomic<const PlatformControllerHooks*> Controller{&NoController};
+
+const PlatformControllerHooks& Hooks() { return *Controller.load(std::memory_order_acquire); }
+
+[[noreturn]] void ReportFatal(int32_t Code, const char* Message, const char* File, int32_t Line, const char* Format,
+                              va_list Args) {
+  Platform_ReportFatalError(Code, Message, File, Line, Format, Args);
+}
+
+Zvm_Error GetConfiguration(uint32_t Id, uint32_t Index, uint8_t* Buffer, int32_t Size, int32_t* Length) {
+  return Platform_GetConfiguration(Id, Index, Buffer, Size, Length);
+}
+
+const Zvm_Port KernelPort = {Platform_DisableInterrupts, Platform_EnableInterrupts, Platform_GetPrecisionTimer,
+                             Platform_GetPrecisionInterval, Platform_GetTicksTimer, Platform_StartThread,
+                             Platform_ResumeThread, Platform_StartScheduler, Platform_EnterIdleMode, ReportFatal,
+                             Platform_TraceSink, GetConfiguration};
+
 void RunPass(uint32_t& WakeUpUs) {
   Zvm_Timer_ProcessGroup(&State.TimerGroup, 1);
   WakeUpUs = 0xFFFFFFFFu;
-  Controller_MainCycle(&WakeUpUs);
+  Hooks().MainCycle(&WakeUpUs);
   if (WakeUpUs > MaxPassWaitUs) WakeUpUs = MaxPassWaitUs;
 }
 
 }  // namespace
 
+void Platform_InstallPort() { Zvm_Port_Install(&KernelPort); }
+
+void Platform_InstallControllerHooks(const PlatformControllerHooks* Hooks) {
+  Controller.store(Hooks != nullptr ? Hooks : &NoController, std::memory_order_release);
+}
+
+const PlatformControllerHooks& Platform_GetControllerHooks() { return Hooks(); }
+
 Zvm_Error Platform_Initialize(int32_t Threaded) {
+  Platform_InstallPort();
   State.Threaded = Threaded;
   Platform_DisableInterrupts();
   Zvm_Error Result = Host_BindPlatform();
@@ -65,7 +98,7 @@ Zvm_Error Platform_Initialize(int32_t Threaded) {
       Zvm_Threading_CreateThread(&State.ApplicationThread, Platform_ApplicationThread, 0, State.ApplicationStack,
                                  ApplicationStackSize);
     }
-    Result = Controller_InitPlatform();
+    Result = Hooks().InitPlatform();
     if (Result >= 0) Result = Host_InitializationCompleted();
   }
   Platform_EnableInterrupts();
@@ -251,16 +284,17 @@ void Platform_LeaveKernel() {
   Gate.Changed.notify_all();
 }
 
-void Platform_OnTimer5ms() { Controller_OnTimer5ms(); }
+void Platform_OnTimer5ms() { Hooks().OnTimer5ms(); }
 
 void Platform_OnTimer20ms() {
   Buttons_ProcessIfPresent();
-  Controller_OnTimer20ms();
+  Hooks().OnTimer20ms();
 }
 
-void Platform_OnTimer1s() { Controller_OnTimer1s(); }
+void Platform_OnTimer1s() { Hooks().OnTimer1s(); }
 
 void Platform_ResetForTest() {
+  Platform_InstallPort();
   std::memset(static_cast<void*>(&State), 0, sizeof State);
   InterruptNesting.store(0);
   std::lock_guard<std::mutex> Lock(Gate.Mutex);

@@ -10,6 +10,23 @@
 struct Zvm_TimerGroup;
 struct Zvm_Thread;
 
+// What the platform calls in the controller: its start-up step, one pass of
+// the main cycle, a button event and the three timer ticks. The application
+// installs them before the platform starts; until then nothing is called.
+struct PlatformControllerHooks {
+  Zvm_Error (*InitPlatform)();
+  int32_t (*MainCycle)(uint32_t* WakeUpUs);
+  void (*OnButtonEvent)(uint16_t Event, uint16_t Button, uint32_t Time);
+  int32_t (*OnTimer5ms)();
+  int32_t (*OnTimer20ms)();
+  int32_t (*OnTimer1s)();
+};
+// Null brings back the hooks that do nothing.
+void Platform_InstallControllerHooks(const PlatformControllerHooks* Hooks);
+const PlatformControllerHooks& Platform_GetControllerHooks();
+// Installs the platform's functions as the kernel's port (the start does it).
+void Platform_InstallPort();
+
 Zvm_Error Platform_Initialize(int32_t Threaded);
 Zvm_Error Platform_PostInitHook();
 Zvm_Error Platform_ServiceHook();

@@ -1,7 +1,7 @@
 #include "ranges/range_contract.h"
 
-#include "core/value_access.h"
-#include "core/value_store.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
 
 // The kind table, generated from data/ranges/kinds.tsv (index: the kind).
 extern const RangeKind Range_Kinds[RANGE_KIND_LAST + 1];

@@ -21,20 +21,9 @@
 
 #include <cstdint>
 
-#include "core/value_info.h"
-#include "core/value_table.h"
-
-// The physical quantity a described value measures (both unit copies carry
-// the same key).
-enum : uint32_t {
-  QuantityKey_Temperature = 0x4022F0AE,
-  QuantityKey_TemperatureDifference = 0x28A1ADB3,
-  QuantityKey_Flow = 0x00283CB8,
-  QuantityKey_Pressure = 0x0FFCAE19,
-  QuantityKey_Irradiance = 0x464A6396,
-  QuantityKey_Switch = 0x4A411E92,
-  QuantityKey_Humidity = 0x26C8A0ED,
-};
+#include "values/quantity_keys.h"
+#include "values/value_info.h"
+#include "values/value_table.h"
 
 // Kinds are numbered 1..RANGE_KIND_LAST.
 constexpr uint16_t RANGE_KIND_LAST = 299;

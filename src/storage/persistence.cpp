@@ -3,8 +3,8 @@
 // requests into delayed writes, and the RAM check of the persistent blocks.
 #include <cstring>
 
-#include "core/settings_defaults.h"
-#include "core/value_store.h"
+#include "presets/settings_defaults.h"
+#include "values/value_store.h"
 #include "storage/reds_internal.h"
 #include "util/bytes.h"
 #include "util/crc.h"

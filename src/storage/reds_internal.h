@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/value_store.h"
+#include "values/value_store.h"
 #include "storage/redundant_storage.h"
 
 // One static copy of a target, big enough for either settings block: taken

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/value_table.h"
+#include "values/value_table.h"
 #include "kernel/error.h"
 #include "platform/components.h"
 

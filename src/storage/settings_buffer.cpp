@@ -2,7 +2,7 @@
 // map of key/value pairs and 0xFF to its end. Every chunk stands by itself.
 #include <cstring>
 
-#include "core/value_access.h"
+#include "values/value_access.h"
 #include "storage/reds_internal.h"
 #include "util/bytes.h"
 #include "util/crc.h"

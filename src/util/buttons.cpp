@@ -1,6 +1,6 @@
 #include "util/buttons.h"
 
-#include "platform/platform.h"
+#include "kernel/port.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ constexpr uint8_t FirstRepeat = 18;
 constexpr uint8_t Acceleration = 3;
 constexpr uint8_t FastestRepeat = 3;
 
-uint32_t Now() { return Platform_GetTicksTimer(); }
+uint32_t Now() { return Zvm_Port_GetTicksTimer(); }
 
 Buttons_Entry* EntryOf(Buttons_Controller* Controller, uint16_t Index) {
   if (Controller == nullptr || Controller->Entries == nullptr || Index >= Controller->Count) return nullptr;

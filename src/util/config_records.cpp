@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kernel/listener.h"
-#include "platform/config_blobs.h"
+#include "kernel/port.h"
 #include "util/bytes.h"
 #include "util/crc.h"
 
@@ -134,7 +134,7 @@ Zvm_Error Zvm_Config_Initialize() {
 uint32_t Zvm_Config_ReadChainBlob(uint32_t Index, uint8_t* Buffer, uint32_t BufferSize) {
   int32_t Length = 0;
   int32_t Size = BufferSize > INT32_MAX ? INT32_MAX : static_cast<int32_t>(BufferSize);
-  if (Platform_GetConfiguration(CONFIG_BLOB_RECORD_CHAIN, Index, Buffer, Size, &Length) < 0) return 0;
+  if (Zvm_Port_GetConfiguration(CONFIG_BLOB_RECORD_CHAIN, Index, Buffer, Size, &Length) < 0) return 0;
   return Length > 0 ? static_cast<uint32_t>(Length) : 0;
 }
 

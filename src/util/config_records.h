@@ -13,6 +13,13 @@
 
 #include "kernel/error.h"
 
+// The ids of the host's configuration blobs.
+enum : uint32_t {
+  CONFIG_BLOB_CUSTOMIZATION_ID = 0x77F4ADEDu,
+  CONFIG_BLOB_PARAMETERIZATION_ONLY = 0x72E87977u,
+  CONFIG_BLOB_RECORD_CHAIN = 0x07669AFAu,
+};
+
 constexpr uint32_t ZVM_CONFIG_MAGIC = 0xCAFEFACEu;
 constexpr uint32_t ZVM_CONFIG_LISTENER_ID = 0xCAE56377u;
 constexpr uint32_t ZVM_CONFIG_HEADER_SIZE = 28;

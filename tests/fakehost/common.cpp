@@ -2,12 +2,16 @@
 #include "fakehost/common.h"
 
 #include "bus/bus.h"
-#include "control/aktoren.h"
-#include "control/sensoren.h"
-#include "core/controller.h"
-#include "core/edition.h"
-#include "core/settings.h"
-#include "core/value_access.h"
+#include "control/actuators.h"
+#include "control/sensors.h"
+#include "app/controller.h"
+#include "app/host_transfer.h"
+#include "app/layer_hooks.h"
+#include "presets/settings_defaults.h"
+#include "storage/settings_storage.h"
+#include "values/edition.h"
+#include "values/settings.h"
+#include "values/value_access.h"
 #include "framework/zcc_umgebung.h"
 #include "kernel/error.h"
 #include "kernel/listener.h"
@@ -18,10 +22,10 @@
 #include "platform/platform.h"
 #include "rpc/rpc_glue.h"
 #include "storage/redundant_storage.h"
-#include "ui/anzeige.h"
+#include "ui/user_interface.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
-#include "ui/text_line.h"
+#include "values/text_line.h"
 #include "util/config_records.h"
 
 namespace fakehost {
@@ -70,6 +74,10 @@ void ResetSystem() {
   Sensoren_ResetForTest();
   Bus_ResetForTest();
   Anzeige_ResetForTest();
+  Settings_ResetDefaultsForTest();
+  Controller_ResetHostTransferForTest();
+  SettingsStorage_ResetForTest();
+  App_InstallHooks();
 }
 
 std::string TakeOutput() {

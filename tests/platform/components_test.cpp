@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controller.h"
+#include "app/controller.h"
 #include "fakehost/fake_host.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"

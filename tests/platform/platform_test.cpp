@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/controller.h"
+#include "app/controller.h"
 #include "fakehost/fake_host.h"
 #include "kernel/threading.h"
 #include "platform/platform.h"

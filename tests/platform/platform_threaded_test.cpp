@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "core/controller.h"
-#include "core/value_access.h"
-#include "core/value_store.h"
+#include "app/controller.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
 #include "fakehost/fake_host.h"
 #include "kernel/timer.h"
 #include "platform/platform.h"

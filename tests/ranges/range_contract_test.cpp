@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/value_fixture.h"
+#include "values/value_fixture.h"
 #include "ranges/range_contract.h"
 
 namespace valuetest {
@@ -282,8 +282,8 @@ TEST_F(RangeTest, SiblingsAreReadWithoutTheirAlias) {
 TEST_F(RangeTest, EveryValueHasBothCallbacks) {
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     const ValueDescriptor* D = Value_FindDescriptor(Id);
-    ASSERT_NE(D->Describe, nullptr) << Value_GetName(Id);
-    ASSERT_NE(D->Format, nullptr) << Value_GetName(Id);
+    ASSERT_NE(Value_GetDescribeCallback(D), nullptr) << Value_GetName(Id);
+    ASSERT_NE(Value_GetFormatCallback(D), nullptr) << Value_GetName(Id);
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/value_store.h"
+#include "values/value_store.h"
 #include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
 #include "storage/storage_test_support.h"

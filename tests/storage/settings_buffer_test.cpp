@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "core/value_store.h"
+#include "values/value_store.h"
 #include "storage/redundant_storage.h"
 #include "storage/storage_test_support.h"
 #include "util/crc.h"

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "core/value_access.h"
-#include "core/value_store.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
 #include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
 #include "storage/storage_test_support.h"

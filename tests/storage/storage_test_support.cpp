@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/settings_defaults.h"
-#include "core/value_store.h"
+#include "presets/settings_defaults.h"
+#include "values/value_store.h"
 
 namespace storagetest {
 

@@ -194,15 +194,21 @@ class GoodListTest(ListFixture):
         out = os.path.join(self.dir, "out")
         build.emit(out)
         table = _read(os.path.join(out, "value_table_gen.cpp"))
+        bindings = _read(os.path.join(out, "value_bindings_gen.cpp"))
         self.assertIn("void Wertebereich_Geraet2_Grenze_C(ValueId Id, int32_t Candidate, ValueInfo* Info);",
-                      table)
-        self.assertIn("uint32_t Format_Grenze(ValueId Id, int32_t Value, uint32_t Flags);", table)
+                      bindings)
+        self.assertIn("uint32_t Format_Grenze(ValueId Id, int32_t Value, uint32_t Flags);", bindings)
+        # the descriptors name their callbacks by slot in the bindings' tables
+        describe = bindings.split("ValueBindings_Describe[] = {")[1].split("};")[0].split()
+        formats = bindings.split("ValueBindings_Format[] = {")[1].split("};")[0].split()
+        self.assertEqual(describe, ["nullptr,", "Wertebereich_Geraet2_Grenze_C,"])
+        self.assertEqual(formats, ["nullptr,", "Format_Grenze,"])
         rows = [line for line in table.splitlines() if line.endswith("Geraet2_Grenze_C")]
         self.assertEqual(len(rows), 1)
-        self.assertIn("Wertebereich_Geraet2_Grenze_C, Format_Grenze}", rows[0])
+        self.assertIn(", 1, 1}", rows[0])
         # a callback that does not exist yet leaves the slot empty
         rows = [line for line in table.splitlines() if line.endswith("Geraet1_Grenze_C")]
-        self.assertIn("nullptr, Format_Grenze}", rows[0])
+        self.assertIn(", 0, 1}", rows[0])
 
     def test_brace_expansion(self):
         self.assertEqual(expand_braces("M{1..2}_S{1..3}"),

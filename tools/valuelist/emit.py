@@ -119,12 +119,12 @@ def emit_value_table(table: Table, bound: dict, out_dir: str):
                 for v in table.values]
     describe_bound = sorted({d for d, _ in bindings if d != "nullptr"})
     format_bound = sorted({f for _, f in bindings if f != "nullptr"})
-    lines = [BANNER, '#include "core/value_store.h"', '#include "core/value_table_data.h"', ""]
-    if describe_bound or format_bound:
-        lines.append("// The value callbacks that exist so far.")
-        lines += [DESCRIBE_SIGNATURE.format(n) for n in describe_bound]
-        lines += [FORMAT_SIGNATURE.format(n) for n in format_bound]
-        lines.append("")
+    # Descriptors name their callbacks by slot (0: none); the callbacks live in
+    # several layers, so the table of slots is linked at the top (app).
+    describe_slot = {n: i + 1 for i, n in enumerate(describe_bound)}
+    format_slot = {n: i + 1 for i, n in enumerate(format_bound)}
+    emit_callback_bindings(describe_bound, format_bound, out_dir)
+    lines = [BANNER, '#include "values/value_store.h"', '#include "values/value_table_data.h"', ""]
     lines += ["#define B1(o) (ValueStoreBlock1 + (o))", "#define B2(o) (ValueStoreBlock2 + (o))",
               "#define BV(o) (ValueStoreVolatile + (o))", ""]
     n = len(table.values)
@@ -142,7 +142,9 @@ def emit_value_table(table: Table, bound: dict, out_dir: str):
     lines.append("extern const ValueDescriptor ValueTable_Descriptors[] = {")
     for v, (describe, fmt) in zip(table.values, bindings):
         flags = 1 if v.notify else 0
-        lines.append(f"  {{{_target(v, table)}, 0x{v.vtype.code:04X}, {flags}, {describe}, {fmt}}},"
+        d = describe_slot.get(describe, 0)
+        f = format_slot.get(fmt, 0)
+        lines.append(f"  {{{_target(v, table)}, 0x{v.vtype.code:04X}, {flags}, {d}, {f}}},"
                      f"  // {v.id} {v.name}")
     lines.append("};")
     lines.append("extern const char* const ValueTable_Names[] = {")
@@ -161,8 +163,27 @@ def emit_value_table(table: Table, bound: dict, out_dir: str):
     _write(os.path.join(out_dir, "value_table_gen.cpp"), "\n".join(lines) + "\n")
 
 
+def emit_callback_bindings(describe_bound: list, format_bound: list, out_dir: str):
+    lines = [BANNER, '#include "values/value_access.h"', "",
+             "// The value callbacks, by slot; slot 0 is none."]
+    lines += [DESCRIBE_SIGNATURE.format(n) for n in describe_bound]
+    lines += [FORMAT_SIGNATURE.format(n) for n in format_bound]
+    lines.append("")
+    lines.append("extern const ValueDescribeCallback ValueBindings_Describe[] = {")
+    lines.append("  nullptr,")
+    lines += [f"  {n}," for n in describe_bound]
+    lines.append("};")
+    lines.append(f"extern const uint32_t ValueBindings_DescribeCount = {len(describe_bound) + 1};")
+    lines.append("extern const ValueFormatCallback ValueBindings_Format[] = {")
+    lines.append("  nullptr,")
+    lines += [f"  {n}," for n in format_bound]
+    lines.append("};")
+    lines.append(f"extern const uint32_t ValueBindings_FormatCount = {len(format_bound) + 1};")
+    _write(os.path.join(out_dir, "value_bindings_gen.cpp"), "\n".join(lines) + "\n")
+
+
 def emit_store(images: dict, store: dict, unit_byte: tuple, out_dir: str):
-    lines = [BANNER, '#include "core/value_store.h"', '#include "core/value_table_data.h"', ""]
+    lines = [BANNER, '#include "values/value_store.h"', '#include "values/value_table_data.h"', ""]
     for b, name in (("1", "ValueStoreBlock1Defaults"), ("2", "ValueStoreBlock2Defaults")):
         image = images[b]
         lines.append(f"alignas(8) extern const uint8_t {name}[{len(image)}] = {{")
@@ -182,8 +203,8 @@ def emit_object_maps(table: Table, families: list[Family], out_dir: str):
         if v.obj:
             kinds.setdefault(v.obj, []).append(v)
     header = [BANNER, "#pragma once", ""]
-    source = [BANNER, '#include "core/named_values.h"', '#include "core/object_maps.h"',
-              '#include "core/value_table_data.h"', "",
+    source = [BANNER, '#include "values/named_values.h"', '#include "values/object_maps.h"',
+              '#include "values/value_table_data.h"', "",
               "namespace {", ""]
     functions = []
     for kind in sorted(kinds):
@@ -240,7 +261,7 @@ def emit_unit_getters(table: Table, out_dir: str):
     pairs = unit_pairs(table)
     header = [BANNER, "#pragma once", "", "#include <cstdint>", ""]
     header += [f"int32_t Einheit_Get{alias.name}();" for alias, _, _ in pairs]
-    source = [BANNER, '#include "core/unit_values.h"', '#include "core/value_store.h"', "",
+    source = [BANNER, '#include "values/unit_values.h"', '#include "values/value_store.h"', "",
               "#define B1(o) (ValueStoreBlock1 + (o))", "#define B2(o) (ValueStoreBlock2 + (o))",
               "#define BV(o) (ValueStoreVolatile + (o))", "", "namespace {", ""]
     from .model import UNIT_SELECTOR_BITS
@@ -265,7 +286,7 @@ def emit_unit_getters(table: Table, out_dir: str):
 def emit_ui_names(out_dir: str):
     """The name tables of conditions, menus and menu actions (filled by the user
     interface's data later; empty for now)."""
-    text = BANNER + """#include "core/value_table_data.h"
+    text = BANNER + """#include "values/value_table_data.h"
 
 extern const NamedIds ValueTable_ConditionNames = {nullptr, nullptr, 0};
 extern const NamedIds ValueTable_MenuNames = {nullptr, nullptr, 0};
@@ -340,7 +361,7 @@ def emit_value_ids(table: Table, families: list[Family], out_dir: str):
     (Id_<name>), and per numbered family the first id of each instance by
     number, its members' distances from it (enum class <Symbol>Wert) and an
     overload Value_IdOf(Number, <Symbol>Wert Member). Included by
-    core/named_values.h, which defines ValueFamily_Id."""
+    values/named_values.h, which defines ValueFamily_Id."""
     numbered = numbered_families(families)
     numbered_ids = {id(n.family) for n in numbered}
     lines = [BANNER, "#pragma once", "", "// ---- Values of no numbered family.", ""]
@@ -369,4 +390,4 @@ def emit_value_ids(table: Table, families: list[Family], out_dir: str):
 
 GENERATED_FILES = ["value_table_gen.cpp", "value_store_gen.cpp", "object_maps_gen.h",
                    "object_maps_gen.cpp", "unit_getters_gen.h", "unit_getters_gen.cpp",
-                   "ui_names_gen.cpp", "value_ids_gen.h", "value_list.tsv"]
+                   "ui_names_gen.cpp", "value_ids_gen.h", "value_list.tsv", "value_bindings_gen.cpp"]

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/value_store.h"
-#include "core/value_table.h"
+#include "values/value_store.h"
+#include "values/value_table.h"
 #include "storage/redundant_storage.h"
 
 namespace {

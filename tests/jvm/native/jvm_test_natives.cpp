@@ -2,6 +2,7 @@
 // binding and controller as libzorvovm.so, plus kernel threads that switch
 // far more often than the controller's own, a way to the fatal stop, and
 // direct calls of the host components' wrappers.
+#include "app/layer_hooks.h"
 #include <jni.h>
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/config_blobs.h"
-#include "platform/jni/jni_kernel.h"
+#include "jni/jni_kernel.h"
 #include "platform/platform.h"
 
 extern "C" JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_platform_Uart_nativeDidReceive(JNIEnv*, jobject, jint, jbyte);
@@ -98,7 +99,9 @@ void Create(TestThread& Test, Zvm_ThreadEntry Entry) {
 // Binds the host object and starts the platform, its components included.
 Zvm_Error BindAndStart(JNIEnv* Env, jobject Self) {
   Zvm_Error Result = Zvm_JniKernel_Bind(Env, Self);
-  return Result < 0 ? Result : Platform_Initialize(1);
+  if (Result < 0) return Result;
+  App_InstallHooks();
+  return Platform_Initialize(1);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "app/layer_hooks.h"
+
+#include "app/control_steps.h"
+#include "app/controller.h"
+#include "app/production_test.h"
+#include "control/control_hooks.h"
+#include "platform/platform.h"
+#include "ranges/value_hooks.h"
+#include "storage/settings_storage.h"
+#include "ui/menu_engine.h"
+#include "ui/menu_queue.h"
+#include "ui/user_interface.h"
+#include "values/value_access.h"
+
+// The value callbacks by slot, generated from the value list.
+extern const ValueDescribeCallback ValueBindings_Describe[];
+extern const uint32_t ValueBindings_DescribeCount;
+extern const ValueFormatCallback ValueBindings_Format[];
+extern const uint32_t ValueBindings_FormatCount;
+
+namespace {
+
+const PlatformControllerHooks ControllerHooks = {
+    Controller_InitPlatform, Controller_MainCycle,   Controller_OnButtonEvent,
+    Controller_OnTimer5ms,   Controller_OnTimer20ms, Controller_OnTimer1s,
+};
+
+const ControlAppHooks ControlHooks = {
+    Controller_IsStartupDelayOver,
+    Controller_IsProductionTestActive,
+    Controller_GetInputHold,
+    Controller_GetPulseInput,
+    Menu_GetInactivityCounter,
+    Menu_GetCurrentMenuId,
+    Menu_OpenMenu,
+    Menu_Back,
+    Anzeige_UebernimmUmgebung,
+};
+
+}  // namespace
+
+void App_InstallHooks() {
+  Platform_InstallPort();
+  Platform_InstallControllerHooks(&ControllerHooks);
+  Value_InstallCallbacks(ValueBindings_Describe, ValueBindings_DescribeCount, ValueBindings_Format,
+                         ValueBindings_FormatCount);
+  Value_InstallHooks(&Value_ControllerHooks);
+  SettingsStorage_Install();
+  Control_InstallAppHooks(&ControlHooks);
+  Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());
+}

@@ -1,9 +1,0 @@
-#include "core/named_values.h"
-
-#include "core/value_access.h"
-
-int32_t Value_GetNumber(ValueId Id) {
-  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  return Descriptor != nullptr ? Value_Get(Id, Descriptor, 1) : 0;
-}
-

@@ -1,0 +1,117 @@
+// The host's value and storage functions of the Controller class: the
+// arrays are checked and taken apart here, the work is the controller's
+// (core/host_transfer.h). Counts are cut to the arrays, a count of 0 or less
+// does nothing and a null array is refused, so no call reads or writes past
+// an array. The work runs while the kernel idles.
+#include <jni.h>
+
+#include "app/host_transfer.h"
+#include "jni/jni_kernel.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Serialises the call with the kernel; a call that comes from the running
+// kernel thread itself (a host callback) already has the kernel.
+class HostCall {
+ public:
+  HostCall() : Entered(!Zvm_JniKernel_IsKernelThread()) {
+    if (Entered) Platform_BeginHostCall();
+  }
+  ~HostCall() {
+    if (Entered) Platform_EndHostCall();
+  }
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+
+ private:
+  bool Entered;
+};
+
+jsize Smallest(jsize A, jsize B) { return A < B ? A : B; }
+
+// The count that the request and both arrays allow; 0 when nothing.
+jsize UsableCount(JNIEnv* Env, jint Count, jintArray Ids, jintArray Values) {
+  if (Ids == nullptr || Values == nullptr || Count <= 0) return 0;
+  return Smallest(Count, Smallest(Env->GetArrayLength(Ids), Env->GetArrayLength(Values)));
+}
+
+using ValueWork = void (*)(jint* Ids, jint* Values, jsize Count);
+
+void WithValueArrays(JNIEnv* Env, jint Count, jintArray Ids, jintArray Values, bool ValuesOut, ValueWork Work) {
+  jsize Usable = UsableCount(Env, Count, Ids, Values);
+  if (Usable <= 0) return;
+  jint* IdElements = Env->GetIntArrayElements(Ids, nullptr);
+  if (IdElements == nullptr) return;
+  jint* ValueElements = Env->GetIntArrayElements(Values, nullptr);
+  if (ValueElements != nullptr) {
+    Work(IdElements, ValueElements, Usable);
+    Env->ReleaseIntArrayElements(Values, ValueElements, ValuesOut ? 0 : JNI_ABORT);
+  }
+  Env->ReleaseIntArrayElements(Ids, IdElements, JNI_ABORT);
+}
+
+void GetValues(jint* Ids, jint* Values, jsize Count) {
+  HostCall Call;
+  Controller_GetValuesById(Count, Ids, Values);
+}
+
+void SetValues(jint* Ids, jint* Values, jsize Count) {
+  HostCall Call;
+  Controller_SetValuesById(Count, Ids, Values);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetValuesById(JNIEnv* Env, jobject, jint Count,
+                                                                           jintArray Ids, jintArray Values) {
+  WithValueArrays(Env, Count, Ids, Values, true, GetValues);
+}
+
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValuesById(JNIEnv* Env, jobject, jint Count,
+                                                                           jintArray Ids, jintArray Values) {
+  WithValueArrays(Env, Count, Ids, Values, false, SetValues);
+}
+
+// The settings as consecutive 512-byte settings buffers, as many whole ones
+// as the array holds; Size is not consulted. The bytes written.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeStorageToBuffer(JNIEnv* Env, jobject, jint,
+                                                                             jbyteArray Buffer) {
+  if (Buffer == nullptr) return 0;
+  jsize Capacity = Env->GetArrayLength(Buffer);
+  jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
+  if (Bytes == nullptr) return 0;
+  int32_t Written;
+  {
+    HostCall Call;
+    Written = Controller_StorageToBuffer(reinterpret_cast<uint8_t*>(Bytes), Capacity);
+  }
+  Env->ReleaseByteArrayElements(Buffer, Bytes, Written > 0 ? 0 : JNI_ABORT);
+  return Written;
+}
+
+// Loads the settings from the first Length bytes of the array (at most the
+// array). A buffer that is no settings buffer changes nothing and raises
+// IllegalArgumentException in the host.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeBufferToStorage(JNIEnv* Env, jobject, jint Length,
+                                                                             jbyteArray Buffer) {
+  if (Buffer == nullptr || Length <= 0) return;
+  jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
+  if (Usable <= 0) return;
+  jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
+  if (Bytes == nullptr) return;
+  Zvm_Error Result;
+  {
+    HostCall Call;
+    Result = Controller_BufferToStorage(reinterpret_cast<const uint8_t*>(Bytes), Usable);
+  }
+  Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
+  if (Result < 0) {
+    jclass Refused = Env->FindClass("java/lang/IllegalArgumentException");
+    if (Refused != nullptr) Env->ThrowNew(Refused, "not a settings buffer; the settings were left as they were");
+  }
+}
+
+}  // extern "C"

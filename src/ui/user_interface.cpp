@@ -1,0 +1,48 @@
+#include "ui/user_interface.h"
+
+#include <cstring>
+
+#include "framework/zcc_umgebung.h"
+#include "ui/menu_engine.h"
+#include "ui/menu_queue.h"
+
+namespace {
+
+struct Arbeitskopie {
+  ZccUmgebung Umgebung;
+  uint32_t Neu;
+};
+
+Arbeitskopie Kopie;
+Zvm_TimerGroup* EventGroup;
+
+}  // namespace
+
+void Anzeige_SetEventTimerGroup(Zvm_TimerGroup* Group) { EventGroup = Group; }
+
+Zvm_Error Anzeige_Initialisiere() {
+  Menu_CreateQueue();
+  Menu_InstallLoop(EventGroup);
+  return ZVM_OK;
+}
+
+int32_t Anzeige_Sekundentakt() { return 0; }
+
+uint32_t Anzeige_MenueSeitenHandler(uint16_t, uint16_t, uint32_t) { return 0; }
+
+void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
+  if (Umgebung == nullptr) return;
+  std::memcpy(static_cast<void*>(&Kopie.Umgebung), Umgebung, sizeof Kopie.Umgebung);
+  Zcc_SetUmgebungCallbacks(&Kopie.Umgebung, nullptr);
+  Kopie.Neu = 1;
+}
+
+ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
+
+uint32_t Anzeige_NimmNeueUmgebung() {
+  uint32_t Neu = Kopie.Neu;
+  Kopie.Neu = 0;
+  return Neu;
+}
+
+void Anzeige_ResetForTest() { Kopie = Arbeitskopie{}; }

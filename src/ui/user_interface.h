@@ -1,0 +1,33 @@
+// The user interface's start-up and the hooks the controller core calls.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/error.h"
+
+struct ZccUmgebung;
+struct Zvm_TimerGroup;
+
+// The event thread's timer group, on which the menu loop runs (the
+// application sets it before the start-up).
+void Anzeige_SetEventTimerGroup(Zvm_TimerGroup* Group);
+
+// User-interface start-up: the menu event queue and its drain on the event
+// thread's timer group. A negative status ends the controller's start-up.
+Zvm_Error Anzeige_Initialisiere();
+// The application's one-second hook, run by the one-second timer interrupt.
+int32_t Anzeige_Sekundentakt();
+// The default page handler that pages of their own fall back to; non-zero
+// when it handled the event.
+uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+// Takes a copy of the controller's environment for the screens: the whole
+// record, with the copy's callback table cleared so that nothing done on the
+// copy reaches the hardware. Marks the copy new.
+void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung);
+// The user interface's working copy of the environment.
+ZccUmgebung* Anzeige_GetUmgebung();
+// 1 when a copy arrived since the last call; clears the mark.
+uint32_t Anzeige_NimmNeueUmgebung();
+
+void Anzeige_ResetForTest();

@@ -1,0 +1,52 @@
+// Settings change tracking and write locks: every change of a settings byte
+// range is reported here; the block that holds it gets its RAM image
+// refreshed and is saved at once, or, while a settings write lock is held,
+// when the last lock is released.
+#pragma once
+
+#include <cstdint>
+
+#include "values/value_table.h"
+#include "kernel/error.h"
+
+constexpr int SETTINGS_LOCK_SLOTS = 5;
+// Seconds a lock lives unless its owner takes it again.
+constexpr int32_t SETTINGS_LOCK_SECONDS = 10;
+
+// Marks Length bytes at Address changed. Only the start address decides the
+// block. Quiet: refresh the RAM image only, no save. A null or empty range
+// with Quiet clear writes the saves that are pending (when no lock is held).
+Zvm_Error Settings_MarkChanged(void* Address, uint32_t Length, int32_t Quiet);
+// Copies Length bytes at Address from the default image of their settings
+// block and marks them changed; inside the volatile block the bytes are
+// zeroed without a change report; anywhere else nothing happens.
+Zvm_Error Settings_RestoreDefaults(void* Address, uint32_t Length, int32_t Quiet);
+
+// Write locks. A handle is a byte its owner keeps: 0 not held, 1..5 the slot
+// number + 1. Taking a held lock again refreshes its countdown.
+Zvm_Error Settings_TakeWriteLock(uint8_t* Handle);
+Zvm_Error Settings_ReleaseWriteLock(uint8_t* Handle);
+int32_t Settings_IsWriteLocked();
+// Once a second: every held lock counts down; a lock that reaches 0 is
+// released as its owner would release it (its handle byte becomes 0).
+void Settings_CountDownWriteLocks();
+
+// The controller's reaction to a value that was set: a clock value asks for
+// the clock write, any other value marks its variable changed.
+void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor);
+
+// Bytes that a change report covers for a value of this type: 1 for bits and
+// 8-bit types, 2 for 16-bit, 4 for 32-bit, 0 for every other type.
+uint32_t Settings_GetValueSize(uint16_t Type);
+
+// Where the change reports send their requests: the storage of the two
+// settings blocks installs them (refresh the RAM image, write to storage; each
+// with one flag per block).
+struct SettingsStorageHooks {
+  void (*RequestRamRefresh)(int32_t Block1, int32_t Block2);
+  void (*RequestWrite)(int32_t Block1, int32_t Block2);
+};
+// Null brings back the hooks that do nothing.
+void Settings_InstallStorageHooks(const SettingsStorageHooks* Hooks);
+
+void Settings_ResetForTest();

@@ -1,0 +1,110 @@
+#include "values/value_table.h"
+
+#include <cstring>
+
+#include "values/value_table_data.h"
+
+namespace {
+
+// Halving search over ascending entries; the position of Key or -1.
+template <typename Less, typename Equal>
+int32_t FindPosition(uint32_t Count, Less IsBelow, Equal IsEqual) {
+  int32_t Low = 0;
+  int32_t High = static_cast<int32_t>(Count) - 1;
+  while (Low <= High) {
+    int32_t Middle = Low + (High - Low) / 2;
+    if (IsEqual(Middle)) return Middle;
+    if (IsBelow(Middle)) {
+      High = Middle - 1;
+    } else {
+      Low = Middle + 1;
+    }
+  }
+  return -1;
+}
+
+int32_t FindById(ValueId Id) {
+  return FindPosition(
+      ValueTable_Count, [Id](int32_t P) { return Id < ValueTable_Ids[P]; },
+      [Id](int32_t P) { return Id == ValueTable_Ids[P]; });
+}
+
+// Byte-wise comparison as unsigned bytes (strcmp compares as unsigned char).
+int CompareNames(const char* A, const char* B) { return std::strcmp(A, B); }
+
+}  // namespace
+
+const ValueDescriptor* Value_FindDescriptor(ValueId Id) {
+  int32_t Position = FindById(Id);
+  return Position < 0 ? nullptr : &ValueTable_Descriptors[Position];
+}
+
+ValueId Value_GetNextId(ValueId Id) {
+  uint32_t Next = static_cast<uint32_t>(FindById(Id) + 1);
+  return Next < ValueTable_Count ? ValueTable_Ids[Next] : 0;
+}
+
+const char* Value_GetName(ValueId Id) {
+  int32_t Position = FindById(Id);
+  return Position < 0 ? nullptr : ValueTable_Names[Position];
+}
+
+ValueId Value_FindIdByName(const char* Name) {
+  if (Name == nullptr) return 0;
+  int32_t Found = FindPosition(
+      ValueTable_Count,
+      [Name](int32_t P) { return CompareNames(Name, ValueTable_Names[ValueTable_NameOrder[P]]) < 0; },
+      [Name](int32_t P) { return CompareNames(Name, ValueTable_Names[ValueTable_NameOrder[P]]) == 0; });
+  return Found < 0 ? 0 : ValueTable_Ids[ValueTable_NameOrder[Found]];
+}
+
+uint32_t Value_GetStorageKey(ValueId Id) {
+  int32_t Position = FindById(Id);
+  return Position < 0 ? 0 : ValueTable_StorageKeys[Position];
+}
+
+ValueId Value_FindIdByStorageKey(uint32_t Key) {
+  if (Key == 0) return 0;
+  auto KeyAt = [](int32_t P) { return ValueTable_StorageKeys[ValueTable_KeyOrder[P]]; };
+  int32_t Found = FindPosition(
+      ValueTable_KeyCount, [&](int32_t P) { return Key < KeyAt(P); },
+      [&](int32_t P) { return Key == KeyAt(P); });
+  return Found < 0 ? 0 : ValueTable_Ids[ValueTable_KeyOrder[Found]];
+}
+
+uint32_t Value_GetCount() { return ValueTable_Count; }
+
+namespace {
+
+const char* FindNamedId(const NamedIds& Table, uint32_t Id) {
+  int32_t Found = FindPosition(
+      Table.Count, [&](int32_t P) { return Id < Table.Ids[P]; },
+      [&](int32_t P) { return Id == Table.Ids[P]; });
+  return Found < 0 ? nullptr : Table.Names[Found];
+}
+
+}  // namespace
+
+const char* Bedingung_GetName(uint32_t ConditionId) {
+  return FindNamedId(ValueTable_ConditionNames, ConditionId);
+}
+
+const char* Menu_GetName(uint32_t MenuId) { return FindNamedId(ValueTable_MenuNames, MenuId); }
+
+int32_t Menu_FindIdByName(const char* Name) {
+  if (Name == nullptr) return -1;
+  int32_t Found = FindPosition(
+      ValueTable_MenuNames.Count,
+      [Name](int32_t P) { return CompareNames(Name, ValueTable_MenuNamesSorted[P]) < 0; },
+      [Name](int32_t P) { return CompareNames(Name, ValueTable_MenuNamesSorted[P]) == 0; });
+  return Found < 0 ? -1 : ValueTable_MenuNamesSortedIds[Found];
+}
+
+const char* MenuAction_GetName(MenuActionFunction Action) {
+  if (Action == nullptr) return nullptr;
+  const NamedActions& Table = ValueTable_MenuActionNames;
+  for (uint32_t i = 0; i < Table.Count; ++i) {
+    if (Table.Actions[i] == Action) return Table.Names[i];
+  }
+  return nullptr;
+}

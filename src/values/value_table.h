@@ -1,0 +1,96 @@
+// The value table: every parameter, measurement, status item and group of the
+// controller is a value with a 16-bit id, a constant descriptor, a name and,
+// when it is persisted, a 31-bit storage key. The table is generated from
+// data/values at build time and never changes at run time.
+#pragma once
+
+#include <cstdint>
+
+using ValueId = uint16_t;
+
+struct ValueInfo;
+struct ObjectDataRecord;
+struct MenuItem;
+
+// Fills a ValueInfo for the value (the callers use no result).
+using ValueDescribeCallback = void (*)(ValueId Id, int32_t Candidate, ValueInfo* Info);
+// Appends the value's text to the shared text line.
+using ValueFormatCallback = uint32_t (*)(ValueId Id, int32_t Value, uint32_t Flags);
+// A unit alias: the id of the copy in the selected unit.
+using ValueAliasFunction = ValueId (*)(ValueId Id);
+// A menu action; only its address is used here.
+using MenuActionFunction = void (*)(const MenuItem* Item);
+
+// ValueType words.
+enum : uint16_t {
+  VALUE_TYPE_COMPUTED = 0,
+  VALUE_TYPE_S8 = 7,
+  VALUE_TYPE_U8 = 8,
+  VALUE_TYPE_S16 = 15,
+  VALUE_TYPE_U16 = 16,
+  VALUE_TYPE_32 = 31,
+  VALUE_TYPE_ALIAS = 0x1000,
+  VALUE_TYPE_GROUP = 0x2000,
+  VALUE_TYPE_RAW = 0x3000,   // plus the length in bytes
+  VALUE_TYPE_BLOB = 0x4000,  // plus the length in bytes
+  VALUE_TYPE_BIT0 = 0xFFFF,  // bit n of a byte is VALUE_TYPE_BIT0 - n
+  VALUE_TYPE_BIT7 = 0xFFF8,
+};
+
+// Descriptor flags.
+enum : uint16_t {
+  VALUE_FLAG_NOTIFY = 0x0001,
+};
+
+inline bool ValueType_IsBit(uint16_t Type) { return Type >= VALUE_TYPE_BIT7; }
+inline int ValueType_BitIndex(uint16_t Type) { return VALUE_TYPE_BIT0 - Type; }
+// A type whose variable holds a number (8, 16 or 32 bits, or one bit).
+inline bool ValueType_IsNumber(uint16_t Type) {
+  return ValueType_IsBit(Type) || Type == VALUE_TYPE_S8 || Type == VALUE_TYPE_U8 || Type == VALUE_TYPE_S16 ||
+         Type == VALUE_TYPE_U16 || Type == VALUE_TYPE_32;
+}
+inline bool ValueType_IsByteBlock(uint16_t Type) {
+  return (Type & 0xF000) == VALUE_TYPE_RAW || (Type & 0xF000) == VALUE_TYPE_BLOB;
+}
+inline uint32_t ValueType_ByteBlockLength(uint16_t Type) { return Type & 0x0FFF; }
+
+// Where a value lives, by its type: the variable in the value store, the
+// alias function of a unit alias, the data record of a group node; null for
+// a computed value.
+union ValueTarget {
+  void* Variable;
+  ValueAliasFunction Alias;
+  const ObjectDataRecord* Record;
+};
+
+struct ValueDescriptor {
+  ValueTarget Target;
+  uint16_t Type;
+  uint16_t Flags;
+  // The callbacks by slot in the tables the application installs
+  // (Value_InstallCallbacks); 0: none.
+  uint16_t DescribeSlot;
+  uint16_t FormatSlot;
+};
+
+// The descriptor of a value, or null when the id does not exist.
+const ValueDescriptor* Value_FindDescriptor(ValueId Id);
+// The id after Id in ascending order; 0 after the last id; the first id for an
+// id that does not exist (0 included).
+ValueId Value_GetNextId(ValueId Id);
+// The value's name, or null when the id does not exist.
+const char* Value_GetName(ValueId Id);
+// The id whose name equals Name byte for byte, or 0.
+ValueId Value_FindIdByName(const char* Name);
+// The value's storage key, or 0 when the id does not exist or has no key.
+uint32_t Value_GetStorageKey(ValueId Id);
+// The id that carries Key, or 0.
+ValueId Value_FindIdByStorageKey(uint32_t Key);
+// Number of values in the table.
+uint32_t Value_GetCount();
+
+// Names of the user interface's conditions, menus and menu actions.
+const char* Bedingung_GetName(uint32_t ConditionId);
+const char* Menu_GetName(uint32_t MenuId);
+int32_t Menu_FindIdByName(const char* Name);
+const char* MenuAction_GetName(MenuActionFunction Action);

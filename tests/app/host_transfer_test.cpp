@@ -1,0 +1,291 @@
+// The host's value and storage functions: reads and writes by id with
+// sub-indexes, the settings exported as 512-byte settings buffers and
+// imported again, and what the storage's check of the settings in memory
+// and a restart make of both.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/host_transfer.h"
+#include "storage/settings_storage.h"
+#include "values/storage_requests_spy.h"
+#include "values/value_fixture.h"
+#include "fakehost/fake_host.h"
+#include "platform/components.h"
+#include "util/crc.h"
+
+namespace valuetest {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr ValueId MacAdresse = 57;           // raw block of 32 bytes, volatile
+constexpr ValueId StatusMenuVerknuepfung = 50;  // signed 8-bit, block 1
+constexpr ValueId TagMo = 19271;             // Wsu1 Monday: a 12-byte block in block 1
+constexpr int32_t Chunk = HOST_TRANSFER_CHUNK;
+
+int32_t Word(ValueId Id, uint32_t SubIndex, uint32_t Ignored = 0) {
+  return static_cast<int32_t>(Id | SubIndex << 16 | Ignored << 24);
+}
+
+uint8_t* Variable(ValueId Id) { return static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable); }
+
+class HostTransferTest : public ValueTest {
+ protected:
+  void SetUp() override {
+    fakehost::ResetAll();
+    ValueTest::SetUp();
+    const int32_t Sizes[2] = {0x300000, 0x100000};
+    Storage_Initialize(2, Sizes);
+    requestspy::Clear();
+  }
+  void TearDown() override {
+    ValueTest::TearDown();
+    fakehost::ResetAll();
+  }
+  static ValueId Id(const char* Name) { return Value_FindIdByName(Name); }
+
+  // The start-up's settings load from the storage areas.
+  static int32_t Boot() {
+    RedsState* Storage = Controller_GetRedsState();
+    *Storage = RedsState{};
+    Storage->Descriptor = &RedundantStorage_ValueStoreDescriptor;
+    std::memset(ValueStoreBlock1, 0xA5, VALUE_STORE_BLOCK1_SIZE);
+    RedundantStorage_Initialize(Storage);
+    return RedundantStorage_LoadAtStartup(Storage);
+  }
+  // Seconds of the main cycle's storage work.
+  static void Seconds(int32_t Count) {
+    RedsState* Storage = Controller_GetRedsState();
+    for (int32_t i = 0; i < Count; ++i) {
+      RedundantStorage_TickSM(Storage);
+      Settings_CountDownWriteLocks();
+      while (RedundantStorage_ProcessSM(Storage) == 1) {
+      }
+    }
+  }
+  static Bytes Export(int32_t Capacity = 256 * Chunk) {
+    Bytes Buffer(static_cast<size_t>(Capacity), 0xEE);
+    int32_t Written = Controller_StorageToBuffer(Buffer.data(), Capacity);
+    Buffer.resize(static_cast<size_t>(Written));
+    return Buffer;
+  }
+};
+
+TEST_F(HostTransferTest, ReadsByIdWithSubIndexesAndSignExtension) {
+  Value_SetRawById(Bedienercode, -5);                 // signed 16-bit
+  Value_SetRawById(StatusMenuVerknuepfung, -3);       // signed 8-bit
+  Value_SetRawById(Rc1Bestueckung1, 60000);           // unsigned 16-bit
+  for (int i = 0; i < 32; ++i) Variable(MacAdresse)[i] = static_cast<uint8_t>(i + 1);
+  for (int i = 0; i < 12; ++i) Variable(TagMo)[i] = static_cast<uint8_t>(0xB0 + i);
+  SetUnitBit(UNIT_BIT_TEMPERATURE, true);
+  const ValueId Alias = Id("Heizung_Heizkreis1_TSommerNacht");
+
+  struct Case {
+    int32_t Request;
+    int32_t Expected;  // 77: left as it was
+  } Cases[] = {
+      {Word(Bedienercode, 0), -5},
+      {Word(Bedienercode, 0, 0xAB), -5},  // bits 24..31 are not looked at
+      {Word(StatusMenuVerknuepfung, 0), -3},
+      {Word(Rc1Bestueckung1, 0), 60000},
+      {Word(Alias, 0), 580},                           // the unit copy the selector picks
+      {Word(MacAdresse, 0), 0x04030201},
+      {Word(MacAdresse, 7), static_cast<int32_t>(0x201F1E1D)},  // the last word of 32 bytes
+      {Word(MacAdresse, 8), 77},                       // past the block
+      {Word(TagMo, 2), static_cast<int32_t>(0xBBBAB9B8)},
+      {Word(TagMo, 3), 77},
+      {Word(Bedienercode, 1), 77},                     // a plain value has no words
+      {Word(NoSuchId, 0), 77},
+      {Word(0, 0), 77},
+  };
+  std::vector<int32_t> Ids, Values;
+  for (const Case& C : Cases) {
+    Ids.push_back(C.Request);
+    Values.push_back(77);
+  }
+  Controller_GetValuesById(static_cast<int32_t>(Ids.size()), Ids.data(), Values.data());
+  for (size_t i = 0; i < Ids.size(); ++i) EXPECT_EQ(Values[i], Cases[i].Expected) << "case " << i;
+
+  // Counts of 0 or less, and null arrays, do nothing.
+  Values.assign(Values.size(), 77);
+  Controller_GetValuesById(0, Ids.data(), Values.data());
+  Controller_GetValuesById(-4, Ids.data(), Values.data());
+  Controller_GetValuesById(3, nullptr, Values.data());
+  Controller_GetValuesById(3, Ids.data(), nullptr);
+  EXPECT_EQ(Values, std::vector<int32_t>(Values.size(), 77));
+  Controller_GetValuesById(1, Ids.data(), Values.data());
+  EXPECT_EQ(Values[0], -5);
+  EXPECT_EQ(Values[1], 77);
+}
+
+TEST_F(HostTransferTest, WritesByIdAreRawAndReportedQuietly) {
+  const ValueId Alias = Id("Heizung_Heizkreis1_TSommerNacht");
+  const int32_t Ids[] = {Word(Language, 0), Word(Bedienercode, 3), Word(TagMo, 1), Word(TagMo, 3),
+                         Word(MacAdresse, 7), Word(Alias, 0),      Word(NoSuchId, 0), Word(Bedienercode, 0)};
+  const int32_t Values[] = {9, 1234, static_cast<int32_t>(0x44332211), 5, static_cast<int32_t>(0xDDCCBBAA),
+                            999, 1, 4321};
+  Controller_SetValuesById(8, Ids, Values);
+  EXPECT_EQ(Value_GetById(Language), 9);
+  EXPECT_EQ(Menu_GetLanguage(), 0);  // raw: no set hook
+  EXPECT_EQ(Value_GetById(Bedienercode), 4321);
+  const uint8_t* Day = Variable(TagMo);
+  EXPECT_EQ(Day[4], 0x11);
+  EXPECT_EQ(Day[7], 0x44);
+  EXPECT_EQ(Day[8], 0);  // the sub-index past the block wrote nothing
+  EXPECT_EQ(Variable(MacAdresse)[28], 0xAA);
+  EXPECT_EQ(Variable(MacAdresse)[31], 0xDD);
+  EXPECT_EQ(Value_GetById(Alias), 140);  // an alias stores nothing raw
+  EXPECT_EQ(Settings_IsWriteLocked(), 0);
+  // The settings bytes refresh the RAM image; nothing is saved by this call.
+  EXPECT_EQ(requestspy::Count('W', 1), 0);
+  EXPECT_EQ(requestspy::Count('R', 1), 3);
+  EXPECT_EQ(requestspy::Count('R', 2), 0);
+  Controller_SetValuesById(-1, Ids, Values);
+  Controller_SetValuesById(2, nullptr, Values);
+  EXPECT_EQ(requestspy::Count('R', 1), 3);
+}
+
+TEST_F(HostTransferTest, RawWritesSurviveTheCheckOfTheSettingsInMemory) {
+  ASSERT_EQ(Boot(), 0x11);  // empty areas: defaults
+  Seconds(6);
+  // A raw write that nobody reports is taken back by the check of the RAM
+  // image after about twenty seconds...
+  Value_SetRawById(Bedienercode, 1111);
+  Seconds(25);
+  EXPECT_EQ(Value_GetById(Bedienercode), 0);
+  // ...the host's raw write is reported quietly and stays.
+  const int32_t Ids[] = {Word(Bedienercode, 0)};
+  const int32_t Values[] = {2222};
+  Controller_SetValuesById(1, Ids, Values);
+  Seconds(25);
+  EXPECT_EQ(Value_GetById(Bedienercode), 2222);
+}
+
+TEST_F(HostTransferTest, ExportGivesWholeChunksThatFit) {
+  Bytes All = Export();
+  ASSERT_GT(All.size(), static_cast<size_t>(Chunk));
+  ASSERT_EQ(All.size() % Chunk, 0u);
+  ASSERT_LT(All.size(), 256u * Chunk);  // all of them
+  const size_t Chunks = All.size() / Chunk;
+  for (size_t c = 0; c < Chunks; ++c) {
+    const uint8_t* Head = All.data() + c * Chunk;
+    EXPECT_EQ(Bytes(Head, Head + 6), (Bytes{0, 0, 1, 0, 3, 0})) << c;
+    EXPECT_EQ(Head[8], 0xBF);
+    EXPECT_EQ(Head[Chunk - 1], 0xFF);
+    EXPECT_EQ(Controller_CheckSettingsBuffer(Head, Chunk), 0);
+  }
+  // A buffer too small for all of them gets the whole chunks that fit.
+  Bytes Buffer(static_cast<size_t>(2 * Chunk + 100), 0xEE);
+  EXPECT_EQ(Controller_StorageToBuffer(Buffer.data(), static_cast<int32_t>(Buffer.size())), 2 * Chunk);
+  EXPECT_EQ(Bytes(Buffer.begin(), Buffer.begin() + 2 * Chunk), Bytes(All.begin(), All.begin() + 2 * Chunk));
+  EXPECT_EQ(Buffer[2 * Chunk], 0xEE);
+  EXPECT_EQ(Controller_StorageToBuffer(Buffer.data(), Chunk - 1), 0);
+  EXPECT_EQ(Controller_StorageToBuffer(nullptr, 100000), 0);
+  EXPECT_EQ(Export(static_cast<int32_t>(Chunks) * Chunk), All);
+}
+
+TEST_F(HostTransferTest, ImportRestoresTheExportedSettingsAndSavesThem) {
+  Value_SetRawById(Bedienercode, 1357);
+  Value_SetRawById(Language, 6);
+  for (int i = 0; i < 12; ++i) Variable(TagMo)[i] = static_cast<uint8_t>(i * 3);
+  Bytes Saved = Export();
+  Value_SetRawById(Bedienercode, 1);
+  Value_SetRawById(Language, 2);
+  std::memset(Variable(TagMo), 0, 12);
+  Value_SetRawById(Id("Heizung_Heizkreis3_TSommerNacht_C"), 99);
+
+  EXPECT_EQ(Controller_BufferToStorage(Saved.data(), static_cast<int32_t>(Saved.size())), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 1357);
+  EXPECT_EQ(Value_GetById(Language), 6);
+  EXPECT_EQ(Variable(TagMo)[11], 33);
+  EXPECT_EQ(Value_GetById(Id("Heizung_Heizkreis3_TSommerNacht_C")), 140);
+  EXPECT_EQ(Settings_IsWriteLocked(), 0);
+  // Block 1 is reported whole and saved once the transfer lock is gone.
+  ASSERT_FALSE(requestspy::Log().empty());
+  EXPECT_EQ(requestspy::Log().back(), "write 1");
+  EXPECT_EQ(requestspy::Count('W', 1), 1);
+}
+
+TEST_F(HostTransferTest, ABufferThatIsNoSettingsBufferChangesNothing) {
+  Bytes Saved = Export();
+  Value_SetRawById(Bedienercode, 4444);
+  const Bytes Before(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
+
+  auto Refused = [&](Bytes Buffer, const char* What) {
+    SCOPED_TRACE(What);
+    EXPECT_EQ(Controller_BufferToStorage(Buffer.data(), static_cast<int32_t>(Buffer.size())), ZVM_ERROR_DATA);
+    EXPECT_EQ(Bytes(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE), Before);
+    EXPECT_TRUE(requestspy::Log().empty());
+  };
+  Bytes Text(Chunk * 2, 'x');
+  Refused(Text, "text");
+  Bytes BadCrc = Saved;
+  BadCrc[Chunk + 6] ^= 1;  // the second chunk's header
+  Refused(BadCrc, "header CRC of the second chunk");
+  Bytes NoMap = Saved;
+  NoMap[8] = 0xA0;
+  Refused(NoMap, "no map");
+  Bytes LongHead = Saved;
+  LongHead[9] = 0x1B;  // an eight-byte head, which the codec does not write
+  Refused(LongHead, "eight-byte head");
+  Bytes TextKey = Saved;
+  TextKey[9] = 0x61;
+  Refused(TextKey, "text key");
+  Refused(Bytes{0, 0, 1, 0, 3, 0}, "too short");
+  Bytes Empty;
+  EXPECT_EQ(Controller_BufferToStorage(Empty.data(), 0), 0);
+  EXPECT_EQ(Controller_BufferToStorage(nullptr, 512), 0);
+  EXPECT_EQ(Controller_BufferToStorage(Saved.data(), -5), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 4444);
+}
+
+TEST_F(HostTransferTest, ALengthOf700ReadsAChunkAndAShorterOne) {
+  // Two chunks of their own: 512 bytes, then the first 188 of the next.
+  Bytes Saved = Export();
+  ASSERT_GE(Saved.size(), static_cast<size_t>(2 * Chunk));
+  Bytes Buffer(Saved.begin(), Saved.begin() + 700);
+  // The first value of the second chunk, which sits within its first 188 bytes.
+  RedsState State;
+  Controller_InitTransferState(&State);
+  ValueId Resume = 0;
+  RedundantStorage_WriteValuesToBufferKeyed(&State, &Resume, Chunk);
+  const ValueId Second = Resume;
+  const ValueDescriptor* Descriptor = Value_FindDescriptor(Second);
+  ASSERT_NE(Descriptor, nullptr);
+  int32_t Stored = Value_Get(Second, Descriptor, 1);
+  ValueStore_Write(Descriptor->Target.Variable, Descriptor->Type, Stored ^ 1);
+
+  EXPECT_EQ(Controller_BufferToStorage(Buffer.data(), static_cast<int32_t>(Buffer.size())), 0);
+  EXPECT_EQ(Value_Get(Second, Descriptor, 1), Stored);
+}
+
+TEST_F(HostTransferTest, ImportedSettingsSurviveTheRamCheckAndARestart) {
+  ASSERT_EQ(Boot(), 0x11);
+  Seconds(6);
+  Value_SetRawById(Bedienercode, 8642);
+  Bytes Saved = Export();
+  Value_SetRawById(Bedienercode, 0);
+  Settings_MarkChanged(nullptr, 0, 0);
+
+  ASSERT_EQ(Controller_BufferToStorage(Saved.data(), static_cast<int32_t>(Saved.size())), 0);
+  Seconds(30);
+  EXPECT_EQ(Value_GetById(Bedienercode), 8642);
+  EXPECT_EQ(Boot(), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 8642);
+}
+
+TEST_F(HostTransferTest, TheTransferLockDefersOtherSaves) {
+  Controller_TakeHostTransferLock();
+  Value_SetById(Bedienercode, 5);
+  EXPECT_EQ(requestspy::Count('W', 1), 0);
+  Controller_TakeHostTransferLock();  // taken again: refreshed
+  Controller_ReleaseHostTransferLock();
+  EXPECT_EQ(requestspy::Count('W', 1), 1);
+  EXPECT_EQ(Settings_IsWriteLocked(), 0);
+}
+
+}  // namespace
+}  // namespace valuetest

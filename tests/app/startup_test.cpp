@@ -1,0 +1,163 @@
+// The start-up and the main cycle as recorded call lists on the threaded
+// fake host: the order of the start-up's steps, where a failure ends it, and
+// the order of one pass's steps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/call_spy.h"
+#include "app/controller.h"
+#include "values/settings.h"
+#include "values/value_store.h"
+#include "fakehost/fake_host.h"
+#include "kernel/threading.h"
+#include "kernel/wait_objects.h"
+#include "ui/menu_queue.h"
+#include "util/buttons.h"
+
+namespace {
+
+namespace components = fakehost::components;
+using Names = std::vector<std::string>;
+
+const Names StartUpSteps = {
+    "Host_BindPlatform",  "Controller_InitPlatform",   "Uart_Initialize",       "Led_Initialize",
+    "Display_Initialize", "Buttons_Initialize",        "Input_Initialize",      "Output_Initialize",
+    "Rtc_Initialize",     "Storage_Initialize",        "File_Initialize",       "Host_InitializationCompleted",
+    "Zvm_Config_Initialize", "RedundantStorage_Initialize", "RedundantStorage_LoadAtStartup",
+    "Menu_InitHelpers",   "Controller_InitFramework",  "Anzeige_Initialisiere", "Menu_CreateQueue",
+    "Menu_InstallLoop",   "Bus_Initialisiere",         "SdKarte_Initialisiere", "App_StarteModule",
+    "Controller_EnableKeyEvents",
+    "Platform_RunTimerLoop", "Zvm_Threading_Run",
+};
+
+// The thread's sleeps between the passes are not recorded.
+const Names PassSteps = {
+    "Rtc_SetTime",  "Rtc_GetTime",  "RedundantStorage_ProcessSM", "Platform_EnterIdleMode(0)",
+    "Controller_StepSequenceSlice", "Controller_ProductionTestStep", "Bus_Task", "App_VerarbeiteSchalteingang",
+    "Bus_Tick20ms", "RedundantStorage_TickSM", "Settings_CountDownWriteLocks", "Controller_OneSecondStep",
+    "Bus_TickSekunde", "SdKarte_Wecke",
+};
+
+// The steps up to and including Last.
+Names Until(const Names& Steps, const std::string& Last) {
+  Names Result;
+  for (const std::string& Step : Steps) {
+    Result.push_back(Step);
+    if (Step == Last) break;
+  }
+  return Result;
+}
+
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakehost::ResetAll();
+    callspy::Reset();
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsVolatile();
+    callspy::Only(StartUpSteps);
+  }
+  void TearDown() override {
+    fakehost::threaded::Stop();
+    fakehost::ResetAll();
+    callspy::Reset();
+  }
+};
+
+TEST_F(StartUpTest, RunsEveryStepInItsOrderAndStartsTheKernel) {
+  EXPECT_EQ(Controller_Run(), 0);
+  EXPECT_EQ(callspy::Take(), StartUpSteps);
+  EXPECT_EQ(Zvm_Threading_IsStarted(), 1);
+  // The article number (Stage2) is asked for first by the settings load.
+  EXPECT_EQ(components::Created(),
+            (Names{"Uart", "Led", "Display", "Buttons", "Input", "Output", "Rtc", "Storage", "File", "Stage2"}));
+  // The event thread runs its own timer group, where the menu's drain hangs.
+  EXPECT_NE(Controller_GetEventTimerGroup()->FirstTrigger, nullptr);
+  fakehost::threaded::RunFor(5000);
+  EXPECT_EQ(fakehost::threaded::MaxConcurrent(), 1);
+}
+
+TEST_F(StartUpTest, AHostWithoutDisplayEndsTheStartUpThere) {
+  components::SetMissing("Display");
+  EXPECT_EQ(Controller_Run(), -1024);
+  EXPECT_EQ(callspy::Take(), Until(StartUpSteps, "Display_Initialize"));
+  EXPECT_EQ(components::Created(), (Names{"Uart", "Led"}));
+  EXPECT_EQ(Zvm_Threading_IsStarted(), 0);
+}
+
+TEST_F(StartUpTest, AFailingApplicationStepEndsTheStartUpWithItsStatus) {
+  for (const char* Step : {"Controller_InitFramework", "Anzeige_Initialisiere", "Bus_Initialisiere",
+                           "SdKarte_Initialisiere", "App_StarteModule"}) {
+    TearDown();
+    SetUp();
+    callspy::Fail(Step, -77);
+    EXPECT_EQ(Controller_Run(), -77) << Step;
+    EXPECT_EQ(callspy::Take(), Until(StartUpSteps, Step)) << Step;
+    EXPECT_EQ(Zvm_Threading_IsStarted(), 0) << Step;
+  }
+}
+
+TEST_F(StartUpTest, ButtonEventsDuringTheStartUpPostNoKey) {
+  callspy::OnCall("App_StarteModule", [] {
+    Controller_OnButtonEvent(BUTTON_EVENT_PRESSED, 4, 0);
+    Controller_OnButtonEvent(BUTTON_EVENT_RELEASED, 4, 0);
+  });
+  ASSERT_EQ(Controller_Run(), 0);
+  EXPECT_EQ(Zvm_MessageQueue_GetCount(Menu_GetQueue()), 0u);
+}
+
+TEST_F(StartUpTest, APassRunsItsStepsInOrder) {
+  ASSERT_EQ(Controller_Run(), 0);
+  fakehost::threaded::RunFor(500);
+  callspy::Only(PassSteps);  // not the sleeps of the threads
+  callspy::Take();
+  Controller_SetCycleFlags(CYCLE_TICK_20MS | CYCLE_TICK_1S | CYCLE_WRITE_CLOCK);
+  fakehost::threaded::RunFor(1000);
+  EXPECT_EQ(callspy::Take(), PassSteps);
+  // Without ticks or clock requests a pass is the steps in between.
+  fakehost::threaded::RunFor(1000);
+  EXPECT_EQ(callspy::Take(), (Names{"RedundantStorage_ProcessSM", "Platform_EnterIdleMode(0)",
+                                  "Controller_StepSequenceSlice", "Controller_ProductionTestStep", "Bus_Task"}));
+}
+
+TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
+  // The kernel's start, the clock reads and the passes, from the start on.
+  const Names Watched = {"Zvm_Threading_Run", "Rtc_GetTime", "Controller_MainCycle"};
+  // A fresh start: nothing stored yet, so the defaults stand in and the
+  // clock waits for the first second.
+  callspy::Only(Watched);
+  ASSERT_EQ(Controller_Run(), 0);
+  fakehost::threaded::RunFor(1500);
+  EXPECT_EQ(callspy::Take(), (Names{"Zvm_Threading_Run", "Controller_MainCycle=0/1000", "Controller_MainCycle=0/1000"}));
+  // A second between two passes: the next pass reads the clock.
+  fakehost::threaded::At(fakehost::Now() + 200, [] { Controller_OnTimer1s(); });
+  fakehost::threaded::RunFor(1000);
+  EXPECT_EQ(callspy::Take(), (Names{"Rtc_GetTime", "Controller_MainCycle=0/1000"}));
+
+  // Both blocks saved, as after some time of running.
+  Settings_MarkChanged(ValueStoreBlock1 + 100, 1, 0);
+  Settings_MarkChanged(ValueStoreBlock2 + 100, 1, 0);
+  for (int Second = 1; Second <= 10; ++Second) {
+    fakehost::threaded::At(fakehost::Now() + Second * 1000000, [] { Controller_OnTimer1s(); });
+  }
+  fakehost::threaded::RunFor(10500000);
+  std::vector<uint8_t> Areas[2] = {components::StorageArea(0), components::StorageArea(1)};
+
+  // The next start finds them: the first pass reads the clock.
+  TearDown();
+  SetUp();
+  callspy::OnCall("RedundantStorage_Initialize", [&Areas] {
+    components::StorageArea(0) = Areas[0];
+    components::StorageArea(1) = Areas[1];
+  });
+  callspy::Only(Watched);
+  ASSERT_EQ(Controller_Run(), 0);
+  EXPECT_EQ(Controller_GetCycleFlags() & (CYCLE_READ_CLOCK | CYCLE_WRITE_CLOCK), CYCLE_READ_CLOCK);
+  fakehost::threaded::RunFor(1500);
+  EXPECT_EQ(callspy::Take(),
+            (Names{"Zvm_Threading_Run", "Rtc_GetTime", "Controller_MainCycle=0/1000", "Controller_MainCycle=0/1000"}));
+}
+
+}  // namespace

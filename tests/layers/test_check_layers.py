@@ -1,0 +1,54 @@
+"""The layer check: passes on the project, fails on a planted upward include."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = sys.argv.pop(1)
+ROOT = sys.argv.pop(1)
+
+
+def run(root):
+    return subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+
+
+class LayerCheckTest(unittest.TestCase):
+    def tree(self, files):
+        root = tempfile.mkdtemp()
+        with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
+            f.write("set(ZVM_LAYERS kernel util values app)\n")
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+        return root
+
+    def test_the_project_keeps_its_order(self):
+        result = run(ROOT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_downward_and_own_includes_pass(self):
+        root = self.tree({"src/util/a.cpp": '#include "util/a.h"\n#include "kernel/k.h"\n#include <vector>\n',
+                          "src/jni/j.cpp": '#include "app/x.h"\n'})
+        self.assertEqual(run(root).returncode, 0)
+
+    def test_a_planted_upward_include_fails(self):
+        for folder, header in (("kernel", "util/bytes.h"), ("values", "app/controller.h"),
+                               ("app", "jni/jni_kernel.h")):
+            with self.subTest(folder=folder):
+                root = self.tree({f"src/{folder}/x.h": f'#pragma once\n  #  include "{header}"\n'})
+                result = run(root)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"src/{folder}/x.h:2", result.stderr)
+                self.assertIn(header.split("/")[0], result.stderr)
+
+    def test_a_folder_outside_the_order_fails(self):
+        root = self.tree({"src/extra/x.cpp": "int x;\n"})
+        result = run(root)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("src/extra", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
