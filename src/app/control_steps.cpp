@@ -17,6 +17,7 @@
 #include "framework/zcc_schrittfolgen.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+#include "app/test_support.h"
 
 namespace {
 

@@ -38,5 +38,3 @@ int32_t Controller_IsStartupDelayOver();
 void Controller_SetInputHold(int32_t Resume);
 // Runs the input conversion still waits.
 int32_t Controller_GetInputHold();
-
-void Controller_ResetControlStepsForTest();

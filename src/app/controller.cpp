@@ -22,6 +22,8 @@
 #include "ui/user_interface.h"
 #include "ui/menu_engine.h"
 #include "util/config_records.h"
+#include "app/test_support.h"
+#include "values/test_support.h"
 
 namespace {
 

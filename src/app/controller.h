@@ -37,12 +37,7 @@ int32_t Controller_MainCycle(uint32_t* WakeUpUs);
 // dropped until key events are enabled at the end of the start-up.
 void Controller_OnButtonEvent(uint16_t Event, uint16_t Button, uint32_t Time);
 void Controller_EnableKeyEvents();
-void Controller_ResetKeyEventsForTest();
 int32_t Controller_OnTimer5ms();
 int32_t Controller_OnTimer20ms();
 int32_t Controller_OnTimer1s();
 
-
-// Test support: back to the state before Controller_Run.
-void Controller_ResetForTest();
-void Controller_ResetMainCycleForTest();

@@ -7,6 +7,7 @@
 #include "values/value_access.h"
 #include "values/value_store.h"
 #include "storage/redundant_storage.h"
+#include "app/test_support.h"
 
 namespace {
 

@@ -39,6 +39,3 @@ Zvm_Error Controller_ReleaseHostTransferLock();
 // A storage state for a transfer: the value store's descriptor, settings
 // block 1 as its data, 512-byte chunks.
 Zvm_Error Controller_InitTransferState(RedsState* State);
-
-// Test support: the lock's handle back to not held.
-void Controller_ResetHostTransferForTest();

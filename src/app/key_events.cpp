@@ -7,6 +7,7 @@
 #include "app/controller.h"
 #include "ui/menu_queue.h"
 #include "util/buttons.h"
+#include "app/test_support.h"
 
 namespace {
 

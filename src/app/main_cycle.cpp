@@ -17,6 +17,7 @@
 #include "storage/settings_storage.h"
 #include "storage/memory_card.h"
 #include "util/datetime.h"
+#include "app/test_support.h"
 
 namespace {
 

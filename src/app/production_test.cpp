@@ -12,6 +12,7 @@
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "values/text_line.h"
+#include "app/test_support.h"
 
 namespace {
 

@@ -40,5 +40,3 @@ uint32_t Format_ProduktionstestAuswahl(ValueId Id, int32_t Value, uint32_t Flags
 // An analogue input in microvolts as 0.1 % of the 0.5 .. 3.5 V range, 8888
 // below 0.24 V (open), -8888 above 3.9 V (short).
 int16_t ProductionTest_VoltageToPermille(int32_t Microvolts);
-
-void ProductionTest_ResetForTest();

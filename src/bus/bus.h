@@ -18,6 +18,3 @@ Zvm_Error Bus_TickSekunde();
 // Starts a transmit cycle (only the module outputs when NurAusgaenge is
 // non-zero) once a second.
 Zvm_Error Bus_StarteSendezyklus(int32_t NurAusgaenge);
-
-// Test support: every device back to never heard of.
-void Bus_ResetForTest();

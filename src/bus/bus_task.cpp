@@ -2,6 +2,7 @@
 // devices are not here yet: each step does only what the main cycle relies
 // on, and the device records stay as if no device ever answered.
 #include "bus/bus.h"
+#include "bus/test_support.h"
 
 namespace {
 constexpr uint32_t BusWakeUpUs = 1000;

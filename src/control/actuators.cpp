@@ -17,6 +17,7 @@
 #include "framework/zcc_schrittfolgen.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "control/test_support.h"
 
 namespace {
 

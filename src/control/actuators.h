@@ -56,5 +56,3 @@ uint32_t App_KonfigurationScheibe(uint32_t Budget, void* Kontext);     // at mos
 uint32_t App_UmgebungUebergeben(uint32_t Budget, void* Kontext);       // the copy for the screens
 uint32_t Bloecke_Schritt(uint32_t Budget, void* Kontext);              // the block pass
 uint32_t Aktoren_Schritt(uint32_t Budget, void* Kontext);              // the actuator pass
-
-void Aktoren_ResetForTest();

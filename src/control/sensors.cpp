@@ -20,6 +20,7 @@
 #include "platform/components.h"
 #include "platform/platform.h"
 #include "util/sensor.h"
+#include "control/test_support.h"
 
 namespace {
 

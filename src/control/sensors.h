@@ -65,5 +65,3 @@ void Sensoren_Aktualisiere();
 // The framework's sensor read: the reading of one capability of sensor
 // 1..78 in the environment's unit, and its status.
 uint8_t Sensoren_Lesen(ZccUmgebung* Umgebung, uint8_t Sensor, uint16_t Faehigkeit, int32_t* Wert);
-
-void Sensoren_ResetForTest();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "framework/test_support.h"
 
 namespace {
 

@@ -129,6 +129,3 @@ Zvm_Error Zcc_MeldeFehler(ZccUmgebung* Umgebung, const char* Funktion, const cha
 // back.
 void Zcc_FehlerAusgeben(ZccUmgebung* Umgebung, const char* Funktion, const char* Pfad, uint32_t Zeile,
                         const char* FehlerName, int32_t FehlerCode, int32_t Wert);
-
-// Test support: forget what Zcc_FehlerAusgeben has reported.
-void Zcc_FehlerAusgeben_ResetForTest();

@@ -8,6 +8,7 @@
 
 #include "kernel/wait_objects.h"
 #include "platform/platform.h"
+#include "platform/test_support.h"
 
 namespace {
 

@@ -203,6 +203,3 @@ Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize);
 Zvm_Error File_MkFs();
 // Free space in kilobytes.
 Zvm_Error File_GetFree(int32_t* Free);
-
-// Test support: forget the shared component state.
-void Components_ResetForTest();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include "platform/test_support.h"
 
 namespace {
 

@@ -12,6 +12,3 @@ Zvm_Error Platform_SetConfiguration(uint32_t Id, uint32_t Index, const uint8_t* 
 Zvm_Error Platform_GetConfiguration(uint32_t Id, uint32_t Index, uint8_t* Buffer, int32_t BufferSize,
                                     int32_t* Length);
 Zvm_Error Platform_GetCustomizationId(uint8_t* Buffer);
-
-// Test support: forget every blob.
-void Platform_ClearConfigurationForTest();

@@ -15,6 +15,7 @@
 #include "platform/components.h"
 #include "platform/config_blobs.h"
 #include "platform/host.h"
+#include "platform/test_support.h"
 
 namespace {
 

@@ -86,6 +86,3 @@ void Platform_LeaveKernel();
 void Platform_OnTimer5ms();
 void Platform_OnTimer20ms();
 void Platform_OnTimer1s();
-
-// Test support: back to the state before Platform_Initialize.
-void Platform_ResetForTest();

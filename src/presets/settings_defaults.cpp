@@ -9,6 +9,7 @@
 #include "presets/scheme_presets.h"
 #include "util/config_records.h"
 #include "util/datetime.h"
+#include "presets/test_support.h"
 
 namespace {
 

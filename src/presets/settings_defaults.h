@@ -21,6 +21,3 @@ int32_t Settings_LoadSchemaDefaults(int32_t Scheme);
 // Applies preset set Set to the ids FirstId..LastId (0, 0: all) under a
 // write lock. 1 when the set exists, else 0.
 int32_t Settings_ApplySchemaPreset(int32_t Set, uint16_t FirstId, uint16_t LastId);
-
-// Test support: the locks these functions own back to not held.
-void Settings_ResetDefaultsForTest();

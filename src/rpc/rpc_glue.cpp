@@ -1,4 +1,5 @@
 #include "rpc/rpc_glue.h"
+#include "rpc/test_support.h"
 
 std::atomic<uint32_t> Rpc_Status{0};
 

@@ -10,5 +10,3 @@ constexpr uint32_t Rpc_ResetAnfrage = 0x40;
 // The glue's status word. Set and cleared from different threads, so every
 // change is one atomic operation.
 extern std::atomic<uint32_t> Rpc_Status;
-
-void Rpc_ResetForTest();

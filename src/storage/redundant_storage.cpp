@@ -18,6 +18,7 @@
 #include "storage/reds_internal.h"
 #include "util/bytes.h"
 #include "util/crc.h"
+#include "storage/test_support.h"
 
 namespace {
 

@@ -226,6 +226,3 @@ enum : int32_t {
 // keyed-image loader.
 int32_t App_RedsWertAnnehmen(int32_t DataVersion, ValueId* Id, int32_t* Value);
 int32_t App_RedsPufferGeladen(int32_t DataVersion);
-
-// Test support: the statistics record and the shared failure counter to 0.
-void RedundantStorage_ResetForTest();

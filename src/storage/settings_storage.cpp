@@ -2,6 +2,7 @@
 
 #include "storage/redundant_storage.h"
 #include "values/settings.h"
+#include "storage/test_support.h"
 
 namespace {
 

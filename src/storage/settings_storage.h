@@ -9,5 +9,3 @@ struct RedsState;
 RedsState* Controller_GetRedsState();
 // Routes the change tracking's requests to this storage state.
 void SettingsStorage_Install();
-// Test support: a fresh storage state.
-void SettingsStorage_ResetForTest();

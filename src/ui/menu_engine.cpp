@@ -3,6 +3,7 @@
 #include "kernel/timer.h"
 #include "kernel/wait_objects.h"
 #include "ui/menu_queue.h"
+#include "ui/test_support.h"
 
 int32_t Menu_AktuelleZeile = 0;
 

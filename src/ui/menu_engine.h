@@ -51,5 +51,3 @@ uint32_t Menu_TakeRedrawRequest();
 
 // Index of the selected line in the visible list (0 is the title).
 extern int32_t Menu_AktuelleZeile;
-
-void Menu_ResetEngineForTest();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include "ui/test_support.h"
 
 namespace {
 

@@ -38,6 +38,3 @@ void Menu_PostEvent(uint16_t Code, uint16_t Argument1, uint32_t Argument2);
 void Menu_Tick();
 uint16_t Menu_GetInactivityCounter();
 void Menu_ResetInactivityCounter();
-
-// Test support.
-void Menu_ResetQueueForTest();

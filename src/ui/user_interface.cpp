@@ -5,6 +5,7 @@
 #include "framework/zcc_umgebung.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+#include "ui/test_support.h"
 
 namespace {
 

@@ -29,5 +29,3 @@ void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung);
 ZccUmgebung* Anzeige_GetUmgebung();
 // 1 when a copy arrived since the last call; clears the mark.
 uint32_t Anzeige_NimmNeueUmgebung();
-
-void Anzeige_ResetForTest();

@@ -6,6 +6,7 @@
 #include "kernel/port.h"
 #include "util/bytes.h"
 #include "util/crc.h"
+#include "util/test_support.h"
 
 namespace {
 

@@ -91,6 +91,3 @@ Zvm_Error Zvm_Config_VisitValuePreset(int32_t N, uint16_t FirstId, uint16_t Last
 // Applies set N through the value access by id (with change notification);
 // lives with the value access layer.
 Zvm_Error Zvm_Config_ApplyValuePreset(int32_t N, uint16_t FirstId, uint16_t LastId);
-
-// Test support: no chain, not loaded, source not registered.
-void Zvm_Config_ResetForTest();

@@ -1,6 +1,7 @@
 #include "values/cycle_flags.h"
 
 #include <atomic>
+#include "values/test_support.h"
 
 namespace {
 

@@ -25,4 +25,3 @@ void Controller_SetCycleFlags(uint8_t Mask);
 uint8_t Controller_TakeCycleFlags(uint8_t Mask);
 // Clears the bits of Clear and sets those of Set in one step.
 void Controller_UpdateCycleFlags(uint8_t Clear, uint8_t Set);
-void Controller_ResetCycleFlagsForTest();

@@ -5,6 +5,7 @@
 #include "values/settings.h"
 #include "values/value_access.h"
 #include "platform/components.h"
+#include "values/test_support.h"
 
 namespace {
 

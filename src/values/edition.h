@@ -51,6 +51,3 @@ const char* Edition_GetDirectory();
 const char* Edition_GetSettingsFilePattern();
 // The edition's start-up picture; this platform has none.
 const uint8_t* Edition_GetBootBitmap();
-
-// Test support: back to undetected.
-void Edition_ResetForTest();

@@ -5,6 +5,7 @@
 #include "values/cycle_flags.h"
 #include "values/named_values.h"
 #include "values/value_store.h"
+#include "values/test_support.h"
 
 namespace {
 

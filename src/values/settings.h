@@ -48,5 +48,3 @@ struct SettingsStorageHooks {
 };
 // Null brings back the hooks that do nothing.
 void Settings_InstallStorageHooks(const SettingsStorageHooks* Hooks);
-
-void Settings_ResetForTest();

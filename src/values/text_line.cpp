@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/utf8.h"
+#include "values/test_support.h"
 
 uint16_t TextLine[TEXT_LINE_SIZE];
 uint32_t TextLine_Capacity = TEXT_LINE_SIZE;

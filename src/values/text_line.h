@@ -95,6 +95,3 @@ uint32_t Text_AppendDate(int32_t Date, uint32_t Flags);
 // Size - 1 characters, always terminated. Returns the number copied (0, with
 // an empty buffer when Size is 1, and nothing written when it is below 1).
 int32_t Text_CopyLine(uint16_t* Buffer, int32_t Size, const uint16_t* Text);
-
-// Test support: empty line, capacity 32, language 0, editor field -1.
-void Text_ResetForTest();

@@ -5,6 +5,7 @@
 
 #include "values/value_store.h"
 #include "values/text_line.h"
+#include "values/test_support.h"
 
 namespace {
 

@@ -82,9 +82,3 @@ int32_t Value_SearchStep(ValueId Id, double X, int32_t* Result);
 void Value_LimitById(ValueId Id);
 void Value_ClampById(ValueId Id, uint32_t Snap);
 
-// Test support: a describe callback that takes the place of the table's for
-// one id (a handful at once; null removes it); Value_ResetForTest forgets
-// them and restores the controller's hooks.
-void Value_SetDescribeForTest(ValueId Id, ValueDescribeCallback Describe);
-void Value_ResetForTest();
-

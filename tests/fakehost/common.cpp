@@ -27,6 +27,17 @@
 #include "ui/menu_queue.h"
 #include "values/text_line.h"
 #include "util/config_records.h"
+#include "app/test_support.h"
+#include "bus/test_support.h"
+#include "control/test_support.h"
+#include "framework/test_support.h"
+#include "platform/test_support.h"
+#include "presets/test_support.h"
+#include "rpc/test_support.h"
+#include "storage/test_support.h"
+#include "ui/test_support.h"
+#include "util/test_support.h"
+#include "values/test_support.h"
 
 namespace fakehost {
 

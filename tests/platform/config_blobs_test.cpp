@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/config_blobs.h"
+#include "platform/test_support.h"
 
 namespace {
 

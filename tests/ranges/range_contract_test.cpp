@@ -8,6 +8,7 @@
 
 #include "values/value_fixture.h"
 #include "ranges/range_contract.h"
+#include "values/test_support.h"
 
 namespace valuetest {
 namespace {

@@ -12,6 +12,7 @@
 #include "framework/zcc_io.h"
 #include "framework/zcc_umgebung.h"
 #include "ranges/range_contract.h"
+#include "values/test_support.h"
 
 namespace valuetest {
 namespace {

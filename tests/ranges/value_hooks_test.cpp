@@ -8,6 +8,7 @@
 #include "ranges/value_hooks.h"
 #include "ranges/range_contract.h"
 #include "values/text_line.h"
+#include "values/test_support.h"
 
 namespace valuetest {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "presets/settings_defaults.h"
 #include "values/value_store.h"
+#include "storage/test_support.h"
 
 namespace storagetest {
 

@@ -13,6 +13,7 @@
 #include "values/value_fixture.h"
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
+#include "values/test_support.h"
 
 namespace valuetest {
 namespace {

@@ -8,6 +8,7 @@
 #include "values/value_fixture.h"
 #include "values/text_line.h"
 #include "values/texts.h"
+#include "values/test_support.h"
 
 namespace valuetest {
 namespace {

@@ -7,6 +7,8 @@
 
 #include "values/storage_requests_spy.h"
 #include "values/value_fixture.h"
+#include "app/test_support.h"
+#include "values/test_support.h"
 
 namespace valuetest {
 namespace {

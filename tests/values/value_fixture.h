@@ -17,6 +17,9 @@
 #include "values/value_table_data.h"
 #include "storage/redundant_storage.h"
 #include "values/text_line.h"
+#include "app/test_support.h"
+#include "storage/test_support.h"
+#include "values/test_support.h"
 
 // The value callbacks by slot, generated from the value list.
 extern const ValueDescribeCallback ValueBindings_Describe[];

@@ -1,0 +1,11 @@
+// Test support of this layer: the resets that bring its state back to the
+// start. Only tests (and other resets) call them; production headers do not
+// declare them.
+#pragma once
+
+#include <cstdint>
+// actuators.h
+void Aktoren_ResetForTest();
+
+// sensors.h
+void Sensoren_ResetForTest();

@@ -1,0 +1,13 @@
+// Test support of this layer: the resets that bring its state back to the
+// start. Only tests (and other resets) call them; production headers do not
+// declare them.
+#pragma once
+
+#include <cstdint>
+// redundant_storage.h
+// Test support: the statistics record and the shared failure counter to 0.
+void RedundantStorage_ResetForTest();
+
+// settings_storage.h
+// Test support: a fresh storage state.
+void SettingsStorage_ResetForTest();

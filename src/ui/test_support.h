@@ -1,0 +1,15 @@
+// Test support of this layer: the resets that bring its state back to the
+// start. Only tests (and other resets) call them; production headers do not
+// declare them.
+#pragma once
+
+#include <cstdint>
+// menu_engine.h
+void Menu_ResetEngineForTest();
+
+// menu_queue.h
+// Test support.
+void Menu_ResetQueueForTest();
+
+// user_interface.h
+void Anzeige_ResetForTest();
