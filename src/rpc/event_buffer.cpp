@@ -15,16 +15,18 @@ uint32_t UsedOf(const EventBuffer* Buffer) {
 
 uint32_t FreeOf(const EventBuffer* Buffer) { return Buffer->Capacity - 1 - UsedOf(Buffer); }
 
-Zvm_Error __GetLength(EventBuffer* Buffer, uint32_t* Length) {
-  if (Buffer == nullptr || Length == nullptr) return ZVM_ERROR_NULL;
-  *Length = UsedOf(Buffer);
-  return ZVM_OK;
-}
-
-// Drops the bytes the free space lacks for Length (a failure wrapped).
-Zvm_Error DropShortfall(EventBuffer* Buffer, uint32_t Length, uint32_t Space) {
+// Checks a write of Length bytes and frees the room it lacks: the oldest
+// bytes, and with WholeFrames the rest of the frame they cut into.
+Zvm_Error MakeRoom(EventBuffer* Buffer, const uint8_t* Bytes, uint32_t Length, bool WholeFrames) {
+  if (Buffer == nullptr || (Bytes == nullptr && Length > 0)) return ZVM_ERROR_NULL;
+  if (Length >= Buffer->Capacity) return ZVM_ERROR_ARGUMENT;
+  uint32_t Space = FreeOf(Buffer);
+  if (Space >= Length) return ZVM_OK;
   Zvm_Error Result = Zvm_EventBuffer_Drop(Buffer, Length - Space);
   if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Drop(EventBuffer, Length - Space)");
+  if (!WholeFrames) return ZVM_OK;
+  Result = Zvm_EventBuffer_DropToNextCobsFrame(Buffer);
+  if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_DropToNextCobsFrame(EventBuffer)");
   return ZVM_OK;
 }
 
@@ -72,10 +74,8 @@ Zvm_Error Zvm_EventBuffer_Drop(EventBuffer* Buffer, uint32_t Count) {
 }
 
 Zvm_Error Zvm_EventBuffer_DropAll(EventBuffer* Buffer) {
-  uint32_t Length;
-  Zvm_Error Result = __GetLength(Buffer, &Length);
-  if (Result < 0) return Result;
-  Result = Zvm_EventBuffer_Drop(Buffer, Length);
+  if (Buffer == nullptr) return ZVM_ERROR_NULL;
+  Zvm_Error Result = Zvm_EventBuffer_Drop(Buffer, UsedOf(Buffer));
   if (Result < 0) {
     return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Drop(EventBuffer, __GetLength(EventBuffer))");
   }
@@ -94,13 +94,8 @@ Zvm_Error Zvm_EventBuffer_DropToNextCobsFrame(EventBuffer* Buffer) {
 }
 
 Zvm_Error Zvm_EventBuffer_Write(EventBuffer* Buffer, const uint8_t* Bytes, uint32_t Length) {
-  if (Buffer == nullptr || (Bytes == nullptr && Length > 0)) return ZVM_ERROR_NULL;
-  if (Length >= Buffer->Capacity) return ZVM_ERROR_ARGUMENT;
-  uint32_t Space = FreeOf(Buffer);
-  if (Space < Length) {
-    Zvm_Error Result = DropShortfall(Buffer, Length, Space);
-    if (Result < 0) return Result;
-  }
+  Zvm_Error Result = MakeRoom(Buffer, Bytes, Length, false);
+  if (Result < 0) return Result;
   uint8_t* Data = DataOf(Buffer);
   for (uint32_t i = 0; i < Length; ++i) {
     Data[Buffer->WriteIndex] = Bytes[i];
@@ -110,17 +105,9 @@ Zvm_Error Zvm_EventBuffer_Write(EventBuffer* Buffer, const uint8_t* Bytes, uint3
 }
 
 Zvm_Error Zvm_EventBuffer_WriteCobsData(EventBuffer* Buffer, const uint8_t* Bytes, uint32_t Length) {
-  if (Buffer == nullptr || (Bytes == nullptr && Length > 0)) return ZVM_ERROR_NULL;
-  if (Length >= Buffer->Capacity) return ZVM_ERROR_ARGUMENT;
-  uint32_t Space = FreeOf(Buffer);
-  if (Space < Length) {
-    Zvm_Error Result = DropShortfall(Buffer, Length, Space);
-    if (Result < 0) return Result;
-    // The cut frame goes as a whole, up to the delimiter behind it.
-    Result = Zvm_EventBuffer_DropToNextCobsFrame(Buffer);
-    if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_DropToNextCobsFrame(EventBuffer)");
-  }
-  Zvm_Error Result = Zvm_EventBuffer_Write(Buffer, Bytes, Length);
+  Zvm_Error Result = MakeRoom(Buffer, Bytes, Length, true);
+  if (Result < 0) return Result;
+  Result = Zvm_EventBuffer_Write(Buffer, Bytes, Length);
   if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Write(EventBuffer, Bytes, Length)");
   return ZVM_OK;
 }
