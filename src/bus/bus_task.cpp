@@ -3,6 +3,8 @@
 // on, and the device records stay as if no device ever answered.
 #include "bus/bus.h"
 
+#include "bus/bus_port.h"
+
 namespace {
 constexpr uint32_t BusWakeUpUs = 1000;
 }
@@ -35,6 +37,7 @@ Zvm_Error Bus_TickSekunde() { return ZVM_OK; }
 Zvm_Error Bus_StarteSendezyklus(int32_t) { return ZVM_OK; }
 
 void Bus_ResetForTest() {
+  BusPort_ResetForTest();
   for (int16_t& Alter : Bus_ModulAlter) Alter = BUS_ALTER_NIE;
   for (uint32_t& Eingang : Bus_ModulEingangswerte) Eingang = BUS_EINGANG_UNBEKANNT;
   for (BusRaumgeraet& Rc : Bus_Raumgeraet) Rc = BusRaumgeraet{BUS_ALTER_NIE, 0, 0, 0, 0, 0, 0, 0};
