@@ -160,7 +160,8 @@ Zvm_Error BusPort_ByteReceived(uint32_t UartIndex, uint8_t Byte);
 // pending; otherwise requests a session and returns 0.
 Zvm_Error BusPort_RequestSession(uint32_t UartIndex);
 Zvm_Error BusPort_RequestSessionFor(uint32_t UartIndex, uint32_t Owner);
-// 1 while a session runs or is requested, 0 otherwise; -1020 without a port.
+// 1 while a session owner is set or a request is pending, else 0; -1020
+// without a port.
 Zvm_Error BusPort_QuerySession(uint32_t UartIndex);
 
 Zvm_Error BusPort_SetStep(BusPort* Port, uint32_t Step);
