@@ -445,6 +445,16 @@ uint8_t* Alloc(BusPort* Port, uint32_t Fixed, uint32_t Frames, uint32_t FrameSiz
   return BusPort_AllocTxRecord(Port, static_cast<uint32_t>(Size));
 }
 
+// Frames only, as a record of their own.
+int32_t QueueFrames(BusPort* Port, const uint8_t* Data, uint32_t Length, uint32_t FrameData) {
+  uint32_t Frames = FramesFor(Data, Length, FrameData);
+  if (Frames == 0) return BUS_PORT_NEXT;  // nothing to send
+  uint8_t* Bytes = Alloc(Port, 0, Frames, FrameData + 2);
+  if (Bytes == nullptr) return BUS_PORT_REPEAT;
+  PutFrames(Bytes, Frames, static_cast<int32_t>(FrameData), Data, Length);
+  return BUS_PORT_NEXT;
+}
+
 }  // namespace
 
 Zvm_Error BusPort_Init() {
@@ -594,12 +604,7 @@ int32_t BusPort_QueueHeader10(BusPort* Port, uint16_t Destination, uint16_t Sour
 }
 
 int32_t BusPort_QueueFrames10(BusPort* Port, const uint8_t* Data, uint32_t Length) {
-  uint32_t Frames = FramesFor(Data, Length, 4);
-  if (Frames == 0) return BUS_PORT_NEXT;  // nothing to send
-  uint8_t* Bytes = Alloc(Port, 0, Frames, BUS_FRAME10_SIZE);
-  if (Bytes == nullptr) return BUS_PORT_REPEAT;
-  PutFrames(Bytes, Frames, 4, Data, Length);
-  return BUS_PORT_NEXT;
+  return QueueFrames(Port, Data, Length, 4);
 }
 
 int32_t BusPort_QueuePacket20(BusPort* Port, uint16_t Destination, uint16_t Source, uint16_t Command, uint16_t Id,
@@ -630,12 +635,7 @@ int32_t BusPort_QueueHeader30(BusPort* Port, uint16_t Destination, uint16_t Sour
 }
 
 int32_t BusPort_QueueFrames30(BusPort* Port, const uint8_t* Data, uint32_t Length) {
-  uint32_t Frames = FramesFor(Data, Length, 7);
-  if (Frames == 0) return BUS_PORT_NEXT;  // nothing to send
-  uint8_t* Bytes = Alloc(Port, 0, Frames, BUS_FRAME30_SIZE);
-  if (Bytes == nullptr) return BUS_PORT_REPEAT;
-  PutFrames(Bytes, Frames, 7, Data, Length);
-  return BUS_PORT_NEXT;
+  return QueueFrames(Port, Data, Length, 7);
 }
 
 void BusPort_ResetForTest() {

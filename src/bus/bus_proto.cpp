@@ -71,7 +71,9 @@ void OnCount(const BusLinkOps* Ops, BusLink* Link) {
       if (Version != BUS_VERSION_10) return;
       if (!CheckPasses(Link, 1, 8)) return Discard(Link);
       Link->FrameIndex = 0;
-      if (Ops->OnPacket10) Ops->OnPacket10(Destination, Source, S16(U16At(B + 6)), static_cast<int8_t>(B[8]), -1, nullptr);
+      if (Ops->OnPacket10) {
+        Ops->OnPacket10(Destination, Source, S16(U16At(B + 6)), static_cast<int8_t>(B[8]), -1, nullptr);
+      }
       return NextFrame(Link, B[8], 10);
     case 16:
       if (Version == BUS_VERSION_10) {

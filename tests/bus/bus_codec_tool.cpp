@@ -37,34 +37,23 @@ Bytes FromHex(const std::string& Text) {
   return Result;
 }
 
-std::string ToHex(const uint8_t* Data, size_t Count) {
-  std::string Text;
-  char Buffer[3];
-  for (size_t i = 0; i < Count; ++i) {
-    std::snprintf(Buffer, sizeof Buffer, "%02x", Data[i]);
-    Text += Buffer;
-  }
-  return Text;
-}
-
-alignas(4) uint8_t TxMemory[2048];
-alignas(4) uint8_t RxMemory[4096];
-alignas(4) uint8_t RingMemory[4096];
-BusPort Port{};
+bustest::TestPort Test;
+BusPort& Port = Test.Port;
 
 int32_t PrintRecord(BusPort*, BusRxRecord* Record, uint32_t) {
   uint32_t DataBytes = 4;
   if (BusRxRecord_Version(Record) == BUS_VERSION_10) DataBytes = 4u * (Record->Extra & 0xFF);
   if (BusRxRecord_Version(Record) == BUS_VERSION_30) DataBytes = 7u * BusRxRecord_FrameCount30(Record);
   std::printf("%02x %04x %04x %04x %04x %s\n", Record->Protocol, Record->Destination, Record->Source,
-              Record->Command, Record->Extra, ToHex(BusRxRecord_Data(Record), DataBytes).c_str());
+              Record->Command, Record->Extra, bustest::Hex(BusRxRecord_Data(Record), DataBytes).c_str());
   return BUS_PORT_DONE;
 }
 
 void PrintFirstTxRecord() {
   uint32_t Length = Zvm_RecordQueue_GetFirstLength(Port.TxQueue);
   if (Length == 0) return;
-  std::printf("%s\n", ToHex(static_cast<const uint8_t*>(Zvm_RecordQueue_GetFirst(Port.TxQueue)), Length).c_str());
+  const auto* Record = static_cast<const uint8_t*>(Zvm_RecordQueue_GetFirst(Port.TxQueue));
+  std::printf("%s\n", bustest::Hex(Record, Length).c_str());
   Zvm_RecordQueue_DropFirst(Port.TxQueue);
 }
 
@@ -84,13 +73,6 @@ std::string Word(std::istringstream& In) {
 
 int main() {
   fakehost::ResetAll();
-  Port.Enabled = 1;
-  Port.TxQueueMemory = TxMemory;
-  Port.TxQueueSize = sizeof TxMemory;
-  Port.RxQueueMemory = RxMemory;
-  Port.RxQueueSize = sizeof RxMemory;
-  Port.RxRingMemory = RingMemory;
-  Port.RxRingSize = sizeof RingMemory;
   Port.DefaultHandler = PrintRecord;
   BusPort_Add(&Port);
   BusLink Receiver{};
@@ -123,7 +105,7 @@ int main() {
                                 Number(In));
         }
       }
-      std::printf("%s\n", ToHex(bustest::Sent.data(), bustest::Sent.size()).c_str());
+      std::printf("%s\n", bustest::Hex(bustest::Sent.data(), bustest::Sent.size()).c_str());
     } else if (What == "q10" || What == "q30" || What == "q20") {
       uint32_t Dst = Number(In), Src = Number(In), Cmd = Number(In), A = Number(In);
       if (What == "q20") {

@@ -8,18 +8,18 @@ std::vector<std::string> Calls;
 std::vector<uint8_t> Sent;
 int Inits = 0;
 
-namespace {
-
-std::string Hex(const uint8_t* Data, int Count) {
+std::string Hex(const uint8_t* Data, size_t Count) {
   if (Data == nullptr) return "-";
   std::string Text;
   char Buffer[3];
-  for (int i = 0; i < Count; ++i) {
+  for (size_t i = 0; i < Count; ++i) {
     std::snprintf(Buffer, sizeof Buffer, "%02x", Data[i]);
     Text += Buffer;
   }
   return Text;
 }
+
+namespace {
 
 std::string Format(int Version, unsigned Destination, unsigned Source, unsigned Command, int N, int Index,
                    const std::string& Data) {

@@ -2,10 +2,12 @@
 // byte, for the tests of the packet layer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bus/bus_port.h"
 #include "bus/bus_proto.h"
 
 namespace bustest {
@@ -17,6 +19,31 @@ extern std::vector<std::string> Calls;
 extern std::vector<uint8_t> Sent;
 extern int Inits;
 extern const BusLinkOps Ops;
+
+// Two hex digits per byte; "-" for null.
+std::string Hex(const uint8_t* Data, size_t Count);
+
+// A port on UART 0 with generous queues; a test changes what it needs before
+// BusPort_Add.
+struct TestPort {
+  alignas(4) uint8_t TxMemory[512];
+  alignas(4) uint8_t RxMemory[512];
+  alignas(4) uint8_t RingMemory[300];
+  BusPort Port{};
+
+  TestPort() {
+    Port.Enabled = 1;
+    Port.TxQueueMemory = TxMemory;
+    Port.TxQueueSize = sizeof TxMemory;
+    Port.RxQueueMemory = RxMemory;
+    Port.RxQueueSize = sizeof RxMemory;
+    Port.RxRingMemory = RingMemory;
+    Port.RxRingSize = sizeof RingMemory;
+    Port.UartIndex = 0;
+    Port.TickIncrementMs = 20;
+    Port.BusyLimit = 1000;
+  }
+};
 
 void Clear();
 BusLink NewLink();

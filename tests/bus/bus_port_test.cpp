@@ -17,27 +17,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace components = fakehost::components;
 
-// A port on UART 0 with generous queues; each test changes what it needs
-// before Add().
-struct TestPort {
-  alignas(4) uint8_t TxMemory[512];
-  alignas(4) uint8_t RxMemory[512];
-  alignas(4) uint8_t RingMemory[300];
-  BusPort Port{};
-
-  TestPort() {
-    Port.Enabled = 1;
-    Port.TxQueueMemory = TxMemory;
-    Port.TxQueueSize = sizeof TxMemory;
-    Port.RxQueueMemory = RxMemory;
-    Port.RxQueueSize = sizeof RxMemory;
-    Port.RxRingMemory = RingMemory;
-    Port.RxRingSize = sizeof RingMemory;
-    Port.UartIndex = 0;
-    Port.TickIncrementMs = 20;
-    Port.BusyLimit = 1000;
-  }
-};
+using bustest::TestPort;
 
 // What the callbacks saw.
 struct Log {
@@ -334,10 +314,13 @@ TEST_F(BusPortTest, ResponderAnswersAndSeesTheRecordAgain) {
     return BUS_PORT_DONE;
   };
   BusPort_Add(&T.Port);
-  Receive(Wire([](BusLink* K) { BusProto_SendPacket20(&bustest::Ops, K, 0x0010, 0x3411, 0x0300, 0x80FF, 0x8000007Fu); }));
+  Receive(Wire([](BusLink* K) {
+    BusProto_SendPacket20(&bustest::Ops, K, 0x0010, 0x3411, 0x0300, 0x80FF, 0x8000007Fu);
+  }));
   Poll(8);
   EXPECT_EQ(L.Steps, (std::vector<uint32_t>{0, 1}));
-  EXPECT_EQ(L.Records, (std::vector<std::string>{"20 0010 3411 0300 80ff 7f000080", "20 0010 3411 0300 80ff 7f000080"}));
+  const std::string Request = "20 0010 3411 0300 80ff 7f000080";
+  EXPECT_EQ(L.Records, (std::vector<std::string>{Request, Request}));
   EXPECT_EQ(components::UartSent(0), Wire([](BusLink* K) {
               BusProto_SendPacket20(&bustest::Ops, K, 0x3411, 0x0010, 0x0100, 0x80FF, 42);
             }));
