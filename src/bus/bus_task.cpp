@@ -4,6 +4,8 @@
 #include "bus/bus.h"
 #include "bus/test_support.h"
 
+#include "bus/bus_port.h"
+
 namespace {
 constexpr uint32_t BusWakeUpUs = 1000;
 }
@@ -21,4 +23,7 @@ Zvm_Error Bus_TickSekunde() { return ZVM_OK; }
 
 Zvm_Error Bus_StarteSendezyklus(int32_t) { return ZVM_OK; }
 
-void Bus_ResetForTest() { BusInputs_Reset(); }
+void Bus_ResetForTest() {
+  BusPort_ResetForTest();
+  BusInputs_Reset();
+}

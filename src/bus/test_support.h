@@ -7,3 +7,7 @@
 // bus.h
 // Test support: every device back to never heard of.
 void Bus_ResetForTest();
+
+// bus_port.h
+// Test support: no port, not initialised.
+void BusPort_ResetForTest();

@@ -1,0 +1,248 @@
+"""The peer codec against its golden vectors, and random packets of every
+version and both check modes between the peer and the controller's own codec
+(bus_codec_tool, named by BUS_CODEC_TOOL); the peer's roles against a
+stand-in for the host's serial-port bridge."""
+
+import io
+import os
+import random
+import socket
+import subprocess
+import sys
+import threading
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import buspeer  # noqa: E402
+
+READ_REQUEST = bytes.fromhex("aa 11 34 10 00 20 00 03 00 00 00 00 00 00 00 07")
+
+
+class GoldenVectors(unittest.TestCase):
+    def test_checks(self):
+        self.assertEqual(buspeer.crc7(b"123456789"), 0x75)
+        self.assertEqual(buspeer.sum7(b""), 0x7F)
+        self.assertEqual(buspeer.sum7(bytes([1, 2])), 0x7C)
+
+    def test_read_request(self):
+        self.assertEqual(buspeer.packet20(0x3411, 0x0010, 0x0300, 0, 0), READ_REQUEST)
+        (unit,) = buspeer.decode(READ_REQUEST)
+        self.assertEqual((unit.version, unit.dst, unit.src, unit.cmd, unit.id, unit.value),
+                         (0x20, 0x3411, 0x0010, 0x0300, 0, 0))
+
+    def test_refuses_what_the_line_cannot_carry(self):
+        for build in (lambda: buspeer.packet20(0x80, 0x10, 3, 0, 0),
+                      lambda: buspeer.packet20(0x10, 0x10, 0x0380, 0, 0),
+                      lambda: buspeer.header30(0x10, 0x10, 1, 4),
+                      lambda: buspeer.header30(0x10, 0x10, 32, 0),
+                      lambda: buspeer.packet20(0x10, 0x10, 3, 0, 1 << 32),
+                      lambda: buspeer.packet20(0x10, 0x10, 3, 0, 0, mode=2)):
+            with self.assertRaises(ValueError):
+                build()
+
+    def test_damage_and_resynchronisation(self):
+        packet = buspeer.packet10(0x0010, 0x6651, 0x0100, bytes(range(0x7E, 0x86)))
+        for position in range(1, len(packet)):
+            damaged = bytearray(packet)
+            damaged[position] ^= 0x01
+            units = buspeer.decode(bytes(damaged) + packet)
+            # Units before the damaged one, then the whole packet again.
+            before = 0 if position < 10 else 1 + (position - 10) // 6
+            self.assertEqual(len(units), before + 3, position)
+            self.assertEqual(units[before:], buspeer.decode(packet))
+
+    def test_command_line(self):
+        out = io.StringIO()
+        old, sys.stdout = sys.stdout, out
+        try:
+            self.assertEqual(buspeer.main(["encode", "20", "--dst", "0x3411", "--src", "0x10", "--cmd", "0x300"]), 0)
+            self.assertEqual(buspeer.main(["decode", READ_REQUEST.hex()]), 0)
+        finally:
+            sys.stdout = old
+        lines = out.getvalue().splitlines()
+        self.assertEqual(lines[0], READ_REQUEST.hex(" "))
+        self.assertEqual(lines[1], "20/0 3411 <- 0010 cmd 0300 id 0000 value 00000000")
+
+
+def random_address(rng):
+    return rng.randrange(0x80) | rng.randrange(0x80) << 8
+
+
+@unittest.skipUnless(os.environ.get("BUS_CODEC_TOOL"), "BUS_CODEC_TOOL names the controller's codec tool")
+class RoundTrip(unittest.TestCase):
+    """Both directions for random packets; the bytes of both sides must be
+    the same, too."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tool = subprocess.Popen([os.environ["BUS_CODEC_TOOL"]], stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, text=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tool.stdin.close()
+        cls.tool.wait(timeout=10)
+
+    def ask(self, line):
+        self.tool.stdin.write(line + "\n")
+        self.tool.stdin.flush()
+        lines = []
+        while True:
+            answer = self.tool.stdout.readline()
+            self.assertTrue(answer, "the codec tool ended")
+            answer = answer.rstrip("\n")
+            if answer == "end":
+                return lines
+            lines.append(answer)
+
+    @staticmethod
+    def expected_calls(units):
+        """The tool's text for each callback (see bus_link_spy)."""
+        calls = []
+        for u in units:
+            if u.version == 0x20:
+                calls.append("20 %04x %04x %x %04x %08x" % (u.dst, u.src, u.cmd, u.id, u.value))
+            else:
+                calls.append("%02x %04x %04x %x %d %d %s" % (u.version, u.dst, u.src, u.cmd, u.count, u.index,
+                                                             "-" if u.data is None else u.data.hex()))
+        return calls
+
+    def test_random_packets(self):
+        rng = random.Random(20261212)
+        for _ in range(400):
+            mode = rng.randrange(2)
+            dst, src = random_address(rng), random_address(rng)
+            version = rng.choice((0x10, 0x20, 0x30))
+            if version == 0x20:
+                cmd, ident, value = random_address(rng), rng.randrange(1 << 16), rng.randrange(1 << 32)
+                wire = buspeer.packet20(dst, src, cmd, ident, value, mode)
+                ours = self.ask("p20 %x %x %x %x %x %x" % (mode, dst, src, cmd, ident, value))
+            else:
+                width = 4 if version == 0x10 else 7
+                frames = rng.randrange(6 if version == 0x10 else 4)
+                cmd = random_address(rng) if version == 0x10 else rng.randrange(32)
+                data = bytes(rng.randrange(256) for _ in range(width * frames))
+                build = buspeer.packet10 if version == 0x10 else buspeer.packet30
+                wire = build(dst, src, cmd, data, mode)
+                tag = "%x" % (version >> 4)
+                ours = self.ask("h%s0 %x %x %x %x %x" % (tag, mode, dst, src, cmd, frames))
+                for i in range(frames):
+                    ours += self.ask("f%s0 %x %s" % (tag, mode, data[i * width:(i + 1) * width].hex()))
+            # Our transmitters send exactly the peer's bytes.
+            self.assertEqual(bytes.fromhex("".join(ours)), wire)
+            # Our receiver reads the peer's packet as the peer reads it.
+            units = buspeer.decode(wire)
+            self.assertEqual(self.ask("rx " + wire.hex()), self.expected_calls(units))
+
+    def test_port_layer_records(self):
+        """The port layer queues the peer's bytes (7-bit sum) and reads the
+        peer's packets into records."""
+        rng = random.Random(77)
+        for _ in range(200):
+            dst, src = random_address(rng), random_address(rng)
+            version = rng.choice((0x10, 0x20, 0x30))
+            if version == 0x20:
+                cmd, ident, value = random_address(rng), rng.randrange(1 << 16), rng.randrange(1 << 32)
+                wire = buspeer.packet20(dst, src, cmd, ident, value)
+                queued = self.ask("q20 %x %x %x %x %x" % (dst, src, cmd, ident, value))
+                record = "20 %04x %04x %04x %04x %s" % (dst, src, cmd, ident, value.to_bytes(4, "little").hex())
+            else:
+                width = 4 if version == 0x10 else 7
+                frames = rng.randrange(1, 6 if version == 0x10 else 4)
+                cmd = random_address(rng) if version == 0x10 else rng.randrange(32)
+                # A short last frame is padded with 0 on both sides.
+                data = bytes(rng.randrange(256) for _ in range(width * frames - rng.randrange(width)))
+                build = buspeer.packet10 if version == 0x10 else buspeer.packet30
+                wire = build(dst, src, cmd, data, count=frames)
+                padded = data + bytes(width * frames - len(data))
+                queued = self.ask("q%x0 %x %x %x %x %s" % (version >> 4, dst, src, cmd, frames, data.hex()))
+                command, extra = (cmd, frames) if version == 0x10 else (cmd | frames << 8, 0)
+                record = "%02x %04x %04x %04x %04x %s" % (version, dst, src, command, extra, padded.hex())
+            self.assertEqual(queued, [wire.hex()])
+            self.assertEqual(self.ask("prx " + wire.hex()), [record])
+
+
+class FakeBridge:
+    """Stands in for the host's serial-port bridge: one TCP peer on a
+    loopback port; records what the peer sends and plays bytes to it."""
+
+    def __init__(self):
+        self.server = socket.create_server(("127.0.0.1", 0))
+        self.port = self.server.getsockname()[1]
+        self.received = bytearray()
+        self.to_send = []
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        self.server.settimeout(5)
+        conn, _ = self.server.accept()
+        with conn:
+            for chunk in self.to_send:
+                conn.sendall(chunk)
+            conn.settimeout(0.5)
+            try:
+                while True:
+                    data = conn.recv(4096)
+                    if not data:
+                        break
+                    self.received += data
+            except socket.timeout:
+                pass
+        self.server.close()
+
+
+class PeerRoles(unittest.TestCase):
+    def run_peer(self, bridge, args):
+        out = io.StringIO()
+        old, sys.stdout = sys.stdout, out
+        try:
+            result = buspeer.main(args + ["--port", str(bridge.port), "--seconds", "0.3"])
+        finally:
+            sys.stdout = old
+        bridge.thread.join(timeout=5)
+        return result, out.getvalue()
+
+    def test_module_answers_packets_to_its_address(self):
+        bridge = FakeBridge()
+        poll = buspeer.packet10(0x6652, 0x3411, 0x0100, b"\x01\x00\x00\x00")
+        other = buspeer.packet10(0x6653, 0x3411, 0x0100, b"")
+        bridge.to_send = [other[:5], other[5:] + poll]
+        result, text = self.run_peer(bridge, ["module", "2", "--controller", "0x3411", "--inputs", "1000,0x80000001"])
+        self.assertEqual(result, 0)
+        self.assertEqual(bytes(bridge.received), buspeer.module_answer(2, 0x3411, [1000, 0x80000001]))
+        units = buspeer.decode(bytes(bridge.received))
+        self.assertEqual([u.data for u in units[1:]], [(1000).to_bytes(4, "little"), bytes([1, 0, 0, 0x80])])
+        self.assertIn("6652 <- 3411", text)
+
+    def test_room_controller_answers_its_poll(self):
+        bridge = FakeBridge()
+        bridge.to_send = [buspeer.header30(0x2163, 0x3411, 4, 0)]
+        frames = bytes(range(14))
+        result, _ = self.run_peer(bridge, ["room", "3", "--controller", "0x3411", "--frames", frames.hex()])
+        self.assertEqual(result, 0)
+        self.assertEqual(bytes(bridge.received), buspeer.packet30(0x0010, 0x2163, 5, frames))
+
+    def test_service_tool_reads_a_value(self):
+        bridge = FakeBridge()
+        bridge.to_send = [buspeer.packet20(0x0010, 0x3411, 0x0100, 0x1234, 0x59B49AC2)]
+        result, text = self.run_peer(bridge, ["read", "0x1234", "--controller", "0x3411"])
+        self.assertEqual(result, 0)
+        self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3411, 0x0010, 0x0300, 0x1234, 0))
+        self.assertEqual(text.strip(), "20/0 0010 <- 3411 cmd 0100 id 1234 value 59b49ac2")
+
+    def test_unreachable_port(self):
+        with socket.create_server(("127.0.0.1", 0)) as probe:
+            port = probe.getsockname()[1]
+        err = io.StringIO()
+        old, sys.stderr = sys.stderr, err
+        try:
+            self.assertEqual(buspeer.main(["monitor", "--port", str(port), "--seconds", "0.1"]), 1)
+        finally:
+            sys.stderr = old
+        self.assertIn("cannot reach", err.getvalue())
+
+
+if __name__ == "__main__":
+    unittest.main()

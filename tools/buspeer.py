@@ -1,0 +1,443 @@
+#!/usr/bin/env python3
+"""A device-bus peer: builds and reads bus packets, and plays an extension
+module, a room controller or a service tool on a serial port of the Java
+host (started with --uart-port P, serial port N listens on TCP P + N of
+127.0.0.1).
+
+Written from the wire format alone, as a second opinion on the controller's
+own code:
+
+  every packet starts with the sync byte 0xAA; every later byte is 7-bit;
+  fields are little-endian; data bytes go out with bit 7 cleared and the
+  cleared bits travel in a septet byte (bit i for data byte i);
+  byte 5 is the protocol byte: version 0x10, 0x20 or 0x30 plus the check
+  mode (0: 7-bit sum, (0x7F - sum) mod 128; 1: CRC-7, x^7 + x^3 + 1, start 0);
+  0x10: AA dst src 1m cmd(2) N chk, then N frames of 4 data, septet, chk;
+  0x20: AA dst src 2m cmd(2) id(2) value(4) septet chk;
+  0x30: AA dst src 3m (cmd | N << 5) chk, then N frames of 7 data, septet, chk.
+  A header check covers bytes 1 up to the check, a frame check the frame.
+
+Python 3 standard library only.
+
+  buspeer.py encode 20 --dst 0x3411 --src 0x0010 --cmd 0x0300 --id 0 --value 0
+  buspeer.py encode 10 --dst 0x0010 --src 0x6651 --cmd 0x0100 --data 0102030405060708
+  buspeer.py decode "aa 11 34 10 00 20 00 03 00 00 00 00 00 00 00 07"
+  buspeer.py monitor --port 4000
+  buspeer.py module 1 --port 4000 --controller 0x3411 --inputs 1000,2000
+  buspeer.py room 1 --port 4000 --controller 0x3411 --frames <28 hex digits>
+  buspeer.py read 0x1234 --port 4000 --controller 0x3411
+  buspeer.py write 0x1234 42 --port 4000 --controller 0x3411
+"""
+
+import argparse
+import socket
+import sys
+import time
+from collections import namedtuple
+
+SYNC = 0xAA
+SUM7, CRC7 = 0, 1
+
+# One decoded unit. Headers have index -1 and data None.
+Unit = namedtuple("Unit", "version mode dst src cmd count index data id value")
+
+
+def _unit(version, mode, dst, src, cmd, count=0, index=-1, data=None, id=0, value=0):
+    return Unit(version, mode, dst, src, cmd, count, index, data, id, value)
+
+
+# ---- Checks
+
+def crc7(data):
+    """CRC-7, generator x^7 + x^3 + 1, start 0, bit by bit, most significant
+    bit first."""
+    reg = 0
+    for byte in data:
+        for bit in range(7, -1, -1):
+            feedback = ((byte >> bit) & 1) ^ ((reg >> 6) & 1)
+            reg = (reg << 1) & 0x7F
+            if feedback:
+                reg ^= 0x09
+    return reg
+
+
+def sum7(data):
+    return (0x7F - sum(data)) % 128
+
+
+def check(data, mode):
+    return crc7(data) if mode == CRC7 else sum7(data)
+
+
+def check_ok(data, check_byte, mode):
+    if mode == CRC7:
+        return crc7(data) == check_byte
+    return (0xFF - sum(data) - check_byte) % 128 == 0
+
+
+# ---- Building packets
+
+def _u16(value):
+    if not 0 <= value <= 0xFFFF:
+        raise ValueError("16-bit field out of range: %r" % value)
+    return [value & 0xFF, value >> 8]
+
+
+def _seven_bit(name, raw):
+    for byte in raw:
+        if byte >= 0x80:
+            raise ValueError("%s has a byte 0x%02x above 0x7F, which the line cannot carry" % (name, byte))
+
+
+def _data(raw, mode):
+    """Data bytes with bit 7 cleared, their septet and the check."""
+    septet = 0
+    out = []
+    for i, byte in enumerate(raw):
+        if not 0 <= byte <= 0xFF:
+            raise ValueError("data byte out of range: %r" % byte)
+        if byte & 0x80:
+            septet |= 1 << i
+        out.append(byte & 0x7F)
+    out.append(septet)
+    return out + [check(out, mode)]
+
+
+def _start(dst, src, version, mode):
+    if mode not in (SUM7, CRC7):
+        raise ValueError("check mode must be 0 or 1")
+    fields = _u16(dst) + _u16(src)
+    _seven_bit("an address", fields)
+    return fields + [version | mode]
+
+
+def _chunks(data, size):
+    data = list(data)
+    return [(data[i:i + size] + [0] * size)[:size] for i in range(0, len(data), size)]
+
+
+def frame10(data, mode=SUM7):
+    if len(data) != 4:
+        raise ValueError("a version 0x10 frame holds 4 bytes")
+    return bytes(_data(data, mode))
+
+
+def frame30(data, mode=SUM7):
+    if len(data) != 7:
+        raise ValueError("a version 0x30 frame holds 7 bytes")
+    return bytes(_data(data, mode))
+
+
+def header10(dst, src, cmd, count, mode=SUM7):
+    if not 0 <= count <= 127:
+        raise ValueError("a version 0x10 packet has 0..127 frames")
+    body = _start(dst, src, 0x10, mode) + _u16(cmd) + [count]
+    _seven_bit("the command", body[5:7])
+    return bytes([SYNC] + body + [check(body, mode)])
+
+
+def packet10(dst, src, cmd, data=b"", mode=SUM7, count=None):
+    """Header and frames; data is cut into frames of 4 (the last padded
+    with 0). count overrides the header's frame count."""
+    frames = _chunks(data, 4)
+    out = header10(dst, src, cmd, len(frames) if count is None else count, mode)
+    return out + b"".join(frame10(f, mode) for f in frames)
+
+
+def packet20(dst, src, cmd, id, value, mode=SUM7):
+    if not 0 <= value <= 0xFFFFFFFF:
+        raise ValueError("value out of 32-bit range: %r" % value)
+    body = _start(dst, src, 0x20, mode) + _u16(cmd)
+    _seven_bit("the command", body[5:7])
+    raw = _u16(id) + list(value.to_bytes(4, "little"))
+    body += _data(raw, mode)[:-1]
+    return bytes([SYNC] + body + [check(body, mode)])
+
+
+def header30(dst, src, cmd, count, mode=SUM7):
+    if not 0 <= cmd <= 31 or not 0 <= count <= 3:
+        raise ValueError("a version 0x30 header takes command 0..31 and 0..3 frames")
+    body = _start(dst, src, 0x30, mode) + [cmd | count << 5]
+    return bytes([SYNC] + body + [check(body, mode)])
+
+
+def packet30(dst, src, cmd, data=b"", mode=SUM7, count=None):
+    frames = _chunks(data, 7)
+    out = header30(dst, src, cmd, len(frames) if count is None else count, mode)
+    return out + b"".join(frame30(f, mode) for f in frames)
+
+
+# ---- Reading packets
+
+class Receiver:
+    """Takes bytes as they arrive and returns the units completed by them.
+    A damaged unit ends its packet without a unit; the next sync byte starts
+    over. Units are collected whole and then looked at, header by header and
+    frame by frame."""
+
+    def __init__(self):
+        self.pending = None  # bytes of the unit being collected, None while out of step
+        self.packet = None   # (version, mode, dst, src, cmd, count) of a multi-frame packet
+        self.next_index = 0
+
+    def feed(self, data):
+        units = []
+        for byte in data:
+            unit = self._byte(byte)
+            if unit is not None:
+                units.append(unit)
+        return units
+
+    def _lose(self):
+        self.pending = None
+        self.packet = None
+
+    def _byte(self, byte):
+        if byte == SYNC:
+            self.pending = []
+            self.packet = None
+            return None
+        if byte & 0x80 or self.pending is None:
+            self._lose()
+            return None
+        self.pending.append(byte)
+        if self.packet is not None:
+            return self._frame()
+        return self._header()
+
+    def _header(self):
+        p = self.pending
+        if len(p) < 5:
+            return None
+        version, mode = p[4] & 0xF0, p[4] & 0x0F
+        if mode not in (SUM7, CRC7) or version not in (0x10, 0x20, 0x30):
+            self._lose()
+            return None
+        size = {0x10: 9, 0x20: 15, 0x30: 7}[version]
+        if len(p) < size:
+            return None
+        if not check_ok(p[:-1], p[-1], mode):
+            self._lose()
+            return None
+        dst = p[0] | p[1] << 8
+        src = p[2] | p[3] << 8
+        self.pending = []
+        if version == 0x20:
+            raw = p[7:13]
+            for i in range(6):
+                if p[13] >> i & 1:
+                    raw[i] |= 0x80
+            self.pending = None
+            return _unit(0x20, mode, dst, src, p[5] | p[6] << 8,
+                         id=raw[0] | raw[1] << 8, value=int.from_bytes(bytes(raw[2:6]), "little"))
+        if version == 0x10:
+            cmd, count = p[5] | p[6] << 8, p[7]
+        else:
+            cmd, count = p[5] & 0x1F, p[5] >> 5
+        self.packet = (version, mode, dst, src, cmd, count)
+        self.next_index = 0
+        if count == 0:
+            self._lose()
+        return _unit(version, mode, dst, src, cmd, count)
+
+    def _frame(self):
+        version, mode, dst, src, cmd, count = self.packet
+        width = 4 if version == 0x10 else 7
+        p = self.pending
+        if len(p) < width + 2:
+            return None
+        if not check_ok(p[:-1], p[-1], mode):
+            self._lose()
+            return None
+        raw = bytes(b | (0x80 if p[width] >> i & 1 else 0) for i, b in enumerate(p[:width]))
+        index = self.next_index
+        self.next_index += 1
+        self.pending = []
+        if self.next_index >= count:
+            self._lose()
+        return _unit(version, mode, dst, src, cmd, count, index, raw)
+
+
+def decode(data):
+    return Receiver().feed(data)
+
+
+def describe(unit):
+    if unit.version == 0x20:
+        return "20/%d %04x <- %04x cmd %04x id %04x value %08x" % (
+            unit.mode, unit.dst, unit.src, unit.cmd, unit.id, unit.value)
+    what = "header, %d frames" % unit.count if unit.index < 0 else "frame %d: %s" % (unit.index, unit.data.hex())
+    return "%02x/%d %04x <- %04x cmd %x %s" % (unit.version, unit.mode, unit.dst, unit.src, unit.cmd, what)
+
+
+# ---- A peer on a serial port of the host
+
+class Link:
+    """One TCP connection to a serial port of the host."""
+
+    def __init__(self, port, host="127.0.0.1", timeout=5.0):
+        self.sock = socket.create_connection((host, port), timeout=timeout)
+        self.receiver = Receiver()
+
+    def close(self):
+        self.sock.close()
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def units(self, seconds):
+        """Units received within the given time (stops early when the host
+        closes the connection)."""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return
+            self.sock.settimeout(left)
+            try:
+                data = self.sock.recv(4096)
+            except socket.timeout:
+                return
+            if not data:
+                return
+            yield from self.receiver.feed(data)
+
+
+def module_answer(number, controller, inputs, mode=SUM7):
+    """What extension module 1..5 answers: command 0x0100 with one frame per
+    input, each a 32-bit little-endian word."""
+    data = b"".join(int(v).to_bytes(4, "little") for v in inputs)
+    return packet10(controller, 0x6650 + number, 0x0100, data, mode)
+
+
+def room_answer(number, frames, mode=SUM7):
+    """What room controller 1..7 answers to a poll: command 5 with its
+    frames of 7 bytes, to any destination."""
+    return packet30(0x0010, 0x2160 + number, 5, frames, mode)
+
+
+def serve(link, address, answer, seconds, out):
+    """Answers every packet addressed to this peer (a header or a version
+    0x20 packet); returns the number of answers."""
+    answers = 0
+    for unit in link.units(seconds):
+        out.write(describe(unit) + "\n")
+        if unit.dst == address and unit.index < 0:
+            reply = answer(unit)
+            if reply:
+                link.send(reply)
+                answers += 1
+    return answers
+
+
+def request(link, packet, me, seconds):
+    """Sends a request and returns the first version 0x20 packet addressed
+    to this peer, or None."""
+    link.send(packet)
+    for unit in link.units(seconds):
+        if unit.version == 0x20 and unit.dst == me:
+            return unit
+    return None
+
+
+# ---- Command line
+
+def _int(text):
+    return int(text, 0)
+
+
+def _hex(text):
+    return bytes.fromhex(text.replace(" ", ""))
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = parser.add_subparsers(dest="what", required=True)
+
+    enc = sub.add_parser("encode", help="print a packet as hex")
+    enc.add_argument("version", choices=["10", "20", "30"])
+    enc.add_argument("--dst", type=_int, required=True)
+    enc.add_argument("--src", type=_int, required=True)
+    enc.add_argument("--cmd", type=_int, required=True)
+    enc.add_argument("--id", type=_int, default=0)
+    enc.add_argument("--value", type=_int, default=0)
+    enc.add_argument("--data", type=_hex, default=b"")
+    enc.add_argument("--mode", type=int, choices=[0, 1], default=0)
+
+    dec = sub.add_parser("decode", help="print the units of hex bytes")
+    dec.add_argument("hex")
+
+    for name in ("monitor", "module", "room", "read", "write"):
+        p = sub.add_parser(name)
+        p.add_argument("--port", type=int, required=True, help="TCP port of the serial port")
+        p.add_argument("--seconds", type=float, default=10.0)
+        p.add_argument("--mode", type=int, choices=[0, 1], default=0)
+        if name != "monitor":
+            p.add_argument("--controller", type=_int, required=True, help="the controller's bus address")
+        if name in ("module", "room"):
+            p.add_argument("number", type=int)
+        if name == "module":
+            p.add_argument("--inputs", default="0,0,0,0,0,0", help="input words, comma separated")
+        if name == "room":
+            p.add_argument("--frames", type=_hex, default=bytes(14), help="frame bytes (7 per frame)")
+        if name in ("read", "write"):
+            p.add_argument("id", type=_int)
+            p.add_argument("--sub", type=_int, default=0, help="sub-index, the command's low byte")
+            p.add_argument("--me", type=_int, default=0x0010, help="this tool's bus address")
+        if name == "write":
+            p.add_argument("value", type=_int)
+
+    args = parser.parse_args(argv)
+    out = sys.stdout
+    try:
+        if args.what == "encode":
+            if args.version == "10":
+                packet = packet10(args.dst, args.src, args.cmd, args.data, args.mode)
+            elif args.version == "20":
+                packet = packet20(args.dst, args.src, args.cmd, args.id, args.value, args.mode)
+            else:
+                packet = packet30(args.dst, args.src, args.cmd, args.data, args.mode)
+            out.write(packet.hex(" ") + "\n")
+            return 0
+        if args.what == "decode":
+            for unit in decode(_hex(args.hex)):
+                out.write(describe(unit) + "\n")
+            return 0
+    except ValueError as error:
+        sys.stderr.write("buspeer: %s\n" % error)
+        return 2
+
+    try:
+        link = Link(args.port)
+    except OSError as error:
+        sys.stderr.write("buspeer: cannot reach 127.0.0.1:%d: %s\n" % (args.port, error))
+        return 1
+    try:
+        if args.what == "monitor":
+            for unit in link.units(args.seconds):
+                out.write(describe(unit) + "\n")
+            return 0
+        if args.what == "module":
+            inputs = [_int(v) for v in args.inputs.split(",") if v]
+            reply = module_answer(args.number, args.controller, inputs, args.mode)
+            serve(link, 0x6650 + args.number, lambda unit: reply, args.seconds, out)
+            return 0
+        if args.what == "room":
+            reply = room_answer(args.number, args.frames, args.mode)
+            serve(link, 0x2160 + args.number, lambda unit: reply if unit.cmd == 4 else None, args.seconds, out)
+            return 0
+        cmd = (0x0300 if args.what == "read" else 0x0200) | (args.sub & 0xFF)
+        value = 0 if args.what == "read" else args.value & 0xFFFFFFFF
+        answer = request(link, packet20(args.controller, args.me, cmd, args.id, value, args.mode), args.me,
+                         args.seconds)
+        if answer is None:
+            sys.stderr.write("buspeer: no answer\n")
+            return 1
+        out.write(describe(answer) + "\n")
+        return 0
+    finally:
+        link.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
