@@ -26,7 +26,7 @@ static_assert(Relais_FirstNumber == 1 && Ausgang_FirstNumber == 1 && Aktor_First
 
 // The members of the objects (RelaisWert, SensorWert, SensorDruckWert, ...)
 // and their reads and raw writes (Value_GetMember, Value_SetMemberRaw) come
-// from core/named_values.h.
+// from values/named_values.h.
 
 // What relays and signal outputs have alike: their members by the value ids'
 // distance from each object's root.

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
-constexpr int ZCC_ANZAHL_SENSOREN = 78;
-constexpr int ZCC_ANZAHL_RELAIS = 46;
-constexpr int ZCC_ANZAHL_AUSGAENGE = 4;
+#include "values/named_values.h"
+
+// One slot per sensor, relay and signal output of the value list.
+constexpr int ZCC_ANZAHL_SENSOREN = Sensor_LastNumber;
+constexpr int ZCC_ANZAHL_RELAIS = Relais_LastNumber;
+constexpr int ZCC_ANZAHL_AUSGAENGE = Ausgang_LastNumber;
 constexpr int ZCC_MAX_SENSORVERBINDUNGEN = 256;
 constexpr int ZCC_MAX_RELAISVERBINDUNGEN = 60;
 constexpr int ZCC_MAX_AUSGANGSVERBINDUNGEN = 4;

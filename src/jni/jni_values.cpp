@@ -1,6 +1,6 @@
 // The host's value and storage functions of the Controller class: the
 // arrays are checked and taken apart here, the work is the controller's
-// (core/host_transfer.h). Counts are cut to the arrays, a count of 0 or less
+// (app/host_transfer.h). Counts are cut to the arrays, a count of 0 or less
 // does nothing and a null array is refused, so no call reads or writes past
 // an array. The work runs while the kernel idles.
 #include <jni.h>

@@ -3,7 +3,7 @@
 // the memory card).
 //
 // The operations that reach the host are implemented by the JNI binding
-// (platform/jni/jni_components.cpp) and by the fake hosts of the tests; what
+// (jni/jni_components.cpp) and by the fake hosts of the tests; what
 // both need (frame-buffer sizes, storage budget and geometry, the transmit
 // ring buffers, the button set, the operations this platform lacks) is
 // implemented once in platform/components.cpp.

@@ -13,28 +13,31 @@
 
 namespace {
 
-// Computed values that read 0 (besides EinheitenSelector).
-constexpr ValueId ZeroIds[] = {2, 90, 7091, 7092, 19944, 19945, 19946, 19962};
+// Computed values that read 0 (besides EinheitenSelector), and three ids the
+// value list has no value for, which read 0 as well.
+constexpr ValueId ZeroIds[] = {Id_WsuMenu_Ueberschrift, 90, 7091, 7092, Id_Softwareartikelnummer,
+                               Id_Buildversion, Id_ShortChangesetId, Id_Produktionstest_SystemzeitSekunden};
 
 // Where the readings lie within the value blocks of the sensor views (ids
 // after the view's root).
-constexpr ValueId SensorTemperature = 4;        // Sensor_#_Wert (temperature alias)
-constexpr ValueId FlowReading = 4;              // SensorVolumenstrom_#_Wert (flow alias)
-constexpr ValueId FlowTotal = 10;               // SensorVolumenstrom_#_TotalWert (volume alias)
-constexpr ValueId SwitchState = 2;              // SensorSchalter_#_Wert
-constexpr ValueId IrradiationReading = 1;       // SensorEinstrahlung_Regler_S20_Wert
-constexpr ValueId PressureReading = 2;          // SensorDruck_#_Wert (pressure alias)
-constexpr ValueId HumidityReading = 2;          // SensorLuftfeuchtigkeit_#_Wert
-constexpr ValueId RelayLevel = 4;               // Relais_#_Wert, Ausgang_Regler_A#_Wert
+constexpr auto SensorTemperature = static_cast<ValueId>(SensorWert::Wert);
+constexpr auto FlowReading = static_cast<ValueId>(SensorVolumenstromWert::Wert);
+constexpr auto FlowTotal = static_cast<ValueId>(SensorVolumenstromWert::TotalWert);
+constexpr auto SwitchState = static_cast<ValueId>(SensorSchalterWert::Wert);
+constexpr auto IrradiationReading = static_cast<ValueId>(SensorEinstrahlungWert::Wert);
+constexpr auto PressureReading = static_cast<ValueId>(SensorDruckWert::Wert);
+constexpr auto HumidityReading = static_cast<ValueId>(SensorLuftfeuchtigkeitWert::Wert);
+constexpr auto RelayLevel = static_cast<ValueId>(RelaisWert::Wert);
+static_assert(RelayLevel == static_cast<ValueId>(AusgangWert::Wert), "relays and outputs keep their level alike");
 
 // Blocks of value ids per object: a value belongs to the object whose block
 // starts at or below it.
-constexpr ValueId SensorBlock = 17;
-constexpr ValueId RelayBlock = 14;
-constexpr ValueId OutputBlock = 15;
-constexpr int32_t SensorCount = 78;
-constexpr int32_t RelayCount = 46;
-constexpr int32_t OutputCount = 4;
+constexpr ValueId SensorBlock = Sensor_Ids[1] - Sensor_Ids[0];
+constexpr ValueId RelayBlock = Relais_Ids[1] - Relais_Ids[0];
+constexpr ValueId OutputBlock = Ausgang_Ids[1] - Ausgang_Ids[0];
+constexpr int32_t SensorCount = Sensor_LastNumber;
+constexpr int32_t RelayCount = Relais_LastNumber;
+constexpr int32_t OutputCount = Ausgang_LastNumber;
 
 // The relay settings group: manual mode at byte 2, option bits at byte 4
 // (bit 0 speed control); the signal output's option bit 2 is its speed

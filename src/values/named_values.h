@@ -1,5 +1,5 @@
 // Values named in code. The value list fixes every id, so the generator
-// writes them as constants (core/value_ids_gen.h): Id_<name> for a value of
+// writes them as constants (values/value_ids_gen.h): Id_<name> for a value of
 // no numbered family, and for each numbered family (a name with '#', or an
 // object) the first id of every instance, its members' distances from it
 // (enum class <Family>Wert) and Value_IdOf(Number, <Family>Wert::Member).

@@ -1,6 +1,6 @@
 // Format functions of the range callbacks that the value formats call. The
 // text functions of the enumerated types are generated from data/formats
-// (core/formats_gen.h).
+// (values/formats_gen.h).
 #pragma once
 
 #include <cstdint>

@@ -21,10 +21,10 @@ namespace {
 constexpr ValueId TwinReferenceBelow = 18;
 constexpr ValueId TwinRelayBelow = 25;
 
-constexpr int32_t SensorCount = 78;
-constexpr int32_t RelayCount = 46;
-constexpr int32_t OutputCount = 4;
-constexpr int32_t WeeklyTimerCount = 50;
+constexpr int32_t SensorCount = Sensor_LastNumber;
+constexpr int32_t RelayCount = Relais_LastNumber;
+constexpr int32_t OutputCount = Ausgang_LastNumber;
+constexpr int32_t WeeklyTimerCount = Wsu_LastNumber;
 
 // Heat sources of a heating demand: the block group in the high half.
 constexpr uint32_t GroupHeatingFunctions = 5;

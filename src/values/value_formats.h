@@ -5,7 +5,7 @@
 //
 // A format callback takes (id, value, flags) and appends; the families of
 // number formatters, unit-picking formatters and enumerated types are
-// generated from data/formats (declared in core/formats_gen.h), the rest is
+// generated from data/formats (declared in values/formats_gen.h), the rest is
 // here.
 #pragma once
 
