@@ -4,6 +4,8 @@
 
 #include "core/controller.h"
 #include "framework/zcc_umgebung.h"
+#include "ui/display_output.h"
+#include "ui/gfx.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 
@@ -21,6 +23,10 @@ Arbeitskopie Kopie;
 Zvm_Error Anzeige_Initialisiere() {
   Menu_CreateQueue();
   Menu_InstallLoop(Controller_GetEventTimerGroup());
+  // No page draws yet: the display gets a clear frame (inverted by the
+  // setting) in place of the host's empty one.
+  Gfx_Clear();
+  Anzeige_GibBildAus();
   return ZVM_OK;
 }
 

@@ -107,20 +107,16 @@ class Generator(unittest.TestCase):
         self.assert_fails(self.tables(texts="\n".join([HEADER, row("Nein", changed), row("Ja", YES)])),
                           "record Nein, en: 32 characters, the text line holds 31")
 
-    def test_more_accented_letters_than_the_fonts_hold_fail(self):
-        def accented(text):
-            return {c for c in text if 0xC0 <= ord(c) <= 382 and c.isalpha()}
-        used = set().union(*(accented(text) for text in NO + YES + NAMES))
-        spare = [chr(code) for code in range(0xC0, 383) if chr(code).isalpha() and chr(code) not in used]
-
-        def with_letters(count):
-            extra = spare[:count - len(used)]
-            rows = [HEADER, row("Nein", NO), row("Ja", YES)] + [row(f"T{i}", [c] * 17) for i, c in enumerate(extra)]
-            return self.tables(texts="\n".join(rows))
-
-        result, _ = self.run_generator(with_letters(62))
+    def test_letters_outside_the_fonts_coverage_fail(self):
+        # The fonts hold the accented letters of data/fonts/coverage.txt and no others.
+        for character, code in [("ď", "U+010F"), ("Ř", "U+0158"), ("ё", "U+0451")]:
+            changed = YES.copy()
+            changed[7] = "Ano" + character
+            self.assert_fails(self.tables(texts="\n".join([HEADER, row("Nein", NO), row("Ja", changed)])),
+                              f"record Ja, cz: the fonts have no {character!r} ({code})")
+        result, _ = self.run_generator(self.tables(texts="\n".join(
+            [HEADER, row("Nein", NO), row("Ja", YES), row("Buchstaben", ["ÁÄÇÎÖÚÜßÉÍÓŠŽŞİôòšžč"] * 17)])))
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assert_fails(with_letters(63), "63 accented letters, the fonts hold 62")
 
     def test_faulty_lists_fail(self):
         self.assert_fails(self.tables(lists="JaNein\t0\tNein\nJaNein\t1\tJaa"), "list JaNein: member 1 names no record (Jaa)")
