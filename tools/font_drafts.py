@@ -13,8 +13,9 @@ How the drafts come about:
   symbols, and the marks (acute, caron, ring, ...);
 - accented letters are composed from a base letter and its marks (the Unicode
   decomposition names both); Cyrillic letters with a Latin or Greek twin copy it;
-- the medium font (16, 13) stretches the small one: two rows are doubled, so
-  capitals grow from 7 to 9 rows and small letters from 5 to 6;
+- the medium font (16, 13) stretches the small one: two rows are doubled
+  (straight stretches where the letter has them), so capitals grow from 7 to
+  9 rows and small letters from 5 to 6;
 - the large font (21, 17) doubles the small one with Scale2x (which smooths the
   diagonals) and places the capitals' marks again, two rows high, above them;
 - the digits font (5, 5) is drawn here whole.
@@ -204,7 +205,6 @@ ACCENTED = ("ÁÄÇÎÖÚÜàáâãäåçèéêìíîñóõöùúüýăąćČč�
 SMALL, MEDIUM, LARGE = "small", "medium", "large"
 LAYOUT = {SMALL: (14, 11), MEDIUM: (16, 13), LARGE: (21, 17)}
 BODY_TOP = 4          # font row of body row 0 in the small font
-MEDIUM_ROWS = [0, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13]   # small row of each medium row
 LARGE_SHIFT = 5       # large row r is row r + 5 of the doubled small glyph
 
 
@@ -291,9 +291,28 @@ def small_glyph(ch):
     return compose(ch, small_base, lambda p: p, 2, 4, 11)
 
 
+def doubled_row(glyph, candidates):
+    """The row to double: the first candidate that repeats a neighbour (a
+    straight stretch), else the first candidate."""
+    for row in candidates:
+        if glyph[row] == glyph[row - 1] or glyph[row] == glyph[row + 1]:
+            return row
+    return candidates[0]
+
+
 def medium_glyph(ch):
     glyph = small_glyph(ch)
-    return None if glyph is None else [glyph[r][:] for r in MEDIUM_ROWS]
+    if glyph is None:
+        return None
+    # Capitals grow from 7 to 9 rows, small letters from 5 to 6: one row in
+    # the upper and one in the lower half is doubled.
+    upper, lower = doubled_row(glyph, [5, 6, 4]), doubled_row(glyph, [9, 8, 7])
+    rows = []
+    for r in range(14):
+        rows.append(glyph[r][:])
+        if r in (upper, lower):
+            rows.append(glyph[r][:])
+    return rows
 
 
 def scale2x(glyph):
@@ -378,9 +397,13 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True)
     parser.add_argument("--force", action="store_true")
+    parser.add_argument("--fonts", default="small,medium,large,digits", help="the fonts to write")
     arguments = parser.parse_args(argv)
+    wanted = arguments.fonts.split(",")
     makers = {SMALL: small_glyph, MEDIUM: medium_glyph, LARGE: large_glyph}
     for name, make in makers.items():
+        if name not in wanted:
+            continue
         path = os.path.join(arguments.out, f"{name}.font")
         if os.path.exists(path) and not arguments.force:
             print(f"{path} exists; the font files are edited by hand (use --force)", file=sys.stderr)
@@ -396,6 +419,8 @@ def main(argv):
                 return 1
             glyphs.append((code, text_rows(glyph)))
         write_font(path, name, *LAYOUT[name], glyphs)
+    if "digits" not in wanted:
+        return 0
     digits = [(ord(c), [row + "." for row in DIGITS[c].split()]) for c in sorted(DIGITS)]
     path = os.path.join(arguments.out, "digits.font")
     if os.path.exists(path) and not arguments.force:
