@@ -7,16 +7,20 @@ names the fault, and generates from sound ones.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generator_case import GeneratorCase  # noqa: E402
 
 GENERATOR = None
 DATA = None
 
 
-class Generator(unittest.TestCase):
+class Generator(GeneratorCase):
+    output = "fonts.cpp"
+
     def copy(self):
         folder = tempfile.mkdtemp()
         for name in os.listdir(DATA):
@@ -30,19 +34,6 @@ class Generator(unittest.TestCase):
         self.assertIn(old, text)
         with open(path, "w", encoding="utf-8") as handle:
             handle.write(text.replace(old, new, 1))
-
-    def run_generator(self, folder):
-        out = tempfile.mkdtemp()
-        result = subprocess.run([sys.executable, GENERATOR, "--data", folder, "--out", out],
-                                capture_output=True, text=True)
-        return result, out
-
-    def assert_fails(self, folder, *messages):
-        result, out = self.run_generator(folder)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        for message in messages:
-            self.assertIn(message, result.stderr)
-        self.assertFalse(os.path.exists(os.path.join(out, "fonts.cpp")))
 
     def test_the_project_fonts_generate(self):
         result, out = self.run_generator(DATA)
@@ -106,4 +97,5 @@ class Generator(unittest.TestCase):
 
 if __name__ == "__main__":
     GENERATOR, DATA = sys.argv[1], sys.argv[2]
+    GeneratorCase.generator = GENERATOR
     unittest.main(argv=sys.argv[:1])

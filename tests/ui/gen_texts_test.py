@@ -6,10 +6,12 @@ fault, and generates from sound ones.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generator_case import GeneratorCase  # noqa: E402
 
 GENERATOR = None
 DATA = None
@@ -26,7 +28,9 @@ def row(name, texts):
     return "\t".join([name] + texts)
 
 
-class Generator(unittest.TestCase):
+class Generator(GeneratorCase):
+    output = "texts.cpp"
+
     def tables(self, texts=None, lists=None, languages=None, codes=None):
         """A data folder: the given files, sound defaults for the others."""
         folder = tempfile.mkdtemp()
@@ -42,19 +46,6 @@ class Generator(unittest.TestCase):
             with open(os.path.join(folder, name), "wb") as handle:
                 handle.write(data)
         return folder
-
-    def run_generator(self, folder):
-        out = tempfile.mkdtemp()
-        result = subprocess.run([sys.executable, GENERATOR, "--data", folder, "--out", out],
-                                capture_output=True, text=True)
-        return result, out
-
-    def assert_fails(self, folder, *messages):
-        result, out = self.run_generator(folder)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        for message in messages:
-            self.assertIn(message, result.stderr)
-        self.assertFalse(os.path.exists(os.path.join(out, "texts.cpp")))
 
     def test_sound_tables_generate_records_and_lists(self):
         result, out = self.run_generator(self.tables())
@@ -132,4 +123,5 @@ class Generator(unittest.TestCase):
 
 if __name__ == "__main__":
     GENERATOR, DATA = sys.argv[1], sys.argv[2]
+    GeneratorCase.generator = GENERATOR
     unittest.main(argv=sys.argv[:1], verbosity=1)
