@@ -26,9 +26,10 @@ Frame CurrentFrame() {
 // A pixel by the colour rule. Negative coordinates are off the display; a
 // column past the width lands in the next page, and the byte bound keeps
 // everything inside the frame.
-void Plot(const Frame& F, int32_t X, int32_t Y, uint8_t Colour) {
+// Coordinates are 64-bit so that a position plus an offset cannot overflow.
+void Plot(const Frame& F, int64_t X, int64_t Y, uint8_t Colour) {
   if ((Colour & 0x0F) == 0 || X < 0 || Y < 0) return;
-  int64_t Index = static_cast<int64_t>(Y / 8) * F.Width + X;
+  int64_t Index = (Y / 8) * F.Width + X;
   if (Index >= F.Size) return;
   uint8_t Bit = static_cast<uint8_t>(1u << (Y % 8));
   if ((Colour & 0x80) != 0) {
@@ -40,11 +41,11 @@ void Plot(const Frame& F, int32_t X, int32_t Y, uint8_t Colour) {
 
 // Columns past the frame's last byte draw nothing, so a run is cut there
 // rather than walked pixel by pixel.
-int32_t ColumnLimit(const Frame& F, int32_t X, int32_t W) {
+int64_t ColumnLimit(const Frame& F, int32_t X, int32_t W) {
   if (W <= 0) return 0;
-  int64_t Last = static_cast<int64_t>(F.Size) - (X < 0 ? 0 : X);
+  const int64_t Last = int64_t{F.Size} - (X < 0 ? 0 : X);
   if (Last < 0) return 0;
-  return W < Last ? W : static_cast<int32_t>(Last);
+  return W < Last ? W : Last;
 }
 
 // Run-length packets of one bitmap, row by row.
@@ -59,14 +60,14 @@ void DrawRunLength(const Frame& F, int32_t X, int32_t Y, const Bitmap* Image) {
       if (Count != 0) {
         uint8_t Colour = Data[At + 1];
         for (uint32_t I = 0; I < Count; ++I, ++Column) {
-          if (Column < Image->Width) Plot(F, X + static_cast<int32_t>(Column), Y + static_cast<int32_t>(Row), Colour);
+          if (Column < Image->Width) Plot(F, int64_t{X} + Column, int64_t{Y} + Row, Colour);
         }
         At += 2;
       } else {
         uint8_t Literal = Data[At + 1];
         for (uint32_t I = 0; I < Literal; ++I, ++Column) {
           if (Column < Image->Width) {
-            Plot(F, X + static_cast<int32_t>(Column), Y + static_cast<int32_t>(Row), Data[At + 2 + I]);
+            Plot(F, int64_t{X} + Column, int64_t{Y} + Row, Data[At + 2 + I]);
           }
         }
         At += 2u + Literal;
@@ -76,15 +77,22 @@ void DrawRunLength(const Frame& F, int32_t X, int32_t Y, const Bitmap* Image) {
   }
 }
 
+// A text's next glyph position; past the coordinate range it stays off the
+// display rather than wrapping round to the other side.
+int32_t Shifted(int32_t X, int32_t Width) {
+  const int64_t At = int64_t{X} + Width;
+  return At > INT32_MAX ? INT32_MAX : static_cast<int32_t>(At);
+}
+
 }  // namespace
 
 void Gfx_SetPixel(int32_t X, int32_t Y, uint8_t Colour) { Plot(CurrentFrame(), X, Y, Colour); }
 
 void Gfx_FillRect(int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Colour) {
   Frame F = CurrentFrame();
-  int32_t Columns = ColumnLimit(F, X, W);
-  for (int32_t Row = Y; H > 0 && Row < Y + H && Row < F.Height; ++Row) {
-    for (int32_t Column = 0; Column < Columns; ++Column) Plot(F, X + Column, Row, Colour);
+  const int64_t Columns = ColumnLimit(F, X, W);
+  for (int64_t Row = Y; H > 0 && Row < int64_t{Y} + H && Row < F.Height; ++Row) {
+    for (int64_t Column = 0; Column < Columns; ++Column) Plot(F, X + Column, Row, Colour);
   }
   Gfx_MarkDirty();
 }
@@ -92,13 +100,14 @@ void Gfx_FillRect(int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Colour) {
 void Gfx_DrawRect(int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Colour) {
   Frame F = CurrentFrame();
   if (W > 0 && H > 0) {
-    for (int32_t Row = Y; Row < Y + H && Row < F.Height; ++Row) {
+    const int64_t Right = int64_t{X} + W - 1, Bottom = int64_t{Y} + H - 1;
+    for (int64_t Row = Y; Row <= Bottom && Row < F.Height; ++Row) {
       Plot(F, X, Row, Colour);
-      Plot(F, X + W - 1, Row, Colour);
+      Plot(F, Right, Row, Colour);
     }
-    for (int32_t Column = X; Column < X + W && Column < F.Width; ++Column) {
+    for (int64_t Column = X; Column <= Right && Column < F.Width; ++Column) {
       Plot(F, Column, Y, Colour);
-      Plot(F, Column, Y + H - 1, Colour);
+      Plot(F, Column, Bottom, Colour);
     }
   }
   Gfx_MarkDirty();
@@ -156,8 +165,7 @@ void Gfx_DrawBitmap(int32_t X, int32_t Y, const Bitmap* Image) {
   if (Image->Format == 0) {
     for (uint32_t Row = 0; Row < Image->Height; ++Row) {
       for (uint32_t Column = 0; Column < Image->Width; ++Column) {
-        Plot(F, X + static_cast<int32_t>(Column), Y + static_cast<int32_t>(Row),
-             Image->Data[static_cast<size_t>(Row) * Image->Width + Column]);
+        Plot(F, int64_t{X} + Column, int64_t{Y} + Row, Image->Data[static_cast<size_t>(Row) * Image->Width + Column]);
       }
     }
   } else if (Image->Format == 1 || Image->Format == 2) {
@@ -176,7 +184,7 @@ void Gfx_DrawBits(int32_t X, int32_t Y, const uint32_t* Bits, int32_t W, int32_t
     for (int32_t Column = 0; Column < W; ++Column) {
       const int64_t I = static_cast<int64_t>(Row) * W + Column;
       const bool On = ((Bits[I / 32] >> (I % 32)) & 1u) != 0;
-      Plot(F, X + Column, Y + Row, On ? Set : GFX_LIGHT);
+      Plot(F, int64_t{X} + Column, int64_t{Y} + Row, On ? Set : GFX_LIGHT);
     }
   }
   Gfx_MarkDirty();
@@ -188,7 +196,7 @@ int32_t Gfx_DrawText(const uint16_t* Text, const Font* TextFont, int32_t X, int3
   for (; *Text != 0; ++Text) {
     const Bitmap* Glyph = Font_FindGlyph(TextFont, *Text);
     if (Glyph == nullptr) continue;
-    Gfx_DrawBitmap(X + Width, Y, Glyph);
+    Gfx_DrawBitmap(Shifted(X, Width), Y, Glyph);
     Width += static_cast<int32_t>(Glyph->Width);
   }
   Gfx_MarkDirty();
@@ -203,7 +211,7 @@ int32_t Gfx_DrawTextUtf8(const char* Text, const Font* TextFont, int32_t X, int3
        Character = Zvm_Utf8_Decode(Text, &Index)) {
     const Bitmap* Glyph = Font_FindGlyph(TextFont, Character);
     if (Glyph == nullptr) continue;
-    Gfx_DrawBitmap(X + Width, Y, Glyph);
+    Gfx_DrawBitmap(Shifted(X, Width), Y, Glyph);
     Width += static_cast<int32_t>(Glyph->Width);
   }
   Gfx_MarkDirty();

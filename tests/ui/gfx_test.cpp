@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -60,8 +62,13 @@ TEST_F(GfxTest, NothingIsWrittenOutsideTheFrame) {
     Gfx_DrawRect(C.X, C.Y, C.W, C.H, 15);
     Gfx_DrawBitmap(C.X, C.Y, &Bmp_SystemWarning);
     Gfx_DrawTextUtf8("Wärme", &Font_Large, C.X, C.Y);
-    Gfx_DrawLine(C.X, C.Y, C.X + C.W, C.Y + C.H, 15);
+    const auto Beyond = [](int32_t V, int32_t D) {
+      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{V} + D, INT32_MIN, INT32_MAX));
+    };
+    Gfx_DrawLine(C.X, C.Y, Beyond(C.X, C.W), Beyond(C.Y, C.H), 15);
   }
+  // A line from far off to far off across the display.
+  Gfx_DrawLine(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 15);
   EXPECT_TRUE(std::equal(Behind.begin(), Behind.end(), Frame() + 1024));
   // Off to the left and above: nothing at all.
   Gfx_Clear();
@@ -69,6 +76,11 @@ TEST_F(GfxTest, NothingIsWrittenOutsideTheFrame) {
   Gfx_FillRect(10, -8, 3, 8, 15);
   Gfx_DrawBitmap(-16, -16, &Bmp_SystemWarning);
   EXPECT_EQ(Ink(), 0);
+  // The far line crosses the display on its diagonal; nothing is drawn off it.
+  Gfx_DrawLine(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 15);
+  EXPECT_TRUE(Dark(0, 0) && Dark(63, 63));
+  EXPECT_EQ(Ink(), 64);
+  Gfx_Clear();
   // Partly off to the left or above: only the part on the display.
   Gfx_FillRect(-2, -2, 4, 4, 15);
   EXPECT_EQ(Ink(), 4);
