@@ -7,16 +7,15 @@ enumerated texts from the tables in data/texts (see data/texts/README.md).
 writes <dir>/texts.h and <dir>/texts.cpp. Every fault in the tables ends the
 run with status 1 and one line per fault naming the file, the line and the
 record: a record without a language, a duplicate name, bytes that are not
-UTF-8, a character the display fonts cannot draw, a text longer than the text
-line, more accented letters than the fonts hold, a list member twice or a list
-entry without its text.
+UTF-8, a character the display fonts cannot draw (data/fonts/coverage.txt), a
+text longer than the text line, a list member twice or a list entry without
+its text.
 """
 
 import argparse
 import os
 import re
 import sys
-import unicodedata
 
 # The language order of every text record; the C++ side indexes by it.
 LANGUAGES = ["de", "en", "fr", "es", "it", "fi", "nl", "cz", "sv", "bg", "hr", "pl", "ro", "ru", "pt", "tr", "hu"]
@@ -24,13 +23,23 @@ LANGUAGES = ["de", "en", "fr", "es", "it", "fi", "nl", "cz", "sv", "bg", "hr", "
 # The text line holds this many characters before its terminator.
 LINE_CHARACTERS = 31
 
-# The three text fonts hold 62 accented Latin letters (code points up to 382)
-# besides ASCII, a few signs, the Greek capital delta, most Cyrillic letters
-# and two symbols; a character outside them is not drawn.
-ACCENTED_LETTERS_IN_FONTS = 62
-ASCII_NOT_IN_FONTS = set('"$&@\\^`|')
-SIGNS_IN_FONTS = {0x00A1, 0x00AA, 0x00B0, 0x00B2, 0x00B3, 0x00BA, 0x0394, 0x2713, 0x276F}
-CYRILLIC_NOT_IN_FONTS = {0x0416, 0x0419, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042E}
+# The characters the three text fonts draw, one code point a line; a
+# character outside them is not drawn. gen_fonts.py checks the fonts against
+# the same file.
+DEFAULT_COVERAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "fonts", "coverage.txt")
+_coverage = None
+
+
+def load_coverage(path=DEFAULT_COVERAGE):
+    global _coverage
+    codes = set()
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                codes.add(int(line.split()[0].replace("U+", ""), 16))
+    _coverage = codes
+
 
 NAME = re.compile(r"^[A-Za-z][A-Za-z0-9_]*$")
 
@@ -48,18 +57,10 @@ class Faults:
         self.lines.append(f"{where}: {message}")
 
 
-def is_accented_letter(character):
-    code = ord(character)
-    return 0xC0 <= code <= 382 and unicodedata.category(character).startswith("L")
-
-
 def is_drawable(character):
-    code = ord(character)
-    if 32 <= code <= 125:
-        return character not in ASCII_NOT_IN_FONTS
-    if code in SIGNS_IN_FONTS or is_accented_letter(character):
-        return True
-    return 0x0410 <= code <= 0x044F and code not in CYRILLIC_NOT_IN_FONTS
+    if _coverage is None:
+        load_coverage()
+    return ord(character) in _coverage
 
 
 def read_rows(path, faults):
@@ -197,16 +198,6 @@ def check_lists(tables, faults):
                 faults.add(tables.list_origin[name], f"list {name}: member {member} names no record ({text})")
 
 
-def check_font_letters(tables, faults):
-    letters = set()
-    for texts in tables.records.values():
-        for text in texts:
-            letters.update(character for character in text if is_accented_letter(character))
-    if len(letters) > ACCENTED_LETTERS_IN_FONTS:
-        faults.add("data/texts", f"{len(letters)} accented letters, the fonts hold {ACCENTED_LETTERS_IN_FONTS}: "
-                                 + "".join(sorted(letters)))
-
-
 def c_string(text):
     """A C++ string literal of the UTF-8 bytes; octal escapes, which end after
     three digits, keep a following digit out of the escape."""
@@ -294,9 +285,15 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", required=True, help="the folder of the text tables")
     parser.add_argument("--out", required=True, help="the folder for texts.h and texts.cpp")
+    parser.add_argument("--coverage", default=DEFAULT_COVERAGE, help="the fonts' characters (data/fonts/coverage.txt)")
     arguments = parser.parse_args(argv)
 
     faults = Faults()
+    try:
+        load_coverage(arguments.coverage)
+    except (OSError, ValueError) as error:
+        print(f"{arguments.coverage}: the fonts' characters cannot be read ({error})", file=sys.stderr)
+        return 1
     tables = Tables()
     files = sorted(name for name in os.listdir(arguments.data) if name.endswith(".tsv"))
     for required in (LANGUAGES_FILE, CODES_FILE, LISTS_FILE):
@@ -313,7 +310,6 @@ def main(argv):
             read_texts(os.path.join(arguments.data, name), tables, faults)
     read_lists(os.path.join(arguments.data, LISTS_FILE), tables, faults)
     check_lists(tables, faults)
-    check_font_letters(tables, faults)
     if faults.lines:
         print("\n".join(faults.lines), file=sys.stderr)
         print(f"gen_texts.py: {len(faults.lines)} faults in {arguments.data}", file=sys.stderr)

@@ -13,3 +13,6 @@ void Menu_ResetQueueForTest();
 
 // user_interface.h
 void Anzeige_ResetForTest();
+
+// gfx.h
+void Gfx_ResetForTest();

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "framework/zcc_umgebung.h"
+#include "ui/display_output.h"
+#include "ui/gfx.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/test_support.h"
@@ -24,6 +26,10 @@ void Anzeige_SetEventTimerGroup(Zvm_TimerGroup* Group) { EventGroup = Group; }
 Zvm_Error Anzeige_Initialisiere() {
   Menu_CreateQueue();
   Menu_InstallLoop(EventGroup);
+  // No page draws yet: the display gets a clear frame (inverted by the
+  // setting) in place of the host's empty one.
+  Gfx_Clear();
+  Anzeige_GibBildAus();
   return ZVM_OK;
 }
 

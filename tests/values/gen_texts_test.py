@@ -6,10 +6,12 @@ fault, and generates from sound ones.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+from generator_case import GeneratorCase  # noqa: E402
 
 GENERATOR = None
 DATA = None
@@ -26,7 +28,9 @@ def row(name, texts):
     return "\t".join([name] + texts)
 
 
-class Generator(unittest.TestCase):
+class Generator(GeneratorCase):
+    output = "texts.cpp"
+
     def tables(self, texts=None, lists=None, languages=None, codes=None):
         """A data folder: the given files, sound defaults for the others."""
         folder = tempfile.mkdtemp()
@@ -42,19 +46,6 @@ class Generator(unittest.TestCase):
             with open(os.path.join(folder, name), "wb") as handle:
                 handle.write(data)
         return folder
-
-    def run_generator(self, folder):
-        out = tempfile.mkdtemp()
-        result = subprocess.run([sys.executable, GENERATOR, "--data", folder, "--out", out],
-                                capture_output=True, text=True)
-        return result, out
-
-    def assert_fails(self, folder, *messages):
-        result, out = self.run_generator(folder)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        for message in messages:
-            self.assertIn(message, result.stderr)
-        self.assertFalse(os.path.exists(os.path.join(out, "texts.cpp")))
 
     def test_sound_tables_generate_records_and_lists(self):
         result, out = self.run_generator(self.tables())
@@ -107,20 +98,16 @@ class Generator(unittest.TestCase):
         self.assert_fails(self.tables(texts="\n".join([HEADER, row("Nein", changed), row("Ja", YES)])),
                           "record Nein, en: 32 characters, the text line holds 31")
 
-    def test_more_accented_letters_than_the_fonts_hold_fail(self):
-        def accented(text):
-            return {c for c in text if 0xC0 <= ord(c) <= 382 and c.isalpha()}
-        used = set().union(*(accented(text) for text in NO + YES + NAMES))
-        spare = [chr(code) for code in range(0xC0, 383) if chr(code).isalpha() and chr(code) not in used]
-
-        def with_letters(count):
-            extra = spare[:count - len(used)]
-            rows = [HEADER, row("Nein", NO), row("Ja", YES)] + [row(f"T{i}", [c] * 17) for i, c in enumerate(extra)]
-            return self.tables(texts="\n".join(rows))
-
-        result, _ = self.run_generator(with_letters(62))
+    def test_letters_outside_the_fonts_coverage_fail(self):
+        # The fonts hold the accented letters of data/fonts/coverage.txt and no others.
+        for character, code in [("ď", "U+010F"), ("Ř", "U+0158"), ("ё", "U+0451")]:
+            changed = YES.copy()
+            changed[7] = "Ano" + character
+            self.assert_fails(self.tables(texts="\n".join([HEADER, row("Nein", NO), row("Ja", changed)])),
+                              f"record Ja, cz: the fonts have no {character!r} ({code})")
+        result, _ = self.run_generator(self.tables(texts="\n".join(
+            [HEADER, row("Nein", NO), row("Ja", YES), row("Buchstaben", ["ÁÄÇÎÖÚÜßÉÍÓŠŽŞİôòšžč"] * 17)])))
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assert_fails(with_letters(63), "63 accented letters, the fonts hold 62")
 
     def test_faulty_lists_fail(self):
         self.assert_fails(self.tables(lists="JaNein\t0\tNein\nJaNein\t1\tJaa"), "list JaNein: member 1 names no record (Jaa)")
@@ -136,4 +123,5 @@ class Generator(unittest.TestCase):
 
 if __name__ == "__main__":
     GENERATOR, DATA = sys.argv[1], sys.argv[2]
+    GeneratorCase.generator = GENERATOR
     unittest.main(argv=sys.argv[:1], verbosity=1)

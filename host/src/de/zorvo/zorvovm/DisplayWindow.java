@@ -41,9 +41,6 @@ final class DisplayWindow {
     private static final int SCALE = 4;
     /** A key released and pressed again within this time is the keyboard's repeat, not a release. */
     private static final int RELEASE_DELAY_MS = 40;
-    private static final Color LIT = new Color(0xA8, 0xC8, 0x40);
-    private static final Color UNLIT = new Color(0x58, 0x60, 0x50);
-    private static final Color PIXEL = new Color(0x10, 0x20, 0x10);
     private static final Color[] LED_COLOURS = {Color.RED, new Color(0xFF, 0xA0, 0x00), Color.GREEN, Color.WHITE};
 
     private final Controller controller;
@@ -238,18 +235,7 @@ final class DisplayWindow {
             if (display == null) {
                 return;
             }
-            double light = display.getBacklightDuty() / 100.0;
-            g.setColor(mix(UNLIT, LIT, light));
-            g.fillRect(0, 0, getWidth(), getHeight());
-            byte[] frame = display.getFrame();
-            g.setColor(PIXEL);
-            for (int y = 0; y < display.getHeight(); y++) {
-                for (int x = 0; x < display.getWidth(); x++) {
-                    if (display.isPixelSet(frame, x, y)) {
-                        g.fillRect(x * SCALE, y * SCALE, SCALE - 1, SCALE - 1);
-                    }
-                }
-            }
+            DisplayImage.paint(g, display, display.getFrame(), display.getBacklightDuty(), SCALE);
         }
     }
 
@@ -279,11 +265,5 @@ final class DisplayWindow {
             g.setColor(count == 0 ? Color.DARK_GRAY : new Color(red / count, green / count, blue / count));
             g.fillOval(2, 2, 20, 20);
         }
-    }
-
-    private static Color mix(Color from, Color to, double share) {
-        return new Color((int) (from.getRed() + (to.getRed() - from.getRed()) * share),
-                (int) (from.getGreen() + (to.getGreen() - from.getGreen()) * share),
-                (int) (from.getBlue() + (to.getBlue() - from.getBlue()) * share));
     }
 }

@@ -166,13 +166,20 @@ final class HeadlessConsole {
                     }
                     showChanges();
                     return;
+                case "png":
+                    if (words.length != 2) {
+                        out.println("Usage: png FILE");
+                    } else if (DisplayImage.writePng(controller, java.nio.file.Paths.get(words[1]))) {
+                        out.println("Display written to " + words[1]);
+                    }
+                    return;
                 case "quit":
                 case "exit":
                     System.exit(0);
                     return;
                 default:
                     out.println("Commands: press|release|tap BUTTON (1-7 or " + String.join(", ", ButtonNames.NAMES)
-                            + "), input CHANNEL VALUE [KIND], frame, quit");
+                            + "), input CHANNEL VALUE [KIND], frame, png FILE, quit");
             }
         } catch (NumberFormatException e) {
             out.println("Not a number: " + e.getMessage());

@@ -26,6 +26,8 @@ public final class Main {
         HostSettings settings = HostSettings.defaults();
         /** Value and settings commands: run once the controller started, then the host ends. */
         final List<ValueCommands.Command> commands = new ArrayList<>();
+        /** Where the display goes as a PNG image when the host ends, or null. */
+        Path png;
     }
 
     public static void main(String[] args) throws InterruptedException {
@@ -65,6 +67,9 @@ public final class Main {
 
         Controller controller = new Controller(settings);
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            if (options.png != null && DisplayImage.writePng(controller, options.png)) {
+                System.out.println("Display written to " + options.png);
+            }
             controller.close();
             System.out.println();
             System.out.println("Stopped.");
@@ -130,6 +135,9 @@ public final class Main {
                 case "--uart-port":
                     options.settings = options.settings.withUartPortBase(number(value(args, ++i, arg), arg, 1));
                     break;
+                case "--png":
+                    options.png = Paths.get(value(args, ++i, arg));
+                    break;
                 case "--get":
                 case "--set":
                 case "--export":
@@ -184,6 +192,8 @@ public final class Main {
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + ")");
         System.out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on PORT+1");
         System.out.println("                    (default: no TCP ports)");
+        System.out.println("  --png FILE        write the display (scaled " + DisplayImage.DEFAULT_SCALE
+                + " times, with its backlight) to FILE as a PNG image when the host ends");
         System.out.println("  --get VALUE       print a value; VALUE is its name (Bedienercode) or id (71),");
         System.out.println("                    a raw or byte-block value whole or one 4-byte word of it");
         System.out.println("                    (Netzwerk_MacAdresse:7)");

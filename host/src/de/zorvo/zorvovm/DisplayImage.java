@@ -1,0 +1,101 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.Display;
+
+import java.awt.Color;
+import java.awt.Graphics;
+import java.awt.image.BufferedImage;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+import javax.imageio.ImageIO;
+
+/**
+ * The display as a picture: each pixel a square of {@code scale} x {@code scale} with a one-pixel
+ * gap from scale 3 on, on a background that the backlight lights. The window paints through it and
+ * the PNG images come from it, so both show the same pixels.
+ */
+public final class DisplayImage {
+    /** Background with the backlight on and off, and a dark pixel. */
+    static final Color LIT = new Color(0xA8, 0xC8, 0x40);
+    static final Color UNLIT = new Color(0x58, 0x60, 0x50);
+    static final Color PIXEL = new Color(0x10, 0x20, 0x10);
+    /** Scale of the PNG images unless asked otherwise. */
+    public static final int DEFAULT_SCALE = 4;
+
+    private DisplayImage() {}
+
+    /** The background for a backlight duty of 0 to 100 percent. */
+    static Color background(int backlightDuty) {
+        double share = Math.max(0, Math.min(100, backlightDuty)) / 100.0;
+        return new Color((int) (UNLIT.getRed() + (LIT.getRed() - UNLIT.getRed()) * share),
+                (int) (UNLIT.getGreen() + (LIT.getGreen() - UNLIT.getGreen()) * share),
+                (int) (UNLIT.getBlue() + (LIT.getBlue() - UNLIT.getBlue()) * share));
+    }
+
+    /** Paints the frame at (0, 0). */
+    static void paint(Graphics g, Display display, byte[] frame, int backlightDuty, int scale) {
+        g.setColor(background(backlightDuty));
+        g.fillRect(0, 0, display.getWidth() * scale, display.getHeight() * scale);
+        int square = scale >= 3 ? scale - 1 : scale;
+        g.setColor(PIXEL);
+        for (int y = 0; y < display.getHeight(); y++) {
+            for (int x = 0; x < display.getWidth(); x++) {
+                if (display.isPixelSet(frame, x, y)) {
+                    g.fillRect(x * scale, y * scale, square, square);
+                }
+            }
+        }
+    }
+
+    /** The frame as an image. */
+    public static BufferedImage render(Display display, byte[] frame, int backlightDuty, int scale) {
+        if (scale < 1) {
+            throw new IllegalArgumentException("The scale must be at least 1: " + scale);
+        }
+        BufferedImage image = new BufferedImage(display.getWidth() * scale, display.getHeight() * scale,
+                BufferedImage.TYPE_INT_RGB);
+        Graphics g = image.createGraphics();
+        try {
+            paint(g, display, frame, backlightDuty, scale);
+        } finally {
+            g.dispose();
+        }
+        return image;
+    }
+
+    /** Writes the display's current frame and backlight as a PNG image (through a temporary file). */
+    public static void writePng(Display display, Path file, int scale) throws IOException {
+        BufferedImage image = render(display, display.getFrame(), display.getBacklightDuty(), scale);
+        Path parent = file.toAbsolutePath().getParent();
+        if (parent != null) {
+            Files.createDirectories(parent);
+        }
+        Path temporary = Files.createTempFile(parent, ".display", ".png");
+        try {
+            if (!ImageIO.write(image, "png", temporary.toFile())) {
+                throw new IOException("no PNG writer");
+            }
+            Files.move(temporary, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+        } finally {
+            Files.deleteIfExists(temporary);
+        }
+    }
+
+    /** Writes the controller's display to the file; a problem is reported on standard error. */
+    static boolean writePng(Controller controller, Path file) {
+        Display display = controller.getComponent(Display.class);
+        if (display == null) {
+            System.err.println("No display to write to " + file);
+            return false;
+        }
+        try {
+            writePng(display, file, DEFAULT_SCALE);
+            return true;
+        } catch (IOException | RuntimeException e) {
+            System.err.println("Cannot write the display to " + file + ": " + e.getMessage());
+            return false;
+        }
+    }
+}

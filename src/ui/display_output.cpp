@@ -1,0 +1,21 @@
+#include "ui/display_output.h"
+
+#include "platform/components.h"
+#include "values/named_values.h"
+#include "values/value_access.h"
+
+namespace {
+
+// The one place the drawing reads a setting.
+bool DisplayInverted() { return (Value_GetById(Id_Display_Invertiert) & 1) != 0; }
+
+}  // namespace
+
+void Anzeige_GibBildAus() {
+  uint8_t* Frame = Display_GetFrameBuffer();
+  const int32_t Size = Display_GetFrameBufferSize();
+  if (Frame != nullptr && DisplayInverted()) {
+    for (int32_t I = 0; I < Size; ++I) Frame[I] = static_cast<uint8_t>(~Frame[I]);
+  }
+  Display_Invalidate();
+}

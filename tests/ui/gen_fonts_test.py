@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The font generator fails on faulty fonts and bitmaps with a message that
+names the fault, and generates from sound ones.
+
+    gen_fonts_test.py <tools/gen_fonts.py> <data/fonts>
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+from generator_case import GeneratorCase  # noqa: E402
+
+GENERATOR = None
+DATA = None
+
+
+class Generator(GeneratorCase):
+    output = "fonts.cpp"
+
+    def copy(self):
+        folder = tempfile.mkdtemp()
+        for name in os.listdir(DATA):
+            shutil.copy(os.path.join(DATA, name), folder)
+        return folder
+
+    def edit(self, folder, name, old, new):
+        path = os.path.join(folder, name)
+        with open(path, encoding="utf-8") as handle:
+            text = handle.read()
+        self.assertIn(old, text)
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write(text.replace(old, new, 1))
+
+    def test_the_project_fonts_generate(self):
+        result, out = self.run_generator(DATA)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(out, "fonts.cpp"), encoding="utf-8") as handle:
+            source = handle.read()
+        self.assertIn("const Font Font_Medium = {214, 16, 13,", source)
+        self.assertIn("const Font Font_Digits = {16, 5, 5,", source)
+
+    def test_a_glyph_of_the_wrong_height_fails(self):
+        folder = self.copy()
+        self.edit(folder, "small.font", "glyph U+0041 A\n", "glyph U+0041 A\n......\n")
+        self.assert_fails(folder, "small.font:", "15 rows, the height is 14")
+
+    def test_uneven_rows_and_foreign_characters_fail(self):
+        folder = self.copy()
+        self.edit(folder, "medium.font", "glyph U+0042 B\n......\n", "glyph U+0042 B\n.......\n")
+        self.edit(folder, "large.font", "glyph U+0043 C\n............\n", "glyph U+0043 C\n.....x......\n")
+        self.assert_fails(folder, "rows of different widths", "a row may hold only")
+
+    def test_missing_duplicate_and_foreign_codes_fail(self):
+        folder = self.copy()
+        self.edit(folder, "small.font", "glyph U+0041 A", "glyph U+0040 A")
+        self.assert_fails(folder, "no glyph for U+0041", "U+0040 '@' is not in the coverage")
+        folder = self.copy()
+        self.edit(folder, "small.font", "glyph U+0042 B", "glyph U+0041 B")
+        self.assert_fails(folder, "U+0041 twice or out of order")
+
+    def test_a_dot_of_another_width_fails(self):
+        folder = self.copy()
+        self.edit(folder, "large.font", "glyph U+002E .\n" + "......\n" * 13,
+                  "glyph U+002E .\n" + ".......\n" * 13)
+        self.assert_fails(folder, "U+002E")  # rows of different widths first
+        folder = self.copy()
+        with open(os.path.join(folder, "digits.font"), encoding="utf-8") as handle:
+            text = handle.read()
+        start = text.index("glyph U+002E")
+        block = text[start:text.index("\n\n", start)]
+        wider = "\n".join([block.split("\n")[0]] + [row + "." for row in block.split("\n")[1:]])
+        self.edit(folder, "digits.font", block, wider)
+        self.assert_fails(folder, "'.' is 7 wide, the font's '.' width is 6")
+
+    def test_a_capital_off_the_base_line_fails(self):
+        folder = self.copy()
+        with open(os.path.join(folder, "small.font"), encoding="utf-8") as handle:
+            text = handle.read()
+        start = text.index("glyph U+0045 E")
+        rows = text[start:].split("\n")[1:15]
+        moved = rows[1:] + [rows[0]]
+        self.edit(folder, "small.font", "\n".join(["glyph U+0045 E"] + rows), "\n".join(["glyph U+0045 E"] + moved))
+        self.assert_fails(folder, "'E' does not stand on the base line")
+
+    def test_a_bitmap_of_another_size_fails(self):
+        folder = self.copy()
+        self.edit(folder, "marks.bitmaps", "bitmap Bmp_BarFill 1x8 0", "bitmap Bmp_BarFill 2x8 0")
+        self.assert_fails(folder, "Bmp_BarFill: rows are 1 wide, declared 2")
+        folder = self.copy()
+        self.edit(folder, "marks.bitmaps", "bitmap Bmp_ScrollDown 7x4 1", "bitmap Bmp_ScrollUp 7x4 1")
+        self.assert_fails(folder, "bitmap Bmp_ScrollUp twice")
+
+
+if __name__ == "__main__":
+    GENERATOR, DATA = sys.argv[1], sys.argv[2]
+    GeneratorCase.generator = GENERATOR
+    unittest.main(argv=sys.argv[:1])
