@@ -341,9 +341,18 @@ final class ValueCommands {
                 throw new UserError(ExitStatus.USAGE, e.getMessage());
             }
         }
-        Integer choice = choices(entry, info).get(normal(text));
+        Map<String, Integer> choices = choices(entry, info);
+        Integer choice = choices.get(normal(text));
         if (choice != null) {
             return choice;
+        }
+        if (!choices.isEmpty() && choices.size() <= 40) {
+            List<String> shown = new ArrayList<>();
+            for (int v : choices.values()) {
+                shown.add(controller.nativeFormatValue(entry.id, v));
+            }
+            throw new UserError(ExitStatus.REFUSED, "\"" + text + "\" is none of the choices of " + entry.name + ": "
+                    + String.join(", ", shown) + " (or raw:N)");
         }
         Matcher number = NUMBER.matcher(text);
         String sample = controller.nativeFormatValue(entry.id, info.min);
@@ -363,6 +372,10 @@ final class ValueCommands {
             }
             try {
                 int value = raw.intValueExact();
+                if (value < info.nominalMin || value > info.nominalMax) {
+                    return value;  // refused by its range, with the range in the message
+                }
+                // The value prints as given: its decimals were read right.
                 Matcher back = NUMBER.matcher(controller.nativeFormatValue(entry.id, value));
                 if (back.matches() && new BigDecimal(back.group(1).replace(',', '.')).compareTo(given) == 0) {
                     return value;
@@ -437,7 +450,7 @@ final class ValueCommands {
             }
             Files.write(file, buffers);
         } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, file + ": cannot write: " + cause(e));
+            throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e));
         }
         out.println("Exported " + settingsIn(buffers) + " settings (" + buffers.length + " bytes, "
                 + buffers.length / Controller.SETTINGS_BUFFER_SIZE + " settings buffers) to " + file);
@@ -455,10 +468,10 @@ final class ValueCommands {
         try {
             buffers = Files.readAllBytes(file);
         } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, file + ": cannot read: " + cause(e));
+            throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + cause(e));
         }
         if (buffers.length == 0) {
-            throw new UserError(ExitStatus.REFUSED, file + " is empty: no settings in it");
+            throw new UserError(ExitStatus.REFUSED, "the file is empty: no settings in it");
         }
         int[] survey = new int[6];
         controller.nativeSurveySettings(buffers.length, buffers, survey);
@@ -469,7 +482,7 @@ final class ValueCommands {
         int expected = survey[4];
         int shortBytes = survey[5];
         if (bad >= 0) {
-            throw new UserError(ExitStatus.REFUSED, file + " is not a settings file: its settings buffer "
+            throw new UserError(ExitStatus.REFUSED, "not a settings file: its settings buffer "
                     + (bad + 1) + " of " + chunks + " (at byte " + bad * Controller.SETTINGS_BUFFER_SIZE
                     + ") is damaged or of another kind; nothing was loaded");
         }
@@ -485,13 +498,13 @@ final class ValueCommands {
             faults.add("it holds " + found + " of the " + expected + " settings (cut short?)");
         }
         if (!faults.isEmpty() && !partial) {
-            throw new UserError(ExitStatus.REFUSED, file + " is not a whole settings file: "
+            throw new UserError(ExitStatus.REFUSED, "not a whole settings file: "
                     + String.join("; ", faults) + ". Nothing was loaded; --partial loads what it holds over the"
                     + " current settings");
         }
         int status = controller.nativeImportSettings(buffers.length, buffers, partial);
         if (status < 0) {
-            throw new UserError(ExitStatus.REFUSED, file + ": the controller refused its settings (status "
+            throw new UserError(ExitStatus.REFUSED, "the controller refused its settings (status "
                     + status + "); nothing was loaded");
         }
         out.println("Imported " + found + " settings from " + file

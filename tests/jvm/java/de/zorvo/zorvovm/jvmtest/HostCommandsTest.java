@@ -114,7 +114,8 @@ public final class HostCommandsTest {
     static void refusals() throws InterruptedException {
         refused(3, "above its maximum; Bedienercode takes 0000 .. 9999", "--set", "Bedienercode=99999");
         refused(3, "below its minimum", "--set", "Bedienercode=-1");
-        refused(3, "above its maximum", "--set", "Language=300");
+        refused(3, "\"300\" is none of the choices of Language: Deutsch, English,", "--set", "Language=300");
+        refused(3, "above its maximum; Language takes Deutsch .. ", "--set", "Language=raw:300");
         refused(3, "Sensor_Regler_S1_Nr cannot be set: it is computed", "--set", "Sensor_Regler_S1_Nr=1");
         refused(3, "Sensor_Regler_S16 cannot be set: it is a group", "--set", "Sensor_Regler_S16=1");
         refused(3, "PowerSelector cannot be set: it is a constant", "--set", "PowerSelector=1");
@@ -147,12 +148,12 @@ public final class HostCommandsTest {
         Files.write(data.resolve("empty.set"), new byte[0]);
         String dir = data.toString() + "/";
 
-        refused(3, "it holds ", "--import", dir + "cut.set");
+        refused(3, "cut.set: not a whole settings file: it holds ", "--import", dir + "cut.set");
         refused(3, "its last settings buffer is cut after 412 of 512 bytes", "--import", dir + "odd.set");
         refused(3, "settings are in it more than once", "--import", dir + "twice.set");
-        refused(3, "is not a settings file: its settings buffer 1 of", "--import", dir + "text.set");
+        refused(3, "text.set: not a settings file: its settings buffer 1 of", "--import", dir + "text.set");
         refused(3, "is empty", "--import", dir + "empty.set");
-        refused(4, dir + "missing.set: cannot read: no such file", "--import", dir + "missing.set");
+        refused(4, "missing.set: cannot read " + dir + "missing.set: no such file", "--import", dir + "missing.set");
         refused(4, "cannot write", "--export", dir + "empty.set/inside.set");
         Result export = run("--export", dir + "again.set");
         Check.equal(0, export.status, "--export ends with 0");
@@ -172,17 +173,27 @@ public final class HostCommandsTest {
     }
 
     static void terms() {
-        Display display = controller.getComponent(Display.class);
-        Check.that(Check.eventually(5000, () -> display.getFrameCount() > 0), "the controller draws a frame");
+        // A frame of the display's size with a pattern: the controller draws none yet.
+        Display shown = controller.getComponent(Display.class);
+        byte[] pattern = new byte[shown.getWidth() * shown.getHeight() / 8];
+        for (int i = 0; i < pattern.length; i++) {
+            pattern[i] = (byte) (i % 4 == 0 ? 0xFF : i % 4 == 1 ? 0x0F : 0x00);
+        }
+        Display display = new Display(2, shown.getWidth(), shown.getHeight(), pattern);
         for (boolean ascii : new boolean[] {false, true}) {
             String frame = FrameText.render(display, display.getFrame(), ascii);
             Check.that(frame.lines().allMatch(l -> l.codePointCount(0, l.length()) <= 80),
                     "the frame fits 80 columns" + (ascii ? " in ASCII" : ""));
             Check.equal(display.getHeight() / 2 + 2, frame.lines().count(), "two pixel rows a line");
             Check.that(!ascii || frame.chars().allMatch(c -> c < 128), "--ascii uses ASCII only");
-            Check.that(frame.chars().filter(c -> c != ' ' && c != '\n').count() > 2 * 64 + 2 * 32,
-                    "and the frame shows something inside its border");
+            String inside = frame.lines().skip(1).limit(display.getHeight() / 2)
+                    .map(l -> l.substring(1, l.length() - 1)).reduce("", String::concat);
+            long lit = inside.chars().filter(c -> c != ' ').count();
+            Check.that(lit > inside.length() / 3 && lit < inside.length(), "the pattern shows, in "
+                    + (ascii ? "ASCII" : "quadrant blocks"));
         }
+        String corner = FrameText.render(new Display(2, 4, 2, new byte[] {1, 0, 0, 2}), new byte[] {1, 0, 0, 2}, false);
+        Check.that(corner.contains("\u2502\u2598\u2597\u2502"), "each character is a square of 2 x 2 pixels: " + corner);
         Check.that(IoTerms.ledText(0x0000F000).equals("LED green"), "LED patterns in words: green");
         Check.that(IoTerms.ledText(0x00000003).equals("LED red blinking"), "red blinking");
         Check.that(IoTerms.ledText(0).equals("LED off"), "off");
