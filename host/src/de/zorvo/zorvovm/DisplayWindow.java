@@ -137,8 +137,7 @@ final class DisplayWindow {
         List<Runnable> refreshes = new ArrayList<>();
         if (input != null) {
             JPanel inputs = new JPanel(new GridBagLayout());
-            inputs.setBorder(BorderFactory.createTitledBorder(
-                    "Inputs: ohms or a temperature (20.5C), volts, on/off; Enter sets"));
+            inputs.setBorder(BorderFactory.createTitledBorder("Inputs (Enter sets; S1 .. S10 also take 20.5C)"));
             GridBagConstraints at = new GridBagConstraints();
             at.insets = new Insets(1, 4, 1, 4);
             at.anchor = GridBagConstraints.WEST;

@@ -102,9 +102,13 @@ final class HeadlessConsole {
             }
         }
         Led led = controller.getComponent(Led.class);
+        // Patterns that read alike (another phase of the same blinking) are not printed again.
         if (led != null && led.getLedState(0) != shownLed) {
+            String before = shownLed < 0 ? "" : IoTerms.ledText(shownLed);
             shownLed = led.getLedState(0);
-            out.println(IoTerms.ledText(shownLed));
+            if (!IoTerms.ledText(shownLed).equals(before)) {
+                out.println(IoTerms.ledText(shownLed));
+            }
         }
         Output output = controller.getComponent(Output.class);
         if (output != null) {
@@ -165,7 +169,7 @@ final class HeadlessConsole {
                         for (int channel = 0; channel < input.getChannelCount(); channel++) {
                             String reading = terms.reading(channel);
                             out.printf("%-6s %-12s %s%n", IoTerms.inputName(channel), IoTerms.inputText(input, channel),
-                                    reading.isEmpty() ? "" : "reads " + reading);
+                                    reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading);
                         }
                     } else if (words.length == 3 && words[1].chars().allMatch(Character::isDigit)) {
                         // The channel number and the raw number, as the host's input holds it.

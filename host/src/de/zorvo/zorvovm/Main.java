@@ -118,12 +118,11 @@ public final class Main {
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: " + e.getMessage());
         }
-        PrintStream info = names != null ? System.err : System.out;
-        info.println("Data directory: " + data);
         if (names == null) {
-            info.println("  storage areas: " + settings.getStorageDirectory());
-            info.println("  memory card:   " + settings.getCardDirectory());
-            info.println("Article number: " + settings.getArticleNumber());
+            System.out.println("Data directory: " + data);
+            System.out.println("  storage areas: " + settings.getStorageDirectory());
+            System.out.println("  memory card:   " + settings.getCardDirectory());
+            System.out.println("Article number: " + settings.getArticleNumber());
         }
 
         String library = System.getProperty(LIBRARY_PROPERTY);

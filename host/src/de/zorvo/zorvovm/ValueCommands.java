@@ -200,10 +200,10 @@ final class ValueCommands {
         if (found.isEmpty()) {
             throw new UserError(ExitStatus.USAGE, "no value name matches \"" + pattern + "\"");
         }
-        out.printf("%5s  %-44s %-8s %-9s %s%n", "id", "name", "type", "kept", "range");
+        out.printf("%5s  %-40s %-11s %-9s %s%n", "id", "name", "type", "kept", "range");
         for (ValueNames.Entry entry : found) {
             ValueInfo info = controller.describe(entry.id, 0);
-            out.printf("%5d  %-44s %-8s %-9s %s%n", entry.id, entry.name, entry.type, kept(info), rangeText(entry, info));
+            out.printf("%5d  %-40s %-11s %-9s %s%n", entry.id, entry.name, entry.type, kept(info), rangeText(entry, info));
         }
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
     }
