@@ -22,6 +22,9 @@ public final class Main {
     /** The highest first TCP port of the serial ports: port 1 listens on the next one. */
     private static final int MAX_UART_PORT = 65534;
 
+    /** Cleared when the commands failed: their error stays the last line. */
+    private static volatile boolean reportStop = true;
+
     private Main() {}
 
     /** The command line, parsed. */
@@ -140,10 +143,12 @@ public final class Main {
         Controller controller = new Controller(settings);
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
             controller.close();
-            if (!options.commands.isEmpty()) {
+            if (!reportStop) {
                 return;
             }
-            System.out.println();
+            if (options.commands.isEmpty()) {
+                System.out.println();
+            }
             System.out.println("Stopped.");
         }, "zvm-shutdown"));
         int result = controller.nativeRun();
@@ -152,7 +157,10 @@ public final class Main {
             return ExitStatus.FAILED;
         }
         if (names != null) {
-            return new ValueCommands(controller, names, System.out, System.err, options.partial).run(options.commands);
+            int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
+                    .run(options.commands);
+            reportStop = status == ExitStatus.OK;
+            return status;
         }
         Uart uart = controller.getComponent(Uart.class);
         if (uart != null && settings.getUartPortBase() > 0) {
