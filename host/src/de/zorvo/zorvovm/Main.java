@@ -271,21 +271,22 @@ public final class Main {
         out.println("                    (default " + HostSettings.defaultDataDirectory() + ")");
         out.println("  --article NUMBER  the device's article number (default "
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + ")");
-        out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on PORT+1");
-        out.println("                    (default: no TCP ports)");
+        out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on the");
+        out.println("                    next (default: no TCP ports)");
         out.println();
         out.println("Values and settings (the host starts the controller without window, runs these");
         out.println("in the order given, saves what was set or imported, and ends):");
         out.println("  --list [PATTERN]  list value names, ids, types and ranges; PATTERN is a part");
         out.println("                    of the name or a glob (Sensor_*_Type), any case");
-        out.println("  --get VALUE       print a value as the controller shows it, and its raw number;");
+        out.println("  --get VALUE       print a value as the controller shows it and its raw number;");
         out.println("                    VALUE is its name (Bedienercode) or id (71); a byte block");
         out.println("                    one 4-byte word at a time (Netzwerk_MacAdresse:7)");
         out.println("  --set VALUE=X     set a value as the controller's menu does: X as --get shows");
         out.println("                    it (20.5, \"20.5 °C\", a choice's text) or raw:N; checked");
         out.println("                    against its range; computed values and groups are refused");
-        out.println("  --set-raw VALUE=N write the raw number N (decimal or 0x hex) unchecked, without");
-        out.println("                    change routines; byte blocks a word at a time (NAME:WORD=N)");
+        out.println("  --set-raw VALUE=N write the raw number N (decimal or 0x hex) unchecked and");
+        out.println("                    without change routines; byte blocks a word at a time");
+        out.println("                    (NAME:WORD=N)");
         out.println("  --export FILE     write the settings to FILE as 512-byte settings buffers");
         out.println("  --import FILE     load the settings of such a file over the defaults; only a");
         out.println("                    whole file is loaded");

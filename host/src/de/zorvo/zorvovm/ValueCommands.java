@@ -326,6 +326,7 @@ final class ValueCommands {
         }
     }
 
+    private static final Pattern TIME = Pattern.compile("\\s*(\\d{1,3}):([0-5]\\d)\\s*");
     private static final Pattern NUMBER = Pattern.compile("\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*(.*?)\\s*");
 
     /**
@@ -353,6 +354,17 @@ final class ValueCommands {
             }
             throw new UserError(ExitStatus.REFUSED, "\"" + text + "\" is none of the choices of " + entry.name + ": "
                     + String.join(", ", shown) + " (or raw:N)");
+        }
+        Matcher time = TIME.matcher(text);
+        if (time.matches()) {
+            // A time of day in minutes (or a duration in seconds) when it prints back as given.
+            long minutes = Long.parseLong(time.group(1)) * 60 + Long.parseLong(time.group(2));
+            for (long candidate : new long[] {minutes, minutes * 60}) {
+                if (candidate <= Integer.MAX_VALUE
+                        && normal(controller.nativeFormatValue(entry.id, (int) candidate)).equals(normal(text))) {
+                    return (int) candidate;
+                }
+            }
         }
         Matcher number = NUMBER.matcher(text);
         String sample = controller.nativeFormatValue(entry.id, info.min);

@@ -133,6 +133,9 @@ public final class HostCommandsTest {
         Check.equal(0, status.status, "a volatile value is set");
         Check.that(status.out.contains("not stored, it lasts until the next start"), "and says it is not stored");
         Check.that(!status.out.contains("Saving"), "nothing is saved for it");
+        Result time = run("--set", "Systemzeit=12:30");
+        Check.that(time.status == 0 && time.out.contains("Systemzeit = 12:30   [raw 750]"),
+                "a time of day is given as it prints");
     }
 
     static void imports() throws Exception {
