@@ -107,7 +107,7 @@ public final class IoTerms {
             return "";
         }
         if (channel >= SENSOR_CHANNELS && inputName(channel).endsWith(".2")) {
-            return "(flow or pressure signal of " + inputName(channel - 1) + ")";
+            return "(flow or pressure of " + inputName(channel - 1) + ")";
         }
         String value = formatted("Sensor_Regler_S" + sensor + "_Wert");
         String type = sensor <= SENSOR_CHANNELS ? formatted("Sensor_Regler_S" + sensor + "_Type") : "";
