@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when they are missing.
+# Installs the Debian packages the build needs when they are missing. The Java runtime is the full
+# one (openjdk-17-jre beside the headless JDK): the host's window needs its windowing library. A
+# machine without a display (CI) runs the same runtime headless.
 set -euo pipefail
-packages=(cmake ninja-build g++ python3 openjdk-17-jdk-headless libgtest-dev libgmock-dev zlib1g-dev)
+packages=(cmake ninja-build g++ python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
+  zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

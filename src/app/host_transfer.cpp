@@ -99,6 +99,10 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity) {
 }
 
 Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
+  return Controller_ImportSettings(Buffer, Length, false);
+}
+
+Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
   if (Buffer == nullptr || Length <= 0) return ZVM_OK;
   // Every chunk is checked before anything changes: a broken buffer leaves
   // the settings as they are.
@@ -111,8 +115,9 @@ Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
   Zvm_Error Result = Controller_InitTransferState(&State);
   if (Result < 0) return Result;
   Controller_TakeHostTransferLock();
-  // Values missing from the buffer keep their defaults.
-  Settings_ResetToDefaults(1, 0, 0);
+  // Values missing from the buffer keep their defaults (or, over the current
+  // settings, their current values).
+  if (!OverCurrent) Settings_ResetToDefaults(1, 0, 0);
   for (int32_t At = 0; At < Length && Result >= 0; At += HOST_TRANSFER_CHUNK) {
     int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
     std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));

@@ -29,6 +29,9 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity);
 // the Length bytes, and saves block 1. 0; a buffer with a chunk that is no
 // settings buffer gives -1014 and changes nothing.
 Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length);
+// As Controller_BufferToStorage; with OverCurrent the settings of the chunks
+// go over the current settings instead of over the defaults.
+Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
 // 0 when the Length bytes are one settings buffer: a header record with its
 // CRC and, in the map formats, well-formed items (a map cut by the end of
 // the bytes counts); else -1014.

@@ -1,13 +1,15 @@
 // The host's value and storage functions of the Controller class: the
 // arrays are checked and taken apart here, the work is the controller's
-// (app/host_transfer.h). Counts are cut to the arrays, a count of 0 or less
+// (app/host_transfer.h, app/host_values.h). Counts are cut to the arrays, a count of 0 or less
 // does nothing and a null array is refused, so no call reads or writes past
 // an array. The work runs while the kernel idles.
 #include <jni.h>
 
 #include "app/host_transfer.h"
+#include "app/host_values.h"
 #include "jni/jni_kernel.h"
 #include "platform/platform.h"
+#include "values/text_line.h"
 
 namespace {
 
@@ -112,6 +114,92 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeBufferToStorage(JN
     jclass Refused = Env->FindClass("java/lang/IllegalArgumentException");
     if (Refused != nullptr) Env->ThrowNew(Refused, "not a settings buffer; the settings were left as they were");
   }
+}
+
+// The value's description into Out (HostValueField order, as many fields as
+// Out holds).
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeDescribeValue(JNIEnv* Env, jobject, jint Id,
+                                                                           jint Candidate, jintArray Out) {
+  if (Out == nullptr) return;
+  jint Record[HOST_VALUE_FIELDS];
+  jsize Count = Smallest(Env->GetArrayLength(Out), HOST_VALUE_FIELDS);
+  {
+    HostCall Call;
+    Controller_DescribeValue(Id, Candidate, Record, HOST_VALUE_FIELDS);
+  }
+  Env->SetIntArrayRegion(Out, 0, Count, Record);
+}
+
+// The value's text for Value as the controller prints it; "" for an unknown id.
+JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeFormatValue(JNIEnv* Env, jobject, jint Id,
+                                                                            jint Value) {
+  uint16_t Text[TEXT_LINE_SIZE];
+  int32_t Length;
+  {
+    HostCall Call;
+    Length = Controller_FormatValue(Id, Value, Text, TEXT_LINE_SIZE);
+  }
+  return Env->NewString(reinterpret_cast<const jchar*>(Text), Length);
+}
+
+// A checked write (0, or why it was refused: HOST_SET_*).
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JNIEnv*, jobject, jint Id, jint Value) {
+  HostCall Call;
+  return Controller_SetValueChecked(Id, Value);
+}
+
+// Why a raw write of Value to Id would store nothing or something else (0: it
+// stores it).
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckRawWrite(JNIEnv*, jobject, jint Id, jint Value) {
+  HostCall Call;
+  return Controller_CheckRawWrite(Id, Value);
+}
+
+// What the first Length bytes of Buffer hold, into Out: chunks, first bad
+// chunk, settings, repeated settings, settings of a whole export, bytes of a
+// short last chunk.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSurveySettings(JNIEnv* Env, jobject, jint Length,
+                                                                            jbyteArray Buffer, jintArray Out) {
+  if (Buffer == nullptr || Out == nullptr) return;
+  jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
+  jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
+  if (Bytes == nullptr) return;
+  HostSettingsSurvey Survey{};
+  {
+    HostCall Call;
+    Controller_SurveySettings(reinterpret_cast<const uint8_t*>(Bytes), Usable, &Survey);
+  }
+  Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
+  const jint Fields[] = {Survey.Chunks, Survey.BadChunk, Survey.Settings, Survey.Repeated, Survey.Expected,
+                         Survey.ShortBytes};
+  Env->SetIntArrayRegion(Out, 0, Smallest(Env->GetArrayLength(Out), 6), Fields);
+}
+
+// Loads the settings of the first Length bytes over the defaults or, with
+// OverCurrent, over the current settings. 0, or -1014 when a chunk is no
+// settings buffer (nothing changed then).
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNIEnv* Env, jobject, jint Length,
+                                                                            jbyteArray Buffer, jboolean OverCurrent) {
+  if (Buffer == nullptr || Length <= 0) return ZVM_ERROR_ARGUMENT;
+  jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
+  jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
+  if (Bytes == nullptr) return ZVM_ERROR_NULL;
+  Zvm_Error Result;
+  {
+    HostCall Call;
+    Result = Controller_ImportSettings(reinterpret_cast<const uint8_t*>(Bytes), Usable, OverCurrent == JNI_TRUE);
+  }
+  Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
+  return Result;
+}
+
+// Milliohms at which a sensor of the type reads the temperature (0.1 degC);
+// negative outside the sensor's curve.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSensorResistance(JNIEnv*, jobject, jint Type,
+                                                                              jint TenthDegrees) {
+  int32_t Milliohm = 0;
+  Zvm_Error Result = Controller_SensorResistance(Type, TenthDegrees, &Milliohm);
+  return Result < 0 ? Result : Milliohm;
 }
 
 }  // extern "C"

@@ -195,6 +195,12 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
 // Applies the chunk of Length bytes in the transfer buffer to the values in
 // the state's data range. 0 when the chunk has no content, else 1.
 int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length);
+// As RedundantStorage_ReadValuesFromBufferKeyed, but nothing is applied:
+// Visit is called with the id of each value of the data range that the chunk
+// holds, in the chunk's order.
+using RedsValueVisitor = void (*)(ValueId Id, void* Context);
+int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
+                                                void* Context);
 // Checks a chunk of Length bytes before anything of it is applied: 0 when it
 // is a settings buffer (a header record with its CRC and, in the map
 // formats, keys and values in the codec's forms; a map cut by the end of the

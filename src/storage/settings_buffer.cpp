@@ -119,10 +119,20 @@ int32_t EncodePair(const RedsState* State, uint8_t* Buffer, uint32_t Limit, uint
 constexpr uint32_t Format0RecordSize = 8;
 constexpr uint32_t Format1RecordSize = 10;
 
+// While a chunk is only listed, the values it holds go to this visitor
+// instead of their variables.
+RedsValueVisitor ListVisitor;
+void* ListContext;
+
 void ApplyValue(RedsState* State, ValueId Id, int32_t Value) {
   if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) return;
   const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
-  if (Descriptor == nullptr || IsBlob(Descriptor->Type)) return;
+  if (Descriptor == nullptr) return;
+  if (ListVisitor != nullptr) {
+    ListVisitor(Id, ListContext);
+    return;
+  }
+  if (IsBlob(Descriptor->Type)) return;
   Value_SetRaw(Id, Descriptor, Value);
 }
 
@@ -179,7 +189,9 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
     if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) continue;
     const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
     if (Descriptor == nullptr) continue;
-    if (IsBlob(Descriptor->Type)) {
+    if (ListVisitor != nullptr) {
+      ListVisitor(Id, ListContext);
+    } else if (IsBlob(Descriptor->Type)) {
       uint32_t After = Position;
       if (ApplyBlob(State, Descriptor, Limit, ItemStart, &After) == PairEnd::Stop) return 1;
       Position = After;
@@ -286,6 +298,16 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
     ApplyValue(State, Id, Value);
   }
   return ReadPairs(State, Size, Format, Position);
+}
+
+int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
+                                                void* Context) {
+  ListVisitor = Visit;
+  ListContext = Context;
+  int32_t Result = RedundantStorage_ReadValuesFromBufferKeyed(State, Length);
+  ListVisitor = nullptr;
+  ListContext = nullptr;
+  return Result;
 }
 
 Zvm_Error RedundantStorage_CheckBufferKeyed(const uint8_t* Chunk, int32_t Length) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/host_transfer.h"
+#include "app/host_values.h"
+#include "control/sensors.h"
 #include "storage/settings_storage.h"
 #include "values/storage_requests_spy.h"
 #include "values/value_fixture.h"
@@ -285,6 +287,145 @@ TEST_F(HostTransferTest, TheTransferLockDefersOtherSaves) {
   Controller_ReleaseHostTransferLock();
   EXPECT_EQ(requestspy::Count('W', 1), 1);
   EXPECT_EQ(Settings_IsWriteLocked(), 0);
+}
+
+// ---- What the command line needs beyond reads and writes by id
+
+TEST_F(HostTransferTest, TheSurveyTellsAWholeExportFromACutOrJoinedOne) {
+  Bytes Saved = Export();
+  auto Survey = [](const Bytes& Buffer) {
+    HostSettingsSurvey S{};
+    Controller_SurveySettings(Buffer.data(), static_cast<int32_t>(Buffer.size()), &S);
+    return S;
+  };
+  HostSettingsSurvey Whole = Survey(Saved);
+  EXPECT_GT(Whole.Expected, 1000);
+  EXPECT_EQ(Whole.Settings, Whole.Expected) << "a whole export holds every setting once";
+  EXPECT_EQ(Whole.Repeated, 0);
+  EXPECT_EQ(Whole.BadChunk, -1);
+  EXPECT_EQ(Whole.ShortBytes, 0);
+  EXPECT_EQ(Whole.Chunks, static_cast<int32_t>(Saved.size()) / Chunk);
+
+  HostSettingsSurvey Cut = Survey(Bytes(Saved.begin(), Saved.begin() + 10 * Chunk));
+  EXPECT_LT(Cut.Settings, Whole.Expected);
+  EXPECT_EQ(Cut.ShortBytes, 0);
+
+  HostSettingsSurvey Odd = Survey(Bytes(Saved.begin(), Saved.end() - 100));
+  EXPECT_EQ(Odd.ShortBytes, Chunk - 100);
+
+  Bytes Twice = Saved;
+  Twice.insert(Twice.end(), Saved.begin(), Saved.end());
+  HostSettingsSurvey Joined = Survey(Twice);
+  EXPECT_EQ(Joined.Settings, Whole.Expected);
+  EXPECT_EQ(Joined.Repeated, Whole.Expected);
+
+  Bytes Damaged = Saved;
+  Damaged[3 * Chunk + 6] ^= 1;
+  EXPECT_EQ(Survey(Damaged).BadChunk, 3);
+  // Nothing of the survey reached the values.
+  EXPECT_TRUE(requestspy::Log().empty());
+}
+
+TEST_F(HostTransferTest, AnImportOverTheCurrentSettingsKeepsWhatTheFileLacks) {
+  Value_SetRawById(Bedienercode, 1357);
+  Bytes Saved = Export();
+  // Only the first chunk: the operator code (id 71) lies in it, Language's later chunks do not.
+  Bytes First(Saved.begin(), Saved.begin() + Chunk);
+  const ValueId Late = Id("Heizung_Heizkreis3_TSommerNacht_C");
+  Value_SetRawById(Late, 99);
+  Value_SetRawById(Bedienercode, 1);
+  EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, true), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 1357);
+  EXPECT_EQ(Value_GetById(Late), 99) << "a setting missing from the file keeps its current value";
+  Value_SetRawById(Bedienercode, 1);
+  EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, false), 0);
+  EXPECT_EQ(Value_GetById(Late), 140) << "over the defaults it goes back to its default";
+}
+
+TEST_F(HostTransferTest, ACheckedWriteRefusesWhatTheEditorWouldRefuse) {
+  const Bytes Before(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
+  struct Case {
+    const char* Name;
+    int32_t Value;
+    int32_t Expected;
+  };
+  const Case Cases[] = {
+      {"Bedienercode", 99999, HOST_SET_ABOVE},      // once stored as -31073
+      {"Bedienercode", -1, HOST_SET_BELOW},
+      {"Language", 300, HOST_SET_ABOVE},            // once stored as 44
+      {"Sensor_Regler_S1_Nr", 1, HOST_SET_COMPUTED},
+      {"Sensor_Regler_S16", 0, HOST_SET_GROUP},
+      {"Netzwerk_MacAdresse", 0, HOST_SET_BLOCK},
+      {"PowerSelector", 0, HOST_SET_CONSTANT},      // its range is 0 .. 0
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.Name) + " = " + std::to_string(C.Value));
+    ValueId Value = Id(C.Name);
+    ASSERT_NE(Value, 0);
+    EXPECT_EQ(Controller_SetValueChecked(Value, C.Value), C.Expected);
+  }
+  EXPECT_EQ(Controller_SetValueChecked(0, 1), HOST_SET_UNKNOWN);
+  EXPECT_EQ(Bytes(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE), Before);
+  EXPECT_TRUE(requestspy::Log().empty());
+
+  EXPECT_EQ(Controller_CheckRawWrite(Id("Sensor_Regler_S1_Wert"), 200), HOST_SET_ALIAS_RAW);
+  EXPECT_EQ(Controller_CheckRawWrite(Bedienercode, 99999), HOST_SET_WIDTH);
+  EXPECT_EQ(Controller_CheckRawWrite(Id("Netzwerk_MacAdresse"), 99999), 0);
+}
+
+TEST_F(HostTransferTest, ACheckedWriteOfAUnitAliasFillsBothCopiesAndIsSaved) {
+  const ValueId Alias = Id("Heizung_Heizkreis3_TSommerNacht");
+  ASSERT_NE(Alias, 0);
+  EXPECT_EQ(Controller_SetValueChecked(Alias, 200), 0);
+  EXPECT_EQ(Value_GetById(static_cast<ValueId>(Alias + 1)), 200);
+  EXPECT_EQ(Value_GetById(static_cast<ValueId>(Alias + 2)), 680);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 1234), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 1234);
+  Seconds(10);
+  EXPECT_GE(requestspy::Count('W', 1), 1) << "the settings were saved";
+}
+
+TEST_F(HostTransferTest, DescriptionAndTextOfAValue) {
+  int32_t Out[HOST_VALUE_FIELDS];
+  Controller_DescribeValue(Bedienercode, 0, Out, HOST_VALUE_FIELDS);
+  EXPECT_EQ(Out[HOST_VALUE_EXISTS], 1);
+  EXPECT_EQ(Out[HOST_VALUE_KEPT], HOST_KEPT_SETTINGS);
+  EXPECT_EQ(Out[HOST_VALUE_MIN], 0);
+  EXPECT_EQ(Out[HOST_VALUE_MAX], 9999);
+  Controller_DescribeValue(MacAdresse, 0, Out, HOST_VALUE_FIELDS);
+  EXPECT_EQ(Out[HOST_VALUE_KEPT], HOST_KEPT_VOLATILE);
+  Controller_DescribeValue(0, 0, Out, HOST_VALUE_FIELDS);
+  EXPECT_EQ(Out[HOST_VALUE_EXISTS], 0);
+
+  uint16_t Text[TEXT_LINE_SIZE];
+  int32_t Length = Controller_FormatValue(Bedienercode, 42, Text, TEXT_LINE_SIZE);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(Text), static_cast<size_t>(Length)), u"0042");
+  Length = Controller_FormatValue(Id("Heizung_Heizkreis3_TSommerNacht"), 205, Text, TEXT_LINE_SIZE);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(Text), static_cast<size_t>(Length)), u"20.5 \u00b0C");
+  EXPECT_EQ(Controller_FormatValue(0, 1, Text, TEXT_LINE_SIZE), 0);
+  EXPECT_EQ(Controller_FormatValue(Bedienercode, 1, Text, 3), 2) << "cut to the caller's buffer";
+}
+
+TEST_F(HostTransferTest, ATemperatureBecomesTheResistanceTheControllerReadsItFrom) {
+  struct Case {
+    int32_t Type;
+    int32_t Tenths;
+  };
+  for (Case C : {Case{SENSORTYP_PT1000, 0}, Case{SENSORTYP_PT1000, 450}, Case{SENSORTYP_PT1000, -200},
+                 Case{SENSORTYP_PT500, 1200}, Case{SENSORTYP_KTY, 250}, Case{SENSORTYP_KTY, -305}}) {
+    SCOPED_TRACE(std::to_string(C.Type) + " at " + std::to_string(C.Tenths));
+    int32_t Milliohm = 0;
+    ASSERT_EQ(Controller_SensorResistance(C.Type, C.Tenths, &Milliohm), 0);
+    SensorErgebnis E = Sensoren_WandleWiderstand(C.Type, Milliohm / 1000.0, 0, 0);
+    EXPECT_EQ(E.Wert_C, C.Tenths);
+    EXPECT_EQ(E.Status, SENSORSTATUS_GUELTIG);
+  }
+  int32_t Milliohm = 0;
+  ASSERT_EQ(Controller_SensorResistance(SENSORTYP_PT1000, 0, &Milliohm), 0);
+  EXPECT_NEAR(Milliohm, 1000000, 100) << "Pt1000: 1000 ohm at 0 degC";
+  EXPECT_EQ(Controller_SensorResistance(SENSORTYP_PT1000, 9000, &Milliohm), ZVM_ERROR_RANGE);
+  EXPECT_EQ(Controller_SensorResistance(0, 200, &Milliohm), ZVM_ERROR_RANGE);
+  EXPECT_EQ(Controller_SensorResistance(SENSORTYP_PT1000, 200, nullptr), ZVM_ERROR_NULL);
 }
 
 }  // namespace

@@ -19,4 +19,12 @@ endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "${LIBRARY} exports nothing")
 endif()
+# The host's value functions that its command line and window call.
+foreach(method nativeGetValuesById nativeSetValuesById nativeStorageToBuffer nativeBufferToStorage
+    nativeDescribeValue nativeFormatValue nativeSetValueChecked nativeCheckRawWrite nativeSurveySettings
+    nativeImportSettings nativeSensorResistance)
+  if(NOT output MATCHES "Java_de_zorvo_zorvovm_Controller_${method}\n")
+    message(SEND_ERROR "not exported: Java_de_zorvo_zorvovm_Controller_${method}")
+  endif()
+endforeach()
 message("${count} exports, all JNI entry points")

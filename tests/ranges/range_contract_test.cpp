@@ -298,7 +298,8 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
       {AutoSommerWinterzeit, 39, 0, 1, 0},      // a switch
       {RelaisR1MinDrehzahl, 136, -128, 127, 0},  // the type's whole range
       {NetzwerkVossaUpdateState, 136, 0, 255, 0},
-      {Bedienercode, 136, -32768, 32767, 0},
+      {SensorS1OffsetK, 136, -32768, 32767, 0},
+      {Bedienercode, 136, 0, 9999, 0},  // four digits, a range of its own
       {Rc1Bestueckung1, 136, 0, 65535, 0},
       {SystemdatumUndZeit, 136, INT32_MIN, INT32_MAX, 0},
       {Modul1, 0, 0, 0, 0},

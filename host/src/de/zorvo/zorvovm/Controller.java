@@ -82,6 +82,58 @@ public class Controller implements PlatformHost {
      */
     public native void nativeBufferToStorage(int length, byte[] buffer);
 
+    /**
+     * A value's description into {@code out}: exists, type, flags, where it is kept (0 nowhere,
+     * 1 settings, 2 kept store, 3 volatile), kind, minimum, maximum, step, nominal minimum and
+     * maximum, candidate blocked, the id an alias leads to, available; see {@link ValueInfo}.
+     */
+    public native void nativeDescribeValue(int id, int candidate, int[] out);
+
+    /** The value's text for {@code value} as the controller prints it (number and unit). */
+    public native String nativeFormatValue(int id, int value);
+
+    /**
+     * Writes a value as its editor does (change routines, unit copies, settings saved) after
+     * checking it against its type, width, limits, step and rules; 0 or why it was refused
+     * ({@link ValueInfo#refusal}).
+     */
+    public native int nativeSetValueChecked(int id, int value);
+
+    /** 0 when a raw write of {@code value} stores it as it is; else why not. */
+    public native int nativeCheckRawWrite(int id, int value);
+
+    /**
+     * What {@code length} bytes of settings buffers hold, into {@code out}: chunks, the first
+     * chunk that is no settings buffer (-1 none), settings found, settings found again, settings of
+     * a whole export, bytes of a short last chunk (0 none). Nothing is applied.
+     */
+    public native void nativeSurveySettings(int length, byte[] buffer, int[] out);
+
+    /**
+     * Loads the settings of {@code length} bytes of settings buffers over the defaults or, with
+     * {@code overCurrent}, over the current settings; 0, or negative when a buffer is no settings
+     * buffer (nothing changed then).
+     */
+    public native int nativeImportSettings(int length, byte[] buffer, boolean overCurrent);
+
+    /**
+     * The resistance in milliohms at which a temperature sensor of the type (1 KTY, 2 Pt500, 3
+     * Pt1000) reads {@code tenthDegrees} (0.1 degC) by the controller's curve; negative outside it.
+     */
+    public native int nativeSensorResistance(int type, int tenthDegrees);
+
+    /** A value's description; see {@link #nativeDescribeValue}. */
+    public ValueInfo describe(int id, int candidate) {
+        int[] fields = new int[ValueInfo.FIELDS];
+        nativeDescribeValue(id, candidate, fields);
+        return new ValueInfo(id, fields);
+    }
+
+    /** The text of a value's current value. */
+    public String format(int id) {
+        return nativeFormatValue(id, getValues(new int[] {id})[0]);
+    }
+
     /** Each request word's value. */
     public int[] getValues(int[] requests) {
         int[] values = new int[requests.length];

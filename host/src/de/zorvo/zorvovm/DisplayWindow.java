@@ -10,14 +10,20 @@ import java.awt.BorderLayout;
 import java.awt.Color;
 import java.awt.Dimension;
 import java.awt.FlowLayout;
+import java.awt.Font;
 import java.awt.Graphics;
+import java.awt.GridBagConstraints;
+import java.awt.GridBagLayout;
 import java.awt.GridLayout;
+import java.awt.Insets;
 import java.awt.KeyboardFocusManager;
 import java.awt.event.KeyEvent;
 import java.awt.event.MouseAdapter;
 import java.awt.event.MouseEvent;
 import java.lang.reflect.InvocationTargetException;
+import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.List;
 import java.util.Map;
 
 import javax.swing.BorderFactory;
@@ -26,10 +32,10 @@ import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JPanel;
-import javax.swing.JSpinner;
-import javax.swing.SpinnerNumberModel;
+import javax.swing.JTextField;
 import javax.swing.SwingUtilities;
 import javax.swing.Timer;
+import javax.swing.UIManager;
 import javax.swing.WindowConstants;
 import javax.swing.text.JTextComponent;
 
@@ -115,22 +121,65 @@ final class DisplayWindow {
     }
 
     private JComponent ioPanel() {
-        JPanel panel = new JPanel(new GridLayout(1, 2, 8, 0));
+        JPanel panel = new JPanel(new BorderLayout(8, 0));
         Input input = controller.getComponent(Input.class);
         Output output = controller.getComponent(Output.class);
+        ValueNames names;
+        try {
+            names = ValueNames.load();
+        } catch (IllegalStateException e) {
+            names = null;  // without the listing the inputs are shown without readings
+        }
+        IoTerms terms = new IoTerms(controller, names);
+        List<Runnable> refreshes = new ArrayList<>();
         if (input != null) {
-            JPanel inputs = new JPanel(new GridLayout(0, 2, 4, 2));
-            inputs.setBorder(BorderFactory.createTitledBorder("Inputs"));
+            JPanel inputs = new JPanel(new GridBagLayout());
+            inputs.setBorder(BorderFactory.createTitledBorder("Inputs (Enter sets; S1 .. S10 also take 20.5C)"));
+            GridBagConstraints at = new GridBagConstraints();
+            at.insets = new Insets(1, 4, 1, 4);
+            at.anchor = GridBagConstraints.WEST;
+            at.gridy = 0;
+            for (String heading : new String[] {"input", "value", "", "controller reads"}) {
+                JLabel label = new JLabel(heading);
+                label.setFont(label.getFont().deriveFont(Font.ITALIC));
+                inputs.add(label, at);
+            }
             for (int channel = 0; channel < input.getChannelCount(); channel++) {
                 int current = channel;
                 int kind = input.getMainKind(channel);
-                JSpinner spinner = new JSpinner(new SpinnerNumberModel(input.getInputValueForType(channel, kind),
-                        Integer.MIN_VALUE, Integer.MAX_VALUE, 1));
-                spinner.addChangeListener(e -> input.setInputValue(current, kind, (Integer) spinner.getValue()));
-                inputs.add(new JLabel(String.format("%d (kind 0x%X)", channel, kind)));
-                inputs.add(spinner);
+                at.gridy = channel + 1;
+                JLabel name = new JLabel(IoTerms.inputName(channel));
+                name.setFont(name.getFont().deriveFont(Font.BOLD));
+                inputs.add(name, at);
+                JTextField field = new JTextField(stripUnit(IoTerms.inputText(input, channel)), 8);
+                field.setHorizontalAlignment(JTextField.RIGHT);
+                field.setToolTipText(IoTerms.inputName(channel) + " in " + IoTerms.inputUnit(kind)
+                        + (kind == IoTerms.KIND_RESISTANCE ? ", or a temperature such as 20.5C" : ""));
+                inputs.add(field, at);
+                JLabel unit = new JLabel(IoTerms.inputUnit(kind));
+                inputs.add(unit, at);
+                JLabel reading = new JLabel(" ");
+                reading.setPreferredSize(new Dimension(190, reading.getPreferredSize().height));
+                inputs.add(reading, at);
+                field.addActionListener(e -> {
+                    try {
+                        String set = terms.setInput(input, current, field.getText());
+                        field.setText(stripUnit(IoTerms.inputText(input, current)));
+                        field.setToolTipText(set);
+                        field.setBackground(UIManager.getColor("TextField.background"));
+                    } catch (IllegalArgumentException problem) {
+                        field.setToolTipText(problem.getMessage());
+                        field.setBackground(new Color(0xFF, 0xD0, 0xD0));
+                        reading.setText(problem.getMessage());
+                    }
+                });
+                refreshes.add(() -> {
+                    if (field.getBackground().getRed() != 0xFF || field.getBackground().getGreen() != 0xD0) {
+                        reading.setText(terms.reading(current));
+                    }
+                });
             }
-            panel.add(inputs);
+            panel.add(inputs, BorderLayout.CENTER);
         }
         if (output != null) {
             JPanel outputs = new JPanel(new GridLayout(0, 1, 4, 2));
@@ -140,17 +189,29 @@ final class DisplayWindow {
                 labels[channel] = new JLabel();
                 outputs.add(labels[channel]);
             }
+            JLabel ledLabel = new JLabel();
+            outputs.add(ledLabel);
             Runnable refresh = () -> {
                 for (int channel = 0; channel < labels.length; channel++) {
-                    labels[channel].setText(String.format("%d: %d (kind 0x%X)", channel, output.getOutputValue(channel),
-                            output.getOutputKind(channel)));
+                    labels[channel].setText(terms.outputText(output, channel));
                 }
+                ledLabel.setText(led != null ? IoTerms.ledText(led) : "");
             };
-            refresh.run();
+            refreshes.add(refresh);
             output.addChangeListener(() -> SwingUtilities.invokeLater(refresh));
-            panel.add(outputs);
+            panel.add(outputs, BorderLayout.EAST);
         }
+        // The readings follow the controller's once a second; the values are read on this thread
+        // through the host's calls, which wait for the controller's threads to be idle.
+        Runnable all = () -> refreshes.forEach(Runnable::run);
+        all.run();
+        new Timer(1000, e -> all.run()).start();
         return panel;
+    }
+
+    private static String stripUnit(String text) {
+        int space = text.indexOf(' ');
+        return space > 0 ? text.substring(0, space) : text;
     }
 
     /**

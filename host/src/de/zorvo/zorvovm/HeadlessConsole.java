@@ -21,7 +21,8 @@ import java.util.Arrays;
 final class HeadlessConsole {
     private final Controller controller;
     private final PrintStream out;
-    private final boolean unicode;
+    private final boolean ascii;
+    private final IoTerms terms;
     private final Object signal = new Object();
     private boolean pending;
 
@@ -30,11 +31,19 @@ final class HeadlessConsole {
     private int shownLed = -1;
     private int[] shownOutputs;
 
-    HeadlessConsole(Controller controller, PrintStream out) {
+    HeadlessConsole(Controller controller, PrintStream out, boolean ascii) {
         this.controller = controller;
         this.out = out;
         String encoding = System.getProperty("sun.stdout.encoding", Charset.defaultCharset().name());
-        this.unicode = Charset.isSupported(encoding) && Charset.forName(encoding).equals(StandardCharsets.UTF_8);
+        boolean unicode = Charset.isSupported(encoding) && Charset.forName(encoding).equals(StandardCharsets.UTF_8);
+        this.ascii = ascii || !unicode;
+        ValueNames names;
+        try {
+            names = ValueNames.load();
+        } catch (IllegalStateException e) {
+            names = null;  // without the listing the inputs are shown without readings
+        }
+        terms = new IoTerms(controller, names);
     }
 
     void start() {
@@ -86,16 +95,20 @@ final class HeadlessConsole {
                 long count = display.getFrameCount();
                 out.println("Display " + display.getWidth() + " x " + display.getHeight() + ", frame " + count
                         + (count == 0 ? " (nothing drawn yet)" : "") + ", backlight " + backlight + "%:");
-                out.print(display.toText(frame, unicode));
+                out.print(FrameText.render(display, frame, ascii));
                 out.flush();
                 shownFrame = frame;
                 shownBacklight = backlight;
             }
         }
         Led led = controller.getComponent(Led.class);
+        // Patterns that read alike (another phase of the same blinking) are not printed again.
         if (led != null && led.getLedState(0) != shownLed) {
+            String before = shownLed < 0 ? "" : IoTerms.ledText(shownLed);
             shownLed = led.getLedState(0);
-            out.printf("LED pattern 0x%08X%n", shownLed);
+            if (!IoTerms.ledText(shownLed).equals(before)) {
+                out.println(IoTerms.ledText(shownLed));
+            }
         }
         Output output = controller.getComponent(Output.class);
         if (output != null) {
@@ -103,7 +116,7 @@ final class HeadlessConsole {
                 int value = output.getOutputValue(channel);
                 if (value != shownOutputs[channel]) {
                     shownOutputs[channel] = value;
-                    out.printf("Output %d: %d (kind 0x%X)%n", channel, value, output.getOutputKind(channel));
+                    out.println(terms.outputText(output, channel));
                 }
             }
         }
@@ -148,16 +161,44 @@ final class HeadlessConsole {
                     }
                     return;
                 }
-                case "input": {
-                    if (input == null || words.length < 3 || words.length > 4) {
-                        out.println("Usage: input CHANNEL VALUE [KIND]");
-                        return;
+                case "input":
+                case "inputs": {
+                    if (input == null) {
+                        out.println("This controller has no inputs.");
+                    } else if (words.length == 1) {
+                        for (int channel = 0; channel < input.getChannelCount(); channel++) {
+                            String reading = terms.reading(channel);
+                            out.printf("%-6s %-12s %s%n", IoTerms.inputName(channel), IoTerms.inputText(input, channel),
+                                    reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading);
+                        }
+                    } else if (words.length == 3 && words[1].chars().allMatch(Character::isDigit)) {
+                        // The channel number and the raw number, as the host's input holds it.
+                        int channel = Integer.parseInt(words[1]);
+                        int kind = input.getMainKind(channel);
+                        input.setInputValue(channel, kind, Integer.parseInt(words[2]));
+                        out.println(IoTerms.inputName(channel) + " = " + IoTerms.inputText(input, channel));
+                    } else if (words.length == 3 || words.length == 4) {
+                        int channel = IoTerms.inputChannel(words[1], input.getChannelCount());
+                        if (channel < 0) {
+                            out.println("Which input? S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 or IMP");
+                            return;
+                        }
+                        String value = words.length == 4 ? words[2] + words[3] : words[2];
+                        out.println(terms.setInput(input, channel, value));
+                    } else {
+                        out.println("Usage: input [NAME VALUE]  (input S1 45.0C, input S1 1077.9, input IMP on)");
                     }
-                    int channel = Integer.parseInt(words[1]);
-                    int value = Integer.parseInt(words[2]);
-                    int kind = words.length == 4 ? Integer.decode(words[3]) : input.getMainKind(channel);
-                    input.setInputValue(channel, kind, value);
-                    out.printf("Input %d (kind 0x%X) = %d%n", channel, kind, value);
+                    return;
+                }
+                case "outputs": {
+                    Output output = controller.getComponent(Output.class);
+                    for (int channel = 0; output != null && channel < output.getChannelCount(); channel++) {
+                        out.println(terms.outputText(output, channel));
+                    }
+                    Led led = controller.getComponent(Led.class);
+                    if (led != null) {
+                        out.println(IoTerms.ledText(led));
+                    }
                     return;
                 }
                 case "frame":
@@ -179,7 +220,8 @@ final class HeadlessConsole {
                     return;
                 default:
                     out.println("Commands: press|release|tap BUTTON (1-7 or " + String.join(", ", ButtonNames.NAMES)
-                            + "), input CHANNEL VALUE [KIND], frame, png FILE, quit");
+                            + "); input (lists the inputs and what the controller reads); input NAME VALUE"
+                            + " (input S1 45.0C, input S1 1077.9, input IMP on); outputs; frame; png FILE; quit");
             }
         } catch (NumberFormatException e) {
             out.println("Not a number: " + e.getMessage());

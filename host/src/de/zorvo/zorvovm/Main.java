@@ -3,26 +3,36 @@ package de.zorvo.zorvovm;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.Uart;
 
-import java.awt.GraphicsEnvironment;
 import java.io.IOException;
+import java.io.PrintStream;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Locale;
+import java.util.Map;
 import java.util.concurrent.CountDownLatch;
 
 /** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
 public final class Main {
     /** System property with the path of the controller library; set by the launcher. */
     public static final String LIBRARY_PROPERTY = "zorvovm.library";
+    /** The highest first TCP port of the serial ports: port 1 listens on the next one. */
+    private static final int MAX_UART_PORT = 65534;
+
+    /** Cleared when the commands failed: their error stays the last line. */
+    private static volatile boolean reportStop = true;
 
     private Main() {}
 
     /** The command line, parsed. */
     static final class Options {
         boolean headless;
+        boolean ascii;
+        boolean partial;
+        boolean help;
         HostSettings settings = HostSettings.defaults();
         /** Value and settings commands: run once the controller started, then the host ends. */
         final List<ValueCommands.Command> commands = new ArrayList<>();
@@ -30,28 +40,96 @@ public final class Main {
         Path png;
     }
 
+    /** What an option does with its argument (null for an option without one). */
+    private interface OptionAction {
+        void apply(Options options, String argument);
+    }
+
+    private static final class Option {
+        final String argument;
+        final boolean optionalArgument;
+        final OptionAction action;
+
+        Option(String argument, boolean optionalArgument, OptionAction action) {
+            this.argument = argument;
+            this.optionalArgument = optionalArgument;
+            this.action = action;
+        }
+    }
+
+    /** The options by name: one entry each, in the order --help lists them. */
+    private static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
+
+    static {
+        OPTIONS.put("--headless", new Option(null, false, (o, a) -> o.headless = true));
+        OPTIONS.put("--ascii", new Option(null, false, (o, a) -> o.ascii = true));
+        OPTIONS.put("--data", new Option("DIR", false, (o, a) -> o.settings = o.settings.withDataDirectory(userPath(a))));
+        OPTIONS.put("--article", new Option("NUMBER", false,
+                (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
+        OPTIONS.put("--uart-port", new Option("PORT", false,
+                (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
+        OPTIONS.put("--png", new Option("FILE", false, (o, a) -> o.png = userPath(a)));
+        for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
+            boolean optional = kind == ValueCommands.Kind.LIST;
+            OPTIONS.put(kind.option, new Option(optional ? "PATTERN" : "ARG", optional,
+                    (o, a) -> o.commands.add(new ValueCommands.Command(kind, a == null ? "" : a))));
+        }
+        OPTIONS.put("--partial", new Option(null, false, (o, a) -> o.partial = true));
+        OPTIONS.put("--help", new Option(null, false, (o, a) -> o.help = true));
+        OPTIONS.put("-h", OPTIONS.get("--help"));
+    }
+
     public static void main(String[] args) throws InterruptedException {
+        try {
+            System.exit(run(args));
+        } catch (UserError e) {
+            report(System.err, e);
+            System.exit(e.status);
+        }
+    }
+
+    /**
+     * Runs value and settings commands given as on the command line on a started controller;
+     * the exit status. Errors go to {@code err} as the host prints them.
+     */
+    public static int runCommands(Controller controller, PrintStream out, PrintStream err, String... args)
+            throws InterruptedException {
+        try {
+            Options options = parse(args);
+            ValueNames names = ValueNames.load();
+            ValueCommands.check(names, options.commands);
+            return new ValueCommands(controller, names, out, err, options.partial).run(options.commands);
+        } catch (UserError e) {
+            report(err, e);
+            return e.status;
+        }
+    }
+
+    /** Runs the host; returns only when value commands ran (their exit status). */
+    private static int run(String[] args) throws InterruptedException {
         Options options = parse(args);
+        if (options.help) {
+            usage(System.out);
+            return ExitStatus.OK;
+        }
         HostSettings settings = options.settings;
         ValueNames names = null;
         if (!options.commands.isEmpty()) {
             names = ValueNames.load();
-            String problem = ValueCommands.check(names, options.commands);
-            if (problem != null) {
-                fail(problem);
-            }
+            ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
         try {
             Files.createDirectories(data);
         } catch (IOException e) {
-            System.err.println("Cannot use the data directory " + data + ": " + e.getMessage());
-            System.exit(1);
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: " + e.getMessage());
         }
-        System.out.println("Data directory: " + data);
-        System.out.println("  storage areas: " + settings.getStorageDirectory());
-        System.out.println("  memory card:   " + settings.getCardDirectory());
-        System.out.println("Article number: " + settings.getArticleNumber());
+        if (names == null) {
+            System.out.println("Data directory: " + data);
+            System.out.println("  storage areas: " + settings.getStorageDirectory());
+            System.out.println("  memory card:   " + settings.getCardDirectory());
+            System.out.println("Article number: " + settings.getArticleNumber());
+        }
 
         String library = System.getProperty(LIBRARY_PROPERTY);
         try {
@@ -61,8 +139,8 @@ public final class Main {
                 System.loadLibrary("zorvovm");
             }
         } catch (UnsatisfiedLinkError e) {
-            System.err.println("Cannot load the controller library: " + e.getMessage());
-            System.exit(1);
+            System.err.println("Error: cannot load the controller library: " + e.getMessage());
+            return ExitStatus.FAILED;
         }
 
         Controller controller = new Controller(settings);
@@ -71,16 +149,24 @@ public final class Main {
                 System.out.println("Display written to " + options.png);
             }
             controller.close();
-            System.out.println();
+            if (!reportStop) {
+                return;
+            }
+            if (options.commands.isEmpty()) {
+                System.out.println();
+            }
             System.out.println("Stopped.");
         }, "zvm-shutdown"));
         int result = controller.nativeRun();
         if (result != 0) {
-            System.err.println("The controller did not start (status " + result + ").");
-            System.exit(1);
+            System.err.println("Error: the controller did not start (status " + result + ").");
+            return ExitStatus.FAILED;
         }
         if (names != null) {
-            System.exit(new ValueCommands(controller, names, System.out).run(options.commands));
+            int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
+                    .run(options.commands);
+            reportStop = status == ExitStatus.OK;
+            return status;
         }
         Uart uart = controller.getComponent(Uart.class);
         if (uart != null && settings.getUartPortBase() > 0) {
@@ -92,121 +178,136 @@ public final class Main {
 
         boolean headless = options.headless;
         if (!headless) {
-            String reason = GraphicsEnvironment.isHeadless() ? "no display ($DISPLAY is not set)" : null;
+            String reason = WindowCheck.whyNot();
             if (reason == null) {
                 try {
                     DisplayWindow.open(controller);
                 } catch (Throwable e) {
-                    reason = "no window (" + e + ")";
+                    reason = WindowCheck.explain(e);
                 }
             }
             if (reason != null) {
-                System.out.println("Running headless: " + reason + ".");
+                System.out.println("No window: " + reason + ". Running in this terminal instead.");
                 headless = true;
             }
         }
         if (headless) {
-            new HeadlessConsole(controller, System.out).start();
+            new HeadlessConsole(controller, System.out, options.ascii).start();
         }
         System.out.println("The controller runs; Ctrl-C stops it.");
         // The kernel's threads are daemons: this thread keeps the host alive.
         new CountDownLatch(1).await();
+        return ExitStatus.OK;
     }
 
     static Options parse(String[] args) {
         Options options = new Options();
         for (int i = 0; i < args.length; i++) {
             String arg = args[i];
-            switch (arg) {
-                case "--help":
-                case "-h":
-                    usage();
-                    System.exit(0);
-                    break;
-                case "--headless":
-                    options.headless = true;
-                    break;
-                case "--data":
-                    options.settings = options.settings.withDataDirectory(Paths.get(value(args, ++i, arg)));
-                    break;
-                case "--article":
-                    options.settings = options.settings.withArticleNumber(number(value(args, ++i, arg), arg, 0));
-                    break;
-                case "--uart-port":
-                    options.settings = options.settings.withUartPortBase(number(value(args, ++i, arg), arg, 1));
-                    break;
-                case "--png":
-                    options.png = Paths.get(value(args, ++i, arg));
-                    break;
-                case "--get":
-                case "--set":
-                case "--export":
-                case "--import":
-                    ValueCommands.Kind kind = ValueCommands.Kind.valueOf(arg.substring(2).toUpperCase(Locale.ROOT));
-                    options.commands.add(new ValueCommands.Command(kind, value(args, ++i, arg)));
-                    break;
-                default:
-                    fail("Unknown option: " + arg);
+            String inline = null;
+            int equals = arg.indexOf('=');
+            if (arg.startsWith("--") && equals > 0 && OPTIONS.containsKey(arg.substring(0, equals))) {
+                inline = arg.substring(equals + 1);
+                arg = arg.substring(0, equals);
             }
+            Option option = OPTIONS.get(arg);
+            if (option == null) {
+                throw new UserError(ExitStatus.USAGE, "unknown option " + arg);
+            }
+            String argument = inline;
+            if (option.argument != null && argument == null) {
+                boolean present = i + 1 < args.length && !(option.optionalArgument && args[i + 1].startsWith("--"));
+                if (present) {
+                    argument = args[++i];
+                } else if (!option.optionalArgument) {
+                    throw new UserError(ExitStatus.USAGE, arg + " needs " + option.argument);
+                }
+            } else if (option.argument == null && argument != null) {
+                throw new UserError(ExitStatus.USAGE, arg + " takes no value");
+            }
+            try {
+                option.action.apply(options, argument);
+            } catch (UserError e) {
+                throw new UserError(e.status, arg + " " + argument + ": " + e.getMessage());
+            }
+        }
+        if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommands.Kind.IMPORT)) {
+            throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
         return options;
     }
 
-    private static String value(String[] args, int index, String option) {
-        if (index >= args.length) {
-            fail("The option " + option + " needs a value.");
+    /** A path as the user wrote it: relative to the directory the user ran the host from. */
+    public static Path userPath(String text) {
+        try {
+            return Paths.get(text).toAbsolutePath().normalize();
+        } catch (InvalidPathException e) {
+            throw new UserError(ExitStatus.USAGE, "not a path: " + e.getMessage());
         }
-        return args[index];
     }
 
-    private static int number(String text, String option, int minimum) {
+    private static int number(String text, int minimum, int maximum) {
         try {
             int value = Integer.parseInt(text);
-            if (value >= minimum) {
+            if (value >= minimum && value <= maximum) {
                 return value;
             }
         } catch (NumberFormatException e) {
             // Reported below.
         }
-        fail("The option " + option + " needs a number of at least " + minimum + ": " + text);
-        return 0;
+        throw new UserError(ExitStatus.USAGE, "needs a whole number from " + minimum + " to " + maximum);
     }
 
-    private static void fail(String message) {
-        System.err.println(message);
-        usage();
-        System.exit(2);
+    /** Prints a user's error: one line with its cause, then where to find help. */
+    static void report(PrintStream err, UserError e) {
+        err.println("Error: " + e.getMessage());
+        err.println("See run.sh --help.");
     }
 
-    private static void usage() {
-        System.out.println("Usage: run.sh [options]");
-        System.out.println("Runs the controller in a window that shows its display and takes its buttons");
-        System.out.println("from the keyboard, until the window is closed or Ctrl-C.");
-        System.out.println();
-        System.out.println("  --headless        print each new display frame as text instead of opening a");
-        System.out.println("                    window (also when no display is available); commands on");
-        System.out.println("                    standard input press buttons and set inputs ('help')");
-        System.out.println("  --data DIR        data directory: storage areas, memory card, clock offset");
-        System.out.println("                    (default " + HostSettings.defaultDataDirectory() + ")");
-        System.out.println("  --article NUMBER  the device's article number (default "
+    private static void usage(PrintStream out) {
+        out.println("Usage: run.sh [options]");
+        out.println("Runs the controller in a window that shows its display and takes its buttons");
+        out.println("from the keyboard, until the window is closed or Ctrl-C.");
+        out.println();
+        out.println("  --headless        print each new display frame in the terminal instead of");
+        out.println("                    opening a window (also when no window can open); commands");
+        out.println("                    on standard input press buttons and set inputs ('help')");
+        out.println("  --ascii           draw the frames with plain ASCII characters");
+        out.println("  --data DIR        data directory: storage areas, memory card, clock offset");
+        out.println("                    (default " + HostSettings.defaultDataDirectory() + ")");
+        out.println("  --article NUMBER  the device's article number (default "
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + ")");
-        System.out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on PORT+1");
-        System.out.println("                    (default: no TCP ports)");
-        System.out.println("  --png FILE        write the display (scaled " + DisplayImage.DEFAULT_SCALE
-                + " times, with its backlight) to FILE as a PNG image when the host ends");
-        System.out.println("  --get VALUE       print a value; VALUE is its name (Bedienercode) or id (71),");
-        System.out.println("                    a raw or byte-block value whole or one 4-byte word of it");
-        System.out.println("                    (Netzwerk_MacAdresse:7)");
-        System.out.println("  --set VALUE=N     write a value raw (no change routines run), N decimal or");
-        System.out.println("                    0x hexadecimal; byte blocks a word at a time (NAME:WORD=N)");
-        System.out.println("  --export FILE     write the settings to FILE as 512-byte settings buffers");
-        System.out.println("  --import FILE     load the settings from such a file over the defaults");
-        System.out.println("                    With these the host starts the controller without window");
-        System.out.println("                    or console, runs them in the order given, saves settings");
-        System.out.println("                    that were set or imported, and ends.");
-        System.out.println("  --help            this text");
-        System.out.println();
-        System.out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
-        System.out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
+        out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on the");
+        out.println("                    next (default: no TCP ports)");
+        out.println("  --png FILE        write the display as a PNG image when the host ends");
+        out.println();
+        out.println("Values and settings (the host starts the controller without window, runs these");
+        out.println("in the order given, saves what was set or imported, and ends):");
+        out.println("  --list [PATTERN]  list value names, ids, types and ranges; PATTERN is a part");
+        out.println("                    of the name or a glob (Sensor_*_Type), any case");
+        out.println("  --get VALUE       print a value as the controller shows it and its raw number;");
+        out.println("                    VALUE is its name (Bedienercode) or id (71); a byte block");
+        out.println("                    one 4-byte word at a time (Netzwerk_MacAdresse:7)");
+        out.println("  --set VALUE=X     set a value as the controller's menu does: X as --get shows");
+        out.println("                    it (20.5, \"20.5 °C\", a choice's text) or raw:N; checked");
+        out.println("                    against its range; computed values and groups are refused");
+        out.println("  --set-raw VALUE=N write the raw number N (decimal or 0x hex) unchecked and");
+        out.println("                    without change routines; byte blocks a word at a time");
+        out.println("                    (NAME:WORD=N)");
+        out.println("  --export FILE     write the settings to FILE as 512-byte settings buffers");
+        out.println("  --import FILE     load the settings of such a file over the defaults; only a");
+        out.println("                    whole file is loaded");
+        out.println("  --partial         with --import: load what a cut or joined file holds, over");
+        out.println("                    the current settings");
+        out.println("  --help            this text");
+        out.println("Relative paths are taken from the directory you run run.sh in.");
+        out.println();
+        out.println("Exit status: 0 done; 1 the controller or its storage failed; 2 wrong command");
+        out.println("line (unknown option or value name); 3 a value or file was refused (out of");
+        out.println("range, cannot be set, not a whole settings file); 4 a file cannot be read or");
+        out.println("written.");
+        out.println();
+        out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
+        out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
     }
 }

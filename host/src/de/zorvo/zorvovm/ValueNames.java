@@ -6,9 +6,15 @@ import java.io.InputStream;
 import java.io.InputStreamReader;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Comparator;
 import java.util.HashMap;
+import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.TreeMap;
+import java.util.regex.Pattern;
+import java.util.stream.Collectors;
 
 /**
  * The controller's value names and ids: the listing that the build writes from the value list into
@@ -48,6 +54,8 @@ public final class ValueNames {
     }
 
     private final Map<String, Entry> byName = new HashMap<>();
+    /** Names in lower case; a name that two values share apart from case is not here. */
+    private final Map<String, Entry> byLowerName = new HashMap<>();
     private final Map<Integer, Entry> byId = new TreeMap<>();
 
     private ValueNames() {}
@@ -69,6 +77,10 @@ public final class ValueNames {
                 Entry entry = new Entry(Integer.parseInt(fields[0]), fields[1], fields[2]);
                 names.byName.put(entry.name, entry);
                 names.byId.put(entry.id, entry);
+                String lower = entry.name.toLowerCase(Locale.ROOT);
+                if (names.byLowerName.putIfAbsent(lower, entry) != null) {
+                    names.byLowerName.put(lower, null);
+                }
             }
         } catch (IOException e) {
             throw new UncheckedIOException(e);
@@ -83,6 +95,78 @@ public final class ValueNames {
     /** The value of that exact name, or null. */
     public Entry byName(String name) {
         return byName.get(name);
+    }
+
+    /** The value of that name in any case (when the name is unique apart from case), or null. */
+    public Entry byNameIgnoringCase(String name) {
+        Entry exact = byName.get(name);
+        return exact != null ? exact : byLowerName.get(name.toLowerCase(Locale.ROOT));
+    }
+
+    /**
+     * The values whose names match, in id order: a pattern with * or ? is a glob of the whole
+     * name, any other text a part of it; case does not matter. Null or empty: every value.
+     */
+    public List<Entry> find(String pattern) {
+        if (pattern == null || pattern.isEmpty()) {
+            return new ArrayList<>(byId.values());
+        }
+        String lower = pattern.toLowerCase(Locale.ROOT);
+        Pattern glob = null;
+        if (lower.contains("*") || lower.contains("?")) {
+            StringBuilder regex = new StringBuilder();
+            for (char c : lower.toCharArray()) {
+                regex.append(c == '*' ? ".*" : c == '?' ? "." : Pattern.quote(String.valueOf(c)));
+            }
+            glob = Pattern.compile(regex.toString());
+        }
+        List<Entry> found = new ArrayList<>();
+        for (Entry entry : byId.values()) {
+            String name = entry.name.toLowerCase(Locale.ROOT);
+            if (glob != null ? glob.matcher(name).matches() : name.contains(lower)) {
+                found.add(entry);
+            }
+        }
+        return found;
+    }
+
+    /** Up to five names close to a name that does not exist: the names that contain it, else the
+     * names fewest edits away. */
+    public List<String> suggest(String name) {
+        String lower = name.toLowerCase(Locale.ROOT);
+        List<String> containing = byId.values().stream().map(e -> e.name)
+                .filter(n -> n.toLowerCase(Locale.ROOT).contains(lower))
+                .sorted(Comparator.comparingInt(String::length)).limit(5).collect(Collectors.toList());
+        if (!containing.isEmpty() && lower.length() >= 3) {
+            return containing;
+        }
+        return byId.values().stream().map(e -> e.name)
+                .map(n -> Map.entry(n, distance(lower, n.toLowerCase(Locale.ROOT))))
+                .filter(e -> e.getValue() <= Math.max(2, lower.length() / 3))
+                .sorted(Map.Entry.<String, Integer>comparingByValue().thenComparing(Map.Entry.comparingByKey()))
+                .limit(5).map(Map.Entry::getKey).collect(Collectors.toList());
+    }
+
+    /** Edits (insert, delete, replace) from one text to the other. */
+    private static int distance(String a, String b) {
+        if (Math.abs(a.length() - b.length()) > Math.max(2, a.length() / 3)) {
+            return Integer.MAX_VALUE;
+        }
+        int[] row = new int[b.length() + 1];
+        for (int j = 0; j <= b.length(); j++) {
+            row[j] = j;
+        }
+        for (int i = 1; i <= a.length(); i++) {
+            int diagonal = row[0];
+            row[0] = i;
+            for (int j = 1; j <= b.length(); j++) {
+                int above = row[j];
+                row[j] = Math.min(Math.min(row[j] + 1, row[j - 1] + 1),
+                        diagonal + (a.charAt(i - 1) == b.charAt(j - 1) ? 0 : 1));
+                diagonal = above;
+            }
+        }
+        return row[b.length()];
     }
 
     /** The value of that id, or null. */
@@ -103,11 +187,13 @@ public final class ValueNames {
             reference = text.substring(0, colon);
             word = parseNumber(text.substring(colon + 1), "word", text);
         }
-        Entry entry = reference.chars().allMatch(Character::isDigit) && !reference.isEmpty()
-                ? byId(parseNumber(reference, "id", text))
-                : byName(reference);
+        boolean isId = reference.chars().allMatch(Character::isDigit) && !reference.isEmpty();
+        Entry entry = isId ? byId(parseNumber(reference, "id", text)) : byNameIgnoringCase(reference);
         if (entry == null) {
-            throw new IllegalArgumentException("no value " + reference);
+            List<String> close = isId ? List.of() : suggest(reference);
+            throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference
+                    + (close.isEmpty() ? " (--list PATTERN lists the names)"
+                            : "; did you mean " + String.join(", ", close) + "?"));
         }
         if (word >= 0) {
             if (entry.blockLength() == 0) {

@@ -40,7 +40,8 @@ public final class SettingsRestartTest {
                 "a value set by name and saved");
         String second = host(data, "--get", "Bedienercode", "--set", "71=17", "--import", file.toString(),
                 "--get", "Bedienercode");
-        Check.that(second.contains("Bedienercode = 4242\nBedienercode = 17\n"), "the value survived a restart");
+        Check.that(second.contains("Bedienercode = 4242   [raw 4242]\nBedienercode = 0017   [raw 17]\n"),
+                "the value survived a restart");
         Check.that(second.contains("Imported") && second.endsWith("Stopped.\n")
                 && second.lastIndexOf("Bedienercode = 4242") > second.indexOf("Imported"), "the import brought it back");
         String third = host(data, "--get", "Bedienercode", "--get", "Netzwerk_MacAdresse:0");

@@ -1,0 +1,17 @@
+package de.zorvo.zorvovm;
+
+/** The host's exit statuses; --help lists them. */
+final class ExitStatus {
+    /** Done. */
+    static final int OK = 0;
+    /** The controller or its storage failed: it did not start, the settings were not saved. */
+    static final int FAILED = 1;
+    /** The command line is wrong: unknown option or value name, a missing or malformed argument. */
+    static final int USAGE = 2;
+    /** A value or a file was refused: out of range, read-only, not a whole settings file. */
+    static final int REFUSED = 3;
+    /** A file could not be read or written. */
+    static final int FILE = 4;
+
+    private ExitStatus() {}
+}

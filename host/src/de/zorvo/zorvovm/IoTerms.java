@@ -1,0 +1,269 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.Input;
+import de.zorvo.zorvovm.platform.Led;
+import de.zorvo.zorvovm.platform.Output;
+
+import java.util.Locale;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+
+/**
+ * The controller's inputs, outputs and LED in the user's terms, for the window and the console:
+ * inputs by the names the controller gives them (S1 .. S10, Ga1, Ga2, IMP) with their physical
+ * unit and the controller's reading, outputs as relays R1 .. R7 and signal outputs A .. D.
+ */
+public final class IoTerms {
+    /** Input kinds of the host's input channels. */
+    static final int KIND_DIGITAL = 0x02;
+    static final int KIND_VOLTAGE = 0x04;
+    static final int KIND_RESISTANCE = 0x20;
+    /** Output kinds. */
+    static final int OUT_SWITCH = 0x02;
+    static final int OUT_SIGNAL = 0x04;
+    static final int OUT_PERCENT = 0x100;
+
+    /** Channels 0 .. 9 are the sensor inputs S1 .. S10. */
+    private static final int SENSOR_CHANNELS = 10;
+    /** Channels of the analogue sensors: temperature and second signal of Ga2, then Ga1; then IMP. */
+    private static final String[] OTHER_INPUTS = {"Ga2", "Ga2.2", "Ga1", "Ga1.2", "IMP"};
+    private static final int[] OTHER_SENSORS = {22, 22, 21, 21, 16};
+    /** Channels 0 .. 6 are the relays R1 .. R7, channels 7 .. 10 the signal outputs A .. D. */
+    private static final int RELAY_CHANNELS = 7;
+
+    private final Controller controller;
+    private final ValueNames names;
+
+    public IoTerms(Controller controller, ValueNames names) {
+        this.controller = controller;
+        this.names = names;
+    }
+
+    // ---- Inputs
+
+    /** The controller's name of an input channel. */
+    public static String inputName(int channel) {
+        if (channel < SENSOR_CHANNELS) {
+            return "S" + (channel + 1);
+        }
+        int other = channel - SENSOR_CHANNELS;
+        return other < OTHER_INPUTS.length ? OTHER_INPUTS[other] : "input " + channel;
+    }
+
+    /** The channel of an input name (any case), or -1. */
+    public static int inputChannel(String name, int count) {
+        for (int channel = 0; channel < count; channel++) {
+            if (inputName(channel).equalsIgnoreCase(name)) {
+                return channel;
+            }
+        }
+        return -1;
+    }
+
+    /** The sensor number the controller reads the channel as. */
+    private static int sensorOf(int channel) {
+        int other = channel - SENSOR_CHANNELS;
+        return channel < SENSOR_CHANNELS ? channel + 1 : other < OTHER_SENSORS.length ? OTHER_SENSORS[other] : 0;
+    }
+
+    /** What the input holds now, in its unit ("1077.9 Ω", "2.500 V", "on"). */
+    static String inputText(Input input, int channel) {
+        int kind = input.getMainKind(channel);
+        int raw = input.getInputValueForType(channel, kind);
+        return inputText(kind, raw);
+    }
+
+    static String inputText(int kind, int raw) {
+        switch (kind) {
+            case KIND_RESISTANCE:
+                return String.format(Locale.ROOT, "%.1f \u03a9", raw / 1000.0);
+            case KIND_VOLTAGE:
+                return String.format(Locale.ROOT, "%.3f V", raw / 1_000_000.0);
+            case KIND_DIGITAL:
+                return raw != 0 ? "on" : "off";
+            default:
+                return raw + " (kind 0x" + Integer.toHexString(kind) + ")";
+        }
+    }
+
+    /** The unit a person gives the input in. */
+    static String inputUnit(int kind) {
+        switch (kind) {
+            case KIND_RESISTANCE:
+                return "\u03a9";
+            case KIND_VOLTAGE:
+                return "V";
+            case KIND_DIGITAL:
+                return "on/off";
+            default:
+                return "raw";
+        }
+    }
+
+    /** What the controller reads from the input: its temperature reading and sensor type. */
+    public String reading(int channel) {
+        int sensor = sensorOf(channel);
+        if (sensor == 0 || names == null) {
+            return "";
+        }
+        if (channel >= SENSOR_CHANNELS && inputName(channel).endsWith(".2")) {
+            return "(flow or pressure of " + inputName(channel - 1) + ")";
+        }
+        String value = formatted("Sensor_Regler_S" + sensor + "_Wert");
+        String type = sensor <= SENSOR_CHANNELS ? formatted("Sensor_Regler_S" + sensor + "_Type") : "";
+        return type.isEmpty() ? value : value + " (" + type + ")";
+    }
+
+    private String formatted(String name) {
+        ValueNames.Entry entry = names.byName(name);
+        return entry != null ? controller.format(entry.id) : "";
+    }
+
+    private static final Pattern QUANTITY = Pattern.compile(
+            "([-+]?\\d+(?:[.,]\\d+)?)\\s*(°?[cCfF]|ohm|Ω|\u03a9|k\u03a9|kohm|m?[vV])?");
+
+    /**
+     * Sets an input from a person's text: a resistance input takes ohms or, for a KTY, Pt500 or
+     * Pt1000 sensor, a temperature ("45.0C", "113F") turned into the resistance by the controller's
+     * own curve; a voltage input volts; the pulse input on/off or 1/0. Returns what was set;
+     * throws IllegalArgumentException with the reason.
+     */
+    public String setInput(Input input, int channel, String text) {
+        int kind = input.getMainKind(channel);
+        String name = inputName(channel);
+        String given = text.trim();
+        if (kind == KIND_DIGITAL) {
+            int level;
+            switch (given.toLowerCase(Locale.ROOT)) {
+                case "on":
+                case "1":
+                    level = 1;
+                    break;
+                case "off":
+                case "0":
+                    level = 0;
+                    break;
+                default:
+                    throw new IllegalArgumentException(name + " takes on or off, not " + given);
+            }
+            input.setInputValue(channel, kind, level);
+            return name + " = " + inputText(kind, level);
+        }
+        Matcher m = QUANTITY.matcher(given);
+        if (!m.matches()) {
+            throw new IllegalArgumentException(name + " takes " + example(kind) + ", not " + given);
+        }
+        double number = Double.parseDouble(m.group(1).replace(',', '.'));
+        String unit = m.group(2) == null ? "" : m.group(2).replace("°", "").toLowerCase(Locale.ROOT);
+        int raw;
+        String note = "";
+        if (kind == KIND_RESISTANCE && (unit.equals("c") || unit.equals("f"))) {
+            double celsius = unit.equals("f") ? (number - 32) / 1.8 : number;
+            int type = sensorType(channel);
+            if (type < 1 || type > 3) {
+                throw new IllegalArgumentException(name + " is not set up for a KTY, Pt500 or Pt1000 sensor ("
+                        + formatted("Sensor_Regler_S" + sensorOf(channel) + "_Type")
+                        + "); give its resistance in ohms");
+            }
+            raw = controller.nativeSensorResistance(type, (int) Math.round(celsius * 10));
+            if (raw < 0) {
+                throw new IllegalArgumentException(String.format(Locale.ROOT,
+                        "%.1f °C lies outside the curve of the sensor of %s", celsius, name));
+            }
+            note = String.format(Locale.ROOT, " (%.1f °C)", celsius);
+        } else if (kind == KIND_RESISTANCE && (unit.isEmpty() || unit.contains("ohm") || unit.contains("\u03c9"))) {
+            double ohms = unit.startsWith("k") ? number * 1000 : number;
+            raw = (int) Math.round(ohms * 1000);
+        } else if (kind == KIND_VOLTAGE && (unit.isEmpty() || unit.equals("v") || unit.equals("mv"))) {
+            double volts = unit.equals("mv") ? number / 1000 : number;
+            raw = (int) Math.round(volts * 1_000_000);
+        } else {
+            throw new IllegalArgumentException(name + " takes " + example(kind) + ", not " + given);
+        }
+        if (raw < 0) {
+            throw new IllegalArgumentException(name + " takes no negative " + inputUnit(kind));
+        }
+        input.setInputValue(channel, kind, raw);
+        return name + " = " + inputText(kind, raw) + note;
+    }
+
+    private int sensorType(int channel) {
+        ValueNames.Entry entry = names.byName("Sensor_Regler_S" + sensorOf(channel) + "_Type");
+        return entry != null ? controller.getValues(new int[] {entry.id})[0] : 0;
+    }
+
+    private static String example(int kind) {
+        return kind == KIND_RESISTANCE ? "ohms (1077.9) or a temperature (20.5C)" : kind == KIND_VOLTAGE
+                ? "volts (2.5V)" : "a number";
+    }
+
+    // ---- Outputs
+
+    /** The controller's name of an output channel. */
+    static String outputName(int channel) {
+        return channel < RELAY_CHANNELS ? "relay R" + (channel + 1)
+                : "output " + (char) ('A' + channel - RELAY_CHANNELS);
+    }
+
+    /** What an output does, in words: "relay R2 on", "relay R1 at 40 %", "output A (0-10 V) at 40 %". */
+    public String outputText(Output output, int channel) {
+        int kind = output.getOutputKind(channel);
+        int value = output.getOutputValue(channel);
+        String state;
+        switch (kind) {
+            case OUT_SWITCH:
+                state = value != 0 ? "on" : "off";
+                break;
+            case OUT_PERCENT:
+                state = percent(value / 1000.0);
+                break;
+            case OUT_SIGNAL:
+                state = percent(value / 100000.0);
+                break;
+            case 0:
+                state = "off";
+                break;
+            default:
+                state = value + " (kind 0x" + Integer.toHexString(kind) + ")";
+        }
+        String name = outputName(channel);
+        if (channel >= RELAY_CHANNELS && names != null) {
+            String signal = formatted("Ausgang_Regler_A" + (channel - RELAY_CHANNELS + 1) + "_Signal");
+            if (!signal.isEmpty()) {
+                name += " (" + signal + ")";
+            }
+        }
+        return name + " " + state;
+    }
+
+    private static String percent(double share) {
+        if (share <= 0) {
+            return "off";
+        }
+        return share >= 100 ? "on (100 %)" : String.format(Locale.ROOT, "at %.0f %%", share);
+    }
+
+    // ---- LED
+
+    /** The LED in words: "LED off", "LED green", "LED red blinking", "LED green and red". */
+    public static String ledText(int pattern) {
+        String[] colours = {"red", "amber", "green", "white"};
+        int[] shifts = {0, 8, 12, 16};
+        StringBuilder text = new StringBuilder();
+        for (int channel = 0; channel < colours.length; channel++) {
+            int phases = pattern >>> shifts[channel] & 0xF;
+            if (phases == 0) {
+                continue;
+            }
+            text.append(text.length() == 0 ? "" : ", ").append(colours[channel]);
+            if (phases != 0xF) {
+                text.append(phases == 0x5 || phases == 0xA ? " blinking fast" : " blinking");
+            }
+        }
+        return "LED " + (text.length() == 0 ? "off" : text);
+    }
+
+    static String ledText(Led led) {
+        return ledText(led.getLedState(0));
+    }
+}

@@ -1,0 +1,77 @@
+package de.zorvo.zorvovm;
+
+/** What the controller says about a value at one moment: its type, where it is kept, its limits. */
+public final class ValueInfo {
+    static final int FIELDS = 13;
+
+    /** Where the value's variable lives. */
+    public enum Kept { NOWHERE, SETTINGS, STORED, VOLATILE }
+
+    public final int id;
+    public final boolean exists;
+    public final int type;
+    public final int flags;
+    public final Kept kept;
+    public final int kind;
+    public final int min;
+    public final int max;
+    public final int step;
+    public final int nominalMin;
+    public final int nominalMax;
+    public final boolean blocked;
+    public final int target;
+    public final boolean active;
+
+    ValueInfo(int id, int[] fields) {
+        this.id = id;
+        exists = fields[0] != 0;
+        type = fields[1];
+        flags = fields[2];
+        kept = Kept.values()[Math.max(0, Math.min(3, fields[3]))];
+        kind = fields[4];
+        min = fields[5];
+        max = fields[6];
+        step = Math.max(1, fields[7]);
+        nominalMin = fields[8];
+        nominalMax = fields[9];
+        blocked = fields[10] > 0;
+        target = fields[11];
+        active = fields[12] != 0;
+    }
+
+    public boolean isComputed() {
+        return type == 0;
+    }
+
+    public boolean isAlias() {
+        return type == 0x1000;
+    }
+
+    public boolean isGroup() {
+        return type == 0x2000;
+    }
+
+    /** The range as a person reads it, "min .. max" (with the step when it is not 1). */
+    public String range(java.util.function.IntFunction<String> text) {
+        String range = text.apply(min) + " .. " + text.apply(max);
+        return step > 1 ? range + " in steps of " + step : range;
+    }
+
+    /** The reason of a refused write, for a status of {@link Controller#nativeSetValueChecked}. */
+    static String refusal(int status) {
+        switch (status) {
+            case -1: return "no such value";
+            case -2: return "it is computed by the controller from other values and cannot be set";
+            case -3: return "it is a group of other values and holds nothing to set";
+            case -4: return "it is a block of bytes: write it a 4-byte word at a time with --set-raw NAME:WORD=N";
+            case -5: return "it is a constant: its range holds one value only";
+            case -6: return "below its minimum";
+            case -7: return "above its maximum";
+            case -8: return "between two steps of its grid";
+            case -9: return "the controller does not allow this choice now";
+            case -10: return "it does not fit the value's width";
+            case -11: return "it is a unit alias, which holds nothing itself: use --set, which writes both unit copies";
+            default: return "refused (status " + status + ")";
+        }
+    }
+}

@@ -1,0 +1,220 @@
+#include "app/host_values.h"
+
+#include <cstring>
+
+#include "app/host_transfer.h"
+#include "control/sensors.h"
+#include "storage/redundant_storage.h"
+#include "values/text_line.h"
+#include "values/value_access.h"
+#include "values/value_formats.h"
+#include "values/value_store.h"
+
+namespace {
+
+int32_t KeptOf(const ValueDescriptor* Descriptor) {
+  uint16_t Type = Descriptor->Type;
+  if (!ValueType_IsNumber(Type) && !ValueType_IsByteBlock(Type)) return HOST_KEPT_NONE;
+  switch (ValueStore_GetBlock(Descriptor->Target.Variable)) {
+    case 1:
+      return HOST_KEPT_SETTINGS;
+    case 2:
+      return HOST_KEPT_STORED;
+    case 3:
+      return HOST_KEPT_VOLATILE;
+    default:
+      return HOST_KEPT_NONE;
+  }
+}
+
+// Whether Value fits the variable of a number type as it is (no bits lost).
+bool FitsWidth(uint16_t Type, int32_t Value) {
+  if (ValueType_IsBit(Type)) return Value == 0 || Value == 1;
+  switch (Type) {
+    case VALUE_TYPE_S8:
+      return Value >= -128 && Value <= 127;
+    case VALUE_TYPE_U8:
+      return Value >= 0 && Value <= 255;
+    case VALUE_TYPE_S16:
+      return Value >= -32768 && Value <= 32767;
+    case VALUE_TYPE_U16:
+      return Value >= 0 && Value <= 65535;
+    default:
+      return true;
+  }
+}
+
+// The refusals that depend on the type alone.
+int32_t CheckType(const ValueDescriptor* Descriptor) {
+  if (Descriptor == nullptr) return HOST_SET_UNKNOWN;
+  uint16_t Type = Descriptor->Type;
+  if (Type == VALUE_TYPE_COMPUTED) return HOST_SET_COMPUTED;
+  if (Type == VALUE_TYPE_GROUP) return HOST_SET_GROUP;
+  if (ValueType_IsByteBlock(Type)) return HOST_SET_BLOCK;
+  return 0;
+}
+
+// Block-1 settings that an export writes: a variable in block 1 and a key.
+bool IsExportedSetting(ValueId Id) {
+  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
+  if (Descriptor == nullptr || KeptOf(Descriptor) != HOST_KEPT_SETTINGS) return false;
+  return Value_GetStorageKey(Id) != 0;
+}
+
+struct SurveyState {
+  uint8_t Seen[65536 / 8];
+  HostSettingsSurvey* Survey;
+};
+SurveyState Surveying;
+
+void NoteSetting(ValueId Id, void* Context) {
+  auto* S = static_cast<SurveyState*>(Context);
+  uint8_t Bit = static_cast<uint8_t>(1u << (Id & 7));
+  if ((S->Seen[Id >> 3] & Bit) != 0) {
+    ++S->Survey->Repeated;
+    return;
+  }
+  S->Seen[Id >> 3] |= Bit;
+  ++S->Survey->Settings;
+}
+
+int32_t ReadingAt(int32_t Type, int32_t Milliohm, uint8_t* Status) {
+  SensorErgebnis E = Sensoren_WandleWiderstand(Type, Milliohm / 1000.0, 0, 0);
+  *Status = E.Status;
+  return E.Wert_C;
+}
+
+}  // namespace
+
+void Controller_DescribeValue(int32_t Id, int32_t Candidate, int32_t* Out, int32_t Count) {
+  if (Out == nullptr || Count <= 0) return;
+  int32_t Record[HOST_VALUE_FIELDS] = {};
+  const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
+  if (Descriptor != nullptr) {
+    auto Value = static_cast<ValueId>(Id);
+    ValueInfo Info{};
+    Value_GetInfo(Value, Descriptor, Candidate, &Info, 1);
+    Record[HOST_VALUE_EXISTS] = 1;
+    Record[HOST_VALUE_TYPE] = Descriptor->Type;
+    Record[HOST_VALUE_FLAGS] = Descriptor->Flags;
+    Record[HOST_VALUE_KEPT] = KeptOf(Descriptor);
+    Record[HOST_VALUE_KIND] = Info.Kind;
+    Record[HOST_VALUE_MIN] = Info.Min;
+    Record[HOST_VALUE_MAX] = Info.Max;
+    Record[HOST_VALUE_STEP] = Info.Step < 1 ? 1 : Info.Step;
+    Record[HOST_VALUE_NOMINAL_MIN] = Info.NominalMin;
+    Record[HOST_VALUE_NOMINAL_MAX] = Info.NominalMax;
+    Record[HOST_VALUE_BLOCKED] = Info.CandidateBlocked;
+    Record[HOST_VALUE_TARGET] =
+        Descriptor->Type == VALUE_TYPE_ALIAS && Descriptor->Target.Alias != nullptr ? Descriptor->Target.Alias(Value)
+                                                                                    : Id;
+    Record[HOST_VALUE_ACTIVE] = static_cast<int32_t>(Value_IsActiveById(Value, 1));
+  }
+  std::memcpy(Out, Record, sizeof(int32_t) * static_cast<size_t>(Count < HOST_VALUE_FIELDS ? Count : HOST_VALUE_FIELDS));
+}
+
+int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t Capacity) {
+  if (Out == nullptr || Capacity <= 0) return 0;
+  Out[0] = 0;
+  const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
+  if (Descriptor == nullptr) return 0;
+  Value_Format(static_cast<ValueId>(Id), Descriptor, Value, VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT, 1);
+  return Text_CopyLine(Out, Capacity, TextLine);
+}
+
+int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
+  const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
+  int32_t Refused = CheckType(Descriptor);
+  if (Refused < 0) return Refused;
+  auto Target = static_cast<ValueId>(Id);
+  const ValueDescriptor* Variable = Descriptor;
+  if (Descriptor->Type == VALUE_TYPE_ALIAS) {
+    // The alias is written as its editor writes it: both unit copies follow.
+    Target = Descriptor->Target.Alias != nullptr ? Descriptor->Target.Alias(Target) : 0;
+    Variable = Value_FindDescriptor(Target);
+    Refused = CheckType(Variable);
+    if (Refused < 0) return Refused;
+  }
+  ValueInfo Info{};
+  Value_GetInfo(static_cast<ValueId>(Id), Descriptor, Value, &Info, 1);
+  if (Info.NominalMin == Info.NominalMax && Info.Min == Info.Max) return HOST_SET_CONSTANT;
+  if (Value < Info.Min) return HOST_SET_BELOW;
+  if (Value > Info.Max) return HOST_SET_ABOVE;
+  // A range wider than the variable must not let a value lose its high bits.
+  if (!FitsWidth(Variable->Type, Value)) return HOST_SET_WIDTH;
+  int32_t Step = Info.Step < 1 ? 1 : Info.Step;
+  if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
+  if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
+  Value_SetById(static_cast<ValueId>(Id), Value);
+  return 0;
+}
+
+int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
+  const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
+  if (Descriptor == nullptr) return HOST_SET_UNKNOWN;
+  if (Descriptor->Type == VALUE_TYPE_ALIAS) return HOST_SET_ALIAS_RAW;
+  int32_t Refused = CheckType(Descriptor);
+  if (Refused == HOST_SET_BLOCK) return 0;  // a word of the block
+  if (Refused < 0) return Refused;
+  return FitsWidth(Descriptor->Type, Value) ? 0 : HOST_SET_WIDTH;
+}
+
+void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {
+  if (Survey == nullptr) return;
+  *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0};
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    if (IsExportedSetting(Id)) ++Survey->Expected;
+  }
+  if (Buffer == nullptr || Length <= 0) return;
+  std::memset(Surveying.Seen, 0, sizeof Surveying.Seen);
+  Surveying.Survey = Survey;
+  RedsState State;
+  if (Controller_InitTransferState(&State) < 0) {
+    Survey->BadChunk = 0;
+    return;
+  }
+  for (int32_t At = 0; At < Length; At += HOST_TRANSFER_CHUNK) {
+    int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
+    ++Survey->Chunks;
+    if (Chunk < HOST_TRANSFER_CHUNK) Survey->ShortBytes = Chunk;
+    if (Controller_CheckSettingsBuffer(Buffer + At, Chunk) < 0) {
+      if (Survey->BadChunk < 0) Survey->BadChunk = Survey->Chunks - 1;
+      continue;
+    }
+    std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));
+    State.DataVersion = -1;
+    RedundantStorage_ListValuesInBufferKeyed(&State, Chunk, NoteSetting, &Surveying);
+  }
+}
+
+Zvm_Error Controller_SensorResistance(int32_t Type, int32_t TenthDegrees, int32_t* Milliohm) {
+  if (Milliohm == nullptr) return ZVM_ERROR_NULL;
+  if (Type != SENSORTYP_KTY && Type != SENSORTYP_PT500 && Type != SENSORTYP_PT1000) return ZVM_ERROR_RANGE;
+  // The reading rises with the resistance: the first milliohm that reads the
+  // temperature and the first that reads more bound the span; its middle is
+  // the resistance asked for.
+  auto FirstReading = [Type](int32_t Tenths) {
+    int32_t Low = 100000;
+    int32_t High = 5000000;
+    while (Low < High) {
+      int32_t Middle = Low + (High - Low) / 2;
+      uint8_t Status;
+      int32_t Reading = ReadingAt(Type, Middle, &Status);
+      bool Below = Status == SENSORSTATUS_GUELTIG ? Reading < Tenths : Reading == SENSOR_KURZSCHLUSS;
+      if (Below) {
+        Low = Middle + 1;
+      } else {
+        High = Middle;
+      }
+    }
+    return Low;
+  };
+  int32_t From = FirstReading(TenthDegrees);
+  int32_t To = FirstReading(TenthDegrees + 1);
+  uint8_t Status;
+  if (To <= From || ReadingAt(Type, From, &Status) != TenthDegrees || Status != SENSORSTATUS_GUELTIG) {
+    return ZVM_ERROR_RANGE;
+  }
+  *Milliohm = From + (To - 1 - From) / 2;
+  return 0;
+}

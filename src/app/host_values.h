@@ -1,0 +1,82 @@
+// What the host's command line and window need of the values beyond reading
+// and writing them by id: a value's description (type, where it is kept, its
+// limits), its text as the controller prints it, a write that is checked as
+// the value's editor would check it, the settings a settings file holds, and
+// the resistance a temperature sensor shows at a temperature.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/error.h"
+
+// Fields of Controller_DescribeValue's record, in order.
+enum HostValueField : int32_t {
+  HOST_VALUE_EXISTS,       // 1 when the id names a value
+  HOST_VALUE_TYPE,         // the ValueType word
+  HOST_VALUE_FLAGS,        // the descriptor's flags
+  HOST_VALUE_KEPT,         // HOST_KEPT_*
+  HOST_VALUE_KIND,         // the presentation kind; 0: none
+  HOST_VALUE_MIN,          // the limits that apply now
+  HOST_VALUE_MAX,
+  HOST_VALUE_STEP,         // the grid, at least 1, from the nominal minimum
+  HOST_VALUE_NOMINAL_MIN,
+  HOST_VALUE_NOMINAL_MAX,
+  HOST_VALUE_BLOCKED,      // above 0: the candidate may not be chosen
+  HOST_VALUE_TARGET,       // the id an alias leads to now (the id itself otherwise)
+  HOST_VALUE_ACTIVE,       // 1 when its depends-on chain allows it
+  HOST_VALUE_FIELDS
+};
+
+// Where a value's variable lives.
+enum : int32_t {
+  HOST_KEPT_NONE = 0,      // no variable: computed, alias, group node
+  HOST_KEPT_SETTINGS = 1,  // settings block 1 (exported and imported)
+  HOST_KEPT_STORED = 2,    // settings block 2 (kept, not exported)
+  HOST_KEPT_VOLATILE = 3,  // lost at the next start
+};
+
+// Why a checked write was refused; 0 when it was written.
+enum : int32_t {
+  HOST_SET_UNKNOWN = -1,
+  HOST_SET_COMPUTED = -2,   // computed from other values
+  HOST_SET_GROUP = -3,      // a group node of other values
+  HOST_SET_BLOCK = -4,      // a byte block: written a word at a time, raw
+  HOST_SET_CONSTANT = -5,   // its range holds one value only
+  HOST_SET_BELOW = -6,      // below the current minimum
+  HOST_SET_ABOVE = -7,      // above the current maximum
+  HOST_SET_OFF_STEP = -8,   // between two steps of its grid
+  HOST_SET_BLOCKED = -9,    // the value's own rules refuse this candidate
+  HOST_SET_WIDTH = -10,     // does not fit the variable's width
+  HOST_SET_ALIAS_RAW = -11, // a raw write of a unit alias stores nothing
+};
+
+// Fills Out[0 .. min(Count, HOST_VALUE_FIELDS) - 1] for the value with the
+// candidate; an unknown id gives HOST_VALUE_EXISTS 0 and zeros.
+void Controller_DescribeValue(int32_t Id, int32_t Candidate, int32_t* Out, int32_t Count);
+// The value's text as its format callback prints it (number and unit) into
+// Out, at most Capacity - 1 characters, terminated; the characters written.
+int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t Capacity);
+// Checks Value against the value's type, width, limits, grid and rules and,
+// when nothing refuses it, writes it as the controller's editor does (change
+// routines, unit copies, the settings marked for saving). 0 or HOST_SET_*.
+int32_t Controller_SetValueChecked(int32_t Id, int32_t Value);
+// The refusals of a raw write (--set-raw): unknown, computed, group nodes,
+// aliases and a value that does not fit the variable. 0 or HOST_SET_*.
+int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value);
+
+// What a settings file holds, chunk by chunk.
+struct HostSettingsSurvey {
+  int32_t Chunks;        // 512-byte chunks, the last one possibly short
+  int32_t BadChunk;      // index of the first chunk that is no settings buffer; -1 none
+  int32_t Settings;      // distinct settings of block 1 found
+  int32_t Repeated;      // settings found a second time
+  int32_t Expected;      // settings of block 1 that a whole export holds
+  int32_t ShortBytes;    // bytes of a last chunk shorter than 512; 0 none
+};
+// Surveys Length bytes of settings buffers without applying anything.
+void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey);
+
+// The resistance in milliohms at which a sensor of Type (1 KTY, 2 Pt500,
+// 3 Pt1000) reads TenthDegrees (0.1 degC) through the controller's own curve;
+// ZVM_ERROR_RANGE outside the curve's span or for another type.
+Zvm_Error Controller_SensorResistance(int32_t Type, int32_t TenthDegrees, int32_t* Milliohm);

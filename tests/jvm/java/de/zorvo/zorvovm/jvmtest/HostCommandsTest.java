@@ -1,0 +1,271 @@
+package de.zorvo.zorvovm.jvmtest;
+
+import de.zorvo.zorvovm.Controller;
+import de.zorvo.zorvovm.FrameText;
+import de.zorvo.zorvovm.IoTerms;
+import de.zorvo.zorvovm.Main;
+import de.zorvo.zorvovm.ValueNames;
+import de.zorvo.zorvovm.platform.Display;
+import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.Input;
+import de.zorvo.zorvovm.platform.Output;
+
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.Arrays;
+
+/**
+ * The host's value and settings commands as a user gives them: their output, their error messages
+ * and exit statuses, and the settings unchanged after every refusal. "refusals" runs the commands
+ * that change nothing (quick); "saves" those that set or import and wait for the save.
+ */
+public final class HostCommandsTest {
+    private HostCommandsTest() {}
+
+    private static Controller controller;
+    private static ValueNames names;
+    private static Path data;
+
+    /** The outcome of one command line. */
+    static final class Result {
+        final int status;
+        final String out;
+        final String err;
+
+        Result(int status, String out, String err) {
+            this.status = status;
+            this.out = out;
+            this.err = err;
+        }
+    }
+
+    static Result run(String... args) throws InterruptedException {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int status = Main.runCommands(controller, new PrintStream(out, true, StandardCharsets.UTF_8),
+                new PrintStream(err, true, StandardCharsets.UTF_8), args);
+        Result result = new Result(status, out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
+        System.out.println("$ run.sh " + String.join(" ", args) + "   -> " + status);
+        System.out.print(result.out.indent(4));
+        System.out.print(result.err.indent(4));
+        return result;
+    }
+
+    /** A command that must be refused with the status and a message, and change no setting. */
+    static void refused(int status, String message, String... args) throws InterruptedException {
+        byte[] before = controller.exportSettings();
+        Result result = run(args);
+        String what = String.join(" ", args);
+        Check.equal(status, result.status, what + ": exit status");
+        Check.that(result.err.contains(message), what + ": says \"" + message + "\"");
+        Check.that(result.err.endsWith("See run.sh --help.\n") && result.err.lines().count() == 2,
+                what + ": one line of error, then where the help is");
+        Check.that(!result.err.contains("Exception") && !result.err.contains("\tat "), what + ": no stack trace");
+        Check.that(Arrays.equals(before, controller.exportSettings()), what + ": the settings are unchanged");
+    }
+
+    static int get(String name) {
+        return controller.getValues(new int[] {names.byName(name).id})[0];
+    }
+
+    public static void main(String[] args) throws Exception {
+        System.load(Check.library());
+        data = TestFiles.freshDataDirectory();
+        controller = new Controller(HostSettings.defaults().withDataDirectory(data));
+        Check.equal(0, controller.nativeRun(), "the controller starts");
+        names = ValueNames.load();
+        if (args.length > 0 && args[0].equals("saves")) {
+            saves();
+        } else {
+            reading();
+            refusals();
+            imports();
+            commandLine();
+            terms();
+        }
+        Check.finish();
+    }
+
+    static void reading() throws InterruptedException {
+        Result get = run("--get", "Bedienercode", "--get", "heizung_heizkreis3_tsommernacht");
+        Check.equal(0, get.status, "--get ends with 0");
+        Check.that(get.out.contains("Bedienercode = 0000   [raw 0]"), "--get prints the text and the raw number");
+        Check.that(get.out.contains("Heizung_Heizkreis3_TSommerNacht = 14.0 \u00b0C   [raw 140]"),
+                "a name in another case is found, and a temperature prints in its unit");
+        Result unknown = run("--get", "Sensor_Regler_S1_Wret");
+        Check.equal(2, unknown.status, "an unknown name ends with 2");
+        Check.that(unknown.err.contains("did you mean Sensor_Regler_S1_Wert"), "and suggests the closest names");
+        Result list = run("--list", "sensor_regler_s1?_type");
+        Check.equal(0, list.status, "--list with a glob ends with 0");
+        Check.that(list.out.contains("6 values") && list.out.contains("Sensor_Regler_S15_Type"),
+                "the glob matches S10 to S15, any case");
+        Check.that(list.out.lines().anyMatch(l -> l.contains("Bedienercode")) == false, "and nothing else");
+        Result part = run("--list", "Bedienercode");
+        Check.that(part.out.lines().anyMatch(l -> l.matches("\\s+71\\s+Bedienercode\\s+i16\\s+setting\\s+0000 \\.\\. 9999")),
+                "--list gives id, name, type, where it is kept and the range in the value's text");
+        Result none = run("--list", "NoSuchValueAtAll");
+        Check.equal(2, none.status, "a pattern that matches nothing ends with 2");
+    }
+
+    static void refusals() throws InterruptedException {
+        refused(3, "above its maximum; Bedienercode takes 0000 .. 9999", "--set", "Bedienercode=99999");
+        refused(3, "below its minimum", "--set", "Bedienercode=-1");
+        refused(3, "\"300\" is none of the choices of Language: Deutsch, English,", "--set", "Language=300");
+        refused(3, "above its maximum; Language takes Deutsch .. ", "--set", "Language=raw:300");
+        refused(3, "Sensor_Regler_S1_Nr cannot be set: it is computed", "--set", "Sensor_Regler_S1_Nr=1");
+        refused(3, "Sensor_Regler_S16 cannot be set: it is a group", "--set", "Sensor_Regler_S16=1");
+        refused(3, "PowerSelector cannot be set: it is a constant", "--set", "PowerSelector=1");
+        refused(3, "cannot read \"many\" as a value of Bedienercode", "--set", "Bedienercode=many");
+        refused(3, "it has one decimal", "--set", "Heizung_Heizkreis3_TSommerNacht=20.55");
+        refused(3, "the unit is \u00b0C, not bar", "--set", "Heizung_Heizkreis3_TSommerNacht=20 bar");
+        refused(2, "--set Bedienercode: needs NAME=VALUE", "--set", "Bedienercode");
+        refused(2, "is a block of bytes", "--set", "Netzwerk_MacAdresse=1");
+        refused(3, "it is a unit alias", "--set-raw", "Sensor_Regler_S1_Wert=200");
+        refused(3, "it does not fit the value's width", "--set-raw", "Bedienercode=99999");
+        refused(2, "not a number: 12x", "--set-raw", "Bedienercode=12x");
+
+        // A volatile value is set and said not to be stored; nothing waits for a save.
+        Result status = run("--set", "Sensor_Regler_S1_Status=raw:1");
+        Check.equal(0, status.status, "a volatile value is set");
+        Check.that(status.out.contains("not stored, it lasts until the next start"), "and says it is not stored");
+        Check.that(!status.out.contains("Saving"), "nothing is saved for it");
+        Result time = run("--set", "Systemzeit=12:30");
+        Check.that(time.status == 0 && time.out.contains("Systemzeit = 12:30   [raw 750]"),
+                "a time of day is given as it prints");
+    }
+
+    static void imports() throws Exception {
+        byte[] whole = controller.exportSettings();
+        Path wholeFile = data.resolve("whole.set");
+        Files.write(wholeFile, whole);
+        Files.write(data.resolve("cut.set"), Arrays.copyOf(whole, 5120));
+        Files.write(data.resolve("odd.set"), Arrays.copyOf(whole, whole.length - 100));
+        byte[] twice = Arrays.copyOf(whole, whole.length * 2);
+        System.arraycopy(whole, 0, twice, whole.length, whole.length);
+        Files.write(data.resolve("twice.set"), twice);
+        Files.write(data.resolve("text.set"), "Bedienercode=1234\n".repeat(100).getBytes(StandardCharsets.UTF_8));
+        Files.write(data.resolve("empty.set"), new byte[0]);
+        String dir = data.toString() + "/";
+
+        refused(3, "cut.set: not a whole settings file: it holds ", "--import", dir + "cut.set");
+        refused(3, "its last settings buffer is cut after 412 of 512 bytes", "--import", dir + "odd.set");
+        refused(3, "settings are in it more than once", "--import", dir + "twice.set");
+        refused(3, "text.set: not a settings file: its settings buffer 1 of", "--import", dir + "text.set");
+        refused(3, "is empty", "--import", dir + "empty.set");
+        refused(4, "missing.set: cannot read " + dir + "missing.set: no such file", "--import", dir + "missing.set");
+        refused(4, "cannot write", "--export", dir + "empty.set/inside.set");
+        Result export = run("--export", dir + "again.set");
+        Check.equal(0, export.status, "--export ends with 0");
+        Check.that(export.out.matches("(?s)Exported \\d{4,} settings \\(\\d+ bytes, \\d+ settings buffers\\) to .*"),
+                "--export says how many settings it wrote");
+    }
+
+    static void commandLine() throws InterruptedException {
+        refused(2, "unknown option --bogus", "--bogus");
+        refused(2, "--uart-port 70000: needs a whole number from 1 to 65534", "--uart-port", "70000");
+        refused(2, "--uart-port abc: needs a whole number", "--uart-port", "abc");
+        refused(2, "--data needs DIR", "--data");
+        refused(2, "--partial goes with --import", "--partial");
+        refused(2, "--headless takes no value", "--headless=yes");
+        Check.that(Main.userPath("mine.set").equals(Paths.get(System.getProperty("user.dir"), "mine.set")),
+                "a relative path is the user's: from the directory the host was started in");
+    }
+
+    static void terms() {
+        // A frame of the display's size with a pattern: the controller draws none yet.
+        Display shown = controller.getComponent(Display.class);
+        byte[] pattern = new byte[shown.getWidth() * shown.getHeight() / 8];
+        for (int i = 0; i < pattern.length; i++) {
+            pattern[i] = (byte) (i % 4 == 0 ? 0xFF : i % 4 == 1 ? 0x0F : 0x00);
+        }
+        Display display = new Display(2, shown.getWidth(), shown.getHeight(), pattern);
+        for (boolean ascii : new boolean[] {false, true}) {
+            String frame = FrameText.render(display, display.getFrame(), ascii);
+            Check.that(frame.lines().allMatch(l -> l.codePointCount(0, l.length()) <= 80),
+                    "the frame fits 80 columns" + (ascii ? " in ASCII" : ""));
+            Check.equal(display.getHeight() / 2 + 2, frame.lines().count(), "two pixel rows a line");
+            Check.that(!ascii || frame.chars().allMatch(c -> c < 128), "--ascii uses ASCII only");
+            String inside = frame.lines().skip(1).limit(display.getHeight() / 2)
+                    .map(l -> l.substring(1, l.length() - 1)).reduce("", String::concat);
+            long lit = inside.chars().filter(c -> c != ' ').count();
+            Check.that(lit > inside.length() / 3 && lit < inside.length(), "the pattern shows, in "
+                    + (ascii ? "ASCII" : "quadrant blocks"));
+        }
+        String corner = FrameText.render(new Display(2, 4, 2, new byte[] {1, 0, 0, 2}), new byte[] {1, 0, 0, 2}, false);
+        Check.that(corner.contains("\u2502\u2598\u2597\u2502"), "each character is a square of 2 x 2 pixels: " + corner);
+        Check.that(IoTerms.ledText(0x0000F000).equals("LED green"), "LED patterns in words: green");
+        Check.that(IoTerms.ledText(0x00000003).equals("LED red blinking"), "red blinking");
+        Check.that(IoTerms.ledText(0).equals("LED off"), "off");
+
+        IoTerms terms = new IoTerms(controller, names);
+        Input input = controller.getComponent(Input.class);
+        Check.that(IoTerms.inputName(0).equals("S1") && IoTerms.inputName(9).equals("S10")
+                && IoTerms.inputName(14).equals("IMP"), "inputs by the controller's names");
+        Check.equal(3, get("Sensor_Regler_S1_Type"), "S1 is a Pt1000 input");
+        String set = terms.setInput(input, 0, "45.0C");
+        int milliohm = input.getInputValueForType(0, 0x20);
+        Check.equal(controller.nativeSensorResistance(3, 450), milliohm, "a temperature becomes the resistance: " + set);
+        Check.that(milliohm > 1170000 && milliohm < 1180000, "a Pt1000 at 45 degC has about 1175 ohm");
+        Check.that(Check.eventually(5000, () -> terms.reading(0).startsWith("45.0 \u00b0C")),
+                "and the controller reads 45.0 degC from it: " + terms.reading(0));
+        terms.setInput(input, 0, "1000");
+        Check.equal(1000000, input.getInputValueForType(0, 0x20), "ohms are taken as they are");
+        boolean refused = false;
+        try {
+            terms.setInput(input, 0, "warm");
+        } catch (IllegalArgumentException e) {
+            refused = e.getMessage().contains("S1 takes ohms");
+        }
+        Check.that(refused, "a text that is no quantity is refused with what the input takes");
+        refused = false;
+        try {
+            terms.setInput(input, 10, "20C");
+        } catch (IllegalArgumentException e) {
+            refused = true;
+        }
+        Check.that(refused, "a voltage input takes no temperature");
+        Output output = controller.getComponent(Output.class);
+        String relay = terms.outputText(output, 1);
+        Check.that(relay.startsWith("relay R2 "), "outputs by the controller's names: " + relay);
+        String signal = terms.outputText(output, 7);
+        Check.that(signal.startsWith("output A ("), "signal outputs with their kind: " + signal);
+    }
+
+    static void saves() throws Exception {
+        String language = controller.nativeFormatValue(names.byName("Language").id, 1);
+        Result set = run("--set", "Bedienercode=1234", "--set", "Heizung_Heizkreis3_TSommerNacht=20.5 \u00b0C",
+                "--set", "Language=" + language.toUpperCase(java.util.Locale.ROOT));
+        Check.equal(0, set.status, "--set ends with 0 once saved");
+        Check.that(set.out.contains("Bedienercode = 1234   [raw 1234]"), "--set prints the value as set");
+        Check.that(set.out.contains("The settings are saved."), "and waits for the save");
+        Check.equal(1234, get("Bedienercode"), "the operator code is set");
+        Check.equal(205, get("Heizung_Heizkreis3_TSommerNacht_C"), "a temperature given with its unit");
+        Check.equal(689, get("Heizung_Heizkreis3_TSommerNacht_F"), "and the other unit's copy follows");
+        Check.equal(1, get("Language"), "a choice given by its text (" + language + ") in any case");
+
+        byte[] whole = controller.exportSettings();
+        String dir = data.toString() + "/";
+        Files.write(data.resolve("first.set"), Arrays.copyOf(whole, 512));
+        Check.that(names.byName("Heizung_Heizkreis3_TSommerNacht_C").id > 2000, "the temperature is not in chunk 1");
+
+        controller.setValues(new int[] {names.byName("Bedienercode").id}, new int[] {7});
+        Result partial = run("--import", dir + "first.set", "--partial");
+        Check.equal(0, partial.status, "--import --partial of a cut file ends with 0");
+        Check.that(partial.out.matches("(?s)Imported \\d+ settings from .*first.set over the current settings.*"),
+                "and says what it loaded over the current settings");
+        Check.equal(1234, get("Bedienercode"), "the file's settings are loaded");
+        Check.equal(205, get("Heizung_Heizkreis3_TSommerNacht_C"), "the settings it lacks stay as they were");
+
+        Files.write(data.resolve("whole.set"), whole);
+        controller.setValues(new int[] {names.byName("Bedienercode").id}, new int[] {7});
+        Result full = run("--import", dir + "whole.set");
+        Check.equal(0, full.status, "--import of a whole file ends with 0");
+        Check.that(full.out.matches("(?s)Imported \\d{4,} settings from .*whole.set\n.*"),
+                "and says how many settings it loaded");
+        Check.equal(1234, get("Bedienercode"), "the whole file's settings are loaded");
+    }
+}
