@@ -8,6 +8,7 @@
 #include "app/host_transfer.h"
 #include "jni/jni_kernel.h"
 #include "platform/platform.h"
+#include "storage/redundant_storage.h"
 
 namespace {
 
@@ -112,6 +113,31 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeBufferToStorage(JN
     jclass Refused = Env->FindClass("java/lang/IllegalArgumentException");
     if (Refused != nullptr) Env->ThrowNew(Refused, "not a settings buffer; the settings were left as they were");
   }
+}
+
+// Asks for a save now: of everything, or of what changed since it was last
+// stored. The save's number.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv*, jobject, jboolean Everything) {
+  HostCall Call;
+  return static_cast<jint>(Controller_RequestSave(Everything == JNI_TRUE));
+}
+
+// The state of the saves into the array: last asked, last done, last failed,
+// the failed save's area, target and kind of fault, busy, the targets not
+// written in this run. The entries written.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus(JNIEnv* Env, jobject,
+                                                                           jintArray Status) {
+  if (Status == nullptr) return 0;
+  RedsSaveStatus Save{};
+  {
+    HostCall Call;
+    if (Controller_GetSaveStatus(&Save) < 0) return 0;
+  }
+  const jint Values[] = {static_cast<jint>(Save.Asked), static_cast<jint>(Save.Done), static_cast<jint>(Save.Failed),
+                         Save.FaultArea,  Save.FaultTarget, Save.FaultKind, Save.Busy, Save.Guarded};
+  jsize Count = Smallest(Env->GetArrayLength(Status), static_cast<jsize>(sizeof Values / sizeof Values[0]));
+  Env->SetIntArrayRegion(Status, 0, Count, Values);
+  return Count;
 }
 
 }  // extern "C"

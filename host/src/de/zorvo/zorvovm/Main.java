@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -12,11 +13,14 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicBoolean;
 
 /** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
 public final class Main {
     /** System property with the path of the controller library; set by the launcher. */
     public static final String LIBRARY_PROPERTY = "zorvovm.library";
+    /** How long a stop waits for the save of what changed. */
+    private static final long STOP_SAVE_MILLIS = 15_000;
 
     private Main() {}
 
@@ -46,6 +50,11 @@ public final class Main {
             System.err.println("Cannot use the data directory " + data + ": " + e.getMessage());
             System.exit(1);
         }
+        String locked = DataDirectoryLock.acquire(data);
+        if (locked != null) {
+            System.err.println(locked);
+            System.exit(1);
+        }
         System.out.println("Data directory: " + data);
         System.out.println("  storage areas: " + settings.getStorageDirectory());
         System.out.println("  memory card:   " + settings.getCardDirectory());
@@ -64,7 +73,16 @@ public final class Main {
         }
 
         Controller controller = new Controller(settings);
+        AtomicBoolean running = new AtomicBoolean();
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            // A clean stop stores what changed and ends once the storage is quiet.
+            if (running.get()) {
+                try {
+                    SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+            }
             controller.close();
             System.out.println();
             System.out.println("Stopped.");
@@ -74,6 +92,7 @@ public final class Main {
             System.err.println("The controller did not start (status " + result + ").");
             System.exit(1);
         }
+        running.set(true);
         if (names != null) {
             System.exit(new ValueCommands(controller, names, System.out).run(options.commands));
         }

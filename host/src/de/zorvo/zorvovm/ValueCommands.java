@@ -1,7 +1,5 @@
 package de.zorvo.zorvovm;
 
-import de.zorvo.zorvovm.platform.Storage;
-
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
@@ -16,10 +14,8 @@ import java.util.List;
  * settings that were written are saved before it returns.
  */
 final class ValueCommands {
-    /** How long the storage must be quiet before the settings count as saved: longer than the
-     * storage waits before it writes a block that was asked to be saved. */
-    private static final long QUIET_MILLIS = 6000;
-    private static final long SAVE_TIMEOUT_MILLIS = 180_000;
+    /** How long a save may take: a storage that cannot be written fails within seconds. */
+    private static final long SAVE_TIMEOUT_MILLIS = 30_000;
 
     enum Kind { GET, SET, EXPORT, IMPORT }
 
@@ -65,9 +61,7 @@ final class ValueCommands {
 
     /** Runs the commands; 0, or 1 after the first that failed. */
     int run(List<Command> commands) throws InterruptedException {
-        Storage storage = controller.getComponent(Storage.class);
         boolean unsaved = false;
-        long writesBefore = -1;
         try {
             for (Command command : commands) {
                 switch (command.kind) {
@@ -82,9 +76,8 @@ final class ValueCommands {
                         export(Paths.get(command.argument));
                         break;
                     case IMPORT:
-                        writesBefore = writes(storage);
                         importFrom(Paths.get(command.argument));
-                        unsaved = false;
+                        unsaved = true;
                         break;
                 }
             }
@@ -93,23 +86,16 @@ final class ValueCommands {
             return 1;
         }
         if (unsaved) {
-            // Values written by id are raw; the settings are stored as an import stores them.
-            writesBefore = writes(storage);
-            controller.importSettings(controller.exportSettings());
-        }
-        if (writesBefore >= 0) {
+            // Every settings block is saved and read back, whichever the values were in.
             out.println("Saving the settings...");
-            if (storage == null || !storage.awaitWritesSettled(writesBefore, QUIET_MILLIS, SAVE_TIMEOUT_MILLIS)) {
-                out.println("Failed: the settings were not written to the storage areas.");
+            SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
+            if (!result.saved) {
+                out.println("Failed: " + result.reason + ".");
                 return 1;
             }
             out.println("The settings are saved.");
         }
         return 0;
-    }
-
-    private static long writes(Storage storage) {
-        return storage != null ? storage.getWriteCount() : 0;
     }
 
     private void get(ValueNames.Request request) {
