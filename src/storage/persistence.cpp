@@ -321,7 +321,7 @@ Zvm_Error RedundantStorage_TickSM(RedsState* State) {
   Flags |= REDS_CHECK_RAM1 | REDS_CHECK_RAM2;
   // Now and then every copy is checked, so that one that went bad while the
   // controller runs is written again.
-  if (--State->VerifyCountdown <= 0) {
+  if (State->VerifyCountdown > 0 && --State->VerifyCountdown == 0) {
     State->VerifyCountdown = REDS_VERIFY_INTERVAL;
     Flags |= REDS_VERIFY_BLOCK1 | REDS_VERIFY_BLOCK2 | REDS_VERIFY_STATISTICS;
   }

@@ -27,6 +27,8 @@ RedsStatistics Statistics;
 // Failed block writes, counted across all jobs and states; cleared at 3.
 int32_t FailedBlocks;
 alignas(8) uint8_t Backup[REDS_BACKUP_SIZE];
+// A written block as the storage gives it back.
+uint8_t ReadBack[REDS_TRANSFER_BUFFER_SIZE];
 // The data of the running write, taken at its start.
 alignas(8) uint8_t Snapshot[REDS_BACKUP_SIZE];
 
@@ -102,13 +104,19 @@ Zvm_Error PrepareBlockForWrite(RedsState* State) {
 }
 
 // Seals and writes the buffer at the position, which moves on by one block
-// whether the write worked or not.
+// whether the write worked or not. A block is read back: a write that
+// reports success and does not hold counts as failed.
 Zvm_Error WriteBlock(RedsState* State) {
   SealBlock(State);
   Zvm_Error Result = PrepareBlockForWrite(State);
   if (Result >= 0) {
     Result = Storage_WriteStorage(State->Area, static_cast<int32_t>(State->Position), State->Buffer,
                                   static_cast<int32_t>(State->TransferSize));
+  }
+  if (Result >= 0) {
+    Zvm_Error Back = Storage_ReadStorage(State->Area, static_cast<int32_t>(State->Position), ReadBack,
+                                         static_cast<int32_t>(State->TransferSize));
+    if (Back < 0 || std::memcmp(ReadBack, State->Buffer, State->TransferSize) != 0) Result = ZVM_ERROR_OVERFLOW;
   }
   State->Position += State->TransferSize;
   return Result;
@@ -327,8 +335,9 @@ uint32_t WriteTag(const RedsState* State, uint32_t Count) {
   return Zvm_Crc32_Final(Crc);
 }
 
-// A write of a target whose area could not be read at start-up is refused:
-// what the area holds may be the only good copy. False when refused.
+// A write of a target whose area could not be read at start-up is refused
+// (the step fails): what the area holds may be the only good copy. False
+// when refused.
 bool StartWrite(RedsState* State, int32_t Target) {
   if (State->Guarded & BitOf(Target)) {
     EndSaveTarget(State, Target, REDS_FAULT_NOT_READ);
@@ -395,9 +404,9 @@ Zvm_Error ChooseJob(RedsState* State) {
     if (Take(REDS_PAUSE)) {
       State->Job = REDS_JOB_PAUSE;
     } else if (Take(REDS_WRITE_BLOCK1)) {
-      if (!StartWrite(State, REDS_TARGET_BLOCK1)) continue;
+      if (!StartWrite(State, REDS_TARGET_BLOCK1)) return ZVM_ERROR_OVERFLOW;
     } else if (Take(REDS_WRITE_BLOCK2)) {
-      if (!StartWrite(State, REDS_TARGET_BLOCK2)) continue;
+      if (!StartWrite(State, REDS_TARGET_BLOCK2)) return ZVM_ERROR_OVERFLOW;
     } else if (Take(REDS_READ_BLOCK1)) {
       StartJob(State, REDS_JOB_READ, REDS_TARGET_BLOCK1);
     } else if (Take(REDS_LOAD_KEYED_BLOCK1)) {
@@ -408,7 +417,7 @@ Zvm_Error ChooseJob(RedsState* State) {
       StartJob(State, REDS_JOB_LOAD_KEYED, REDS_TARGET_BLOCK2);
     } else if (Take(REDS_WRITE_STATISTICS)) {
       RefreshStatistics();
-      if (!StartWrite(State, REDS_TARGET_STATISTICS)) continue;
+      if (!StartWrite(State, REDS_TARGET_STATISTICS)) return ZVM_ERROR_OVERFLOW;
     } else if (Take(REDS_READ_STATISTICS)) {
       StartJob(State, REDS_JOB_READ, REDS_TARGET_STATISTICS);
     } else if (Flags & (REDS_CHECK_RAM1 | REDS_CHECK_RAM2)) {

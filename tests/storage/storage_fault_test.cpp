@@ -108,7 +108,7 @@ TEST_F(StorageFaultTest, ASaveFailsWhenArea1CannotBeWritten) {
   };
   const Case Cases[] = {
       {"write error", StorageFault::WriteError, 0, REDS_FAULT_WRITE},
-      {"write silently lost", StorageFault::WriteLost, 0, REDS_FAULT_VERIFY},
+      {"write silently lost", StorageFault::WriteLost, 0, REDS_FAULT_WRITE},
       {"full in the mirror of block 2", StorageFault::Full, Block2Base + Mirror + 5 * T, REDS_FAULT_WRITE},
   };
   for (const Case& C : Cases) {

@@ -24,10 +24,10 @@ public class Storage extends PlatformComponent {
 
     private final int[] sizes;
     private final FileChannel[] channels;
-    /** Per area: why it is read-only or unusable in this run, or null. */
-    private final String[] problems;
-    /** Per area: a failed write was told and no write succeeded since. */
-    private final boolean[] writeFaultTold;
+    /** Per area: why it is open read-only for this run, or null. */
+    private final String[] readOnly;
+    /** Per area: the last fault told (told once until the area works again), or null. */
+    private final String[] faults;
     private long writeCount;
     private long lastWriteNanos;
 
@@ -35,13 +35,14 @@ public class Storage extends PlatformComponent {
         super(sizes);
         this.sizes = sizes.clone();
         channels = new FileChannel[sizes.length];
-        problems = new String[sizes.length];
-        writeFaultTold = new boolean[sizes.length];
+        readOnly = new String[sizes.length];
+        faults = new String[sizes.length];
     }
 
-    /** Why the area is read-only or unusable in this run, or null while it is usable. */
+    /** Why the area is read-only in this run or failed last, or null while it works. */
     public synchronized String getProblem(int area) {
-        return problems[checkedArea(area)];
+        checkedArea(area);
+        return readOnly[area] != null ? "is read-only: it " + readOnly[area] : faults[area];
     }
 
     public int getAreaCount() {
@@ -73,16 +74,16 @@ public class Storage extends PlatformComponent {
                 position += read;
             }
         } catch (IOException e) {
-            throw fault(area, "cannot be read", e);
+            throw fault(area, "cannot be read", "the controller goes on without it", e);
         }
     }
 
     public synchronized void writeStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
         FileChannel channel = channel(area);
-        if (problems[area] != null) {
+        if (readOnly[area] != null) {
             // Told when the area was opened.
-            throw new StorageFault("storage area " + area + " " + problems[area], null);
+            throw new StorageFault("storage area " + area + " " + getProblem(area), null);
         }
         try {
             ByteBuffer source = ByteBuffer.wrap(buffer, bufferOffset, length);
@@ -92,14 +93,10 @@ public class Storage extends PlatformComponent {
             }
             channel.force(false);
         } catch (IOException e) {
-            if (!writeFaultTold[area]) {
-                writeFaultTold[area] = true;
-                System.out.println("Storage area " + area + " (" + getAreaFile(area) + "): a write failed ("
-                        + reason(e) + "); the controller keeps its settings in memory and writes them again.");
-            }
-            throw new StorageFault("storage area " + area + ": a write failed (" + reason(e) + ")", e);
+            throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
+                    + "again", e);
         }
-        writeFaultTold[area] = false;
+        faults[area] = null;
         writeCount++;
         lastWriteNanos = System.nanoTime();
     }
@@ -138,6 +135,8 @@ public class Storage extends PlatformComponent {
                 }
                 channels[area] = null;
             }
+            readOnly[area] = null;
+            faults[area] = null;
         }
     }
 
@@ -153,13 +152,13 @@ public class Storage extends PlatformComponent {
         Objects.checkFromIndexSize(bufferOffset, length, buffer.length);
     }
 
-    /** The area's file, opened on first use: for writing, else read-only with the reason told. */
+    /**
+     * The area's file, opened on first use: for writing, else read-only for the run with the
+     * reason told; an area that cannot be opened at all is tried again at the next call.
+     */
     private FileChannel channel(int area) {
         if (channels[area] != null) {
             return channels[area];
-        }
-        if (problems[area] != null) {
-            throw new StorageFault("storage area " + area + " " + problems[area], null);
         }
         Path file = getAreaFile(area);
         String notWritable;
@@ -170,6 +169,7 @@ public class Storage extends PlatformComponent {
             try {
                 fillToSize(channel, sizes[area]);
                 channels[area] = channel;
+                faults[area] = null;
                 return channel;
             } catch (IOException e) {
                 closeQuietly(channel);
@@ -182,20 +182,15 @@ public class Storage extends PlatformComponent {
             if (Files.isDirectory(file)) {
                 throw new IOException("it is a directory");
             }
-            channels[area] = FileChannel.open(file, StandardOpenOption.READ);
-            problems[area] = "is read-only: it " + notWritable;
+            FileChannel channel = FileChannel.open(file, StandardOpenOption.READ);
+            channels[area] = channel;
+            readOnly[area] = notWritable;
+            faults[area] = null;
             System.out.println("Storage area " + area + " (" + file + ") " + notWritable + "; it is read-only for "
                     + "this run: the controller runs on the settings it holds and saves nothing there.");
-            return channels[area];
+            return channel;
         } catch (IOException | SecurityException e) {
-            if (channels[area] != null) {
-                closeQuietly(channels[area]);
-                channels[area] = null;
-            }
-            problems[area] = "cannot be used: it " + notWritable + " and cannot be read (" + reason(e) + ")";
-            System.out.println("Storage area " + area + " (" + file + ") " + notWritable + " and cannot be read ("
-                    + reason(e) + "); the controller runs on defaults and saves nothing there.");
-            throw new StorageFault("storage area " + area + " " + problems[area], e);
+            throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
         }
     }
 
@@ -233,14 +228,12 @@ public class Storage extends PlatformComponent {
         return colon >= 0 && message.startsWith("/") ? message.substring(colon + 2) : message;
     }
 
-    private StorageFault fault(int area, String what, IOException e) {
+    /** A fault of the area: told once (until the area works again) and handed to the controller. */
+    private StorageFault fault(int area, String what, String then, Exception e) {
         String problem = what + " (" + reason(e) + ")";
-        if (!problem.equals(problems[area])) {
-            System.out.println("Storage area " + area + " (" + getAreaFile(area) + ") " + problem
-                    + "; the controller goes on without it.");
-        }
-        if (problems[area] == null) {
-            problems[area] = problem;
+        if (!problem.equals(faults[area])) {
+            faults[area] = problem;
+            System.out.println("Storage area " + area + " (" + getAreaFile(area) + ") " + problem + "; " + then + ".");
         }
         return new StorageFault("storage area " + area + " " + problem, e);
     }
