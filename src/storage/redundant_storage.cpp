@@ -61,6 +61,19 @@ void UpdateRam(const RedsDescriptor* Reds, uint8_t* Start, uint8_t* Version, uin
   Zvm_Bytes_StoreU16LE(Crc, Reds_BlockCrc(Start, Crc));
 }
 
+// The RAM updates asked for: version word and CRC of the blocks stored anew.
+void UpdateRamAsked(RedsState* State) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  if (State->Flags & REDS_UPDATE_RAM_BLOCK1) {
+    State->Flags &= ~REDS_UPDATE_RAM_BLOCK1;
+    UpdateRam(Reds, Reds->Block1Start, Reds->Block1Version, Reds->Block1Crc);
+  }
+  if (State->Flags & REDS_UPDATE_RAM_BLOCK2) {
+    State->Flags &= ~REDS_UPDATE_RAM_BLOCK2;
+    UpdateRam(Reds, Reds->Block2Start, Reds->Block2Version, Reds->Block2Crc);
+  }
+}
+
 // ---- Blocks
 
 void SealBlock(RedsState* State) {
@@ -876,17 +889,9 @@ Zvm_Error RedundantStorage_InitState(RedsState* State) {
 
 Zvm_Error RedundantStorage_ProcessSM(RedsState* State) {
   if (State == nullptr || State->Descriptor == nullptr) return ZVM_ERROR_NULL;
-  const RedsDescriptor* Reds = State->Descriptor;
   Platform_ServiceHook();
   uint32_t& Flags = State->Flags;
-  if (Flags & REDS_UPDATE_RAM_BLOCK1) {
-    Flags &= ~REDS_UPDATE_RAM_BLOCK1;
-    UpdateRam(Reds, Reds->Block1Start, Reds->Block1Version, Reds->Block1Crc);
-  }
-  if (Flags & REDS_UPDATE_RAM_BLOCK2) {
-    Flags &= ~REDS_UPDATE_RAM_BLOCK2;
-    UpdateRam(Reds, Reds->Block2Start, Reds->Block2Version, Reds->Block2Crc);
-  }
+  UpdateRamAsked(State);
   if (Flags & REDS_REFRESH_STATISTICS) {
     Flags &= ~REDS_REFRESH_STATISTICS;
     RefreshStatistics();
@@ -934,17 +939,9 @@ Zvm_Error RedundantStorage_AbortWrite(RedsState* State) {
 
 uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool OnlyChanged) {
   if (State == nullptr || State->Descriptor == nullptr) return 0;
-  const RedsDescriptor* Reds = State->Descriptor;
   uint32_t& Flags = State->Flags;
   // Changes reported so far count: their RAM images are refreshed first.
-  if (Flags & REDS_UPDATE_RAM_BLOCK1) {
-    Flags &= ~REDS_UPDATE_RAM_BLOCK1;
-    UpdateRam(Reds, Reds->Block1Start, Reds->Block1Version, Reds->Block1Crc);
-  }
-  if (Flags & REDS_UPDATE_RAM_BLOCK2) {
-    Flags &= ~REDS_UPDATE_RAM_BLOCK2;
-    UpdateRam(Reds, Reds->Block2Start, Reds->Block2Version, Reds->Block2Crc);
-  }
+  UpdateRamAsked(State);
   if (++State->SaveAsked == 0) State->SaveAsked = 1;
   // A write running now began with older data: it does not count.
   State->SaveTargets = 0;

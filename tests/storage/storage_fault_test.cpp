@@ -27,13 +27,7 @@ class StorageFaultTest : public ::testing::Test {
   void SetUp() override {
     storagespy::Reset(Area0, Area1);
     ResetValueStore();
-    EXPECT_EQ(Boot(State), 0x11);
-    Seconds(State.get(), 6);
-    std::mt19937 Random(7);
-    ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
-    ScrambleBlockValues(ValueStoreBlock2, sizeof ValueStoreBlock2, Random);
-    RedundantStorage_RequestWriteStorageSM(State.get(), 1, 1);
-    Seconds(State.get(), 6);
+    EXPECT_EQ(BootAndSaveNewValues(State, 7), 0x11);
     One = Block1();
     Two = Block2();
     fakehost::TakeOutput();

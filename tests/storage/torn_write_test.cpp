@@ -38,29 +38,38 @@ Settings Current() { return {Block1(), Block2()}; }
 
 const uint32_t Cuts[] = {0, 1, 17, 239, 240, 255};
 
-// Runs the main cycle for some seconds one state-machine call at a time and
-// records every block write with the bytes it replaced.
-std::vector<Write> RecordSave(RedsState* State, int32_t Count) {
+// Every block write since its creation with the bytes it replaced.
+struct WriteRecorder {
   std::vector<Write> Writes;
   Bytes Shadow[2] = {storagespy::Area(0), storagespy::Area(1)};
   size_t Seen = storagespy::WriteLog().size();
+
+  void Take() {
+    for (; Seen < storagespy::WriteLog().size(); ++Seen) {
+      auto [Area, Position] = storagespy::WriteLog()[Seen];
+      Bytes& Before = Shadow[Area];
+      const Bytes& After = storagespy::Area(Area);
+      Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
+              Bytes(After.begin() + Position, After.begin() + Position + T)};
+      std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
+      Writes.push_back(std::move(W));
+    }
+  }
+};
+
+// Runs the main cycle for some seconds one state-machine call at a time and
+// records every block write with the bytes it replaced.
+std::vector<Write> RecordSave(RedsState* State, int32_t Count) {
+  WriteRecorder Recorder;
   for (int32_t Second = 0; Second < Count; ++Second) {
     RedundantStorage_TickSM(State);
     Zvm_Error Result;
     do {
       Result = RedundantStorage_ProcessSM(State);
-      for (; Seen < storagespy::WriteLog().size(); ++Seen) {
-        auto [Area, Position] = storagespy::WriteLog()[Seen];
-        Bytes& Before = Shadow[Area];
-        const Bytes& After = storagespy::Area(Area);
-        Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
-                Bytes(After.begin() + Position, After.begin() + Position + T)};
-        std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
-        Writes.push_back(std::move(W));
-      }
+      Recorder.Take();
     } while (Result == 1);
   }
-  return Writes;
+  return std::move(Recorder.Writes);
 }
 
 void Patch(const Write& W, const Bytes& Source, uint32_t Count) {
@@ -250,27 +259,17 @@ class TornHostSaveTest : public TornWriteTest {
       return false;
     });
     RedundantStorage_RequestSaveNow(State.get(), REDS_ALL_TARGETS, false);
-    std::vector<Write> Writes;
-    Bytes Shadow[2] = {storagespy::Area(0), storagespy::Area(1)};
-    size_t Seen = storagespy::WriteLog().size();
+    WriteRecorder Recorder;
     uint8_t Counter = 0;
     for (int Step = 0; Step < 5000; ++Step) {
       ValueStoreBlock2[4] = ++Counter;
       RedundantStorage_RequestUpdateDataInRamSM(State.get(), 0, 1);
       Zvm_Error Result = RedundantStorage_ProcessSM(State.get());
-      for (; Seen < storagespy::WriteLog().size(); ++Seen) {
-        auto [Area, Position] = storagespy::WriteLog()[Seen];
-        Bytes& Before = Shadow[Area];
-        const Bytes& After = storagespy::Area(Area);
-        Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
-                Bytes(After.begin() + Position, After.begin() + Position + T)};
-        std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
-        Writes.push_back(std::move(W));
-      }
+      Recorder.Take();
       if (Result == 0) break;
     }
     storagespy::FailWrites(nullptr);
-    return Writes;
+    return std::move(Recorder.Writes);
   }
 
   ::testing::AssertionResult OldOrNew(const std::string& Where) {
