@@ -100,13 +100,30 @@ public final class SaveMonitor {
      */
     public static boolean saveOnStop(Controller controller, java.io.PrintStream out, long timeoutMillis)
             throws InterruptedException {
-        SaveMonitor monitor = new SaveMonitor(controller);
-        monitor.requestSaveOfChanges();
-        SaveResult result = monitor.awaitSaved(timeoutMillis);
-        if (!result.saved) {
-            out.println("The settings were not saved at the stop: " + result.reason + ".");
+        // On a thread of its own: a controller that never lets the host in cannot hold up the stop.
+        SaveResult[] result = new SaveResult[1];
+        Thread saver = new Thread(() -> {
+            SaveMonitor monitor = new SaveMonitor(controller);
+            monitor.requestSaveOfChanges();
+            try {
+                result[0] = monitor.awaitSaved(timeoutMillis);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }, "zvm-stop-save");
+        saver.setDaemon(true);
+        saver.start();
+        saver.join(timeoutMillis + 1000);
+        // An ended thread's result is seen once isAlive answers false.
+        SaveResult outcome = saver.isAlive() ? null : result[0];
+        if (outcome == null) {
+            outcome = new SaveResult(false, "the controller did not take the save within " + timeoutMillis / 1000
+                    + " s");
         }
-        return result.saved;
+        if (!outcome.saved) {
+            out.println("The settings were not saved at the stop: " + outcome.reason + ".");
+        }
+        return outcome.saved;
     }
 
     private int[] status() {
