@@ -19,6 +19,7 @@ public final class SaveMonitor {
     private static final int FAULT_TARGET = 4;
     private static final int FAULT_KIND = 5;
     private static final int BUSY = 6;
+    private static final int GUARDED = 7;
     private static final int ENTRIES = 8;
 
     /** The outcome of a save. */
@@ -95,6 +96,23 @@ public final class SaveMonitor {
     }
 
     /**
+     * Null when the controller read its storage areas at the start; otherwise why the values it
+     * holds are (partly) defaults rather than the stored settings (one line).
+     */
+    public String unreadStorage() {
+        int guarded = status()[GUARDED];
+        if ((guarded & 3) != 0) {
+            String blocks = (guarded & 3) == 3 ? "settings blocks 1 and 2 are" : (guarded & 1) != 0
+                    ? "settings block 1 is" : "settings block 2 is";
+            Storage storage = controller.getComponent(Storage.class);
+            String problem = storage != null && storage.getAreaCount() > 1 ? storage.getProblem(1) : null;
+            return "storage area 1 could not be read" + (problem != null ? " (the area " + problem + ")" : "")
+                    + "; " + blocks + " on defaults, not the stored settings";
+        }
+        return null;
+    }
+
+    /**
      * The stop: saves what changed and waits for it; a save that failed is told on
      * {@code out}. False when the settings could not be saved.
      */
@@ -107,6 +125,8 @@ public final class SaveMonitor {
             monitor.requestSaveOfChanges();
             try {
                 result[0] = monitor.awaitSaved(timeoutMillis);
+                // Anything the save left behind (a rewrite after a failed check) ends too.
+                monitor.awaitQuiet(timeoutMillis);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
             }

@@ -95,6 +95,11 @@ final class ValueCommands {
             }
             out.println("The settings are saved.");
         }
+        String unread = new SaveMonitor(controller).unreadStorage();
+        if (unread != null) {
+            out.println("Failed: " + unread + ".");
+            return 1;
+        }
         return 0;
     }
 

@@ -176,6 +176,10 @@ public final class StorageFaultTest {
                 "the controller tells that it runs on defaults");
         Check.that(run.millis < 20_000, "the set failed within seconds (" + run.millis + " ms)");
         noStackTrace(run, "--set on a directory");
+        run = host(broken, "--get", "Bedienercode");
+        Check.that(run.status != 0 && run.output.contains("Failed: storage area 1 could not be read"),
+                "a get on an unreadable area says that the values are defaults and fails");
+        noStackTrace(run, "--get on a directory");
 
         // A run with only --get ends once its own saves are done: the next start finds them.
         Path fresh = root.resolve("fresh");
