@@ -69,7 +69,8 @@ public final class SaveMonitor {
         long end = System.nanoTime() + timeoutMillis * 1_000_000L;
         for (;;) {
             int[] status = status();
-            if (after(status[DONE], asked)) {
+            // This save failed; or a later one, done, stored what this one asked for.
+            if (status[FAILED] != asked && after(status[DONE], asked)) {
                 return new SaveResult(true, null);
             }
             if (after(status[FAILED], asked)) {
