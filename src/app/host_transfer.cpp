@@ -7,6 +7,7 @@
 #include "values/value_access.h"
 #include "values/value_store.h"
 #include "storage/redundant_storage.h"
+#include "storage/settings_storage.h"
 #include "app/test_support.h"
 
 namespace {
@@ -131,6 +132,14 @@ Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool 
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Controller_ReleaseHostTransferLock();
   return Result < 0 ? Result : ZVM_OK;
+}
+
+uint32_t Controller_RequestSave(bool Everything) {
+  return RedundantStorage_RequestSaveNow(Controller_GetRedsState(), REDS_ALL_TARGETS, !Everything);
+}
+
+Zvm_Error Controller_GetSaveStatus(RedsSaveStatus* Status) {
+  return RedundantStorage_GetSaveStatus(Controller_GetRedsState(), Status);
 }
 
 Zvm_Error Controller_TakeHostTransferLock() {

@@ -9,6 +9,7 @@
 #include "kernel/error.h"
 
 struct RedsState;
+struct RedsSaveStatus;
 
 constexpr int32_t HOST_TRANSFER_CHUNK = 512;
 
@@ -36,6 +37,12 @@ Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool 
 // CRC and, in the map formats, well-formed items (a map cut by the end of
 // the bytes counts); else -1014.
 Zvm_Error Controller_CheckSettingsBuffer(const uint8_t* Chunk, int32_t Length);
+
+// Asks the settings storage to save now: every target (after a set or an
+// import), or only what changed since it was last stored (a stop). The
+// save's number for Controller_GetSaveStatus.
+uint32_t Controller_RequestSave(bool Everything);
+Zvm_Error Controller_GetSaveStatus(RedsSaveStatus* Status);
 
 Zvm_Error Controller_TakeHostTransferLock();
 Zvm_Error Controller_ReleaseHostTransferLock();

@@ -42,6 +42,7 @@ struct ComponentBinding {
   jmethodID GetTime;
   jmethodID SetTime;
   jobject Storage;
+  jclass StorageFault;  // the host storage's own fault, already reported by it
   jmethodID ReadStorage;
   jmethodID WriteStorage;
   jobject File;
@@ -448,10 +449,33 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   IntArrays Arrays{Count, Sizes, nullptr};
   // A missing storage is not an error of the start-up; its calls answer -1023.
   CreateComponent("de/zorvo/zorvovm/platform/Storage", "([I)V", Methods, 2, OneIntArray, &Arrays, &B.Storage);
+  B.StorageFault = nullptr;
+  JNIEnv* Env = Zvm_JniKernel_GetEnv();
+  if (Env != nullptr) {
+    jclass Fault = Env->FindClass("de/zorvo/zorvovm/platform/StorageFault");
+    if (Fault != nullptr) {
+      B.StorageFault = static_cast<jclass>(Env->NewGlobalRef(Fault));
+      Env->DeleteLocalRef(Fault);
+    }
+    // Without the class every storage exception is described.
+    if (Env->ExceptionCheck()) Env->ExceptionClear();
+  }
   return 0;
 }
 
 namespace {
+
+// The result of a storage call: a fault the host's storage reported itself
+// (one line for the user) fails quietly; any other exception is described.
+Zvm_Error StorageCallResult(JNIEnv* Env) {
+  if (B.StorageFault == nullptr || !Env->ExceptionCheck()) return Platform_CheckJniException(Env);
+  jthrowable Thrown = Env->ExceptionOccurred();
+  Env->ExceptionClear();
+  bool Reported = Env->IsInstanceOf(Thrown, B.StorageFault) == JNI_TRUE;
+  if (!Reported) Env->Throw(Thrown);
+  Env->DeleteLocalRef(Thrown);
+  return Reported ? ZVM_ERROR_OVERFLOW : Platform_CheckJniException(Env);
+}
 
 // One storage transfer: Read copies the host's bytes into Buffer, else
 // Buffer's bytes go to the host. A host exception or a failed local frame is
@@ -474,7 +498,7 @@ Zvm_Error StorageTransfer(jmethodID Method, const char* Label, int32_t Area, int
   if (Result == 0) {
     Env->CallVoidMethod(B.Storage, Method, static_cast<jint>(Area), static_cast<jint>(Offset), Array, jint{0},
                         static_cast<jint>(Length));
-    Result = Platform_CheckJniException(Env);
+    Result = StorageCallResult(Env);
   }
   if (Result == 0 && Read) {
     Env->GetByteArrayRegion(Array, 0, Length, reinterpret_cast<jbyte*>(Buffer));

@@ -10,6 +10,7 @@
 #include "jni/jni_kernel.h"
 #include "platform/platform.h"
 #include "values/text_line.h"
+#include "storage/redundant_storage.h"
 
 namespace {
 
@@ -200,6 +201,31 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSensorResistance(J
   int32_t Milliohm = 0;
   Zvm_Error Result = Controller_SensorResistance(Type, TenthDegrees, &Milliohm);
   return Result < 0 ? Result : Milliohm;
+}
+
+// Asks for a save now: of everything, or of what changed since it was last
+// stored. The save's number.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv*, jobject, jboolean Everything) {
+  HostCall Call;
+  return static_cast<jint>(Controller_RequestSave(Everything == JNI_TRUE));
+}
+
+// The state of the saves into the array: last asked, last done, last failed,
+// the failed save's area, target and kind of fault, busy, the targets not
+// written in this run. The entries written.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus(JNIEnv* Env, jobject,
+                                                                           jintArray Status) {
+  if (Status == nullptr) return 0;
+  RedsSaveStatus Save{};
+  {
+    HostCall Call;
+    if (Controller_GetSaveStatus(&Save) < 0) return 0;
+  }
+  const jint Values[] = {static_cast<jint>(Save.Asked), static_cast<jint>(Save.Done), static_cast<jint>(Save.Failed),
+                         Save.FaultArea,  Save.FaultTarget, Save.FaultKind, Save.Busy, Save.Guarded};
+  jsize Count = Smallest(Env->GetArrayLength(Status), static_cast<jsize>(sizeof Values / sizeof Values[0]));
+  Env->SetIntArrayRegion(Status, 0, Count, Values);
+  return Count;
 }
 
 }  // extern "C"

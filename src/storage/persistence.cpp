@@ -3,6 +3,7 @@
 // requests into delayed writes, and the RAM check of the persistent blocks.
 #include <cstring>
 
+#include "platform/platform.h"
 #include "presets/settings_defaults.h"
 #include "values/value_store.h"
 #include "storage/reds_internal.h"
@@ -99,6 +100,64 @@ void CountRamCheck(RedsState* State, bool Good, int16_t* Failures, uint16_t* Sta
   }
 }
 
+// What the start-up read of one settings block found.
+struct BlockLoad {
+  int32_t Target;
+  int32_t Bits;       // its bits of the load mask
+  bool Unread;        // the platform refused to read its area
+  uint16_t Errors;    // error flags of its read
+  bool Restored;      // taken from its keyed image
+};
+
+BlockLoad ReadBlock(RedsState* State, int32_t Target, int32_t* Mask) {
+  bool First = Target == REDS_TARGET_BLOCK1;
+  Zvm_Error Result = RunJob(State, First ? REDS_READ_BLOCK1 : REDS_READ_BLOCK2);
+  BlockLoad Load{Target, First ? Block1Bits : Block2Bits, Result < 0 && State->ReadFault != 0, State->ErrorFlags,
+                 false};
+  *Mask |= CheckBlock(State->Descriptor, Result, First);
+  return Load;
+}
+
+// After the load: a block whose area could not be read runs on its defaults
+// and is never written in this run, so that the copies it could not read
+// stay; the user is told what was lost and what happens now.
+void ConcludeLoad(RedsState* State, const BlockLoad& Load, int32_t Mask) {
+  auto Bit = static_cast<uint8_t>(1u << Load.Target);
+  int Number = Load.Target == REDS_TARGET_BLOCK1 ? 1 : 2;
+  uint32_t Requests = Load.Target == REDS_TARGET_BLOCK1 ? REDS_SAVE_BLOCK1 | REDS_WRITE_BLOCK1
+                                                        : REDS_SAVE_BLOCK2 | REDS_WRITE_BLOCK2;
+  if ((Mask & Load.Bits) != 0 && Load.Unread) {
+    State->Guarded |= Bit;
+    State->Flags &= ~Requests;
+    Platform_PrintF("Storage: area 1 cannot be read; settings block %d runs on its defaults, and the area is not "
+                    "written until the next start.\n",
+                    Number);
+  } else if ((Mask & Load.Bits) != 0) {
+    Platform_PrintF("Storage: settings block %d was not found whole in area 1 (a first start, or both copies "
+                    "damaged); it runs on its defaults, which are saved now.\n",
+                    Number);
+  } else if (Load.Restored) {
+    Platform_PrintF("Storage: settings block %d was taken from its keyed image in area 1; it is saved anew.\n",
+                    Number);
+  } else if (Load.Errors & REDS_ERROR_PRIMARY) {
+    Platform_PrintF("Storage: a copy of settings block %d in area 1 is damaged; the block was read from the "
+                    "other and is saved anew.\n",
+                    Number);
+    if (Load.Target == REDS_TARGET_BLOCK1) {
+      RequestSave1(State);
+    } else {
+      RequestSave2(State);
+    }
+  } else {
+    uint32_t Length = Load.Target == REDS_TARGET_BLOCK1 ? State->Descriptor->Block1Size
+                                                        : State->Descriptor->Block2Size;
+    const uint8_t* Data = Load.Target == REDS_TARGET_BLOCK1 ? State->Descriptor->Block1Start
+                                                            : State->Descriptor->Block2Start;
+    State->Verified |= Bit;
+    State->SavedCrc[Load.Target] = Zvm_Crc32_Calculate(Data, static_cast<int32_t>(Length));
+  }
+}
+
 }  // namespace
 
 int32_t Reds_CheckDataInRam(RedsState* State) {
@@ -117,6 +176,7 @@ Zvm_Error RedundantStorage_Initialize(RedsState* State) {
   if (State == nullptr) return ZVM_ERROR_NULL;
   RedundantStorage_InitState(State);
   Zvm_Error Result = RunJob(State, REDS_READ_STATISTICS);
+  bool Unread = Result < 0 && State->ReadFault != 0;
   RedsStatistics* Statistics = RedundantStorage_GetStatistics();
   if (Result == 0 && Statistics->Marker == 0 &&
       Zvm_Crc16_Calculate(Statistics, REDS_STATISTICS_CRC_LENGTH) == Statistics->Crc) {
@@ -124,6 +184,12 @@ Zvm_Error RedundantStorage_Initialize(RedsState* State) {
   } else {
     std::memset(Statistics, 0, sizeof *Statistics);
     Statistics->Starts = 1;
+  }
+  if (Unread) {
+    // The record it could not read is left in place.
+    State->Guarded |= REDS_TARGET_BIT_STATISTICS;
+    Platform_PrintF("Storage: area 0 cannot be read; the storage statistics start anew, and the area is not "
+                    "written until the next start.\n");
   }
   return 0;
 }
@@ -133,10 +199,11 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
   const RedsDescriptor* Reds = State->Descriptor;
   RedsStatistics* Statistics = RedundantStorage_GetStatistics();
   Settings_LoadDefaults(1, 1, 1);
-  int32_t Mask = CheckBlock(Reds, RunJob(State, REDS_READ_BLOCK1), true);
-  Mask |= CheckBlock(Reds, RunJob(State, REDS_READ_BLOCK2), false);
-  bool Restored1 = false;
-  bool Restored2 = false;
+  int32_t Mask = 0;
+  BlockLoad Load1 = ReadBlock(State, REDS_TARGET_BLOCK1, &Mask);
+  BlockLoad Load2 = ReadBlock(State, REDS_TARGET_BLOCK2, &Mask);
+  bool& Restored1 = Load1.Restored;
+  bool& Restored2 = Load2.Restored;
   if (Mask != 0) {
     bool Bad1 = (Mask & Block1Bits) != 0;
     bool Bad2 = (Mask & Block2Bits) != 0;
@@ -195,6 +262,8 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
       RequestSave1(State);
     }
     State->Flags |= REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS;
+    ConcludeLoad(State, Load1, Mask);
+    ConcludeLoad(State, Load2, Mask);
     return Mask;
   }
   // Blocks taken from their keyed images are saved again in the current layout.
@@ -202,6 +271,8 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
   if (!Restored1) State->Flags &= ~REDS_SAVE_BLOCK1;
   if (!Restored2) State->Flags &= ~REDS_SAVE_BLOCK2;
   State->Flags |= REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS;
+  ConcludeLoad(State, Load1, 0);
+  ConcludeLoad(State, Load2, 0);
   return 0;
 }
 
@@ -248,5 +319,11 @@ Zvm_Error RedundantStorage_TickSM(RedsState* State) {
     State->SaveCountdown2 = static_cast<int32_t>(State->Descriptor->Block2WriteInterval);
   }
   Flags |= REDS_CHECK_RAM1 | REDS_CHECK_RAM2;
+  // Now and then every copy is checked, so that one that went bad while the
+  // controller runs is written again.
+  if (State->VerifyCountdown > 0 && --State->VerifyCountdown == 0) {
+    State->VerifyCountdown = REDS_VERIFY_INTERVAL;
+    Flags |= REDS_VERIFY_BLOCK1 | REDS_VERIFY_BLOCK2 | REDS_VERIFY_STATISTICS;
+  }
   return 0;
 }

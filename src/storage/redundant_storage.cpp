@@ -13,6 +13,7 @@
 // either; consistent means every block good, one image tag throughout and,
 // for the settings blocks, the block's own CRC-16 right.
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 #include "storage/reds_internal.h"
@@ -26,12 +27,19 @@ RedsStatistics Statistics;
 // Failed block writes, counted across all jobs and states; cleared at 3.
 int32_t FailedBlocks;
 alignas(8) uint8_t Backup[REDS_BACKUP_SIZE];
+// A written block as the storage gives it back.
+uint8_t ReadBack[REDS_TRANSFER_BUFFER_SIZE];
+// The data of the running write, taken at its start.
+alignas(8) uint8_t Snapshot[REDS_BACKUP_SIZE];
 
 constexpr int32_t MaxFailedBlocks = 3;
 constexpr int32_t MaxBadKeyedBlocks = 10;
 constexpr uint8_t RawFill = 0xAA;
 constexpr uint8_t OptionSkipKeyed = 0x01;
 constexpr int32_t ChangedSaveDelay = 5;
+// Rewrites of a target whose copies failed their check, before the storage
+// gives up until the next save.
+constexpr uint8_t MaxRewrites = 2;
 
 // Step functions answer a status, or Continue when they did no input or
 // output and the next step may run in the same call.
@@ -53,6 +61,19 @@ void UpdateRam(const RedsDescriptor* Reds, uint8_t* Start, uint8_t* Version, uin
   Zvm_Bytes_StoreU16LE(Crc, Reds_BlockCrc(Start, Crc));
 }
 
+// The RAM updates asked for: version word and CRC of the blocks stored anew.
+void UpdateRamAsked(RedsState* State) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  if (State->Flags & REDS_UPDATE_RAM_BLOCK1) {
+    State->Flags &= ~REDS_UPDATE_RAM_BLOCK1;
+    UpdateRam(Reds, Reds->Block1Start, Reds->Block1Version, Reds->Block1Crc);
+  }
+  if (State->Flags & REDS_UPDATE_RAM_BLOCK2) {
+    State->Flags &= ~REDS_UPDATE_RAM_BLOCK2;
+    UpdateRam(Reds, Reds->Block2Start, Reds->Block2Version, Reds->Block2Crc);
+  }
+}
+
 // ---- Blocks
 
 void SealBlock(RedsState* State) {
@@ -67,10 +88,15 @@ void SealBlock(RedsState* State) {
 uint32_t BlockTag(const RedsState* State) { return Zvm_Bytes_LoadU32LE(State->Buffer + DataBytes(State) + 8); }
 
 // Reads a block and checks its trailer: the read's error, -1024 for a bad
-// block, else the read's result.
-Zvm_Error ReadBlockChecked(int32_t Area, uint32_t Position, uint8_t* Buffer, uint32_t Size) {
-  Zvm_Error Result = Storage_ReadStorage(Area, static_cast<int32_t>(Position), Buffer, static_cast<int32_t>(Size));
-  if (Result < 0) return Result;
+// block, else the read's result. A read the platform refused is noted in
+// the state: a copy that could not be read is not a copy found bad.
+Zvm_Error ReadBlockChecked(RedsState* State, uint32_t Position, uint8_t* Buffer, uint32_t Size) {
+  Zvm_Error Result =
+      Storage_ReadStorage(State->Area, static_cast<int32_t>(Position), Buffer, static_cast<int32_t>(Size));
+  if (Result < 0) {
+    State->ReadFault = 1;
+    return Result;
+  }
   uint32_t Data = Size - REDS_TRAILER_SIZE;
   const uint8_t* Trailer = Buffer + Data;
   if (Zvm_Bytes_LoadU32LE(Trailer) != REDS_TRAILER_MAGIC ||
@@ -91,13 +117,19 @@ Zvm_Error PrepareBlockForWrite(RedsState* State) {
 }
 
 // Seals and writes the buffer at the position, which moves on by one block
-// whether the write worked or not.
+// whether the write worked or not. A block is read back: a write that
+// reports success and does not hold counts as failed.
 Zvm_Error WriteBlock(RedsState* State) {
   SealBlock(State);
   Zvm_Error Result = PrepareBlockForWrite(State);
   if (Result >= 0) {
     Result = Storage_WriteStorage(State->Area, static_cast<int32_t>(State->Position), State->Buffer,
                                   static_cast<int32_t>(State->TransferSize));
+  }
+  if (Result >= 0) {
+    Zvm_Error Back = Storage_ReadStorage(State->Area, static_cast<int32_t>(State->Position), ReadBack,
+                                         static_cast<int32_t>(State->TransferSize));
+    if (Back < 0 || std::memcmp(ReadBack, State->Buffer, State->TransferSize) != 0) Result = ZVM_ERROR_OVERFLOW;
   }
   State->Position += State->TransferSize;
   return Result;
@@ -122,7 +154,13 @@ bool RetryAfterFailure() {
   return false;
 }
 
+void WriteEnded(RedsState* State, int32_t Fault);
+Zvm_Error FinishJob(RedsState* State);
+
 Zvm_Error EndJob(RedsState* State, Zvm_Error Result) {
+  if (State->Job == REDS_JOB_WRITE) {
+    WriteEnded(State, State->TransferSize <= 2 * REDS_TRAILER_SIZE ? REDS_FAULT_NO_STORAGE : REDS_FAULT_WRITE);
+  }
   State->Job = REDS_JOB_IDLE;
   State->Step = 0;
   return Result;
@@ -157,17 +195,169 @@ void SetTarget(RedsState* State, int32_t Target) {
 
 const uint8_t* TargetCrcSlot(const RedsState* State) { return State->Data + State->CrcLength; }
 
+int32_t AreaOf(int32_t Target) { return Target == REDS_TARGET_STATISTICS ? 0 : 1; }
+uint8_t BitOf(int32_t Target) { return static_cast<uint8_t>(1u << Target); }
+
+const char* NameOf(int32_t Target) {
+  return Target == REDS_TARGET_BLOCK1   ? "settings block 1"
+         : Target == REDS_TARGET_BLOCK2 ? "settings block 2"
+                                        : "the storage statistics";
+}
+
+// A target's data in RAM, without touching the state's current target.
+const uint8_t* TargetData(const RedsState* State, int32_t Target, uint32_t* Length) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  if (Target == REDS_TARGET_STATISTICS) {
+    *Length = sizeof Statistics;
+    return reinterpret_cast<const uint8_t*>(&Statistics);
+  }
+  bool First = Target == REDS_TARGET_BLOCK1;
+  *Length = First ? Reds->Block1Size : Reds->Block2Size;
+  return First ? Reds->Block1Start : Reds->Block2Start;
+}
+
+uint32_t TargetCrc32(const RedsState* State, int32_t Target) {
+  uint32_t Length = 0;
+  const uint8_t* Data = TargetData(State, Target, &Length);
+  return Zvm_Crc32_Calculate(Data, static_cast<int32_t>(Length));
+}
+
+uint32_t WriteRequestOf(int32_t Target) {
+  return Target == REDS_TARGET_BLOCK1   ? REDS_WRITE_BLOCK1
+         : Target == REDS_TARGET_BLOCK2 ? REDS_WRITE_BLOCK2
+                                        : REDS_WRITE_STATISTICS;
+}
+
+uint32_t VerifyRequestOf(int32_t Target) {
+  return Target == REDS_TARGET_BLOCK1   ? REDS_VERIFY_BLOCK1
+         : Target == REDS_TARGET_BLOCK2 ? REDS_VERIFY_BLOCK2
+                                        : REDS_VERIFY_STATISTICS;
+}
+
+// One line per fault of a target, until a check finds it whole again.
+bool FirstReport(RedsState* State, int32_t Target, int32_t Fault) {
+  uint8_t Bit = static_cast<uint8_t>(1u << Fault);
+  if (State->Reported[Target] & Bit) return false;
+  State->Reported[Target] |= Bit;
+  return true;
+}
+
+// A target of the save asked for is done: written and verified, or failed.
+void EndSaveTarget(RedsState* State, int32_t Target, int32_t Fault) {
+  uint8_t Bit = BitOf(Target);
+  if ((State->SaveTargets & Bit) == 0) return;
+  State->SaveTargets &= static_cast<uint8_t>(~Bit);
+  State->SaveWriting &= static_cast<uint8_t>(~Bit);
+  State->SaveVerifying &= static_cast<uint8_t>(~Bit);
+  if (Fault != REDS_FAULT_NONE && !State->SaveFaulted) {
+    State->SaveFaulted = 1;
+    State->FaultArea = AreaOf(Target);
+    State->FaultTarget = Target;
+    State->FaultKind = Fault;
+  }
+  if (State->SaveTargets == 0) {
+    if (State->SaveFaulted) {
+      State->SaveFailed = State->SaveAsked;
+    } else {
+      State->SaveDone = State->SaveAsked;
+    }
+  }
+}
+
+const char* CopiesNamed(uint16_t PrimaryBad, uint16_t MirrorBad) {
+  if (PrimaryBad && MirrorBad) return "both copies";
+  return PrimaryBad ? "the primary copy" : "the mirror copy";
+}
+
+// The end of a write job, whole (Fault 0) or not. A write of the save asked
+// for, and a rewrite after a failed check, is verified next.
+void WriteEnded(RedsState* State, int32_t Fault) {
+  int32_t Target = State->Target;
+  uint8_t Bit = BitOf(Target);
+  constexpr uint16_t PrimaryBits = REDS_ERROR_PRIMARY | REDS_ERROR_PRIMARY_SLOT_FULL | REDS_ERROR_PRIMARY_KEYED |
+                                   REDS_ERROR_PRIMARY_KEYED_FULL;
+  constexpr uint16_t MirrorBits =
+      REDS_ERROR_MIRROR | REDS_ERROR_MIRROR_SLOT_FULL | REDS_ERROR_MIRROR_KEYED | REDS_ERROR_MIRROR_KEYED_FULL;
+  uint16_t PrimaryBad = State->ErrorFlags & PrimaryBits;
+  uint16_t MirrorBad = State->ErrorFlags & MirrorBits;
+  if (Fault == REDS_FAULT_NONE && (PrimaryBad || MirrorBad)) Fault = REDS_FAULT_WRITE;
+  if (Fault != REDS_FAULT_NONE && FirstReport(State, Target, Fault)) {
+    if (Fault == REDS_FAULT_NO_STORAGE) {
+      Platform_PrintF("Storage: area %d has no usable geometry; %s is not saved.\n", static_cast<int>(State->Area),
+                      NameOf(Target));
+    } else {
+      Platform_PrintF("Storage: area %d: %s of %s could not be written; the controller goes on with the settings "
+                      "in memory and tries again at the next save.\n",
+                      static_cast<int>(State->Area), CopiesNamed(PrimaryBad || !MirrorBad, MirrorBad != 0),
+                      NameOf(Target));
+    }
+  }
+  bool Asked = (State->SaveWriting & Bit) != 0;
+  State->SaveWriting &= static_cast<uint8_t>(~Bit);
+  if (Fault != REDS_FAULT_NONE) {
+    if (Asked) EndSaveTarget(State, Target, Fault);
+    return;
+  }
+  if (Asked) State->SaveVerifying |= Bit;
+  if (Asked || State->Rewrites[Target] > 0) State->Flags |= VerifyRequestOf(Target);
+}
+
+// The end of a verify, which checks both copies: a copy that fails is
+// written again (twice at most in a row).
+Zvm_Error FinishVerify(RedsState* State) {
+  int32_t Target = State->Target;
+  uint8_t Bit = BitOf(Target);
+  bool Asked = (State->SaveVerifying & Bit) != 0;
+  if (State->CopyBad & 1) {
+    State->ErrorFlags |= REDS_ERROR_PRIMARY;
+  } else {
+    State->PrimaryGood |= Bit;
+  }
+  if (State->CopyBad & 2) State->ErrorFlags |= REDS_ERROR_MIRROR;
+  if (State->CopyBad == 0) {
+    if (State->TagWritten & Bit) {
+      State->Verified |= Bit;
+      State->SavedCrc[Target] = State->WrittenCrc[Target];
+    }
+    State->Rewrites[Target] = 0;
+    State->Reported[Target] = 0;
+    if (Asked) EndSaveTarget(State, Target, REDS_FAULT_NONE);
+    return FinishJob(State);
+  }
+  State->Verified &= static_cast<uint8_t>(~Bit);
+  bool Again = State->Rewrites[Target] < MaxRewrites;
+  if (FirstReport(State, Target, REDS_FAULT_VERIFY)) {
+    Platform_PrintF("Storage: area %d: %s of %s does not read back whole; %s\n", static_cast<int>(State->Area),
+                    CopiesNamed(State->CopyBad & 1, State->CopyBad & 2), NameOf(Target),
+                    Again ? "it is written again." : "it is written again at the next save.");
+  }
+  if (Asked) EndSaveTarget(State, Target, REDS_FAULT_VERIFY);
+  if (Again) {
+    ++State->Rewrites[Target];
+    State->Flags |= WriteRequestOf(Target);
+  }
+  return EndJob(State, ZVM_ERROR_OVERFLOW);
+}
+
 // The tag of a write: the CRC-32 of the data at the start of the job and of
 // the count of writes of this target, so that two saves differ in their tag.
 uint32_t WriteTag(const RedsState* State, uint32_t Count) {
   uint32_t Crc = Zvm_Crc32_Init();
-  for (uint32_t i = 0; i < State->DataLength; ++i) Crc = Zvm_Crc32_Update(Crc, State->Data[i]);
+  for (uint32_t i = 0; i < State->DataLength; ++i) Crc = Zvm_Crc32_Update(Crc, State->Source[i]);
   for (int i = 0; i < 4; ++i) Crc = Zvm_Crc32_Update(Crc, static_cast<uint8_t>(Count >> (8 * i)));
   return Zvm_Crc32_Final(Crc);
 }
 
-void StartWrite(RedsState* State, int32_t Target) {
+// A write of a target whose area could not be read at start-up is refused
+// (the step fails): what the area holds may be the only good copy. False
+// when refused.
+bool StartWrite(RedsState* State, int32_t Target) {
+  if (State->Guarded & BitOf(Target)) {
+    EndSaveTarget(State, Target, REDS_FAULT_NOT_READ);
+    return false;
+  }
   SetTarget(State, Target);
+  if (State->SaveTargets & BitOf(Target)) State->SaveWriting |= BitOf(Target);
   State->Job = REDS_JOB_WRITE;
   State->CheckChange = 0;
   State->CountdownToReset = nullptr;
@@ -182,7 +372,29 @@ void StartWrite(RedsState* State, int32_t Target) {
   } else {
     ++State->StatisticsWritesStarted;
   }
-  if (Target != REDS_TARGET_STATISTICS) State->Crc = Zvm_Bytes_LoadU16LE(TargetCrcSlot(State));
+  return true;
+}
+
+// The data of the write, taken once: both copies, both images and the tag
+// hold this moment, however the data change while the write runs.
+void TakeSnapshot(RedsState* State) {
+  int32_t Target = State->Target;
+  State->Source = State->Data;
+  if (State->DataLength <= sizeof Snapshot) {
+    std::memcpy(Snapshot, State->Data, State->DataLength);
+    State->Source = Snapshot;
+  }
+  if (Target != REDS_TARGET_STATISTICS) State->Crc = Zvm_Bytes_LoadU16LE(State->Source + State->CrcLength);
+  State->WrittenCrc[Target] = Zvm_Crc32_Calculate(State->Source, static_cast<int32_t>(State->DataLength));
+  State->Verified &= static_cast<uint8_t>(~BitOf(Target));
+}
+
+// The keyed image is written from the snapshot as well: its values are read
+// from the block's own bytes, so the snapshot stands in for them meanwhile.
+void SwapSnapshot(RedsState* State) {
+  if (State->Source == Snapshot) {
+    for (uint32_t i = 0; i < State->DataLength; ++i) std::swap(State->Data[i], Snapshot[i]);
+  }
 }
 
 void StartJob(RedsState* State, int32_t Job, int32_t Target) {
@@ -194,6 +406,7 @@ void StartJob(RedsState* State, int32_t Job, int32_t Target) {
 // there is nothing to do.
 Zvm_Error ChooseJob(RedsState* State) {
   State->Step = 0;
+  State->ReadFault = 0;
   for (;;) {
     uint32_t& Flags = State->Flags;
     auto Take = [&Flags](uint32_t Bit) {
@@ -204,9 +417,9 @@ Zvm_Error ChooseJob(RedsState* State) {
     if (Take(REDS_PAUSE)) {
       State->Job = REDS_JOB_PAUSE;
     } else if (Take(REDS_WRITE_BLOCK1)) {
-      StartWrite(State, REDS_TARGET_BLOCK1);
+      if (!StartWrite(State, REDS_TARGET_BLOCK1)) return ZVM_ERROR_OVERFLOW;
     } else if (Take(REDS_WRITE_BLOCK2)) {
-      StartWrite(State, REDS_TARGET_BLOCK2);
+      if (!StartWrite(State, REDS_TARGET_BLOCK2)) return ZVM_ERROR_OVERFLOW;
     } else if (Take(REDS_READ_BLOCK1)) {
       StartJob(State, REDS_JOB_READ, REDS_TARGET_BLOCK1);
     } else if (Take(REDS_LOAD_KEYED_BLOCK1)) {
@@ -217,7 +430,7 @@ Zvm_Error ChooseJob(RedsState* State) {
       StartJob(State, REDS_JOB_LOAD_KEYED, REDS_TARGET_BLOCK2);
     } else if (Take(REDS_WRITE_STATISTICS)) {
       RefreshStatistics();
-      StartWrite(State, REDS_TARGET_STATISTICS);
+      if (!StartWrite(State, REDS_TARGET_STATISTICS)) return ZVM_ERROR_OVERFLOW;
     } else if (Take(REDS_READ_STATISTICS)) {
       StartJob(State, REDS_JOB_READ, REDS_TARGET_STATISTICS);
     } else if (Flags & (REDS_CHECK_RAM1 | REDS_CHECK_RAM2)) {
@@ -227,9 +440,14 @@ Zvm_Error ChooseJob(RedsState* State) {
       State->Job = REDS_JOB_IDLE;
       continue;
     } else if (Take(REDS_VERIFY_BLOCK1)) {
+      if (State->Guarded & REDS_TARGET_BIT_BLOCK1) continue;
       StartJob(State, REDS_JOB_VERIFY, REDS_TARGET_BLOCK1);
     } else if (Take(REDS_VERIFY_BLOCK2)) {
+      if (State->Guarded & REDS_TARGET_BIT_BLOCK2) continue;
       StartJob(State, REDS_JOB_VERIFY, REDS_TARGET_BLOCK2);
+    } else if (Take(REDS_VERIFY_STATISTICS)) {
+      if (State->Guarded & REDS_TARGET_BIT_STATISTICS) continue;
+      StartJob(State, REDS_JOB_VERIFY, REDS_TARGET_STATISTICS);
     } else {
       State->Job = REDS_JOB_IDLE;
       return 0;
@@ -271,7 +489,7 @@ Zvm_Error WriteRawBlock(RedsState* State) {
   uint32_t Data = DataBytes(State);
   uint32_t Count = State->DataLength - State->Progress;
   if (Count > Data) Count = Data;
-  std::memcpy(State->Buffer, State->Data + State->Progress, Count);
+  std::memcpy(State->Buffer, State->Source + State->Progress, Count);
   std::memset(State->Buffer + Count, RawFill, Data - Count);
   if (WriteBlock(State) < 0) {
     if (RetryAfterFailure()) {
@@ -321,7 +539,9 @@ Zvm_Error KeyedImageFailed(RedsState* State, bool Primary) {
 Zvm_Error WriteKeyedBlock(RedsState* State) {
   bool Primary = State->Step == 6;
   ValueId Next = State->ResumeId;
+  SwapSnapshot(State);
   int32_t Remain = RedundantStorage_WriteValuesToBufferKeyed(State, &Next, static_cast<int32_t>(DataBytes(State)));
+  SwapSnapshot(State);
   if (WriteBlock(State) < 0) {
     if (RetryAfterFailure()) {
       State->Step = Primary ? 5 : 7;
@@ -370,9 +590,12 @@ Zvm_Error StepWrite(RedsState* State) {
     switch (State->Step) {
       case 0:
         State->Options &= ~OptionSkipKeyed;
+        TakeSnapshot(State);
         State->Tag = WriteTag(State, State->Target == REDS_TARGET_BLOCK1   ? State->Block1WritesStarted
                                      : State->Target == REDS_TARGET_BLOCK2 ? State->Block2WritesStarted
                                                                            : State->StatisticsWritesStarted);
+        State->WrittenTag[State->Target] = State->Tag;
+        State->TagWritten |= TargetBit(State);
         State->Step = PrimaryIsGood(State) ? 3 : 1;
         break;
       case 1:
@@ -427,6 +650,7 @@ Zvm_Error StepWrite(RedsState* State) {
         } else {
           ++State->StatisticsWritesCompleted;
         }
+        WriteEnded(State, REDS_FAULT_NONE);
         return FinishJob(State);
     }
     if (Result != Continue) return Result;
@@ -444,6 +668,12 @@ void StartPass(RedsState* State, uint8_t Pass) {
   State->StoredCrc = 0;
   State->TagKnown = 0;
   State->BadBlocks = 0;
+  // A verify after a write of this run expects that write's tag in every
+  // block: a write that silently did nothing leaves an older image.
+  if (State->Job == REDS_JOB_VERIFY && (State->TagWritten & TargetBit(State))) {
+    State->TagKnown = 1;
+    State->Tag = State->WrittenTag[State->Target];
+  }
 }
 
 // The block at the position from the copy the pass reads. In the pass over
@@ -457,13 +687,13 @@ Zvm_Error ReadPassBlock(RedsState* State, bool SameTag) {
   Zvm_Error Result;
   if (State->Pass == PassPrimary || State->Pass == PassMirror) {
     uint32_t Offset = State->Pass == PassMirror ? State->MirrorOffset : 0;
-    Result = ReadBlockChecked(State->Area, State->Position + Offset, State->Buffer, Size);
+    Result = ReadBlockChecked(State, State->Position + Offset, State->Buffer, Size);
     if (Result >= 0 && !Fits(Result)) Result = ZVM_ERROR_OVERFLOW;
   } else {
-    Result = ReadBlockChecked(State->Area, State->Position, State->Buffer, Size);
+    Result = ReadBlockChecked(State, State->Position, State->Buffer, Size);
     if (Result < 0 || (SameTag && !Fits(Result))) {
       State->PrimaryBlockBad = 1;
-      Result = ReadBlockChecked(State->Area, State->Position + State->MirrorOffset, State->Buffer, Size);
+      Result = ReadBlockChecked(State, State->Position + State->MirrorOffset, State->Buffer, Size);
       if (Result >= 0 && SameTag && !Fits(Result)) Result = ZVM_ERROR_OVERFLOW;
     }
   }
@@ -504,6 +734,12 @@ void RequestRewrite(RedsState* State) {
 Zvm_Error FinishRawPass(RedsState* State) {
   bool Consistent = PassConsistent(State);
   bool Verify = State->Job == REDS_JOB_VERIFY;
+  if (Verify) {
+    if (!Consistent) State->CopyBad |= State->Pass == PassPrimary ? 1 : 2;
+    if (State->Pass != PassPrimary) return FinishVerify(State);
+    StartPass(State, PassMirror);
+    return Continue;
+  }
   if (State->Pass != PassEither && !Consistent) {
     StartPass(State, static_cast<uint8_t>(State->Pass + 1));
     return Continue;
@@ -528,6 +764,7 @@ Zvm_Error StepRawRead(RedsState* State) {
     State->ErrorFlags &= ~(REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR);
     State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
     State->PrimaryBlockBad = 0;
+    State->CopyBad = 0;
     if (Verify) {
       State->CopyStart = State->RegionBase;
     } else {
@@ -543,6 +780,12 @@ Zvm_Error StepRawRead(RedsState* State) {
       continue;
     }
     Zvm_Error Result = ReadPassBlock(State, false);
+    if (Result < 0 && Verify) {
+      State->CopyBad |= State->Pass == PassPrimary ? 1 : 2;
+      if (State->Pass != PassPrimary) return FinishVerify(State);
+      StartPass(State, PassMirror);
+      return 1;
+    }
     if (Result < 0) {
       if (State->Pass != PassEither) {
         StartPass(State, static_cast<uint8_t>(State->Pass + 1));
@@ -634,6 +877,7 @@ Zvm_Error RedundantStorage_InitState(RedsState* State) {
     }
   }
   State->Options &= ~OptionSkipKeyed;
+  State->VerifyCountdown = REDS_VERIFY_INTERVAL;
   uint32_t BlockSize = State->Geometry[1].BlockSize;
   State->TransferSize = BlockSize < REDS_TRANSFER_BUFFER_SIZE ? BlockSize : REDS_TRANSFER_BUFFER_SIZE;
   // Room for a raw image of up to 65,535 bytes; none without a usable block size.
@@ -645,17 +889,9 @@ Zvm_Error RedundantStorage_InitState(RedsState* State) {
 
 Zvm_Error RedundantStorage_ProcessSM(RedsState* State) {
   if (State == nullptr || State->Descriptor == nullptr) return ZVM_ERROR_NULL;
-  const RedsDescriptor* Reds = State->Descriptor;
   Platform_ServiceHook();
   uint32_t& Flags = State->Flags;
-  if (Flags & REDS_UPDATE_RAM_BLOCK1) {
-    Flags &= ~REDS_UPDATE_RAM_BLOCK1;
-    UpdateRam(Reds, Reds->Block1Start, Reds->Block1Version, Reds->Block1Crc);
-  }
-  if (Flags & REDS_UPDATE_RAM_BLOCK2) {
-    Flags &= ~REDS_UPDATE_RAM_BLOCK2;
-    UpdateRam(Reds, Reds->Block2Start, Reds->Block2Version, Reds->Block2Crc);
-  }
+  UpdateRamAsked(State);
   if (Flags & REDS_REFRESH_STATISTICS) {
     Flags &= ~REDS_REFRESH_STATISTICS;
     RefreshStatistics();
@@ -698,6 +934,52 @@ Zvm_Error RedundantStorage_AbortWrite(RedsState* State) {
       State->Step = 13;
     }
   }
+  return 0;
+}
+
+uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool OnlyChanged) {
+  if (State == nullptr || State->Descriptor == nullptr) return 0;
+  uint32_t& Flags = State->Flags;
+  // Changes reported so far count: their RAM images are refreshed first.
+  UpdateRamAsked(State);
+  if (++State->SaveAsked == 0) State->SaveAsked = 1;
+  // A write running now began with older data: it does not count.
+  State->SaveTargets = 0;
+  State->SaveWriting = 0;
+  State->SaveVerifying = 0;
+  State->SaveFaulted = 0;
+  State->FaultArea = 0;
+  State->FaultTarget = 0;
+  State->FaultKind = REDS_FAULT_NONE;
+  for (int32_t Target = REDS_TARGET_BLOCK1; Target <= REDS_TARGET_STATISTICS; ++Target) {
+    uint8_t Bit = BitOf(Target);
+    if ((Targets & Bit) == 0) continue;
+    if (OnlyChanged && (State->Verified & Bit) && State->SavedCrc[Target] == TargetCrc32(State, Target)) continue;
+    State->SaveTargets |= Bit;
+    State->Rewrites[Target] = 0;
+    Flags |= WriteRequestOf(Target);
+    // The delayed save of the block is this one.
+    if (Target == REDS_TARGET_BLOCK1) {
+      Flags &= ~REDS_SAVE_BLOCK1;
+      State->SaveCountdown1 = 0;
+    } else if (Target == REDS_TARGET_BLOCK2) {
+      Flags &= ~REDS_SAVE_BLOCK2;
+      State->SaveCountdown2 = 0;
+    }
+  }
+  if (State->SaveTargets == 0) State->SaveDone = State->SaveAsked;
+  return State->SaveAsked;
+}
+
+Zvm_Error RedundantStorage_GetSaveStatus(const RedsState* State, RedsSaveStatus* Status) {
+  if (State == nullptr || Status == nullptr) return ZVM_ERROR_NULL;
+  uint32_t Flags = State->Flags;
+  constexpr uint32_t Writes =
+      REDS_WRITE_BLOCK1 | REDS_WRITE_BLOCK2 | REDS_WRITE_STATISTICS | REDS_SAVE_BLOCK1 | REDS_SAVE_BLOCK2;
+  bool Busy = State->Job == REDS_JOB_WRITE || (Flags & Writes) != 0 || State->SaveCountdown1 > 0 ||
+              (State->SaveCountdown2 > 0 && State->SaveCountdown2 <= ChangedSaveDelay) || State->SaveTargets != 0;
+  *Status = RedsSaveStatus{State->SaveAsked,  State->SaveDone,  State->SaveFailed, State->FaultArea,
+                           State->FaultTarget, State->FaultKind, Busy ? 1 : 0,     State->Guarded};
   return 0;
 }
 

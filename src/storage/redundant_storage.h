@@ -70,7 +70,29 @@ enum : uint32_t {
   REDS_WRITTEN_BLOCK2 = 0x100000,
   REDS_SAVE_BLOCK1 = 0x200000,
   REDS_SAVE_BLOCK2 = 0x400000,
+  REDS_VERIFY_STATISTICS = 0x800000,
 };
+
+// Storage targets as bits, for saves asked for and for targets kept from
+// writing.
+enum : uint8_t {
+  REDS_TARGET_BIT_BLOCK1 = 0x1,
+  REDS_TARGET_BIT_BLOCK2 = 0x2,
+  REDS_TARGET_BIT_STATISTICS = 0x4,
+  REDS_ALL_TARGETS = 0x7,
+};
+
+// Why a save asked for failed.
+enum : int32_t {
+  REDS_FAULT_NONE = 0,
+  REDS_FAULT_WRITE = 1,       // a copy could not be written whole
+  REDS_FAULT_VERIFY = 2,      // a written copy does not read back as written
+  REDS_FAULT_NOT_READ = 3,    // the area could not be read at start-up: its copies are left as they are
+  REDS_FAULT_NO_STORAGE = 4,  // the storage has no usable geometry
+};
+
+// Seconds between two checks of every copy of every target.
+constexpr int32_t REDS_VERIFY_INTERVAL = 3600;
 
 // RedsState::ErrorFlags.
 enum : uint16_t {
@@ -174,6 +196,54 @@ struct RedsState {
   uint8_t PrimaryBlockBad;
   uint8_t StoredCrcBytes;
   uint16_t StoredCrc;
+  // A write takes its data from a snapshot made at its start, so that both
+  // copies and their CRC hold one moment of data that changes meanwhile.
+  const uint8_t* Source;
+  // A read of the running job was refused by the platform (not a bad block).
+  uint8_t ReadFault;
+  // Verify: bit 0 the primary, bit 1 the mirror copy failed its check.
+  uint8_t CopyBad;
+  // Target bits: not written in this run, because their area could not be
+  // read at start-up (a copy that could not be read is never replaced by
+  // defaults).
+  uint8_t Guarded;
+  // Target bits: the last write is known by its tag; its copies verified.
+  uint8_t TagWritten;
+  uint8_t Verified;
+  // The save asked for (RedundantStorage_RequestSaveNow): its number, the
+  // targets still to write and verify, those written and being verified,
+  // and the first fault met.
+  uint32_t SaveAsked;
+  uint32_t SaveDone;
+  uint32_t SaveFailed;
+  uint8_t SaveTargets;
+  uint8_t SaveWriting;
+  uint8_t SaveVerifying;
+  uint8_t SaveFaulted;
+  int32_t FaultArea;
+  int32_t FaultTarget;
+  int32_t FaultKind;
+  // Per target: the tag and data CRC-32 of the last write, the data CRC-32
+  // of what both copies hold when verified, rewrites after failed checks in
+  // a row, and the faults already reported (bits of REDS_FAULT_...).
+  uint32_t WrittenTag[3];
+  uint32_t WrittenCrc[3];
+  uint32_t SavedCrc[3];
+  uint8_t Rewrites[3];
+  uint8_t Reported[3];
+  int32_t VerifyCountdown;
+};
+
+// The state of the saves for the host.
+struct RedsSaveStatus {
+  uint32_t Asked;      // number of the last save asked for (0: none)
+  uint32_t Done;       // number of the last save written and verified in both copies
+  uint32_t Failed;     // number of the last save that failed
+  int32_t FaultArea;   // of the first fault of the failed save
+  int32_t FaultTarget; // REDS_TARGET_...
+  int32_t FaultKind;   // REDS_FAULT_...
+  int32_t Busy;        // 1 while a write runs or one is due within seconds
+  int32_t Guarded;     // target bits not written in this run
 };
 
 // Clears the record except the descriptor, reads the areas' geometry and
@@ -206,6 +276,13 @@ int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Lengt
 // formats, keys and values in the codec's forms; a map cut by the end of the
 // bytes counts), else -1014.
 Zvm_Error RedundantStorage_CheckBufferKeyed(const uint8_t* Chunk, int32_t Length);
+
+// Asks for a save of the Targets (REDS_TARGET_BIT_...) now, without the save
+// delays; with OnlyChanged, a target whose data both copies already hold is
+// left out. The save's number, which RedundantStorage_GetSaveStatus reports
+// done once every target is written and verified in both copies, or failed.
+uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool OnlyChanged);
+Zvm_Error RedundantStorage_GetSaveStatus(const RedsState* State, RedsSaveStatus* Status);
 
 // The persistence cycle of the main state.
 Zvm_Error RedundantStorage_Initialize(RedsState* State);

@@ -70,6 +70,7 @@ struct Components {
   int32_t ClockBase = 0;
   int64_t ClockSetAt = 0;
   std::vector<std::vector<uint8_t>> Areas;
+  std::map<int32_t, std::pair<components::StorageFault, uint32_t>> AreaFaults;
   CardState Card;
   int32_t ArticleNumber = 10386247;
   int Stage2Calls = 0;
@@ -378,6 +379,15 @@ int OpenFiles() {
   return Count;
 }
 
+void SetStorageFault(int32_t Area, StorageFault Fault, uint32_t FullAt) {
+  Lock Guard(C().Mutex);
+  if (Fault == StorageFault::None) {
+    C().AreaFaults.erase(Area);
+  } else {
+    C().AreaFaults[Area] = {Fault, FullAt};
+  }
+}
+
 void Reset() {
   Lock Guard(C().Mutex);
   CloseAll(C().Card);
@@ -404,6 +414,7 @@ void Reset() {
   State.ClockBase = 0;
   State.ClockSetAt = 0;
   State.Areas.clear();
+  State.AreaFaults.clear();
   State.Card = CardState{};
   State.ArticleNumber = 10386247;
   State.Stage2Calls = 0;
@@ -584,6 +595,10 @@ Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int
   if (Result == 0) Result = Storage_CheckAccess(Area, Offset, Length);
   if (Result == 0 && Length > 0 && Buffer == nullptr) Result = ZVM_ERROR_NULL;
   if (Result < 0) return Result;
+  auto Fault = C().AreaFaults.find(Area);
+  if (Fault != C().AreaFaults.end() && Fault->second.first == fakehost::components::StorageFault::ReadError) {
+    return ZVM_ERROR_OVERFLOW;
+  }
   if (Length > 0) std::memcpy(Buffer, C().Areas[Area].data() + Offset, static_cast<size_t>(Length));
   return 0;
 }
@@ -594,6 +609,19 @@ Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buff
   if (Result == 0) Result = Storage_CheckAccess(Area, Offset, Length);
   if (Result == 0 && Length > 0 && Buffer == nullptr) Result = ZVM_ERROR_NULL;
   if (Result < 0) return Result;
+  auto Fault = C().AreaFaults.find(Area);
+  if (Fault != C().AreaFaults.end()) {
+    switch (Fault->second.first) {
+      case fakehost::components::StorageFault::WriteError: return ZVM_ERROR_OVERFLOW;
+      case fakehost::components::StorageFault::WriteLost: return 0;
+      case fakehost::components::StorageFault::Full:
+        if (static_cast<uint32_t>(Offset) + static_cast<uint32_t>(Length) > Fault->second.second) {
+          return ZVM_ERROR_OVERFLOW;
+        }
+        break;
+      default: break;
+    }
+  }
   if (Length > 0) std::memcpy(C().Areas[Area].data() + Offset, Buffer, static_cast<size_t>(Length));
   return 0;
 }

@@ -1,4 +1,5 @@
-# Fails when the library exports any symbol but the JNI entry points.
+# Fails when the library exports any symbol but the JNI entry points, or
+# lacks one the host needs beyond those the JVM tests call.
 #   cmake -DNM=<nm> -DLIBRARY=<.so> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} RESULT_VARIABLE result OUTPUT_VARIABLE output)
 if(NOT result EQUAL 0)
@@ -15,6 +16,12 @@ foreach(line IN LISTS lines)
     message(SEND_ERROR "exported: ${name}")
   endif()
   math(EXPR count "${count} + 1")
+endforeach()
+# The storage natives the host's save monitor waits with.
+foreach(required Java_de_zorvo_zorvovm_Controller_nativeRequestSave Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus)
+  if(NOT output MATCHES " ${required}\n")
+    message(SEND_ERROR "not exported: ${required}")
+  endif()
 endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "${LIBRARY} exports nothing")

@@ -106,7 +106,9 @@ TEST_F(PersistenceTest, StartupTable) {
        REDS_SAVE_BLOCK1},
       {"block 2 CRC wrong", true, [&] { WrongCrc(Block2Base, 2438); }, false, 0, Expect::Exactly,
        Expect::ValuesOnly, REDS_SAVE_BLOCK2},
-      {"bad primary block", true, [] { Damage(10 * T); }, false, 0, Expect::Exactly, Expect::Exactly, 0},
+      // The damaged copy is rebuilt by a save asked for at once.
+      {"bad primary block", true, [] { Damage(10 * T); }, false, 0, Expect::Exactly, Expect::Exactly,
+       REDS_SAVE_BLOCK1},
       {"bad mirror block", true, [] { Damage(Mirror + 63 * T); }, false, 0, Expect::Exactly, Expect::Exactly, 0},
       {"raw block bad in both copies", true,
        [] {

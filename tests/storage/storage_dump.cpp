@@ -54,13 +54,7 @@ int main(int Argc, char** Argv) {
   storagespy::Reset(Area0, Area1);
   ResetValueStore();
   std::unique_ptr<RedsState> State;
-  Boot(State);
-  Seconds(State.get(), 6);
-  std::mt19937 Random(7);
-  ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
-  ScrambleBlockValues(ValueStoreBlock2, sizeof ValueStoreBlock2, Random);
-  RedundantStorage_RequestWriteStorageSM(State.get(), 1, 1);
-  Seconds(State.get(), 6);
+  BootAndSaveNewValues(State, 7);
 
   bool Ok = WriteFile(Directory + "/area0.bin", storagespy::Area(0).data(), storagespy::Area(0).size()) &&
             WriteFile(Directory + "/area1.bin", storagespy::Area(1).data(), storagespy::Area(1).size());

@@ -69,6 +69,17 @@ int32_t Boot(std::unique_ptr<RedsState>& State, const RedsDescriptor* Descriptor
   return RedundantStorage_LoadAtStartup(State.get());
 }
 
+int32_t BootAndSaveNewValues(std::unique_ptr<RedsState>& State, uint32_t Seed) {
+  int32_t Mask = Boot(State);
+  Seconds(State.get(), 6);
+  std::mt19937 Random(Seed);
+  ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
+  ScrambleBlockValues(ValueStoreBlock2, sizeof ValueStoreBlock2, Random);
+  RedundantStorage_RequestWriteStorageSM(State.get(), 1, 1);
+  Seconds(State.get(), 6);
+  return Mask;
+}
+
 void Seconds(RedsState* State, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i) {
     RedundantStorage_TickSM(State);

@@ -38,6 +38,9 @@ std::unique_ptr<RedsState> MainState();
 // storage up and loads the settings; the load's mask.
 int32_t Boot(std::unique_ptr<RedsState>& State,
              const RedsDescriptor* Descriptor = &RedundantStorage_ValueStoreDescriptor);
+// A first start on the (empty) areas, then new values from Seed in both
+// blocks, saved; the first start's load mask.
+int32_t BootAndSaveNewValues(std::unique_ptr<RedsState>& State, uint32_t Seed);
 // Seconds of the main cycle: the tick, then the state machine until idle.
 void Seconds(RedsState* State, int32_t Count);
 

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
+#include "fakehost/fake_host.h"
+#include "storage/test_support.h"
 #include "values/value_store.h"
 #include "storage/storage_spy.h"
 #include "storage/redundant_storage.h"
@@ -34,29 +38,38 @@ Settings Current() { return {Block1(), Block2()}; }
 
 const uint32_t Cuts[] = {0, 1, 17, 239, 240, 255};
 
-// Runs the main cycle for some seconds one state-machine call at a time and
-// records every block write with the bytes it replaced.
-std::vector<Write> RecordSave(RedsState* State, int32_t Count) {
+// Every block write since its creation with the bytes it replaced.
+struct WriteRecorder {
   std::vector<Write> Writes;
   Bytes Shadow[2] = {storagespy::Area(0), storagespy::Area(1)};
   size_t Seen = storagespy::WriteLog().size();
+
+  void Take() {
+    for (; Seen < storagespy::WriteLog().size(); ++Seen) {
+      auto [Area, Position] = storagespy::WriteLog()[Seen];
+      Bytes& Before = Shadow[Area];
+      const Bytes& After = storagespy::Area(Area);
+      Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
+              Bytes(After.begin() + Position, After.begin() + Position + T)};
+      std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
+      Writes.push_back(std::move(W));
+    }
+  }
+};
+
+// Runs the main cycle for some seconds one state-machine call at a time and
+// records every block write with the bytes it replaced.
+std::vector<Write> RecordSave(RedsState* State, int32_t Count) {
+  WriteRecorder Recorder;
   for (int32_t Second = 0; Second < Count; ++Second) {
     RedundantStorage_TickSM(State);
     Zvm_Error Result;
     do {
       Result = RedundantStorage_ProcessSM(State);
-      for (; Seen < storagespy::WriteLog().size(); ++Seen) {
-        auto [Area, Position] = storagespy::WriteLog()[Seen];
-        Bytes& Before = Shadow[Area];
-        const Bytes& After = storagespy::Area(Area);
-        Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
-                Bytes(After.begin() + Position, After.begin() + Position + T)};
-        std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
-        Writes.push_back(std::move(W));
-      }
+      Recorder.Take();
     } while (Result == 1);
   }
-  return Writes;
+  return std::move(Recorder.Writes);
 }
 
 void Patch(const Write& W, const Bytes& Source, uint32_t Count) {
@@ -209,6 +222,139 @@ TEST_F(TornWriteTest, AFlippedByteInEitherCopyLoadsTheLastSave) {
       }
     }
   }
+}
+
+// A save the host asked for while a block-2 counter changes at every step,
+// cut at every write, and the same save meeting each fault kind of a device
+// from one of its writes on: after any single fault every block and the
+// statistics read as before or as after the save, never a mix and never the
+// defaults over a good copy.
+class TornHostSaveTest : public TornWriteTest {
+ protected:
+  // The statistics record as the start-up read it (before it counts).
+  Bytes BootStatistics() {
+    std::memset(ValueStoreBlock1, 0x5A, sizeof ValueStoreBlock1);
+    std::memset(ValueStoreBlock2, 0xA5, sizeof ValueStoreBlock2);
+    State = MainState();
+    RedundantStorage_Initialize(State.get());
+    const auto* Record = reinterpret_cast<const uint8_t*>(RedundantStorage_GetStatistics());
+    Bytes Read(Record, Record + sizeof(RedsStatistics));
+    Mask = RedundantStorage_LoadAtStartup(State.get());
+    return Read;
+  }
+
+  // New values in both blocks and a save asked for now, one step at a time
+  // with the counter changed before each; the writes.
+  std::vector<Write> HostSave(std::function<void(size_t Attempt, int32_t Area, uint32_t Position)> OnWrite) {
+    std::mt19937 Random(5);
+    ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
+    ScrambleBlockValues(ValueStoreBlock2, sizeof ValueStoreBlock2, Random);
+    RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 1);
+    // The statistics change too, so that their save can be told from none.
+    ++RedundantStorage_GetStatistics()->Block1SaveRequests;
+    size_t Attempts = 0;
+    storagespy::FailWrites([&](int32_t Area, uint32_t Position) {
+      if (OnWrite) OnWrite(Attempts, Area, Position);
+      ++Attempts;
+      return false;
+    });
+    RedundantStorage_RequestSaveNow(State.get(), REDS_ALL_TARGETS, false);
+    WriteRecorder Recorder;
+    uint8_t Counter = 0;
+    for (int Step = 0; Step < 5000; ++Step) {
+      ValueStoreBlock2[4] = ++Counter;
+      RedundantStorage_RequestUpdateDataInRamSM(State.get(), 0, 1);
+      Zvm_Error Result = RedundantStorage_ProcessSM(State.get());
+      Recorder.Take();
+      if (Result == 0) break;
+    }
+    storagespy::FailWrites(nullptr);
+    return std::move(Recorder.Writes);
+  }
+
+  ::testing::AssertionResult OldOrNew(const std::string& Where) {
+    Bytes Statistics = BootStatistics();
+    Settings Now = Current();
+    if (Mask != 0) return ::testing::AssertionFailure() << Where << ": load mask " << Mask;
+    if (Now.One != Old.One && Now.One != New.One) return ::testing::AssertionFailure() << Where << ": block 1 mixed";
+    if (Now.Two != Old.Two && Now.Two != New.Two) return ::testing::AssertionFailure() << Where << ": block 2 mixed";
+    if (Statistics != OldStatistics && Statistics != NewStatistics) {
+      return ::testing::AssertionFailure() << Where << ": statistics mixed";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // The areas, settings, statistics and state before the save.
+  void Keep() {
+    Areas[0] = storagespy::Area(0);
+    Areas[1] = storagespy::Area(1);
+    Kept = *State;
+    KeptStatistics = *RedundantStorage_GetStatistics();
+    KeptSettings = Current();
+  }
+  void Restore() {
+    storagespy::Area(0) = Areas[0];
+    storagespy::Area(1) = Areas[1];
+    RedundantStorage_ResetForTest();
+    *RedundantStorage_GetStatistics() = KeptStatistics;
+    State = std::make_unique<RedsState>(Kept);
+    SetBlock1(KeptSettings.One);
+    SetBlock2(KeptSettings.Two);
+  }
+
+  int32_t Mask = 0;
+  Settings Old, New;
+  Bytes OldStatistics, NewStatistics;
+  Bytes Areas[2];
+  RedsState Kept{};
+  RedsStatistics KeptStatistics{};
+  Settings KeptSettings;
+};
+
+TEST_F(TornHostSaveTest, EveryCutAndEveryFaultKind) {
+  Keep();
+  OldStatistics = BootStatistics();
+  Old = Current();
+  Restore();
+  std::vector<Write> Writes = HostSave(nullptr);
+  ASSERT_GT(Writes.size(), 250u);
+  NewStatistics = BootStatistics();
+  New = Current();
+  ASSERT_EQ(Mask, 0);
+  ASSERT_NE(New.Two, Old.Two);
+  ASSERT_NE(NewStatistics, OldStatistics);
+
+  // Power failures: back to the areas before the save, then forward.
+  for (auto W = Writes.rbegin(); W != Writes.rend(); ++W) Patch(*W, W->Old, T);
+  for (size_t i = 0; i < Writes.size(); ++i) {
+    for (uint32_t Cut : {Cuts[i % 6], Cuts[(i + 2) % 6]}) {
+      Patch(Writes[i], Writes[i].New, Cut);
+      ASSERT_TRUE(OldOrNew("write " + std::to_string(i) + " cut after " + std::to_string(Cut)));
+      Patch(Writes[i], Writes[i].Old, Cut);
+    }
+    Patch(Writes[i], Writes[i].New, T);
+  }
+
+  // A device fault from one write of the save on; the fault ends with a restart.
+  using fakehost::components::SetStorageFault;
+  using fakehost::components::StorageFault;
+  int Checked = 0;
+  for (StorageFault Kind : {StorageFault::WriteError, StorageFault::WriteLost, StorageFault::Full}) {
+    for (size_t From = Kind == StorageFault::Full ? 1 : 0; From < Writes.size(); From += 7) {
+      Restore();
+      HostSave([&](size_t Attempt, int32_t Area, uint32_t Position) {
+        if (Attempt == From) SetStorageFault(Area, Kind, Position);
+      });
+      RedsSaveStatus Status{};
+      RedundantStorage_GetSaveStatus(State.get(), &Status);
+      EXPECT_EQ(Status.Failed, Status.Asked) << "fault " << static_cast<int>(Kind) << " from write " << From;
+      SetStorageFault(0, StorageFault::None);
+      SetStorageFault(1, StorageFault::None);
+      ASSERT_TRUE(OldOrNew("fault " + std::to_string(static_cast<int>(Kind)) + " from write " + std::to_string(From)));
+      ++Checked;
+    }
+  }
+  EXPECT_GT(Checked, 100);
 }
 
 }  // namespace

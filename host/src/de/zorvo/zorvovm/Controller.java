@@ -134,6 +134,19 @@ public class Controller implements PlatformHost {
         return nativeFormatValue(id, getValues(new int[] {id})[0]);
     }
 
+    /**
+     * Asks the controller's storage to save the settings now: every settings block and the
+     * storage statistics ({@code everything}), or only what changed since it was last stored.
+     * Returns the save's number; {@link SaveMonitor} waits for it.
+     */
+    public native int nativeRequestSave(boolean everything);
+
+    /**
+     * The state of the storage's saves into {@code status} (see {@link SaveMonitor}); the number
+     * of entries written.
+     */
+    public native int nativeGetSaveStatus(int[] status);
+
     /** Each request word's value. */
     public int[] getValues(int[] requests) {
         int[] values = new int[requests.length];

@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -14,6 +15,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicBoolean;
 
 /** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
 public final class Main {
@@ -24,6 +26,9 @@ public final class Main {
 
     /** Cleared when the commands failed: their error stays the last line. */
     private static volatile boolean reportStop = true;
+
+    /** How long a stop waits for the save of what changed. */
+    private static final long STOP_SAVE_MILLIS = 15_000;
 
     private Main() {}
 
@@ -130,6 +135,10 @@ public final class Main {
             System.out.println("  memory card:   " + settings.getCardDirectory());
             System.out.println("Article number: " + settings.getArticleNumber());
         }
+        String locked = DataDirectoryLock.acquire(data);
+        if (locked != null) {
+            throw new UserError(ExitStatus.FAILED, locked);
+        }
 
         String library = System.getProperty(LIBRARY_PROPERTY);
         try {
@@ -144,9 +153,18 @@ public final class Main {
         }
 
         Controller controller = new Controller(settings);
+        AtomicBoolean running = new AtomicBoolean();
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
             if (options.png != null && DisplayImage.writePng(controller, options.png)) {
                 System.out.println("Display written to " + options.png);
+            }
+            // A clean stop stores what changed and ends once the storage is quiet.
+            if (running.get()) {
+                try {
+                    SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
             }
             controller.close();
             if (!reportStop) {
@@ -162,6 +180,7 @@ public final class Main {
             System.err.println("Error: the controller did not start (status " + result + ").");
             return ExitStatus.FAILED;
         }
+        running.set(true);
         if (names != null) {
             int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
                     .run(options.commands);

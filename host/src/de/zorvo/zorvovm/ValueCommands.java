@@ -1,7 +1,5 @@
 package de.zorvo.zorvovm;
 
-import de.zorvo.zorvovm.platform.Storage;
-
 import java.io.IOException;
 import java.io.PrintStream;
 import java.math.BigDecimal;
@@ -23,10 +21,8 @@ import java.util.regex.Pattern;
  * settings that were written are saved before it returns.
  */
 final class ValueCommands {
-    /** How long the storage must be quiet before the settings count as saved: longer than the
-     * storage waits before it writes a block that was asked to be saved. */
-    private static final long QUIET_MILLIS = 6000;
-    private static final long SAVE_TIMEOUT_MILLIS = 180_000;
+    /** How long a save may take: a storage that cannot be written fails within seconds. */
+    private static final long SAVE_TIMEOUT_MILLIS = 30_000;
     /** Candidates a value's text is looked up among (choices, times of day). */
     private static final int MAX_CHOICES = 1500;
 
@@ -99,10 +95,7 @@ final class ValueCommands {
      * commands before it set is saved all the same).
      */
     int run(List<Command> commands) throws InterruptedException {
-        Storage storage = controller.getComponent(Storage.class);
-        long writesBefore = writes(storage);
         boolean toSave = false;
-        boolean rawWritten = false;
         UserError failure = null;
         for (Command command : commands) {
             try {
@@ -118,7 +111,6 @@ final class ValueCommands {
                         break;
                     case SET_RAW:
                         toSave |= setRaw(command);
-                        rawWritten = true;
                         break;
                     case EXPORT:
                         export(command);
@@ -126,7 +118,6 @@ final class ValueCommands {
                     case IMPORT:
                         importFrom(command);
                         toSave = true;
-                        rawWritten = false;
                         break;
                 }
             } catch (UserError e) {
@@ -134,15 +125,13 @@ final class ValueCommands {
                 break;
             }
         }
-        if (rawWritten) {
-            // Values written raw are not reported to the storage; the settings are stored as an
-            // import stores them.
-            controller.importSettings(controller.exportSettings());
-        }
         if (toSave) {
+            // Every settings block is saved and read back, whichever the values were in (values
+            // written raw included, which are not reported to the storage).
             out.println("Saving the settings...");
-            if (!awaitSave(storage, writesBefore)) {
-                err.println("Error: the settings were not written to the storage areas.");
+            SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
+            if (!result.saved) {
+                err.println("Failed: " + result.reason + ".");
                 return ExitStatus.FAILED;
             }
             out.println("The settings are saved.");
@@ -151,16 +140,12 @@ final class ValueCommands {
             Main.report(err, failure);
             return failure.status;
         }
+        String unread = new SaveMonitor(controller).unreadStorage();
+        if (unread != null) {
+            err.println("Failed: " + unread + ".");
+            return ExitStatus.FAILED;
+        }
         return ExitStatus.OK;
-    }
-
-    /** The one place that waits for the storage to have saved what was set or imported. */
-    private static boolean awaitSave(Storage storage, long writesBefore) throws InterruptedException {
-        return storage != null && storage.awaitWritesSettled(writesBefore, QUIET_MILLIS, SAVE_TIMEOUT_MILLIS);
-    }
-
-    private static long writes(Storage storage) {
-        return storage != null ? storage.getWriteCount() : 0;
     }
 
     // ---- Reading

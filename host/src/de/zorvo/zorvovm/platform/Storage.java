@@ -1,7 +1,6 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.io.UncheckedIOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.file.Files;
@@ -14,12 +13,21 @@ import java.util.Objects;
  * The non-volatile storage areas, one file each in the data directory ({@code storage/area-N.bin}),
  * opened on first use. Unwritten bytes read as 0xFF, as erased flash does. A write is on disk when
  * {@link #writeStorage} returns, so a restart or a killed process loses nothing reported written.
+ *
+ * <p>An area file that can be read but not written (a read-only file or mount, an immutable file,
+ * a full disk that keeps a short file from growing to the area's size) is opened read-only for the
+ * whole run: the controller reads its settings and every write fails. Faults are told once per
+ * area and kind as one line on the console and reach the controller as {@link StorageFault}.
  */
 public class Storage extends PlatformComponent {
     private static final int FILL_BLOCK = 64 * 1024;
 
     private final int[] sizes;
     private final FileChannel[] channels;
+    /** Per area: why it is open read-only for this run, or null. */
+    private final String[] readOnly;
+    /** Per area: the last fault told (told once until the area works again), or null. */
+    private final String[] faults;
     private long writeCount;
     private long lastWriteNanos;
 
@@ -27,6 +35,14 @@ public class Storage extends PlatformComponent {
         super(sizes);
         this.sizes = sizes.clone();
         channels = new FileChannel[sizes.length];
+        readOnly = new String[sizes.length];
+        faults = new String[sizes.length];
+    }
+
+    /** Why the area is read-only in this run or failed last, or null while it works. */
+    public synchronized String getProblem(int area) {
+        checkedArea(area);
+        return readOnly[area] != null ? "is read-only: it " + readOnly[area] : faults[area];
     }
 
     public int getAreaCount() {
@@ -58,14 +74,18 @@ public class Storage extends PlatformComponent {
                 position += read;
             }
         } catch (IOException e) {
-            throw new UncheckedIOException("cannot read storage area " + area, e);
+            throw fault(area, "cannot be read", "the controller goes on without it", e);
         }
     }
 
     public synchronized void writeStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
+        FileChannel channel = channel(area);
+        if (readOnly[area] != null) {
+            // Told when the area was opened.
+            throw new StorageFault("storage area " + area + " " + getProblem(area), null);
+        }
         try {
-            FileChannel channel = channel(area);
             ByteBuffer source = ByteBuffer.wrap(buffer, bufferOffset, length);
             long position = offset;
             while (source.hasRemaining()) {
@@ -73,8 +93,10 @@ public class Storage extends PlatformComponent {
             }
             channel.force(false);
         } catch (IOException e) {
-            throw new UncheckedIOException("cannot write storage area " + area, e);
+            throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
+                    + "again", e);
         }
+        faults[area] = null;
         writeCount++;
         lastWriteNanos = System.nanoTime();
     }
@@ -113,6 +135,8 @@ public class Storage extends PlatformComponent {
                 }
                 channels[area] = null;
             }
+            readOnly[area] = null;
+            faults[area] = null;
         }
     }
 
@@ -128,25 +152,89 @@ public class Storage extends PlatformComponent {
         Objects.checkFromIndexSize(bufferOffset, length, buffer.length);
     }
 
-    private FileChannel channel(int area) throws IOException {
-        if (channels[area] == null) {
-            Path file = getAreaFile(area);
+    /**
+     * The area's file, opened on first use: for writing, else read-only for the run with the
+     * reason told; an area that cannot be opened at all is tried again at the next call.
+     */
+    private FileChannel channel(int area) {
+        if (channels[area] != null) {
+            return channels[area];
+        }
+        Path file = getAreaFile(area);
+        String notWritable;
+        try {
             Files.createDirectories(file.getParent());
             FileChannel channel = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
                     StandardOpenOption.WRITE);
-            // A new (or shorter) file is filled up to the area's size with erased bytes.
-            long size = channel.size();
-            if (size < sizes[area]) {
-                byte[] erased = new byte[FILL_BLOCK];
-                Arrays.fill(erased, (byte) 0xFF);
-                for (long position = size; position < sizes[area]; ) {
-                    ByteBuffer fill = ByteBuffer.wrap(erased, 0, (int) Math.min(FILL_BLOCK, sizes[area] - position));
-                    position += channel.write(fill, position);
-                }
-                channel.force(true);
+            try {
+                fillToSize(channel, sizes[area]);
+                channels[area] = channel;
+                faults[area] = null;
+                return channel;
+            } catch (IOException e) {
+                closeQuietly(channel);
+                notWritable = "cannot grow to its size (" + reason(e) + ")";
             }
-            channels[area] = channel;
+        } catch (IOException | SecurityException | UnsupportedOperationException e) {
+            notWritable = "cannot be opened for writing (" + reason(e) + ")";
         }
-        return channels[area];
+        try {
+            if (Files.isDirectory(file)) {
+                throw new IOException("it is a directory");
+            }
+            FileChannel channel = FileChannel.open(file, StandardOpenOption.READ);
+            channels[area] = channel;
+            readOnly[area] = notWritable;
+            faults[area] = null;
+            System.out.println("Storage area " + area + " (" + file + ") " + notWritable + "; it is read-only for "
+                    + "this run: the controller runs on the settings it holds and saves nothing there.");
+            return channel;
+        } catch (IOException | SecurityException e) {
+            throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
+        }
+    }
+
+    /** A new (or shorter) file is filled up to the area's size with erased bytes. */
+    private static void fillToSize(FileChannel channel, int areaSize) throws IOException {
+        long size = channel.size();
+        if (size >= areaSize) {
+            return;
+        }
+        byte[] erased = new byte[FILL_BLOCK];
+        Arrays.fill(erased, (byte) 0xFF);
+        for (long position = size; position < areaSize; ) {
+            ByteBuffer fill = ByteBuffer.wrap(erased, 0, (int) Math.min(FILL_BLOCK, areaSize - position));
+            position += channel.write(fill, position);
+        }
+        channel.force(true);
+    }
+
+    private static void closeQuietly(FileChannel channel) {
+        try {
+            channel.close();
+        } catch (IOException e) {
+            // Nothing was written through it.
+        }
+    }
+
+    private static String reason(Exception e) {
+        String message = e.getMessage();
+        String kind = e.getClass().getSimpleName();
+        if (message == null || message.isEmpty()) {
+            return kind;
+        }
+        // The file's name is told beside the reason already.
+        int colon = message.lastIndexOf(": ");
+        return colon >= 0 && message.startsWith("/") ? message.substring(colon + 2) : message;
+    }
+
+    /** A fault of the area: told once (until the area works again) and handed to the controller. */
+    private StorageFault fault(int area, String what, String then, Exception e) {
+        String problem = what + " (" + reason(e) + ")";
+        if (!problem.equals(faults[area])) {
+            faults[area] = problem;
+            System.out.println("Storage area " + area + " (" + getAreaFile(area) + ") " + problem + "; " + then + ".");
+        }
+        return new StorageFault("storage area " + area + " " + problem, e);
     }
 }

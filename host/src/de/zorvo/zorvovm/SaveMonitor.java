@@ -1,0 +1,199 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.Storage;
+
+/**
+ * Waits for the controller's storage: until a save asked for is written and verified in both
+ * copies of its area, or failed, and until the storage is quiet. A save counts as done only when
+ * every settings block and the storage statistics it covers read back as written.
+ */
+public final class SaveMonitor {
+    /** How often the storage's state is looked at while waiting. */
+    private static final long POLL_MILLIS = 20;
+
+    // Entries of nativeGetSaveStatus.
+    private static final int ASKED = 0;
+    private static final int DONE = 1;
+    private static final int FAILED = 2;
+    private static final int FAULT_AREA = 3;
+    private static final int FAULT_TARGET = 4;
+    private static final int FAULT_KIND = 5;
+    private static final int BUSY = 6;
+    private static final int GUARDED = 7;
+    private static final int ENTRIES = 8;
+
+    /** The outcome of a save. */
+    public static final class SaveResult {
+        public final boolean saved;
+        /** Why the save failed (one line for the user), or null. */
+        public final String reason;
+
+        SaveResult(boolean saved, String reason) {
+            this.saved = saved;
+            this.reason = reason;
+        }
+
+        @Override
+        public String toString() {
+            return saved ? "saved" : "not saved: " + reason;
+        }
+    }
+
+    private final Controller controller;
+    private int asked;
+
+    public SaveMonitor(Controller controller) {
+        this.controller = controller;
+    }
+
+    /** Asks for a save of every settings block and the statistics now; its number. */
+    public int requestSave() {
+        asked = controller.nativeRequestSave(true);
+        return asked;
+    }
+
+    /** Asks for a save of what changed since it was last stored (a stop); its number. */
+    public int requestSaveOfChanges() {
+        asked = controller.nativeRequestSave(false);
+        return asked;
+    }
+
+    /**
+     * Waits until the save asked for last (one is asked for when none was) is written and
+     * verified in both copies, or failed, or the time is up.
+     */
+    public SaveResult awaitSaved(long timeoutMillis) throws InterruptedException {
+        if (asked == 0) {
+            requestSave();
+        }
+        long end = System.nanoTime() + timeoutMillis * 1_000_000L;
+        for (;;) {
+            int[] status = status();
+            // This save failed; or a later one, done, stored what this one asked for.
+            if (status[FAILED] != asked && after(status[DONE], asked)) {
+                return new SaveResult(true, null);
+            }
+            if (after(status[FAILED], asked)) {
+                return new SaveResult(false, describe(status));
+            }
+            if (System.nanoTime() - end >= 0) {
+                return new SaveResult(false, "the storage did not finish the save within " + timeoutMillis / 1000
+                        + " s");
+            }
+            Thread.sleep(POLL_MILLIS);
+        }
+    }
+
+    /** Waits until no write runs or is due soon; false when the time was up first. */
+    public boolean awaitQuiet(long timeoutMillis) throws InterruptedException {
+        long end = System.nanoTime() + timeoutMillis * 1_000_000L;
+        while (status()[BUSY] != 0) {
+            if (System.nanoTime() - end >= 0) {
+                return false;
+            }
+            Thread.sleep(POLL_MILLIS);
+        }
+        return true;
+    }
+
+    /**
+     * Null when the controller read its storage areas at the start; otherwise why the values it
+     * holds are (partly) defaults rather than the stored settings (one line).
+     */
+    public String unreadStorage() {
+        int guarded = status()[GUARDED];
+        if ((guarded & 3) != 0) {
+            String blocks = (guarded & 3) == 3 ? "settings blocks 1 and 2 are" : (guarded & 1) != 0
+                    ? "settings block 1 is" : "settings block 2 is";
+            Storage storage = controller.getComponent(Storage.class);
+            String problem = storage != null && storage.getAreaCount() > 1 ? storage.getProblem(1) : null;
+            return "storage area 1 could not be read" + (problem != null ? " (the area " + problem + ")" : "")
+                    + "; " + blocks + " on defaults, not the stored settings";
+        }
+        return null;
+    }
+
+    /**
+     * The stop: saves what changed and waits for it; a save that failed is told on
+     * {@code out}. False when the settings could not be saved.
+     */
+    public static boolean saveOnStop(Controller controller, java.io.PrintStream out, long timeoutMillis)
+            throws InterruptedException {
+        // On a thread of its own: a controller that never lets the host in cannot hold up the stop.
+        SaveResult[] result = new SaveResult[1];
+        Thread saver = new Thread(() -> {
+            SaveMonitor monitor = new SaveMonitor(controller);
+            monitor.requestSaveOfChanges();
+            try {
+                result[0] = monitor.awaitSaved(timeoutMillis);
+                // Anything the save left behind (a rewrite after a failed check) ends too.
+                monitor.awaitQuiet(timeoutMillis);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }, "zvm-stop-save");
+        saver.setDaemon(true);
+        saver.start();
+        saver.join(timeoutMillis + 1000);
+        // An ended thread's result is seen once isAlive answers false.
+        SaveResult outcome = saver.isAlive() ? null : result[0];
+        if (outcome == null) {
+            outcome = new SaveResult(false, "the controller did not take the save within " + timeoutMillis / 1000
+                    + " s");
+        }
+        if (!outcome.saved) {
+            out.println("The settings were not saved at the stop: " + outcome.reason + ".");
+        }
+        return outcome.saved;
+    }
+
+    private int[] status() {
+        int[] status = new int[ENTRIES];
+        controller.nativeGetSaveStatus(status);
+        return status;
+    }
+
+    /** Save numbers wrap: {@code number} is {@code reference} or a later one. */
+    private static boolean after(int number, int reference) {
+        return number != 0 && number - reference >= 0;
+    }
+
+    private String describe(int[] status) {
+        int area = status[FAULT_AREA];
+        String target;
+        switch (status[FAULT_TARGET]) {
+            case 0:
+                target = "settings block 1";
+                break;
+            case 1:
+                target = "settings block 2";
+                break;
+            default:
+                target = "the storage statistics";
+                break;
+        }
+        String what;
+        switch (status[FAULT_KIND]) {
+            case 1:
+                what = "could not be written to storage area " + area;
+                break;
+            case 2:
+                what = "does not read back as written from storage area " + area;
+                break;
+            case 3:
+                what = "is not written: storage area " + area
+                        + " could not be read at the start, and what it holds is left as it is";
+                break;
+            case 4:
+                what = "has no usable storage area " + area;
+                break;
+            default:
+                what = "was not saved";
+                break;
+        }
+        Storage storage = controller.getComponent(Storage.class);
+        String problem = storage != null && area >= 0 && area < storage.getAreaCount() ? storage.getProblem(area)
+                : null;
+        return target + " " + what + (problem != null ? " (the area " + problem + ")" : "");
+    }
+}

@@ -1,0 +1,194 @@
+package de.zorvo.zorvovm.jvmtest;
+
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * The host's command line on storage that fails: block 2 set from the host and saved at a stop,
+ * an immutable area file (read-only for the run: the settings are read, a set fails fast, the good
+ * copies stay), an area that is a directory, and two hosts on one data directory.
+ */
+public final class StorageFaultTest {
+    private StorageFaultTest() {}
+
+    /** A finished host: its exit status, its output and how long it ran. */
+    static final class Run {
+        final int status;
+        final String output;
+        final long millis;
+
+        Run(int status, String output, long millis) {
+            this.status = status;
+            this.output = output;
+            this.millis = millis;
+        }
+    }
+
+    static List<String> command(Path data, String... options) {
+        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java")
+                .toString(), "-Xcheck:jni", "-Dzorvovm.library=" + Check.library(), "-cp",
+                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString()));
+        command.addAll(List.of(options));
+        return command;
+    }
+
+    static Run host(Path data, String... options) throws IOException, InterruptedException {
+        long start = System.nanoTime();
+        Process child = new ProcessBuilder(command(data, options)).redirectErrorStream(true).start();
+        child.getOutputStream().close();
+        String output = new String(child.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        Check.that(child.waitFor(120, TimeUnit.SECONDS), "the host ended");
+        System.out.println("---- host " + String.join(" ", options) + " ----");
+        System.out.print(output);
+        Check.that(!output.contains("WARNING in native method") && !output.contains("FATAL ERROR in native method"),
+                "no JNI warnings in the host");
+        return new Run(child.exitValue(), output, (System.nanoTime() - start) / 1_000_000);
+    }
+
+    /** A headless host, returned once it runs. */
+    static Process startHeadless(Path data) throws IOException {
+        Process child = new ProcessBuilder(command(data, "--headless")).redirectErrorStream(true).start();
+        BufferedReader lines = new BufferedReader(new InputStreamReader(child.getInputStream(), StandardCharsets.UTF_8));
+        StringBuilder seen = new StringBuilder();
+        for (String line = lines.readLine(); line != null; line = lines.readLine()) {
+            seen.append(line).append('\n');
+            if (line.startsWith("The controller runs")) {
+                // Keep draining, so that the host never blocks on its output.
+                Thread drain = new Thread(() -> {
+                    try {
+                        for (String rest = lines.readLine(); rest != null; rest = lines.readLine()) {
+                            seen.append(rest).append('\n');
+                        }
+                    } catch (IOException e) {
+                        // The host ended.
+                    }
+                    System.out.print("---- headless host ----\n" + seen);
+                });
+                drain.start();
+                child.getInputStream();
+                return child;
+            }
+        }
+        System.out.print(seen);
+        throw new IllegalStateException("the headless host did not start");
+    }
+
+    static int number(String output, String name) {
+        for (String line : output.split("\n")) {
+            // NAME = text   [raw N]
+            int raw = line.lastIndexOf("[raw ");
+            if (line.startsWith(name + " = ") && raw > 0 && line.endsWith("]")) {
+                return Integer.parseInt(line.substring(raw + 5, line.length() - 1).trim());
+            }
+        }
+        throw new IllegalStateException("no " + name + " in the output");
+    }
+
+    static void noStackTrace(Run run, String what) {
+        Check.that(!run.output.contains("\tat ") && !run.output.contains("Exception"), what + ": no stack trace");
+    }
+
+    static void chattr(String flag, Path file) throws IOException, InterruptedException {
+        Process p = new ProcessBuilder("chattr", flag, file.toString()).redirectErrorStream(true).start();
+        p.getInputStream().readAllBytes();
+        if (!p.waitFor(10, TimeUnit.SECONDS) || p.exitValue() != 0) {
+            throw new IOException("chattr " + flag + " failed");
+        }
+    }
+
+    public static void main(String[] args) throws IOException, InterruptedException {
+        Path root = TestFiles.freshDataDirectory();
+        String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
+
+        // Block 2 set from the host is stored; so is block 2 at a clean stop.
+        Path data = root.resolve("block2");
+        Run run = host(data, "--set", count + "=5");
+        Check.that(run.status == 0 && run.output.contains("The settings are saved."), "block 2 set and saved");
+        run = host(data, "--get", count, "--set", count + "=6");
+        Check.equal(5, number(run.output, count), "block 2 kept the value set");
+        run = host(data, "--get", count, "--get", "Betriebssekunden");
+        Check.equal(6, number(run.output, count), "block 2 kept the second value set");
+        Check.that(!run.output.contains("Storage:"), "a storage without faults tells nothing");
+        int before = number(run.output, "Betriebssekunden");
+        Process headless = startHeadless(data);
+        Thread.sleep(3000);
+        headless.destroy();
+        Check.that(headless.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
+        run = host(data, "--get", "Betriebssekunden");
+        Check.that(number(run.output, "Betriebssekunden") >= before + 2,
+                "the operating seconds counted during the run were saved at the stop");
+
+        // Two hosts on one data directory: the second refuses.
+        headless = startHeadless(data);
+        run = host(data, "--get", "Betriebssekunden");
+        Check.that(run.status != 0 && run.output.contains("Another host uses the data directory"),
+                "a second host on the data directory refuses to start");
+        headless.destroy();
+        Check.that(headless.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
+
+        // An immutable area file: read-only for the run.
+        Path area1 = data.resolve("storage").resolve("area-1.bin");
+        run = host(data, "--set", "Bedienercode=4242");
+        Check.that(run.status == 0, "the operator code saved");
+        boolean immutable = false;
+        try {
+            chattr("+i", area1);
+            immutable = true;
+        } catch (IOException e) {
+            System.out.println("chattr is not available here; the immutable file is not tried: " + e.getMessage());
+        }
+        if (immutable) {
+            try {
+                run = host(data, "--get", "Bedienercode");
+                Check.that(run.status == 0 && run.output.contains("Bedienercode = 4242"),
+                        "an immutable area's settings are read");
+                Check.that(run.output.contains("Storage area 1 (") && run.output.contains("read-only for this run"),
+                        "the read-only area is told");
+                noStackTrace(run, "--get on an immutable area");
+                run = host(data, "--set", "Bedienercode=17");
+                Check.that(run.status != 0, "a set on an immutable area fails");
+                Check.that(run.output.contains("Failed: settings block 1 could not be written to storage area 1"),
+                        "the failed save is told");
+                Check.that(!run.output.contains("The settings are saved."), "no false success");
+                Check.that(run.millis < 20_000, "the set failed within seconds (" + run.millis + " ms)");
+                noStackTrace(run, "--set on an immutable area");
+            } finally {
+                chattr("-i", area1);
+            }
+            run = host(data, "--get", "Bedienercode", "--get", count);
+            Check.that(run.output.contains("Bedienercode = 4242"), "the good copies stayed");
+            Check.equal(6, number(run.output, count), "block 2 stayed");
+        }
+
+        // An area that is a directory cannot be used: a set fails fast, nothing crashes.
+        Path broken = root.resolve("directory");
+        Files.createDirectories(broken.resolve("storage").resolve("area-1.bin"));
+        run = host(broken, "--set", "Bedienercode=5");
+        Check.that(run.status != 0 && run.output.contains("Failed: settings block 1 is not written: storage area 1 "
+                + "could not be read at the start"), "a set on an unusable area fails and says why");
+        Check.that(run.output.contains("Storage: area 1 cannot be read; settings block 1 runs on its defaults"),
+                "the controller tells that it runs on defaults");
+        Check.that(run.millis < 20_000, "the set failed within seconds (" + run.millis + " ms)");
+        noStackTrace(run, "--set on a directory");
+        run = host(broken, "--get", "Bedienercode");
+        Check.that(run.status != 0 && run.output.contains("Failed: storage area 1 could not be read"),
+                "a get on an unreadable area says that the values are defaults and fails");
+        noStackTrace(run, "--get on a directory");
+
+        // A run with only --get ends once its own saves are done: the next start finds them.
+        Path fresh = root.resolve("fresh");
+        run = host(fresh, "--get", "Bedienercode");
+        Check.that(run.status == 0 && run.output.contains("not found whole"), "a first start is told");
+        run = host(fresh, "--get", "Bedienercode");
+        Check.that(!run.output.contains("Storage:"), "the first run stored its settings before it ended");
+        Check.finish();
+    }
+}

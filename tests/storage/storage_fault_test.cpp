@@ -1,0 +1,243 @@
+// Storage faults: saves asked for by the host report success only when every
+// target is written and verified in both copies, an area that could not be
+// read is never overwritten with defaults, damaged copies are rebuilt, the
+// copies of one save hold one moment of data, and the user is told.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fakehost/fake_host.h"
+#include "storage/redundant_storage.h"
+#include "storage/storage_spy.h"
+#include "storage/storage_test_support.h"
+#include "values/value_store.h"
+
+namespace {
+
+using namespace storagetest;
+using fakehost::components::SetStorageFault;
+using fakehost::components::StorageFault;
+
+constexpr uint32_t StatisticsMirror = Area0 / 2;
+constexpr uint32_t Block2RawBytes = 11 * T;
+
+class StorageFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    storagespy::Reset(Area0, Area1);
+    ResetValueStore();
+    EXPECT_EQ(BootAndSaveNewValues(State, 7), 0x11);
+    One = Block1();
+    Two = Block2();
+    fakehost::TakeOutput();
+  }
+
+  // Asks for a save and runs the state machine until the storage is idle.
+  RedsSaveStatus Save(uint8_t Targets = REDS_ALL_TARGETS, bool OnlyChanged = false) {
+    Number = RedundantStorage_RequestSaveNow(State.get(), Targets, OnlyChanged);
+    RedundantStorage_RunToCompletion(State.get());
+    for (int i = 0; i < 10; ++i) RedundantStorage_RunToCompletion(State.get());
+    RedsSaveStatus Status{};
+    RedundantStorage_GetSaveStatus(State.get(), &Status);
+    return Status;
+  }
+
+  std::unique_ptr<RedsState> State;
+  Bytes One;
+  Bytes Two;
+  uint32_t Number = 0;
+};
+
+Bytes Range(int32_t Area, uint32_t From, uint32_t Count) {
+  const Bytes& A = storagespy::Area(Area);
+  return Bytes(A.begin() + From, A.begin() + From + Count);
+}
+
+// A value of block 2 written raw and reported quietly, as the host's set does.
+void ChangeBlock2Quietly(RedsState* State, uint8_t Seed) {
+  ValueStoreBlock2[4] = Seed;
+  RedundantStorage_RequestUpdateDataInRamSM(State, 0, 1);
+}
+
+// Fault 1: a block-2 change from the host is saved when the host asks, and a
+// stop saves what changed (block 2) and nothing else.
+TEST_F(StorageFaultTest, Block2ChangedByTheHostIsSavedAndLoaded) {
+  ChangeBlock2Quietly(State.get(), 0x66);
+  RedsSaveStatus Status = Save();
+  Bytes Changed = Block2();
+  EXPECT_EQ(Status.Done, Number);
+  EXPECT_NE(Status.Failed, Number);
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_EQ(Block2(), Changed);
+
+  // The stop: only block 2 changed, so only block 2 (and nothing of block 1) is written.
+  Seconds(State.get(), 8);
+  ChangeBlock2Quietly(State.get(), 0x67);
+  storagespy::WriteLog().clear();
+  Status = Save(REDS_ALL_TARGETS, true);
+  Changed = Block2();
+  EXPECT_EQ(Status.Done, Number);
+  ASSERT_FALSE(storagespy::WriteLog().empty());
+  for (auto [Area, Position] : storagespy::WriteLog()) {
+    EXPECT_TRUE(Area == 0 || Position >= Block2Base) << Area << ":" << Position;
+  }
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_EQ(Block2(), Changed);
+  // Nothing changed since: a stop writes nothing and is done at once.
+  Seconds(State.get(), 8);
+  storagespy::WriteLog().clear();
+  EXPECT_EQ(Save(REDS_TARGET_BIT_BLOCK1 | REDS_TARGET_BIT_BLOCK2, true).Done, Number);
+  EXPECT_TRUE(storagespy::WriteLog().empty());
+}
+
+// Fault 2 and the fault kinds of a device: a save that cannot reach both
+// copies of area 1 fails, however well area 0 takes its statistics.
+TEST_F(StorageFaultTest, ASaveFailsWhenArea1CannotBeWritten) {
+  struct Case {
+    const char* Name;
+    StorageFault Fault;
+    uint32_t FullAt;
+    int32_t Kind;
+  };
+  const Case Cases[] = {
+      {"write error", StorageFault::WriteError, 0, REDS_FAULT_WRITE},
+      {"write silently lost", StorageFault::WriteLost, 0, REDS_FAULT_WRITE},
+      {"full in the mirror of block 2", StorageFault::Full, Block2Base + Mirror + 5 * T, REDS_FAULT_WRITE},
+  };
+  for (const Case& C : Cases) {
+    ChangeBlock2Quietly(State.get(), static_cast<uint8_t>(C.Kind + 1));
+    SetStorageFault(1, C.Fault, C.FullAt);
+    RedsSaveStatus Status = Save();
+    EXPECT_EQ(Status.Failed, Number) << C.Name;
+    EXPECT_NE(Status.Done, Number) << C.Name;
+    EXPECT_EQ(Status.FaultArea, 1) << C.Name;
+    EXPECT_EQ(Status.FaultKind, C.Kind) << C.Name;
+    SetStorageFault(1, StorageFault::None);
+    // The fault over, the next save works and rebuilds what it left.
+    EXPECT_EQ(Save().Done, Number) << C.Name;
+  }
+  // Area 0 alone failing fails the save too.
+  SetStorageFault(0, StorageFault::WriteError);
+  RedsSaveStatus Status = Save();
+  EXPECT_EQ(Status.Failed, Number);
+  EXPECT_EQ(Status.FaultArea, 0);
+  EXPECT_EQ(Status.FaultTarget, REDS_TARGET_STATISTICS);
+}
+
+// Faults 3 and 4: an area that cannot be read at start-up runs on defaults,
+// says so, and is never written in that run, even once it could be.
+TEST_F(StorageFaultTest, AnUnreadableAreaIsNeverOverwrittenWithDefaults) {
+  Bytes Area1Before = storagespy::Area(1);
+  SetStorageFault(1, StorageFault::ReadError);
+  EXPECT_NE(Boot(State), 0);
+  std::string Told = fakehost::TakeOutput();
+  EXPECT_NE(Told.find("Storage: area 1 cannot be read; settings block 1 runs on its defaults"), std::string::npos)
+      << Told;
+  EXPECT_NE(Told.find("settings block 2 runs on its defaults"), std::string::npos) << Told;
+  RedsSaveStatus Status{};
+  RedundantStorage_GetSaveStatus(State.get(), &Status);
+  EXPECT_EQ(Status.Guarded, REDS_TARGET_BIT_BLOCK1 | REDS_TARGET_BIT_BLOCK2);
+  // The area comes back while the controller runs on the defaults.
+  SetStorageFault(1, StorageFault::None);
+  Seconds(State.get(), 10);
+  ChangeBlock2Quietly(State.get(), 0x11);
+  RedundantStorage_RequestWriteStorageSM(State.get(), 1, 1);
+  Seconds(State.get(), REDS_VERIFY_INTERVAL + 10);
+  Status = Save();
+  EXPECT_EQ(Status.Failed, Number);
+  EXPECT_EQ(Status.FaultKind, REDS_FAULT_NOT_READ);
+  EXPECT_EQ(Status.FaultArea, 1);
+  EXPECT_TRUE(storagespy::Area(1) == Area1Before) << "area 1 was written";
+  // The next start reads the settings that were there.
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_EQ(Block1(), One);
+  EXPECT_EQ(Block2(), Two);
+}
+
+TEST_F(StorageFaultTest, AnUnreadableArea0KeepsItsStatistics) {
+  Bytes Area0Before = storagespy::Area(0);
+  SetStorageFault(0, StorageFault::ReadError);
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_NE(fakehost::TakeOutput().find("Storage: area 0 cannot be read"), std::string::npos);
+  SetStorageFault(0, StorageFault::None);
+  Seconds(State.get(), 10);
+  EXPECT_EQ(Save().FaultKind, REDS_FAULT_NOT_READ);
+  EXPECT_TRUE(storagespy::Area(0) == Area0Before) << "area 0 was written";
+}
+
+// Fault 5: both raw copies bad in one block, the block restored from its
+// keyed image and saved while its counters change on every step: the copies
+// of the save are one moment, equal, and each matches its CRC.
+TEST_F(StorageFaultTest, CopiesOfASaveHoldOneMomentOfChangingData) {
+  for (uint32_t Copy : {0u, Mirror}) storagespy::Area(1)[Block2Base + Copy + 0 * T + 4] ^= 0x01;
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_NE(fakehost::TakeOutput().find("settings block 2 was taken from its keyed image"), std::string::npos);
+  Number = RedundantStorage_RequestSaveNow(State.get(), REDS_TARGET_BIT_BLOCK2, false);
+  uint8_t Counter = 10;
+  for (int Step = 0; Step < 2000; ++Step) {
+    ChangeBlock2Quietly(State.get(), Counter++);
+    if (RedundantStorage_ProcessSM(State.get()) == 0) break;
+  }
+  RedsSaveStatus Status{};
+  RedundantStorage_GetSaveStatus(State.get(), &Status);
+  EXPECT_EQ(Status.Done, Number);
+  EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
+  EXPECT_EQ(Range(1, Block2Base + Slot, 2 * T), Range(1, Block2Base + Mirror + Slot, 2 * T));
+  // Each copy alone loads.
+  Bytes Primary = Range(1, Block2Base, Block2RawBytes);
+  std::fill_n(storagespy::Area(1).begin() + Block2Base + Mirror, Block2RawBytes, 0);
+  EXPECT_EQ(Boot(State), 0);
+  std::copy(Primary.begin(), Primary.end(), storagespy::Area(1).begin() + Block2Base + Mirror);
+  std::fill_n(storagespy::Area(1).begin() + Block2Base, Block2RawBytes, 0);
+  EXPECT_EQ(Boot(State), 0);
+}
+
+// Fault 6: damaged copies of either block and of the statistics are
+// rebuilt by the next save, byte for byte like their other copy; a copy that
+// goes bad while the controller runs is found and rebuilt by the periodic check.
+TEST_F(StorageFaultTest, DamagedCopiesAreRebuilt) {
+  storagespy::Area(1)[Block2Base + 3 * T + 9] ^= 0x40;
+  storagespy::Area(1)[Block2Base + Mirror + 7 * T + 9] ^= 0x40;
+  storagespy::Area(1)[Mirror + 20 * T + 9] ^= 0x40;
+  storagespy::Area(0)[StatisticsMirror + 3] ^= 0x40;
+  EXPECT_EQ(Save().Done, Number);
+  EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
+  EXPECT_EQ(Range(1, 0, 64 * T), Range(1, Mirror, 64 * T));
+  EXPECT_EQ(Range(0, 0, T), Range(0, StatisticsMirror, T));
+
+  Seconds(State.get(), 8);
+  fakehost::TakeOutput();
+  storagespy::Area(1)[Block2Base + Mirror + 2 * T + 9] ^= 0x02;
+  Seconds(State.get(), REDS_VERIFY_INTERVAL);
+  EXPECT_NE(fakehost::TakeOutput().find("the mirror copy of settings block 2 does not read back whole"),
+            std::string::npos);
+  EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
+}
+
+// Fault 7: the user is told, once per fault, and what happens now.
+TEST_F(StorageFaultTest, FaultsAreToldOnce) {
+  storagespy::Area(1)[5 * T + 9] ^= 0x40;
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_NE(fakehost::TakeOutput().find("a copy of settings block 1 in area 1 is damaged; the block was read from "
+                                        "the other and is saved anew."),
+            std::string::npos);
+  Seconds(State.get(), 8);
+  EXPECT_EQ(Range(1, 0, 64 * T), Range(1, Mirror, 64 * T));
+
+  storagespy::Reset(Area0, Area1);
+  EXPECT_EQ(Boot(State), 0x11);
+  EXPECT_NE(fakehost::TakeOutput().find("settings block 1 was not found whole in area 1"), std::string::npos);
+
+  Seconds(State.get(), 8);
+  SetStorageFault(1, StorageFault::WriteError);
+  Save();
+  Save();
+  std::string Told = fakehost::TakeOutput();
+  const std::string Line = "Storage: area 1: both copies of settings block 1 could not be written";
+  size_t First = Told.find(Line);
+  EXPECT_NE(First, std::string::npos) << Told;
+  EXPECT_EQ(Told.find("settings block 1 could not be written", First + Line.size()), std::string::npos) << Told;
+}
+
+}  // namespace
