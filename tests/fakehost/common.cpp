@@ -86,6 +86,8 @@ void ResetSystem() {
   Bus_ResetForTest();
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();
+  Schema_ResetPresetsForTest();
+  OperatorCode_ResetForTest();
   Controller_ResetHostTransferForTest();
   SettingsStorage_ResetForTest();
   App_InstallHooks();
