@@ -20,6 +20,7 @@ from dataclasses import dataclass
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from valuelist import Build, ValueListError, report  # noqa: E402
+from valuelist.parse import expand_braces  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
@@ -33,12 +34,8 @@ STANDARD_COUNT, VARIANT_COUNT = 28, 23
 ACTUATOR_ROWS = 100
 
 
-class PresetError(Exception):
-    def __init__(self, messages):
-        if isinstance(messages, str):
-            messages = [messages]
-        self.messages = list(messages)
-        super().__init__("\n".join(self.messages))
+class PresetError(ValueListError):
+    """Faults in data/presets; each message names its place."""
 
 
 @dataclass
@@ -78,19 +75,6 @@ def parse_value(text: str, where: str, name: str) -> Write:
             raise PresetError(f"{where}: {name}: bad byte in '{text}'") from None
         return Write(name, KIND_BYTES, data, where)
     raise PresetError(f"{where}: {name}: '{text}' is no number, f.i, Lx.y or bytes list")
-
-
-def expand_braces(name: str) -> list[str]:
-    m = re.search(r"\{([^{}]*)\}", name)
-    if not m:
-        return [name]
-    body = m.group(1)
-    r = re.fullmatch(r"(\d+)\.\.(\d+)", body)
-    members = [str(n) for n in range(int(r.group(1)), int(r.group(2)) + 1)] if r else body.split(",")
-    out = []
-    for member in members:
-        out += expand_braces(name[:m.start()] + member + name[m.end():])
-    return out
 
 
 # ---------------------------------------------------------------- flat lists
@@ -268,13 +252,20 @@ def row_writes(blocks, rows, where) -> list:
     return out
 
 
-def relay_writes(blocks, text: str, block: str, where: str) -> list:
+def column_writes(blocks, text: str, block: str, where: str) -> list:
+    """A column that lists relays (the blocks 'relay ...' take {RELAY}, the relay's value
+    prefix) or numbers (the others take {N}); - for none."""
     out = []
     if text.strip() == "-":
         return out
     for token in text.split():
-        _, prefix = relay_slot(token, where)
-        out += expand_block(blocks, block, {"RELAY": prefix}, {}, where)
+        if block.startswith("relay "):
+            params = {"RELAY": relay_slot(token, where)[1]}
+        elif token.isdigit():
+            params = {"N": int(token)}
+        else:
+            raise PresetError(f"{where}: '{token}' is no number")
+        out += expand_block(blocks, block, params, {}, where)
     return out
 
 
@@ -393,8 +384,8 @@ def load_block_schemes(path: str, blocks: dict) -> list[Preset]:
                     if s5 is not None:
                         writes += expand_block(blocks, "N M", {"K": k, "S5": s5}, functions, where)
             writes += row_writes(blocks, rows, where)
-            writes += relay_writes(blocks, cells[3], "relay 100", where)
-            writes += relay_writes(blocks, cells[4], "relay speed", where)
+            writes += column_writes(blocks, cells[3], "relay 100", where)
+            writes += column_writes(blocks, cells[4], "relay speed", where)
             writes += output_writes(blocks, {o for _, _, _, o in rows if o is not None}, where)
             presets.append(Preset("scheme", scheme, writes, where))
     return presets
@@ -430,17 +421,6 @@ def optional_writes(blocks, entry: str, where: str) -> list:
     return out
 
 
-def numbered_writes(blocks, text: str, block: str, where: str) -> list:
-    out = []
-    if text.strip() == "-":
-        return out
-    for token in text.split():
-        if not token.isdigit():
-            raise PresetError(f"{where}: '{token}' is no number")
-        out += expand_block(blocks, block, {"N": int(token)}, {}, where)
-    return out
-
-
 def load_column_schemes(path: str, blocks: dict) -> list[Preset]:
     presets = []
     with open(path, encoding="utf-8") as f:
@@ -473,11 +453,11 @@ def load_column_schemes(path: str, blocks: dict) -> list[Preset]:
                 for entry in (e.strip() for e in optional.split(";")):
                     heat_exchanger |= entry.startswith("Sol1 ")
                     writes += optional_writes(blocks, entry, where)
-            writes += relay_writes(blocks, relays, "relay 100", where)
-            writes += relay_writes(blocks, speed, "relay speed", where)
-            writes += numbered_writes(blocks, outputs, "output 20", where)
-            writes += numbered_writes(blocks, output_speed, "output speed", where)
-            writes += numbered_writes(blocks, stores, "store Tsoll", where)
+            writes += column_writes(blocks, relays, "relay 100", where)
+            writes += column_writes(blocks, speed, "relay speed", where)
+            writes += column_writes(blocks, outputs, "output 20", where)
+            writes += column_writes(blocks, output_speed, "output speed", where)
+            writes += column_writes(blocks, stores, "store Tsoll", where)
             if mask != "=":
                 writes += expand_block(blocks, "mask", {"X": int(mask)}, {}, where)
                 if heat_exchanger:

@@ -13,6 +13,7 @@
 #include "presets/scheme_presets.h"
 #include "presets/settings_defaults.h"
 #include "presets/test_support.h"
+#include "ranges/value_hooks.h"
 #include "values/edition.h"
 #include "values/operator_codes.h"
 #include "values/settings.h"
@@ -372,6 +373,28 @@ TEST_F(SchemePresetsTest, ApplyPresetKeepsCodeAndLanguageAndWritesSchema) {
   EXPECT_EQ(Log.Calls, (std::vector<std::string>{"lock", "code", "unlock", "save"}));
   EXPECT_EQ(Log.Code, 7648);
   EXPECT_EQ(Log.SchemaWhenLocked, 4);
+}
+
+// Schema is written directly: a notified write would run the application's
+// set hook, which applies the preset once more.
+int32_t SchemaSets;
+void CountSchemaSets(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
+  if (Id == 104) ++SchemaSets;
+  Value_ControllerHooks.Set(Id, Descriptor, Value);
+}
+
+TEST_F(SchemePresetsTest, ApplyPresetWritesSchemaWithoutItsSetHook) {
+  ValueHooks Counting = Value_ControllerHooks;
+  Counting.Set = CountSchemaSets;
+  Value_InstallHooks(&Counting);
+  SchemaSets = 0;
+  Detect(Varno);
+  Schema_ApplyPreset(300);
+  EXPECT_EQ(Get("Schema"), 300);
+  EXPECT_EQ(SchemaSets, 0);
+  Settings_LoadSchemaDefaults(5);
+  EXPECT_EQ(SchemaSets, 0);
+  Value_InstallHooks(&Value_ControllerHooks);
 }
 
 TEST_F(SchemePresetsTest, ApplyPreset110OnVarno) {
