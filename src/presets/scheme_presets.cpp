@@ -62,9 +62,8 @@ int32_t WriteList(const PresetList& List) {
 }  // namespace
 
 int32_t Schema_WriteSchemePreset(int32_t Number) {
-  int32_t Index = Number - PRESET_SCHEME_FIRST;
-  if (Index < 0 || Index >= PRESET_SCHEME_COUNT) return 0;
-  return WriteList(SchemePresetLists[Index]);
+  if (Number < PRESET_SCHEME_FIRST || Number >= PRESET_SCHEME_FIRST + PRESET_SCHEME_COUNT) return 0;
+  return WriteList(SchemePresetLists[Number - PRESET_SCHEME_FIRST]);
 }
 
 void Schema_WriteStandardPreset(int32_t Number) {
