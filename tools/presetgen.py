@@ -80,30 +80,34 @@ def parse_value(text: str, where: str, name: str) -> Write:
 # ---------------------------------------------------------------- flat lists
 
 
-def load_flat(path: str, table: str) -> list[Preset]:
-    """'every: `A` 1, `B` 2.0.' and '- N: ...' lines: preset N writes every and its own."""
-    every, own = [], []
+def data_lines(path: str):
+    """(place, text) of every line that is neither empty nor a comment."""
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, start=1):
             text = line.strip()
-            where = f"{os.path.relpath(path)}:{number}"
-            if not text or text.startswith("#"):
-                continue
-            m = re.fullmatch(r"(?:- )?(every|\d+): (.*?)\.?", text)
-            if not m:
-                raise PresetError(f"{where}: expected 'every: ...' or '- N: ...'")
-            writes = []
-            for item in m.group(2).split(", "):
-                im = re.fullmatch(r"`([A-Za-z0-9_]+)` (.+)", item.strip())
-                if not im:
-                    raise PresetError(f"{where}: '{item}' is not '`Name` value'")
-                writes.append(parse_value(im.group(2), where, im.group(1)))
-            if m.group(1) == "every":
-                if every:
-                    raise PresetError(f"{where}: a second 'every' line")
-                every = writes
-            else:
-                own.append((int(m.group(1)), writes, where))
+            if text and not text.startswith("#"):
+                yield f"{os.path.relpath(path)}:{number}", text
+
+
+def load_flat(path: str, table: str) -> list[Preset]:
+    """'every: `A` 1, `B` 2.0.' and '- N: ...' lines: preset N writes every and its own."""
+    every, own = [], []
+    for where, text in data_lines(path):
+        m = re.fullmatch(r"(?:- )?(every|\d+): (.*?)\.?", text)
+        if not m:
+            raise PresetError(f"{where}: expected 'every: ...' or '- N: ...'")
+        writes = []
+        for item in m.group(2).split(", "):
+            im = re.fullmatch(r"`([A-Za-z0-9_]+)` (.+)", item.strip())
+            if not im:
+                raise PresetError(f"{where}: '{item}' is not '`Name` value'")
+            writes.append(parse_value(im.group(2), where, im.group(1)))
+        if m.group(1) == "every":
+            if every:
+                raise PresetError(f"{where}: a second 'every' line")
+            every = writes
+        else:
+            own.append((int(m.group(1)), writes, where))
     presets, seen = [], set()
     for n, writes, where in own:
         if n in seen:
@@ -118,28 +122,23 @@ def load_flat(path: str, table: str) -> list[Preset]:
 
 def load_blocks(path: str) -> dict:
     blocks, current = {}, None
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, start=1):
-            text = line.strip()
-            where = f"{os.path.relpath(path)}:{number}"
-            if not text or text.startswith("#"):
-                continue
-            m = re.fullmatch(r"\[(.+)\]", text)
-            if m:
-                current = m.group(1)
-                if current in blocks:
-                    raise PresetError(f"{where}: block [{current}] is defined twice")
-                blocks[current] = []
-                continue
-            if current is None:
-                raise PresetError(f"{where}: a write before the first [block]")
-            if text.startswith("use "):
-                blocks[current].append(("use", text[4:], where))
-                continue
-            parts = text.split(None, 1)
-            if len(parts) != 2:
-                raise PresetError(f"{where}: expected 'Name value'")
-            blocks[current].append(("write", parts[0], parts[1], where))
+    for where, text in data_lines(path):
+        m = re.fullmatch(r"\[(.+)\]", text)
+        if m:
+            current = m.group(1)
+            if current in blocks:
+                raise PresetError(f"{where}: block [{current}] is defined twice")
+            blocks[current] = []
+            continue
+        if current is None:
+            raise PresetError(f"{where}: a write before the first [block]")
+        if text.startswith("use "):
+            blocks[current].append(("use", text[4:], where))
+            continue
+        parts = text.split(None, 1)
+        if len(parts) != 2:
+            raise PresetError(f"{where}: expected 'Name value'")
+        blocks[current].append(("write", parts[0], parts[1], where))
     return blocks
 
 
