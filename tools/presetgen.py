@@ -280,6 +280,12 @@ def output_writes(blocks, outputs, where) -> list:
 # ---------------------------------------------------------------- scheme rows (blocks form)
 
 
+def _int(text: str, where: str) -> int:
+    if not re.fullmatch(r"-?\d+", text):
+        raise PresetError(f"{where}: '{text}' is no number")
+    return int(text)
+
+
 def _numbers(text: str) -> list[int]:
     return [int(x) for x in text.split(",")]
 
@@ -297,7 +303,7 @@ def entry_writes(blocks, entry: str, functions: dict, where: str) -> list:
         if len(tokens) < 2:
             raise PresetError(f"{where}: 'sys' without a number")
         if tokens[1] != "-":
-            out += block("sys", X=int(tokens[1]))
+            out += block("sys", X=_int(tokens[1], where))
         i = 2
         while i < len(tokens):
             if tokens[i] == "Tsoll":
@@ -307,7 +313,7 @@ def entry_writes(blocks, entry: str, functions: dict, where: str) -> list:
                 out += block("sys Tmax")
                 i += 1
             elif tokens[i] == "mask" and i + 1 < len(tokens):
-                out += block("mask", X=int(tokens[i + 1]))
+                out += block("mask", X=_int(tokens[i + 1], where))
                 i += 2
             else:
                 raise PresetError(f"{where}: '{tokens[i]}' after sys")
@@ -349,44 +355,56 @@ def entry_writes(blocks, entry: str, functions: dict, where: str) -> list:
     raise PresetError(f"{where}: unknown entry '{entry}' in column Blocks")
 
 
+BLOCK_COLUMNS = ["Scheme", "Blocks", "Actuators", "Relays at 100 %", "Relay speed bit"]
+
+
+def table_rows(path: str, columns: list[str]):
+    """(place, cells) of every row of the table in path, whose head must be columns."""
+    for where, text in data_lines(path):
+        if not text.startswith("|"):
+            raise PresetError(f"{where}: expected a table row")
+        cells = [c.strip() for c in text.strip("|").split("|")]
+        if cells[0] == columns[0]:
+            if cells != columns:
+                raise PresetError(f"{where}: the columns must be {' | '.join(columns)}")
+            continue
+        if set(text) <= set("|- "):
+            continue
+        if len(cells) != len(columns):
+            raise PresetError(f"{where}: expected {len(columns)} columns, found {len(cells)}")
+        yield where, cells
+
+
 def load_block_schemes(path: str, blocks: dict) -> list[Preset]:
     presets = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, start=1):
-            text = line.strip()
-            where = f"{os.path.relpath(path)}:{number}"
-            if not text.startswith("| ") or text.startswith("| Scheme"):
-                continue
-            cells = [c.strip() for c in text.strip("|").split("|")]
-            if len(cells) != 5:
-                raise PresetError(f"{where}: expected 5 columns, found {len(cells)}")
-            scheme = int(cells[0])
-            where = f"{where} (scheme {scheme})"
-            rows = parse_rows(cells[2], where)
-            functions = row_functions(rows, where)
-            writes = expand_block(blocks, "common", {}, {}, where)
-            circuits, deferred = 0, []
-            for entry in (e.strip() for e in cells[1].split(";")):
-                for w in entry_writes(blocks, entry, functions, where):
-                    if isinstance(w, tuple):
-                        deferred.append(w)
-                    else:
-                        writes.append(w)
-                if entry.startswith("HK1"):
-                    m = re.match(r"HK1(?:-(\d))?", entry)
-                    circuits = int(m.group(1) or 1)
-            for _, _, s4, s5 in deferred:
-                if circuits == 0:
-                    raise PresetError(f"{where}: backup heating without heating circuits")
-                for k in range(1, circuits + 1):
-                    writes += expand_block(blocks, "N", {"K": k, "S4": s4}, functions, where)
-                    if s5 is not None:
-                        writes += expand_block(blocks, "N M", {"K": k, "S5": s5}, functions, where)
-            writes += row_writes(blocks, rows, where)
-            writes += column_writes(blocks, cells[3], "relay 100", where)
-            writes += column_writes(blocks, cells[4], "relay speed", where)
-            writes += output_writes(blocks, {o for _, _, _, o in rows if o is not None}, where)
-            presets.append(Preset("scheme", scheme, writes, where))
+    for where, cells in table_rows(path, BLOCK_COLUMNS):
+        scheme = _int(cells[0], where)
+        where = f"{where} (scheme {scheme})"
+        rows = parse_rows(cells[2], where)
+        functions = row_functions(rows, where)
+        writes = expand_block(blocks, "common", {}, {}, where)
+        circuits, deferred = 0, []
+        for entry in (e.strip() for e in cells[1].split(";")):
+            for w in entry_writes(blocks, entry, functions, where):
+                if isinstance(w, tuple):
+                    deferred.append(w)
+                else:
+                    writes.append(w)
+            if entry.startswith("HK1"):
+                m = re.match(r"HK1(?:-(\d))?", entry)
+                circuits = int(m.group(1) or 1)
+        for _, _, s4, s5 in deferred:
+            if circuits == 0:
+                raise PresetError(f"{where}: backup heating without heating circuits")
+            for k in range(1, circuits + 1):
+                writes += expand_block(blocks, "N", {"K": k, "S4": s4}, functions, where)
+                if s5 is not None:
+                    writes += expand_block(blocks, "N M", {"K": k, "S5": s5}, functions, where)
+        writes += row_writes(blocks, rows, where)
+        writes += column_writes(blocks, cells[3], "relay 100", where)
+        writes += column_writes(blocks, cells[4], "relay speed", where)
+        writes += output_writes(blocks, {o for _, _, _, o in rows if o is not None}, where)
+        presets.append(Preset("scheme", scheme, writes, where))
     return presets
 
 
@@ -422,46 +440,34 @@ def optional_writes(blocks, entry: str, where: str) -> list:
 
 def load_column_schemes(path: str, blocks: dict) -> list[Preset]:
     presets = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, start=1):
-            text = line.strip()
-            where = f"{os.path.relpath(path)}:{number}"
-            if not text.startswith("| "):
-                continue
-            cells = [c.strip() for c in text.strip("|").split("|")]
-            if cells[0] == "Preset":
-                if cells != COLUMNS:
-                    raise PresetError(f"{where}: the columns must be {' | '.join(COLUMNS)}")
-                continue
-            if len(cells) != len(COLUMNS):
-                raise PresetError(f"{where}: expected {len(COLUMNS)} columns, found {len(cells)}")
-            scheme = int(cells[0])
-            where = f"{where} (scheme {scheme})"
-            system, actuators, optional, relays, speed, outputs, output_speed, stores, mask, code = cells[1:]
-            if code not in ("-", "yes", "yes; commissioning bit not written"):
-                raise PresetError(f"{where}: column Code must be -, yes or 'yes; commissioning bit not written'")
-            writes = expand_block(blocks, "common-209" if "commissioning" in code else "common", {}, {}, where)
-            if code != "-":
-                writes += expand_block(blocks, "code", {}, {}, where)
-            if system != "=":
-                writes += expand_block(blocks, "sys", {"X": int(system)}, {}, where)
-            rows = parse_rows(actuators, where)
-            writes += row_writes(blocks, rows, where)
-            heat_exchanger = False
-            if optional != "-":
-                for entry in (e.strip() for e in optional.split(";")):
-                    heat_exchanger |= entry.startswith("Sol1 ")
-                    writes += optional_writes(blocks, entry, where)
-            writes += column_writes(blocks, relays, "relay 100", where)
-            writes += column_writes(blocks, speed, "relay speed", where)
-            writes += column_writes(blocks, outputs, "output 20", where)
-            writes += column_writes(blocks, output_speed, "output speed", where)
-            writes += column_writes(blocks, stores, "store Tsoll", where)
-            if mask != "=":
-                writes += expand_block(blocks, "mask", {"X": int(mask)}, {}, where)
-                if heat_exchanger:
-                    writes += expand_block(blocks, "Sol1 t9 mask", {"X": int(mask)}, {}, where)
-            presets.append(Preset("scheme", scheme, writes, where))
+    for where, cells in table_rows(path, COLUMNS):
+        scheme = _int(cells[0], where)
+        where = f"{where} (scheme {scheme})"
+        system, actuators, optional, relays, speed, outputs, output_speed, stores, mask, code = cells[1:]
+        if code not in ("-", "yes", "yes; commissioning bit not written"):
+            raise PresetError(f"{where}: column Code must be -, yes or 'yes; commissioning bit not written'")
+        writes = expand_block(blocks, "common-209" if "commissioning" in code else "common", {}, {}, where)
+        if code != "-":
+            writes += expand_block(blocks, "code", {}, {}, where)
+        if system != "=":
+            writes += expand_block(blocks, "sys", {"X": _int(system, where)}, {}, where)
+        rows = parse_rows(actuators, where)
+        writes += row_writes(blocks, rows, where)
+        heat_exchanger = False
+        if optional != "-":
+            for entry in (e.strip() for e in optional.split(";")):
+                heat_exchanger |= entry.startswith("Sol1 ")
+                writes += optional_writes(blocks, entry, where)
+        writes += column_writes(blocks, relays, "relay 100", where)
+        writes += column_writes(blocks, speed, "relay speed", where)
+        writes += column_writes(blocks, outputs, "output 20", where)
+        writes += column_writes(blocks, output_speed, "output speed", where)
+        writes += column_writes(blocks, stores, "store Tsoll", where)
+        if mask != "=":
+            writes += expand_block(blocks, "mask", {"X": _int(mask, where)}, {}, where)
+            if heat_exchanger:
+                writes += expand_block(blocks, "Sol1 t9 mask", {"X": _int(mask, where)}, {}, where)
+        presets.append(Preset("scheme", scheme, writes, where))
     return presets
 
 

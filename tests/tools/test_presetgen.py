@@ -188,6 +188,8 @@ class ColumnSchemes(PresetFixture):
             ("| 106 | 1 | 2: 25.1 R3 | A1 t6 S3 25.1>2 | 3 | - | - | - | - | 0 | - |", "two or three sensors"),
             ("| 106 | 1 | 2: 25.1 R3 | - | 3 | - | - | - | - | 0 | maybe |", "column Code must be"),
             ("| 106 | 1 | 2: 25.1 R3 | - | 3 | - |", "expected 11 columns"),
+            ("| 10x | 1 | 2: 25.1 R3 | - | 3 | - | - | - | - | 0 | - |", "'10x' is no number"),
+            ("| 106 | 1 | 2: 25.1 R3 | - | 3 | - | - | - | - | all | - |", "'all' is no number"),
         ]
         for row, message in cases:
             with self.subTest(row=row):
