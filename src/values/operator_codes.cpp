@@ -1,59 +1,63 @@
 #include "values/operator_codes.h"
 
-#include "values/test_support.h"
+#include "platform/config_blobs.h"
+#include "util/config_records.h"
 
 namespace {
 
-struct Slot {
-  int16_t Level;
-  int16_t Code;
-};
-
-// The default codes in the order of their slots within each level.
-constexpr Slot Defaults[] = {
-    {1, 9843}, {2, 8194}, {2, 7648}, {2, 9614}, {3, 9051}, {3, 9736}, {4, 7315},
-};
-constexpr int32_t SlotTotal = sizeof Defaults / sizeof Defaults[0];
+// The shipped codes in slot order.
+constexpr int16_t Defaults[OPERATOR_CODE_SLOTS] = {9843, 8194, 7648, 9614, 9051, 9736, 7315};
 static_assert(OperatorCode_SlotCount(1) + OperatorCode_SlotCount(2) + OperatorCode_SlotCount(3) +
                   OperatorCode_SlotCount(4) ==
-              SlotTotal);
+              OPERATOR_CODE_SLOTS);
 
-Slot Codes[SlotTotal] = {Defaults[0], Defaults[1], Defaults[2], Defaults[3], Defaults[4], Defaults[5], Defaults[6]};
+struct Codes {
+  int16_t Code[OPERATOR_CODE_SLOTS];
+};
 
-// Index of Slot of Level in Codes, or -1.
-int32_t IndexOf(int32_t Level, int32_t SlotNumber) {
-  if (SlotNumber < 1 || SlotNumber > OperatorCode_SlotCount(Level)) return -1;
-  for (int32_t I = 0; I < SlotTotal; ++I) {
-    if (Codes[I].Level == Level) return I + SlotNumber - 1;
+// The host's codes when its blob is sound, else the defaults. Read on every
+// use: codes are looked up only when one is entered or a preset writes one.
+Codes Current() {
+  Codes Result{};
+  for (int32_t I = 0; I < OPERATOR_CODE_SLOTS; ++I) Result.Code[I] = Defaults[I];
+  uint8_t Bytes[2 * OPERATOR_CODE_SLOTS + 1] = {};
+  int32_t Length = 0;
+  if (Platform_GetConfiguration(CONFIG_BLOB_OPERATOR_CODES, 0, Bytes, sizeof Bytes, &Length) < 0 ||
+      Length != 2 * OPERATOR_CODE_SLOTS) {
+    return Result;
   }
-  return -1;
+  Codes Host{};
+  for (int32_t I = 0; I < OPERATOR_CODE_SLOTS; ++I) {
+    Host.Code[I] = static_cast<int16_t>(Bytes[2 * I] | Bytes[2 * I + 1] << 8);
+    if (Host.Code[I] < 1 || Host.Code[I] > 9999) return Result;
+    for (int32_t J = 0; J < I; ++J) {
+      if (Host.Code[J] == Host.Code[I]) return Result;
+    }
+  }
+  return Host;
+}
+
+// Slot index of the first slot of Level.
+int32_t FirstSlot(int32_t Level) {
+  int32_t First = 0;
+  for (int32_t L = 1; L < Level; ++L) First += OperatorCode_SlotCount(L);
+  return First;
 }
 
 }  // namespace
 
-int16_t OperatorCode_Get(int32_t Level, int32_t SlotNumber) {
-  int32_t I = IndexOf(Level, SlotNumber);
-  return I < 0 ? 0 : Codes[I].Code;
-}
-
-Zvm_Error OperatorCode_Set(int32_t Level, int32_t SlotNumber, int16_t Code) {
-  int32_t I = IndexOf(Level, SlotNumber);
-  if (I < 0 || Code < 1 || Code > 9999) return ZVM_ERROR_ARGUMENT;
-  for (int32_t J = 0; J < SlotTotal; ++J) {
-    if (J != I && Codes[J].Code == Code) return ZVM_ERROR_ARGUMENT;
-  }
-  Codes[I].Code = Code;
-  return ZVM_OK;
+int16_t OperatorCode_Get(int32_t Level, int32_t Slot) {
+  if (Slot < 1 || Slot > OperatorCode_SlotCount(Level)) return 0;
+  return Current().Code[FirstSlot(Level) + Slot - 1];
 }
 
 int32_t OperatorCode_LevelOf(int16_t Code) {
   if (Code == 0) return 0;
-  for (const Slot& S : Codes) {
-    if (S.Code == Code) return S.Level;
+  const Codes All = Current();
+  for (int32_t Level = 1; Level <= OPERATOR_CODE_LEVELS; ++Level) {
+    for (int32_t Slot = 0; Slot < OperatorCode_SlotCount(Level); ++Slot) {
+      if (All.Code[FirstSlot(Level) + Slot] == Code) return Level;
+    }
   }
   return 0;
-}
-
-void OperatorCode_ResetForTest() {
-  for (int32_t I = 0; I < SlotTotal; ++I) Codes[I] = Defaults[I];
 }

@@ -14,10 +14,6 @@ void Controller_ResetCycleFlagsForTest();
 // Test support: back to undetected.
 void Edition_ResetForTest();
 
-// operator_codes.h
-// Test support: every code back to its default.
-void OperatorCode_ResetForTest();
-
 // settings.h
 void Settings_ResetForTest();
 

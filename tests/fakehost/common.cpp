@@ -87,7 +87,6 @@ void ResetSystem() {
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();
   Schema_ResetPresetsForTest();
-  OperatorCode_ResetForTest();
   Controller_ResetHostTransferForTest();
   SettingsStorage_ResetForTest();
   App_InstallHooks();

@@ -16,6 +16,8 @@
 #include "ranges/value_hooks.h"
 #include "values/edition.h"
 #include "values/operator_codes.h"
+#include "platform/config_blobs.h"
+#include "util/config_records.h"
 #include "values/settings.h"
 #include "values/test_support.h"
 #include "values/value_fixture.h"
@@ -303,6 +305,16 @@ TEST_F(SchemePresetsTest, VariantPresetsClearOnlyThePumpOffBit) {
   EXPECT_EQ(ValueStoreBlock1[Pump2.Offset], static_cast<uint8_t>(0xFF & ~Pump2.Mask));
 }
 
+// The host's operator codes: seven little-endian codes in slot order.
+void SetHostCodes(const std::vector<int16_t>& Codes) {
+  std::vector<uint8_t> Bytes;
+  for (int16_t Code : Codes) {
+    Bytes.push_back(static_cast<uint8_t>(Code & 0xFF));
+    Bytes.push_back(static_cast<uint8_t>((Code >> 8) & 0xFF));
+  }
+  Platform_SetConfiguration(CONFIG_BLOB_OPERATOR_CODES, 0, Bytes.data(), static_cast<uint32_t>(Bytes.size()));
+}
+
 // The operator code that a preset writes comes from the operator-code
 // setting, not from a number in the preset.
 TEST_F(SchemePresetsTest, PresetCodesComeFromTheOperatorCodeSetting) {
@@ -314,30 +326,48 @@ TEST_F(SchemePresetsTest, PresetCodesComeFromTheOperatorCodeSetting) {
   Schema_WriteSchemePreset(318);
   EXPECT_EQ(Get("Bedienercode"), 9614);
 
-  ASSERT_EQ(OperatorCode_Set(2, 3, 4321), ZVM_OK);
-  ASSERT_EQ(OperatorCode_Set(2, 1, 1111), ZVM_OK);
+  SetHostCodes({1001, 1111, 2222, 4321, 3001, 3002, 4444});
   Schema_WriteSchemePreset(318);
   EXPECT_EQ(Get("Bedienercode"), 4321);
   Schema_WriteVariantPreset(11);
   EXPECT_EQ(Get("Bedienercode"), 1111);
   EXPECT_EQ(OperatorCode_LevelOf(4321), 2);
+  EXPECT_EQ(OperatorCode_LevelOf(4444), 4);
   EXPECT_EQ(OperatorCode_LevelOf(9614), 0);  // replaced
 }
 
-TEST_F(SchemePresetsTest, OperatorCodeSettingRefusesBadCodes) {
-  EXPECT_EQ(OperatorCode_Get(4, 1), 7315);
-  EXPECT_EQ(OperatorCode_Get(3, 2), 9736);
-  EXPECT_EQ(OperatorCode_Get(1, 1), 9843);
-  for (auto [Level, Slot] : std::vector<std::pair<int, int>>{{0, 1}, {5, 1}, {2, 0}, {2, 4}, {1, 2}}) {
+TEST_F(SchemePresetsTest, OperatorCodeSettingKeepsTheDefaultsAgainstABadBlob) {
+  const std::vector<int16_t> Defaults = {9843, 8194, 7648, 9614, 9051, 9736, 7315};
+  auto ExpectDefaults = [&](const std::string& What) {
+    const int32_t Levels[] = {1, 2, 2, 2, 3, 3, 4};
+    const int32_t Slots[] = {1, 1, 2, 3, 1, 2, 1};
+    for (int I = 0; I < 7; ++I) {
+      EXPECT_EQ(OperatorCode_Get(Levels[I], Slots[I]), Defaults[I]) << What;
+      EXPECT_EQ(OperatorCode_LevelOf(Defaults[I]), Levels[I]) << What;
+    }
+  };
+  ExpectDefaults("no blob");
+  for (auto [Level, Slot] : std::vector<std::pair<int, int>>{{0, 1}, {5, 1}, {2, 0}, {2, 4}, {1, 2}, {-1, -1}}) {
     EXPECT_EQ(OperatorCode_Get(Level, Slot), 0);
-    EXPECT_EQ(OperatorCode_Set(Level, Slot, 1234), ZVM_ERROR_ARGUMENT);
   }
-  EXPECT_EQ(OperatorCode_Set(2, 1, 0), ZVM_ERROR_ARGUMENT);
-  EXPECT_EQ(OperatorCode_Set(2, 1, 10000), ZVM_ERROR_ARGUMENT);
-  EXPECT_EQ(OperatorCode_Set(2, 1, 7315), ZVM_ERROR_ARGUMENT);  // already opens level 4
-  EXPECT_EQ(OperatorCode_Get(2, 1), 8194);
   EXPECT_EQ(OperatorCode_LevelOf(0), 0);
-  EXPECT_EQ(OperatorCode_LevelOf(7648), 2);
+  EXPECT_EQ(OperatorCode_LevelOf(1234), 0);
+
+  const std::vector<std::pair<std::string, std::vector<int16_t>>> Bad = {
+      {"six codes", {1, 2, 3, 4, 5, 6}},
+      {"eight codes", {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"a code 0", {1, 2, 3, 0, 5, 6, 7}},
+      {"a code above 9999", {1, 2, 3, 10000, 5, 6, 7}},
+      {"a negative code", {1, 2, 3, -4, 5, 6, 7}},
+      {"one code twice", {1, 2, 3, 4, 5, 6, 2}},
+  };
+  for (const auto& [What, Codes] : Bad) {
+    SetHostCodes(Codes);
+    ExpectDefaults(What);
+  }
+  const uint8_t Odd[3] = {1, 0, 2};
+  Platform_SetConfiguration(CONFIG_BLOB_OPERATOR_CODES, 0, Odd, sizeof Odd);
+  ExpectDefaults("odd length");
 }
 
 // --- Schema_ApplyPreset ----------------------------------------------------
