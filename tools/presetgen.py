@@ -614,14 +614,16 @@ def _ranges(numbers: list[int]) -> str:
 
 
 def emit(ps: PresetSet, out_dir: str):
-    writes, pool = [], bytearray()
+    writes, pool, pooled = [], bytearray(), {}
 
     def add(p: Preset) -> str:
         first = len(writes)
         for w in p.writes:
             if w.kind == KIND_BYTES:
-                writes.append((w.id, w.kind, len(pool), w.name))
-                pool.extend(w.value)
+                if w.value not in pooled:  # the same day programme is kept once
+                    pooled[w.value] = len(pool)
+                    pool.extend(w.value)
+                writes.append((w.id, w.kind, pooled[w.value], w.name))
             elif w.kind == KIND_OPERATOR_CODE:
                 writes.append((w.id, w.kind, w.value[0] * 16 + w.value[1], w.name))
             else:
