@@ -1,5 +1,118 @@
 #include "presets/scheme_presets.h"
 
-// The preset tables are not part of the controller yet: every scheme keeps
-// the settings that the defaults gave it.
-void Schema_ApplySchemePresetsByEdition(uint32_t, int32_t, int32_t) {}
+#include <cstring>
+
+#include "presets/preset_tables.h"
+#include "presets/settings_defaults.h"
+#include "presets/test_support.h"
+#include "values/edition.h"
+#include "values/named_values.h"
+#include "values/operator_codes.h"
+#include "values/settings.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
+
+namespace {
+
+uint8_t OwnLock;
+
+void LockOwn(int32_t Lock) {
+  if (Lock) {
+    Settings_TakeWriteLock(&OwnLock);
+  } else {
+    Settings_ReleaseWriteLock(&OwnLock);
+  }
+}
+
+void NoOperatorCodeCheck(int16_t) {}
+
+void SaveBlock1() { Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0); }
+
+const SchemaPresetHooks OwnHooks = {LockOwn, NoOperatorCodeCheck, SaveBlock1};
+const SchemaPresetHooks* Hooks = &OwnHooks;
+
+// Straight into the variable: no change hook, no change mark. A bit value
+// changes only its own bit.
+void WriteOne(const PresetWrite& W) {
+  const ValueDescriptor* D = Value_FindDescriptor(W.Id);
+  if (D == nullptr) return;
+  switch (W.Kind) {
+    case PRESET_WRITE_NUMBER:
+      Value_SetRaw(W.Id, D, W.Value);
+      break;
+    case PRESET_WRITE_BYTES:
+      if (ValueType_IsByteBlock(D->Type) && D->Target.Variable != nullptr) {
+        std::memcpy(D->Target.Variable, PresetBytes + W.Value, ValueType_ByteBlockLength(D->Type));
+      }
+      break;
+    case PRESET_WRITE_OPERATOR_CODE:
+      Value_SetRaw(W.Id, D, OperatorCode_Get(W.Value / 16, W.Value % 16));
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t WriteList(const PresetList& List) {
+  if (List.Count == 0) return 0;
+  for (uint32_t I = 0; I < List.Count; ++I) WriteOne(PresetWrites[List.First + I]);
+  return 1;
+}
+
+}  // namespace
+
+int32_t Schema_WriteSchemePreset(int32_t Number) {
+  if (Number < PRESET_SCHEME_FIRST || Number >= PRESET_SCHEME_FIRST + PRESET_SCHEME_COUNT) return 0;
+  return WriteList(SchemePresetLists[Number - PRESET_SCHEME_FIRST]);
+}
+
+void Schema_WriteStandardPreset(int32_t Number) {
+  if (Number < 0 || Number >= PRESET_STANDARD_COUNT) return;
+  WriteList(StandardPresetLists[Number]);
+}
+
+int32_t Schema_WriteVariantPreset(int32_t Number) {
+  if (Number < 0 || Number >= PRESET_VARIANT_COUNT) return 0;
+  if ((Number == 10 || Number == 11) && !Edition_HasFlag(EDITION_FLAG_LUMBRIXOL)) return 0;
+  return WriteList(VariantPresetLists[Number]);
+}
+
+int32_t Schema_ApplySchemePresetsByEdition(int32_t, int32_t Number, int32_t) {
+  Edition_Detect();
+  if (Edition_HasFlag(EDITION_FLAG_VARNO)) {
+    WriteList(PresetStoreDifferences);
+    if (!Schema_WriteSchemePreset(Number)) Schema_WriteStandardPreset(Number);
+  } else if (Edition_HasFlag(EDITION_FLAG_VARIANT_PRESETS)) {
+    if (!Schema_WriteVariantPreset(Number)) Value_SetRawById(Id_Solar_SystemId, 1);
+  } else {
+    Schema_WriteStandardPreset(Number);
+  }
+  return 0;
+}
+
+int32_t Schema_ApplyPreset(int32_t Number) {
+  const auto Code = static_cast<int16_t>(Value_GetById(Id_Bedienercode));
+  const int32_t Language = Value_GetById(Id_Language);
+  Settings_LoadDefaults(1, 0, 0);
+  Hooks->LockSettings(1);
+  const int32_t Result = Settings_LoadSchemaDefaults(Number);
+  Schema_ApplySchemePresetsByEdition(0, Number, 0);
+  // Written directly: setting Schema through its hook would apply the preset
+  // once more.
+  Value_SetRawById(Id_Language, Language);
+  Value_SetRawById(Id_Bedienercode, Code);
+  Value_SetRawById(Id_Schema, Number);
+  Hooks->CheckOperatorCode(Code);
+  Hooks->LockSettings(0);
+  Hooks->SaveSettings();
+  return Result;
+}
+
+void Schema_InstallPresetHooks(const SchemaPresetHooks* NewHooks) {
+  Hooks = NewHooks != nullptr ? NewHooks : &OwnHooks;
+}
+
+void Schema_ResetPresetsForTest() {
+  OwnLock = 0;
+  Hooks = &OwnHooks;
+}

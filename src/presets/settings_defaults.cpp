@@ -50,7 +50,7 @@ void Settings_LoadDefaults(int32_t Block1, int32_t Block2, int32_t Clock) {
     if (Zvm_Config_HasValuePreset(BaseSet)) ApplyPresetLocked(BaseSet, 0, 0);
   }
   if (Block2) ValueStore_CopyDefaultsBlock2();
-  Schema_ApplySchemePresetsByEdition(static_cast<uint32_t>(Value_GetById(Id_Solar_SystemId)), 0, 0);
+  Schema_ApplySchemePresetsByEdition(Value_GetById(Id_Solar_SystemId), 0, 0);
   Controller_InitDeviceInfo();
   // A screed drying that was running is asked to stop.
   if (Block1) Value_SetRawById(Id_Heizung_Estrichtrocknung_AbbruchAnfrage, 1);
@@ -70,7 +70,9 @@ int32_t Settings_LoadSchemaDefaults(int32_t Scheme) {
   Settings_LoadDefaults(1, 0, 0);
   int32_t Exists = Zvm_Config_HasValuePreset(Scheme);
   if (Exists) ApplyPresetLocked(Scheme, 0, 0);
-  Value_SetById(Id_Schema, Exists ? Scheme : 0);
+  // Written directly: setting Schema through its hook would apply the preset
+  // once more.
+  Value_SetRawById(Id_Schema, Exists ? Scheme : 0);
   // Saved once the scheme lock is gone.
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Settings_ReleaseWriteLock(&SchemeLock);

@@ -7,3 +7,7 @@
 // settings_defaults.h
 // Test support: the locks these functions own back to not held.
 void Settings_ResetDefaultsForTest();
+
+// scheme_presets.h
+// Test support: the hooks of this layer, its own lock not held.
+void Schema_ResetPresetsForTest();

@@ -18,6 +18,8 @@ enum : uint32_t {
   CONFIG_BLOB_CUSTOMIZATION_ID = 0x77F4ADEDu,
   CONFIG_BLOB_PARAMETERIZATION_ONLY = 0x72E87977u,
   CONFIG_BLOB_RECORD_CHAIN = 0x07669AFAu,
+  // The operator codes of user levels 1 to 4 (values/operator_codes.h).
+  CONFIG_BLOB_OPERATOR_CODES = 0x3B6C9D21u,
 };
 
 constexpr uint32_t ZVM_CONFIG_MAGIC = 0xCAFEFACEu;

@@ -18,6 +18,7 @@ enum : int32_t {
   EDITION_FLAG_BEMJQ2 = 15,       // the DOSKAR BEM JQ 2 edition (no article number selects it)
   EDITION_FLAG_LUMBRIXOL = 17,    // the Lumbrixol GD edition
   EDITION_FLAG_FIVE_MODULES = 19, // the variants with five extension modules
+  EDITION_FLAG_VARIANT_PRESETS = 19,  // the same variants: heating-circuit presets instead of solar ones
   EDITION_FLAG_FIRST = 4,
   EDITION_FLAG_LAST = 19,
 };

@@ -86,6 +86,7 @@ void ResetSystem() {
   Bus_ResetForTest();
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();
+  Schema_ResetPresetsForTest();
   Controller_ResetHostTransferForTest();
   SettingsStorage_ResetForTest();
   App_InstallHooks();
