@@ -8,11 +8,13 @@ import os
 import re
 from dataclasses import dataclass, field
 
+from . import members
+
 KIND_FILE = "kinds.tsv"
 LAST_KIND = 299
 
 RANGE_COLUMNS = ["name", "instances", "kind", "base", "quantity", "step", "increments", "min", "max",
-                 "wrap", "carry_free", "on_change", "bounds", "after"]
+                 "wrap", "carry_free", "on_change", "bounds", "after", "label", "values", "expect"]
 
 # The quantities a row may name; their keys are the QuantityKey_ constants of
 # ranges/range_contract.h, which the generated code names.
@@ -71,6 +73,12 @@ class Range:
     bounds: list = field(default_factory=list)
     after: str = ""
     where: str = ""
+    label: str = ""  # the language text (Txt_<label>) shown as the editor's title
+    families: list = field(default_factory=list)  # (entry, value names) of the values column
+    rules: list = field(default_factory=list)  # (order, argument) of the values column
+    expect: int | None = None  # values the row serves (all its instances together)
+    row: str = ""  # the row (file:line) the range comes from
+    table: str = ""  # the file name of its table
 
 
 def _rows(path: str):
@@ -205,6 +213,18 @@ def _parse_row(cells: list, where: str) -> list:
                                       sub(m.group("cond") or "")))
         after = _cell(cells, "after")
         r.after = "" if after == "-" else sub(after)
+        label = _cell(cells, "label")
+        if label != "-":
+            if not re.fullmatch(r"[A-Za-z0-9_]+", label):
+                raise ValueError(f"bad label text name '{label}'")
+            r.label = label
+        served = _cell(cells, "values")
+        if served != "-":
+            r.families, r.rules = members.parse_values(sub(served))
+        expect = _cell(cells, "expect")
+        if expect != "-":
+            r.expect = _int(expect, "expected count")
+        r.row = where
         if not r.kind and not r.base and r.step is None and r.min is None and not r.max:
             raise ValueError("a row without kind or base sets at least a step or limits")
         out.append(r)
@@ -233,6 +253,7 @@ def load_ranges(data_dir: str, kinds: dict) -> list:
                     if r.name in seen:
                         raise ValueError(f"{r.name} is also defined at {seen[r.name]}")
                     seen[r.name] = where
+                    r.table = os.path.basename(path)
                     ranges.append(r)
             except ValueError as e:
                 errors.append(f"{where}: {e}")
@@ -246,3 +267,29 @@ def range_names(data_dir: str) -> set:
     if not os.path.isdir(data_dir):
         return set()
     return {r.name for r in load_ranges(data_dir, load_kinds(data_dir))}
+
+
+def table_expectations(data_dir: str) -> dict:
+    """Per range table, the figures its '#!' line gives: callbacks, values."""
+    out = {}
+    for path in sorted(glob.glob(os.path.join(data_dir, "*.tsv"))):
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, start=1):
+                if not line.startswith("#!"):
+                    continue
+                figures = {}
+                for item in line[2:].split():
+                    key, sep, value = item.partition("=")
+                    if not sep or key not in ("callbacks", "values") or not value.isdigit():
+                        raise RangeListError(f"{os.path.relpath(path)}:{number}: expected "
+                                             f"'#! callbacks=N values=N', found '{item}'")
+                    figures[key] = int(value)
+                out[os.path.basename(path)] = figures
+    return out
+
+
+def range_assignments(data_dir: str, values: list) -> dict:
+    """value name -> the range callback that serves it (the values columns)."""
+    if not os.path.isdir(data_dir):
+        return {}
+    return members.assign(load_ranges(data_dir, load_kinds(data_dir)), values)
