@@ -12,13 +12,15 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import rangegen  # noqa: E402
-from rangelist import RangeListError, load_kinds, load_ranges  # noqa: E402
+from rangelist import RangeListError, load_kinds, load_ranges, members, table_expectations  # noqa: E402
+from rangelist.emit import figures  # noqa: E402
 from valuelist import Build, ValueListError  # noqa: E402
 from valuelist.emit import Table, bind_callback  # noqa: E402
 
 from test_valuegen import GOOD, STORE  # noqa: E402
 
-HEADER = "name\tinstances\tkind\tbase\tquantity\tstep\tincrements\tmin\tmax\twrap\tcarry_free\ton_change\tbounds\tafter\n"
+HEADER = ("name\tinstances\tkind\tbase\tquantity\tstep\tincrements\tmin\tmax\twrap\tcarry_free\ton_change\tbounds"
+          "\tafter\tlabel\tvalues\texpect\n")
 
 
 def kinds_text(overrides=None):
@@ -147,6 +149,107 @@ class BindingTest(RangeFixture):
         with self.assertRaises(ValueListError) as caught:
             self.bindings(self.CALLBACKS + "default-describe\tgroup\tFehlt\n")
         self.assertIn("Fehlt does not exist", "\n".join(caught.exception.messages))
+
+
+def served(values="-", expect="-", label="-"):
+    """The trailing columns of a row: label, values, expect."""
+    return ["-"] * 11 + [label, values, expect]
+
+
+class MembersTest(RangeFixture):
+    """The values column: which values a callback serves, and the figures."""
+
+    def assign(self, rows):
+        build = Build(self.values)
+        return members.assign(self.table(rows), build.values)
+
+    def test_families_expand_in_the_tables_notation(self):
+        cases = [
+            ("Geraet#_Grenze_C (1..3)", ["Geraet1_Grenze_C", "Geraet2_Grenze_C", "Geraet3_Grenze_C"]),
+            ("Geraet#_Grenze_C (1,3)", ["Geraet1_Grenze_C", "Geraet3_Grenze_C"]),
+            ("`Sprache`", ["Sprache"]),
+            ("Modul#_S# (1..2; 5,7)", ["Modul1_S5", "Modul1_S7", "Modul2_S5", "Modul2_S7"]),
+        ]
+        for entry, names in cases:
+            with self.subTest(entry=entry):
+                self.assertEqual(members.expand_family(entry), names)
+        self.assertEqual(members.split_entries("A (1..15,21..24), B (1..5; 1..6), `C`"),
+                         ["A (1..15,21..24)", "B (1..5; 1..6)", "`C`"])
+        with self.assertRaises(ValueError):
+            members.expand_family("Modul#_S# (1..2)")  # two '#', one list
+
+    def test_families_win_over_rules_and_rules_keep_their_order(self):
+        owner = self.assign([
+            ["Zahl", "-", "136"] + served("Geraet#_Alter (2), describe:Wertebereich_Nichts"),
+            ["Alter", "-", "136"] + served("type:i8"),
+            ["Temperatur", "-", "39"] + served("alias:temp, type:bit"),
+            ["Kopie", "-", "136"] + served("Geraet#_Grenze_C (1..3)"),
+        ])
+        self.assertEqual(owner["Geraet2_Alter"], "Zahl")      # its family
+        self.assertEqual(owner["Geraet1_Alter"], "Alter")     # the rule takes the others
+        self.assertEqual(owner["Geraet1_Grenze"], "Temperatur")  # a rule
+        self.assertEqual(owner["Einheiten"], "Temperatur")
+        self.assertEqual(owner["Geraet3_Grenze_C"], "Kopie")
+        self.assertNotIn("Sprache", owner)  # nothing names it: it keeps the list's callback
+
+    def test_per_instance_rows_serve_their_own_instance(self):
+        owner = self.assign([["Grenze#", "1..3", "136"] + served("Geraet#_Grenze_C")])
+        self.assertEqual(owner["Geraet2_Grenze_C"], "Grenze2")
+
+    def test_faults(self):
+        cases = [
+            ([["A", "-", "39"] + served("Geraet#_Fehlt (1..3)")], "no value of the list is named by"),
+            ([["A", "-", "39"] + served("Sprache"), ["B", "-", "39"] + served("Sprache")],
+             "Sprache also belongs to A"),
+            ([["A", "-", "39"] + served("type:i8"), ["B", "-", "39"] + served("type:i8")],
+             "which A claims too"),
+        ]
+        for rows, fragment in cases:
+            with self.subTest(fragment=fragment):
+                with self.assertRaises(RangeListError) as caught:
+                    self.assign(rows)
+                self.assertIn(fragment, "\n".join(caught.exception.messages))
+        with self.assertRaises(RangeListError) as caught:
+            self.table([["A", "-", "39"] + served("Geraet# (1..2; 1..3)")])
+        self.assertIn("2 instance lists", "\n".join(caught.exception.messages))
+
+    def test_a_family_the_list_lacks_is_marked_and_reported(self):
+        rows = [["A", "-", "39"] + served("?Geraet#_Fehlt (1..3), Sprache", "2")]
+        owner = self.assign(rows)
+        self.assertEqual(owner, {"Sprache": "A"})
+        lines, faults = figures(self.table(rows), owner, {})
+        self.assertEqual(faults, [])
+        self.assertTrue(any("the value list lacks Geraet#_Fehlt (1..3)" in line for line in lines))
+        self.assertTrue(any("1 values, expected 2" in line for line in lines))
+
+    def test_figures_hold_the_tables_count_of_callbacks(self):
+        self.write(self.ranges, "table.tsv", "#! callbacks=2 values=3\n" + HEADER +
+                   "A#\t1..3\t39\n")
+        ranges = load_ranges(self.ranges, load_kinds(self.ranges))
+        lines, faults = figures(ranges, {}, table_expectations(self.ranges))
+        self.assertEqual(faults, ["data/ranges/table.tsv: 3 callbacks, the table states 2"])
+        self.assertEqual(lines[0], "table.tsv: 3 callbacks (expected 2), 0 values (expected 3)")
+        out = os.path.join(self.dir, "out")
+        self.assertEqual(rangegen.main(["--data", self.ranges, "--values", self.values, "--out", out,
+                                        "--quiet"]), 1)
+        self.write(self.ranges, "table.tsv", "#! callbacks=two\n" + HEADER)
+        with self.assertRaises(RangeListError):
+            table_expectations(self.ranges)
+
+    def test_the_table_binds_the_values_it_serves(self):
+        self.table([["Wertebereich_Sprache", "-", "39"] + served("Sprache", "1", "Urlaubstage")])
+        build = Build(self.values, self.ranges)
+        bound = build.bound_callbacks()
+        by_name = {v.name: v for v in build.values}
+        self.assertEqual(bind_callback(by_name["Sprache"], bound, "describe"), "Wertebereich_Sprache")
+        out = os.path.join(self.dir, "out")
+        self.assertEqual(rangegen.main(["--data", self.ranges, "--values", self.values, "--out", out,
+                                        "--quiet"]), 0)
+        with open(os.path.join(out, "ranges_gen.cpp")) as f:
+            text = f.read()
+        self.assertIn('#include "values/texts.h"', text)
+        self.assertIn("&Txt_Urlaubstage", text)
+        self.assertIn("RANGE_SET_LABEL", text)
 
 
 if __name__ == "__main__":
