@@ -35,7 +35,8 @@ def main(argv: list[str]) -> int:
         kinds = load_kinds(args.data)
         ranges = load_ranges(args.data, kinds)
         values = Build(args.values, ranges_dir=None).values
-        ids = resolve_ids(ranges, {v.name: v.id for v in values})
+        ids = resolve_ids(ranges, {v.name: v.id for v in values},
+                          {v.name: v.vtype.spelling for v in values})
         assigned = assign(ranges, values)
         lines, faults = figures(ranges, assigned, table_expectations(args.data))
         if faults:

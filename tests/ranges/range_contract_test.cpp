@@ -297,7 +297,7 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
   } Cases[] = {
       // Values whose family has no description here yet: the type's whole range.
       {RelaisR1MinDrehzahl, 136, -128, 127, 0},
-      {Value_FindIdByName("Anlage_Wf1_Waermeaustausch_Anstieg_K"), 136, 0, 255, 0},
+      {Value_FindIdByName("Anlage_WTUmwaelzpumpe_ARelais_OutputValue"), 136, 0, 255, 0},
       {Value_FindIdByName("Anlage_Wf1_Bezugsrelais1_Nr"), 136, -32768, 32767, 0},
       {Rc1Bestueckung1, 136, 0, 65535, 0},
       {Value_FindIdByName("Anlage_Wf1_Funktionsblock_VolumenstromEin_LpMin"), 136, INT32_MIN, INT32_MAX, 0},

@@ -2,7 +2,9 @@
 instance families, resolves siblings, and the value generator binds every
 value to its range callback or to the default of its type."""
 
+import copy
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -13,7 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import rangegen  # noqa: E402
 from rangelist import RangeListError, load_kinds, load_ranges, members, table_expectations  # noqa: E402
-from rangelist.emit import figures  # noqa: E402
+from rangelist.emit import figures, resolve_ids  # noqa: E402
 from valuelist import Build, ValueListError  # noqa: E402
 from valuelist.emit import Table, bind_callback  # noqa: E402
 
@@ -250,6 +252,85 @@ class MembersTest(RangeFixture):
         self.assertIn('#include "values/texts.h"', text)
         self.assertIn("&Txt_Urlaubstage", text)
         self.assertIn("RANGE_SET_LABEL", text)
+
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+class RealTablesTest(unittest.TestCase):
+    """The range tables of the controller against its value list."""
+
+    # Partners whose own family has no range table yet: their side of the pair
+    # is bound here, the other side waits for its family.
+    PENDING_PARTNERS = re.compile(r"Solar_Sp\d_dTaus_[KR]|Anlage_Wf\d+_Feststoffkessel_Mischer_dTAuf_K|"
+                                  r"Solar_Wf\d_Anstiegsfunktion_tAus")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.data = os.path.join(ROOT, "data", "ranges")
+        cls.values = Build(os.path.join(ROOT, "data", "values")).values
+        cls.ranges = load_ranges(cls.data, load_kinds(cls.data))
+        cls.owner = members.assign(cls.ranges, cls.values)
+
+    def test_every_sibling_resolves_with_the_type_the_table_names(self):
+        resolve_ids(self.ranges, {v.name: v.id for v in self.values},
+                    {v.name: v.vtype.spelling for v in self.values})
+        stated = [b for r in self.ranges for b in r.bounds if b.read_as]
+        self.assertGreater(len(stated), 200)
+
+    def test_a_wrong_sibling_type_fails(self):
+        r = next(r for r in self.ranges if r.name == "Wertebereich_Solar_Sp1_dTein_K")
+        wrong = copy.deepcopy(r)
+        wrong.bounds[0].read_as = "i16"  # the K copy of a store's switch-off difference is u8
+        with self.assertRaises(RangeListError) as caught:
+            resolve_ids([wrong], {v.name: v.id for v in self.values},
+                        {v.name: v.vtype.spelling for v in self.values})
+        self.assertIn("Solar_Sp1_dTaus_K is u8 in the value list, the table reads it as i16",
+                      "\n".join(caught.exception.messages))
+
+    def test_each_bound_pair_binds_back_by_the_same_offset(self):
+        by_name = {r.name: r for r in self.ranges}
+        served = {}
+        for value, callback in self.owner.items():
+            served.setdefault(callback, []).append(value)
+        pairs, pending = 0, set()
+        for r in self.ranges:
+            for b in r.bounds:
+                if b.action == "block":
+                    continue
+                for value in served.get(r.name, []):
+                    partner = by_name.get(self.owner.get(b.sibling, ""))
+                    if partner is None or partner.table == "defaults.tsv":
+                        pending.add(b.sibling)
+                        continue
+                    back = "min" if b.action == "max" else "max"
+                    with self.subTest(value=value, sibling=b.sibling):
+                        self.assertTrue(any(p.action == back and p.sibling == value and p.offset == -b.offset
+                                            for p in partner.bounds),
+                                        f"{b.sibling} does not bind {value} back by {-b.offset}")
+                    pairs += 1
+        self.assertGreater(pairs, 150)
+        self.assertEqual([n for n in sorted(pending) if not self.PENDING_PARTNERS.fullmatch(n)], [])
+
+    def test_figures_of_the_tables_hold(self):
+        lines, faults = figures(self.ranges, self.owner, table_expectations(self.data))
+        self.assertEqual(faults, [])
+        served = {}
+        for callback in self.owner.values():
+            served[callback] = served.get(callback, 0) + 1
+        per_table = {}
+        for r in self.ranges:
+            callbacks, values = per_table.get(r.table, (0, 0))
+            per_table[r.table] = (callbacks + 1, values + served.get(r.name, 0))
+        self.assertEqual(per_table["change_routines.tsv"][0], 56)
+        self.assertEqual(per_table["kind_blocks.tsv"][0], 257)
+        self.assertEqual(per_table["times.tsv"], (18, 205))
+        self.assertEqual(per_table["collector_emergency.tsv"], (6, 6))
+        self.assertEqual(per_table["plain_numbers.tsv"][1], 1291)  # the list lacks Wsu0_Ttl
+        self.assertEqual(per_table["shared_temperatures.tsv"][1], 1031)
+        self.assertEqual(per_table["shared_differences.tsv"][1], 646)
+        self.assertEqual(per_table["shared_numbers.tsv"], (21, 218))
+        self.assertEqual(per_table["sibling_bounds.tsv"], (210, 222))
 
 
 if __name__ == "__main__":

@@ -92,8 +92,9 @@ def _description(index: int, r, ids: dict) -> tuple:
     return helpers, "{" + ", ".join(fields) + "}"
 
 
-def resolve_ids(ranges: list, ids_by_name: dict) -> dict:
-    """The ids of every sibling and condition the ranges name."""
+def resolve_ids(ranges: list, ids_by_name: dict, types_by_name: dict | None = None) -> dict:
+    """The ids of every sibling and condition the ranges name; a sibling whose
+    type the table states must have that type in the value list."""
     ids, errors = {}, []
     for r in ranges:
         for b in r.bounds:
@@ -104,6 +105,12 @@ def resolve_ids(ranges: list, ids_by_name: dict) -> dict:
                     errors.append(f"{r.where}: {r.name}: no value is named {name}")
                 else:
                     ids[name] = ids_by_name[name]
+            if b.read_as and types_by_name is not None and b.sibling in types_by_name:
+                spelling = types_by_name[b.sibling]
+                actual = "bit" if spelling.startswith("bit") else spelling
+                if actual != b.read_as:
+                    errors.append(f"{r.where}: {r.name}: the sibling {b.sibling} is {spelling} in the "
+                                  f"value list, the table reads it as {b.read_as}")
     if errors:
         raise RangeListError(errors)
     return ids

@@ -23,7 +23,7 @@ QUANTITIES = ("Temperature", "TemperatureDifference", "Flow", "Pressure", "Irrad
 _NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_#]*")
 _BOUND = re.compile(r"(?:(?P<cond>[A-Za-z_][A-Za-z0-9_#]*)\?)?"
                     r"(?P<what>min>=|max<=|block=)(?P<sibling>[A-Za-z_][A-Za-z0-9_#]*)"
-                    r"(?P<offset>[+-]\d+)?")
+                    r"(?P<offset>[+-]\d+)?(?::(?P<type>[iu](?:8|16|32)|bit))?")
 INT32 = (-(1 << 31), (1 << 31) - 1)
 
 
@@ -55,6 +55,7 @@ class Bound:
     sibling: str
     offset: int
     condition: str  # "" none
+    read_as: str = ""  # the sibling's type as the table states it ("" not stated)
 
 
 @dataclass
@@ -159,6 +160,8 @@ def _cell(cells: list, column: str) -> str:
 def _parse_row(cells: list, where: str) -> list:
     """The ranges of one row: one, or one per instance when the name has '#'."""
     name = _cell(cells, "name")
+    if name == "*":
+        return _per_family(cells, where)
     if not _NAME.fullmatch(name):
         raise ValueError(f"bad callback name '{name}'")
     instances = _cell(cells, "instances")
@@ -207,10 +210,11 @@ def _parse_row(cells: list, where: str) -> list:
                 m = _BOUND.fullmatch(text.strip())
                 if not m:
                     raise ValueError(f"bad bound '{text}' (min>=Name+n, max<=Name-n, block=Name, "
-                                     f"Switch?... for a condition)")
+                                     f"Switch?... for a condition, :i8 and the like for the "
+                                     f"sibling's type)")
                 action = {"min>=": "min", "max<=": "max", "block=": "block"}[m.group("what")]
                 r.bounds.append(Bound(action, sub(m.group("sibling")), int(m.group("offset") or 0),
-                                      sub(m.group("cond") or "")))
+                                      sub(m.group("cond") or ""), m.group("type") or ""))
         after = _cell(cells, "after")
         r.after = "" if after == "-" else sub(after)
         label = _cell(cells, "label")
@@ -227,6 +231,25 @@ def _parse_row(cells: list, where: str) -> list:
         r.row = where
         if not r.kind and not r.base and r.step is None and r.min is None and not r.max:
             raise ValueError("a row without kind or base sets at least a step or limits")
+        out.append(r)
+    return out
+
+
+def _per_family(cells: list, where: str) -> list:
+    """A row named '*': one callback per value family of its values column,
+    named Wertebereich_<family without '#'>, all with the row's description."""
+    served = _cell(cells, "values")
+    if served == "-" or _cell(cells, "instances") != "-":
+        raise ValueError("a row named '*' names its values and has no instances")
+    out = []
+    for entry in members.split_entries(served):
+        family = entry.lstrip("?").split("(")[0].strip().strip("`")
+        if ":" in family:
+            raise ValueError(f"a row named '*' serves families only, not the rule '{entry}'")
+        one = list(cells) + ["-"] * (len(RANGE_COLUMNS) - len(cells))
+        one[RANGE_COLUMNS.index("name")] = "Wertebereich_" + family.replace("#", "")
+        one[RANGE_COLUMNS.index("values")] = entry
+        r = _parse_row(one, where)[0]
         out.append(r)
     return out
 
