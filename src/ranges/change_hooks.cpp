@@ -34,5 +34,7 @@ ZVM_CHANGE_HOOK(Value_OnChangeRelaisAktivierung)
 ZVM_CHANGE_HOOK(Value_OnChangeAnforderungRelais)
 ZVM_CHANGE_HOOK(Value_OnChangeAnforderungAusgang)
 ZVM_CHANGE_HOOK(Value_OnChangeBetriebsart)
+ZVM_CHANGE_HOOK(AktorAuswahl_DrehzahlGeaendert)
+ZVM_CHANGE_HOOK(Wmz_ImpulszaehlerUebertragGeaendert)
 
 #undef ZVM_CHANGE_HOOK

@@ -1,7 +1,7 @@
 // Change routines that value descriptions carry but whose work belongs to
 // the menu and the application above this layer (the actuator selection,
 // the heating's relay requests, a circuit's operating mode, the holiday
-// function's excess-heat dump). A description names the routine here; the
+// function's excess-heat dump, the heat meters' pulse-counter carry). A description names the routine here; the
 // routine runs what the layer above installed, and nothing while nothing is
 // installed.
 #pragma once
@@ -21,6 +21,8 @@ struct RangeChangeHooks {
   ValueChangeRoutine Value_OnChangeAnforderungRelais;
   ValueChangeRoutine Value_OnChangeAnforderungAusgang;
   ValueChangeRoutine Value_OnChangeBetriebsart;
+  ValueChangeRoutine AktorAuswahl_DrehzahlGeaendert;
+  ValueChangeRoutine Wmz_ImpulszaehlerUebertragGeaendert;
 };
 
 // Installs the routines (null: none); the table must outlive its use.
@@ -48,3 +50,9 @@ void Value_OnChangeAnforderungAusgang(ValueId Id, const ValueDescriptor* Descrip
                                       uint32_t NewValue);
 void Value_OnChangeBetriebsart(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
                                uint32_t NewValue);
+// The actuator selection's edited minimum or maximum speed, written back.
+void AktorAuswahl_DrehzahlGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
+                                    uint32_t NewValue);
+// One routine for the pulse-counter carry of every heat meter: the id tells which.
+void Wmz_ImpulszaehlerUebertragGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
+                                         uint32_t NewValue);

@@ -44,31 +44,9 @@ ValueInfo Describe(const char* Name, int32_t Candidate = 0, int32_t Level = 0, u
   return Describe(Id(Name), Candidate, Level, Flags);
 }
 
-// One key press of the numeric editor at Level (Direction +1 or -1): the
-// candidate by the level's increment (within the coarser position where the
-// level does not carry), brought back into the limits by wrapping or by
-// whole increments, passing over excluded candidates.
+// One key press of the numeric editor at Level (Direction +1 or -1).
 int32_t Step(const char* Name, int32_t Value, int32_t Level, int32_t Direction) {
-  ValueId Which = Id(Name);
-  ValueInfo Info = Describe(Which, Value, Level);
-  int32_t Increment = Info.StageIncrement;
-  if (Increment == 0) return Value;
-  int32_t Coarser = Level > 0 ? Describe(Which, Value, Level - 1).StageIncrement : 0;
-  int32_t Candidate = Value + Direction * Increment;
-  if (Info.HasNextStage && Coarser != 0) Candidate = (Value - Value % Coarser) + Candidate % Coarser;
-  for (int Tries = 0; Tries < 1000; ++Tries) {
-    if (Candidate < Info.Min) {
-      Candidate += Info.WrapAround ? Info.Max - Info.Min + 1 : Increment;
-      continue;
-    }
-    if (Candidate > Info.Max) {
-      Candidate -= Info.WrapAround ? Info.Max - Info.Min + 1 : Increment;
-      continue;
-    }
-    if (Describe(Which, Candidate, Level).CandidateBlocked <= 0) return Candidate;
-    Candidate += Direction * Increment;
-  }
-  return Value;
+  return Range_Step(Id(Name), Value, Level, Direction);
 }
 
 TEST_F(RangeFamiliesTest, EveryValueHasADescribeCallback) {
@@ -303,9 +281,16 @@ TEST_F(RangeFamiliesTest, TimesOfDayAndDurations) {
   EXPECT_EQ(Step("SDKarte_Logging_Intervall", 30, 0, -1), 30);
   // 23:59 + 1 minute wraps to 0:00.
   EXPECT_EQ(Step("Heizung_Wf1_ThDesinfektion_Status_Ereignis_Uhrzeit", 1439, 0, +1), 0);
-  // The disinfection start on its half-hour grid up to 23:30.
+  // Wrapping keeps a time on its grid: the disinfection start goes from 0:00
+  // back to 23:30, a summer-day time from 23:45 on to 0:00, a mixer's
+  // adjustment time from 23:00 on to 0:00.
   EXPECT_EQ(Step("Heizung_Wf1_ThDesinfektion_tStartzeit", 1380, 0, +1), 1410);
-  EXPECT_EQ(Step("Heizung_Wf1_ThDesinfektion_tStartzeit", 1410, 0, -1), 1380);
+  EXPECT_EQ(Step("Heizung_Wf1_ThDesinfektion_tStartzeit", 0, 0, -1), 1410);
+  EXPECT_EQ(Step("Heizung_Wf1_ThDesinfektion_tStartzeit", 1410, 0, +1), 0);
+  EXPECT_EQ(Step("Heizung_Heizkreis1_tSommerTagEin", 1425, 1, +1), 0);
+  EXPECT_EQ(Step("Heizung_Heizkreis1_tSommerTagEin", 1410, 0, +1), 30);
+  EXPECT_EQ(Step("Heizung_Heizkreis1_tSommerTagEin", 0, 1, -1), 1425);
+  EXPECT_EQ(Step("Anlage_Wf1_RLBeimischung_Justierzeit", 1380, 0, +1), 0);
   // A value of the kind-254 base alone is not stepped away from 0.
   EXPECT_EQ(Step("Solar_Wf1_Frostschutz_Status_dtDauer", 0, 0, +1), 0);
 

@@ -260,10 +260,10 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 class RealTablesTest(unittest.TestCase):
     """The range tables of the controller against its value list."""
 
-    # Partners whose own family has no range table yet: their side of the pair
-    # is bound here, the other side waits for its family.
-    PENDING_PARTNERS = re.compile(r"Solar_Sp\d_dTaus_[KR]|Anlage_Wf\d+_Feststoffkessel_Mischer_dTAuf_K|"
-                                  r"Solar_Wf\d_Anstiegsfunktion_tAus")
+    # The one pair kept with two offsets: the function block's target
+    # difference is raised to the switch-off difference + 1 K (2 degR), the
+    # switch-off difference lowered only to the target - 0.5 K (1 degR).
+    UNEQUAL_PAIRS = re.compile(r"Anlage_Wf\d+_Funktionsblock_dT(Soll|Aus)_[KR]")
 
     @classmethod
     def setUpClass(cls):
@@ -293,24 +293,47 @@ class RealTablesTest(unittest.TestCase):
         served = {}
         for value, callback in self.owner.items():
             served.setdefault(callback, []).append(value)
-        pairs, pending = 0, set()
+        pairs, unequal = 0, 0
         for r in self.ranges:
             for b in r.bounds:
                 if b.action == "block":
                     continue
                 for value in served.get(r.name, []):
                     partner = by_name.get(self.owner.get(b.sibling, ""))
-                    if partner is None or partner.table == "defaults.tsv":
-                        pending.add(b.sibling)
-                        continue
-                    back = "min" if b.action == "max" else "max"
                     with self.subTest(value=value, sibling=b.sibling):
-                        self.assertTrue(any(p.action == back and p.sibling == value and p.offset == -b.offset
-                                            for p in partner.bounds),
-                                        f"{b.sibling} does not bind {value} back by {-b.offset}")
+                        self.assertIsNotNone(partner, f"{b.sibling} has no range of its family")
+                        self.assertNotEqual(partner.table, "defaults.tsv")
+                        back = "min" if b.action == "max" else "max"
+                        mates = [p for p in partner.bounds if p.action == back and p.sibling == value]
+                        self.assertEqual(len(mates), 1, f"{b.sibling} does not bind {value} back")
+                        if mates[0].offset != -b.offset:
+                            self.assertRegex(value, self.UNEQUAL_PAIRS)
+                            unequal += 1
                     pairs += 1
-        self.assertGreater(pairs, 150)
-        self.assertEqual([n for n in sorted(pending) if not self.PENDING_PARTNERS.fullmatch(n)], [])
+        self.assertGreater(pairs, 1000)
+        self.assertEqual(unequal, 64)  # 16 slots, K and R, both sides
+
+    # The value-list describe names whose values still take their type's
+    # default: callbacks of the controller core that narrow by the configured
+    # objects (sensor, relay and output numbers, masks, priority ranks, dates,
+    # counters), which no range table describes.
+    AWAITING_HAND_WRITTEN = re.compile(
+        r"Wertebereich_(Sensor\w*Nr|AusgangsReferenz|Systemdatum|Dauer|Zaehler|Solar_Wf_Bezugsrelais1_Nr|"
+        r"Solar(Sp)?Vorrang|RcBestueckung|Prozent|(Bereitschaft|Kollektorkuehlung)TKolMax_|\w*Maske|"
+        r"Heizung_Heizkreis\d_Kuehlung_(Kuehlsystem_TVorlauf|TVorlaufMin)_[CF]|EinstrahlungOffset|"
+        r"Solar_SystemId|Funktionskontrolle_Fehlercode|Solar_Wf\d+_Volumenstromueberwachung_Status_Gesperrt|"
+        r"Wmz\d_Impulszaehler_Sensor1_Nr|Block)")
+
+    def test_no_value_is_left_on_a_default_its_family_does_not_name(self):
+        build = Build(os.path.join(ROOT, "data", "values"), self.data, os.path.join(ROOT, "data", "formats"))
+        bound = build.bound_callbacks()
+        defaults = {name for name, _ in bound["defaults"]["describe"].values()}
+        left = [v for v in build.values if bind_callback(v, bound, "describe") in defaults]
+        for v in left:
+            with self.subTest(value=v.name):
+                self.assertNotIn(v.name, self.owner)
+                self.assertRegex(v.describe, self.AWAITING_HAND_WRITTEN)
+        self.assertEqual(len(left), 1397)
 
     def test_figures_of_the_tables_hold(self):
         lines, faults = figures(self.ranges, self.owner, table_expectations(self.data))
@@ -331,6 +354,12 @@ class RealTablesTest(unittest.TestCase):
         self.assertEqual(per_table["shared_differences.tsv"][1], 646)
         self.assertEqual(per_table["shared_numbers.tsv"], (21, 218))
         self.assertEqual(per_table["sibling_bounds.tsv"], (210, 222))
+        self.assertEqual(per_table["speeds_and_disinfection.tsv"], (126, 126))
+        self.assertEqual(per_table["pressure_thresholds.tsv"], (128, 128))
+        self.assertEqual(per_table["carry_editors.tsv"], (14, 14))
+        self.assertEqual(per_table["function_thresholds.tsv"], (520, 520))
+        self.assertEqual(per_table["function_blocks.tsv"], (400, 400))
+        self.assertEqual(per_table["store_collector_times.tsv"], (19, 19))
 
 
 if __name__ == "__main__":
