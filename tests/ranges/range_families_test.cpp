@@ -13,6 +13,7 @@
 #include "ranges/value_hooks.h"
 #include "values/test_support.h"
 #include "values/texts.h"
+#include "ranges/range_test_helpers.h"
 #include "values/value_fixture.h"
 
 namespace valuetest {
@@ -25,24 +26,6 @@ class RangeFamiliesTest : public ValueTest {
     ValueTest::TearDown();
   }
 };
-
-ValueId Id(const char* Name) {
-  ValueId Found = Value_FindIdByName(Name);
-  EXPECT_NE(Found, 0) << Name;
-  return Found;
-}
-
-ValueInfo Describe(ValueId Value, int32_t Candidate = 0, int32_t Level = 0, uint32_t Flags = 0) {
-  ValueInfo Info{};
-  Info.Stage = Level;
-  Info.Flags = Flags;
-  Value_GetInfo(Value, Value_FindDescriptor(Value), Candidate, &Info, 0);
-  return Info;
-}
-
-ValueInfo Describe(const char* Name, int32_t Candidate = 0, int32_t Level = 0, uint32_t Flags = 0) {
-  return Describe(Id(Name), Candidate, Level, Flags);
-}
 
 // One key press of the numeric editor at Level (Direction +1 or -1).
 int32_t Step(const char* Name, int32_t Value, int32_t Level, int32_t Direction) {

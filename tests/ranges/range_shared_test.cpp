@@ -8,6 +8,7 @@
 
 #include "ranges/range_contract.h"
 #include "values/test_support.h"
+#include "ranges/range_test_helpers.h"
 #include "values/value_fixture.h"
 
 namespace valuetest {
@@ -15,22 +16,10 @@ namespace {
 
 class RangeSharedTest : public ValueTest {};
 
-ValueId Id(const char* Name) {
-  ValueId Found = Value_FindIdByName(Name);
-  EXPECT_NE(Found, 0) << Name;
-  return Found;
+// The description at Level with Flags (candidate 0).
+ValueInfo DescribeAt(const char* Name, int32_t Level = 0, uint32_t Flags = 0) {
+  return Describe(Name, 0, Level, Flags);
 }
-
-ValueInfo Describe(const char* Name, int32_t Level = 0, uint32_t Flags = 0) {
-  ValueInfo Info{};
-  Info.Stage = Level;
-  Info.Flags = Flags;
-  ValueId Value = Id(Name);
-  Value_GetInfo(Value, Value_FindDescriptor(Value), 0, &Info, 0);
-  return Info;
-}
-
-void Set(const char* Name, int32_t Value) { Value_SetRawById(Id(Name), Value); }
 
 struct Static {
   const char* Name;
@@ -40,7 +29,7 @@ struct Static {
 
 void ExpectStatic(const Static& C) {
   for (uint32_t Flags : {0u, static_cast<uint32_t>(VALUE_INFO_STATIC_ONLY)}) {
-    ValueInfo Info = Describe(C.Name, 0, Flags);
+    ValueInfo Info = DescribeAt(C.Name, 0, Flags);
     EXPECT_EQ(Info.Kind, 136) << C.Name;
     EXPECT_EQ(Info.Min, C.Min) << C.Name;
     EXPECT_EQ(Info.NominalMin, C.Min) << C.Name;
@@ -54,10 +43,10 @@ void ExpectStatic(const Static& C) {
     EXPECT_EQ(Info.WrapAround, 0u) << C.Name;
     EXPECT_EQ(Info.HasNextStage, 0u) << C.Name;
   }
-  EXPECT_EQ(Describe(C.Name, 1).StageIncrement, C.Level1) << C.Name;
-  EXPECT_EQ(Describe(C.Name, 1).HasNextStage, 0u) << C.Name;
-  EXPECT_EQ(Describe(C.Name, 2).StageIncrement, 0) << C.Name;
-  EXPECT_EQ(Describe(C.Name, -1).StageIncrement, 0) << C.Name;
+  EXPECT_EQ(DescribeAt(C.Name, 1).StageIncrement, C.Level1) << C.Name;
+  EXPECT_EQ(DescribeAt(C.Name, 1).HasNextStage, 0u) << C.Name;
+  EXPECT_EQ(DescribeAt(C.Name, 2).StageIncrement, 0) << C.Name;
+  EXPECT_EQ(DescribeAt(C.Name, -1).StageIncrement, 0) << C.Name;
 }
 
 constexpr uint32_t Temp = QuantityKey_Temperature;
@@ -150,7 +139,7 @@ TEST_F(RangeSharedTest, BoundsByThePartner) {
   };
   for (const Bound& C : Cases) {
     Set(C.Partner, C.PartnerSetting);
-    ValueInfo Info = Describe(C.Name);
+    ValueInfo Info = DescribeAt(C.Name);
     EXPECT_EQ(Info.Min, C.Min) << C.Name << " " << C.PartnerSetting;
     EXPECT_EQ(Info.Max, C.Max) << C.Name << " " << C.PartnerSetting;
     EXPECT_EQ(Info.MinSourceId, C.MinFromPartner ? Id(C.Partner) : 0) << C.Name;
@@ -160,7 +149,7 @@ TEST_F(RangeSharedTest, BoundsByThePartner) {
     EXPECT_EQ(Info.NominalMin, C.NominalMin) << C.Name;
     EXPECT_EQ(Info.NominalMax, C.NominalMax) << C.Name;
     // The static description never looks at the partner.
-    ValueInfo Static = Describe(C.Name, 0, VALUE_INFO_STATIC_ONLY);
+    ValueInfo Static = DescribeAt(C.Name, 0, VALUE_INFO_STATIC_ONLY);
     EXPECT_EQ(Static.Min, C.NominalMin) << C.Name;
     EXPECT_EQ(Static.Max, C.NominalMax) << C.Name;
     EXPECT_EQ(Static.MinSourceId, 0) << C.Name;
@@ -170,8 +159,8 @@ TEST_F(RangeSharedTest, BoundsByThePartner) {
   // the degF ones.
   Set("Heizung_Heizkreis2_TVorlaufMax_C", 300);
   Set("Heizung_Heizkreis2_TVorlaufMax_F", 1500);
-  EXPECT_EQ(Describe("Heizung_Heizkreis2_TVorlaufMin_F").Max, 1480);
-  EXPECT_EQ(Describe("Heizung_Heizkreis2_TVorlaufMin_C").Max, 290);
+  EXPECT_EQ(DescribeAt("Heizung_Heizkreis2_TVorlaufMin_F").Max, 1480);
+  EXPECT_EQ(DescribeAt("Heizung_Heizkreis2_TVorlaufMin_C").Max, 290);
 }
 
 TEST_F(RangeSharedTest, EachPairBindsBack) {
@@ -199,25 +188,25 @@ TEST_F(RangeSharedTest, EachPairBindsBack) {
   for (const Pair& P : Pairs) {
     ValueId Lower = Id(P.Lower), Upper = Id(P.Upper);
     // Start both sides in their static ranges, the distance apart.
-    ValueInfo LowerStatic = Describe(P.Lower, 0, VALUE_INFO_STATIC_ONLY);
-    ValueInfo UpperStatic = Describe(P.Upper, 0, VALUE_INFO_STATIC_ONLY);
+    ValueInfo LowerStatic = DescribeAt(P.Lower, 0, VALUE_INFO_STATIC_ONLY);
+    ValueInfo UpperStatic = DescribeAt(P.Upper, 0, VALUE_INFO_STATIC_ONLY);
     int32_t Middle = (std::max(LowerStatic.Min, UpperStatic.Min) + std::min(LowerStatic.Max, UpperStatic.Max)) / 2;
     Middle -= (Middle - LowerStatic.Min) % LowerStatic.Step;
     Value_SetRawById(Lower, Middle);
     Value_SetRawById(Upper, Middle + P.Distance + UpperStatic.Step);
-    EXPECT_EQ(Describe(P.Lower).Max, Value_GetById(Upper) - P.Distance) << P.Lower;
-    EXPECT_EQ(Describe(P.Lower).MaxSourceId, Upper) << P.Lower;
-    EXPECT_EQ(Describe(P.Upper).Min, Value_GetById(Lower) + P.Distance) << P.Upper;
-    EXPECT_EQ(Describe(P.Upper).MinSourceId, Lower) << P.Upper;
+    EXPECT_EQ(DescribeAt(P.Lower).Max, Value_GetById(Upper) - P.Distance) << P.Lower;
+    EXPECT_EQ(DescribeAt(P.Lower).MaxSourceId, Upper) << P.Lower;
+    EXPECT_EQ(DescribeAt(P.Upper).Min, Value_GetById(Lower) + P.Distance) << P.Upper;
+    EXPECT_EQ(DescribeAt(P.Upper).MinSourceId, Lower) << P.Upper;
     // Raising the lower side as far as its editor lets it never crosses.
     for (int Press = 0; Press < 100; ++Press) {
-      int32_t Next = Value_GetById(Lower) + Describe(P.Lower).StageIncrement;
+      int32_t Next = Value_GetById(Lower) + DescribeAt(P.Lower).StageIncrement;
       Value_SetRawById(Lower, Next);
       Value_ClampById(Lower, 1);
     }
     EXPECT_EQ(Value_GetById(Lower), Value_GetById(Upper) - P.Distance) << P.Lower;
     for (int Press = 0; Press < 100; ++Press) {
-      int32_t Next = Value_GetById(Upper) - Describe(P.Upper).StageIncrement;
+      int32_t Next = Value_GetById(Upper) - DescribeAt(P.Upper).StageIncrement;
       Value_SetRawById(Upper, Next);
       Value_ClampById(Upper, 1);
     }
@@ -229,7 +218,7 @@ TEST_F(RangeSharedTest, CrossedLimitsLeaveTheValueAsItIs) {
   // The switch-on temperature at its minimum 40: the switch-off maximum 30
   // lies below its minimum 40, and the record says so.
   Set("Solar_Urlaubsfunktion_Ueberwaermeabfuhr_TEin_C", 40);
-  ValueInfo Info = Describe("Solar_Urlaubsfunktion_Ueberwaermeabfuhr_TAus_C");
+  ValueInfo Info = DescribeAt("Solar_Urlaubsfunktion_Ueberwaermeabfuhr_TAus_C");
   EXPECT_EQ(Info.Min, 40);
   EXPECT_EQ(Info.Max, 30);
   // Clamping and snapping change nothing and end.
@@ -243,11 +232,11 @@ TEST_F(RangeSharedTest, CrossedLimitsLeaveTheValueAsItIs) {
   // The after-cooling thresholds: a switch-on threshold at its minimum -150
   // leaves the switch-off threshold with the maximum -160 below -140.
   Set("Heizung_Heizkreis1_Nachkuehlung_TEin_C", -150);
-  Info = Describe("Heizung_Heizkreis1_Nachkuehlung_TAus_C");
+  Info = DescribeAt("Heizung_Heizkreis1_Nachkuehlung_TAus_C");
   EXPECT_EQ(Info.Min, -140);
   EXPECT_EQ(Info.Max, -160);
-  EXPECT_EQ(Describe("Heizung_Heizkreis1_Nachkuehlung_TEin_C", 0, VALUE_INFO_STATIC_ONLY).Min, -150);
-  EXPECT_EQ(Describe("Heizung_Heizkreis1_Nachkuehlung_TEin_C", 0, VALUE_INFO_STATIC_ONLY).Max, 440);
+  EXPECT_EQ(DescribeAt("Heizung_Heizkreis1_Nachkuehlung_TEin_C", 0, VALUE_INFO_STATIC_ONLY).Min, -150);
+  EXPECT_EQ(DescribeAt("Heizung_Heizkreis1_Nachkuehlung_TEin_C", 0, VALUE_INFO_STATIC_ONLY).Max, 440);
   ValueId Ausk = Id("Heizung_Heizkreis1_Nachkuehlung_TAus_C");
   Value_SetRawById(Ausk, 0);
   Value_ClampById(Ausk, 1);
@@ -258,9 +247,9 @@ TEST_F(RangeSharedTest, APartnerPlusItsOffsetNeverOverflows) {
   // The widest partners are 16-bit; even at their extremes the bound is the
   // plain sum, and the sum saturates at the 32-bit limits.
   Set("Heizung_Heizkreis1_TVorlaufMin_C", 32767);
-  EXPECT_EQ(Describe("Heizung_Heizkreis1_TVorlaufMax_C").Min, 32777);
+  EXPECT_EQ(DescribeAt("Heizung_Heizkreis1_TVorlaufMax_C").Min, 32777);
   Set("Heizung_Heizkreis1_TVorlaufMax_C", -32768);
-  EXPECT_EQ(Describe("Heizung_Heizkreis1_TVorlaufMin_C").Max, -32778);
+  EXPECT_EQ(DescribeAt("Heizung_Heizkreis1_TVorlaufMin_C").Max, -32778);
   EXPECT_EQ(Range_AddOffset(INT32_MAX, 100), INT32_MAX);
   EXPECT_EQ(Range_AddOffset(INT32_MIN, -100), INT32_MIN);
 }

@@ -11,29 +11,13 @@
 #include "ranges/range_contract.h"
 #include "ranges/value_callbacks.h"
 #include "values/test_support.h"
+#include "ranges/range_test_helpers.h"
 #include "values/value_fixture.h"
 
 namespace valuetest {
 namespace {
 
 class RangeThresholdsTest : public ValueTest {};
-
-ValueId Id(const char* Name) {
-  ValueId Found = Value_FindIdByName(Name);
-  EXPECT_NE(Found, 0) << Name;
-  return Found;
-}
-
-ValueInfo Describe(const char* Name, int32_t Candidate = 0, int32_t Level = 0, uint32_t Flags = 0) {
-  ValueInfo Info{};
-  Info.Stage = Level;
-  Info.Flags = Flags;
-  ValueId Value = Id(Name);
-  Value_GetInfo(Value, Value_FindDescriptor(Value), Candidate, &Info, 0);
-  return Info;
-}
-
-void Set(const char* Name, int32_t Value) { Value_SetRawById(Id(Name), Value); }
 
 // The described limits and which neighbour moved each (nullptr: none).
 struct Expect {

@@ -29,7 +29,8 @@ _ENTRY = re.compile(r"`?(?P<name>[A-Za-z_][A-Za-z0-9_#]*)`?(?:\s*\((?P<inst>[^)]
 RULE_ORDER = ("describe", "alias", "type")
 
 
-def _numbers(text: str) -> list:
+def numbers(text: str) -> list:
+    """The numbers of an instance list: 1..7, 1,5 or 1..15,21..24."""
     out = []
     for part in text.split(","):
         m = re.fullmatch(r"\s*(\d+)(?:\.\.(\d+))?\s*", part)
@@ -75,8 +76,8 @@ def expand_family(entry: str) -> list:
         raise ValueError(f"'{entry}': {holes} '#' but {len(groups)} instance lists")
     names = [name]
     for group in groups:
-        numbers = _numbers(group)
-        names = [n.replace("#", str(k), 1) for n in names for k in numbers]
+        found = numbers(group)
+        names = [n.replace("#", str(k), 1) for n in names for k in found]
     return names
 
 

@@ -107,20 +107,6 @@ def _int_list(text: str, what: str) -> list:
     return [_int(part, what) for part in text.split(",")]
 
 
-def _numbers(text: str) -> list:
-    numbers = []
-    for part in text.split(","):
-        m = re.fullmatch(r"(\d+)(?:\.\.(\d+))?", part.strip())
-        if not m:
-            raise ValueError(f"bad instance list '{text}'")
-        first = int(m.group(1))
-        last = int(m.group(2)) if m.group(2) else first
-        if last < first:
-            raise ValueError(f"empty instance range '{part}'")
-        numbers.extend(range(first, last + 1))
-    return numbers
-
-
 def load_kinds(data_dir: str) -> dict:
     path = os.path.join(data_dir, KIND_FILE)
     kinds, errors = {}, []
@@ -165,7 +151,7 @@ def _parse_row(cells: list, where: str) -> list:
     if not _NAME.fullmatch(name):
         raise ValueError(f"bad callback name '{name}'")
     instances = _cell(cells, "instances")
-    numbers = [None] if instances == "-" else _numbers(instances)
+    numbers = [None] if instances == "-" else members.numbers(instances)
     if (numbers != [None]) != ("#" in name):
         raise ValueError("a name with '#' needs instances, and instances need a '#' in the name")
     out = []
