@@ -103,3 +103,62 @@ int32_t Range_AddOffset(int32_t Value, int32_t Offset) {
   if (Sum < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(Sum);
 }
+
+namespace {
+
+ValueInfo DescribeAt(ValueId Id, int32_t Candidate, int32_t Level) {
+  ValueInfo Info;
+  ValueInfo_Clear(&Info);
+  Info.Stage = Level;
+  Value_GetInfo(Id, Value_FindDescriptor(Id), Candidate, &Info, 1);
+  return Info;
+}
+
+// Whole increments that bring Candidate up to at least Min (Below) or down
+// to at most Max.
+int64_t BackInside(int64_t Candidate, int64_t Limit, int64_t Increment, bool Below) {
+  int64_t Gap = Below ? Limit - Candidate : Candidate - Limit;
+  int64_t Steps = (Gap + Increment - 1) / Increment;
+  return Below ? Candidate + Steps * Increment : Candidate - Steps * Increment;
+}
+
+}  // namespace
+
+int32_t Range_Step(ValueId Id, int32_t Value, int32_t Level, int32_t Direction) {
+  constexpr int Tries = 1000;
+  ValueInfo Info = DescribeAt(Id, Value, Level);
+  int64_t Increment = Info.StageIncrement;
+  if (Increment <= 0 || Direction == 0) return Value;
+  int64_t Sign = Direction > 0 ? 1 : -1;
+  int64_t Candidate = static_cast<int64_t>(Value) + Sign * Increment;
+  if (Info.HasNextStage && Level > 0) {
+    int64_t Coarser = DescribeAt(Id, Value, Level - 1).StageIncrement;
+    if (Coarser > 0) Candidate = (Value - Value % Coarser) + Candidate % Coarser;
+  }
+  bool PassedBlocked = false;
+  for (int Try = 0; Try < Tries; ++Try) {
+    if (Info.Min > Info.Max) return Value;
+    // A wrap moves by the whole cycle: up to the last grid point and one step
+    // on (a time of day on a half-hour grid goes from 0:00 back to 23:30,
+    // not to 23:01).
+    int64_t Span = static_cast<int64_t>(Info.Max) - Info.Min + (Info.Step > 0 ? Info.Step : 1);
+    if (Candidate < Info.Min || Candidate > Info.Max) {
+      bool Below = Candidate < Info.Min;
+      if (Info.WrapAround) {
+        Candidate += Below ? Span : -Span;
+        if (Candidate < Info.Min || Candidate > Info.Max) Candidate = Below ? Info.Max : Info.Min;
+      } else {
+        // Turning back onto the blocked candidates just passed would never end.
+        if (PassedBlocked) return Value;
+        Candidate = BackInside(Candidate, Below ? Info.Min : Info.Max, Increment, Below);
+        if (Candidate < Info.Min || Candidate > Info.Max) return Value;
+      }
+    }
+    ValueInfo Probe = DescribeAt(Id, static_cast<int32_t>(Candidate), Level);
+    if (Probe.CandidateBlocked <= 0) return static_cast<int32_t>(Candidate);
+    PassedBlocked = true;
+    Info = Probe;
+    Candidate += Sign * Increment;
+  }
+  return Value;
+}

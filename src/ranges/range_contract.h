@@ -100,6 +100,16 @@ void Range_DescribeKind(uint16_t Kind, ValueInfo* Info);
 // The kind table entry (Defined 0 for a kind that does not exist).
 const RangeKind& Range_GetKind(uint16_t Kind);
 
+// One key press of the numeric editor on Value at Level (Direction +1 or -1):
+// the candidate moves by the level's increment (within the coarser position
+// where the level does not carry), is brought back into the limits by
+// wrapping (by the whole cycle: the range and one step, so that a value
+// stays on its grid) or by whole increments, and passes over blocked
+// candidates in the same direction. The value stays as it is when the level does not exist,
+// when the limits cross, and when the only candidates left are blocked ones
+// at a limit (the search would turn back onto them for ever).
+int32_t Range_Step(ValueId Id, int32_t Value, int32_t Level, int32_t Direction);
+
 // A sibling's current setting as a bound reads it: its variable by its own
 // width and signedness (a bit as 0 or 1), never through a unit alias.
 int32_t Range_ReadSibling(ValueId Sibling);

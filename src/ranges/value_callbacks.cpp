@@ -306,3 +306,40 @@ int32_t HeizungWf_IsThBwErwaermungActive() {
   }
   return 0;
 }
+
+namespace {
+
+constexpr int32_t FirstDigitalFlowInput = 23;
+constexpr int32_t LastDigitalFlowInput = 24;
+// Types above this one are sensors of which one alone may be connected.
+constexpr int32_t LastSharedDigitalType = 1;
+constexpr int32_t DigitalTypeWithRange = 1;
+
+// The number (23 or 24) of the digital flow input whose type Id is; 0 none.
+int32_t DigitalFlowInputOf(ValueId Id) {
+  for (int32_t Number = FirstDigitalFlowInput; Number <= LastDigitalFlowInput; ++Number) {
+    if (Id == Value_IdOf(Number, SensorGrundfosDigitalWert::Type)) return Number;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Menu_SperreBelegtenSensortyp(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Wertebereich_SensorDigitalTyp(Id, Candidate, Info);
+  int32_t Number = DigitalFlowInputOf(Id);
+  if (Number == 0 || Candidate <= LastSharedDigitalType) return;
+  int32_t Other = Number == FirstDigitalFlowInput ? LastDigitalFlowInput : FirstDigitalFlowInput;
+  if (Range_ReadSibling(Value_IdOf(Other, SensorGrundfosDigitalWert::Type)) == Candidate) {
+    Info->CandidateBlocked = 1;
+  }
+}
+
+void Value_OnChangeGrundfosTyp(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
+                               uint32_t NewValue) {
+  (void)Descriptor;
+  (void)OldValue;
+  int32_t Number = DigitalFlowInputOf(Id);
+  if (Number == 0 || static_cast<int32_t>(NewValue) != DigitalTypeWithRange) return;
+  Value_ClampById(Value_IdOf(Number, SensorGrundfosDigitalWert::FlowRange), 1);
+}

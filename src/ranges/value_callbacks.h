@@ -31,6 +31,15 @@ void ValueInfo_DescribeHeizkreisBetriebsart(ValueId Id, int32_t Candidate, Value
 // when the functions linked to the input read something it cannot give.
 void ValueInfo_DescribeSensorTyp(ValueId Id, int32_t Candidate, ValueInfo* Info);
 
+// The type of a digital flow input (SensorGrundfosDigital_Regler_S23_Type,
+// _S24_Type, 0..3): a type above 1 that the other input already has is
+// blocked, since only one such sensor may be connected.
+void Menu_SperreBelegtenSensortyp(ValueId Id, int32_t Candidate, ValueInfo* Info);
+// Change routine of those types: a change to type 1 brings the input's
+// measuring range onto its grid and into its limits.
+void Value_OnChangeGrundfosTyp(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
+                               uint32_t NewValue);
+
 // Heizung_Heizkreis#_Kuehlung_Kuehlsystem_TVorlauf (alias, _C, _F): at least
 // the circuit's cooling flow minimum + 1 K, unless the circuit's cooling
 // system option is set.

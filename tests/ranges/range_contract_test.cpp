@@ -295,14 +295,21 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
     int32_t Min, Max;
     uint16_t Selector;
   } Cases[] = {
-      {AutoSommerWinterzeit, 39, 0, 1, 0},      // a switch
-      {RelaisR1MinDrehzahl, 136, -128, 127, 0},  // the type's whole range
-      {NetzwerkVossaUpdateState, 136, 0, 255, 0},
-      {SensorS1OffsetK, 136, -32768, 32767, 0},
+      // Values whose family has no description here yet: the type's whole range.
+      {Value_FindIdByName("Anlage_Wf1_Aktiviert_SensorSchalter_Nr"), 136, -128, 127, 0},
+      {Value_FindIdByName("Anlage_WTUmwaelzpumpe_ARelais_OutputValue"), 136, 0, 255, 0},
+      {Value_FindIdByName("Anlage_Wf1_Bezugsrelais1_Nr"), 136, -32768, 32767, 0},
       {Bedienercode, 136, 0, 9999, 0},  // four digits, a range of its own
       {Rc1Bestueckung1, 136, 0, 65535, 0},
-      {SystemdatumUndZeit, 136, INT32_MIN, INT32_MAX, 0},
-      {Modul1, 0, 0, 0, 0},
+      {Value_FindIdByName("Anlage_Wf1_Funktionsblock_Status_Mindestausschaltzeit_dtCountdown"), 136, INT32_MIN,
+       INT32_MAX, 0},
+      // Values whose family has its description: that, not the type's.
+      {AutoSommerWinterzeit, 39, 0, 1, 0},  // a switch
+      {RelaisR1MinDrehzahl, 136, 20, 100, 0},
+      {NetzwerkVossaUpdateState, 134, 0, 3, 0},
+      {Bedienercode, 136, 0, 9999, 0},
+      {SystemdatumUndZeit, 267, 0, 0, 0},
+      {Modul1, 132, 0, 0, 0},
   };
   for (const Case& C : Cases) {
     ValueInfo Info{};

@@ -2,7 +2,9 @@
 instance families, resolves siblings, and the value generator binds every
 value to its range callback or to the default of its type."""
 
+import copy
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -12,13 +14,15 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import rangegen  # noqa: E402
-from rangelist import RangeListError, load_kinds, load_ranges  # noqa: E402
+from rangelist import RangeListError, load_kinds, load_ranges, members, table_expectations  # noqa: E402
+from rangelist.emit import figures, resolve_ids  # noqa: E402
 from valuelist import Build, ValueListError  # noqa: E402
 from valuelist.emit import Table, bind_callback  # noqa: E402
 
 from test_valuegen import GOOD, STORE  # noqa: E402
 
-HEADER = "name\tinstances\tkind\tbase\tquantity\tstep\tincrements\tmin\tmax\twrap\tcarry_free\ton_change\tbounds\tafter\n"
+HEADER = ("name\tinstances\tkind\tbase\tquantity\tstep\tincrements\tmin\tmax\twrap\tcarry_free\ton_change\tbounds"
+          "\tafter\tlabel\tvalues\texpect\n")
 
 
 def kinds_text(overrides=None):
@@ -147,6 +151,215 @@ class BindingTest(RangeFixture):
         with self.assertRaises(ValueListError) as caught:
             self.bindings(self.CALLBACKS + "default-describe\tgroup\tFehlt\n")
         self.assertIn("Fehlt does not exist", "\n".join(caught.exception.messages))
+
+
+def served(values="-", expect="-", label="-"):
+    """The trailing columns of a row: label, values, expect."""
+    return ["-"] * 11 + [label, values, expect]
+
+
+class MembersTest(RangeFixture):
+    """The values column: which values a callback serves, and the figures."""
+
+    def assign(self, rows):
+        build = Build(self.values)
+        return members.assign(self.table(rows), build.values)
+
+    def test_families_expand_in_the_tables_notation(self):
+        cases = [
+            ("Geraet#_Grenze_C (1..3)", ["Geraet1_Grenze_C", "Geraet2_Grenze_C", "Geraet3_Grenze_C"]),
+            ("Geraet#_Grenze_C (1,3)", ["Geraet1_Grenze_C", "Geraet3_Grenze_C"]),
+            ("`Sprache`", ["Sprache"]),
+            ("Modul#_S# (1..2; 5,7)", ["Modul1_S5", "Modul1_S7", "Modul2_S5", "Modul2_S7"]),
+        ]
+        for entry, names in cases:
+            with self.subTest(entry=entry):
+                self.assertEqual(members.expand_family(entry), names)
+        self.assertEqual(members.split_entries("A (1..15,21..24), B (1..5; 1..6), `C`"),
+                         ["A (1..15,21..24)", "B (1..5; 1..6)", "`C`"])
+        with self.assertRaises(ValueError):
+            members.expand_family("Modul#_S# (1..2)")  # two '#', one list
+
+    def test_families_win_over_rules_and_rules_keep_their_order(self):
+        owner = self.assign([
+            ["Zahl", "-", "136"] + served("Geraet#_Alter (2), describe:Wertebereich_Nichts"),
+            ["Alter", "-", "136"] + served("type:i8"),
+            ["Temperatur", "-", "39"] + served("alias:temp, type:bit"),
+            ["Kopie", "-", "136"] + served("Geraet#_Grenze_C (1..3)"),
+        ])
+        self.assertEqual(owner["Geraet2_Alter"], "Zahl")      # its family
+        self.assertEqual(owner["Geraet1_Alter"], "Alter")     # the rule takes the others
+        self.assertEqual(owner["Geraet1_Grenze"], "Temperatur")  # a rule
+        self.assertEqual(owner["Einheiten"], "Temperatur")
+        self.assertEqual(owner["Geraet3_Grenze_C"], "Kopie")
+        self.assertNotIn("Sprache", owner)  # nothing names it: it keeps the list's callback
+
+    def test_per_instance_rows_serve_their_own_instance(self):
+        owner = self.assign([["Grenze#", "1..3", "136"] + served("Geraet#_Grenze_C")])
+        self.assertEqual(owner["Geraet2_Grenze_C"], "Grenze2")
+
+    def test_faults(self):
+        cases = [
+            ([["A", "-", "39"] + served("Geraet#_Fehlt (1..3)")], "no value of the list is named by"),
+            ([["A", "-", "39"] + served("Sprache"), ["B", "-", "39"] + served("Sprache")],
+             "Sprache also belongs to A"),
+            ([["A", "-", "39"] + served("type:i8"), ["B", "-", "39"] + served("type:i8")],
+             "which A claims too"),
+        ]
+        for rows, fragment in cases:
+            with self.subTest(fragment=fragment):
+                with self.assertRaises(RangeListError) as caught:
+                    self.assign(rows)
+                self.assertIn(fragment, "\n".join(caught.exception.messages))
+        with self.assertRaises(RangeListError) as caught:
+            self.table([["A", "-", "39"] + served("Geraet# (1..2; 1..3)")])
+        self.assertIn("2 instance lists", "\n".join(caught.exception.messages))
+
+    def test_a_family_the_list_lacks_is_marked_and_reported(self):
+        rows = [["A", "-", "39"] + served("?Geraet#_Fehlt (1..3), Sprache", "2")]
+        owner = self.assign(rows)
+        self.assertEqual(owner, {"Sprache": "A"})
+        lines, faults = figures(self.table(rows), owner, {})
+        self.assertEqual(faults, [])
+        self.assertTrue(any("the value list lacks Geraet#_Fehlt (1..3)" in line for line in lines))
+        self.assertTrue(any("1 values, expected 2" in line for line in lines))
+
+    def test_figures_hold_the_tables_count_of_callbacks(self):
+        self.write(self.ranges, "table.tsv", "#! callbacks=2 values=3\n" + HEADER +
+                   "A#\t1..3\t39\n")
+        ranges = load_ranges(self.ranges, load_kinds(self.ranges))
+        lines, faults = figures(ranges, {}, table_expectations(self.ranges))
+        self.assertEqual(faults, ["data/ranges/table.tsv: 3 callbacks, the table states 2"])
+        self.assertEqual(lines[0], "table.tsv: 3 callbacks (expected 2), 0 values (expected 3)")
+        out = os.path.join(self.dir, "out")
+        self.assertEqual(rangegen.main(["--data", self.ranges, "--values", self.values, "--out", out,
+                                        "--quiet"]), 1)
+        self.write(self.ranges, "table.tsv", "#! callbacks=two\n" + HEADER)
+        with self.assertRaises(RangeListError):
+            table_expectations(self.ranges)
+
+    def test_the_table_binds_the_values_it_serves(self):
+        self.table([["Wertebereich_Sprache", "-", "39"] + served("Sprache", "1", "Urlaubstage")])
+        build = Build(self.values, self.ranges)
+        bound = build.bound_callbacks()
+        by_name = {v.name: v for v in build.values}
+        self.assertEqual(bind_callback(by_name["Sprache"], bound, "describe"), "Wertebereich_Sprache")
+        out = os.path.join(self.dir, "out")
+        self.assertEqual(rangegen.main(["--data", self.ranges, "--values", self.values, "--out", out,
+                                        "--quiet"]), 0)
+        with open(os.path.join(out, "ranges_gen.cpp")) as f:
+            text = f.read()
+        self.assertIn('#include "values/texts.h"', text)
+        self.assertIn("&Txt_Urlaubstage", text)
+        self.assertIn("RANGE_SET_LABEL", text)
+
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+class RealTablesTest(unittest.TestCase):
+    """The range tables of the controller against its value list."""
+
+    # The one pair kept with two offsets: the function block's target
+    # difference is raised to the switch-off difference + 1 K (2 degR), the
+    # switch-off difference lowered only to the target - 0.5 K (1 degR).
+    UNEQUAL_PAIRS = re.compile(r"Anlage_Wf\d+_Funktionsblock_dT(Soll|Aus)_[KR]")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.data = os.path.join(ROOT, "data", "ranges")
+        cls.values = Build(os.path.join(ROOT, "data", "values")).values
+        cls.ranges = load_ranges(cls.data, load_kinds(cls.data))
+        cls.owner = members.assign(cls.ranges, cls.values)
+
+    def test_every_sibling_resolves_with_the_type_the_table_names(self):
+        resolve_ids(self.ranges, {v.name: v.id for v in self.values},
+                    {v.name: v.vtype.spelling for v in self.values})
+        stated = [b for r in self.ranges for b in r.bounds if b.read_as]
+        self.assertGreater(len(stated), 200)
+
+    def test_a_wrong_sibling_type_fails(self):
+        r = next(r for r in self.ranges if r.name == "Wertebereich_Solar_Sp1_dTein_K")
+        wrong = copy.deepcopy(r)
+        wrong.bounds[0].read_as = "i16"  # the K copy of a store's switch-off difference is u8
+        with self.assertRaises(RangeListError) as caught:
+            resolve_ids([wrong], {v.name: v.id for v in self.values},
+                        {v.name: v.vtype.spelling for v in self.values})
+        self.assertIn("Solar_Sp1_dTaus_K is u8 in the value list, the table reads it as i16",
+                      "\n".join(caught.exception.messages))
+
+    def test_each_bound_pair_binds_back_by_the_same_offset(self):
+        by_name = {r.name: r for r in self.ranges}
+        served = {}
+        for value, callback in self.owner.items():
+            served.setdefault(callback, []).append(value)
+        pairs, unequal = 0, 0
+        for r in self.ranges:
+            for b in r.bounds:
+                if b.action == "block":
+                    continue
+                for value in served.get(r.name, []):
+                    partner = by_name.get(self.owner.get(b.sibling, ""))
+                    with self.subTest(value=value, sibling=b.sibling):
+                        self.assertIsNotNone(partner, f"{b.sibling} has no range of its family")
+                        self.assertNotEqual(partner.table, "defaults.tsv")
+                        back = "min" if b.action == "max" else "max"
+                        mates = [p for p in partner.bounds if p.action == back and p.sibling == value]
+                        self.assertEqual(len(mates), 1, f"{b.sibling} does not bind {value} back")
+                        if mates[0].offset != -b.offset:
+                            self.assertRegex(value, self.UNEQUAL_PAIRS)
+                            unequal += 1
+                    pairs += 1
+        self.assertGreater(pairs, 1000)
+        self.assertEqual(unequal, 64)  # 16 slots, K and R, both sides
+
+    # The value-list describe names whose values still take their type's
+    # default: callbacks of the controller core that narrow by the configured
+    # objects (sensor, relay and output numbers, masks, priority ranks, dates,
+    # counters), which no range table describes.
+    AWAITING_HAND_WRITTEN = re.compile(
+        r"Wertebereich_(Sensor\w*Nr|AusgangsReferenz|Systemdatum|Dauer|Zaehler|Solar_Wf_Bezugsrelais1_Nr|"
+        r"Solar(Sp)?Vorrang|RcBestueckung|Prozent|(Bereitschaft|Kollektorkuehlung)TKolMax_|\w*Maske|"
+        r"Heizung_Heizkreis\d_Kuehlung_(Kuehlsystem_TVorlauf|TVorlaufMin)_[CF]|EinstrahlungOffset|"
+        r"Solar_SystemId|Funktionskontrolle_Fehlercode|Solar_Wf\d+_Volumenstromueberwachung_Status_Gesperrt|"
+        r"Wmz\d_Impulszaehler_Sensor1_Nr|Block)")
+
+    def test_no_value_is_left_on_a_default_its_family_does_not_name(self):
+        build = Build(os.path.join(ROOT, "data", "values"), self.data, os.path.join(ROOT, "data", "formats"))
+        bound = build.bound_callbacks()
+        defaults = {name for name, _ in bound["defaults"]["describe"].values()}
+        left = [v for v in build.values if bind_callback(v, bound, "describe") in defaults]
+        for v in left:
+            with self.subTest(value=v.name):
+                self.assertNotIn(v.name, self.owner)
+                self.assertRegex(v.describe, self.AWAITING_HAND_WRITTEN)
+        self.assertEqual(len(left), 1397)
+
+    def test_figures_of_the_tables_hold(self):
+        lines, faults = figures(self.ranges, self.owner, table_expectations(self.data))
+        self.assertEqual(faults, [])
+        served = {}
+        for callback in self.owner.values():
+            served[callback] = served.get(callback, 0) + 1
+        per_table = {}
+        for r in self.ranges:
+            callbacks, values = per_table.get(r.table, (0, 0))
+            per_table[r.table] = (callbacks + 1, values + served.get(r.name, 0))
+        self.assertEqual(per_table["change_routines.tsv"][0], 56)
+        self.assertEqual(per_table["kind_blocks.tsv"][0], 257)
+        self.assertEqual(per_table["times.tsv"], (18, 205))
+        self.assertEqual(per_table["collector_emergency.tsv"], (6, 6))
+        self.assertEqual(per_table["plain_numbers.tsv"][1], 1291)  # the list lacks Wsu0_Ttl
+        self.assertEqual(per_table["shared_temperatures.tsv"][1], 1031)
+        self.assertEqual(per_table["shared_differences.tsv"][1], 646)
+        self.assertEqual(per_table["shared_numbers.tsv"], (21, 218))
+        self.assertEqual(per_table["sibling_bounds.tsv"], (210, 222))
+        self.assertEqual(per_table["speeds_and_disinfection.tsv"], (126, 126))
+        self.assertEqual(per_table["pressure_thresholds.tsv"], (128, 128))
+        self.assertEqual(per_table["carry_editors.tsv"], (14, 14))
+        self.assertEqual(per_table["function_thresholds.tsv"], (520, 520))
+        self.assertEqual(per_table["function_blocks.tsv"], (400, 400))
+        self.assertEqual(per_table["store_collector_times.tsv"], (19, 19))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@ in data/ranges, read, checked and written as C++."""
 
 from __future__ import annotations
 
-from .parse import KIND_FILE, RangeListError, load_kinds, load_ranges, range_names
+from .parse import (KIND_FILE, RangeListError, load_kinds, load_ranges, range_assignments,
+                    range_names, table_expectations)
 
-__all__ = ["KIND_FILE", "RangeListError", "load_kinds", "load_ranges", "range_names"]
+__all__ = ["KIND_FILE", "RangeListError", "load_kinds", "load_ranges", "range_assignments", "range_names",
+           "table_expectations"]

@@ -56,6 +56,8 @@ def _description(index: int, r, ids: dict) -> tuple:
         sets.append("RANGE_SET_WRAP")
     if r.carry_free:
         sets.append("RANGE_SET_CARRY_FREE")
+    if r.label:
+        sets.append("RANGE_SET_LABEL")
     if r.on_change:
         sets.append("RANGE_SET_ON_CHANGE")
     bounds = "nullptr"
@@ -81,7 +83,7 @@ def _description(index: int, r, ids: dict) -> tuple:
         str(r.max[0] if r.max else 0),
         str(r.max[1] if len(r.max) > 1 else 0),
         f"0x{carry:X}",
-        "nullptr",
+        f"&Txt_{r.label}" if r.label else "nullptr",
         r.on_change or "nullptr",
         bounds,
         str(len(r.bounds)),
@@ -90,8 +92,9 @@ def _description(index: int, r, ids: dict) -> tuple:
     return helpers, "{" + ", ".join(fields) + "}"
 
 
-def resolve_ids(ranges: list, ids_by_name: dict) -> dict:
-    """The ids of every sibling and condition the ranges name."""
+def resolve_ids(ranges: list, ids_by_name: dict, types_by_name: dict | None = None) -> dict:
+    """The ids of every sibling and condition the ranges name; a sibling whose
+    type the table states must have that type in the value list."""
     ids, errors = {}, []
     for r in ranges:
         for b in r.bounds:
@@ -102,6 +105,12 @@ def resolve_ids(ranges: list, ids_by_name: dict) -> dict:
                     errors.append(f"{r.where}: {r.name}: no value is named {name}")
                 else:
                     ids[name] = ids_by_name[name]
+            if b.read_as and types_by_name is not None and b.sibling in types_by_name:
+                spelling = types_by_name[b.sibling]
+                actual = "bit" if spelling.startswith("bit") else spelling
+                if actual != b.read_as:
+                    errors.append(f"{r.where}: {r.name}: the sibling {b.sibling} is {spelling} in the "
+                                  f"value list, the table reads it as {b.read_as}")
     if errors:
         raise RangeListError(errors)
     return ids
@@ -109,7 +118,10 @@ def resolve_ids(ranges: list, ids_by_name: dict) -> dict:
 
 def emit(kinds: dict, ranges: list, ids: dict, out_dir: str):
     os.makedirs(out_dir, exist_ok=True)
-    lines = [BANNER, '#include "ranges/range_contract.h"', ""]
+    lines = [BANNER, '#include "ranges/range_contract.h"']
+    if any(r.label for r in ranges):
+        lines.append('#include "values/texts.h"')
+    lines.append("")
     bases = sorted({r.base for r in ranges if r.base} | {r.after for r in ranges if r.after})
     changes = sorted({r.on_change for r in ranges if r.on_change})
     if bases or changes:
@@ -143,3 +155,48 @@ def emit(kinds: dict, ranges: list, ids: dict, out_dir: str):
                      f"Range_Describe(&Ranges[{index}], Id, Candidate, Info); }}")
     with open(os.path.join(out_dir, "ranges_gen.cpp"), "w", encoding="ascii") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def figures(ranges: list, assigned: dict, expectations: dict) -> tuple:
+    """(report lines, faults): per table the callbacks and the values they
+    serve beside the figures of its '#!' line, and each row whose count of
+    values differs from its `expect`. A table with another number of
+    callbacks than it states is a fault; differing numbers of values are
+    reported (they follow the value list)."""
+    served = {}
+    for name in assigned.values():
+        served[name] = served.get(name, 0) + 1
+    lines, faults = [], []
+    tables = {}
+    for r in ranges:
+        tables.setdefault(r.table, []).append(r)
+    for table in sorted(tables):
+        rs = tables[table]
+        want = expectations.get(table, {})
+        count = len(rs)
+        values = sum(served.get(r.name, 0) for r in rs)
+        line = f"{table}: {count} callbacks"
+        if "callbacks" in want:
+            line += f" (expected {want['callbacks']})"
+            if want["callbacks"] != count:
+                faults.append(f"data/ranges/{table}: {count} callbacks, the table states "
+                              f"{want['callbacks']}")
+        line += f", {values} values"
+        if "values" in want:
+            line += f" (expected {want['values']})"
+        lines.append(line)
+        rows = {}
+        for r in rs:
+            if r.expect is not None:
+                got, expect = rows.get(r.row, (0, r.expect))
+                rows[r.row] = (got + served.get(r.name, 0), expect)
+        for row, (got, expect) in rows.items():
+            if got != expect:
+                lines.append(f"  {row}: {got} values, expected {expect}")
+            if got == 0 and expect:
+                pass
+    for r in ranges:
+        for entry, names in r.families:
+            if entry.startswith("?"):
+                lines.append(f"  {r.where}: {r.name}: the value list lacks {entry[1:]}")
+    return lines, faults

@@ -8,11 +8,13 @@ import os
 import re
 from dataclasses import dataclass, field
 
+from . import members
+
 KIND_FILE = "kinds.tsv"
 LAST_KIND = 299
 
 RANGE_COLUMNS = ["name", "instances", "kind", "base", "quantity", "step", "increments", "min", "max",
-                 "wrap", "carry_free", "on_change", "bounds", "after"]
+                 "wrap", "carry_free", "on_change", "bounds", "after", "label", "values", "expect"]
 
 # The quantities a row may name; their keys are the QuantityKey_ constants of
 # ranges/range_contract.h, which the generated code names.
@@ -21,7 +23,7 @@ QUANTITIES = ("Temperature", "TemperatureDifference", "Flow", "Pressure", "Irrad
 _NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_#]*")
 _BOUND = re.compile(r"(?:(?P<cond>[A-Za-z_][A-Za-z0-9_#]*)\?)?"
                     r"(?P<what>min>=|max<=|block=)(?P<sibling>[A-Za-z_][A-Za-z0-9_#]*)"
-                    r"(?P<offset>[+-]\d+)?")
+                    r"(?P<offset>[+-]\d+)?(?::(?P<type>[iu](?:8|16|32)|bit))?")
 INT32 = (-(1 << 31), (1 << 31) - 1)
 
 
@@ -53,6 +55,7 @@ class Bound:
     sibling: str
     offset: int
     condition: str  # "" none
+    read_as: str = ""  # the sibling's type as the table states it ("" not stated)
 
 
 @dataclass
@@ -71,6 +74,12 @@ class Range:
     bounds: list = field(default_factory=list)
     after: str = ""
     where: str = ""
+    label: str = ""  # the language text (Txt_<label>) shown as the editor's title
+    families: list = field(default_factory=list)  # (entry, value names) of the values column
+    rules: list = field(default_factory=list)  # (order, argument) of the values column
+    expect: int | None = None  # values the row serves (all its instances together)
+    row: str = ""  # the row (file:line) the range comes from
+    table: str = ""  # the file name of its table
 
 
 def _rows(path: str):
@@ -96,20 +105,6 @@ def _int(text: str, what: str) -> int:
 
 def _int_list(text: str, what: str) -> list:
     return [_int(part, what) for part in text.split(",")]
-
-
-def _numbers(text: str) -> list:
-    numbers = []
-    for part in text.split(","):
-        m = re.fullmatch(r"(\d+)(?:\.\.(\d+))?", part.strip())
-        if not m:
-            raise ValueError(f"bad instance list '{text}'")
-        first = int(m.group(1))
-        last = int(m.group(2)) if m.group(2) else first
-        if last < first:
-            raise ValueError(f"empty instance range '{part}'")
-        numbers.extend(range(first, last + 1))
-    return numbers
 
 
 def load_kinds(data_dir: str) -> dict:
@@ -151,10 +146,12 @@ def _cell(cells: list, column: str) -> str:
 def _parse_row(cells: list, where: str) -> list:
     """The ranges of one row: one, or one per instance when the name has '#'."""
     name = _cell(cells, "name")
+    if name == "*":
+        return _per_family(cells, where)
     if not _NAME.fullmatch(name):
         raise ValueError(f"bad callback name '{name}'")
     instances = _cell(cells, "instances")
-    numbers = [None] if instances == "-" else _numbers(instances)
+    numbers = [None] if instances == "-" else members.numbers(instances)
     if (numbers != [None]) != ("#" in name):
         raise ValueError("a name with '#' needs instances, and instances need a '#' in the name")
     out = []
@@ -199,14 +196,46 @@ def _parse_row(cells: list, where: str) -> list:
                 m = _BOUND.fullmatch(text.strip())
                 if not m:
                     raise ValueError(f"bad bound '{text}' (min>=Name+n, max<=Name-n, block=Name, "
-                                     f"Switch?... for a condition)")
+                                     f"Switch?... for a condition, :i8 and the like for the "
+                                     f"sibling's type)")
                 action = {"min>=": "min", "max<=": "max", "block=": "block"}[m.group("what")]
                 r.bounds.append(Bound(action, sub(m.group("sibling")), int(m.group("offset") or 0),
-                                      sub(m.group("cond") or "")))
+                                      sub(m.group("cond") or ""), m.group("type") or ""))
         after = _cell(cells, "after")
         r.after = "" if after == "-" else sub(after)
+        label = _cell(cells, "label")
+        if label != "-":
+            if not re.fullmatch(r"[A-Za-z0-9_]+", label):
+                raise ValueError(f"bad label text name '{label}'")
+            r.label = label
+        served = _cell(cells, "values")
+        if served != "-":
+            r.families, r.rules = members.parse_values(sub(served))
+        expect = _cell(cells, "expect")
+        if expect != "-":
+            r.expect = _int(expect, "expected count")
+        r.row = where
         if not r.kind and not r.base and r.step is None and r.min is None and not r.max:
             raise ValueError("a row without kind or base sets at least a step or limits")
+        out.append(r)
+    return out
+
+
+def _per_family(cells: list, where: str) -> list:
+    """A row named '*': one callback per value family of its values column,
+    named Wertebereich_<family without '#'>, all with the row's description."""
+    served = _cell(cells, "values")
+    if served == "-" or _cell(cells, "instances") != "-":
+        raise ValueError("a row named '*' names its values and has no instances")
+    out = []
+    for entry in members.split_entries(served):
+        family = entry.lstrip("?").split("(")[0].strip().strip("`")
+        if ":" in family:
+            raise ValueError(f"a row named '*' serves families only, not the rule '{entry}'")
+        one = list(cells) + ["-"] * (len(RANGE_COLUMNS) - len(cells))
+        one[RANGE_COLUMNS.index("name")] = "Wertebereich_" + family.replace("#", "")
+        one[RANGE_COLUMNS.index("values")] = entry
+        r = _parse_row(one, where)[0]
         out.append(r)
     return out
 
@@ -233,6 +262,7 @@ def load_ranges(data_dir: str, kinds: dict) -> list:
                     if r.name in seen:
                         raise ValueError(f"{r.name} is also defined at {seen[r.name]}")
                     seen[r.name] = where
+                    r.table = os.path.basename(path)
                     ranges.append(r)
             except ValueError as e:
                 errors.append(f"{where}: {e}")
@@ -246,3 +276,29 @@ def range_names(data_dir: str) -> set:
     if not os.path.isdir(data_dir):
         return set()
     return {r.name for r in load_ranges(data_dir, load_kinds(data_dir))}
+
+
+def table_expectations(data_dir: str) -> dict:
+    """Per range table, the figures its '#!' line gives: callbacks, values."""
+    out = {}
+    for path in sorted(glob.glob(os.path.join(data_dir, "*.tsv"))):
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, start=1):
+                if not line.startswith("#!"):
+                    continue
+                figures = {}
+                for item in line[2:].split():
+                    key, sep, value = item.partition("=")
+                    if not sep or key not in ("callbacks", "values") or not value.isdigit():
+                        raise RangeListError(f"{os.path.relpath(path)}:{number}: expected "
+                                             f"'#! callbacks=N values=N', found '{item}'")
+                    figures[key] = int(value)
+                out[os.path.basename(path)] = figures
+    return out
+
+
+def range_assignments(data_dir: str, values: list) -> dict:
+    """value name -> the range callback that serves it (the values columns)."""
+    if not os.path.isdir(data_dir):
+        return {}
+    return members.assign(load_ranges(data_dir, load_kinds(data_dir)), values)

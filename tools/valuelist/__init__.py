@@ -50,16 +50,20 @@ class Build:
         callbacks.tsv (describe|format<TAB>name), the range callbacks of the
         range tables, the format callbacks of the format tables, and per type the callback a value gets while its own
         does not exist yet (default-describe|default-format<TAB>types<TAB>name,
-        types a comma list of type spellings, categories or '*')."""
+        types a comma list of type spellings, categories or '*'), and the
+        describe callback that the range tables give each value they serve
+        ("assigned", value name -> callback; it wins over the list's name)."""
         bound = {"describe": set(), "format": set()}
         defaults = {"describe": {}, "format": {}}
+        assigned = {}
         if self.ranges_dir:
             bound["describe"] |= rangelist.range_names(self.ranges_dir)
+            assigned = rangelist.range_assignments(self.ranges_dir, self.values)
         if self.formats_dir:
             bound["format"] |= gen_formats.format_names(self.formats_dir)
         path = os.path.join(self.data_dir, "callbacks.tsv")
         if not os.path.exists(path):
-            return {**bound, "defaults": defaults}
+            return {**bound, "defaults": defaults, "assigned": assigned}
         errors = []
         with open(path, encoding="ascii") as f:
             for number, line in enumerate(f, start=1):
@@ -84,7 +88,7 @@ class Build:
                                   f"(list it as '{slot}<TAB>{name}' or define it in data/ranges)")
         if errors:
             raise ValueListError(errors)
-        return {**bound, "defaults": defaults}
+        return {**bound, "defaults": defaults, "assigned": assigned}
 
     def emit(self, out_dir: str):
         os.makedirs(out_dir, exist_ok=True)

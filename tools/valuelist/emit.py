@@ -105,6 +105,8 @@ def bind_callback(v: Value, bound: dict, slot: str) -> str:
     """The C++ callback of a value's describe or format slot: its own when it
     exists, else the default of its type ("nullptr" when there is none)."""
     name = v.describe if slot == "describe" else v.format
+    if slot == "describe" and v.name in bound.get("assigned", {}):
+        return bound["assigned"][v.name]
     if name in bound[slot]:
         return name
     defaults = bound.get("defaults", {}).get(slot, {})

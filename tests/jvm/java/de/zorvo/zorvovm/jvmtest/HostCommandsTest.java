@@ -237,14 +237,14 @@ public final class HostCommandsTest {
 
     static void saves() throws Exception {
         String language = controller.nativeFormatValue(names.byName("Language").id, 1);
-        Result set = run("--set", "Bedienercode=1234", "--set", "Heizung_Heizkreis3_TSommerNacht=20.5 \u00b0C",
+        Result set = run("--set", "Bedienercode=1234", "--set", "Heizung_Heizkreis3_TSommerNacht=21.0 \u00b0C",
                 "--set", "Language=" + language.toUpperCase(java.util.Locale.ROOT));
         Check.equal(0, set.status, "--set ends with 0 once saved");
         Check.that(set.out.contains("Bedienercode = 1234   [raw 1234]"), "--set prints the value as set");
         Check.that(set.out.contains("The settings are saved."), "and waits for the save");
         Check.equal(1234, get("Bedienercode"), "the operator code is set");
-        Check.equal(205, get("Heizung_Heizkreis3_TSommerNacht_C"), "a temperature given with its unit");
-        Check.equal(689, get("Heizung_Heizkreis3_TSommerNacht_F"), "and the other unit's copy follows");
+        Check.equal(210, get("Heizung_Heizkreis3_TSommerNacht_C"), "a temperature given with its unit");
+        Check.equal(700, get("Heizung_Heizkreis3_TSommerNacht_F"), "and the other unit's copy follows");
         Check.equal(1, get("Language"), "a choice given by its text (" + language + ") in any case");
 
         byte[] whole = controller.exportSettings();
@@ -258,7 +258,7 @@ public final class HostCommandsTest {
         Check.that(partial.out.matches("(?s)Imported \\d+ settings from .*first.set over the current settings.*"),
                 "and says what it loaded over the current settings");
         Check.equal(1234, get("Bedienercode"), "the file's settings are loaded");
-        Check.equal(205, get("Heizung_Heizkreis3_TSommerNacht_C"), "the settings it lacks stay as they were");
+        Check.equal(210, get("Heizung_Heizkreis3_TSommerNacht_C"), "the settings it lacks stay as they were");
 
         Files.write(data.resolve("whole.set"), whole);
         controller.setValues(new int[] {names.byName("Bedienercode").id}, new int[] {7});
