@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "control/startup_context.h"
 #include "framework/zcc_umgebung.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
@@ -39,6 +40,17 @@ void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
 }
 
 ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
+
+Zvm_Error Anzeige_KonfiguriereArbeitskopie() {
+  // The copy shares the controller's run-time data: its actuator connections
+  // must come out of the run on the copy as they went in.
+  static ZccLaufzeitDaten Gesichert;
+  ZccLaufzeitDaten* Daten = Zcc_GetLaufzeitDaten(&Kopie.Umgebung);
+  if (Daten != nullptr) std::memcpy(static_cast<void*>(&Gesichert), Daten, sizeof Gesichert);
+  App_KonfiguriereVollstaendig(&Kopie.Umgebung, 1);
+  if (Daten != nullptr) std::memcpy(static_cast<void*>(Daten), &Gesichert, sizeof Gesichert);
+  return App_AktualisiereKonfiguration(&Kopie.Umgebung);
+}
 
 uint32_t Anzeige_NimmNeueUmgebung() {
   uint32_t Neu = Kopie.Neu;

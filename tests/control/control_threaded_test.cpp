@@ -12,17 +12,21 @@
 #include "control/actuators.h"
 #include "control/control_fixture.h"
 #include "app/controller.h"
+#include "values/named_values.h"
 #include "framework/zcc_aktoren.h"
 
 namespace {
 // The request the hook posts before every actuator step (0: none).
 std::atomic<uint16_t> AnforderungFunktion{0};
 std::atomic<int32_t> AnforderungWert{0};
+// The actuator record the played block object owns and renews (0: none).
+std::atomic<int32_t> BesessenerAktor{0};
 }  // namespace
 
 uint32_t Real_Aktoren_Schritt(uint32_t, void*) asm("__real__Z15Aktoren_SchrittjPv");
 uint32_t Wrap_Aktoren_Schritt(uint32_t, void*) asm("__wrap__Z15Aktoren_SchrittjPv");
 uint32_t Wrap_Aktoren_Schritt(uint32_t Budget, void* Kontext) {
+  if (int32_t Nr = BesessenerAktor.load()) Value_SetMemberRaw(Nr, AktorWert::Alter, 0);
   if (uint16_t Funktion = AnforderungFunktion.load()) {
     Zcc_SetEingangsWertByAktorFunktion(Aktoren_GetUmgebung(), Funktion, 1, 50, AnforderungWert.load());
   }
@@ -39,6 +43,7 @@ class RegelungThreadedTest : public ::testing::Test {
   void SetUp() override {
     fakehost::ResetAll();
     AnforderungFunktion = 0;
+    BesessenerAktor = 0;
     ValueStore_CopyDefaultsBlock1();
     ValueStore_CopyDefaultsBlock2();
     ValueStore_CopyDefaultsVolatile();
@@ -99,6 +104,7 @@ TEST_F(RegelungThreadedTest, NachDemStartZehnSekundenVolleLeistung) {
   Setze("Aktor1_Funktion", 0x0104);
   Setze("Aktor1_RelaisNr", 4);
   Setze("Relais_Regler_R4_ODrehzahl", 1);
+  BesessenerAktor = 1;
   Sekunden(1);
   AnforderungWert = 40;
   AnforderungFunktion = 0x0104;

@@ -36,16 +36,7 @@ class EinrichtungTest : public SteuerungTest {
     }
     return Liste;
   }
-  // The one connection fed by the function, as "target/channel".
-  static std::string Ziel(uint16_t Quelle, uint8_t Kanal) {
-    for (const ZccAktorVerbindung& V : Zcc_GetLaufzeitDaten(U())->Aktoren.Verbindung) {
-      if ((V.Zustand & ZCC_VERBINDUNG_ZUSTANDSMASKE) != ZCC_VERBINDUNG_FREI && V.QuellId == Quelle &&
-          V.QuellKanal == Kanal) {
-        return std::to_string(V.ZielId) + "/" + std::to_string(V.ZielKanal);
-      }
-    }
-    return "none";
-  }
+  static std::string Ziel(uint16_t Quelle, uint8_t Kanal) { return VerbindungsZiel(U(), Quelle, Kanal); }
 };
 
 TEST_F(EinrichtungTest, SlotsNachDenEinstellungen) {
