@@ -19,6 +19,12 @@ using namespace steuerung;
 
 class AktorDatensatzTest : public SteuerungTest {
  protected:
+  // Without a solar circuit no scheme relay takes a record.
+  void SetUp() override {
+    SteuerungTest::SetUp();
+    Setze("Solar_SystemId", 1);
+    for (int32_t Nr = 1; Nr <= 100; ++Nr) Aktoren_GebeAktorFrei(U(), Nr);
+  }
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static std::string Aktor(int Nr, const char* Glied) { return "Aktor" + std::to_string(Nr) + "_" + Glied; }
   // One run of the start-up machine on the live environment.
@@ -106,7 +112,7 @@ TEST_F(AktorDatensatzTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
 }
 
 TEST_F(AktorDatensatzTest, VerbindenUndLeeren) {
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   const int32_t Nr = Aktoren_BelegeAktorMitAusgang(nullptr, 0x0306, 2, 1);
   int8_t Feld = static_cast<int8_t>(Nr);
   Setze(Aktor(Nr, "Alter"), 2);
@@ -124,7 +130,7 @@ TEST_F(AktorDatensatzTest, VerbindenUndLeeren) {
 }
 
 TEST_F(AktorDatensatzTest, NummerNullUndFremdeNummernErreichenDasRahmenwerkNicht) {
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   const int32_t Fehler = U()->LetzterFehler;
   Setze("Aktor5_Funktion", 0x0407);
   Setze("Aktor5_RelaisNr", 0);
@@ -143,11 +149,11 @@ TEST_F(AktorDatensatzTest, NummerNullUndFremdeNummernErreichenDasRahmenwerkNicht
 }
 
 TEST_F(AktorDatensatzTest, DatensaetzeJenseits60WerdenGemeldet) {
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   EXPECT_NE(U()->LetzterFehler, ZVM_ERROR_RANGE);
   Setze("Aktor75_Funktion", 0x0108);
   Setze("Aktor75_RelaisNr", 3);
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   EXPECT_EQ(U()->LetzterFehler, ZVM_ERROR_RANGE);
   EXPECT_EQ(Wert("Relais_Regler_R3_AktorFunktion"), 0) << "it drives nothing";
 }
@@ -155,7 +161,7 @@ TEST_F(AktorDatensatzTest, DatensaetzeJenseits60WerdenGemeldet) {
 TEST_F(AktorDatensatzTest, SensorenVerbinden) {
   Setze("Sensor_Regler_S4_Type", 3);
   Setze("Sensor_Regler_S5_Type", 6);
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   int8_t Feld = 4;
   const uint16_t Id = Aktoren_VerbindeSensorWennAktiv(U(), 1, &Feld, 9, 2);
   EXPECT_EQ(Id, 0x0209);
@@ -185,12 +191,12 @@ TEST_F(AktorDatensatzTest, SensorenVerbinden) {
   EXPECT_EQ(Verbindung, 0);
   EXPECT_EQ(Ohne.SensorSchalter_Nr, 0) << "a temperature input is no switch";
 
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   EXPECT_EQ(Sensoren_VerbindeFreienSensor(U(), 0x0001, 1, 4), 4) << "the preferred sensor";
   EXPECT_NE(Sensoren_VerbindeFreienSensor(U(), 0x0001, 1, 4), 4) << "taken now";
   for (const char* S : {"S1", "S2", "S3", "S4"}) Setze(std::string("Sensor_Regler_") + S + "_Type", 0);
   Setze("Sensor_Regler_S6_Type", 3);
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   EXPECT_EQ(Sensoren_VerbindeFreienSensor(U(), 0x0001, 1, 4), 6) << "else the first free one";
   EXPECT_EQ(Sensoren_VerbindeFreienSensor(U(), 0x0001, 2, 0), 0) << "no module";
 }
@@ -214,7 +220,7 @@ TEST_F(AktorDatensatzTest, AuswahlTests) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   Setze("Heizung_RelaisPumpe1_Aktiviert_Modus", 1);
   Setze("Modul1_Aktiviert", 1);
-  App_DefiniereEinUndAusgaenge(U(), 1, 0);
+  App_DefiniereEinUndAusgaenge(U(), 1, 1);
   Zcc_VerbindeRelais(U(), 3, 9, 1);
   struct Fall {
     int32_t Relais, Geraet, Aktuell, Art, Ergebnis;

@@ -62,7 +62,15 @@ class KonfigurationTest : public SteuerungTest {
 };
 
 TEST_F(KonfigurationTest, VolleKonfigurationAusDerFixtur) {
+  // The scheme claims its records at the end of a run: their functions
+  // exist from the next run on.
   Lauf();
+  Lauf();
+  // Scheme 111 (the default 10101): its pump on relay 1 takes the first free
+  // record.
+  EXPECT_EQ(Wert("Solar_Relais1_Funktion"), 0x0004);
+  EXPECT_EQ(Wert("Solar_Relais1_Nr"), 6);
+  EXPECT_EQ(Wert("Aktor6_RelaisNr"), 1);
   EXPECT_EQ(Definiert(Zcc_GetSensorGeraetNr, 78),
             (std::vector<int32_t>{1, 2, 3, 4, 16, 27, 28, 29, 30, 31, 32, 78}));
   EXPECT_EQ(Zcc_GetSensorTypMaske(U(), 4), 0x0020);
@@ -90,9 +98,9 @@ TEST_F(KonfigurationTest, VolleKonfigurationAusDerFixtur) {
   EXPECT_EQ(VerbindungsZiel(U(), 0x0205, 2), std::to_string(R4) + "/1");
   EXPECT_EQ(VerbindungsZiel(U(), 0x0205, 1), std::to_string(A2) + "/1");
   EXPECT_EQ(Wert("Relais_Regler_R3_AktorFunktion"), R3);
-  EXPECT_EQ(U()->Aktoren.Anzahl, 10) << "five records, the shared 41, relays 3 and 4, outputs 1 and 2";
+  EXPECT_EQ(U()->Aktoren.Anzahl, 11) << "six records, the shared 41, relays 3 and 4, outputs 1 and 2";
   EXPECT_EQ(U()->Anwendung.RelaisBelegtNachEinrichtung & 0x3F80, 0x3F80) << "8..14 undefined";
-  EXPECT_EQ(U()->Anwendung.RelaisBelegtNachEinrichtung & 0x61, 0) << "1, 6 and 7 free";
+  EXPECT_EQ(U()->Anwendung.RelaisBelegtNachEinrichtung & 0x61, 0x01) << "1 taken by the scheme, 6 and 7 free";
   EXPECT_EQ(U()->Anwendung.Systemcode, Wert("Solar_SystemId"));
 }
 
@@ -130,7 +138,7 @@ TEST_F(KonfigurationTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
     R2.push_back(Wert("Relais_Regler_R2_AktorFunktion"));
   }
   EXPECT_EQ(R2, (std::vector<int32_t>{0x0104, 0x0104, 0x0104, 0}));
-  EXPECT_EQ(Aktoren_ZaehleFreieAktoren(), 100);
+  EXPECT_EQ(Aktoren_ZaehleFreieAktoren(), 99) << "the scheme renews its own record";
   EXPECT_EQ(Wert("Relais_Regler_R3_OAdapter"), 0) << "its relay's settings went back to the defaults";
   EXPECT_EQ(Wert("Relais_Virtuell_R1_AktorFunktion"), Zcc_BildeAktorFunktionsId(APP_FUNKTION_RELAIS, 41))
       << "the shared relay keeps its function";
@@ -140,6 +148,8 @@ TEST_F(KonfigurationTest, KonfigurationMitSchemaUndAktualisierung) {
   Lauf();
   EXPECT_EQ(App_KonfiguriereMitSchema(U(), 1, 20101), ZVM_OK);
   EXPECT_EQ(U()->Anwendung.Systemcode, 20101);
+  EXPECT_EQ(U()->Anwendung.Kollektorfelder, 2);
+  EXPECT_EQ(Wert("Solar_Relais2_Funktion"), 0x0202);
   EXPECT_EQ(U()->Anwendung.RelaisBelegtNachGruppe2, 0);
   EXPECT_EQ(U()->Anwendung.RelaisBelegtNachGruppe7, 0);
   EXPECT_EQ(U()->Anwendung.AusgaengeBelegtNachGruppe2, 0);
@@ -159,14 +169,15 @@ TEST_F(KonfigurationTest, DatumsstufeUeberschreibtKeinenFehler) {
 // connections, which the copy shares, come out as they went in.
 TEST_F(KonfigurationTest, LaufAufDerArbeitskopie) {
   Lauf();
+  Lauf();
   Anzeige_UebernimmUmgebung(U());
   const Abbild Vorher = Bytes();
   Setze("Aktor2_RelaisNr", 0);
   Erneuere();
   EXPECT_EQ(Anzeige_KonfiguriereArbeitskopie(), ZVM_OK);
   EXPECT_TRUE(Vorher.Verbindungen == Bytes().Verbindungen);
-  EXPECT_EQ(Anzeige_GetUmgebung()->Aktoren.Anzahl, 9) << "the copy has one record fewer";
-  EXPECT_EQ(U()->Aktoren.Anzahl, 10);
+  EXPECT_EQ(Anzeige_GetUmgebung()->Aktoren.Anzahl, 10) << "the copy has one record fewer";
+  EXPECT_EQ(U()->Aktoren.Anzahl, 11);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class EinrichtungTest : public SteuerungTest {
  protected:
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static void Einrichten() {
-    App_DefiniereEinUndAusgaenge(U(), 1, 0);
+    App_DefiniereEinUndAusgaenge(U(), 1, 1);  // scheme 1: no solar circuit, no scheme relays
     Zcc_InvalidiereAktoren(U());
   }
   static std::vector<int32_t> Sensoren() {
