@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/actuator_records.h"
+#include "control/heating_demands.h"
 #include "control/io_setup.h"
 #include "control/system_scheme.h"
 #include "control/weekly_timers.h"
@@ -26,6 +27,9 @@ void FuehreAus(AppStartKontext* K) {
     case 1:
       U->Anwendung.RelaisBelegtNachGruppe2 = App_BelegteRelais(U);
       U->Anwendung.AusgaengeBelegtNachGruppe2 = App_BelegteAusgaenge(U);
+      break;
+    case 4:
+      Heizung_DefiniereGruppe(U);
       break;
     case 8:
       U->Anwendung.RelaisBelegtNachGruppe7 = App_BelegteRelais(U);
@@ -98,6 +102,7 @@ Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung) {
   // measurements. Only the groups whose classes exist have one.
   static Zvm_Error (*const Aktualisierer[])(ZccUmgebung*) = {
       Solar_AktualisiereModul,
+      Heizung_AktualisiereModul,
   };
   Zvm_Error Ergebnis = ZVM_OK;
   for (auto* Aktualisiere : Aktualisierer) Ergebnis = Aktualisiere(Umgebung);

@@ -98,7 +98,8 @@ TEST_F(KonfigurationTest, VolleKonfigurationAusDerFixtur) {
   EXPECT_EQ(VerbindungsZiel(U(), 0x0205, 2), std::to_string(R4) + "/1");
   EXPECT_EQ(VerbindungsZiel(U(), 0x0205, 1), std::to_string(A2) + "/1");
   EXPECT_EQ(Wert("Relais_Regler_R3_AktorFunktion"), R3);
-  EXPECT_EQ(U()->Aktoren.Anzahl, 11) << "six records, the shared 41, relays 3 and 4, outputs 1 and 2";
+  EXPECT_EQ(U()->Aktoren.Anzahl, 12)
+      << "six records, the shared 41, relays 3 and 4, outputs 1 and 2, the heat demand's temperature input";
   EXPECT_EQ(U()->Anwendung.RelaisBelegtNachEinrichtung & 0x3F80, 0x3F80) << "8..14 undefined";
   EXPECT_EQ(U()->Anwendung.RelaisBelegtNachEinrichtung & 0x61, 0x01) << "1 taken by the scheme, 6 and 7 free";
   EXPECT_EQ(U()->Anwendung.Systemcode, Wert("Solar_SystemId"));
@@ -122,7 +123,7 @@ TEST_F(KonfigurationTest, ScheibenGebenDasselbeWieEinLauf) {
   App_KonfigurationEinrichten(0, &K);
   int Scheiben = 0;
   while (K.Schritt(&K) == 1) ++Scheiben;
-  EXPECT_EQ(Scheiben, 15);
+  EXPECT_GE(Scheiben, 15) << "14 steps, step 10 as long as the block update works";
   EXPECT_TRUE(Ganz == Bytes());
   Erneuere();
   App_KonfigurationEinrichten(0, &K);
@@ -138,7 +139,7 @@ TEST_F(KonfigurationTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
     R2.push_back(Wert("Relais_Regler_R2_AktorFunktion"));
   }
   EXPECT_EQ(R2, (std::vector<int32_t>{0x0104, 0x0104, 0x0104, 0}));
-  EXPECT_EQ(Aktoren_ZaehleFreieAktoren(), 99) << "the scheme renews its own record";
+  EXPECT_EQ(Aktoren_ZaehleFreieAktoren(), 97) << "the scheme and the heat demand renew their own records";
   EXPECT_EQ(Wert("Relais_Regler_R3_OAdapter"), 0) << "its relay's settings went back to the defaults";
   EXPECT_EQ(Wert("Relais_Virtuell_R1_AktorFunktion"), Zcc_BildeAktorFunktionsId(APP_FUNKTION_RELAIS, 41))
       << "the shared relay keeps its function";
@@ -176,8 +177,8 @@ TEST_F(KonfigurationTest, LaufAufDerArbeitskopie) {
   Erneuere();
   EXPECT_EQ(Anzeige_KonfiguriereArbeitskopie(), ZVM_OK);
   EXPECT_TRUE(Vorher.Verbindungen == Bytes().Verbindungen);
-  EXPECT_EQ(Anzeige_GetUmgebung()->Aktoren.Anzahl, 10) << "the copy has one record fewer";
-  EXPECT_EQ(U()->Aktoren.Anzahl, 11);
+  EXPECT_EQ(Anzeige_GetUmgebung()->Aktoren.Anzahl, 11) << "the copy has one record fewer";
+  EXPECT_EQ(U()->Aktoren.Anzahl, 12);
 }
 
 }  // namespace

@@ -52,3 +52,80 @@ TEST_F(SzenarioTest, FremdeEinstellungenHaltenDenReglerNichtAn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Heat demand 1 switches relay 2 (host channel 1) by the boiler minimum
+// protection on S3 (Pt1000): on at or below 55 degC, off at 60 degC.
+class WaermeanforderungTest : public SzenarioTest {
+ protected:
+  void SetUp() override {
+    SzenarioTest::SetUp();
+    for (const auto& [Name, Wert] : std::initializer_list<std::pair<const char*, int32_t>>{
+             {"Solar_SystemId", 1},
+             {"InbetriebnahmeAbgeschlossen", 1},
+             {"Sensor_Regler_S3_Type", 3},
+             {"Heizung_RelaisAnforderung1_Aktiviert_Modus", 1},
+             {"Heizung_RelaisAnforderung1_ORelais1", 1},
+             {"Heizung_RelaisAnforderung1_Relais1_Nr", 2},
+             {"Heizung_RelaisAnforderung1_OKesselschutzMin", 1},
+             {"Heizung_RelaisAnforderung1_Kesselschutz_Sensor1_Nr", 3},
+         }) {
+      Setze(Name, Wert);
+    }
+  }
+};
+
+TEST_F(WaermeanforderungTest, KesselschutzMinimumSchaltetRelais2) {
+  Temperatur(3, 40.0);
+  std::vector<int32_t> Verlauf;
+  int32_t Ein = 0;
+  for (int S = 1; S <= 20; ++S) {
+    Sekunden(1);
+    Verlauf.push_back(Kanal(1));
+    if (Ein == 0 && Kanal(1) == 100000) Ein = S;
+  }
+  for (int S = 1; S <= 15; ++S) EXPECT_EQ(Verlauf[S - 1], 0) << "second " << S << ": the start-up delay";
+  EXPECT_GE(Ein, 16);
+  EXPECT_LE(Ein, 18) << "on within about 18 seconds";
+  Spiele({
+      {{}, 0, {{"Kanal1", 100000}, {"Relais_Regler_R2_Status", 10}, {"Heizung_RelaisAnforderung1_Status", 10},
+               {"Heizung_RelaisAnforderung1_Status_Anzeige", 29}}},
+      {{{"S3", 57.0}}, 5, {{"Kanal1", 100000}, {"Relais_Regler_R2_Status", 10}}},
+      {{{"S3", 61.0}}, 3, {{"Kanal1", 0}, {"Relais_Regler_R2_Status", 9}, {"Heizung_RelaisAnforderung1_Status", 9}}},
+      {{{"S3", 56.0}}, 3, {{"Kanal1", 0}}},
+      {{{"S3", 55.0}}, 3, {{"Kanal1", 100000}}},
+  });
+  EXPECT_EQ(Lies("Heizung_RelaisAnforderung1_AnzahlAnforderungen"), 2);
+}
+
+// Variants, each from a running demand: the maximum protection beats manual
+// on; without the relay option no protection acts; the minimum run time
+// holds the relay after the demand ends.
+TEST_F(WaermeanforderungTest, Varianten) {
+  Temperatur(3, 70.0);
+  Sekunden(17);
+  Spiele({
+      {{}, 1, {{"Kanal1", 0}}},
+      {{{"Heizung_RelaisAnforderung1_Handbetrieb", 4}}, 2, {{"Kanal1", 100000}}},
+      {{{"Heizung_RelaisAnforderung1_OKesselschutzMax", 1}, {"S3", 90.0}},
+       3,
+       {{"Kanal1", 0}, {"Heizung_RelaisAnforderung1_Status_Anzeige", 29}}},
+      {{{"S3", 85.0}}, 3, {{"Kanal1", 100000}}},
+      {{{"Heizung_RelaisAnforderung1_Handbetrieb", 2}, {"S3", 40.0}}, 3, {{"Kanal1", 100000}}},
+      {{{"Heizung_RelaisAnforderung1_ORelais1", 0}}, 3, {{"Kanal1", 0}}},
+      {{{"Heizung_RelaisAnforderung1_ORelais1", 1},
+        {"S3", 70.0},
+        {"Heizung_RelaisAnforderung1_OMindestlaufzeit", 1},
+        {"Heizung_RelaisAnforderung1_Mindestlaufzeit_tMin", 1},
+        {"Heizung_RelaisAnforderung1_Handbetrieb", 4}},
+       3,
+       {{"Kanal1", 100000}}},
+      {{{"Heizung_RelaisAnforderung1_Handbetrieb", 2}},
+       30,
+       {{"Kanal1", 100000}, {"Heizung_RelaisAnforderung1_Status_Anzeige", 28}}},
+      {{}, 35, {{"Kanal1", 0}, {"Heizung_RelaisAnforderung1_Status", 9}}},
+  });
+}
+
+}  // namespace
