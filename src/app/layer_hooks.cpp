@@ -38,6 +38,9 @@ const ControlAppHooks ControlHooks = {
     Anzeige_UebernimmUmgebung,
     nullptr,  // the device bus keeps no list of changed values yet
     nullptr,  // nor does the memory card
+    nullptr,  // the menus do not tell the event they dispatch yet
+    nullptr,  // and have no confirmation page yet
+    Menu_PopMenu,
 };
 
 }  // namespace

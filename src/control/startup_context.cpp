@@ -108,3 +108,14 @@ Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung) {
   for (auto* Aktualisiere : Aktualisierer) Ergebnis = Aktualisiere(Umgebung);
   return Ergebnis;
 }
+
+Zvm_Error App_KonfiguriereKopie(ZccUmgebung* Umgebung) {
+  // A copy shares the controller's run-time data: the actuator connections
+  // must come out of the run as they went in.
+  static ZccLaufzeitDaten Gesichert;
+  ZccLaufzeitDaten* Daten = Zcc_GetLaufzeitDaten(Umgebung);
+  if (Daten != nullptr) std::memcpy(static_cast<void*>(&Gesichert), Daten, sizeof Gesichert);
+  App_KonfiguriereVollstaendig(Umgebung, 1);
+  if (Daten != nullptr) std::memcpy(static_cast<void*>(Daten), &Gesichert, sizeof Gesichert);
+  return ZVM_OK;
+}

@@ -40,3 +40,7 @@ Zvm_Error App_KonfiguriereMitSchema(ZccUmgebung* Umgebung, uint32_t Argument, ui
 // Applies the configuration again to every block group through its
 // updater, in the groups' fixed order; the last updater's result.
 Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung);
+// A whole run on a copy of the environment (the user interface's working
+// copy) that leaves the run-time data it shares with the controller as it
+// was.
+Zvm_Error App_KonfiguriereKopie(ZccUmgebung* Umgebung);

@@ -42,13 +42,7 @@ void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
 ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
 
 Zvm_Error Anzeige_KonfiguriereArbeitskopie() {
-  // The copy shares the controller's run-time data: its actuator connections
-  // must come out of the run on the copy as they went in.
-  static ZccLaufzeitDaten Gesichert;
-  ZccLaufzeitDaten* Daten = Zcc_GetLaufzeitDaten(&Kopie.Umgebung);
-  if (Daten != nullptr) std::memcpy(static_cast<void*>(&Gesichert), Daten, sizeof Gesichert);
-  App_KonfiguriereVollstaendig(&Kopie.Umgebung, 1);
-  if (Daten != nullptr) std::memcpy(static_cast<void*>(Daten), &Gesichert, sizeof Gesichert);
+  App_KonfiguriereKopie(&Kopie.Umgebung);
   return App_AktualisiereKonfiguration(&Kopie.Umgebung);
 }
 

@@ -90,7 +90,9 @@ TEST_F(SchemaTest, AlleCodesDerListe) {
       const std::string K = "Solar_Sp" + std::to_string(S);
       EXPECT_EQ(Wert(K + "_Name"), S > BB ? 0 : (BB == 1 ? 1 : S + 1)) << C << " store " << S;
       if (S <= BB) Sensoren.insert(Wert(K + "_Sensor1_Nr"));
-      if (S > BB) EXPECT_EQ(Wert(K + "_Sensor1_Nr"), 0) << C;
+      if (S > BB) {
+        EXPECT_EQ(Wert(K + "_Sensor1_Nr"), 0) << C;
+      }
     }
     for (int32_t F = 1; F <= AA; ++F) Sensoren.insert(Schema_KollektorSensor(F));
     EXPECT_EQ(static_cast<int32_t>(Sensoren.size()), AA + BB) << C << ": every field and store has its own sensor";
