@@ -1,6 +1,11 @@
 #include "control/system_scheme.h"
 
 #include "control/actuator_records.h"
+#include "control/startup_context.h"
+#include "presets/scheme_presets.h"
+#include "values/value_store.h"
+
+#include <cstring>
 #include "framework/zcc_bloecke.h"
 #include "values/named_values.h"
 #include "values/settings.h"
@@ -95,6 +100,40 @@ bool Passt(int32_t Soll, int32_t Ist) { return Soll < 0 || Soll == Ist; }
 void LeereSlot(int32_t Slot) {
   App_SetzeWert(Value_IdOf(Slot, Solar_RelaisWert::Funktion), 0, 1);
   App_SetzeWert(Value_IdOf(Slot, Solar_RelaisWert::Nr), 0, 1);
+}
+
+bool IstSolarEinstellung(const char* Name) {
+  // The solar system's own values; the optional functions, the scheme
+  // number and the restart flag of the function control stay.
+  return Name != nullptr && std::strncmp(Name, "Solar_", 6) == 0 && std::strncmp(Name, "Solar_Wf", 8) != 0 &&
+         std::strcmp(Name, "Solar_SystemId") != 0 && std::strcmp(Name, "Solar_Funktionskontrolle_Neustarts_Erkannt") != 0;
+}
+
+// The bytes of a value's variable; 0 for values without one.
+uint32_t Groesse(uint16_t Typ) {
+  if (ValueType_IsNumber(Typ)) return Settings_GetValueSize(Typ);
+  return ValueType_IsByteBlock(Typ) ? ValueType_ByteBlockLength(Typ) : 0;
+}
+
+// The solar settings back to their defaults, the solar volatile values
+// cleared.
+void SetzeSolarZurueck() {
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    if (!IstSolarEinstellung(Value_GetName(Id))) continue;
+    const ValueDescriptor* D = Value_FindDescriptor(Id);
+    const uint32_t Laenge = D != nullptr ? Groesse(D->Type) : 0;
+    if (Laenge == 0 || D->Target.Variable == nullptr) continue;
+    auto* V = static_cast<uint8_t*>(D->Target.Variable);
+    if (V >= ValueStoreBlock1 && V + Laenge <= ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE) {
+      Settings_RestoreDefaults(V, Laenge, 0);
+    } else if (V >= ValueStoreVolatile && V + Laenge <= ValueStoreVolatile + VALUE_STORE_VOLATILE_SIZE) {
+      if (ValueType_IsBit(D->Type)) {
+        Value_SetRawById(Id, 0);  // the bits beside it may be kept
+      } else {
+        std::memset(V, 0, Laenge);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -236,4 +275,67 @@ Zvm_Error Solar_AktualisiereModul(ZccUmgebung* Umgebung) {
   }
   Value_SetRawById(Id_Solar_ParallelbeladungMoeglich, A.ParallelLadung);
   return ZVM_OK;
+}
+
+void Schema_VerbindeAktorMitAusgang(int32_t Relais, int32_t Ausgang, int32_t Aktor) {
+  if (Aktor < 1 || Aktor > Aktor_LastNumber) return;
+  App_SetzeWert(Value_IdOf(Aktor, AktorWert::AusgangNr), Ausgang, 0);
+  if (Relais >= 1 && Relais <= Relais_LastNumber) {
+    App_SetzeWert(Value_IdOf(Relais, RelaisWert::MinDrehzahl), 100, 0);
+    App_SetzeWert(Value_IdOf(Relais, RelaisWert::MaxDrehzahl), 100, 0);
+    App_SetzeWert(Value_IdOf(Relais, RelaisWert::ODrehzahl), 0, 0);
+    App_SetzeWert(Value_IdOf(Relais, RelaisWert::OAdapter), 0, 0);
+  }
+  if (Ausgang >= 1 && Ausgang <= Ausgang_LastNumber) {
+    App_SetzeWert(Value_IdOf(Ausgang, AusgangWert::MinDrehzahl), 20, 0);
+    App_SetzeWert(Value_IdOf(Ausgang, AusgangWert::Signal), 0, 0);
+    App_SetzeWert(Value_IdOf(Ausgang, AusgangWert::Profil), 0, 0);
+    App_SetzeWert(Value_IdOf(Ausgang, AusgangWert::ODrehzahl), 1, 0);
+  }
+}
+
+void Schema_ApplySystemId(ZccUmgebung* U, uint32_t Nummer) {
+  // The old scheme gives its records back.
+  for (int32_t Slot = 1; Slot <= Solar_Relais_LastNumber; ++Slot) {
+    const int32_t Aktor = Value_GetMember(Slot, Solar_RelaisWert::Nr);
+    if (Aktor > 0) Aktoren_GebeAktorFrei(U, Aktor);
+    LeereSlot(Slot);
+  }
+  // What groups 3 to 7 took, before the new scheme claims its relays.
+  const uint16_t Relais = U->Anwendung.RelaisBelegtNachGruppe7 ^ U->Anwendung.RelaisBelegtNachGruppe2;
+  const uint16_t Ausgaenge = U->Anwendung.AusgaengeBelegtNachGruppe7 ^ U->Anwendung.AusgaengeBelegtNachGruppe2;
+  App_KonfiguriereMitSchema(U, 1, Nummer);
+  int32_t AA = 0, BB = 0, CC = 0;
+  Schema_SplitNumber(Nummer, &AA, &BB, &CC);
+  const SchemaEintrag* Zeile = Schema_FindRow(AA, BB, CC);
+  const uint16_t KonfliktRelais = Relais & U->Anwendung.RelaisBelegtNachEinrichtung;
+  const uint16_t KonfliktAusgaenge =
+      Ausgaenge & ((Zeile != nullptr ? Zeile->AusgangsMaske : 0) | U->Anwendung.AusgaengeBelegtNachEinrichtung);
+  SetzeSolarZurueck();
+  if (KonfliktRelais != 0 || KonfliktAusgaenge != 0) {
+    // The functions keep their ids; their relay or output is chosen anew.
+    for (int32_t Aktor = 1; Aktor <= Aktor_LastNumber; ++Aktor) {
+      const int32_t R = Value_GetMember(Aktor, AktorWert::RelaisNr);
+      const int32_t A = Value_GetMember(Aktor, AktorWert::AusgangNr);
+      const bool Trifft = (R >= 1 && R <= 10 && (KonfliktRelais >> (R - 1) & 1)) ||
+                          (A >= 1 && A <= 10 && (KonfliktAusgaenge >> (A - 1) & 1));
+      if (!Trifft) continue;
+      const int32_t Id = Value_GetMember(Aktor, AktorWert::Funktion);
+      Aktoren_GebeAktorFrei(U, Aktor);
+      App_SetzeWert(Value_IdOf(Aktor, AktorWert::Funktion), Id, 0);
+    }
+  }
+  App_SetzeWert(Id_Solar_SystemId, static_cast<int32_t>(Nummer), 0);
+  App_SetzeWert(Id_Solar_Funktionskontrolle_SpeicherMaximal_SpeicherMaske, (1 << U->Anwendung.Speicher) - 1, 0);
+  App_KonfiguriereKopie(U);
+  App_AktualisiereKonfiguration(U);
+  if (const SchemaListenEintrag* E = Schema_FindeCode(AA * 100 + BB * 10 + CC)) {
+    for (const auto& Paar : E->Paare) {
+      if (Paar[0] == 0) break;
+      Schema_VerbindeAktorMitAusgang(Paar[0], Paar[1], Value_GetMember(Paar[0], Solar_RelaisWert::Nr));
+    }
+  }
+  Schema_ApplySchemePresetsByEdition(Nummer, 0, 0);
+  App_KonfiguriereKopie(U);
+  App_AktualisiereKonfiguration(U);
 }

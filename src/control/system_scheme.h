@@ -61,3 +61,14 @@ void Schema_Einrichten(ZccUmgebung* Umgebung, uint32_t Systemcode);
 // The updater of group 1: the names of the collector fields and stores and
 // the parallel-loading flag from the scheme the run set up.
 Zvm_Error Solar_AktualisiereModul(ZccUmgebung* Umgebung);
+
+// Choosing a new scheme (on the user interface's working copy): the old
+// scheme's records are released, the new scheme is set up, the solar
+// settings return to their defaults, records of other functions on relays or
+// outputs the new scheme takes lose their slot (keeping their function), the
+// number is stored, the scheme's relay-output pairs and the edition's preset
+// of the scheme are applied, and the configuration is run again.
+void Schema_ApplySystemId(ZccUmgebung* Umgebung, uint32_t Nummer);
+// A pair of the scheme: the record's output, and the relay switching and the
+// output speed-controlled (output 0: the relay alone).
+void Schema_VerbindeAktorMitAusgang(int32_t Relais, int32_t Ausgang, int32_t Aktor);

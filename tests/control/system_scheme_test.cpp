@@ -14,6 +14,7 @@
 #include "control/system_scheme.h"
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_io.h"
+#include "ui/user_interface.h"
 #include "values/named_values.h"
 
 namespace {
@@ -167,6 +168,67 @@ TEST_F(SchemaTest, UnbekannterCodeWirdCodeEins) {
     EXPECT_EQ(Wert("Solar_Relais1_Funktion"), 0) << Nummer_;
     EXPECT_EQ(Wert("Solar_SystemId"), Nummer_) << "the setting itself is left as it is";
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace steuerung;
+
+// Choosing a scheme on the user interface's working copy.
+class SchemaWahlTest : public SteuerungTest {
+ protected:
+  static ZccUmgebung* Kopie() {
+    Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
+    return Anzeige_GetUmgebung();
+  }
+};
+
+TEST_F(SchemaWahlTest, NeuesSchemaMitPaarenUndStandardwerten) {
+  const int32_t Alter = Wert("Solar_Relais1_Nr");
+  ASSERT_GT(Alter, 0) << "scheme 111 of the defaults";
+  const int32_t Standard = Wert("Solar_Sp1_dTein_K");
+  Setze("Solar_Sp1_dTein_K", Standard + 7);
+  Setze("Solar_Funktionskontrolle_Neustarts_Erkannt", 1);
+  Schema_ApplySystemId(Kopie(), 20101);
+  EXPECT_EQ(Wert("Solar_SystemId"), 20101);
+  EXPECT_EQ(Wert("Solar_Sp1_dTein_K"), Standard) << "the solar settings went back to their defaults";
+  EXPECT_EQ(Wert("Solar_Funktionskontrolle_Neustarts_Erkannt"), 1) << "kept";
+  EXPECT_EQ(Wert("Solar_Funktionskontrolle_SpeicherMaximal_SpeicherMaske"), 1);
+  EXPECT_EQ(Wert("Solar_Relais1_Funktion"), 0x0102);
+  EXPECT_EQ(Wert("Solar_Relais2_Funktion"), 0x0202);
+  // Pairs 1-1 and 2-2: each record drives its output, the relays switch.
+  for (int32_t K : {1, 2}) {
+    const int32_t Nr = Wert("Solar_Relais" + std::to_string(K) + "_Nr");
+    ASSERT_GT(Nr, 0);
+    EXPECT_EQ(Wert("Aktor" + std::to_string(Nr) + "_RelaisNr"), K);
+    EXPECT_EQ(Wert("Aktor" + std::to_string(Nr) + "_AusgangNr"), K);
+    const std::string R = "Relais_Regler_R" + std::to_string(K);
+    const std::string A = "Ausgang_Regler_A" + std::to_string(K);
+    EXPECT_EQ(Wert(R + "_MinDrehzahl"), 100);
+    EXPECT_EQ(Wert(R + "_ODrehzahl"), 0);
+    EXPECT_EQ(Wert(A + "_MinDrehzahl"), 20);
+    EXPECT_EQ(Wert(A + "_ODrehzahl"), 1);
+  }
+  EXPECT_NE(Wert("Aktor" + std::to_string(Alter) + "_Funktion"), 0x0004) << "the old pump's record is gone";
+}
+
+// A relay that another function (groups 3 to 7) holds and the new scheme
+// takes: the function keeps its id but loses the relay.
+TEST_F(SchemaWahlTest, KonfliktNimmtDerFunktionDasRelais) {
+  Setze("Aktor50_Funktion", 0x0123);
+  Setze("Aktor50_RelaisNr", 3);
+  ZccUmgebung* U = Kopie();
+  U->Anwendung.RelaisBelegtNachGruppe2 = 0;
+  U->Anwendung.RelaisBelegtNachGruppe7 = 0x0004;  // relay 3
+  Schema_ApplySystemId(U, 20102);  // scheme 212: 3.1, 3.2, 4.0 on relays 1..3
+  EXPECT_EQ(Wert("Aktor50_Funktion"), 0x0123);
+  EXPECT_EQ(Wert("Aktor50_RelaisNr"), 0);
+  EXPECT_EQ(Wert("Solar_Relais3_Funktion"), 0x0004);
+  const int32_t Pumpe = Wert("Solar_Relais3_Nr");
+  EXPECT_EQ(Wert("Aktor" + std::to_string(Pumpe) + "_RelaisNr"), 3);
+  EXPECT_EQ(Wert("Aktor" + std::to_string(Pumpe) + "_AusgangNr"), 1) << "pair 3-1";
 }
 
 }  // namespace
