@@ -170,6 +170,28 @@ void App_SetzeStandard(void* Feld, uint32_t Laenge, int32_t Leise) {
   Settings_RestoreDefaults(Anfang, Laenge, Leise);
 }
 
+void App_SetzeWertZurueck(ValueId Id) {
+  const ValueDescriptor* D = Value_FindDescriptor(Id);
+  if (D == nullptr) return;
+  uint32_t Laenge = 0;
+  if (ValueType_IsNumber(D->Type)) {
+    Laenge = Settings_GetValueSize(D->Type);
+  } else if (ValueType_IsByteBlock(D->Type)) {
+    Laenge = ValueType_ByteBlockLength(D->Type);
+  }
+  auto* V = static_cast<uint8_t*>(D->Target.Variable);
+  if (Laenge == 0 || V == nullptr) return;
+  if (V >= ValueStoreBlock1 && V + Laenge <= ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE) {
+    Settings_RestoreDefaults(V, Laenge, 0);
+  } else if (V >= ValueStoreVolatile && V + Laenge <= ValueStoreVolatile + VALUE_STORE_VOLATILE_SIZE) {
+    if (ValueType_IsBit(D->Type)) {
+      Value_SetRawById(Id, 0);
+    } else {
+      std::memset(V, 0, Laenge);
+    }
+  }
+}
+
 void App_SpeichereEinstellungen() { Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0); }
 
 void App_GetEinstellungsBereich(uint8_t** Anfang, uint32_t* Laenge) {

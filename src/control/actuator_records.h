@@ -23,6 +23,10 @@ int32_t App_SetzeWert(ValueId Id, int32_t Wert, int32_t Leise);
 // Copies the range from the default image of settings block 1 and reports
 // it; a range outside that block is left alone.
 void App_SetzeStandard(void* Feld, uint32_t Laenge, int32_t Leise);
+// One value back to where a fresh controller has it: a setting of block 1
+// to its default (reported), a volatile value to 0; a bit alone in the
+// volatile block, the whole byte of a setting. Other values are left alone.
+void App_SetzeWertZurueck(ValueId Id);
 void App_SpeichereEinstellungen();
 // The settings block 1 range (start, length).
 void App_GetEinstellungsBereich(uint8_t** Anfang, uint32_t* Laenge);

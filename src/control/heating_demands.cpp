@@ -1,6 +1,7 @@
 #include "control/heating_demands.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "control/actuator_records.h"
 #include "control/io_setup.h"
@@ -86,18 +87,54 @@ ValueId QuelleId(int32_t N, int32_t Q, W Glied) {
   return static_cast<ValueId>(IdVon(N, Glied) + QuelleAbstand * (Q - 1));
 }
 
+// Every value of an object (the ids after its root that carry its name) back
+// to a fresh controller's: settings to their defaults, volatile values 0.
+void SetzeObjektZurueck(ValueId Wurzel) {
+  const char* Name = Value_GetName(Wurzel);
+  if (Name == nullptr) return;
+  const size_t Laenge = std::strlen(Name);
+  for (ValueId Id = Value_GetNextId(Wurzel); Id != 0; Id = Value_GetNextId(Id)) {
+    const char* N = Value_GetName(Id);
+    if (N == nullptr || std::strncmp(N, Name, Laenge) != 0 || N[Laenge] != '_') break;
+    App_SetzeWertZurueck(Id);
+  }
+}
+
 // ---- Class 1: heat demand.
 
 void* AnforderungDaten(ZccUmgebung*, const ZccBlockReferenz* R) {
   const int32_t N = Instanz(R);
   if (!AnforderungGueltig(N)) return nullptr;
   Speicher& S = Speichern[N - 1];
-  if (S.Instanz != N) S = Speicher{N};
+  if (S.Instanz != N) {
+    S = Speicher{};
+    S.Instanz = N;
+  }
   return &S;
 }
 
 int32_t AnforderungDarfErzeugen(ZccUmgebung* U, const ZccBlockReferenz*) {
   return Zcc_ZaehleVerfuegbareRelais(U, 0, 1) > 0 ? 1 : 0;
+}
+
+// A new demand: the defaults, activated, its two actuator functions each
+// with a record that drives nothing yet.
+void AnforderungErzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
+  const int32_t N = Instanz(R);
+  if (!AnforderungGueltig(N)) return;
+  SetzeObjektZurueck(IdVon(N, W::Wurzel));
+  App_SetzeWert(IdVon(N, W::Aktiviert_Modus), 1, 0);
+  const auto I = static_cast<uint8_t>(N);
+  const uint16_t Relais = App_BildeFunktionsId(HEIZUNG_FUNKTION_RELAIS, I);
+  const uint16_t Ausgang = App_BildeFunktionsId(HEIZUNG_FUNKTION_AUSGANG, I);
+  App_SetzeWert(IdVon(N, W::ARelais1_Funktion), Relais, 0);
+  App_SetzeWert(IdVon(N, W::ARelais1_Nr), Aktoren_BelegeAktorMitRelais(U, Relais, 0), 0);
+  App_SetzeWert(IdVon(N, W::AAusgang1_Funktion), Ausgang, 0);
+  App_SetzeWert(IdVon(N, W::AAusgang1_Nr), Aktoren_BelegeAktorMitRelais(U, Ausgang, 0), 0);
+}
+
+void AnforderungLoesche(ZccUmgebung*, const ZccBlockReferenz* R) {
+  if (AnforderungGueltig(Instanz(R))) SetzeObjektZurueck(IdVon(Instanz(R), W::Wurzel));
 }
 
 void AnforderungDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
@@ -261,8 +298,8 @@ int32_t AnforderungErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* R, const v
 }
 
 constexpr BenutzerFunktionen AnforderungFunktionen = {
-    AnforderungDarfErzeugen, nullptr,          nullptr, AnforderungDefiniereIO, AnforderungDaten,
-    AnforderungParameter,    AnforderungErgebnisse,
+    AnforderungDarfErzeugen, AnforderungErzeuge,   AnforderungLoesche,    AnforderungDefiniereIO,
+    AnforderungDaten,        AnforderungParameter, AnforderungErgebnisse,
 };
 
 int8_t AnforderungPrioritaet() { return Prioritaet; }
@@ -283,6 +320,33 @@ void RelaisDefiniereIO(ZccUmgebung* U, int32_t N, Glied Funktion, Glied Nr, uint
   if (Feld != nullptr && *Feld != 0) Aktoren_VerbindeAktor(U, 1, Feld);
 }
 
+// A new pump or valve: the defaults, activated, its relay function with a
+// record that drives nothing yet.
+template <typename Glied>
+void RelaisErzeuge(ZccUmgebung* U, int32_t N, Glied Funktion, Glied Nr, uint8_t FunktionsNr) {
+  if (N < 1 || N > 2) return;
+  SetzeObjektZurueck(Value_IdOf(N, Glied::Wurzel));
+  App_SetzeWert(Value_IdOf(N, Glied::Aktiviert_Modus), 1, 0);
+  const uint16_t Id = App_BildeFunktionsId(FunktionsNr, static_cast<uint8_t>(N));
+  App_SetzeWert(Value_IdOf(N, Funktion), Id, 0);
+  App_SetzeWert(Value_IdOf(N, Nr), Aktoren_BelegeAktorMitRelais(U, Id, 0), 0);
+}
+
+void PumpeErzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
+  RelaisErzeuge(U, Instanz(R), Heizung_RelaisPumpeWert::Relais1_Funktion, Heizung_RelaisPumpeWert::Relais1_Nr,
+                HEIZUNG_FUNKTION_PUMPE);
+}
+void VentilErzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
+  RelaisErzeuge(U, Instanz(R), Heizung_RelaisVentilWert::Relais1_Funktion, Heizung_RelaisVentilWert::Relais1_Nr,
+                HEIZUNG_FUNKTION_VENTIL);
+}
+void PumpeLoesche(ZccUmgebung*, const ZccBlockReferenz* R) {
+  if (Instanz(R) >= 1 && Instanz(R) <= 2) SetzeObjektZurueck(Value_IdOf(Instanz(R), Heizung_RelaisPumpeWert::Wurzel));
+}
+void VentilLoesche(ZccUmgebung*, const ZccBlockReferenz* R) {
+  if (Instanz(R) >= 1 && Instanz(R) <= 2) SetzeObjektZurueck(Value_IdOf(Instanz(R), Heizung_RelaisVentilWert::Wurzel));
+}
+
 void PumpeDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   RelaisDefiniereIO(U, Instanz(R), Heizung_RelaisPumpeWert::Relais1_Funktion, Heizung_RelaisPumpeWert::Relais1_Nr,
                     HEIZUNG_FUNKTION_PUMPE);
@@ -291,8 +355,10 @@ void VentilDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   RelaisDefiniereIO(U, Instanz(R), Heizung_RelaisVentilWert::Relais1_Funktion, Heizung_RelaisVentilWert::Relais1_Nr,
                     HEIZUNG_FUNKTION_VENTIL);
 }
-constexpr BenutzerFunktionen PumpeFunktionen = {nullptr, nullptr, nullptr, PumpeDefiniereIO, nullptr, nullptr, nullptr};
-constexpr BenutzerFunktionen VentilFunktionen = {nullptr, nullptr, nullptr, VentilDefiniereIO, nullptr, nullptr, nullptr};
+constexpr BenutzerFunktionen PumpeFunktionen = {
+    AnforderungDarfErzeugen, PumpeErzeuge, PumpeLoesche, PumpeDefiniereIO, nullptr, nullptr, nullptr};
+constexpr BenutzerFunktionen VentilFunktionen = {
+    AnforderungDarfErzeugen, VentilErzeuge, VentilLoesche, VentilDefiniereIO, nullptr, nullptr, nullptr};
 // Their process (the real relay following the virtual one) belongs to the
 // system optional functions' parallel relay.
 constexpr ZccBlockKlassenBeschreibung RelaisKlasse = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -109,30 +109,11 @@ bool IstSolarEinstellung(const char* Name) {
          std::strcmp(Name, "Solar_SystemId") != 0 && std::strcmp(Name, "Solar_Funktionskontrolle_Neustarts_Erkannt") != 0;
 }
 
-// The bytes of a value's variable; 0 for values without one.
-uint32_t Groesse(uint16_t Typ) {
-  if (ValueType_IsNumber(Typ)) return Settings_GetValueSize(Typ);
-  return ValueType_IsByteBlock(Typ) ? ValueType_ByteBlockLength(Typ) : 0;
-}
-
 // The solar settings back to their defaults, the solar volatile values
 // cleared.
 void SetzeSolarZurueck() {
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
-    if (!IstSolarEinstellung(Value_GetName(Id))) continue;
-    const ValueDescriptor* D = Value_FindDescriptor(Id);
-    const uint32_t Laenge = D != nullptr ? Groesse(D->Type) : 0;
-    if (Laenge == 0 || D->Target.Variable == nullptr) continue;
-    auto* V = static_cast<uint8_t*>(D->Target.Variable);
-    if (V >= ValueStoreBlock1 && V + Laenge <= ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE) {
-      Settings_RestoreDefaults(V, Laenge, 0);
-    } else if (V >= ValueStoreVolatile && V + Laenge <= ValueStoreVolatile + VALUE_STORE_VOLATILE_SIZE) {
-      if (ValueType_IsBit(D->Type)) {
-        Value_SetRawById(Id, 0);  // the bits beside it may be kept
-      } else {
-        std::memset(V, 0, Laenge);
-      }
-    }
+    if (IstSolarEinstellung(Value_GetName(Id))) App_SetzeWertZurueck(Id);
   }
 }
 
