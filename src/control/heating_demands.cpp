@@ -332,33 +332,23 @@ void RelaisErzeuge(ZccUmgebung* U, int32_t N, Glied Funktion, Glied Nr, uint8_t 
   App_SetzeWert(Value_IdOf(N, Nr), Aktoren_BelegeAktorMitRelais(U, Id, 0), 0);
 }
 
-void PumpeErzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
-  RelaisErzeuge(U, Instanz(R), Heizung_RelaisPumpeWert::Relais1_Funktion, Heizung_RelaisPumpeWert::Relais1_Nr,
-                HEIZUNG_FUNKTION_PUMPE);
-}
-void VentilErzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
-  RelaisErzeuge(U, Instanz(R), Heizung_RelaisVentilWert::Relais1_Funktion, Heizung_RelaisVentilWert::Relais1_Nr,
-                HEIZUNG_FUNKTION_VENTIL);
-}
-void PumpeLoesche(ZccUmgebung*, const ZccBlockReferenz* R) {
-  if (Instanz(R) >= 1 && Instanz(R) <= 2) SetzeObjektZurueck(Value_IdOf(Instanz(R), Heizung_RelaisPumpeWert::Wurzel));
-}
-void VentilLoesche(ZccUmgebung*, const ZccBlockReferenz* R) {
-  if (Instanz(R) >= 1 && Instanz(R) <= 2) SetzeObjektZurueck(Value_IdOf(Instanz(R), Heizung_RelaisVentilWert::Wurzel));
-}
-
-void PumpeDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
-  RelaisDefiniereIO(U, Instanz(R), Heizung_RelaisPumpeWert::Relais1_Funktion, Heizung_RelaisPumpeWert::Relais1_Nr,
-                    HEIZUNG_FUNKTION_PUMPE);
-}
-void VentilDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
-  RelaisDefiniereIO(U, Instanz(R), Heizung_RelaisVentilWert::Relais1_Funktion, Heizung_RelaisVentilWert::Relais1_Nr,
-                    HEIZUNG_FUNKTION_VENTIL);
-}
-constexpr BenutzerFunktionen PumpeFunktionen = {
-    AnforderungDarfErzeugen, PumpeErzeuge, PumpeLoesche, PumpeDefiniereIO, nullptr, nullptr, nullptr};
-constexpr BenutzerFunktionen VentilFunktionen = {
-    AnforderungDarfErzeugen, VentilErzeuge, VentilLoesche, VentilDefiniereIO, nullptr, nullptr, nullptr};
+// The user functions of the pump and valve classes.
+template <typename Glied, uint8_t FunktionsNr>
+struct RelaisObjekt {
+  static void Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
+    RelaisErzeuge(U, Instanz(R), Glied::Relais1_Funktion, Glied::Relais1_Nr, FunktionsNr);
+  }
+  static void Loesche(ZccUmgebung*, const ZccBlockReferenz* R) {
+    if (Instanz(R) >= 1 && Instanz(R) <= 2) SetzeObjektZurueck(Value_IdOf(Instanz(R), Glied::Wurzel));
+  }
+  static void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
+    RelaisDefiniereIO(U, Instanz(R), Glied::Relais1_Funktion, Glied::Relais1_Nr, FunktionsNr);
+  }
+  static constexpr BenutzerFunktionen Funktionen = {AnforderungDarfErzeugen, Erzeuge, Loesche, DefiniereIO,
+                                                    nullptr,                 nullptr, nullptr};
+};
+using Pumpe = RelaisObjekt<Heizung_RelaisPumpeWert, HEIZUNG_FUNKTION_PUMPE>;
+using Ventil = RelaisObjekt<Heizung_RelaisVentilWert, HEIZUNG_FUNKTION_VENTIL>;
 // Their process (the real relay following the virtual one) belongs to the
 // system optional functions' parallel relay.
 constexpr ZccBlockKlassenBeschreibung RelaisKlasse = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -384,9 +374,9 @@ void Heizung_DefiniereGruppe(ZccUmgebung* U) {
   Zcc_DefiniereBlockKlasse(U, HEIZUNG_GRUPPE, KlasseAnforderung, MaxInstanzen, &AnforderungKlasse);
   Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZUNG_GRUPPE, KlasseAnforderung, &AnforderungFunktionen);
   Zcc_DefiniereBlockKlasse(U, HEIZUNG_GRUPPE, KlassePumpe, MaxInstanzen, &RelaisKlasse);
-  Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZUNG_GRUPPE, KlassePumpe, &PumpeFunktionen);
+  Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZUNG_GRUPPE, KlassePumpe, &Pumpe::Funktionen);
   Zcc_DefiniereBlockKlasse(U, HEIZUNG_GRUPPE, KlasseVentil, MaxInstanzen, &RelaisKlasse);
-  Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZUNG_GRUPPE, KlasseVentil, &VentilFunktionen);
+  Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZUNG_GRUPPE, KlasseVentil, &Ventil::Funktionen);
   for (int32_t Objekt = 1; Objekt <= Objekte; ++Objekt) {
     const ObjektEintrag& E = ObjektTabelle[Objekt - 1];
     if (Value_GetNumber(E.Modus) != 0) Zcc_DefiniereBlockObjekt(U, HEIZUNG_GRUPPE, E.Klasse, Objekt, E.Instanz);

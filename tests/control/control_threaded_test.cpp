@@ -11,6 +11,7 @@
 
 #include "control/actuators.h"
 #include "control/control_fixture.h"
+#include "control/scenario.h"
 #include "app/controller.h"
 #include "values/named_values.h"
 #include "framework/zcc_aktoren.h"
@@ -38,30 +39,16 @@ namespace {
 using namespace steuerung;
 namespace components = fakehost::components;
 
-class RegelungThreadedTest : public ::testing::Test {
+class RegelungThreadedTest : public szenario::SzenarioTest {
  protected:
   void SetUp() override {
-    fakehost::ResetAll();
     AnforderungFunktion = 0;
     BesessenerAktor = 0;
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsBlock2();
-    ValueStore_CopyDefaultsVolatile();
-    ASSERT_EQ(Controller_Run(), 0);
-    fakehost::threaded::RunFor(500);
+    SzenarioTest::SetUp();
   }
   void TearDown() override {
-    fakehost::threaded::Stop();
+    SzenarioTest::TearDown();
     AnforderungFunktion = 0;
-    fakehost::ResetAll();
-  }
-
-  // Seconds of the host's one-second tick, each followed by 20 ms of passes.
-  static void Sekunden(int Anzahl) {
-    for (int S = 0; S < Anzahl; ++S) {
-      fakehost::threaded::At(fakehost::Now() + 980000, [] { Controller_OnTimer1s(); });
-      fakehost::threaded::RunFor(1000000);
-    }
   }
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/controller.h"
+#include "control/control_fixture.h"
 #include "control/sensors.h"
 #include "control/settings_fixture.h"
 #include "fakehost/fake_host.h"
@@ -49,8 +50,8 @@ class SzenarioTest : public ::testing::Test {
     fakehost::ResetAll();
   }
 
-  static std::map<int32_t, int32_t>& Letzte() {
-    static std::map<int32_t, int32_t> Kanaele;
+  static std::map<int32_t, steuerung::Ausgabe>& Letzte() {
+    static std::map<int32_t, steuerung::Ausgabe> Kanaele;
     return Kanaele;
   }
 
@@ -70,13 +71,18 @@ class SzenarioTest : public ::testing::Test {
       fakehost::threaded::At(fakehost::Now() + 980000, [] { Controller_OnTimer1s(); });
       fakehost::threaded::RunFor(1000000);
     }
-    for (const auto& Call : fakehost::components::OutputCalls()) Letzte()[Call.Channel] = Call.Value;
+    for (const auto& Call : fakehost::components::OutputCalls()) {
+      Letzte()[Call.Channel] = {Call.Channel, Call.Kind, Call.Value};
+    }
   }
-  static int32_t Kanal(int32_t K) {
+  // The last write to host channel K: {channel, kind, value}, kind and value
+  // -1 when there was none.
+  static steuerung::Ausgabe LetzteAusgabe(int32_t K) {
     Sekunden(0);
     const auto It = Letzte().find(K);
-    return It != Letzte().end() ? It->second : -1;
+    return It != Letzte().end() ? It->second : steuerung::Ausgabe{K, -1, -1};
   }
+  static int32_t Kanal(int32_t K) { return LetzteAusgabe(K).Wert; }
 
   // Input 1..10 of the controller: a resistance, or the resistance that the
   // input's type turns into the temperature (to 0.1 degC).
