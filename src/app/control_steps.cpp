@@ -8,6 +8,7 @@
 
 #include "bus/bus.h"
 #include "control/actuators.h"
+#include "control/optional_functions.h"
 #include "control/sensors.h"
 #include "control/startup_context.h"
 #include "values/named_values.h"
@@ -64,14 +65,6 @@ void CountDown(std::atomic<int8_t>& Counter) {
   }
 }
 
-// Block objects that a menu created and nobody confirmed, by group: the
-// new-function flag of each numbered slot.
-template <typename Member>
-void DeleteUnconfirmed(ZccUmgebung* Environment, int32_t Group, int32_t Count, Member NewFlag) {
-  for (int32_t Number = 1; Number <= Count; ++Number) {
-    if (Value_GetMember(Number, NewFlag) != 0) Zcc_LoescheBlockObjekt(Environment, Group, Number);
-  }
-}
 
 }  // namespace
 
@@ -83,11 +76,7 @@ Zvm_Error Controller_InitFramework() {
   ZccUmgebung* Environment = Aktoren_GetUmgebung();
   Aktoren_BindeUmgebung(Environment);
   App_KonfiguriereVollstaendig(Environment, 1);
-  DeleteUnconfirmed(Environment, 2, Solar_Wf_LastNumber, Solar_WfWert::NeueFunktion);
-  DeleteUnconfirmed(Environment, 3, Anlage_Wf_LastNumber, Anlage_WfWert::NeueFunktion);
-  DeleteUnconfirmed(Environment, 5, Heizung_Wf_LastNumber, Heizung_WfWert::NeueFunktion);
-  DeleteUnconfirmed(Environment, 6, Heizung_Heizkreis_LastNumber, Heizung_HeizkreisWert::NeueFunktion);
-  DeleteUnconfirmed(Environment, 7, Wmz_LastNumber, WmzWert::NeueFunktion);
+  App_LoescheUnbestaetigteFunktionen(Environment);
   return ZVM_OK;
 }
 

@@ -3,6 +3,7 @@
 #include "app/control_steps.h"
 #include "app/controller.h"
 #include "app/production_test.h"
+#include "control/actuator_readings.h"
 #include "control/control_hooks.h"
 #include "platform/platform.h"
 #include "ranges/value_hooks.h"
@@ -35,6 +36,11 @@ const ControlAppHooks ControlHooks = {
     Menu_OpenMenu,
     Menu_Back,
     Anzeige_UebernimmUmgebung,
+    nullptr,  // the device bus keeps no list of changed values yet
+    nullptr,  // nor does the memory card
+    nullptr,  // the menus do not tell the event they dispatch yet
+    nullptr,  // and have no confirmation page yet
+    Menu_PopMenu,
 };
 
 }  // namespace
@@ -44,7 +50,11 @@ void App_InstallHooks() {
   Platform_InstallControllerHooks(&ControllerHooks);
   Value_InstallCallbacks(ValueBindings_Describe, ValueBindings_DescribeCount, ValueBindings_Format,
                          ValueBindings_FormatCount);
-  Value_InstallHooks(&Value_ControllerHooks);
+  // The controller's value hooks, with the actuator readings of the control
+  // application in the getter.
+  static ValueHooks Hooks = Value_ControllerHooks;
+  Hooks.Get = Aktoren_GetComputed;
+  Value_InstallHooks(&Hooks);
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());

@@ -11,7 +11,7 @@ void OpenNothing(uint16_t) {}
 void Nothing() {}
 void KeepNothing(const ZccUmgebung*) {}
 
-const ControlAppHooks NotStarted = {No, No, No, NoPulseInput, NoMenu, NoMenu, OpenNothing, Nothing, KeepNothing};
+const ControlAppHooks NotStarted = {No, No, No, NoPulseInput, NoMenu, NoMenu, OpenNothing, Nothing, KeepNothing, nullptr, nullptr, nullptr, nullptr, nullptr};
 std::atomic<const ControlAppHooks*> Installed{&NotStarted};
 
 }  // namespace

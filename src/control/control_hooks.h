@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct PulseInput;
+struct ValueDescriptor;
 struct ZccUmgebung;
 
 struct ControlAppHooks {
@@ -22,6 +23,16 @@ struct ControlAppHooks {
   void (*MenuBack)();
   // Hands a configured environment to the user interface's copy.
   void (*TakeEnvironment)(const ZccUmgebung* Umgebung);
+  // Notices of a changed value for the device bus and the memory card (may
+  // be null: nobody to tell).
+  void (*BusValueChanged)(uint16_t Id, const ValueDescriptor* Descriptor, int32_t Value);
+  int32_t (*CardValueChanged)(uint16_t Id, const ValueDescriptor* Descriptor, int32_t Value);
+  // The menu event being dispatched, the yes/no confirmation page (the
+  // answer callback and the preset answer) and leaving a page (may be null:
+  // no menus).
+  uint16_t (*CurrentMenuEvent)();
+  void (*OpenConfirmation)(void (*Answer)(int32_t Yes), int32_t Preset);
+  uint32_t (*PopMenu)(uint16_t Result, uint32_t SkipCallback);
 };
 
 // Null brings back the answers of a controller that has not started.

@@ -1,6 +1,7 @@
 #include "control/io_setup.h"
 
 #include "control/objects.h"
+#include "control/system_scheme.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
 #include "framework/zcc_io.h"
@@ -191,11 +192,13 @@ uint16_t App_BelegteAusgaenge(const ZccUmgebung* Umgebung) {
   return Maske;
 }
 
-void App_DefiniereEinUndAusgaenge(ZccUmgebung* Umgebung, uint32_t Argument, uint32_t) {
+void App_DefiniereEinUndAusgaenge(ZccUmgebung* Umgebung, uint32_t Argument, uint32_t Systemcode) {
   Zcc_InitialisiereUmgebung(Umgebung, Argument);
   Umgebung->Einheit = Value_GetNumber(Id_TemperatureHysteresisSelector) != 0 ? ZCC_EINHEIT_FAHRENHEIT : 0;
   Umgebung->DatumZeit = static_cast<uint32_t>(Value_GetNumber(Id_Systemdatum));
   Umgebung->Tageszeit = static_cast<uint16_t>(Value_GetNumber(Id_Systemzeit));
+  // A field of its own: the date level never overwrites the last error code.
+  Umgebung->DatumLevel = static_cast<int8_t>(Value_GetNumber(Id_SystemdatumLevel));
   // The solar system's shared run-time record belongs to the solar classes,
   // which set it up with their group.
   for (uint8_t& Flag : Umgebung->Anwendung.GesammelteFlags) Flag = 0;
@@ -263,7 +266,7 @@ void App_DefiniereEinUndAusgaenge(ZccUmgebung* Umgebung, uint32_t Argument, uint
 
   Aktoren_DefiniereAlle(Umgebung);
   Zcc_DefiniereBlockGruppe(Umgebung, 8, 2, 2);
-  // The system-scheme set-up (group 1) belongs to the solar system's classes.
+  Schema_Einrichten(Umgebung, Systemcode);
   Umgebung->Anwendung.RelaisBelegtNachEinrichtung = App_BelegteRelais(Umgebung);
   Umgebung->Anwendung.AusgaengeBelegtNachEinrichtung = App_BelegteAusgaenge(Umgebung);
 }
@@ -286,6 +289,13 @@ void Aktoren_DefiniereAlle(ZccUmgebung* Umgebung) {
     if (Zcc_GetAusgangMehrfachBelegbar(Umgebung, Ausgang)) Aktoren_DefiniereAusgangFunktion(Umgebung, Ausgang);
   }
   for (int32_t Nr = 1; Nr <= APP_ANZAHL_DEFINIERBARE_AKTOREN; ++Nr) DefiniereAktor(Umgebung, Nr);
+  // The framework holds no function for the records beyond: a claimed one
+  // would drive nothing, so it is reported rather than kept silent.
+  for (int32_t Nr = APP_ANZAHL_DEFINIERBARE_AKTOREN + 1; Nr <= APP_ANZAHL_AKTOREN; ++Nr) {
+    if (Value_GetMember(Nr, AktorWert::Funktion) != 0) {
+      APP_MELDE(Umgebung, "Aktoren_DefiniereAlle", ZVM_ERROR_RANGE, Aktor_GetValueId(Nr));
+    }
+  }
 }
 
 void Aktoren_RelaisGrenzen(ZccUmgebung*, ZccAktorFunktionsSchluessel Funktion, ZccAktorGrenzen* Ziel) {

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "control/actuator_records.h"
+#include "control/heating_demands.h"
 #include "control/io_setup.h"
+#include "control/system_scheme.h"
+#include "control/weekly_timers.h"
 #include "values/named_values.h"
 #include "framework/zcc_aktoren.h"
 
@@ -24,6 +28,9 @@ void FuehreAus(AppStartKontext* K) {
       U->Anwendung.RelaisBelegtNachGruppe2 = App_BelegteRelais(U);
       U->Anwendung.AusgaengeBelegtNachGruppe2 = App_BelegteAusgaenge(U);
       break;
+    case 4:
+      Heizung_DefiniereGruppe(U);
+      break;
     case 8:
       U->Anwendung.RelaisBelegtNachGruppe7 = App_BelegteRelais(U);
       U->Anwendung.AusgaengeBelegtNachGruppe7 = App_BelegteAusgaenge(U);
@@ -32,11 +39,11 @@ void FuehreAus(AppStartKontext* K) {
       Zcc_ErzeugeIterator_AktualisiereBloecke(U, 0, 0, 0, &K->Iterator);
       break;
     case 11:
+      // What no block held in this run ages, and goes after a few runs.
+      Wsu_AltereSchaltuhren();
+      break;
     case 12:
-      // The ageing of weekly timers and actuator records frees what no block
-      // claimed in this run. Their owners are the block classes; while those
-      // are missing every claim would lapse within seconds and the stored
-      // timers and relay settings would be wiped, so nothing ages here.
+      Aktoren_AltereAktoren(U);
       break;
     case 13:
       Zcc_InvalidiereAktoren(U);
@@ -76,4 +83,39 @@ int32_t App_KonfiguriereVollstaendig(ZccUmgebung* Umgebung, uint32_t Argument) {
     Ergebnis = Kontext.Schritt(&Kontext);
   } while (Ergebnis == 1);
   return Ergebnis;
+}
+
+Zvm_Error App_KonfiguriereMitSchema(ZccUmgebung* Umgebung, uint32_t Argument, uint32_t Systemcode) {
+  App_DefiniereEinUndAusgaenge(Umgebung, Argument, Systemcode);
+  // Nothing of groups 2 to 7 is defined by this run.
+  Umgebung->Anwendung.RelaisBelegtNachGruppe2 = 0;
+  Umgebung->Anwendung.RelaisBelegtNachGruppe7 = 0;
+  Umgebung->Anwendung.AusgaengeBelegtNachGruppe2 = 0;
+  Umgebung->Anwendung.AusgaengeBelegtNachGruppe7 = 0;
+  return ZVM_OK;
+}
+
+Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung) {
+  // The updaters of the groups in their fixed order: solar system, solar,
+  // system and heating optional functions with the heat-exchanger pump,
+  // the heating demands and circuits, screed drying and the heat-quantity
+  // measurements. Only the groups whose classes exist have one.
+  static Zvm_Error (*const Aktualisierer[])(ZccUmgebung*) = {
+      Solar_AktualisiereModul,
+      Heizung_AktualisiereModul,
+  };
+  Zvm_Error Ergebnis = ZVM_OK;
+  for (auto* Aktualisiere : Aktualisierer) Ergebnis = Aktualisiere(Umgebung);
+  return Ergebnis;
+}
+
+Zvm_Error App_KonfiguriereKopie(ZccUmgebung* Umgebung) {
+  // A copy shares the controller's run-time data: the actuator connections
+  // must come out of the run as they went in.
+  static ZccLaufzeitDaten Gesichert;
+  ZccLaufzeitDaten* Daten = Zcc_GetLaufzeitDaten(Umgebung);
+  if (Daten != nullptr) std::memcpy(static_cast<void*>(&Gesichert), Daten, sizeof Gesichert);
+  App_KonfiguriereVollstaendig(Umgebung, 1);
+  if (Daten != nullptr) std::memcpy(static_cast<void*>(Daten), &Gesichert, sizeof Gesichert);
+  return ZVM_OK;
 }

@@ -9,6 +9,7 @@
 
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_umgebung.h"
+#include "kernel/error.h"
 
 struct AppStartKontext;
 // One step of the machine; 1 while steps remain, 0 when done.
@@ -33,3 +34,13 @@ uint32_t App_InitStartKontext(ZccUmgebung* Umgebung, uint32_t Argument, AppStart
 int32_t App_StartSchritt(AppStartKontext* Kontext);
 // A whole run in one go; returns the last step result (0).
 int32_t App_KonfiguriereVollstaendig(ZccUmgebung* Umgebung, uint32_t Argument);
+// The relay and output set-up with the scheme set-up for a newly chosen
+// scheme; the masks after groups 2 and 7 are cleared.
+Zvm_Error App_KonfiguriereMitSchema(ZccUmgebung* Umgebung, uint32_t Argument, uint32_t Systemcode);
+// Applies the configuration again to every block group through its
+// updater, in the groups' fixed order; the last updater's result.
+Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung);
+// A whole run on a copy of the environment (the user interface's working
+// copy) that leaves the run-time data it shares with the controller as it
+// was.
+Zvm_Error App_KonfiguriereKopie(ZccUmgebung* Umgebung);

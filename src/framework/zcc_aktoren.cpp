@@ -347,7 +347,14 @@ uint16_t Zcc_DefiniereAktor(ZccUmgebung* Umgebung, int32_t Typ, uint8_t Nr, uint
     MELDE(__func__, ZCC_FEHLER_UNGUELTIGERAKTORFUNKTIONSINDEX, T.Anzahl);
     return 0;
   }
-  *F = ZccAktorFunktion{static_cast<uint8_t>(Typ), Id, Callbacks, 0, ZCC_AKTOR_REGELN};
+  // Field by field on a cleared entry: the padding stays zero, so that two
+  // runs that define the same functions leave the same bytes.
+  std::memset(static_cast<void*>(F), 0, sizeof *F);
+  F->Typ = static_cast<uint8_t>(Typ);
+  F->Id = Id;
+  F->Callbacks = Callbacks;
+  F->BenutzerDaten = 0;
+  F->Flags = ZCC_AKTOR_REGELN;
   ++T.Anzahl;
   Zcc_VerbindeAktoren(Umgebung, 0, 0, Id, 1);
   return Id;

@@ -92,6 +92,7 @@ struct ZccUmgebung {
   uint32_t Schritt;                       // added to the block classes' time counters per pass
   uint32_t DatumZeit;                     // seconds of the system's date-time
   uint16_t Tageszeit;                     // minutes of the day
+  int8_t DatumLevel;                      // how far the date can be trusted (the clock's status)
   int32_t LetzterFehler;                  // last code given to Zcc_MeldeFehler
   ZccSensorRegister Sensoren;
   ZccRelaisRegister Relais;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "control/startup_context.h"
 #include "framework/zcc_umgebung.h"
 #include "ui/display_output.h"
 #include "ui/gfx.h"
@@ -45,6 +46,11 @@ void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
 }
 
 ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
+
+Zvm_Error Anzeige_KonfiguriereArbeitskopie() {
+  App_KonfiguriereKopie(&Kopie.Umgebung);
+  return App_AktualisiereKonfiguration(&Kopie.Umgebung);
+}
 
 uint32_t Anzeige_NimmNeueUmgebung() {
   uint32_t Neu = Kopie.Neu;

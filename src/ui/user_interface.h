@@ -27,5 +27,9 @@ uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t
 void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung);
 // The user interface's working copy of the environment.
 ZccUmgebung* Anzeige_GetUmgebung();
+// After a configuration change in the menus: the start-up machine runs on
+// the working copy (the shared run-time data kept as it was), then the
+// configuration is applied again to every block group.
+Zvm_Error Anzeige_KonfiguriereArbeitskopie();
 // 1 when a copy arrived since the last call; clears the mark.
 uint32_t Anzeige_NimmNeueUmgebung();

@@ -140,6 +140,7 @@ TEST_F(AktorenTest, BlockierschutzLaeuftRelaisUndAusgaengeDurch) {
   Setze("Ausgang_Regler_A3_OBlockierschutz", 1);
   Setze("Aktor1_Funktion", 0x0106);
   Setze("Aktor1_AusgangNr", 3);
+  Besessen().push_back(1);
   Setze("Blockierschutz_dtLaufzeit", 2);
   Setze("Blockierschutz_tStartzeit", 600);
   InBetrieb();

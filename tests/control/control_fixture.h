@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "app/control_steps.h"
+#include "values/named_values.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
 #include "fakehost/fake_host.h"
 #include "platform/platform.h"
+#include "framework/zcc_umgebung.h"
 
 namespace steuerung {
 
@@ -26,9 +28,17 @@ inline ValueId Id(const std::string& Name) {
 inline int32_t Wert(const std::string& Name) { return Value_GetById(Id(Name)); }
 inline void Setze(const std::string& Name, int32_t Wert) { Value_SetRawById(Id(Name), Wert); }
 
+// Actuator records whose owner renews them before every run (as the block
+// classes do): without one a record is freed in the third run.
+inline std::vector<int32_t>& Besessen() {
+  static std::vector<int32_t> Liste;
+  return Liste;
+}
+
 // One control run: finishes nothing (the last run is complete), starts the
 // next and lets the main cycle's slices carry its seven steps to the end.
 inline void Durchlauf() {
+  for (int32_t Nr : Besessen()) Value_SetMemberRaw(Nr, AktorWert::Alter, 0);
   Controller_OneSecondStep();
   for (int Slice = 0; Slice < 8; ++Slice) Controller_StepSequenceSlice();
 }
@@ -63,9 +73,24 @@ inline Ausgabe LetzteAusgabe(int32_t Kanal) {
   return Letzte;
 }
 
+// The connections fed by the function's channel, as "target/channel" joined
+// by ","; "none" when there is none.
+inline std::string VerbindungsZiel(const ZccUmgebung* U, uint16_t Quelle, uint8_t Kanal) {
+  std::string Ziele;
+  for (const ZccAktorVerbindung& V : Zcc_GetLaufzeitDaten(U)->Aktoren.Verbindung) {
+    if ((V.Zustand & ZCC_VERBINDUNG_ZUSTANDSMASKE) != ZCC_VERBINDUNG_FREI && V.QuellId == Quelle &&
+        V.QuellKanal == Kanal) {
+      Ziele += (Ziele.empty() ? "" : ",") + std::to_string(V.ZielId) + "/" + std::to_string(V.ZielKanal);
+    }
+  }
+  return Ziele.empty() ? "none" : Ziele;
+}
+
+
 class SteuerungTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Besessen().clear();
     fakehost::ResetAll();
     ValueStore_CopyDefaultsBlock1();
     ValueStore_CopyDefaultsBlock2();

@@ -11,18 +11,23 @@
 
 #include "control/actuators.h"
 #include "control/control_fixture.h"
+#include "control/scenario.h"
 #include "app/controller.h"
+#include "values/named_values.h"
 #include "framework/zcc_aktoren.h"
 
 namespace {
 // The request the hook posts before every actuator step (0: none).
 std::atomic<uint16_t> AnforderungFunktion{0};
 std::atomic<int32_t> AnforderungWert{0};
+// The actuator record the played block object owns and renews (0: none).
+std::atomic<int32_t> BesessenerAktor{0};
 }  // namespace
 
 uint32_t Real_Aktoren_Schritt(uint32_t, void*) asm("__real__Z15Aktoren_SchrittjPv");
 uint32_t Wrap_Aktoren_Schritt(uint32_t, void*) asm("__wrap__Z15Aktoren_SchrittjPv");
 uint32_t Wrap_Aktoren_Schritt(uint32_t Budget, void* Kontext) {
+  if (int32_t Nr = BesessenerAktor.load()) Value_SetMemberRaw(Nr, AktorWert::Alter, 0);
   if (uint16_t Funktion = AnforderungFunktion.load()) {
     Zcc_SetEingangsWertByAktorFunktion(Aktoren_GetUmgebung(), Funktion, 1, 50, AnforderungWert.load());
   }
@@ -34,29 +39,16 @@ namespace {
 using namespace steuerung;
 namespace components = fakehost::components;
 
-class RegelungThreadedTest : public ::testing::Test {
+class RegelungThreadedTest : public szenario::SzenarioTest {
  protected:
   void SetUp() override {
-    fakehost::ResetAll();
     AnforderungFunktion = 0;
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsBlock2();
-    ValueStore_CopyDefaultsVolatile();
-    ASSERT_EQ(Controller_Run(), 0);
-    fakehost::threaded::RunFor(500);
+    BesessenerAktor = 0;
+    SzenarioTest::SetUp();
   }
   void TearDown() override {
-    fakehost::threaded::Stop();
+    SzenarioTest::TearDown();
     AnforderungFunktion = 0;
-    fakehost::ResetAll();
-  }
-
-  // Seconds of the host's one-second tick, each followed by 20 ms of passes.
-  static void Sekunden(int Anzahl) {
-    for (int S = 0; S < Anzahl; ++S) {
-      fakehost::threaded::At(fakehost::Now() + 980000, [] { Controller_OnTimer1s(); });
-      fakehost::threaded::RunFor(1000000);
-    }
   }
 };
 
@@ -99,6 +91,7 @@ TEST_F(RegelungThreadedTest, NachDemStartZehnSekundenVolleLeistung) {
   Setze("Aktor1_Funktion", 0x0104);
   Setze("Aktor1_RelaisNr", 4);
   Setze("Relais_Regler_R4_ODrehzahl", 1);
+  BesessenerAktor = 1;
   Sekunden(1);
   AnforderungWert = 40;
   AnforderungFunktion = 0x0104;

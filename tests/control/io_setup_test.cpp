@@ -19,7 +19,7 @@ class EinrichtungTest : public SteuerungTest {
  protected:
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static void Einrichten() {
-    App_DefiniereEinUndAusgaenge(U(), 1, 0);
+    App_DefiniereEinUndAusgaenge(U(), 1, 1);  // scheme 1: no solar circuit, no scheme relays
     Zcc_InvalidiereAktoren(U());
   }
   static std::vector<int32_t> Sensoren() {
@@ -36,16 +36,7 @@ class EinrichtungTest : public SteuerungTest {
     }
     return Liste;
   }
-  // The one connection fed by the function, as "target/channel".
-  static std::string Ziel(uint16_t Quelle, uint8_t Kanal) {
-    for (const ZccAktorVerbindung& V : Zcc_GetLaufzeitDaten(U())->Aktoren.Verbindung) {
-      if ((V.Zustand & ZCC_VERBINDUNG_ZUSTANDSMASKE) != ZCC_VERBINDUNG_FREI && V.QuellId == Quelle &&
-          V.QuellKanal == Kanal) {
-        return std::to_string(V.ZielId) + "/" + std::to_string(V.ZielKanal);
-      }
-    }
-    return "none";
-  }
+  static std::string Ziel(uint16_t Quelle, uint8_t Kanal) { return VerbindungsZiel(U(), Quelle, Kanal); }
 };
 
 TEST_F(EinrichtungTest, SlotsNachDenEinstellungen) {
@@ -183,8 +174,15 @@ TEST(StartKontext, JederLaufBesuchtAlleSchritte) {
   AppStartKontext K;
   EXPECT_EQ(App_InitStartKontext(U, 1, &K), 1u);
   int Schritte = 0;
-  while (K.Schritt(&K) == 1) ++Schritte;
-  EXPECT_EQ(Schritte, 15) << "steps 0..13, step 10 once more while the block update works";
+  std::vector<int> Besucht;
+  for (;;) {
+    const int Schritt = K.SchrittNr;
+    if (K.Schritt(&K) != 1) break;
+    ++Schritte;
+    if (Besucht.empty() || Besucht.back() != Schritt) Besucht.push_back(Schritt);
+  }
+  EXPECT_EQ(Besucht, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})) << "each step in order";
+  EXPECT_GE(Schritte, 15) << "step 10 once more at least, while the block update works";
   EXPECT_EQ(K.Schritt(&K), 0) << "done stays done";
   EXPECT_EQ(K.SchrittNr, APP_START_LETZTER_SCHRITT + 1);
   EXPECT_EQ(U->Relais.Anzahl, 7);
