@@ -84,6 +84,14 @@ TEST_F(MenuEngineTest, ConditionsDecideTheVisibleLines) {
   });
   EXPECT_EQ(Menu_BuildVisibleLines(), 0u);
   EXPECT_EQ(MenuEngine.VisibleCount, 6u);
+
+  // It runs on lines without a condition too: it gives them their kind.
+  Menu_InstallConditionEvaluator([](const MenuItem*, MenuLine* Line) -> uint32_t {
+    Line->Kind = MENU_KIND_CHECK;
+    return 0;
+  });
+  Menu_BuildVisibleLines();
+  EXPECT_EQ(MenuEngine.Lines[1].Kind, MENU_KIND_CHECK);
 }
 
 TEST_F(MenuEngineTest, LineHookLocksLinesBeforeTheCondition) {
@@ -138,6 +146,11 @@ TEST_F(MenuEngineTest, PageIdsOutsideTheTableOpenNothing) {
     EXPECT_EQ(MenuEngine.StackDepth, 0);
     EXPECT_EQ(Menu_GetDescriptor(Id), nullptr);
   }
+  // A table longer than the menu ids: ids from 1018 on stay outside.
+  static const std::array<MenuDescriptor, MENU_PAGE_COUNT + 2> Long{};
+  Menu_InstallPages(Long.data(), Long.size());
+  EXPECT_NE(Menu_GetDescriptor(1017), nullptr);
+  EXPECT_EQ(Menu_GetDescriptor(1018), nullptr);
   // No table at all.
   Menu_InstallPages(nullptr, 5);
   EXPECT_EQ(Menu_GetDescriptor(0), nullptr);
