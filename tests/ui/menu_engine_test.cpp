@@ -222,6 +222,31 @@ TEST_F(MenuEngineTest, RefreshKeepsTheSelectedLineAndReselectTakesTheNearestAbov
   EXPECT_EQ(Menu_RefreshLines(), 0);  // nothing changed
 }
 
+TEST_F(MenuEngineTest, ATickRefreshesAListAndReselectFallsBackToLineOne) {
+  Values()[ValueA] = 1;
+  Menu_EnterMenu(PageList);
+  Menu_SelectLineByItem(&ListItems[5]);
+  Values()[ValueA] = 0;
+  Draws = 0;
+  Tick();
+  EXPECT_EQ(MenuEngine.VisibleCount, 5u);
+  EXPECT_EQ(Menu_GetSelectedItem(), &ListItems[1]);  // the selected line went away
+  EXPECT_EQ(MenuEngine.CursorRow, 1);
+  EXPECT_EQ(Draws, 1u);
+
+  // Reselecting after a rebuild takes the nearest visible line above.
+  Menu_InstallConditionEvaluator(NestingEvaluator);
+  Menu_EnterMenu(PageNested);
+  Values()[ValueB] = 1;
+  Menu_RebuildLines();
+  Menu_SelectLineByItem(&NestedItems[3]);
+  Values()[ValueB] = 0;
+  EXPECT_EQ(Menu_RebuildAndReselect(), 1u);
+  EXPECT_EQ(Menu_GetSelectedItem(), &NestedItems[4]);  // nothing visible above but the title: line 1
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);
+  EXPECT_EQ(Menu_RebuildAndReselect(), 0u);
+}
+
 TEST_F(MenuEngineTest, AFullStackTakesNoMoreEntries) {
   Menu_EnterMenu(PageList);
   for (int32_t i = 0; i < MENU_STACK_CAPACITY; ++i) Menu_OpenMenu(static_cast<uint16_t>(5 + i % 10));
