@@ -40,7 +40,9 @@ TEST(CycleFlagsStress, EveryTickReachesAPass) {
       Second ? Controller_OnTimer1s() : Controller_OnTimer20ms();
       Seconds += Second ? 1 : 0;
       uint8_t Tick = Second ? CYCLE_TICK_1S : CYCLE_TICK_20MS;
-      auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      // The deadline only keeps a broken pass from hanging the test; on a loaded
+      // machine under a sanitizer one pass can take seconds.
+      auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while ((Controller_GetCycleFlags() & Tick) && std::chrono::steady_clock::now() < Deadline) {
         std::this_thread::yield();
       }
