@@ -47,10 +47,11 @@ std::atomic<int64_t> FinisherRuns{0};
 int64_t TargetRounds = 0;
 
 // Counts the kernel threads inside at once; a host call inside keeps the
-// window open long enough for an overlapping thread to show.
+// window open long enough for an overlapping thread to show, and lets the host
+// see which Java thread calls.
 void Occupy() {
   if (Inside.fetch_add(1) != 0) Overlaps.fetch_add(1);
-  Platform_GetPrecisionTimer();
+  Zvm_JniKernel_GetHostPrecisionTimer();
   Inside.fetch_sub(1);
 }
 

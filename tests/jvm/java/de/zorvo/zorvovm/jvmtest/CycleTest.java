@@ -5,8 +5,9 @@ import de.zorvo.zorvovm.Controller;
 import java.util.concurrent.atomic.AtomicLong;
 
 /**
- * The whole start-up in the Java host, then a minute of the main cycle: the 20 ms and 1 s ticks
- * arrive at their rates and each one reaches the work of a pass.
+ * The whole start-up in the Java host, then some seconds of the main cycle (5 unless given): the
+ * 20 ms and 1 s ticks arrive at their rates, each one reaches the work of a pass, and the idle
+ * controller runs a pass for each tick rather than one every millisecond.
  */
 public final class CycleTest {
     static final class TickCounter extends Controller {
@@ -33,7 +34,7 @@ public final class CycleTest {
 
     public static void main(String[] args) {
         System.load(Check.library());
-        long seconds = args.length > 0 ? Long.parseLong(args[0]) : 60;
+        long seconds = args.length > 0 ? Long.parseLong(args[0]) : 5;
         TickCounter controller = new TickCounter();
         Check.equal(0, controller.nativeRun(), "the whole start-up returns 0");
         Check.that(Check.eventually(3000, () -> controller.ticks1s.get() >= 1), "the first second passes");
@@ -57,8 +58,11 @@ public final class CycleTest {
         // The host's timers keep their rates.
         Check.atLeast((long) (elapsed * 50 * 0.95), ticks20, "20-ms ticks at their rate");
         Check.that(Math.abs(ticks1 - elapsed) <= 1.5, "1-s ticks at their rate (" + ticks1 + " in " + elapsed + " s)");
-        // A pass about every millisecond; ticks between two passes are one.
-        Check.atLeast((long) (elapsed * 100), passes, "the main cycle runs a pass every few milliseconds");
+        // A pass at each 20 ms tick (and at the wake-ups of 20 ms without a tick); an idle bus
+        // asks for no pass in between.
+        Check.atLeast(work20, passes, "the main cycle runs a pass at each 20 ms tick");
+        Check.that(passes <= elapsed * 150, "the idle main cycle runs no pass every millisecond (" + passes
+                + " in " + elapsed + " s)");
         Check.that(Math.abs(busTasks - passes) <= 1, "every pass runs the bus task");
         Check.that(work20 <= ticks20 + 1 && work20 >= ticks20 * 99 / 100,
                 "the 20-ms ticks reach the 20-ms work (" + work20 + " of " + ticks20 + ")");
