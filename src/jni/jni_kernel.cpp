@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -203,10 +204,20 @@ Zvm_Error Zvm_JniKernel_Bind(JNIEnv* Env, jobject HostObject) {
     if (Local != nullptr) Env->DeleteLocalRef(Local);
   }
   if (Result < 0) return Result;
-  // The one read of the host's precision timer: the offset of its origin.
-  jlong HostTime = Env->CallLongMethod(B.Host, B.GetPrecisionTimer);
-  if (Platform_CheckJniException(Env) < 0) HostTime = 0;
-  B.ClockOffsetUs = static_cast<int64_t>(HostTime) - MonotonicMicroseconds();
+  // The host's precision timer, read here only, gives the offset of its
+  // origin: against the middle of the clock readings around the call, from
+  // the narrowest of a few tries.
+  int64_t Narrowest = INT64_MAX;
+  for (int Try = 0; Try < 3; ++Try) {
+    int64_t Before = MonotonicMicroseconds();
+    jlong HostTime = Env->CallLongMethod(B.Host, B.GetPrecisionTimer);
+    int64_t After = MonotonicMicroseconds();
+    if (Platform_CheckJniException(Env) < 0) break;
+    if (After - Before < Narrowest) {
+      Narrowest = After - Before;
+      B.ClockOffsetUs = static_cast<int64_t>(HostTime) - (Before + After) / 2;
+    }
+  }
   Binding = B;
   Running.store(nullptr);
   return 0;

@@ -170,6 +170,18 @@ JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeIn
   return Platform_GetPrecisionInterval(static_cast<uint32_t>(Microseconds));
 }
 
+JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativePrecisionTimer(JNIEnv*, jclass) {
+  return static_cast<jlong>(Platform_GetPrecisionTimer());
+}
+
+JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeEnvOfCalls(JNIEnv* Env, jclass,
+                                                                                       jint Count) {
+  for (jint i = 0; i < Count; ++i) {
+    if (Zvm_JniKernel_GetEnv() != Env) return 0;
+  }
+  return static_cast<jlong>(reinterpret_cast<intptr_t>(Env));
+}
+
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_FatalChild_nativeRequestReset(JNIEnv*, jclass) {
   Platform_Reset();
 }
