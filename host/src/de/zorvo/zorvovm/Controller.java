@@ -236,6 +236,7 @@ public class Controller implements PlatformHost {
         /** Due times per period, guarded by this object; {@link #next} is the first of 20 ms, 1 s. */
         private final long[] due = new long[PERIODS.length];
         private volatile long next;
+        private final Runnable serveCall = this::serve;
         /** 5 ms ticks run and 5 ms ticks passed over, guarded by this object. */
         private long fiveMsRun;
         private long fiveMsSkipped;
@@ -255,7 +256,7 @@ public class Controller implements PlatformHost {
         @Override
         public void runDue() {
             if (next - System.nanoTime() <= 0) {
-                gate.tryRun(this::serve);
+                gate.tryRun(serveCall);
             }
         }
 
@@ -308,7 +309,7 @@ public class Controller implements PlatformHost {
             for (;;) {
                 LockSupport.parkNanos(period);
                 if (next - System.nanoTime() < -WATCHDOG_LATENESS) {
-                    gate.run(this::serve);
+                    gate.run(serveCall);
                     period = WATCHDOG_ALERT_PERIOD;
                 } else {
                     period = WATCHDOG_CALM_PERIOD;
