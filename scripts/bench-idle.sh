@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Idle benchmark: runs the headless host for 60 seconds (or the seconds given)
-# and prints the processor time it used, as a share of one core; an idle
-# controller must stay under 5 %. A second, shorter run with the pass-counting
-# build of the library prints the mean processor time of one main-cycle pass.
-# Not part of the tests; see docs/benchmarks.md.
+# Idle benchmark: runs the headless host beside two bare JVMs, one whose main
+# thread sleeps and one whose main thread wakes up every 5 ms, all three at
+# once, and after 15 s of start-up measures for 30 seconds (or the seconds
+# given) the processor time each used, as a share of one core, and the
+# wake-ups of all its threads (context switches) per second. A second run with
+# the pass-counting build of the library prints the main-cycle passes and the
+# calls from the library into Java per second, and the mean processor time of
+# one pass. Fails when the idle host wakes up more than 250 times a second or
+# costs more than 6 times the sleeping JVM. Not part of the tests; see
+# docs/benchmarks.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+seconds=${1:-30}
 warmup=15
-limit=5
+max_wakeups=250
+max_times=6
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >/dev/null
 cmake --build build -j 4 --target zorvovm_host zvmjvmcycle >/dev/null
@@ -16,64 +22,112 @@ cmake --build build -j 4 --target zorvovm_host zvmjvmcycle >/dev/null
 java=/usr/lib/jvm/java-17-openjdk-amd64/bin/java
 jar=build/host/zorvovm-host.jar
 data=$(mktemp -d)
-pid=
+pids=()
 cleanup() {
-  if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
   rm -rf "$data"
 }
 trap cleanup EXIT
 
+# The bare JVM: its main thread sleeps, or parks for the microseconds given in
+# a loop.
+mkdir -p "$data/bare"
+cat >"$data/bare/Bare.java" <<'EOF'
+import java.util.concurrent.locks.LockSupport;
+
+public class Bare {
+    public static void main(String[] args) throws InterruptedException {
+        long micros = Long.parseLong(args[0]);
+        if (micros == 0) {
+            Thread.sleep(Long.MAX_VALUE);
+        }
+        for (;;) {
+            LockSupport.parkNanos(micros * 1000);
+        }
+    }
+}
+EOF
+"${java%/java}/javac" -d "$data/bare" "$data/bare/Bare.java"
+
 # Processor time of a process so far, in clock ticks (user + system).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-# Starts the headless host in the background: as ./run.sh starts it, or with
-# another build of the library.
-start_host() {
-  local library=$1 log=$2
-  if [ -z "$library" ]; then
-    build/host/run-host --headless --data "$data/run" </dev/null >"$log" 2>&1 &
-  else
-    "$java" -Dzorvovm.library="$library" -cp "$jar" de.zorvo.zorvovm.Main --headless --data "$data/run" \
-      </dev/null >"$log" 2>&1 &
-  fi
-  pid=$!
-  sleep "$warmup"
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "The host did not start:" >&2
-    cat "$log" >&2
-    exit 2
-  fi
+# Context switches of all threads of a process so far (a thread that ended
+# meanwhile no longer counts; the JVMs start no threads while idle).
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
 
-stop_host() {
-  kill -TERM "$pid"
-  wait "$pid" || true
-  pid=
+start() {
+  local log=$1
+  shift
+  "$@" </dev/null >"$log" 2>&1 &
+  pids+=($!)
 }
 
-echo "Idle controller in the headless host: measuring $seconds s after $warmup s of start-up..."
-start_host "" "$data/host.log"
-ticks0=$(cpu_ticks "$pid")
+running() {
+  for p in "$@"; do
+    if ! kill -0 "$p" 2>/dev/null; then
+      echo "A process did not start:" >&2
+      cat "$data"/*.log >&2
+      exit 2
+    fi
+  done
+}
+
+echo "Idle controller in the headless host beside two bare JVMs: measuring $seconds s after $warmup s of start-up..."
+start "$data/host.log" build/host/run-host --headless --data "$data/run"
+host=${pids[-1]}
+start "$data/sleep.log" "$java" -cp "$data/bare" Bare 0
+sleeper=${pids[-1]}
+start "$data/park.log" "$java" -cp "$data/bare" Bare 5000
+parker=${pids[-1]}
+sleep "$warmup"
+running "$host" "$sleeper" "$parker"
+declare -A cpu0 sw0 cpu1 sw1
+for p in "$host" "$sleeper" "$parker"; do cpu0[$p]=$(cpu_ticks "$p"); sw0[$p]=$(switches "$p"); done
 time0=$(date +%s.%N)
 sleep "$seconds"
-ticks1=$(cpu_ticks "$pid")
+for p in "$host" "$sleeper" "$parker"; do cpu1[$p]=$(cpu_ticks "$p"); sw1[$p]=$(switches "$p"); done
 time1=$(date +%s.%N)
-stop_host
-share=$(awk -v t0="$ticks0" -v t1="$ticks1" -v s0="$time0" -v s1="$time1" -v hz="$(getconf CLK_TCK)" \
-  'BEGIN { cpu = (t1 - t0) / hz; wall = s1 - s0;
-           printf "%.2f s of processor time in %.1f s: %.2f %% of one core\n", cpu, wall, 100 * cpu / wall }')
-echo "$share"
+for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+pids=()
 
-echo "Mean cost of one main-cycle pass (pass-counting library, 10 s)..."
-ZVM_CYCLE_REPORT=1 start_host "$PWD/build/tests/jvm/libzvmjvmcycle.so" "$data/count.log"
-sleep 5
-stop_host
+hz=$(getconf CLK_TCK)
+# share PID: processor share in percent; rate PID: wake-ups per second.
+share() { awk -v a="${cpu0[$1]}" -v b="${cpu1[$1]}" -v s0="$time0" -v s1="$time1" -v hz="$hz" \
+  'BEGIN { printf "%.2f", 100 * (b - a) / hz / (s1 - s0) }'; }
+rate() { awk -v a="${sw0[$1]}" -v b="${sw1[$1]}" -v s0="$time0" -v s1="$time1" \
+  'BEGIN { printf "%.0f", (b - a) / (s1 - s0) }'; }
+host_share=$(share "$host")
+sleep_share=$(share "$sleeper")
+host_rate=$(rate "$host")
+printf '%-34s %8s %12s\n' "" "CPU" "wake-ups/s"
+printf '%-34s %6s %% %12s\n' "headless host" "$host_share" "$host_rate"
+printf '%-34s %6s %% %12s\n' "bare JVM, main thread sleeps" "$sleep_share" "$(rate "$sleeper")"
+printf '%-34s %6s %% %12s\n' "bare JVM, main thread wakes / 5 ms" "$(share "$parker")" "$(rate "$parker")"
+times=$(awk -v h="$host_share" -v s="$sleep_share" 'BEGIN { if (s > 0) printf "%.1f", h / s; else print "inf" }')
+echo "The host costs $times times the sleeping JVM."
+
+echo "Main-cycle passes and calls into Java (pass-counting library, $((warmup + 10)) s)..."
+start "$data/count.log" env ZVM_CYCLE_REPORT="$warmup" "$java" -Dzorvovm.library="$PWD/build/tests/jvm/libzvmjvmcycle.so" \
+  -cp "$jar" de.zorvo.zorvovm.Main --headless --data "$data/count"
+counter=${pids[-1]}
+sleep $((warmup + 10))
+running "$counter"
+kill -TERM "$counter"
+wait "$counter" || true
+pids=()
 grep "main-cycle passes" "$data/count.log" || echo "no pass report" >&2
 
-percent=$(echo "$share" | sed -E "s/.*: ([0-9.]+) %.*/\1/")
-if awk -v p="$percent" -v l="$limit" 'BEGIN { exit !(p < l) }'; then
-  echo "OK: below $limit % of one core."
-else
-  echo "TOO HIGH: $percent % is not below $limit % of one core."
-  exit 1
+status=0
+if [ "$host_rate" -gt "$max_wakeups" ]; then
+  echo "TOO MANY WAKE-UPS: $host_rate a second, more than $max_wakeups."
+  status=1
 fi
+if awk -v t="$times" -v l="$max_times" 'BEGIN { exit !(t == "inf" || t > l) }'; then
+  echo "TOO COSTLY: $times times the sleeping JVM, more than $max_times."
+  status=1
+fi
+[ "$status" -eq 0 ] && echo "OK: at most $max_wakeups wake-ups a second and $max_times times the sleeping JVM."
+exit "$status"

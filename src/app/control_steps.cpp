@@ -85,6 +85,8 @@ Zvm_Error Controller_StepSequenceSlice() {
   return ZVM_OK;
 }
 
+int32_t Controller_IsStepSequenceActive() { return Zcc_IstSchrittfolgeAktiv(&State.Table, Sequence) ? 1 : 0; }
+
 Zvm_Error Controller_OneSecondStep() {
   if (Settings_IsWriteLocked()) {
     // Settings are being changed: no control step, only the manual modes.

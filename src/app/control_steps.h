@@ -22,6 +22,8 @@ constexpr int8_t CONTROLLER_INPUT_HOLD_SECONDS = 30;
 Zvm_Error Controller_InitFramework();
 // One slice of the control-step sequence (one step); every main-cycle pass.
 Zvm_Error Controller_StepSequenceSlice();
+// 1 while a run of the control steps is under way (a pass should follow soon).
+int32_t Controller_IsStepSequenceActive();
 // Once a second: while a settings write lock is held only the manual modes
 // act; otherwise the rest of the last run is finished and the next started.
 Zvm_Error Controller_OneSecondStep();

@@ -26,6 +26,10 @@ constexpr int32_t LocalOffsetSeconds = 3600;
 constexpr uint32_t SecondsPerDay = 86400;
 // The clock's status: above this the time is valid; a failed read counts as it.
 constexpr int32_t ClockStatusInvalid = 3;
+// While the settings storage has a job under way, its next step is due
+// within a millisecond; an idle storage needs no pass before the next tick.
+constexpr uint32_t StorageStepWakeUpUs = 1000;
+constexpr uint32_t StepSequenceWakeUpUs = 1000;
 
 bool SummerTimeRule() { return Value_GetById(Id_AutoSommerWinterzeit) != 0; }
 
@@ -59,8 +63,8 @@ void ReadClock() {
 
 int32_t Pass(uint32_t* WakeUpUs) {
   uint8_t Ticks = Controller_TakeCycleFlags(CYCLE_TICK_20MS | CYCLE_TICK_1S);
-  // Every second the clock is read.
-  if (Ticks & CYCLE_TICK_1S) Controller_SetCycleFlags(CYCLE_READ_CLOCK);
+  // Every second the clock is read (by this pass: no wake-up needed).
+  if (Ticks & CYCLE_TICK_1S) Controller_UpdateCycleFlags(0, CYCLE_READ_CLOCK);
 
   if (Controller_GetCycleFlags() & CYCLE_WRITE_CLOCK) {
     // A failed write stays asked for and is tried again next pass.
@@ -73,6 +77,7 @@ int32_t Pass(uint32_t* WakeUpUs) {
   RedsState* Storage = Controller_GetRedsState();
   Zvm_Error Result = RedundantStorage_ProcessSM(Storage);
   if (Result < 0) return Result;
+  if (Result == 1 && *WakeUpUs > StorageStepWakeUpUs) *WakeUpUs = StorageStepWakeUpUs;
 
   // A yield point for the host.
   Platform_EnterIdleMode(0);
@@ -106,6 +111,9 @@ int32_t Pass(uint32_t* WakeUpUs) {
 int32_t Controller_MainCycle(uint32_t* WakeUpUs) {
   uint32_t WakeUp = CONTROLLER_WAKE_UP_US;
   int32_t Result = Pass(&WakeUp);
+  // The control steps of a second run one a pass, back to back as the passes
+  // came before the controller learnt to idle, not one every 20 ms.
+  if (Controller_IsStepSequenceActive() && WakeUp > StepSequenceWakeUpUs) WakeUp = StepSequenceWakeUpUs;
   if (WakeUpUs != nullptr) *WakeUpUs = WakeUp;
   return Result;
 }

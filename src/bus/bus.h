@@ -10,9 +10,14 @@
 
 // Bus start-up; a negative status ends the controller's start-up.
 Zvm_Error Bus_Initialisiere();
-// One step of the bus task; lowers *WakeUpUs to at most 1000 so that the
-// main cycle comes back within a millisecond.
+// One step of the bus task. While the bus has something to send or receive it
+// lowers *WakeUpUs to at most 1000, so that the main cycle comes back within
+// a millisecond; an idle bus leaves the wake-up time alone.
 Zvm_Error Bus_Task(uint32_t* WakeUpUs);
+// Whether the bus has something to send or receive: set by its transmit and
+// receive paths while a packet is under way, cleared when it is done.
+void Bus_SetTrafficPending(bool Pending);
+bool Bus_IsTrafficPending();
 Zvm_Error Bus_Tick20ms();
 Zvm_Error Bus_TickSekunde();
 // Starts a transmit cycle (only the module outputs when NurAusgaenge is

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "kernel/threading.h"
 #include "platform/platform.h"
@@ -29,6 +31,9 @@ struct KernelBinding {
   jmethodID ResumeThreadInternal;
   jmethodID EnterIdleModeInternal;
   jclass OutOfMemoryError;
+  // Host precision time minus the monotonic clock, in microseconds: the
+  // kernel reads the clock itself and still counts from the host's origin.
+  int64_t ClockOffsetUs;
 };
 
 // Written once by the binding, before any kernel thread or host timer exists.
@@ -46,6 +51,19 @@ thread_local Zvm_Thread* OwnThread = nullptr;
 thread_local bool EntryReturned = false;
 
 bool IsKernelThread() { return OwnThread != nullptr && !EntryReturned; }
+
+// The environment of this host thread, once asked for. A thread's JNIEnv
+// stays the same as long as the thread is attached, and a host thread that
+// calls into the library is attached for its whole life.
+thread_local JNIEnv* OwnEnv = nullptr;
+thread_local const JavaVM* OwnEnvVm = nullptr;
+
+// The monotonic clock that the host's System.nanoTime reads, in microseconds.
+int64_t MonotonicMicroseconds() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return static_cast<int64_t>(Now.tv_sec) * 1000000 + Now.tv_nsec / 1000;
+}
 
 // Time methods of the host object; Fallback when the call is impossible or
 // raised an exception.
@@ -186,6 +204,20 @@ Zvm_Error Zvm_JniKernel_Bind(JNIEnv* Env, jobject HostObject) {
     if (Local != nullptr) Env->DeleteLocalRef(Local);
   }
   if (Result < 0) return Result;
+  // The host's precision timer, read here only, gives the offset of its
+  // origin: against the middle of the clock readings around the call, from
+  // the narrowest of a few tries.
+  int64_t Narrowest = INT64_MAX;
+  for (int Try = 0; Try < 3; ++Try) {
+    int64_t Before = MonotonicMicroseconds();
+    jlong HostTime = Env->CallLongMethod(B.Host, B.GetPrecisionTimer);
+    int64_t After = MonotonicMicroseconds();
+    if (Platform_CheckJniException(Env) < 0) break;
+    if (After - Before < Narrowest) {
+      Narrowest = After - Before;
+      B.ClockOffsetUs = static_cast<int64_t>(HostTime) - (Before + After) / 2;
+    }
+  }
   Binding = B;
   Running.store(nullptr);
   return 0;
@@ -193,14 +225,23 @@ Zvm_Error Zvm_JniKernel_Bind(JNIEnv* Env, jobject HostObject) {
 
 JNIEnv* Zvm_JniKernel_GetEnv() {
   if (Binding.Vm == nullptr) return nullptr;
+  if (OwnEnv != nullptr && OwnEnvVm == Binding.Vm) return OwnEnv;
   void* Env = nullptr;
   if (Binding.Vm->GetEnv(&Env, Binding.Version) != JNI_OK) return nullptr;
-  return static_cast<JNIEnv*>(Env);
+  OwnEnv = static_cast<JNIEnv*>(Env);
+  OwnEnvVm = Binding.Vm;
+  return OwnEnv;
 }
 
 jobject Zvm_JniKernel_GetPlatformObject() { return Binding.Host; }
 
-int64_t Zvm_JniKernel_GetPrecisionTimer() { return CallHostLong(Binding.GetPrecisionTimer, 0); }
+int64_t Zvm_JniKernel_GetPrecisionTimer() {
+  // The host's ticks are microseconds of System.nanoTime's clock: read here,
+  // without a call into the host.
+  return MonotonicMicroseconds() + Binding.ClockOffsetUs;
+}
+
+int64_t Zvm_JniKernel_GetHostPrecisionTimer() { return CallHostLong(Binding.GetPrecisionTimer, 0); }
 
 int64_t Zvm_JniKernel_GetPrecisionInterval(int64_t Microseconds) {
   // Precision ticks are microseconds on this host, so the time itself is the

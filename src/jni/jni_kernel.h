@@ -17,12 +17,16 @@
 Zvm_Error Zvm_JniKernel_Bind(JNIEnv* Env, jobject HostObject);
 
 // The JNIEnv of the calling host thread; null before the binding or on a
-// thread the JavaVM does not know.
+// thread the JavaVM does not know. Asked of the JavaVM once per thread.
 JNIEnv* Zvm_JniKernel_GetEnv();
 // The host object (a global reference); null before the binding.
 jobject Zvm_JniKernel_GetPlatformObject();
 
+// The precision timer in microseconds: the host's clock (System.nanoTime's)
+// read in the library, from the host's origin taken at the binding.
 int64_t Zvm_JniKernel_GetPrecisionTimer();
+// The same through a call of the host's getPrecisionTimer.
+int64_t Zvm_JniKernel_GetHostPrecisionTimer();
 int64_t Zvm_JniKernel_GetPrecisionInterval(int64_t Microseconds);
 int64_t Zvm_JniKernel_GetTicksTimer();
 void Zvm_JniKernel_SetInterruptsEnabled(bool Enabled);

@@ -174,6 +174,8 @@ void Uart_SetReceiveHook(Uart_ReceiveHook Hook) { ReceiveHook.store(Hook); }
 Zvm_Error Uart_DeliverReceived(int32_t Port, uint8_t Byte) {
   if (Port < 0 || Port >= State.PortCount) return ZVM_ERROR_RANGE;
   if (Uart_ReceiveHook Hook = ReceiveHook.load()) Hook(Port, Byte);
+  // The bus task takes the byte in the next pass, without waiting for a tick.
+  Platform_WakeMainCycle();
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "kernel/port.h"
 #include "kernel/threading.h"
 #include "kernel/timer.h"
+#include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/config_blobs.h"
 #include "platform/host.h"
@@ -28,6 +29,8 @@ struct PlatformState {
   int32_t Threaded;
   int32_t TraceEnabled;
   Zvm_TimerGroup TimerGroup;
+  // Set when something is due for the main cycle before its wake-up time.
+  Zvm_Event MainCycleDue;
   Zvm_Thread ApplicationThread;
   uint8_t ApplicationStack[ApplicationStackSize];
 };
@@ -125,11 +128,16 @@ Zvm_Error Platform_RunTimerLoop() {
 
 void Platform_ApplicationThread() {
   for (;;) {
+    // Cleared before the pass: what becomes due while it runs brings the
+    // next pass at once.
+    Zvm_Event_Clear(&State.MainCycleDue);
     uint32_t WakeUpUs = 0;
     RunPass(WakeUpUs);
-    Zvm_Threading_Sleep(WakeUpUs);
+    Zvm_Threading_WaitForEvent(&State.MainCycleDue, WakeUpUs);
   }
 }
+
+void Platform_WakeMainCycle() { Zvm_Event_Set(&State.MainCycleDue); }
 
 Zvm_TimerGroup* Platform_GetTimerGroup() { return &State.TimerGroup; }
 

@@ -31,7 +31,13 @@ Zvm_Error Platform_Initialize(int32_t Threaded);
 Zvm_Error Platform_PostInitHook();
 Zvm_Error Platform_ServiceHook();
 Zvm_Error Platform_RunTimerLoop();
+// Runs a pass, then waits until the wake-up time the pass asked for (at most
+// 20 ms) or until Platform_WakeMainCycle, whichever comes first.
 void Platform_ApplicationThread();
+// Something is due for the main cycle (a tick, a received byte, a clock or
+// settings request): the application thread runs its next pass at once
+// instead of at its wake-up time. Safe from interrupt calls.
+void Platform_WakeMainCycle();
 Zvm_TimerGroup* Platform_GetTimerGroup();
 Zvm_Error Platform_StartThreads();
 Zvm_Error Platform_ProcessRequest();

@@ -1,6 +1,8 @@
 #include "values/cycle_flags.h"
 
 #include <atomic>
+
+#include "platform/platform.h"
 #include "values/test_support.h"
 
 namespace {
@@ -11,7 +13,10 @@ std::atomic<uint8_t> CycleFlags{0};
 
 uint8_t Controller_GetCycleFlags() { return CycleFlags.load(); }
 
-void Controller_SetCycleFlags(uint8_t Mask) { CycleFlags.fetch_or(Mask); }
+void Controller_SetCycleFlags(uint8_t Mask) {
+  CycleFlags.fetch_or(Mask);
+  Platform_WakeMainCycle();
+}
 
 uint8_t Controller_TakeCycleFlags(uint8_t Mask) {
   return static_cast<uint8_t>(CycleFlags.fetch_and(static_cast<uint8_t>(~Mask)) & Mask);

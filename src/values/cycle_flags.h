@@ -20,6 +20,7 @@ enum : uint8_t {
 // the main cycle; every change is one atomic operation so that no tick is
 // lost.
 uint8_t Controller_GetCycleFlags();
+// Sets the bits of Mask: work for the main cycle, which is woken for it.
 void Controller_SetCycleFlags(uint8_t Mask);
 // Clears the bits of Mask; returns those of them that were set.
 uint8_t Controller_TakeCycleFlags(uint8_t Mask);

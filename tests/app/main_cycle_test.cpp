@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/controller.h"
+#include "bus/bus.h"
 #include "values/settings.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
@@ -39,10 +40,16 @@ class MainCycleTest : public ::testing::Test {
   static uint32_t Date() { return static_cast<uint32_t>(Value_GetById(Systemdatum)); }
 };
 
-TEST_F(MainCycleTest, APassAsksForAMillisecondAndAnEarlyStopFor100) {
+TEST_F(MainCycleTest, APassAsksFor100msAMillisecondWhileTheBusIsBusy) {
   uint32_t WakeUp = 0;
   EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
+  EXPECT_EQ(WakeUp, 100000u);  // an idle bus leaves it alone
+  Bus_SetTrafficPending(true);
+  EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
   EXPECT_EQ(WakeUp, 1000u);  // lowered by the bus task
+  Bus_SetTrafficPending(false);
+  EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
+  EXPECT_EQ(WakeUp, 100000u);
   EXPECT_EQ(Controller_MainCycle(nullptr), 0);
 
   // A clock that cannot be written ends the pass before the bus task; the
@@ -58,7 +65,7 @@ TEST_F(MainCycleTest, APassAsksForAMillisecondAndAnEarlyStopFor100) {
   // Once it is written, the same pass reads the clock back.
   components::SetFault("Rtc", 0);
   EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
-  EXPECT_EQ(WakeUp, 1000u);
+  EXPECT_EQ(WakeUp, 100000u);
   EXPECT_EQ(Controller_GetCycleFlags(), CYCLE_CLOCK_VALID);
   EXPECT_EQ(Value_GetById(SystemdatumLevel), 6);
 }

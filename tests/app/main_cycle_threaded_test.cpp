@@ -19,6 +19,9 @@ namespace {
 
 namespace components = fakehost::components;
 
+// A pass that returned 0, whatever wake-up time it asked for.
+bool Succeeded(const std::string& Call) { return Call.rfind("Controller_MainCycle=0/", 0) == 0; }
+
 enum : ValueId {
   AutoSommerWinterzeit = 72,
   Systemdatum = 73,
@@ -110,8 +113,7 @@ TEST_F(ClockCycleTest, AFailingStorageStepEndsThePassBeforeTheBus) {
   ASSERT_NE(Failed, Calls.begin());
   EXPECT_EQ(*(Failed - 1), "RedundantStorage_ProcessSM");
   // Every other pass ran the production test and the bus task.
-  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "Bus_Task"),
-            std::count(Calls.begin(), Calls.end(), "Controller_MainCycle=0/1000"));
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "Bus_Task"), std::count_if(Calls.begin(), Calls.end(), Succeeded));
 }
 
 TEST(HostWithoutComponent, RunsOnWithTheFailurePaths) {
@@ -134,8 +136,9 @@ TEST(HostWithoutComponent, RunsOnWithTheFailurePaths) {
     fakehost::threaded::RunFor(10500000);
     std::vector<std::string> Passes = callspy::Take();
     auto Failed = std::count_if(Passes.begin(), Passes.end(),
-                                [](const std::string& Pass) { return Pass != "Controller_MainCycle=0/1000"; });
-    EXPECT_GT(Passes.size(), 9000u) << Case.Missing;
+                                [](const std::string& Pass) { return !Succeeded(Pass); });
+    // A pass every 20 ms, and one at each second.
+    EXPECT_GT(Passes.size(), 500u) << Case.Missing;
     EXPECT_EQ(Failed > 0, Case.SavesFail) << Case.Missing;
     EXPECT_LT(Failed, 10) << Case.Missing;
     EXPECT_EQ(Value_GetById(74), Case.ClockLevel) << Case.Missing;

@@ -3,6 +3,7 @@
 // the order of one pass's steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,18 +109,33 @@ TEST_F(StartUpTest, ButtonEventsDuringTheStartUpPostNoKey) {
   EXPECT_EQ(Zvm_MessageQueue_GetCount(Menu_GetQueue()), 0u);
 }
 
+// Whether Calls are the passes' steps without ticks or clock requests, once or
+// more.
+bool OnlyPlainPasses(const Names& Calls) {
+  const Names Plain = {"RedundantStorage_ProcessSM", "Platform_EnterIdleMode(0)", "Controller_StepSequenceSlice",
+                       "Controller_ProductionTestStep", "Bus_Task"};
+  if (Calls.empty() || Calls.size() % Plain.size() != 0) return false;
+  for (size_t i = 0; i < Calls.size(); ++i) {
+    if (Calls[i] != Plain[i % Plain.size()]) return false;
+  }
+  return true;
+}
+
+bool IsPass(const std::string& Call) { return Call.rfind("Controller_MainCycle=0/", 0) == 0; }
+
 TEST_F(StartUpTest, APassRunsItsStepsInOrder) {
   ASSERT_EQ(Controller_Run(), 0);
-  fakehost::threaded::RunFor(500);
+  // The storage's start-up job is done within some passes.
+  fakehost::threaded::RunFor(100000);
   callspy::Only(PassSteps);  // not the sleeps of the threads
   callspy::Take();
   Controller_SetCycleFlags(CYCLE_TICK_20MS | CYCLE_TICK_1S | CYCLE_WRITE_CLOCK);
-  fakehost::threaded::RunFor(1000);
+  fakehost::threaded::RunFor(1);
   EXPECT_EQ(callspy::Take(), PassSteps);
   // Without ticks or clock requests a pass is the steps in between.
-  fakehost::threaded::RunFor(1000);
-  EXPECT_EQ(callspy::Take(), (Names{"RedundantStorage_ProcessSM", "Platform_EnterIdleMode(0)",
-                                  "Controller_StepSequenceSlice", "Controller_ProductionTestStep", "Bus_Task"}));
+  fakehost::threaded::RunFor(100000);
+  Names Calls = callspy::Take();
+  EXPECT_TRUE(OnlyPlainPasses(Calls)) << testing::PrintToString(Calls);
 }
 
 TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
@@ -129,12 +145,18 @@ TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
   // clock waits for the first second.
   callspy::Only(Watched);
   ASSERT_EQ(Controller_Run(), 0);
-  fakehost::threaded::RunFor(1500);
-  EXPECT_EQ(callspy::Take(), (Names{"Zvm_Threading_Run", "Controller_MainCycle=0/1000", "Controller_MainCycle=0/1000"}));
-  // A second between two passes: the next pass reads the clock.
+  fakehost::threaded::RunFor(100000);
+  Names Calls = callspy::Take();
+  ASSERT_GE(Calls.size(), 3u);
+  EXPECT_EQ(Calls[0], "Zvm_Threading_Run");
+  EXPECT_TRUE(std::all_of(Calls.begin() + 1, Calls.end(), IsPass)) << testing::PrintToString(Calls);
+  // A second between two passes: a pass at once reads the clock.
   fakehost::threaded::At(fakehost::Now() + 200, [] { Controller_OnTimer1s(); });
-  fakehost::threaded::RunFor(1000);
-  EXPECT_EQ(callspy::Take(), (Names{"Rtc_GetTime", "Controller_MainCycle=0/1000"}));
+  fakehost::threaded::RunFor(201);
+  Calls = callspy::Take();
+  ASSERT_EQ(Calls.size(), 2u) << testing::PrintToString(Calls);
+  EXPECT_EQ(Calls[0], "Rtc_GetTime");
+  EXPECT_TRUE(IsPass(Calls[1])) << Calls[1];
 
   // Both blocks saved, as after some time of running.
   Settings_MarkChanged(ValueStoreBlock1 + 100, 1, 0);
@@ -155,9 +177,12 @@ TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
   callspy::Only(Watched);
   ASSERT_EQ(Controller_Run(), 0);
   EXPECT_EQ(Controller_GetCycleFlags() & (CYCLE_READ_CLOCK | CYCLE_WRITE_CLOCK), CYCLE_READ_CLOCK);
-  fakehost::threaded::RunFor(1500);
-  EXPECT_EQ(callspy::Take(),
-            (Names{"Zvm_Threading_Run", "Rtc_GetTime", "Controller_MainCycle=0/1000", "Controller_MainCycle=0/1000"}));
+  fakehost::threaded::RunFor(100000);
+  Calls = callspy::Take();
+  ASSERT_GE(Calls.size(), 4u);
+  EXPECT_EQ(Calls[0], "Zvm_Threading_Run");
+  EXPECT_EQ(Calls[1], "Rtc_GetTime");
+  EXPECT_TRUE(std::all_of(Calls.begin() + 2, Calls.end(), IsPass)) << testing::PrintToString(Calls);
 }
 
 }  // namespace

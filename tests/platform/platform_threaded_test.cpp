@@ -3,11 +3,15 @@
 
 #include <vector>
 
+#include <algorithm>
+
 #include "app/controller.h"
+#include "bus/bus.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
 #include "fakehost/fake_host.h"
 #include "kernel/timer.h"
+#include "platform/components.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,7 +22,9 @@ int32_t RecordPass(Zvm_Timer*) {
   return 0;
 }
 
-TEST(ApplicationThread, RunsAPassEveryMillisecondAndAtMost20msApartAfterAnEarlyStop) {
+bool PassAt(int64_t Time) { return std::find(Passes.begin(), Passes.end(), Time) != Passes.end(); }
+
+TEST(ApplicationThread, IdlesUntilSomethingIsDueAndAtMost20msApart) {
   fakehost::ResetAll();
   Passes.clear();
   ASSERT_EQ(Controller_Run(), 0);
@@ -26,15 +32,42 @@ TEST(ApplicationThread, RunsAPassEveryMillisecondAndAtMost20msApartAfterAnEarlyS
   static Zvm_Timer EveryPass;
   Zvm_Timer_InitPeriodic(Platform_GetTimerGroup(), &EveryPass, RecordPass, 1, 0, 0);
   Zvm_Timer_AddToGroup(Platform_GetTimerGroup(), &EveryPass);
+  // The storage's start-up job has its steps a millisecond apart.
+  fakehost::threaded::RunFor(100000);
+  ASSERT_GE(Passes.size(), 9u);
+  EXPECT_EQ(Passes[1] - Passes[0], 1000);
+  Passes.clear();
+  fakehost::threaded::RunFor(100000);
+  // Nothing due: the pass's 100 ms, clamped to 20 ms.
+  ASSERT_GE(Passes.size(), 4u);
+  for (size_t i = 1; i < Passes.size(); ++i) EXPECT_EQ(Passes[i] - Passes[i - 1], 20000);
+
+  // A tick, a received byte and a clock request between two passes: each
+  // brings a pass at once, at its own time.
+  int64_t Base = fakehost::Now();
+  Passes.clear();
+  fakehost::threaded::At(Base + 3000, [] { Platform_OnTimer20ms(); });
+  fakehost::threaded::At(Base + 7000, [] { Uart_DeliverReceived(0, 0x55); });
+  fakehost::threaded::At(Base + 11000, [] { Controller_SetCycleFlags(CYCLE_WRITE_CLOCK); });
+  fakehost::threaded::RunFor(14000);
+  EXPECT_TRUE(PassAt(Base + 3000) && PassAt(Base + 7000) && PassAt(Base + 11000)) << Passes.size();
+  EXPECT_LE(Passes.size(), 4u);
+
+  // A bus with something under way asks for the next pass within a
+  // millisecond; an idle one no more.
+  Bus_SetTrafficPending(true);
+  fakehost::threaded::RunFor(21000);
+  Passes.clear();
   fakehost::threaded::RunFor(10000);
-  // The bus task asks for the next pass within a millisecond.
   ASSERT_GE(Passes.size(), 9u);
   for (size_t i = 1; i < Passes.size(); ++i) EXPECT_EQ(Passes[i] - Passes[i - 1], 1000);
+  Bus_SetTrafficPending(false);
+  fakehost::threaded::RunFor(2000);
   // A clock that cannot be written ends every pass early, asking for 100 ms;
   // the application thread sleeps at most 20 ms.
   fakehost::components::SetFault("Rtc", -1024);
   Controller_SetCycleFlags(CYCLE_WRITE_CLOCK);
-  fakehost::threaded::RunFor(2000);
+  fakehost::threaded::RunFor(20000);
   Passes.clear();
   fakehost::threaded::RunFor(100000);
   fakehost::threaded::Stop();

@@ -2,10 +2,13 @@
 // (libzvmjvmcycle.so): the production binding and controller, with the main
 // cycle's steps counted on their way (ld --wrap): the passes and the
 // processor time they took, the bus task (once per pass), and the bus's
-// 20-ms and one-second ticks (once per pass with that flag).
+// 20-ms and one-second ticks (once per pass with that flag), and the calls
+// from the library into Java (each host call of the binding, and each JNIEnv
+// that the component wrappers fetch for one; prints are not counted).
 //
-// With ZVM_CYCLE_REPORT set in the environment the library prints the
-// passes and their mean processor time when the process ends.
+// With ZVM_CYCLE_REPORT=<seconds> in the environment the library prints, when
+// the process ends, the passes, their mean processor time and the calls into
+// Java, per second of the time from <seconds> after it was loaded on.
 #include <jni.h>
 
 #include <atomic>
@@ -15,6 +18,7 @@
 #include <ctime>
 
 #include "bus/bus.h"
+#include "jni/jni_kernel.h"
 
 namespace {
 
@@ -23,23 +27,55 @@ std::atomic<int64_t> PassNanoseconds{0};
 std::atomic<int64_t> BusTasks{0};
 std::atomic<int64_t> TwentyMsWork{0};
 std::atomic<int64_t> SecondWork{0};
+std::atomic<int64_t> JavaCalls{0};
 
-int64_t ThreadCpuNanoseconds() {
+int64_t ClockNanoseconds(clockid_t Clock) {
   timespec Now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  clock_gettime(Clock, &Now);
   return static_cast<int64_t>(Now.tv_sec) * 1000000000 + Now.tv_nsec;
 }
 
-struct ExitReport {
-  ~ExitReport() {
-    if (std::getenv("ZVM_CYCLE_REPORT") == nullptr) return;
-    int64_t Count = Passes.load();
-    double Mean = Count > 0 ? static_cast<double>(PassNanoseconds.load()) / static_cast<double>(Count) / 1000 : 0;
-    std::fprintf(stderr, "main-cycle passes: %lld, mean processor time per pass: %.2f us\n",
-                 static_cast<long long>(Count), Mean);
+int64_t ThreadCpuNanoseconds() { return ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// The counts at the start of the reported time.
+struct Mark {
+  int64_t Time;
+  int64_t Passes;
+  int64_t PassNanoseconds;
+  int64_t JavaCalls;
+};
+
+struct Report {
+  const char* Setting = std::getenv("ZVM_CYCLE_REPORT");
+  int64_t Loaded = ClockNanoseconds(CLOCK_MONOTONIC);
+  int64_t Delay = Setting != nullptr ? static_cast<int64_t>(std::atof(Setting) * 1e9) : 0;
+  std::atomic<bool> Marked{false};
+  Mark At{};
+
+  // On the pass's thread: takes the mark once the delay is over.
+  void Pass() {
+    if (Setting == nullptr || Marked.load(std::memory_order_relaxed)) return;
+    int64_t Now = ClockNanoseconds(CLOCK_MONOTONIC);
+    if (Now - Loaded < Delay) return;
+    At = {Now, Passes.load(), PassNanoseconds.load(), JavaCalls.load()};
+    Marked.store(true);
+  }
+
+  ~Report() {
+    if (Setting == nullptr) return;
+    Mark From = Marked.load() ? At : Mark{Loaded, 0, 0, 0};
+    double Seconds = static_cast<double>(ClockNanoseconds(CLOCK_MONOTONIC) - From.Time) / 1e9;
+    int64_t Count = Passes.load() - From.Passes;
+    int64_t Nanoseconds = PassNanoseconds.load() - From.PassNanoseconds;
+    double Mean = Count > 0 ? static_cast<double>(Nanoseconds) / static_cast<double>(Count) / 1000 : 0;
+    double Calls = static_cast<double>(JavaCalls.load() - From.JavaCalls);
+    std::fprintf(stderr,
+                 "main-cycle passes: %lld in %.1f s (%.1f a second), mean processor time per pass: %.2f us; "
+                 "calls into Java: %.0f a second\n",
+                 static_cast<long long>(Count), Seconds, static_cast<double>(Count) / Seconds, Mean, Calls / Seconds);
   }
 };
-ExitReport Report;
+Report TheReport;
 
 }  // namespace
 
@@ -51,8 +87,26 @@ int32_t CountMainCycle(uint32_t* WakeUpUs) {
   int32_t Result = RealMainCycle(WakeUpUs);
   PassNanoseconds.fetch_add(ThreadCpuNanoseconds() - Begin);
   Passes.fetch_add(1);
+  TheReport.Pass();
   return Result;
 }
+
+// The library's ways into Java, counted on their way.
+#define ZVM_COUNT_JAVA_CALL(Result, Mangled, Parameters, Arguments)        \
+  Result Real_##Mangled Parameters asm("__real_" #Mangled);               \
+  Result Wrap_##Mangled Parameters asm("__wrap_" #Mangled);               \
+  Result Wrap_##Mangled Parameters {                                       \
+    JavaCalls.fetch_add(1, std::memory_order_relaxed);                     \
+    return Real_##Mangled Arguments;                                       \
+  }
+ZVM_COUNT_JAVA_CALL(JNIEnv*, _Z20Zvm_JniKernel_GetEnvv, (), ())
+ZVM_COUNT_JAVA_CALL(int64_t, _Z34Zvm_JniKernel_GetPrecisionIntervall, (int64_t Us), (Us))
+ZVM_COUNT_JAVA_CALL(int64_t, _Z27Zvm_JniKernel_GetTicksTimerv, (), ())
+ZVM_COUNT_JAVA_CALL(void, _Z34Zvm_JniKernel_SetInterruptsEnabledb, (bool Enabled), (Enabled))
+ZVM_COUNT_JAVA_CALL(void, _Z25Zvm_JniKernel_StartThreadv, (), ())
+ZVM_COUNT_JAVA_CALL(void, _Z26Zvm_JniKernel_ResumeThreadv, (), ())
+ZVM_COUNT_JAVA_CALL(void, _Z27Zvm_JniKernel_EnterIdleModel, (int64_t Ticks), (Ticks))
+#undef ZVM_COUNT_JAVA_CALL
 
 Zvm_Error RealBusTask(uint32_t*) asm("__real__Z8Bus_TaskPj");
 Zvm_Error RealBusTick20ms() asm("__real__Z12Bus_Tick20msv");

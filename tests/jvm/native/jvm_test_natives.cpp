@@ -47,10 +47,11 @@ std::atomic<int64_t> FinisherRuns{0};
 int64_t TargetRounds = 0;
 
 // Counts the kernel threads inside at once; a host call inside keeps the
-// window open long enough for an overlapping thread to show.
+// window open long enough for an overlapping thread to show, and lets the host
+// see which Java thread calls.
 void Occupy() {
   if (Inside.fetch_add(1) != 0) Overlaps.fetch_add(1);
-  Platform_GetPrecisionTimer();
+  Zvm_JniKernel_GetHostPrecisionTimer();
   Inside.fetch_sub(1);
 }
 
@@ -167,6 +168,18 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeIdl
 JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeInterval(JNIEnv*, jclass,
                                                                                      jint Microseconds) {
   return Platform_GetPrecisionInterval(static_cast<uint32_t>(Microseconds));
+}
+
+JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativePrecisionTimer(JNIEnv*, jclass) {
+  return static_cast<jlong>(Platform_GetPrecisionTimer());
+}
+
+JNIEXPORT jlong JNICALL Java_de_zorvo_zorvovm_jvmtest_BindingController_nativeEnvOfCalls(JNIEnv* Env, jclass,
+                                                                                       jint Count) {
+  for (jint i = 0; i < Count; ++i) {
+    if (Zvm_JniKernel_GetEnv() != Env) return 0;
+  }
+  return static_cast<jlong>(reinterpret_cast<intptr_t>(Env));
 }
 
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_FatalChild_nativeRequestReset(JNIEnv*, jclass) {

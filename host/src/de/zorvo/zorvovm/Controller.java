@@ -278,24 +278,39 @@ public class Controller implements PlatformHost {
     /**
      * The 5 ms, 20 ms and 1 s ticks on a fixed grid from the start. Ticks missed while no one
      * could serve them are caught up, up to a second's worth; beyond that the grid starts anew.
+     *
+     * <p>Tickless: the library's 5 ms handler has nothing to do, so nothing falls due at a 5 ms
+     * tick that lies between two 20 ms ticks. No one wakes up for those: the 5 ms ticks that fell
+     * due meanwhile are run as one call together with the next 20 ms or 1 s tick (their grids
+     * meet every 20 ms). The tick counter of {@link #getTicksTimer} is the host's clock and
+     * counts on regardless.
      */
     private final class Ticks implements Threading.TickSource {
         private static final long MS = 1_000_000;
         private static final long[] PERIODS = {5 * MS, 20 * MS, 1000 * MS};
         /** How late a tick may be before the watchdog serves it. */
         private static final long WATCHDOG_LATENESS = 5 * MS;
-        private static final long WATCHDOG_PERIOD = 50 * MS;
+        /**
+         * The watchdog looks this often while the idling kernel thread serves the ticks in time,
+         * and every 20 ms tick while it finds them late (a kernel thread computes).
+         */
+        private static final long WATCHDOG_CALM_PERIOD = 200 * MS;
+        private static final long WATCHDOG_ALERT_PERIOD = 20 * MS;
         private static final long MAX_BEHIND = 1000 * MS;
 
-        /** Due times per period, guarded by this object; {@link #next} is their minimum. */
+        /** Due times per period, guarded by this object; {@link #next} is the first of 20 ms, 1 s. */
         private final long[] due = new long[PERIODS.length];
         private volatile long next;
+        private final Runnable serveCall = this::serve;
+        /** 5 ms ticks run and 5 ms ticks passed over, guarded by this object. */
+        private long fiveMsRun;
+        private long fiveMsSkipped;
 
         Ticks(long start) {
             for (int i = 0; i < PERIODS.length; i++) {
                 due[i] = start + PERIODS[i];
             }
-            next = start + PERIODS[0];
+            next = start + PERIODS[1];
         }
 
         @Override
@@ -306,7 +321,7 @@ public class Controller implements PlatformHost {
         @Override
         public void runDue() {
             if (next - System.nanoTime() <= 0) {
-                gate.tryRun(this::serve);
+                gate.tryRun(serveCall);
             }
         }
 
@@ -317,16 +332,24 @@ public class Controller implements PlatformHost {
                 int tick = -1;
                 synchronized (this) {
                     for (int i = 0; i < PERIODS.length && tick < 0; i++) {
-                        if (due[i] - now <= 0) {
-                            tick = i;
-                            due[i] = now - due[i] > MAX_BEHIND ? now + PERIODS[i] : due[i] + PERIODS[i];
+                        long late = now - due[i];
+                        if (late < 0) {
+                            continue;
+                        }
+                        tick = i;
+                        if (late > MAX_BEHIND) {
+                            due[i] = now + PERIODS[i];
+                        } else if (i == 0) {
+                            // One call for all the 5 ms ticks due by now.
+                            long passed = late / PERIODS[0] + 1;
+                            due[0] += passed * PERIODS[0];
+                            fiveMsRun++;
+                            fiveMsSkipped += passed - 1;
+                        } else {
+                            due[i] += PERIODS[i];
                         }
                     }
-                    long first = due[0];
-                    for (long d : due) {
-                        first = d - first < 0 ? d : first;
-                    }
-                    next = first;
+                    next = due[1] - due[2] < 0 ? due[1] : due[2];
                 }
                 if (tick < 0) {
                     return;
@@ -341,15 +364,35 @@ public class Controller implements PlatformHost {
             }
         }
 
+        synchronized long[] fiveMsCounts() {
+            return new long[] {fiveMsRun, fiveMsSkipped};
+        }
+
         /** The watchdog: serves the ticks that are late, through the gate as any interrupt. */
         void watch() {
+            long period = WATCHDOG_CALM_PERIOD;
             for (;;) {
-                LockSupport.parkNanos(WATCHDOG_PERIOD);
+                LockSupport.parkNanos(period);
                 if (next - System.nanoTime() < -WATCHDOG_LATENESS) {
-                    gate.run(this::serve);
+                    gate.run(serveCall);
+                    period = WATCHDOG_ALERT_PERIOD;
+                } else {
+                    period = WATCHDOG_CALM_PERIOD;
                 }
             }
         }
+    }
+
+    /**
+     * The 5 ms ticks so far: {run as a call of the library, passed over by the tickless idle}.
+     * Their sum is the number of 5 ms periods since the ticks began (give or take the one due).
+     */
+    public long[] getTimer5msCounts() {
+        Ticks current;
+        synchronized (this) {
+            current = ticks;
+        }
+        return current != null ? current.fiveMsCounts() : new long[2];
     }
 
     /** Runs an interrupt call through the interrupt gate, as the timers do. */

@@ -11,6 +11,12 @@ public final class InterruptGate {
     private boolean masked;
     /** The thread inside an interrupt call, or null. */
     private Thread caller;
+    /**
+     * Threads waiting on this object. Only they need a notify: a notify inflates the object's
+     * lock into a monitor that the JVM must deflate again, which on every tick and every unmask
+     * of an idle controller costs more than the call itself.
+     */
+    private int waiters;
 
     /** {@code afterCall} runs after every interrupt call, outside the gate. */
     public InterruptGate(Runnable afterCall) {
@@ -26,13 +32,13 @@ public final class InterruptGate {
         synchronized (this) {
             if (enabled) {
                 masked = false;
-                notifyAll();
+                wakeWaiters();
                 return;
             }
             Thread self = Thread.currentThread();
             while (caller != null && caller != self) {
                 try {
-                    wait();
+                    await();
                 } catch (InterruptedException e) {
                     interrupted = true;
                 }
@@ -52,7 +58,7 @@ public final class InterruptGate {
         synchronized (this) {
             while (masked || caller != null) {
                 try {
-                    wait();
+                    await();
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                     return;
@@ -84,9 +90,26 @@ public final class InterruptGate {
         } finally {
             synchronized (this) {
                 caller = null;
-                notifyAll();
+                wakeWaiters();
             }
             afterCall.run();
+        }
+    }
+
+    /** Waits for a change; the caller holds this object's lock. */
+    private void await() throws InterruptedException {
+        waiters++;
+        try {
+            wait();
+        } finally {
+            waiters--;
+        }
+    }
+
+    /** The caller holds this object's lock. */
+    private void wakeWaiters() {
+        if (waiters > 0) {
+            notifyAll();
         }
     }
 }

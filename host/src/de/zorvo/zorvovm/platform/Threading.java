@@ -128,7 +128,10 @@ public class Threading {
      * waking up (and waking it) every few milliseconds.
      */
     public interface TickSource {
-        /** {@link System#nanoTime} at which the next tick falls due; Long.MAX_VALUE for none. */
+        /**
+         * {@link System#nanoTime} at which the next tick falls due that an idle must wake up for;
+         * Long.MAX_VALUE for none.
+         */
         long nextDue();
 
         /** Runs the ticks due by now through the interrupt gate, unless it is masked or busy. */

@@ -32,6 +32,12 @@ public class BindingController extends Controller {
 
     static native long nativeInterval(int microseconds);
 
+    /** The kernel's precision timer (the low 32 bits of the library's reading). */
+    static native long nativePrecisionTimer();
+
+    /** JNIEnv pointers of {@code count} host calls in a row on the calling thread, all the same or 0. */
+    static native long nativeEnvOfCalls(int count);
+
     @Override
     public Threading getThreading() {
         return threading;

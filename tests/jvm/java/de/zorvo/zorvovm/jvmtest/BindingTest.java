@@ -34,6 +34,27 @@ public final class BindingTest {
         Check.that(controller.intervals.equals(List.of(4_294_967_295L)),
                 "the interval's argument is zero-extended: " + controller.intervals);
 
+        // The library reads the host's clock itself, from the host's origin.
+        for (int i = 0; i < 3; i++) {
+            long host = controller.getPrecisionTimer() & 0xFFFF_FFFFL;
+            long kernel = BindingController.nativePrecisionTimer();
+            long after = controller.getPrecisionTimer() & 0xFFFF_FFFFL;
+            Check.that(kernel >= host - 50 && kernel <= after + 50,
+                    "the library's precision time lies between two of the host's, give or take 50 us: " + host + " "
+                            + kernel + " " + after);
+        }
+        // Each thread keeps its own environment.
+        Check.equal(Threading.nativeGetEnv(), BindingController.nativeEnvOfCalls(3), "the environment of this thread");
+        long[] other = new long[1];
+        Thread thread = new Thread(() -> other[0] = BindingController.nativeEnvOfCalls(3));
+        thread.start();
+        try {
+            thread.join();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        Check.that(other[0] != 0 && other[0] != Threading.nativeGetEnv(), "another thread has an environment of its own");
+
         Check.equal(0, Threading.nativeGetCurrentThread(), "no kernel thread before the platform start");
         Check.that(Threading.nativeGetJniCurrentThreadObject() == null, "no running kernel thread yet");
         Check.that(Threading.nativeGetEnv() != 0, "the caller's JNI environment");

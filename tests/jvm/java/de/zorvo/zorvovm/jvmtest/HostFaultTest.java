@@ -9,13 +9,14 @@ public final class HostFaultTest {
     static final class FaultyController extends Controller {
         final AtomicLong kernelCalls = new AtomicLong();
 
+        /** Asked on every timed wait of a kernel thread. */
         @Override
-        public long getPrecisionTimer() {
+        public long getPrecisionInterval(long microseconds) {
             if (Thread.currentThread().getName().startsWith("zvm-kernel-")
                     && kernelCalls.incrementAndGet() == 20) {
                 throw new IllegalStateException("host fault on a kernel thread");
             }
-            return super.getPrecisionTimer();
+            return super.getPrecisionInterval(microseconds);
         }
     }
 
@@ -25,7 +26,7 @@ public final class HostFaultTest {
         System.load(Check.library());
         FaultyController controller = new FaultyController();
         Check.equal(0, controller.nativeRun(), "nativeRun returns 0");
-        Check.that(Check.eventually(5000, () -> controller.kernelCalls.get() > 200),
+        Check.that(Check.eventually(10000, () -> controller.kernelCalls.get() > 100),
                 "the kernel threads run on after the host's exception");
         Check.finish();
     }

@@ -71,8 +71,6 @@ public final class RunTest {
         controller.runReturned = true;
         Check.that(controller.initializationCompleted, "initializationCompleted was called during nativeRun");
 
-        Check.that(Check.eventually(3000, () -> controller.kernelTimerCallsAfterRun.get() > 0),
-                "a kernel thread reads the precision timer after nativeRun returned");
         Check.that(Check.eventually(3000, () -> controller.threading.kernelIdles.get() > 0),
                 "a kernel thread idles after nativeRun returned");
         Check.that(Check.eventually(3000, () -> controller.threading.starts.get() == 2),
@@ -81,13 +79,25 @@ public final class RunTest {
         Check.that(Check.eventually(3000, () -> controller.ticks1s.get() >= 1 && controller.ticks5ms.get() >= 50
                 && controller.ticks20ms.get() >= 20), "the 5 ms, 20 ms and 1 s ticks arrive");
         Check.equal(0, controller.ticksBeforeCompletion.get(), "no tick before initializationCompleted");
-        // The bus task asks for the next pass within a millisecond, so the application thread
-        // idles hundreds of times a second.
+        // An idle controller runs a pass at each 20 ms tick (with the yield inside the pass,
+        // two idles), not one every millisecond.
         long idles = controller.threading.kernelIdles.get();
+        long begin = System.nanoTime();
+        long[] fiveMs = controller.getTimer5msCounts();
         Check.sleep(1000);
-        Check.that(controller.threading.kernelIdles.get() - idles > 200,
-                "the main cycle runs a pass about every millisecond");
+        long[] fiveMsAfter = controller.getTimer5msCounts();
+        double seconds = (System.nanoTime() - begin) / 1e9;
+        idles = controller.threading.kernelIdles.get() - idles;
+        Check.that(idles >= 80 * seconds, "the main cycle runs a pass at each 20 ms tick (" + idles + " idles)");
+        Check.that(idles <= 400 * seconds, "the main cycle idles between its ticks (" + idles + " idles)");
         Check.equal(0, controller.threading.lateIdles.get(), "no idle overruns its limit");
+        // The idle passes over the 5 ms ticks between two 20 ms ticks, and counts them.
+        long run = fiveMsAfter[0] - fiveMs[0];
+        long all = run + fiveMsAfter[1] - fiveMs[1];
+        Check.that(Math.abs(all - 200 * seconds) <= 8, "the 5 ms ticks are counted (" + all + " in " + seconds + " s)");
+        Check.that(run <= all / 3, "most 5 ms ticks are passed over (" + run + " of " + all + " run)");
+        // The precision timer is read in the library, not through the host.
+        Check.equal(0, controller.kernelTimerCallsAfterRun.get(), "no precision-timer call after nativeRun");
 
         Check.equal(-1015, controller.nativeRun(), "a second nativeRun is refused");
         Check.equal(2, controller.threading.starts.get(), "the refused run started no thread");

@@ -36,7 +36,7 @@ public final class SwitchTest {
         Check.equal(0, SwitchController.nativeOverlaps(), "the library never saw two kernel threads inside");
         Check.equal(1, controller.mostInside.get(), "the host never saw two kernel threads inside");
         Check.equal(0, controller.strayCalls.get(), "every kernel-thread call came from the running kernel thread");
-        // Application, event, three players, sleeper and the finisher's last host thread, at least.
+        // Three players, the sleeper and the finisher's host threads (one per start), at least.
         Check.atLeast(7, controller.kernelThreads.size(), "kernel threads seen");
         Check.equal(0, controller.threading.lateIdles.get(), "no idle overruns its limit");
         Check.finish();
