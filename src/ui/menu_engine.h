@@ -9,24 +9,9 @@
 
 #include <cstdint>
 
-struct SprachText;
+#include "ui/menu_model.h"
+
 struct Zvm_TimerGroup;
-
-struct MenuItem;
-using MenuAction = void (*)(const MenuItem* Item);
-// A page handler: non-zero when it handled the event.
-using MenuPageHandler = uint32_t (*)(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
-
-struct MenuItem {
-  const SprachText* Label;
-  uint16_t Condition;     // 0 always shown; a value id; 0x8000 + n a visibility condition
-  uint16_t LabelValueId;  // a value whose text follows the label
-  uint16_t ValueId;       // the line's value
-  uint16_t SecondValueId; // the value a toggle line switches
-  MenuAction Action;      // run by OK on the line
-};
-
-constexpr int32_t MENU_STACK_CAPACITY = 16;
 
 // Start-up hook of the menu helpers (the weekly-timer editor has nothing to
 // set up); 0.

@@ -16,3 +16,7 @@ void Anzeige_ResetForTest();
 
 // gfx.h
 void Gfx_ResetForTest();
+
+// menu_model.h
+// Drops the page table and every hook.
+void Menu_ResetModelForTest();
