@@ -596,7 +596,7 @@ def value_field(values, name):
     return str(values.ids[name]) if name else "0"
 
 
-def emit_menus(out, table, pages, values, number):
+def emit_menus(out, table, pages, values, number, actions):
     header = [BANNER, "#pragma once\n", "#include <cstdint>\n", "#include \"ui/menu_model.h\"\n",
               "// The pages by id; every id below MENU_PAGE_COUNT has a page.",
               "extern const MenuDescriptor MenuPages_Table[];",
@@ -608,8 +608,10 @@ def emit_menus(out, table, pages, values, number):
         if page is not None:
             header.append(f"  MENU_{page.name} = {page.id},")
     header.append("};\n")
-    lines = [BANNER, '#include "ui/menus_gen.h"\n', '#include "ui/menu_actions.h"', '#include "texts.h"\n',
-             "namespace {\n"]
+    lines = [BANNER, '#include "ui/menus_gen.h"\n', '#include "ui/menu_actions.h"', '#include "values/texts.h"\n']
+    lines += [f"void {name}(const MenuItem* Item);" for name in sorted(actions)
+              if actions[name][1] not in ("edit", "back", "schema")]
+    lines.append("\nnamespace {\n")
     for page in table:
         if page is None:
             continue
@@ -792,7 +794,7 @@ def main(argv):
         print(f"gen_menus.py: {len(faults.lines)} faults", file=sys.stderr)
         return 1
     files_ui = {}
-    files_ui.update(emit_menus(arguments.out_ui, table, pages, values, number))
+    files_ui.update(emit_menus(arguments.out_ui, table, pages, values, number, actions))
     files_ui.update(emit_actions(arguments.out_ui, actions, pages, values, commands))
     conditions, member_count = emit_conditions(names, number, simple, composites, values)
     files_ui.update(conditions)
