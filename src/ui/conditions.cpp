@@ -210,3 +210,8 @@ uint32_t Bedingung_PruefeMenuZeile(const MenuItem* Item, MenuLine* Line) {
   }
   return Bedingung_PruefeZeile(Item, Condition, Line);
 }
+
+void Bedingung_ResetForTest() {
+  ApplicationQuery = AnswerYes;
+  UserLevelSource = LevelZero;
+}

@@ -54,3 +54,8 @@ void MenuActions_ToggleActivation(ValueId Active, ValueId Fitted, ValueId Curren
 }
 
 void MenuActions_NotYet(const MenuItem*) {}
+
+void MenuActions_ResetForTest() {
+  ValueEditor = nullptr;
+  ResetConfirmation = nullptr;
+}

@@ -20,3 +20,11 @@ void Gfx_ResetForTest();
 // menu_model.h
 // Drops the page table and every hook.
 void Menu_ResetModelForTest();
+
+// conditions.h
+// The user level back to 0 and every application question answered yes.
+void Bedingung_ResetForTest();
+
+// menu_actions.h
+// No value editor and no confirmation dialog.
+void MenuActions_ResetForTest();
