@@ -4,8 +4,6 @@
 #include "values/value_access.h"
 #include "values/value_info.h"
 
-// The engine's parent rule for nested lines.
-int32_t Menu_ParentVisibility(MenuLine* Line, int32_t Level, uint32_t CheckValue, uint32_t CheckSecond);
 
 namespace {
 

@@ -100,3 +100,5 @@ void Menu_InstallLineHook(MenuLineHook Hook);
 // Sees every dispatched event before the page handler; non-zero swallows it.
 using MenuEventFilter = uint32_t (*)(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 void Menu_InstallEventFilter(MenuEventFilter Filter);
+// Offers an event to the installed filter; 0 when there is none.
+uint32_t Menu_FilterEvent(uint16_t Event, uint16_t Argument1, uint32_t Argument2);

@@ -28,3 +28,29 @@ void Bedingung_ResetForTest();
 // menu_actions.h
 // No value editor and no confirmation dialog.
 void MenuActions_ResetForTest();
+
+// menu_edit.h
+void MenuEdit_ResetForTest();
+
+// menu_draw.h
+// The draw-call log: while on, every text and bitmap a menu screen draws is
+// recorded (text, font, position, width; bitmap, position).
+struct Font;
+struct Bitmap;
+enum : uint32_t { MENU_DRAW_TEXT = 1, MENU_DRAW_BITMAP = 2 };
+inline constexpr uint32_t MENU_DRAW_LOG_CAPACITY = 160;
+inline constexpr int32_t MENU_DRAW_LOG_TEXT = 32;
+struct MenuDrawCall {
+  uint32_t Kind;
+  uint16_t Text[MENU_DRAW_LOG_TEXT];
+  const Font* TextFont;
+  const Bitmap* Image;
+  int32_t X;
+  int32_t Y;
+  int32_t Width;
+};
+// Empties the log and starts recording.
+void MenuDraw_StartLogForTest();
+uint32_t MenuDraw_GetLogForTest(const MenuDrawCall** Calls);
+// Stops the log; the marquee and the busy animation start again.
+void MenuDraw_ResetForTest();

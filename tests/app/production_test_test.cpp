@@ -47,6 +47,9 @@ class ProductionTestTest : public ::testing::Test {
     fakehost::ResetAll();
     ValueStore_CopyDefaultsVolatile();
     ASSERT_EQ(Platform_Initialize(1), 0);
+    // Pages without items or handlers: only their ids matter here.
+    static const MenuDescriptor Pages[MENU_PAGE_COUNT] = {};
+    Menu_InstallPages(Pages, MENU_PAGE_COUNT);
   }
   void TearDown() override { fakehost::ResetAll(); }
 

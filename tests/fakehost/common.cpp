@@ -75,6 +75,9 @@ void ResetSystem() {
   Controller_ResetKeyEventsForTest();
   Menu_ResetQueueForTest();
   Menu_ResetEngineForTest();
+  Menu_ResetModelForTest();
+  MenuEdit_ResetForTest();
+  MenuDraw_ResetForTest();
   Rpc_ResetForTest();
   Zcc_FehlerAusgeben_ResetForTest();
   Text_ResetForTest();
