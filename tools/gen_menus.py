@@ -608,6 +608,8 @@ def emit_menus(out, table, pages, values, number, actions):
         if page is not None:
             header.append(f"  MENU_{page.name} = {page.id},")
     header.append("};\n")
+    header.append("// The list behaviour every page has until its own screen handler is there.")
+    header.append("uint32_t MenuPages_ListHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2);")
     lines = [BANNER, '#include "ui/menus_gen.h"\n', '#include "ui/menu_actions.h"', '#include "values/texts.h"\n']
     lines += [f"void {name}(const MenuItem* Item);" for name in sorted(actions)
               if actions[name][1] not in ("edit", "back", "schema")]
@@ -629,7 +631,7 @@ def emit_menus(out, table, pages, values, number, actions):
         if page is None:
             lines.append("    {nullptr, 0, nullptr},")
         else:
-            lines.append(f"    {{Items_{page.name}, {len(page.items)}, nullptr}},")
+            lines.append(f"    {{Items_{page.name}, {len(page.items)}, MenuPages_ListHandler}},")
     lines.append("};")
     lines.append("extern const char* const MenuPages_HandlerNames[] = {")
     for page in table:

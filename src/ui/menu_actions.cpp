@@ -55,6 +55,10 @@ void MenuActions_ToggleActivation(ValueId Active, ValueId Fitted, ValueId Curren
 
 void MenuActions_NotYet(const MenuItem*) {}
 
+uint32_t MenuPages_ListHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+}
+
 void MenuActions_ResetForTest() {
   ValueEditor = nullptr;
   ResetConfirmation = nullptr;

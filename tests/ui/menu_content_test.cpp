@@ -3,6 +3,8 @@
 // display width, and a walk through every page at the highest user level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -222,13 +224,13 @@ TEST_F(MenuContentTest, CompositesCombineByAndAndLayoutStillApplies) {
   EXPECT_EQ(Shown.Visible, 1u);
   EXPECT_EQ(Shown.Style, MENU_STYLE_SUBMENU);
   // The first member passes, the second fails: hidden.
+  const char* Both = "Heizung_Heizkreis1_Kuehlsystem_An,UserLevel_I";
   Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Kuehlsystem"), 1);
-  Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Modus"), 1);
-  EXPECT_EQ(Evaluate("Heizung_Heizkreis1_Kuehlsystem_An,Heizung_Heizkreis1_Kuehlung_Modus_AussenOderBeides").Visible,
-            0u);
-  Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Modus"), 2);
-  EXPECT_EQ(Evaluate("Heizung_Heizkreis1_Kuehlsystem_An,Heizung_Heizkreis1_Kuehlung_Modus_AussenOderBeides").Visible,
-            1u);
+  EXPECT_EQ(Evaluate(Both).Visible, 0u);
+  Level = 2;
+  EXPECT_EQ(Evaluate(Both).Visible, 1u);
+  Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Kuehlsystem"), 0);
+  EXPECT_EQ(Evaluate(Both).Visible, 0u);
 }
 
 TEST_F(MenuContentTest, UserLevelsHideAndMarkAndLevelFourShowsEverything) {
@@ -287,27 +289,64 @@ TEST_F(MenuContentTest, EveryLabelFitsTheLineOrIsCutWithDots) {
   EXPECT_GT(Texts, 0u);
 }
 
-TEST_F(MenuContentTest, WalkOfEveryPageAtTheHighestUserLevelShowsEveryLine) {
+// Opens every jump line of the current page with OK, checks the page it
+// names is entered with every line visible, walks on from there and comes
+// back with the back action.
+void WalkFrom(std::set<uint16_t>& Reached, uint32_t Depth) {
+  const std::string Prefix = "Menu_ActionMenuJump_";
+  uint16_t Here = Menu_GetCurrentMenuId();
+  const MenuDescriptor* Page = Menu_GetDescriptor(Here);
+  ASSERT_NE(Page, nullptr);
+  EXPECT_EQ(MenuEngine.VisibleCount, std::min<uint32_t>(Page->ItemCount, MENU_LINE_CAPACITY)) << Menu_GetName(Here);
+  for (uint32_t i = 0; i < Page->ItemCount && i < MENU_LINE_CAPACITY; ++i) {
+    const MenuItem* Item = &Page->Items[i];
+    const char* Name = MenuAction_GetName(Item->Action);
+    if (Name == nullptr || std::string(Name).rfind(Prefix, 0) != 0) continue;
+    int32_t Target = Menu_FindIdByName(Name + Prefix.size());
+    if (Reached.count(static_cast<uint16_t>(Target)) != 0) continue;
+    Reached.insert(static_cast<uint16_t>(Target));
+    Menu_SelectLineByItem(Item);
+    ASSERT_EQ(Menu_GetSelectedItem(), Item) << Name;
+    Menu_ActivateLine();
+    ASSERT_EQ(Menu_GetCurrentMenuId(), Target) << Name;
+    ASSERT_LT(Depth, static_cast<uint32_t>(MENU_STACK_CAPACITY));
+    WalkFrom(Reached, Depth + 1);
+    Menu_ActionMenuBack(nullptr);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), Here) << "back from " << Name;
+  }
+}
+
+TEST_F(MenuContentTest, WalkOfTheTreeAtTheHighestUserLevelOpensEveryPage) {
   Level = 4;
+  std::set<uint16_t> Reached{MENU_Hauptmenu};
+  Menu_EnterMenu(MENU_Hauptmenu);
+  WalkFrom(Reached, 0);
+  // The pages no line jumps to (screens, dialogs, editors) are entered directly.
   uint32_t Pages = 0;
   uint32_t Lines = 0;
-  for (uint32_t Page = 0; Page < MenuPages_Count; ++Page) {
-    const MenuDescriptor* D = Menu_GetDescriptor(static_cast<uint16_t>(Page));
-    ASSERT_NE(D, nullptr) << Page;
+  for (uint32_t Id = 0; Id < MenuPages_Count; ++Id) {
+    const MenuDescriptor* D = Menu_GetDescriptor(static_cast<uint16_t>(Id));
+    ASSERT_NE(D, nullptr) << Id;
     if (D->ItemCount == 0) continue;  // an id without a page
     ++Pages;
-    Menu_EnterMenu(static_cast<uint16_t>(Page));
-    EXPECT_EQ(Menu_GetCurrentMenuId(), Page);
+    Menu_EnterMenu(static_cast<uint16_t>(Id));
+    ASSERT_EQ(Menu_GetCurrentMenuId(), Id);
+    EXPECT_EQ(MenuEngine.VisibleCount, std::min<uint32_t>(D->ItemCount, MENU_LINE_CAPACITY)) << Menu_GetName(Id);
     for (uint32_t i = 0; i < D->ItemCount; ++i) {
       const MenuItem& Item = D->Items[i];
-      MenuLine Line = Evaluate(Item);
-      EXPECT_EQ(Line.Visible, 1u) << Menu_GetName(Page) << " line " << i;
-      if (Item.ValueId != 0) EXPECT_NE(Value_FindDescriptor(Item.ValueId), nullptr);
-      if (Item.Action != nullptr) EXPECT_NE(MenuAction_GetName(Item.Action), nullptr);
+      EXPECT_EQ(Evaluate(Item).Visible, 1u) << Menu_GetName(Id) << " line " << i;
+      if (Item.ValueId != 0) {
+        EXPECT_NE(Value_FindDescriptor(Item.ValueId), nullptr);
+      }
+      if (Item.Action != nullptr) {
+        EXPECT_NE(MenuAction_GetName(Item.Action), nullptr);
+      }
       ++Lines;
     }
   }
-  std::printf("walk: %u pages, %u lines\n", Pages, Lines);
+  std::printf("walk: %zu pages reached from the main menu; %u pages, %u lines entered\n", Reached.size(), Pages,
+              Lines);
+  EXPECT_GT(Reached.size(), 500u);
   EXPECT_GT(Pages, 600u);
 }
 
