@@ -78,6 +78,7 @@ TESTS = {
     "both": (18, "value value2"),
     "mask_bit": (19, "value const"),
     "application": (20, "const"),
+    "day_choice": (21, "value"),
     # Layout conditions: they set how a line is drawn, never hide it.
     "nop": (32, ""),
     "subheader": (33, ""),
@@ -495,8 +496,13 @@ def resolve(pages, order, simple, values, texts, commands, faults):
             actions[action[0]] = action
             item.action_name = action[0]
 
+    targets = {action[2][0] for action in actions.values() if action[1] == "jump"}
     for name in order:
         page = pages[name]
+        if len(page.items) > LINE_CAPACITY and (name in targets or any(
+                item.action is not None for item in page.items[LINE_CAPACITY:])):
+            faults.add(page.where, f"page {name}: {len(page.items)} items, the engine shows {LINE_CAPACITY}; "
+                                   f"only a page no line jumps to may be longer, and never with actions beyond")
         if len(page.items) > MAX_ITEMS:
             faults.add(page.where, f"page {name}: {len(page.items)} items, at most {MAX_ITEMS}")
         for item in page.items:

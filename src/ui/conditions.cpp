@@ -109,6 +109,10 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_APPLICATION:
       HideUnless(Line, ApplicationQuery(Record.Constant) != 0);
       return true;
+    case CONDITION_DAY_CHOICE:
+      Line->Kind = MENU_KIND_CHECK;
+      HideUnless(Line, Value() >= 0);
+      return true;
     case CONDITION_NOP:
     case CONDITION_STATUS_LINK_SELECTABLE:  // the status-link table comes with its page
       return true;

@@ -165,6 +165,8 @@ class MenuGeneratorTest(unittest.TestCase):
             ("page Gamma{n} title=M_Back for n=3..1\n", "is no range"),
             ("page Gamma{k} title=M_Back for n=1..2\n", "{k} in 'Gamma{k}' has no range"),
             ("page Gamma title=M_Back\n  auto Nirgends\n", "auto Nirgends: no setting of the value list matches"),
+            ("page Beta title=M_Back\n  each n=1..180 M_Back\n  M_Back do=jump:Beta\n",
+             "only a page no line jumps to may be longer"),
         ]
         with open(os.path.join(self.menus, "a.menu"), encoding="utf-8") as handle:
             base = handle.read()

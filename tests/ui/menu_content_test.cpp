@@ -346,7 +346,13 @@ TEST_F(MenuContentTest, WalkOfTheTreeAtTheHighestUserLevelOpensEveryPage) {
   }
   std::printf("walk: %zu pages reached from the main menu; %u pages, %u lines entered\n", Reached.size(), Pages,
               Lines);
-  EXPECT_GT(Reached.size(), 500u);
+  // Every page a line can jump to is reached from the main menu.
+  for (uint32_t i = 0; i < MenuActions_Count; ++i) {
+    std::string Name = MenuActions_Names[i];
+    if (Name.rfind("Menu_ActionMenuJump_", 0) != 0) continue;
+    int32_t Target = Menu_FindIdByName(Name.c_str() + std::strlen("Menu_ActionMenuJump_"));
+    EXPECT_EQ(Reached.count(static_cast<uint16_t>(Target)), 1u) << Name;
+  }
   EXPECT_GT(Pages, 600u);
 }
 
