@@ -147,21 +147,7 @@ def substitute(where, text, binding, faults):
     return PLACEHOLDER.sub(replace, text)
 
 
-def read_lines(path, faults):
-    rows = []
-    with open(path, "rb") as handle:
-        for number, raw in enumerate(handle, 1):
-            where = f"{os.path.basename(path)}:{number}"
-            try:
-                line = raw.decode("utf-8")
-            except UnicodeDecodeError:
-                faults.add(where, "not UTF-8")
-                continue
-            line = line.rstrip("\r\n")
-            if line.strip() == "" or line.lstrip().startswith("#"):
-                continue
-            rows.append((where, line))
-    return rows
+read_lines = gen_texts.read_lines
 
 
 # ---------------------------------------------------------------- values

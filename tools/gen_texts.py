@@ -63,9 +63,10 @@ def is_drawable(character):
     return ord(character) in _coverage
 
 
-def read_rows(path, faults):
-    """(line number, fields) of every line that is neither blank nor a comment."""
-    rows = []
+def read_lines(path, faults):
+    """(place, line) of every line that is neither blank nor a comment (# first
+    on the line, after any indentation)."""
+    lines = []
     with open(path, "rb") as handle:
         for number, raw in enumerate(handle, 1):
             where = f"{os.path.basename(path)}:{number}"
@@ -75,10 +76,15 @@ def read_rows(path, faults):
                 faults.add(where, f"not UTF-8 ({error.reason} at byte {error.start})")
                 continue
             line = line.rstrip("\r\n")
-            if line.strip() == "" or line.startswith("#"):
+            if line.strip() == "" or line.lstrip().startswith("#"):
                 continue
-            rows.append((where, line.split("\t")))
-    return rows
+            lines.append((where, line))
+    return lines
+
+
+def read_rows(path, faults):
+    """(place, fields) of every line that is neither blank nor a comment."""
+    return [(where, line.split("\t")) for where, line in read_lines(path, faults)]
 
 
 def check_text(where, record, language, text, faults):

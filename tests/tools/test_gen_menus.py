@@ -95,6 +95,15 @@ class MenuGeneratorTest(unittest.TestCase):
             self.assertIn(message, stderr)
         self.assertFalse(os.path.exists(os.path.join(out, "menus_gen.cpp")))
 
+    def assert_each_appended_line_fails(self, folder, name, cases):
+        """Each (line, message): the file with the line appended fails with the message."""
+        with open(os.path.join(folder, name), encoding="utf-8") as handle:
+            base = handle.read()
+        for line, message in cases:
+            with self.subTest(line=line):
+                self.write(folder, name, base + line)
+                self.assert_fault(message)
+
     def test_pages_take_their_fixed_ids_and_the_rest_fill_in_name_order(self):
         code, stderr, out = self.generate()
         self.assertEqual(code, 0, stderr)
@@ -150,12 +159,7 @@ class MenuGeneratorTest(unittest.TestCase):
             ("  M_Back do=expr:1234:Hk1_OPumpe:-:-:Alpha\n", "32 lower-case hexadecimal digits"),
             ("  M_Back do=edit\n", "edits no value"),
         ]
-        with open(os.path.join(self.menus, "a.menu"), encoding="utf-8") as handle:
-            base = handle.read()
-        for line, message in cases:
-            with self.subTest(line=line):
-                self.write(self.menus, "a.menu", base + line)
-                self.assert_fault(message)
+        self.assert_each_appended_line_fails(self.menus, "a.menu", cases)
 
     def test_page_faults(self):
         cases = [
@@ -168,12 +172,7 @@ class MenuGeneratorTest(unittest.TestCase):
             ("page Beta title=M_Back\n  each n=1..180 M_Back\n  M_Back do=jump:Beta\n",
              "only a page no line jumps to may be longer"),
         ]
-        with open(os.path.join(self.menus, "a.menu"), encoding="utf-8") as handle:
-            base = handle.read()
-        for line, message in cases:
-            with self.subTest(line=line):
-                self.write(self.menus, "a.menu", base + line)
-                self.assert_fault(message)
+        self.assert_each_appended_line_fails(self.menus, "a.menu", cases)
 
     def test_condition_faults(self):
         cases = [
@@ -185,12 +184,7 @@ class MenuGeneratorTest(unittest.TestCase):
             ("Chevron\tnop\t-\t-\t-\t-\n", "condition Chevron defined twice"),
             ("X\tone_of\tHk1_Modus\t-\t1|40\t-\n", "one_of takes members 0..31"),
         ]
-        with open(os.path.join(self.conditions, "simple.tsv"), encoding="utf-8") as handle:
-            base = handle.read()
-        for line, message in cases:
-            with self.subTest(line=line):
-                self.write(self.conditions, "simple.tsv", base + line)
-                self.assert_fault(message)
+        self.assert_each_appended_line_fails(self.conditions, "simple.tsv", cases)
 
     def test_one_of_becomes_a_mask_and_numbered_texts_carry_their_number(self):
         self.assertEqual(gen_menus.parse_constant("one_of", "0|2|4"), 0b10101)
