@@ -248,6 +248,25 @@ TEST_F(MenuContentTest, UserLevelsHideAndMarkAndLevelFourShowsEverything) {
   EXPECT_EQ(Forced.Style, MENU_STYLE_SUBMENU);
 }
 
+TEST_F(MenuContentTest, IndentedLinesFollowTheirParentLineInTheEngine) {
+  ValueId Switch = Id("Heizung_Wf1_OSolarAus");
+  ValueId Child = Id("Heizung_Wf1_SolarAus_OTSoll");
+  auto ChildLine = [&]() -> const MenuLine* {
+    Menu_EnterMenu(MENU_Heizung_Wf1_ThDesinfektion);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      if (MenuEngine.Lines[i].Item != nullptr && MenuEngine.Lines[i].Item->ValueId == Child) return &MenuEngine.Lines[i];
+    }
+    return nullptr;
+  };
+  Value_SetRawById(Switch, 0);
+  const MenuLine* Line = ChildLine();
+  ASSERT_NE(Line, nullptr);
+  EXPECT_EQ(Line->Indent, 1);
+  EXPECT_EQ(Line->Visible, 0u);
+  Value_SetRawById(Switch, 1);
+  EXPECT_EQ(ChildLine()->Visible, 1u);
+}
+
 TEST_F(MenuContentTest, ConditionIdsWithoutATestChangeNothing) {
   MenuItem Item{nullptr, 0, 0, 0, 0, nullptr};
   MenuLine Line{};
