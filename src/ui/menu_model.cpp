@@ -79,8 +79,9 @@ void Menu_InitLineRecord(const MenuItem* Item, MenuLine* Line) {
   if (Item == nullptr) return;
   if (Hooks.LineHook != nullptr) Hooks.LineHook(Line);
   uint16_t Condition = Item->Condition;
-  if (Condition == 0) return;
-  if (Condition < 0x8000 && Value_GetById(Condition) == 0) Line->Visible = 0;
+  if (Condition != 0 && Condition < 0x8000 && Value_GetById(Condition) == 0) Line->Visible = 0;
+  // Every line goes through the evaluation: beside the conditions it sets
+  // the kind of a line by its value (yes/no, percentage), condition 0 or not.
   if (Hooks.Condition != nullptr) Hooks.Condition(Item, Line);
 }
 

@@ -86,8 +86,10 @@ void Menu_InstallPages(const MenuDescriptor* Pages, uint32_t Count);
 // The page with that id, or null for an id outside the installed table.
 const MenuDescriptor* Menu_GetDescriptor(uint16_t Id);
 
-// Evaluates a line's non-zero condition after the engine's value-id test;
-// may clear visible and set style, kind, indent, selectable and flags.
+// Evaluates a line's condition after the engine's own test of a value-id
+// condition; runs for every line (condition 0 included, whose line it only
+// gives its kind); may clear visible and set style, kind, indent, selectable
+// and flags.
 using MenuConditionEvaluator = uint32_t (*)(const MenuItem* Item, MenuLine* Line);
 // Null restores the default: conditions 0x8000 + n leave the line visible.
 void Menu_InstallConditionEvaluator(MenuConditionEvaluator Evaluator);
