@@ -79,6 +79,7 @@ TESTS = {
     "mask_bit": (19, "value const"),
     "application": (20, "const"),
     "day_choice": (21, "value"),
+    "sensor_capability": (22, "const"),
     # Layout conditions: they set how a line is drawn, never hide it.
     "nop": (32, ""),
     "subheader": (33, ""),
@@ -242,6 +243,11 @@ def read_conditions(folder, values, faults):
 def parse_constant(test, text):
     if text in ("", "-"):
         raise ValueError(f"test {test} needs a constant")
+    if test == "sensor_capability":
+        slot, _, mask = text.partition(":")
+        if not slot.isdigit() or not mask.isdigit() or not 1 <= int(slot) <= 255 or not 0 < int(mask) < 65536:
+            raise ValueError(f"sensor_capability takes slot:mask (slot 1..255, mask 1..65535), not {text}")
+        return (int(slot) << 16) | int(mask)
     if test == "one_of":
         numbers = [int(part) for part in text.split("|")]
         if any(n < 0 or n > 31 for n in numbers):

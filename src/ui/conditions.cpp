@@ -1,6 +1,8 @@
 #include "ui/conditions.h"
 
+#include "framework/zcc_io.h"
 #include "ui/menu_engine.h"
+#include "ui/user_interface.h"
 #include "values/value_access.h"
 #include "values/value_info.h"
 
@@ -113,6 +115,13 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       Line->Kind = MENU_KIND_CHECK;
       HideUnless(Line, Value() >= 0);
       return true;
+    case CONDITION_SENSOR_CAPABILITY: {
+      // The slot registry of the environment the controller last handed over.
+      int32_t Slot = static_cast<int32_t>(static_cast<uint32_t>(Record.Constant) >> 16);
+      uint16_t Mask = static_cast<uint16_t>(Record.Constant & 0xFFFF);
+      HideUnless(Line, (Zcc_GetSensorTypMaske(Anzeige_GetUmgebung(), Slot) & Mask) != 0);
+      return true;
+    }
     case CONDITION_NOP:
     case CONDITION_STATUS_LINK_SELECTABLE:  // the status-link table comes with its page
       return true;

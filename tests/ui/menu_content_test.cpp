@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/zcc_umgebung.h"
 #include "ui/conditions.h"
 #include "ui/font.h"
 #include "ui/fonts.h"
@@ -18,6 +19,7 @@
 #include "ui/menu_model.h"
 #include "ui/menus_gen.h"
 #include "ui/test_support.h"
+#include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
@@ -265,6 +267,19 @@ TEST_F(MenuContentTest, IndentedLinesFollowTheirParentLineInTheEngine) {
   EXPECT_EQ(Line->Visible, 0u);
   Value_SetRawById(Switch, 1);
   EXPECT_EQ(ChildLine()->Visible, 1u);
+}
+
+TEST_F(MenuContentTest, SensorLinesFollowWhatTheSlotCanMeasure) {
+  ZccUmgebung* Umgebung = Anzeige_GetUmgebung();
+  ZccSensorRegister Saved = Umgebung->Sensoren;
+  if (Umgebung->Sensoren.Anzahl < 21) Umgebung->Sensoren.Anzahl = 21;
+  Umgebung->Sensoren.Slot[20] = ZccSensorSlot{ZCC_GERAET_REGLER, ZCC_SENSOR_DRUCK};
+  EXPECT_EQ(Evaluate("SensorDruck_Regler_S21_Verfuegbar").Visible, 1u);
+  EXPECT_EQ(Evaluate("SensorTemperatur_Regler_S21_Verfuegbar").Visible, 0u);
+  Umgebung->Sensoren.Slot[20].Maske = ZCC_SENSOR_TEMPERATUR;
+  EXPECT_EQ(Evaluate("SensorDruck_Regler_S21_Verfuegbar").Visible, 0u);
+  EXPECT_EQ(Evaluate("SensorTemperatur_Regler_S21_Verfuegbar").Visible, 1u);
+  Umgebung->Sensoren = Saved;
 }
 
 TEST_F(MenuContentTest, ConditionIdsWithoutATestChangeNothing) {
