@@ -361,9 +361,12 @@ TEST_F(MenuContentTest, WalkOfTheTreeAtTheHighestUserLevelOpensEveryPage) {
   for (uint32_t Id = 0; Id < MenuPages_Count; ++Id) {
     const MenuDescriptor* D = Menu_GetDescriptor(static_cast<uint16_t>(Id));
     ASSERT_NE(D, nullptr) << Id;
-    if (D->ItemCount == 0) continue;  // an id without a page
-    ++Pages;
     Menu_EnterMenu(static_cast<uint16_t>(Id));
+    if (D->ItemCount == 0) {  // an id without a page: entered, and nothing to show
+      EXPECT_EQ(MenuEngine.VisibleCount, 0u) << Id;
+      continue;
+    }
+    ++Pages;
     ASSERT_EQ(Menu_GetCurrentMenuId(), Id);
     EXPECT_EQ(MenuEngine.VisibleCount, std::min<uint32_t>(D->ItemCount, MENU_LINE_CAPACITY)) << Menu_GetName(Id);
     for (uint32_t i = 0; i < D->ItemCount; ++i) {
