@@ -63,9 +63,10 @@ def is_drawable(character):
     return ord(character) in _coverage
 
 
-def read_rows(path, faults):
-    """(line number, fields) of every line that is neither blank nor a comment."""
-    rows = []
+def read_lines(path, faults):
+    """(place, line) of every line that is neither blank nor a comment (# first
+    on the line, after any indentation)."""
+    lines = []
     with open(path, "rb") as handle:
         for number, raw in enumerate(handle, 1):
             where = f"{os.path.basename(path)}:{number}"
@@ -75,10 +76,15 @@ def read_rows(path, faults):
                 faults.add(where, f"not UTF-8 ({error.reason} at byte {error.start})")
                 continue
             line = line.rstrip("\r\n")
-            if line.strip() == "" or line.startswith("#"):
+            if line.strip() == "" or line.lstrip().startswith("#"):
                 continue
-            rows.append((where, line.split("\t")))
-    return rows
+            lines.append((where, line))
+    return lines
+
+
+def read_rows(path, faults):
+    """(place, fields) of every line that is neither blank nor a comment."""
+    return [(where, line.split("\t")) for where, line in read_lines(path, faults)]
 
 
 def check_text(where, record, language, text, faults):
@@ -161,14 +167,34 @@ def read_texts(path, tables, faults):
         faults.add(where, "the first row names the columns: name, then " + " ".join(LANGUAGES))
         return
     for where, fields in rows[1:]:
-        name = fields[0]
-        texts = fields[1:] + [""] * (len(LANGUAGES) + 1 - len(fields))
+        pattern = fields[0]
+        templates = fields[1:] + [""] * (len(LANGUAGES) + 1 - len(fields))
         if len(fields) > len(LANGUAGES) + 1:
-            faults.add(where, f"record {name}: {len(fields) - 1} texts, expected {len(LANGUAGES)}")
+            faults.add(where, f"record {pattern}: {len(fields) - 1} texts, expected {len(LANGUAGES)}")
             continue
-        for language, text in zip(LANGUAGES, texts):
-            check_text(where, name, language, text, faults)
-        tables.add_record(where, name, texts, faults)
+        for name, number in expand_numbered(where, pattern, faults):
+            texts = [text.replace("{n}", str(number)) for text in templates] if number is not None \
+                else templates
+            for language, text in zip(LANGUAGES, texts):
+                check_text(where, name, language, text, faults)
+            tables.add_record(where, name, texts, faults)
+
+
+NUMBERED = re.compile(r"^([A-Za-z][A-Za-z0-9_]*)\{(\d+)\.\.(\d+)\}([A-Za-z0-9_]*)$")
+
+
+def expand_numbered(where, pattern, faults):
+    """A record name with one range, Heizkreis{1..7}, stands for one record per
+    number, whose texts have the number in place of {n}; (name, number) pairs,
+    number None for a plain name."""
+    if "{" not in pattern:
+        return [(pattern, None)]
+    match = NUMBERED.match(pattern)
+    if not match or int(match.group(2)) > int(match.group(3)):
+        faults.add(where, f"record name {pattern!r}: a numbered record is Name{{a..b}}Rest with a <= b")
+        return []
+    head, first, last, tail = match.group(1), int(match.group(2)), int(match.group(3)), match.group(4)
+    return [(f"{head}{number}{tail}", number) for number in range(first, last + 1)]
 
 
 def read_lists(path, tables, faults):

@@ -8,7 +8,10 @@
 #include "platform/platform.h"
 #include "ranges/value_hooks.h"
 #include "storage/settings_storage.h"
+#include "ui/conditions.h"
+#include "ui/menu_actions.h"
 #include "ui/menu_engine.h"
+#include "ui/menus_gen.h"
 #include "ui/menu_queue.h"
 #include "ui/user_interface.h"
 #include "values/value_access.h"
@@ -58,4 +61,7 @@ void App_InstallHooks() {
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());
+  Menu_InstallPages(MenuPages_Table, MenuPages_Count);
+  Menu_InstallConditionEvaluator(Bedingung_PruefeMenuZeile);
+  Value_InstallMenuActionNames(MenuActions_Table, MenuActions_Names, MenuActions_Count);
 }

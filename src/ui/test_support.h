@@ -21,6 +21,14 @@ void Gfx_ResetForTest();
 // Drops the page table and every hook.
 void Menu_ResetModelForTest();
 
+// conditions.h
+// The user level back to 0 and every application question answered yes.
+void Bedingung_ResetForTest();
+
+// menu_actions.h
+// No value editor and no confirmation dialog.
+void MenuActions_ResetForTest();
+
 // menu_edit.h
 void MenuEdit_ResetForTest();
 

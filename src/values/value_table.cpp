@@ -100,11 +100,27 @@ int32_t Menu_FindIdByName(const char* Name) {
   return Found < 0 ? -1 : ValueTable_MenuNamesSortedIds[Found];
 }
 
+namespace {
+
+// The action table lives with the actions in the user interface, which
+// installs it at start-up.
+const MenuActionFunction* ActionTable = nullptr;
+const char* const* ActionNames = nullptr;
+uint32_t ActionCount = 0;
+
+}  // namespace
+
+void Value_InstallMenuActionNames(const MenuActionFunction* Actions, const char* const* Names, uint32_t Count) {
+  bool Valid = Actions != nullptr && Names != nullptr;
+  ActionTable = Valid ? Actions : nullptr;
+  ActionNames = Valid ? Names : nullptr;
+  ActionCount = Valid ? Count : 0;
+}
+
 const char* MenuAction_GetName(MenuActionFunction Action) {
   if (Action == nullptr) return nullptr;
-  const NamedActions& Table = ValueTable_MenuActionNames;
-  for (uint32_t i = 0; i < Table.Count; ++i) {
-    if (Table.Actions[i] == Action) return Table.Names[i];
+  for (uint32_t i = 0; i < ActionCount; ++i) {
+    if (ActionTable[i] == Action) return ActionNames[i];
   }
   return nullptr;
 }

@@ -94,3 +94,6 @@ const char* Bedingung_GetName(uint32_t ConditionId);
 const char* Menu_GetName(uint32_t MenuId);
 int32_t Menu_FindIdByName(const char* Name);
 const char* MenuAction_GetName(MenuActionFunction Action);
+// The table of menu actions and their names that MenuAction_GetName walks;
+// null or 0 installs none.
+void Value_InstallMenuActionNames(const MenuActionFunction* Actions, const char* const* Names, uint32_t Count);

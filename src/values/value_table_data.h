@@ -23,14 +23,9 @@ extern const ObjectDataRecord ValueTable_Records[];
 // The unit settings byte (holds the unit selectors).
 extern uint8_t* const ValueTable_UnitSettingsByte;
 
-// Names of the user interface, ascending by id.
+// Names of the user interface, ascending by id (written by tools/gen_menus.py).
 struct NamedIds {
   const uint32_t* Ids;
-  const char* const* Names;
-  uint32_t Count;
-};
-struct NamedActions {
-  const MenuActionFunction* Actions;
   const char* const* Names;
   uint32_t Count;
 };
@@ -39,4 +34,3 @@ extern const NamedIds ValueTable_MenuNames;
 // The menu names in byte-wise order with the menu id of each.
 extern const char* const* const ValueTable_MenuNamesSorted;
 extern const uint16_t* const ValueTable_MenuNamesSortedIds;
-extern const NamedActions ValueTable_MenuActionNames;

@@ -477,11 +477,22 @@ TEST_F(ValueTableTest, DefaultImagesHoldTheDefaults) {
   EXPECT_EQ(ValueStoreBlock2Defaults[VALUE_STORE_BLOCK2_CRC_OFFSET], 0);
 }
 
-TEST_F(ValueTableTest, UserInterfaceNameTablesAnswerNothingYet) {
-  EXPECT_EQ(Bedingung_GetName(32768), nullptr);
-  EXPECT_EQ(Menu_GetName(0), nullptr);
-  EXPECT_EQ(Menu_FindIdByName("Anlage"), -1);
+TEST_F(ValueTableTest, UserInterfaceNameTablesAnswerByIdAndName) {
+  EXPECT_STREQ(Menu_GetName(0), "AktorAuswahl");
+  EXPECT_STREQ(Menu_GetName(573), "Status");
+  EXPECT_EQ(Menu_FindIdByName("Status"), 573);
+  EXPECT_EQ(Menu_FindIdByName("Sprache"), 572);
+  EXPECT_EQ(Menu_FindIdByName("KeineSolcheSeite"), -1);
   EXPECT_EQ(Menu_FindIdByName(nullptr), -1);
+  EXPECT_EQ(Menu_GetName(1018), nullptr);
+  // Conditions are numbered from 0x8000 in name order.
+  const char* First = Bedingung_GetName(0x8000);
+  ASSERT_NE(First, nullptr);
+  const char* Second = Bedingung_GetName(0x8001);
+  ASSERT_NE(Second, nullptr);
+  EXPECT_LT(std::strcmp(First, Second), 0);
+  EXPECT_EQ(Bedingung_GetName(0x7FFF), nullptr);
+  // The action names come with the actions; none are installed here.
   EXPECT_EQ(MenuAction_GetName(nullptr), nullptr);
 }
 

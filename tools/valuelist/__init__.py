@@ -97,7 +97,6 @@ class Build:
         emit.emit_store(self.images, self.store, self.unit_byte(), out_dir)
         emit.emit_object_maps(table, self.families, out_dir)
         emit.emit_unit_getters(table, out_dir)
-        emit.emit_ui_names(out_dir)
         emit.emit_value_ids(table, self.families, out_dir)
         emit.emit_listing(table, out_dir)
 

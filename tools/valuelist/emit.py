@@ -285,20 +285,6 @@ def emit_unit_getters(table: Table, out_dir: str):
     _write(os.path.join(out_dir, "unit_getters_gen.cpp"), "\n".join(source) + "\n")
 
 
-def emit_ui_names(out_dir: str):
-    """The name tables of conditions, menus and menu actions (filled by the user
-    interface's data later; empty for now)."""
-    text = BANNER + """#include "values/value_table_data.h"
-
-extern const NamedIds ValueTable_ConditionNames = {nullptr, nullptr, 0};
-extern const NamedIds ValueTable_MenuNames = {nullptr, nullptr, 0};
-extern const char* const* const ValueTable_MenuNamesSorted = nullptr;
-extern const uint16_t* const ValueTable_MenuNamesSortedIds = nullptr;
-extern const NamedActions ValueTable_MenuActionNames = {nullptr, nullptr, 0};
-"""
-    _write(os.path.join(out_dir, "ui_names_gen.cpp"), text)
-
-
 def emit_listing(table: Table, out_dir: str):
     """value_list.tsv: one line per value, for people and later tools."""
     lines = ["id\tname\ttype\tblock\toffset\tdefault\tkey\tnotify\tdescribe\tformat"]
@@ -392,4 +378,4 @@ def emit_value_ids(table: Table, families: list[Family], out_dir: str):
 
 GENERATED_FILES = ["value_table_gen.cpp", "value_store_gen.cpp", "object_maps_gen.h",
                    "object_maps_gen.cpp", "unit_getters_gen.h", "unit_getters_gen.cpp",
-                   "ui_names_gen.cpp", "value_ids_gen.h", "value_list.tsv", "value_bindings_gen.cpp"]
+                   "value_ids_gen.h", "value_list.tsv", "value_bindings_gen.cpp"]

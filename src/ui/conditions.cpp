@@ -1,0 +1,228 @@
+#include "ui/conditions.h"
+
+#include "framework/zcc_io.h"
+#include "ui/menu_engine.h"
+#include "ui/user_interface.h"
+#include "values/value_access.h"
+#include "values/value_info.h"
+
+
+namespace {
+
+// Info kinds that give a line its kind.
+constexpr uint16_t INFO_KIND_YES_NO = 39;
+constexpr uint16_t INFO_KIND_PROGRESS = 143;
+constexpr uint32_t HIGHEST_USER_LEVEL = 4;
+// Page ids run 0 .. MENU_PAGE_COUNT - 1; a stored id beyond is no link.
+constexpr uint32_t LAST_PAGE_ID = MENU_PAGE_COUNT - 1;
+
+uint32_t AnswerYes(int32_t) { return 1; }
+uint8_t LevelZero() { return 0; }
+
+ConditionApplicationQuery ApplicationQuery = AnswerYes;
+ConditionUserLevelSource UserLevelSource = LevelZero;
+
+const ConditionRecord* FindRecord(uint16_t ConditionId) {
+  if (ConditionId < CONDITION_ID_BASE) return nullptr;
+  uint32_t Number = ConditionId - CONDITION_ID_BASE;
+  return Number < Conditions_Count ? &Conditions_Records[Number] : nullptr;
+}
+
+void Hide(MenuLine* Line) { Line->Visible = 0; }
+
+void HideUnless(MenuLine* Line, bool Shown) {
+  if (!Shown) Hide(Line);
+}
+
+// Indented and collapsed lines follow the nearest earlier line with less
+// indentation.
+void ApplyParentRule(MenuLine* Line, int32_t Indent, bool FirstValue) {
+  Line->Indent = Indent;
+  Menu_ParentVisibility(Line, -1, FirstValue ? 1 : 0, FirstValue ? 0 : 1);
+}
+
+// The test of one simple condition; false when the record has none.
+bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Line) {
+  auto Value = [&]() { return Value_GetById(Record.ValueId); };
+  uint32_t Level = UserLevelSource();
+  switch (Record.Test) {
+    case CONDITION_PRESENT:
+    case CONDITION_BIT_SET:
+      HideUnless(Line, Value() != 0);
+      return true;
+    case CONDITION_ABSENT:
+    case CONDITION_BIT_CLEAR:
+      HideUnless(Line, Value() == 0);
+      return true;
+    case CONDITION_EQUALS:
+      HideUnless(Line, Value() == Record.Constant);
+      return true;
+    case CONDITION_DIFFERS:
+      HideUnless(Line, Value() != Record.Constant);
+      return true;
+    case CONDITION_ONE_OF: {
+      int32_t Mode = Value();
+      HideUnless(Line, Mode >= 0 && Mode < 32 && ((static_cast<uint32_t>(Record.Constant) >> Mode) & 1U) != 0);
+      return true;
+    }
+    case CONDITION_COUNTER:
+      HideUnless(Line, Value() > 0);
+      return true;
+    case CONDITION_MENU_LINK:
+      HideUnless(Line, static_cast<uint16_t>(Value()) <= LAST_PAGE_ID);
+      return true;
+    case CONDITION_MENU_LINK_NONZERO: {
+      uint16_t Page = static_cast<uint16_t>(Value());
+      HideUnless(Line, Page != 0 && Page <= LAST_PAGE_ID);
+      return true;
+    }
+    case CONDITION_ABOVE:
+      HideUnless(Line, Value() > Record.Constant);
+      return true;
+    case CONDITION_BELOW:
+      HideUnless(Line, Value() < Record.Constant);
+      return true;
+    case CONDITION_NEVER:
+      Hide(Line);
+      return true;
+    case CONDITION_USER_LEVEL:
+      if (Level < static_cast<uint32_t>(Record.Constant)) {
+        Line->Flags |= MENU_LINE_HIDDEN_FOR_LEVEL;
+        if (Line->Visible != 0) Line->Flags |= MENU_LINE_WAS_VISIBLE;
+        Hide(Line);
+      }
+      return true;
+    case CONDITION_MESSAGES:
+      HideUnless(Line, Value() == 0 && Value_GetById(Record.SecondValueId) == 0);
+      return true;
+    case CONDITION_SCHEME_SOLAR:
+      HideUnless(Line, static_cast<uint32_t>(Value()) > 9999);
+      return true;
+    case CONDITION_SCHEME_MULTISTORE:
+      HideUnless(Line, static_cast<uint32_t>(Value()) % 10000 >= 200);
+      return true;
+    case CONDITION_BOTH:
+      HideUnless(Line, Value() != 0 && Value_GetById(Record.SecondValueId) != 0);
+      return true;
+    case CONDITION_MASK_BIT:
+      HideUnless(Line, Record.Constant >= 0 && Record.Constant < 32 &&
+                           ((static_cast<uint32_t>(Value()) >> Record.Constant) & 1U) != 0);
+      return true;
+    case CONDITION_APPLICATION:
+      HideUnless(Line, ApplicationQuery(Record.Constant) != 0);
+      return true;
+    case CONDITION_DAY_CHOICE:
+      Line->Kind = MENU_KIND_CHECK;
+      HideUnless(Line, Value() >= 0);
+      return true;
+    case CONDITION_SENSOR_CAPABILITY: {
+      // The slot registry of the environment the controller last handed over.
+      int32_t Slot = static_cast<int32_t>(static_cast<uint32_t>(Record.Constant) >> 16);
+      uint16_t Mask = static_cast<uint16_t>(Record.Constant & 0xFFFF);
+      HideUnless(Line, (Zcc_GetSensorTypMaske(Anzeige_GetUmgebung(), Slot) & Mask) != 0);
+      return true;
+    }
+    case CONDITION_NOP:
+    case CONDITION_STATUS_LINK_SELECTABLE:  // the status-link table comes with its page
+      return true;
+    case CONDITION_SUBHEADER:
+      Line->Style = MENU_STYLE_HEADING;
+      return true;
+    case CONDITION_CHEVRON:
+      Line->Style = MENU_STYLE_SUBMENU;
+      return true;
+    case CONDITION_CHEVRON_IF_JUMP:
+      if (Item->Action != nullptr) Line->Style = MENU_STYLE_SUBMENU;
+      return true;
+    case CONDITION_LEVEL1:
+      Line->Indent = 1;
+      return true;
+    case CONDITION_INDENTED1:
+      ApplyParentRule(Line, 1, true);
+      return true;
+    case CONDITION_INDENTED2:
+      ApplyParentRule(Line, 2, true);
+      return true;
+    case CONDITION_COLLAPSED1:
+      ApplyParentRule(Line, 1, false);
+      return true;
+    case CONDITION_COLLAPSIBLE0:
+      Line->Kind = MENU_KIND_TOGGLE;
+      Line->Indent = 0;
+      return true;
+    case CONDITION_PROGRESS_BAR:
+      Line->Kind = MENU_KIND_PERCENT_BAR;
+      return true;
+    case CONDITION_DISABLE_BY_LEVEL:
+      if (Level < 2) Line->Selectable = 0;
+      return true;
+    case CONDITION_COLLECTOR_EMERGENCY:
+      // The emergency temperature follows its switch, 8 ids below it.
+      if (Level > 2) Line->Indent = 1;
+      HideUnless(Line, Item->ValueId > 8 && Value_GetById(static_cast<ValueId>(Item->ValueId - 8)) != 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Composites and the line kind of the item's value (the value-level step
+// between the single test and the user-level override).
+void ApplyComposite(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
+  if (Bedingung_PruefeSichtbarkeit(Item, ConditionId, Line) == 0 && ConditionId >= CONDITION_ID_BASE) {
+    uint32_t Number = ConditionId - CONDITION_ID_BASE;
+    uint32_t Index = Number < Conditions_Count ? Conditions_CompositeIndex[Number] : 0;
+    for (; Index != 0 && Index < Conditions_MemberCount && Conditions_Members[Index] != 0; ++Index) {
+      Bedingung_PruefeSichtbarkeit(Item, Conditions_Members[Index], Line);
+    }
+  }
+  if (Item->ValueId != 0) {
+    ValueInfo Info{};
+    Info.Flags = VALUE_INFO_STATIC_ONLY;
+    Value_GetInfoById(Item->ValueId, Value_GetById(Item->ValueId), &Info);
+    if (Info.Kind == INFO_KIND_YES_NO) Line->Kind = MENU_KIND_CHECK;
+    if (Info.Kind == INFO_KIND_PROGRESS) Line->Kind = MENU_KIND_PERCENT_BAR;
+  }
+}
+
+}  // namespace
+
+void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query) {
+  ApplicationQuery = Query != nullptr ? Query : AnswerYes;
+}
+
+void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source) {
+  UserLevelSource = Source != nullptr ? Source : LevelZero;
+}
+
+uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
+  const ConditionRecord* Record = FindRecord(ConditionId);
+  if (Record == nullptr || Item == nullptr || Line == nullptr) return 0;
+  return ApplyTest(*Record, Item, Line) ? 1 : 0;
+}
+
+uint32_t Bedingung_PruefeZeile(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
+  if (Item == nullptr || Line == nullptr) return 0;
+  ApplyComposite(Item, ConditionId, Line);
+  if (UserLevelSource() >= HIGHEST_USER_LEVEL) Line->Visible = 1;
+  return 0;
+}
+
+uint32_t Bedingung_PruefeMenuZeile(const MenuItem* Item, MenuLine* Line) {
+  if (Item == nullptr || Line == nullptr) return 0;
+  uint16_t Condition = Item->Condition;
+  if (Condition < CONDITION_ID_BASE) return Bedingung_PruefeZeile(Item, Condition, Line);
+  uint32_t Number = Condition - CONDITION_ID_BASE;
+  uint32_t Index = Number < Conditions_Count ? Conditions_CompositeIndex[Number] : 0;
+  uint32_t Result = 0;
+  for (; Index != 0 && Index < Conditions_MemberCount && Conditions_Members[Index] != 0; ++Index) {
+    Result = Bedingung_PruefeZeile(Item, Conditions_Members[Index], Line);
+    if (Result != 0) return Result;
+  }
+  return Bedingung_PruefeZeile(Item, Condition, Line);
+}
+
+void Bedingung_ResetForTest() {
+  ApplicationQuery = AnswerYes;
+  UserLevelSource = LevelZero;
+}

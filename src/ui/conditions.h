@@ -1,0 +1,87 @@
+// Visibility conditions of menu lines: the condition id of an item decides
+// whether its line is shown and, for the layout conditions, how it is drawn.
+// The conditions are generated from data/conditions (tools/gen_menus.py):
+// one record per simple condition, and per composite the list of its
+// simple members, which combine by AND.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/menu_model.h"
+
+// The tests of the simple conditions (the record's Test field).
+enum : uint8_t {
+  CONDITION_NONE = 0,  // a composite: its members are in the member table
+  CONDITION_PRESENT = 1,
+  CONDITION_ABSENT = 2,
+  CONDITION_BIT_SET = 3,
+  CONDITION_BIT_CLEAR = 4,
+  CONDITION_EQUALS = 5,
+  CONDITION_DIFFERS = 6,
+  CONDITION_ONE_OF = 7,  // Constant is a mask of the allowed numbers 0..31
+  CONDITION_COUNTER = 8,
+  CONDITION_MENU_LINK = 9,
+  CONDITION_MENU_LINK_NONZERO = 10,
+  CONDITION_ABOVE = 11,
+  CONDITION_BELOW = 12,
+  CONDITION_NEVER = 13,
+  CONDITION_USER_LEVEL = 14,
+  CONDITION_MESSAGES = 15,
+  CONDITION_SCHEME_SOLAR = 16,
+  CONDITION_SCHEME_MULTISTORE = 17,
+  CONDITION_BOTH = 18,
+  CONDITION_MASK_BIT = 19,
+  CONDITION_APPLICATION = 20,
+  CONDITION_DAY_CHOICE = 21,  // hidden while the entry's name is negative; a yes/no line
+  CONDITION_SENSOR_CAPABILITY = 22,  // Constant: slot << 16 | capability mask
+  // Layout conditions: they never hide a line.
+  CONDITION_NOP = 32,
+  CONDITION_SUBHEADER = 33,
+  CONDITION_CHEVRON = 34,
+  CONDITION_CHEVRON_IF_JUMP = 35,
+  CONDITION_LEVEL1 = 36,
+  CONDITION_INDENTED1 = 37,
+  CONDITION_INDENTED2 = 38,
+  CONDITION_COLLAPSED1 = 39,
+  CONDITION_COLLAPSIBLE0 = 40,
+  CONDITION_PROGRESS_BAR = 41,
+  CONDITION_DISABLE_BY_LEVEL = 42,
+  CONDITION_STATUS_LINK_SELECTABLE = 43,
+  CONDITION_COLLECTOR_EMERGENCY = 44,
+};
+
+struct ConditionRecord {
+  uint8_t Test;
+  uint16_t ValueId;
+  uint16_t SecondValueId;
+  int32_t Constant;
+};
+
+constexpr uint16_t CONDITION_ID_BASE = 0x8000;
+
+// The generated tables: one record and one composite index per condition
+// (index 0: no members), and the member lists, each closed by a 0.
+extern const uint32_t Conditions_Count;
+extern const ConditionRecord Conditions_Records[];
+extern const uint16_t Conditions_CompositeIndex[];
+extern const uint32_t Conditions_MemberCount;
+extern const uint16_t Conditions_Members[];
+
+// Questions that only the application can answer (a free slot for a new
+// optional function, a status category with entries); the number is the
+// condition's constant. Until one is installed every answer is yes.
+using ConditionApplicationQuery = uint32_t (*)(int32_t Question);
+void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query);
+// The current user level 0..4; until one is installed the level is 0.
+using ConditionUserLevelSource = uint8_t (*)();
+void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source);
+
+// The engine's evaluator (Menu_InstallConditionEvaluator): evaluates the
+// item's condition for the line after the engine's value-id test; 0.
+uint32_t Bedingung_PruefeMenuZeile(const MenuItem* Item, MenuLine* Line);
+// One condition id for the line, then the user-level override (level 4
+// shows every line); 0.
+uint32_t Bedingung_PruefeZeile(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line);
+// The test of one simple condition: 1 when the id has a test, 0 for value
+// ids, composites and ids beyond the table.
+uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line);

@@ -1,0 +1,396 @@
+// The generated menus: the pages at their fixed ids, the actions and their
+// names, the visibility conditions on real pages, the texts against the
+// display width, and a walk through every page at the highest user level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/zcc_umgebung.h"
+#include "ui/conditions.h"
+#include "ui/font.h"
+#include "ui/fonts.h"
+#include "ui/menu_actions.h"
+#include "ui/menu_engine.h"
+#include "ui/menu_model.h"
+#include "ui/menus_gen.h"
+#include "ui/test_support.h"
+#include "ui/user_interface.h"
+#include "values/named_values.h"
+#include "values/text_line.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
+#include "values/value_table.h"
+
+namespace {
+
+uint8_t Level = 0;
+uint8_t CurrentLevel() { return Level; }
+
+uint16_t ConditionId(const char* Name) {
+  for (uint32_t n = 0; n < Conditions_Count; ++n) {
+    const char* Found = Bedingung_GetName(CONDITION_ID_BASE + n);
+    if (Found != nullptr && std::strcmp(Found, Name) == 0) return static_cast<uint16_t>(CONDITION_ID_BASE + n);
+  }
+  ADD_FAILURE() << "no condition " << Name;
+  return 0;
+}
+
+ValueId Id(const char* Name) {
+  ValueId Found = Value_FindIdByName(Name);
+  EXPECT_NE(Found, 0) << Name;
+  return Found;
+}
+
+class MenuContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsBlock2();
+    ValueStore_CopyDefaultsVolatile();
+    Menu_ResetEngineForTest();
+    Menu_ResetModelForTest();
+    Bedingung_ResetForTest();
+    MenuActions_ResetForTest();
+    Menu_InstallPages(MenuPages_Table, MenuPages_Count);
+    Menu_InstallConditionEvaluator(Bedingung_PruefeMenuZeile);
+    Value_InstallMenuActionNames(MenuActions_Table, MenuActions_Names, MenuActions_Count);
+    Level = 0;
+    Bedingung_InstallUserLevelSource(CurrentLevel);
+  }
+  void TearDown() override {
+    Bedingung_ResetForTest();
+    Menu_ResetModelForTest();
+    Value_InstallMenuActionNames(nullptr, nullptr, 0);
+  }
+
+  // A line record as the engine starts it, then the condition.
+  static MenuLine Evaluate(const MenuItem& Item) {
+    MenuLine Line{};
+    Line.Item = &Item;
+    Line.Visible = 1;
+    Line.Selectable = 1;
+    Bedingung_PruefeMenuZeile(&Item, &Line);
+    return Line;
+  }
+  static MenuLine Evaluate(const char* Condition, ValueId Value = 0) {
+    static MenuItem Item;
+    Item = MenuItem{nullptr, ConditionId(Condition), 0, Value, 0, nullptr};
+    return Evaluate(Item);
+  }
+};
+
+TEST_F(MenuContentTest, NamedPagesSitAtTheirFixedIds) {
+  struct Case {
+    const char* Name;
+    int32_t Id;
+  };
+  const Case Cases[] = {
+      {"AktorAuswahl", 0},      {"AusgangAuswahl", 181}, {"BarChart", 182},     {"ConfirmDelete", 186},
+      {"ConfirmSave", 187},     {"EditSchema", 199},     {"Handbetrieb", 275},  {"Hauptmenu", 276},
+      {"Heizung_RelaisAnforderung1", 339},                {"Inbetriebnahme", 414}, {"Splash", 571},
+      {"Sprache", 572},         {"Status", 573},         {"Status_Heizung_Heizkreis1", 754},
+      {"Status_Heizung_Heizkreis7", 760},                 {"Status_Heizung_RelaisAnforderung2", 762},
+      {"Status_Meldungen", 827}, {"Status_Solar_System", 865},
+      {"WarnungNichtKonfigurierteSensorRef", 996},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(Menu_FindIdByName(C.Name), C.Id) << C.Name;
+    const char* Name = Menu_GetName(static_cast<uint32_t>(C.Id));
+    ASSERT_NE(Name, nullptr) << C.Id;
+    EXPECT_STREQ(Name, C.Name);
+  }
+  EXPECT_EQ(MenuPages_Count, MENU_PAGE_COUNT);
+}
+
+TEST_F(MenuContentTest, ActionTableIsSortedAndNamesEveryAction) {
+  ASSERT_GT(MenuActions_Count, 0u);
+  for (uint32_t i = 1; i < MenuActions_Count; ++i) {
+    EXPECT_LT(std::strcmp(MenuActions_Names[i - 1], MenuActions_Names[i]), 0) << MenuActions_Names[i];
+  }
+  EXPECT_STREQ(MenuAction_GetName(Menu_ActionMenuBack), "Menu_ActionMenuBack");
+  EXPECT_STREQ(MenuAction_GetName(Menu_ActionEditLineValue), "Menu_ActionEditLineValue");
+}
+
+TEST_F(MenuContentTest, EveryJumpOpensThePageItsNameNames) {
+  const std::string Prefix = "Menu_ActionMenuJump_";
+  uint32_t Jumps = 0;
+  for (uint32_t i = 0; i < MenuActions_Count; ++i) {
+    std::string Name = MenuActions_Names[i];
+    if (Name.rfind(Prefix, 0) != 0) continue;
+    ++Jumps;
+    int32_t Target = Menu_FindIdByName(Name.substr(Prefix.size()).c_str());
+    ASSERT_GE(Target, 0) << Name;
+    Menu_EnterMenu(MENU_Hauptmenu);
+    MenuActions_Table[i](nullptr);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), Target) << Name;
+    EXPECT_EQ(Menu_IsMenuOnStack(MENU_Hauptmenu), 1u) << Name;
+    Menu_ResetEngineForTest();
+  }
+  EXPECT_GT(Jumps, 500u);
+}
+
+TEST_F(MenuContentTest, LanguageActionsSetTheLanguageAndLeaveOnlyTheLanguagePage) {
+  Menu_EnterMenu(MENU_Hauptmenu);
+  Menu_OpenMenu(MENU_Sprache);
+  MenuActions_SetLanguage(1);
+  EXPECT_EQ(Value_GetById(Id_Language), 1);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Hauptmenu);
+  MenuActions_SetLanguage(0);
+  EXPECT_EQ(Value_GetById(Id_Language), 0);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Hauptmenu);
+}
+
+TEST_F(MenuContentTest, ActivatingARemoteControlTakesItsFittingAndShowsTheMessage) {
+  ValueId Active = Id("Rc3_Aktiviert");
+  ValueId Fitted = Id("Rc3_Bestueckung1");
+  ValueId Current = Id("Rc3_AktuelleBestueckung1");
+  Value_SetRawById(Current, 5);
+  Menu_EnterMenu(MENU_Grundeinstellungen_Geraete);
+  MenuActions_ToggleActivation(Active, Fitted, Current, MENU_RcVorhanden);
+  EXPECT_EQ(Value_GetById(Active), 1);
+  EXPECT_EQ(Value_GetById(Fitted), 5);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_RcVorhanden);
+  Menu_Back();
+  MenuActions_ToggleActivation(Active, Fitted, Current, MENU_RcVorhanden);
+  EXPECT_EQ(Value_GetById(Active), 0);
+  EXPECT_EQ(Value_GetById(Fitted), 5);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Grundeinstellungen_Geraete);
+}
+
+TEST_F(MenuContentTest, AResetAsksFirstAndNothingChangesWithoutTheDialog) {
+  ValueId Starts = Id("Heizung_Heizkreis1_Brennerstarts");
+  Value_SetById(Starts, 12);
+  MenuActions_ResetValue(nullptr, Starts);
+  EXPECT_EQ(Value_GetById(Starts), 12);
+  static ValueId Asked;
+  Asked = 0;
+  MenuActions_InstallResetConfirmation([](const MenuItem*, ValueId Which, int32_t Number) {
+    Asked = Which;
+    Value_SetById(Which, Number);
+  });
+  MenuActions_ResetValue(nullptr, Starts);
+  EXPECT_EQ(Asked, Starts);
+  EXPECT_EQ(Value_GetById(Starts), 0);
+}
+
+TEST_F(MenuContentTest, SimpleConditionsHideByTheirValues) {
+  ValueId System = Id("Heizung_Heizkreis1_Heizsystem");
+  struct Case {
+    const char* Condition;
+    const char* Value;
+    int32_t Number;
+    uint32_t Visible;
+  };
+  const Case Cases[] = {
+      {"Heizung_Heizkreis1_Vorhanden", "Heizung_Heizkreis1_Name", 0, 0},
+      {"Heizung_Heizkreis1_Vorhanden", "Heizung_Heizkreis1_Name", 3, 1},
+      {"Heizung_Heizkreis1_Heizsystem_Raum", "Heizung_Heizkreis1_Heizsystem", 4, 1},
+      {"Heizung_Heizkreis1_Heizsystem_Raum", "Heizung_Heizkreis1_Heizsystem", 5, 0},
+      {"Heizung_Heizkreis1_Heizsystem_NichtRaum", "Heizung_Heizkreis1_Heizsystem", 4, 0},
+      {"Heizung_Heizkreis1_Heizsystem_RaumOderRaumeinfluss", "Heizung_Heizkreis1_Heizsystem", 5, 1},
+      {"Heizung_Heizkreis1_Heizsystem_RaumOderRaumeinfluss", "Heizung_Heizkreis1_Heizsystem", 3, 0},
+      {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", 1017, 1},
+      {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", 1018, 0},
+      {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", -1, 0},
+      {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", 0, 1},
+      {"Heizung_Heizkreis1_StatusMenuVorhanden", "Heizung_Heizkreis1_StatusMenuId", 0, 0},
+      {"Heizung_Heizkreis1_StatusMenuVorhanden", "Heizung_Heizkreis1_StatusMenuId", 754, 1},
+      {"Solar_Vorhanden", "Solar_SystemId", 9999, 0},
+      {"Solar_Vorhanden", "Solar_SystemId", 10000, 1},
+      {"Solar_Mehrspeicher", "Solar_SystemId", 10199, 0},
+      {"Solar_Mehrspeicher", "Solar_SystemId", 10200, 1},
+      {"Heizung_Estrichtrocknung_Heizkreis3_EstrichtrocknungAktiv", "Heizung_Estrichtrocknung_HeizkreisMaske", 4, 1},
+      {"Heizung_Estrichtrocknung_Heizkreis3_EstrichtrocknungAktiv", "Heizung_Estrichtrocknung_HeizkreisMaske", 3, 0},
+  };
+  for (const Case& C : Cases) {
+    Value_SetRawById(Id(C.Value), C.Number);
+    EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with " << C.Number;
+  }
+  Value_SetRawById(System, 0);
+  EXPECT_EQ(Evaluate("Never").Visible, 0u);
+}
+
+TEST_F(MenuContentTest, CompositesCombineByAndAndLayoutStillApplies) {
+  ValueId Name = Id("Heizung_Heizkreis1_Name");
+  Value_SetRawById(Name, 0);
+  MenuLine Hidden = Evaluate("Heizung_Heizkreis1_Vorhanden,Chevron");
+  EXPECT_EQ(Hidden.Visible, 0u);
+  EXPECT_EQ(Hidden.Style, MENU_STYLE_SUBMENU);
+  Value_SetRawById(Name, 1);
+  MenuLine Shown = Evaluate("Heizung_Heizkreis1_Vorhanden,Chevron");
+  EXPECT_EQ(Shown.Visible, 1u);
+  EXPECT_EQ(Shown.Style, MENU_STYLE_SUBMENU);
+  // The first member passes, the second fails: hidden.
+  const char* Both = "Heizung_Heizkreis1_Kuehlsystem_An,UserLevel_I";
+  Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Kuehlsystem"), 1);
+  EXPECT_EQ(Evaluate(Both).Visible, 0u);
+  Level = 2;
+  EXPECT_EQ(Evaluate(Both).Visible, 1u);
+  Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Kuehlsystem"), 0);
+  EXPECT_EQ(Evaluate(Both).Visible, 0u);
+}
+
+TEST_F(MenuContentTest, UserLevelsHideAndMarkAndLevelFourShowsEverything) {
+  Level = 2;
+  MenuLine Line = Evaluate("UserLevel_EL2");
+  EXPECT_EQ(Line.Visible, 0u);
+  EXPECT_EQ(Line.Flags, MENU_LINE_HIDDEN_FOR_LEVEL | MENU_LINE_WAS_VISIBLE);
+  Level = 3;
+  EXPECT_EQ(Evaluate("UserLevel_EL2").Visible, 1u);
+  Level = 4;
+  EXPECT_EQ(Evaluate("Never").Visible, 1u);
+  Value_SetRawById(Id("Heizung_Heizkreis1_Name"), 0);
+  MenuLine Forced = Evaluate("Heizung_Heizkreis1_Vorhanden,Chevron");
+  EXPECT_EQ(Forced.Visible, 1u);
+  EXPECT_EQ(Forced.Style, MENU_STYLE_SUBMENU);
+}
+
+TEST_F(MenuContentTest, IndentedLinesFollowTheirParentLineInTheEngine) {
+  ValueId Switch = Id("Heizung_Wf1_OSolarAus");
+  ValueId Child = Id("Heizung_Wf1_SolarAus_OTSoll");
+  auto ChildLine = [&]() -> const MenuLine* {
+    Menu_EnterMenu(MENU_Heizung_Wf1_ThDesinfektion);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      if (MenuEngine.Lines[i].Item != nullptr && MenuEngine.Lines[i].Item->ValueId == Child) return &MenuEngine.Lines[i];
+    }
+    return nullptr;
+  };
+  Value_SetRawById(Switch, 0);
+  const MenuLine* Line = ChildLine();
+  ASSERT_NE(Line, nullptr);
+  EXPECT_EQ(Line->Indent, 1);
+  EXPECT_EQ(Line->Visible, 0u);
+  Value_SetRawById(Switch, 1);
+  EXPECT_EQ(ChildLine()->Visible, 1u);
+}
+
+TEST_F(MenuContentTest, SensorLinesFollowWhatTheSlotCanMeasure) {
+  ZccUmgebung* Umgebung = Anzeige_GetUmgebung();
+  ZccSensorRegister Saved = Umgebung->Sensoren;
+  if (Umgebung->Sensoren.Anzahl < 21) Umgebung->Sensoren.Anzahl = 21;
+  Umgebung->Sensoren.Slot[20] = ZccSensorSlot{ZCC_GERAET_REGLER, ZCC_SENSOR_DRUCK};
+  EXPECT_EQ(Evaluate("SensorDruck_Regler_S21_Verfuegbar").Visible, 1u);
+  EXPECT_EQ(Evaluate("SensorTemperatur_Regler_S21_Verfuegbar").Visible, 0u);
+  Umgebung->Sensoren.Slot[20].Maske = ZCC_SENSOR_TEMPERATUR;
+  EXPECT_EQ(Evaluate("SensorDruck_Regler_S21_Verfuegbar").Visible, 0u);
+  EXPECT_EQ(Evaluate("SensorTemperatur_Regler_S21_Verfuegbar").Visible, 1u);
+  Umgebung->Sensoren = Saved;
+}
+
+TEST_F(MenuContentTest, ConditionIdsWithoutATestChangeNothing) {
+  MenuItem Item{nullptr, 0, 0, 0, 0, nullptr};
+  MenuLine Line{};
+  Line.Visible = 1;
+  EXPECT_EQ(Bedingung_PruefeSichtbarkeit(&Item, 0x8CF3, &Line), 0u);
+  EXPECT_EQ(Bedingung_PruefeSichtbarkeit(&Item, 86, &Line), 0u);
+  EXPECT_EQ(Bedingung_PruefeSichtbarkeit(&Item, ConditionId("Never"), &Line), 1u);
+  Item.Condition = 0xFFFF;
+  Line.Visible = 1;
+  Bedingung_PruefeMenuZeile(&Item, &Line);
+  EXPECT_EQ(Line.Visible, 1u);
+}
+
+TEST_F(MenuContentTest, EveryLabelFitsTheLineOrIsCutWithDots) {
+  uint32_t Texts = 0;
+  uint32_t Cut = 0;
+  char Copy[128];
+  std::set<const SprachText*> Seen;
+  for (uint32_t Page = 0; Page < MenuPages_Count; ++Page) {
+    const MenuDescriptor& D = MenuPages_Table[Page];
+    for (uint32_t i = 0; i < D.ItemCount; ++i) {
+      const SprachText* Label = D.Items[i].Label;
+      ASSERT_NE(Label, nullptr) << Menu_GetName(Page) << " item " << i;
+      if (!Seen.insert(Label).second) continue;
+      for (int32_t Language = 0; Language < TEXT_LANGUAGE_COUNT; ++Language) {
+        const char* Text = Label->Text[Language];
+        ASSERT_NE(Text, nullptr);
+        ++Texts;
+        int32_t Width = Font_TextWidthUtf8(Text, &Font_Medium);
+        if (Width <= 128) continue;
+        ++Cut;
+        int32_t Fitted = Font_FitTextUtf8(Text, &Font_Medium, 128, Copy, sizeof Copy);
+        EXPECT_LE(Fitted, 128) << Text;
+        EXPECT_NE(std::strstr(Copy, "..."), nullptr) << Text;
+      }
+    }
+  }
+  std::printf("menu labels: %u texts, %u wider than 128 pixels and cut with \"...\"\n", Texts, Cut);
+  EXPECT_GT(Texts, 0u);
+}
+
+// Opens every jump line of the current page with OK, checks the page it
+// names is entered with every line visible, walks on from there and comes
+// back with the back action.
+void WalkFrom(std::set<uint16_t>& Reached, uint32_t Depth) {
+  const std::string Prefix = "Menu_ActionMenuJump_";
+  uint16_t Here = Menu_GetCurrentMenuId();
+  const MenuDescriptor* Page = Menu_GetDescriptor(Here);
+  ASSERT_NE(Page, nullptr);
+  EXPECT_EQ(MenuEngine.VisibleCount, std::min<uint32_t>(Page->ItemCount, MENU_LINE_CAPACITY)) << Menu_GetName(Here);
+  for (uint32_t i = 0; i < Page->ItemCount && i < MENU_LINE_CAPACITY; ++i) {
+    const MenuItem* Item = &Page->Items[i];
+    const char* Name = MenuAction_GetName(Item->Action);
+    if (Name == nullptr || std::string(Name).rfind(Prefix, 0) != 0) continue;
+    int32_t Target = Menu_FindIdByName(Name + Prefix.size());
+    if (Reached.count(static_cast<uint16_t>(Target)) != 0) continue;
+    Reached.insert(static_cast<uint16_t>(Target));
+    Menu_SelectLineByItem(Item);
+    ASSERT_EQ(Menu_GetSelectedItem(), Item) << Name;
+    Menu_ActivateLine();
+    ASSERT_EQ(Menu_GetCurrentMenuId(), Target) << Name;
+    ASSERT_LT(Depth, static_cast<uint32_t>(MENU_STACK_CAPACITY));
+    WalkFrom(Reached, Depth + 1);
+    Menu_ActionMenuBack(nullptr);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), Here) << "back from " << Name;
+  }
+}
+
+TEST_F(MenuContentTest, WalkOfTheTreeAtTheHighestUserLevelOpensEveryPage) {
+  Level = 4;
+  std::set<uint16_t> Reached{MENU_Hauptmenu};
+  Menu_EnterMenu(MENU_Hauptmenu);
+  WalkFrom(Reached, 0);
+  // The pages no line jumps to (screens, dialogs, editors) are entered directly.
+  uint32_t Pages = 0;
+  uint32_t Lines = 0;
+  for (uint32_t Id = 0; Id < MenuPages_Count; ++Id) {
+    const MenuDescriptor* D = Menu_GetDescriptor(static_cast<uint16_t>(Id));
+    ASSERT_NE(D, nullptr) << Id;
+    Menu_EnterMenu(static_cast<uint16_t>(Id));
+    if (D->ItemCount == 0) {  // an id without a page: entered, and nothing to show
+      EXPECT_EQ(MenuEngine.VisibleCount, 0u) << Id;
+      continue;
+    }
+    ++Pages;
+    ASSERT_EQ(Menu_GetCurrentMenuId(), Id);
+    EXPECT_EQ(MenuEngine.VisibleCount, std::min<uint32_t>(D->ItemCount, MENU_LINE_CAPACITY)) << Menu_GetName(Id);
+    for (uint32_t i = 0; i < D->ItemCount; ++i) {
+      const MenuItem& Item = D->Items[i];
+      EXPECT_EQ(Evaluate(Item).Visible, 1u) << Menu_GetName(Id) << " line " << i;
+      if (Item.ValueId != 0) {
+        EXPECT_NE(Value_FindDescriptor(Item.ValueId), nullptr);
+      }
+      if (Item.Action != nullptr) {
+        EXPECT_NE(MenuAction_GetName(Item.Action), nullptr);
+      }
+      ++Lines;
+    }
+  }
+  std::printf("walk: %zu pages reached from the main menu; %u pages, %u lines entered\n", Reached.size(), Pages,
+              Lines);
+  // Every page a line can jump to is reached from the main menu.
+  for (uint32_t i = 0; i < MenuActions_Count; ++i) {
+    std::string Name = MenuActions_Names[i];
+    if (Name.rfind("Menu_ActionMenuJump_", 0) != 0) continue;
+    int32_t Target = Menu_FindIdByName(Name.c_str() + std::strlen("Menu_ActionMenuJump_"));
+    EXPECT_EQ(Reached.count(static_cast<uint16_t>(Target)), 1u) << Name;
+  }
+  EXPECT_GT(Pages, 600u);
+}
+
+}  // namespace
