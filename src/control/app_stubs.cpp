@@ -2,6 +2,7 @@
 // application is not here yet: each does only what its caller relies on.
 #include "control/app.h"
 
+#include "values/named_values.h"
 #include "values/settings.h"
 #include "values/value_store.h"
 
@@ -10,7 +11,7 @@ Zvm_Error App_StarteModule() { return ZVM_OK; }
 Zvm_Error App_VerarbeiteSchalteingang() { return ZVM_OK; }
 
 int32_t Aktoren_IstRelaisDrehzahlfaehig(int32_t Relay) {
-  if (Relay < 1 || Relay > 46) return 0;
+  if (Relay < 1 || Relay > Relais_LastNumber) return 0;
   // These relays can only switch on and off.
   switch (Relay) {
     case 7:

@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
+#include "values/named_values.h"
 #include "values/value_table.h"
 
 struct ZccUmgebung;
 
-constexpr int32_t WSU_TIMER_COUNT = 50;
+constexpr int32_t WSU_TIMER_COUNT = Wsu_LastNumber;
 constexpr uint32_t WSU_RECORD_SIZE = 88;
 constexpr int32_t WSU_FENSTER_PRO_TAG = 6;
 // Times of a day programme count 15-minute steps from midnight.
