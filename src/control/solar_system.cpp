@@ -578,8 +578,9 @@ void Freigabe_Schritt(SolarFreigabeZustand& Z, const FreigabeEingaben& E) {
     const SolarBereitschaftZustand* Bs = E.Bereitschaft;
     for (int32_t C = 0; C < SOLAR_KOLLEKTORFELDER; ++C) {
       SolarFreigabeFeld& F = Z.Feld[C];
-      F.Bereitschaft = Bs != nullptr ? static_cast<uint8_t>(Bs->Kandidaten2[C] & Bs->Gewaehlt2) : 0;
-      F.Verfuegbar = Bs != nullptr ? static_cast<uint8_t>(F.Bereitschaft | (Bs->Kandidaten1[C] & Bs->Gewaehlt1)) : 0;
+      const uint8_t Art1 = Bs != nullptr ? Bs->Kandidaten[C][BEREITSCHAFT_ART1] & Bs->Gewaehlt[BEREITSCHAFT_ART1] : 0;
+      F.Bereitschaft = Bs != nullptr ? Bs->Kandidaten[C][BEREITSCHAFT_ART2] & Bs->Gewaehlt[BEREITSCHAFT_ART2] : 0;
+      F.Verfuegbar = static_cast<uint8_t>(F.Bereitschaft | Art1);
       Z.BereitschaftAlle |= F.Bereitschaft;
     }
     Gesamt();
@@ -616,12 +617,12 @@ void Solar_LeereLaufzeitTabelle(const ZccUmgebung* U) {
 void Solar_NotiereAktorFunktion(const ZccUmgebung* U, uint16_t FunktionsId) {
   SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
   if (T == nullptr) return;
-  for (uint16_t& Id : T->AktorFunktion) {
-    if (Id == 0 || Id == FunktionsId) {
-      Id = FunktionsId;
-      return;
-    }
-  }
+  const int32_t Nr = App_GetFunktionsNr(FunktionsId), Index = App_GetFunktionsIndex(FunktionsId);
+  int32_t Wort = -1;
+  if ((Nr == 2 || Nr == 3) && Index >= 1 && Index <= SOLAR_KOLLEKTORFELDER) Wort = (Nr - 2) * 3 + Index - 1;
+  if (Nr == 4) Wort = SOLAR_WORT_GEMEINSAME_PUMPE;
+  if (Nr >= 6 && Nr <= 8 && Index >= 1 && Index <= SOLAR_SPEICHER) Wort = 7 + (Nr - 6) * 5 + Index - 1;
+  if (Wort >= 0) T->AktorFunktion[Wort] = FunktionsId;
 }
 
 void Solar_DefiniereKlassen(ZccUmgebung* U) {

@@ -10,6 +10,7 @@
 
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_umgebung.h"
+#include "control/solar_function_records.h"
 
 constexpr int32_t SOLAR_GRUPPE = 1;
 constexpr int32_t SOLAR_KOLLEKTORFELDER = 3;
@@ -38,6 +39,7 @@ constexpr uint32_t SOLAR_TYP_URLAUB = 0x6F782115u;
 // The flow and pressure monitoring classes of the solar optional functions.
 constexpr uint32_t SOLAR_TYP_VOLUMENSTROM = 0x9791181Cu;
 constexpr uint32_t SOLAR_TYP_DRUCK = 0x0872E8BAu;
+constexpr uint32_t SOLAR_TYP_UEBERWAERME = 0xB1579CB5u;
 
 // ---- Shared run-time records of collectors and stores.
 
@@ -129,47 +131,35 @@ enum : uint8_t {
   FREIGABE_LAEUFT = 3,
 };
 
-// ---- What the solar optional functions publish for the solar system. A
-// null reference in the run-time table means the function is absent.
 
-struct SolarBypassZustand {
-  uint8_t Umgangen;          // collector fields bypassed this pass
-  uint8_t LaedtOhneBypass;   // bypassed fields whose bypass sensor is faulty
-};
-struct SolarExtWTZustand {
-  uint8_t Behandelt;
-  uint8_t NichtNutzbar;
-};
-struct SolarDrainbackZustand {
-  uint8_t GelaufenDiesenDurchlauf;
-  int16_t Zeit1[SOLAR_KOLLEKTORFELDER];  // filling wait, seconds
-  int16_t Zeit2[SOLAR_KOLLEKTORFELDER];  // least run after filling, seconds
-};
-struct SolarBereitschaftZustand {
-  uint8_t Kandidaten1[SOLAR_KOLLEKTORFELDER];
-  uint8_t Gewaehlt1;
-  uint8_t Kandidaten2[SOLAR_KOLLEKTORFELDER];
-  uint8_t Gewaehlt2;
-};
-// The first member of a flow-monitoring object's data record: the stores it
-// locks; of a pressure-monitoring object's: the shut-down mask.
-struct SolarSperrDaten {
-  uint8_t Maske;
-};
+struct LadelogikZustand;
 
 // The solar run-time table: the records through which the solar classes of
 // groups 1 and 2 reach one another.
 constexpr int32_t SOLAR_AKTOR_IDS = 22;
+// Words: collector pumps 0..2, collector valves 3..5, the common pump 6,
+// store pumps 7..11, store valves 12..16, second store valves 17..21.
+constexpr int32_t SOLAR_WORT_KOLLEKTORPUMPE = 0;
+constexpr int32_t SOLAR_WORT_KOLLEKTORVENTIL = 3;
+constexpr int32_t SOLAR_WORT_GEMEINSAME_PUMPE = 6;
+constexpr int32_t SOLAR_WORT_SPEICHERPUMPE = 7;
+constexpr int32_t SOLAR_WORT_SPEICHERVENTIL = 12;
+constexpr int32_t SOLAR_WORT_SPEICHERVENTIL2 = 17;
 struct SolarLaufzeitTabelle {
   KollektorZustand* Kollektoren;
   SpeicherZustand* Speicher;
   SolarFreigabeZustand* Freigabe;
   const SolarBereitschaftZustand* Bereitschaft;
-  void* Ladelogik;
+  LadelogikZustand* Ladelogik;
+  // The solar optional functions' records; null while the function is absent.
   const SolarBypassZustand* Bypass;
-  const SolarExtWTZustand* ExtWT;
+  const SolarRoehrenkollektorZustand* Roehrenkollektor;
+  const SolarFrostschutzZustand* Frostschutz;
+  const SolarAnstiegZustand* Anstieg;
+  const SolarCsBypassZustand* CsBypass;
   const SolarDrainbackZustand* Drainback;
-  void* Weitere[4];
+  const SolarExtWTZustand* ExtWT;
+  const SolarZieltemperaturZustand* Zieltemperatur;
   uint16_t KlasseUeberwaerme;       // class references (class << 8 | group)
   uint16_t KlasseVolumenstrom;
   uint16_t KlasseDruck;
@@ -182,7 +172,9 @@ SolarLaufzeitTabelle* Solar_GetLaufzeitTabelle(const ZccUmgebung* Umgebung);
 // Clears the table's links and ids and sets its references (the records
 // themselves keep their state).
 void Solar_LeereLaufzeitTabelle(const ZccUmgebung* Umgebung);
-// Notes a scheme actuator function id in the table.
+// Notes a scheme actuator function id in the table, in the word of its
+// function number and index (collector pumps 2.c, collector valves 3.c, the
+// common pump 4.0, store pumps 6.s, store valves 7.s and 8.s).
 void Solar_NotiereAktorFunktion(const ZccUmgebung* Umgebung, uint16_t FunktionsId);
 
 // The group's classes with descriptors and user functions.

@@ -292,8 +292,11 @@ TEST(SolarFreigabe, GestoerterKollektorSperrtNurSeinFeld) {
 
 TEST(SolarFreigabe, BypassExtWTUndDrainback) {
   Freigabelauf L;
-  const SolarBypassZustand Bypass{0x01, 0x01};
-  const SolarExtWTZustand ExtWT{0x03, 0x02};
+  SolarBypassZustand Bypass{};
+  Bypass.Umgangen = Bypass.LaedtOhneBypass = 0x01;
+  SolarExtWTZustand ExtWT{};
+  ExtWT.Behandelt = 0x03;
+  ExtWT.NichtNutzbar = 0x02;
   L.E.Bypass = &Bypass;
   L.E.ExtWT = &ExtWT;
   L.Pass();
@@ -303,7 +306,7 @@ TEST(SolarFreigabe, BypassExtWTUndDrainback) {
   // With drainback: a 10 s filling wait, then a 60 s hold (its second time
   // beats tMin).
   Freigabelauf D;
-  SolarDrainbackZustand Db{1, {10, 10, 10}, {60, 60, 60}};
+  SolarDrainbackZustand Db{1, {10, 10, 10}, {60, 60, 60}, 0, 0, 0, 0, 0};
   D.E.Drainback = &Db;
   D.S.Feld[0].LadenGewuenscht = 1;
   int Fuellen = 0, Anfordernd = 0;
@@ -324,10 +327,10 @@ TEST(SolarFreigabe, BereitschaftWennNichtsLadbar) {
   EXPECT_EQ(L.Z.Ladbar, 0);
   EXPECT_EQ(L.Z.BereitschaftAlle, 0);
   SolarBereitschaftZustand B{};
-  B.Kandidaten1[0] = 0x01;
-  B.Gewaehlt1 = 0x01;
-  B.Kandidaten2[1] = 0x02;
-  B.Gewaehlt2 = 0x02;
+  B.Kandidaten[0][BEREITSCHAFT_ART1] = 0x01;
+  B.Gewaehlt[BEREITSCHAFT_ART1] = 0x01;
+  B.Kandidaten[1][BEREITSCHAFT_ART2] = 0x02;
+  B.Gewaehlt[BEREITSCHAFT_ART2] = 0x02;
   L.E.Bereitschaft = &B;
   L.Pass();
   EXPECT_EQ(L.Z.Feld[0].Verfuegbar, 0x01);
@@ -397,7 +400,12 @@ TEST_F(SolarGruppeTest, ObjekteUndAnzeigenummernJeSchema) {
   // The scheme's actuator functions are noted in the run-time table.
   const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U());
   ASSERT_NE(T, nullptr);
-  EXPECT_NE(T->AktorFunktion[0], 0);
+  // 345: 3.1, 3.2, 4.0, 8.1, 8.2, 8.3, 3.3.
+  EXPECT_EQ(T->AktorFunktion[SOLAR_WORT_KOLLEKTORPUMPE], 0);
+  EXPECT_EQ(T->AktorFunktion[SOLAR_WORT_KOLLEKTORVENTIL + 2], 0x0303);
+  EXPECT_EQ(T->AktorFunktion[SOLAR_WORT_GEMEINSAME_PUMPE], 0x0004);
+  EXPECT_EQ(T->AktorFunktion[SOLAR_WORT_SPEICHERVENTIL2 + 2], 0x0308);
+  EXPECT_EQ(T->AktorFunktion[SOLAR_WORT_SPEICHERVENTIL2 + 3], 0);
   EXPECT_EQ(T->Speicher->Konfiguriert, 0);
 }
 
