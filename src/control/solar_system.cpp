@@ -5,6 +5,9 @@
 #include <iterator>
 
 #include "control/actuator_records.h"
+#include "control/solar_function_control.h"
+#include "control/solar_loading.h"
+#include "control/solar_relays.h"
 #include "control/switch_thresholds.h"
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
@@ -253,26 +256,6 @@ int32_t TabelleFuellen(ZccUmgebung* U, const ZccBlockReferenz*, void* Ziel) {
   return 1;
 }
 
-struct SperrSammlung {
-  ZccUmgebung* U;
-  uint8_t Maske;
-};
-void SammleSperre(const ZccBlockReferenz* R, void* Kontext) {
-  auto* S = static_cast<SperrSammlung*>(Kontext);
-  const auto* D = static_cast<const SolarSperrDaten*>(Zcc_GetBlockObjektDaten(S->U, R));
-  if (D != nullptr) S->Maske |= D->Maske;
-}
-// The OR of the published masks of the objects of the class that the
-// reference (class << 8 | group) names, when it has the expected type.
-uint8_t Sperren(ZccUmgebung* U, uint16_t Klasse, uint32_t TypId) {
-  ZccBlockReferenz R{};
-  if (Klasse == 0 || !Zcc_GetBlockKlassenInfo(U, Klasse & 0xFF, Klasse >> 8, &R)) return 0;
-  if (Zcc_GetBlockKlassenTypId(U, &R) != TypId) return 0;
-  SperrSammlung S{U, 0};
-  Zcc_IteriereObjekteSortiertNachPrioritaet(U, Klasse & 0xFF, Klasse >> 8, ZCC_MAX_PRIORITAET, SammleSperre, &S);
-  return S.Maske;
-}
-
 Zvm_Error FreigabeVerarbeite(ZccUmgebung* U, const ZccBlockReferenz* R) {
   SolarLaufzeitTabelle* T = nullptr;
   auto* Z = static_cast<SolarFreigabeZustand*>(Zcc_GetBlockObjektDaten(U, R));
@@ -284,8 +267,8 @@ Zvm_Error FreigabeVerarbeite(ZccUmgebung* U, const ZccBlockReferenz* R) {
   E.ExtWT = T->ExtWT;
   E.Drainback = T->Drainback;
   E.Bereitschaft = T->Bereitschaft;
-  E.Volumenstromsperre = Sperren(U, T->KlasseVolumenstrom, SOLAR_TYP_VOLUMENSTROM);
-  E.Drucksperre = Sperren(U, T->KlasseDruck, SOLAR_TYP_DRUCK);
+  E.Volumenstromsperre = Solar_SammleMasken(U, T->KlasseVolumenstrom, SOLAR_TYP_VOLUMENSTROM);
+  E.Drucksperre = Solar_SammleMasken(U, T->KlasseDruck, SOLAR_TYP_DRUCK);
   E.Schritt = static_cast<int32_t>(U->Schritt);
   Freigabe_Schritt(*Z, E);
   return ZVM_OK;
@@ -308,14 +291,12 @@ constexpr ZccBlockKlassenBeschreibung SpeicherKlasse = {TypId<SOLAR_TYP_SP>, Pri
                                                         SpeicherVerarbeite,  SpeicherVor,     SpeicherNach};
 constexpr ZccBlockKlassenBeschreibung FreigabeKlasse = {TypId<SOLAR_TYP_FREIGABE>, Prioritaet<-23>, nullptr,
                                                         FreigabeVerarbeite,        nullptr,         nullptr};
-// The loading logic, the solar relays and the function control decide with
-// the records above; their processes come with them.
 constexpr ZccBlockKlassenBeschreibung LadelogikKlasse = {TypId<SOLAR_TYP_LADELOGIK>, Prioritaet<10>, nullptr,
-                                                         nullptr,                    nullptr,        nullptr};
+                                                         Ladelogik_Verarbeite,       nullptr,        nullptr};
 constexpr ZccBlockKlassenBeschreibung RelaisKlasse = {TypId<SOLAR_TYP_RELAIS>, Prioritaet<11>, nullptr,
-                                                      nullptr,                 nullptr,        nullptr};
+                                                      SolarRelais_Verarbeite,  nullptr,        nullptr};
 constexpr ZccBlockKlassenBeschreibung KontrollKlasse = {TypId<SOLAR_TYP_FUNKTIONSKONTROLLE>, Prioritaet<80>, nullptr,
-                                                        nullptr,                             nullptr,        nullptr};
+                                                        Funktionskontrolle_Verarbeite,       nullptr,        nullptr};
 constexpr ZccBlockKlassenBeschreibung UrlaubKlasse = {TypId<SOLAR_TYP_URLAUB>, Prioritaet<-22>, nullptr,
                                                       nullptr,                 nullptr,         nullptr};
 constexpr ZccBlockKlassenBeschreibung UeberwaermeabfuhrKlasse = {nullptr, Prioritaet<25>, nullptr,
@@ -329,6 +310,17 @@ constexpr BenutzerFunktionen SpeicherFunktionen = {DarfErzeugen,   SpeicherSetze
                                                    nullptr};
 constexpr BenutzerFunktionen FreigabeFunktionen = {nullptr, nullptr, nullptr, nullptr, FreigabeDaten, TabelleFuellen,
                                                    nullptr};
+constexpr BenutzerFunktionen LadelogikFunktionen = {
+    nullptr, nullptr, nullptr, nullptr, Ladelogik_ObjektDaten, Ladelogik_FuelleParameter, nullptr};
+constexpr BenutzerFunktionen RelaisFunktionen = {
+    nullptr, nullptr, nullptr, nullptr, Funktionskontrolle_ObjektDaten, TabelleFuellen, SolarRelais_Ergebnisse};
+constexpr BenutzerFunktionen KontrollFunktionen = {nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   Funktionskontrolle_ObjektDaten,
+                                                   Funktionskontrolle_FuelleParameter,
+                                                   Funktionskontrolle_Ergebnisse};
 
 struct KlassenEintrag {
   int32_t MaxInstanzen;
@@ -339,9 +331,9 @@ constexpr KlassenEintrag Klassen[SOLAR_KLASSEN] = {
     {SOLAR_KOLLEKTORFELDER, &KollektorKlasse, &KollektorFunktionen},
     {SOLAR_SPEICHER, &SpeicherKlasse, &SpeicherFunktionen},
     {1, &FreigabeKlasse, &FreigabeFunktionen},
-    {1, &LadelogikKlasse, nullptr},
-    {1, &RelaisKlasse, nullptr},
-    {1, &KontrollKlasse, nullptr},
+    {1, &LadelogikKlasse, &LadelogikFunktionen},
+    {1, &RelaisKlasse, &RelaisFunktionen},
+    {1, &KontrollKlasse, &KontrollFunktionen},
     {1, &UrlaubKlasse, nullptr},
     {1, &UeberwaermeabfuhrKlasse, nullptr},
 };
@@ -609,6 +601,7 @@ void Solar_LeereLaufzeitTabelle(const ZccUmgebung* U) {
   T->Kollektoren = &L.Kollektoren;
   T->Speicher = &L.Speicher;
   T->Freigabe = &L.Freigabe;
+  T->Ladelogik = Ladelogik_GetZustand();
   T->KlasseUeberwaerme = KlassenReferenz(2, 12);
   T->KlasseVolumenstrom = KlassenReferenz(2, 13);
   T->KlasseDruck = KlassenReferenz(2, 14);
@@ -657,4 +650,8 @@ int32_t Solar_DefiniereObjekte(ZccUmgebung* U, int32_t AA, int32_t BB) {
   return Anzahl;
 }
 
-void Solar_ResetForTest() { L = Laufzeit{}; }
+void Solar_ResetForTest() {
+  L = Laufzeit{};
+  *Ladelogik_GetZustand() = LadelogikZustand{};
+  Funktionskontrolle_ResetForTest();
+}
