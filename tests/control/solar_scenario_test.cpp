@@ -121,3 +121,37 @@ TEST_F(SolarSzenarioTest, Schema133PendelNimmtDenKaeltesten) {
 }
 
 }  // namespace
+
+namespace {
+
+using szenario::Zeile;
+
+// The function control in the running controller: a 55.0 K difference
+// while the store loads raises its message after 20 minutes; it stays
+// latched after the difference goes, until its reset bit (consumed in the
+// same pass).
+TEST_F(SolarSzenarioTest, FunktionskontrolleDifferenzMerkerUndRuecksetzen) {
+  Starte("solar_111.txt");
+  const std::string M = "Solar_Funktionskontrolle_dTZuHoch_Basis_";
+  Spiele({
+      {{{"S1", 100.0}, {"S2", 45.0}}, 1195, {{M + "MeldungVorhanden", 0}, {"Relais_Regler_R1_Wert", 100}}},
+      {{}, 10, {{M + "MeldungVorhanden", 1}, {M + "MerkerVorhanden", 1}, {M + "ZuSenden", 255}}},
+      {{{"S1", 60.0}}, 3, {{M + "MeldungVorhanden", 0}, {M + "MerkerVorhanden", 1}}},
+      {{{M + "Ruecksetzen", 1}}, 2, {{M + "MerkerVorhanden", 0}, {M + "Ruecksetzen", 0}}},
+  });
+}
+
+// Five loadings in which the collector does not warm by 2.0 K within 300 s.
+TEST_F(SolarSzenarioTest, FunktionskontrolleVorlaufRuecklaufVertauscht) {
+  Starte("solar_111.txt");
+  const std::string M = "Solar_Funktionskontrolle_VlRlVertauscht_Basis_";
+  std::vector<Zeile> Tabelle;
+  for (int I = 0; I < 5; ++I) {
+    Tabelle.push_back({{{"S1", 60.0}, {"S2", 40.0}}, 305, {{"Relais_Regler_R1_Wert", 100}}});
+    Tabelle.push_back({{{"S1", 30.0}}, 3, {{"Relais_Regler_R1_Wert", 0}}});
+  }
+  Tabelle.push_back({{}, 1, {{M + "MeldungVorhanden", 1}, {M + "MerkerVorhanden", 1}}});
+  Spiele(Tabelle);
+}
+
+}  // namespace
