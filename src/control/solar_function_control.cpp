@@ -265,6 +265,9 @@ int32_t Funktionskontrolle_FuelleParameter(ZccUmgebung* U, const ZccBlockReferen
   for (int32_t K = 0; K < FK_PRUEFUNGEN; ++K) {
     P.Aktiviert[K] = Werte[K].Aktiviert == 0 ? 1 : static_cast<uint8_t>(Value_GetNumber(Werte[K].Aktiviert));
     P.Ruecksetzen[K] = static_cast<uint8_t>(Value_GetNumber(Werte[K].Ruecksetzen));
+    // A latched flag cleared from outside (the fair mode clears every
+    // message) is cleared here too, or the next pass would bring it back.
+    if (Value_GetNumber(Werte[K].Merker) == 0) Zustand.Gemerkt[K] = 0;
     if (P.Ruecksetzen[K] != 0) Value_SetRawById(Werte[K].Ruecksetzen, 0);
   }
   P.SpeicherMaske = static_cast<uint8_t>(Value_GetNumber(Id_Solar_Funktionskontrolle_SpeicherMaximal_SpeicherMaske));
