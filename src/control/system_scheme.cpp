@@ -1,6 +1,7 @@
 #include "control/system_scheme.h"
 
 #include "control/actuator_records.h"
+#include "control/solar_system.h"
 #include "control/startup_context.h"
 #include "presets/scheme_presets.h"
 #include "values/value_store.h"
@@ -191,7 +192,7 @@ int32_t Schema_SpeicherSensor(int32_t Speicher, int32_t Kollektorfelder) {
 
 void Schema_BaueSolarsystem(ZccUmgebung* Umgebung, uint32_t Nummer) {
   // The group's classes and objects are the solar system's own.
-  Zcc_DefiniereBlockGruppe(Umgebung, 1, 8, 14);
+  Solar_DefiniereKlassen(Umgebung);
   int32_t AA = 0, BB = 0, CC = 0;
   Schema_SplitNumber(Nummer, &AA, &BB, &CC);
   const SchemaListenEintrag* E = Code(AA, BB, CC) <= HoechsterCode ? Schema_FindeCode(Code(AA, BB, CC)) : nullptr;
@@ -219,6 +220,7 @@ void Schema_BaueSolarsystem(ZccUmgebung* Umgebung, uint32_t Nummer) {
     App_SetzeWert(Value_IdOf(Slot, Solar_RelaisWert::Funktion), Id, 1);
     App_SetzeWert(Value_IdOf(Slot, Solar_RelaisWert::Nr), Aktoren_BelegeAktor(Umgebung, Id, Slot), 1);
     Aktoren_VerbindeAktor(Umgebung, 1, Variable<int8_t>(Value_IdOf(Slot, Solar_RelaisWert::Nr)));
+    Solar_NotiereAktorFunktion(Umgebung, Id);
   }
   for (; Slot <= Solar_Relais_LastNumber; ++Slot) LeereSlot(Slot);
 
@@ -232,6 +234,7 @@ void Schema_BaueSolarsystem(ZccUmgebung* Umgebung, uint32_t Nummer) {
                 1);
   App_SetzeWert(Id_Solar_Urlaubsfunktion_Ueberwaermeabfuhr_Relais1_Funktion,
                 App_BildeFunktionsId(UeberwaermeFunktion, 0), 0);
+  Solar_DefiniereObjekte(Umgebung, AA, BB);
 
   ZccAnwendungsFelder& A = Umgebung->Anwendung;
   A.Systemcode = static_cast<uint16_t>(Nummer);

@@ -9,3 +9,6 @@ void Aktoren_ResetForTest();
 
 // sensors.h
 void Sensoren_ResetForTest();
+
+// solar_system.h
+void Solar_ResetForTest();

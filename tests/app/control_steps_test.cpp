@@ -142,17 +142,31 @@ TEST_F(ControlStepsTest, VorDerInbetriebnahmeKeineMeldung) {
 }
 
 TEST_F(ControlStepsTest, MaskenUndLed) {
+  // Collector (S1) and store (S2) of the default scheme read valid
+  // temperatures, about 103 and 39 degC.
+  components::SetInput(0, 32, 1400000);
+  components::SetInput(1, 32, 1150000);
+  // The clock of these passes stands and their time of day is night: those
+  // two checks would speak too.
+  Setze("Solar_Funktionskontrolle_Echtzeituhr_Basis_Aktiviert", 0);
+  Setze("Solar_Funktionskontrolle_Nachtzirkulation_Basis_Aktiviert", 0);
   InBetrieb();
   EXPECT_EQ(Wert("Error_AktuelleFehlerMaske"), 0);
-  Setze("Solar_Funktionskontrolle_Unterbrechung_Basis_MeldungVorhanden", 1);
-  Setze("Solar_Funktionskontrolle_dTZuHoch_Basis_MerkerVorhanden", 1);
+  // The solar function control raises its own messages: the difference
+  // above 50 K while the store loads latches its message after 20 minutes;
+  // an open store sensor then raises the open-circuit message and ends the
+  // difference, whose message stays latched.
+  Durchlaeufe(1205);
+  EXPECT_EQ(Wert("Solar_Funktionskontrolle_dTZuHoch_Basis_MeldungVorhanden"), 1);
+  components::SetInput(1, 32, 100000000);
   Setze("Heizung_Heizkreis3_Kuehlung_Taupunkt_NotAus_Gesperrt", 1);
   Setze("Error_ZwillingspumpeFehler", 1);
   Setze("Modul4_Aktiviert", 1);  // activated, never answers: status 8
   Durchlauf();
   EXPECT_EQ(Wert("Error_AktuelleFehlerMaske"), (1 << 0) | (1 << 12) | (1 << 16) | (1 << 17));
   EXPECT_EQ(Wert("Error_AktuelleWarnungsMaske"), 0);
-  EXPECT_EQ(Wert("Error_UnquittierteFehlerMaske"), (1 << 16) | (1 << 17));
+  // A present message of the function control is latched as well.
+  EXPECT_EQ(Wert("Error_UnquittierteFehlerMaske"), (1 << 0) | (1 << 16) | (1 << 17));
   EXPECT_EQ(Wert("Error_UnquittierteWarnungsMaske"), (1 << 2) | (1 << 12));
   EXPECT_EQ(Wert("Error_ModulFehler"), 1);
   EXPECT_EQ(Wert("Error_ModulFehlerNr"), 4);
@@ -166,6 +180,7 @@ TEST_F(ControlStepsTest, MaskenUndLed) {
   EXPECT_EQ(Wert("Error_AktuelleFehlerMaske"), 0);
   EXPECT_EQ(Wert("Error_UnquittierteWarnungsMaske"), 0);
   Setze("MesseModus_Fehlerunterdrueckung", 0);
+  components::SetInput(1, 32, 1150000);
   Setze("Heizung_Heizkreis3_Kuehlung_Taupunkt_NotAus_Gesperrt", 0);
   Setze("Error_ZwillingspumpeFehler", 0);
   Setze("Modul4_Aktiviert", 0);
