@@ -7,7 +7,7 @@
 #include "control/actuator_records.h"
 #include "control/edition_hooks.h"
 #include "control/heating_circuit_logic.h"
-#include "control/heating_demands.h"
+#include "control/test_support.h"
 #include "control/weekly_timers.h"
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_io.h"
@@ -572,4 +572,8 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
     App_SetzeWert(IdVon(N, W::Betriebsart), std::min(Z.P.Betriebsart, Estrich(N) ? 6 : 5), 1);
   }
   return ZVM_OK;
+}
+
+void Heizkreis_ResetForTest() {
+  for (Speicher& S : Speichern) S = Speicher{};
 }

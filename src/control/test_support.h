@@ -9,3 +9,6 @@ void Aktoren_ResetForTest();
 
 // sensors.h
 void Sensoren_ResetForTest();
+
+// heating_circuits.h: every circuit's memory between seconds.
+void Heizkreis_ResetForTest();
