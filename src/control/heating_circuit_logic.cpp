@@ -301,6 +301,32 @@ int32_t Kuehlung(const HkParameter& P, const HkEingaben& E, HkZustand& Z, const 
   return std::max(std::min(Soll, P.KuehlMax), P.KuehlMin);
 }
 
+void Energiesparen(const HkParameter& P, const HkEingaben& E, HkZustand& Z, int32_t Stufe) {
+  if (!P.OEnergiespar) {
+    Z.EsZustand = Z.EsZaehler = 0;
+    return;
+  }
+  if (!E.Energie.Gueltig || !E.Vorlauf.Gueltig || (Stufe < 2 && Z.EsZustand != 1)) {
+    Z.EsZustand = Z.EsZustand >= 0 && Z.EsZustand <= 3 ? 3 : 0;
+    return;
+  }
+  const bool Nah = std::abs(E.Vorlauf.Wert - E.Energie.Wert) <= P.EnergieAus;
+  switch (Z.EsZustand) {
+    case 0:
+      if (Nah) Z.EsZustand = 1, Z.EsZaehler = 0;
+      break;
+    case 1:
+      if (++Z.EsZaehler >= P.EnergiePauseS) Z.EsZustand = 2, Z.EsZaehler = 0;
+      break;
+    case 2:
+      if (++Z.EsZaehler >= P.EnergieLaufS) Z.EsZustand = Nah ? 1 : 0, Z.EsZaehler = 0;
+      break;
+    default:
+      if (Nah) Z.EsZustand = 2, Z.EsZaehler = 0;
+      break;
+  }
+}
+
 // The operating state: the set point, the request kind and level and the
 // reason.
 class Zustand {
@@ -514,6 +540,12 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
     }
   }
   R.Sommer = R.Code == HK_CODE_SOMMER;
+  if (Z.EsZustand == 1) {
+    R.Soll = 0;
+    R.Art = R.Stufe = 0;
+    S.Grund(HK_CODE_PAUSE);
+  }
+  Energiesparen(P, E, Z, R.Stufe);
   R.Frost = Frost;
   R.Kuehlt = Kuehlt;
 
@@ -531,7 +563,7 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
   } else {
     Z.PumpeAus = false;
   }
-  R.Pumpe = Fordert && !Z.PumpeAus;
+  R.Pumpe = Fordert && !Z.PumpeAus && Z.EsZustand != 1;
   bool Auf = false, Zu = false;
   if (R.Pumpe && !Z.MischerRuht) {
     const bool Heizen = R.Stufe == 4;

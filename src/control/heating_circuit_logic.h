@@ -79,6 +79,9 @@ struct HkParameter {
   int32_t MischerIntervall, MischerEin, MischerAus;
   bool OPumpeAus;
   int32_t dTPumpeAus;
+  // Energy saving: pauses while flow and the energy sensor read close.
+  bool OEnergiespar;
+  int32_t EnergieAus, EnergiePauseS, EnergieLaufS;
   // Cooling.
   bool Kuehlung;           // System 1 or 2
   bool NurKuehlung;        // System 1
@@ -97,7 +100,7 @@ struct HkParameter {
 };
 
 struct HkEingaben {
-  HkMessung Vorlauf, Aussen, Fernversteller, Bas, Ueberwaerme;
+  HkMessung Vorlauf, Aussen, Fernversteller, Bas, Ueberwaerme, Energie;
   HkMessung Raum[HK_RAEUME];
   HkMessung ExtSchalter, TaupunktSchalter, Feuchte, FeuchteTemperatur;
 };
@@ -122,6 +125,7 @@ struct HkZustand {
   bool MischerRuht;
   int32_t Zyklus;
   bool PumpeAus;
+  int32_t EsZustand, EsZaehler;  // energy saving: 0 idle, 1 pause, 2 run, 3 waiting
   bool KuehlAnforderung, KuehlAussen, NotAus, UnterMin, UnterMinErsteSekunde;
 };
 

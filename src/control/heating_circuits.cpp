@@ -45,6 +45,7 @@ enum : uint8_t {
   FnAussen = 49,
   FnFernversteller = 51,
   FnBas = 52,
+  FnEnergie = 61,
   FnUeberwaerme = 62,
   FnExtSchalter = 63,
   FnTaupunktSchalter = 64,
@@ -184,6 +185,9 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   Setze(W::Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_TemperaturFunktion,
         Sensor(U, Kuehlen && TpModus == 2, N, W::Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr, FaehigkeitTemperatur,
                FnFeuchteTemperatur, I));
+  Setze(W::Energiesparbetrieb_Sensor1_Funktion, Sensor(U, Lies(N, W::OEnergiesparbetrieb) != 0, N,
+                                                       W::Energiesparbetrieb_Sensor1_Nr, FaehigkeitTemperatur,
+                                                       FnEnergie, I));
   Sensor(U, Lies(N, W::OUeberwaermeabfuhr) != 0, N, W::Ueberwaermeabfuhr_Sensor1_Nr, FaehigkeitTemperatur,
          FnUeberwaerme, I);
   for (int32_t K = 0; K < HK_RAEUME; ++K) {
@@ -352,6 +356,10 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   P.MischerAus = Lies(N, F ? W::Mischer_dTAus_R : W::Mischer_dTAus_K);
   P.OPumpeAus = Lies(N, W::OPumpeAus) != 0;
   P.dTPumpeAus = Lies(N, F ? W::dTPumpeAus_R : W::dTPumpeAus_K);
+  P.OEnergiespar = Lies(N, W::OEnergiesparbetrieb) != 0;
+  P.EnergieAus = Lies(N, F ? W::Energiesparbetrieb_dTAus_R : W::Energiesparbetrieb_dTAus_K);
+  P.EnergiePauseS = Lies(N, W::Energiesparbetrieb_dtPause) * 60;
+  P.EnergieLaufS = Lies(N, W::Energiesparbetrieb_dtLaufzeit) * 60;
   P.Kuehlung = System == 1 || System == 2;
   P.NurKuehlung = System == 1;
   P.KuehlModus = Lies(N, W::Kuehlung_Modus);
@@ -533,6 +541,7 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
   E.Aussen = Messe(U, Lies(N, W::Sensor2_Funktion));
   E.Fernversteller = Messe(U, Lies(N, W::Fernzugriff_SensorFV_Funktion));
   E.Bas = Messe(U, Lies(N, W::Fernzugriff_SensorBAS_Funktion));
+  E.Energie = Messe(U, Lies(N, W::Energiesparbetrieb_Sensor1_Funktion));
   E.ExtSchalter = Messe(U, Lies(N, W::Kuehlung_ExtSchalter_Sensor1_Funktion));
   E.TaupunktSchalter = Messe(U, Lies(N, W::Kuehlung_Taupunkt_SensorSchalter1_Funktion));
   E.Feuchte = Messe(U, Lies(N, W::Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_LuftfeuchtigkeitFunktion));

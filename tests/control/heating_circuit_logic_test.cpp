@@ -333,6 +333,35 @@ TEST(HeizkreisLogik, Raumthermostat) {
   EXPECT_FALSE(K.R.Frost);
 }
 
+// Energy saving with a 1-minute pause and run: close readings pause the
+// circuit (code 20, no pump), then it runs a minute and pauses again.
+TEST(HeizkreisLogik, Energiesparbetrieb) {
+  Kreis K;
+  K.P.Mittelwert = false;
+  K.P.OEnergiespar = true;
+  K.P.EnergieAus = 40;
+  K.P.EnergiePauseS = 60;
+  K.P.EnergieLaufS = 60;
+  K.E.Energie = {380, true};
+  EXPECT_EQ(K.Sekunde().Code, HK_CODE_TAG) << "the pause code follows from the next second";
+  EXPECT_FALSE(K.R.Pumpe) << "the pump stops at once";
+  EXPECT_EQ(K.Z.EsZustand, 1);
+  for (int S = 1; S < 60; ++S) {
+    ASSERT_EQ(K.Sekunde().Code, HK_CODE_PAUSE) << S;
+    ASSERT_FALSE(K.R.Pumpe);
+    ASSERT_EQ(K.R.Soll, 0);
+  }
+  EXPECT_EQ(K.Sekunde().Code, HK_CODE_PAUSE);
+  EXPECT_EQ(K.Z.EsZustand, 2);
+  for (int S = 0; S < 59; ++S) ASSERT_EQ(K.Sekunde().Code, HK_CODE_TAG) << S;
+  K.Sekunde();
+  EXPECT_EQ(K.Z.EsZustand, 1) << "still close: another pause";
+  K.E.Energie = {0, false};
+  EXPECT_EQ(K.Sekunde().Code, HK_CODE_PAUSE);
+  EXPECT_EQ(K.Z.EsZustand, 3) << "a failed energy sensor waits";
+  EXPECT_EQ(K.Sekunde().Code, HK_CODE_TAG);
+}
+
 TEST(HeizkreisLogik, FernverstellerUndDefekt) {
   Kreis K;
   K.P.Mittelwert = false;
