@@ -3,6 +3,8 @@
 // codes, the mixer's band and cycle, frost, cooling with humidity and room
 // thermostats.
 #include "control/heating_circuit_logic.h"
+#include "control/heating_circuits.h"
+#include "values/named_values.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,26 @@ TEST(HeizkreisLogik, FernverstellerUndDefekt) {
   K.P.Aktiviert = false;
   EXPECT_EQ(K.Sekunde().Code, HK_CODE_DEAKTIVIERT);
   EXPECT_EQ(K.R.Status, 6);
+}
+
+// Each circuit's values at the same distance from its root; the block ends
+// with Nachkuehlung_Aktiviert, 542 above the root.
+TEST(HeizkreisLogik, Wertblock) {
+  using W = Heizung_HeizkreisWert;
+  EXPECT_EQ(Value_IdOf(1, W::Wurzel), 14279);
+  EXPECT_EQ(Value_IdOf(7, W::Nachkuehlung_Aktiviert), 18109);
+  for (int32_t N = 1; N <= 7; ++N) {
+    EXPECT_EQ(Value_IdOf(N, W::Wurzel), Heizkreis_GetBasis(N));
+    EXPECT_EQ(Value_IdOf(N, W::Nachkuehlung_Aktiviert) - Value_IdOf(N, W::Wurzel), 542);
+    EXPECT_EQ(Value_IdOf(N, W::SchaltuhrNr) - Value_IdOf(N, W::Wurzel), 135);
+  }
+  EXPECT_EQ(Heizkreis_FindeObjektVonWertId(15375), 3);
+  EXPECT_EQ(Heizkreis_FindeObjektVonWertId(15922), 3);
+  EXPECT_EQ(Heizkreis_FindeObjektVonWertId(14278), 0);
+  EXPECT_EQ(Heizkreis_FindeObjektVonWertId(18114), 7);
+  EXPECT_EQ(Heizkreis_FindeObjektVonWertId(18115), 0);
+  EXPECT_EQ(Heizkreis_GetBasis(0), 0);
+  EXPECT_EQ(Heizkreis_GetBasis(8), 0);
 }
 
 }  // namespace
