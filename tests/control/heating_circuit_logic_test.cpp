@@ -81,6 +81,20 @@ struct Kreis {
 double Kurve(double Aussen, double Steilheit) {
   return 20.0 + 1.843297641 * std::pow(20.0 - Aussen, 0.828739627) * Steilheit;
 }
+// Cooling only, by outdoor temperature (29.0 degC) with a humidity sensor
+// at 25.0 degC.
+Kreis Kuehlkreis(int32_t Betriebsart) {
+  Kreis K;
+  K.P.Mittelwert = false;
+  K.P.Betriebsart = Betriebsart;
+  K.P.Kuehlung = K.P.NurKuehlung = true;
+  K.P.Kurvenart = 0;
+  K.P.TaupunktModus = 2;
+  K.E.Aussen = {290, true};
+  K.E.FeuchteTemperatur = {250, true};
+  return K;
+}
+
 // Magnus with b = 17.62, c = 243.12 degC.
 double Magnus(double T, double Feuchte) {
   const double Gamma = 17.62 * T / (243.12 + T) + std::log(Feuchte / 100.0);
@@ -219,16 +233,9 @@ TEST(HeizkreisLogik, FrostlaufAmVorlauf) {
 // relay, 92 % holds, 90 % resumes (dew point 23.2: the floor of 25.2 wins
 // over the cooling maximum of 25.0).
 TEST(HeizkreisLogik, KuehlungMitFeuchte) {
-  Kreis K;
-  K.P.Mittelwert = false;
-  K.P.Betriebsart = 0;
-  K.P.Kuehlung = K.P.NurKuehlung = true;
-  K.P.Kurvenart = 0;
-  K.P.TaupunktModus = 2;
+  Kreis K = Kuehlkreis(0);
   K.P.ONotAus = true;
-  K.E.Aussen = {290, true};
   K.E.Vorlauf = {240, true};
-  K.E.FeuchteTemperatur = {250, true};
   const struct {
     int32_t Feuchte, Soll, Code;
     bool Pumpe, NotAus;
@@ -259,16 +266,9 @@ TEST(HeizkreisLogik, KuehlungMitFeuchte) {
 // The remote adjuster turned down lowers the cooling set point by a third of
 // its range, but never below the dew-point floor.
 TEST(HeizkreisLogik, FernverstellerUnterschreitetDenTaupunktNicht) {
-  Kreis K;
-  K.P.Mittelwert = false;
-  K.P.Betriebsart = 1;
-  K.P.Kuehlung = K.P.NurKuehlung = true;
-  K.P.Kurvenart = 0;
-  K.P.TaupunktModus = 2;
+  Kreis K = Kuehlkreis(1);
   K.P.OFernzugriff = true;
-  K.E.Aussen = {290, true};
   K.E.Feuchte = {80, true};
-  K.E.FeuchteTemperatur = {250, true};
   K.E.Fernversteller = {-120, true};
   EXPECT_EQ(K.Sekunde().Code, HK_CODE_KUEHLUNG);
   EXPECT_EQ(K.R.Soll, 233) << "233 - 40 would lie below dew point 21.3 + 2.0";

@@ -20,7 +20,7 @@ class HeizkreisTest : public SzenarioTest {
  protected:
   void SetUp() override {
     SzenarioTest::SetUp();
-    for (const auto& [Name, Wert] : std::initializer_list<std::pair<const char*, int32_t>>{
+    Setze({
              {"Solar_SystemId", 1},
              {"InbetriebnahmeAbgeschlossen", 1},
              {"EntwicklerModus_MittelwertbildungAus", 1},
@@ -49,9 +49,7 @@ class HeizkreisTest : public SzenarioTest {
              {"Heizung_Heizkreis1_Raumthermostat1_Relais1_Funktion", 0x012D},
              {"Heizung_Heizkreis1_Raumthermostat1_Relais1_Nr", 4},
              {"Heizung_Heizkreis1_Type", 1},
-         }) {
-      Setze(Name, Wert);
-    }
+         });
     Temperatur(1, 35.0);
     Temperatur(2, 0.0);
     Temperatur(3, 20.0);
