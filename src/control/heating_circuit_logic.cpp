@@ -327,6 +327,46 @@ void Energiesparen(const HkParameter& P, const HkEingaben& E, HkZustand& Z, int3
   }
 }
 
+// The reheating request from the store sensors against the reference (the
+// set point under the reheating's timer state).
+void Nachheizung(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& R, int32_t Bezug) {
+  R.NhTemperatur = HK_KEINE_ANFORDERUNG;
+  if (!P.ONachheizung || !P.Aktiviert || !P.NhAktiv || P.NhStopp || R.Kuehlt || R.Modus == 8 || Z.Ueberwaerme) {
+    Z.NhZustand = 0;
+    Z.NhAnf1 = Z.NhAnf2 = Z.NhAngefordert = false;
+    return;
+  }
+  bool Fehlt = false;
+  if (P.NhModus == 2) {
+    Z.NhAngefordert = R.Pumpe;
+  } else {
+    auto Fuehler = [&](const HkMessung& M, bool& Anf) {
+      if (!M.Gueltig) {
+        Anf = false;
+        Fehlt = true;
+        return;
+      }
+      Schalte(Anf, Schwelle_Int(M.Wert - Bezug, P.NhEin, P.NhAus));
+    };
+    Fuehler(E.Speicher1, Z.NhAnf1);
+    Fuehler(P.NhModus == 0 ? E.Speicher1 : E.Speicher2, Z.NhAnf2);
+    if (Z.NhAnf1 && Z.NhAnf2) Z.NhAngefordert = true;
+    if ((!Z.NhAnf1 && !Z.NhAnf2) || Fehlt) Z.NhAngefordert = false;
+  }
+  const bool Vorrang = P.OBwVorrang && P.BwLaeuft;
+  if (Z.NhAngefordert && !Fehlt && !Vorrang) {
+    Z.NhZustand = 1;
+  } else if (Z.NhZustand == 1 && !Vorrang) {
+    Z.NhZustand = 2;
+  } else {
+    Z.NhZustand = 0;
+  }
+  R.NhRelais1 = Z.NhZustand == 1;
+  R.NhRelais2 = (Z.NhZustand == 1 || Z.NhZustand == 2) && !Fehlt;
+  if (P.SchornsteinfegerLaeuft && !Fehlt) R.NhRelais1 = R.NhRelais2 = true;
+  if (Z.NhZustand == 1) R.NhTemperatur = P.NhModus == 2 ? R.Soll : R.Soll + P.NhAus;
+}
+
 // The operating state: the set point, the request kind and level and the
 // reason.
 class Zustand {
@@ -398,12 +438,12 @@ int32_t Heizkreis_Kurvenart(int32_t Heizsystem, int32_t System) {
   }
 }
 
-void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& R) {
-  R = HkErgebnis{};
+void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& Ergebnis) {
+  Ergebnis = HkErgebnis{};
   MittleAussen(P, E, Z);
   Fernversteller(P, E, Z);
-  Taupunkt(P, E, R);
-  const int32_t KuehlSoll = Kuehlung(P, E, Z, R);
+  Taupunkt(P, E, Ergebnis);
+  const int32_t KuehlSoll = Kuehlung(P, E, Z, Ergebnis);
   const bool Kuehlt = Z.KuehlAnforderung || (P.Kuehlung && Z.NotAus);
   if (P.OUeberwaerme && !P.Kuehlung && E.Ueberwaerme.Gueltig) {
     Schalte(Z.Ueberwaerme, Schwelle_Int(E.Ueberwaerme.Wert, P.UeberwaermeEin, P.UeberwaermeAus));
@@ -424,121 +464,136 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
   const bool Sommerflag = SommerInKraft(P, Z);
   const bool VorlaufDefekt = !E.Vorlauf.Gueltig;
 
-  Zustand S(P, E, R);
-  int32_t Modus = P.Betriebsart;
-  // The room unit's mode switch.
-  R.SchalterBetriebsart = static_cast<int8_t>(Modus);
-  if (P.OFernzugriff && P.BasModus && E.Bas.Gueltig) {
-    static constexpr int8_t Stellungen[10] = {-1, 5, -1, 0, 1, 2, 3, 4, 7, 8};
-    const int32_t Stellung = E.Bas.Wert;
-    if (Stellung >= 0 && Stellung <= 9 && Stellungen[Stellung] >= 0) {
-      R.SchalterAktiv = true;
-      R.SchalterBetriebsart = Stellungen[Stellung];
-      if (Modus != 4) Modus = Stellungen[Stellung];
+  // Evaluated once with the reheating's timer state (its set point is the
+  // reheating's reference) and last with the circuit's, whose result holds.
+  auto Betriebszustand = [&](bool Schaltuhr, HkErgebnis& R) {
+    Zustand S(P, E, R);
+    int32_t Modus = P.Betriebsart;
+    // The room unit's mode switch.
+    R.SchalterBetriebsart = static_cast<int8_t>(Modus);
+    if (P.OFernzugriff && P.BasModus && E.Bas.Gueltig) {
+      static constexpr int8_t Stellungen[10] = {-1, 5, -1, 0, 1, 2, 3, 4, 7, 8};
+      const int32_t Stellung = E.Bas.Wert;
+      if (Stellung >= 0 && Stellung <= 9 && Stellungen[Stellung] >= 0) {
+        R.SchalterAktiv = true;
+        R.SchalterBetriebsart = Stellungen[Stellung];
+        if (Modus != 4) Modus = Stellungen[Stellung];
+      }
     }
-  }
+    R.Modus = static_cast<int8_t>(Modus);
 
-  auto FrostCheck = [&] {
-    if (Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
-  };
-  auto Deaktiviert = [&] {
-    if (P.Aktiviert) return;
-    S.Aus(HK_CODE_DEAKTIVIERT);
-    if (E.Vorlauf.Gueltig && Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
-  };
-  auto ErsteChecks = [&] {
-    if (Z.FvZustand == 2) S.Aus(HK_CODE_FV_AUS);
-    if (Sommerflag) S.Aus(HK_CODE_SOMMER);
-    if (P.RTH_HKaus && Rm.HeizenZufrieden) S.Aus(HK_CODE_RTH_AUS);
-    if (Z.FvZustand == 3) S.Hebe(std::max(P.TVorlaufMax, P.TVorlaufMin), 3, 4, HK_CODE_PARTY);
-  };
-  auto Tag = [&] {
-    S.Setze(std::max(std::min(Kurve + P.dTTag + Korrektur, P.TVorlaufMax), P.TVorlaufMin), 6, 4, HK_CODE_TAG);
-  };
-  auto Nacht = [&] {
-    if (P.ModusSchaltuhr) {
-      S.Aus(HK_CODE_HK_AUS);
-    } else {
-      S.Setze(std::max(std::min(Kurve + P.dTNacht + Korrektur, P.TVorlaufMax), P.TVorlaufMin), 9, 4, HK_CODE_NACHT);
-    }
-  };
-  auto FesteChecks = [&] {
-    if (!Z.Ueberwaerme && P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
-    if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
-    FrostCheck();
-    if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
-    if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
-    Deaktiviert();
-  };
-
-  if (Kuehlt) {
-    const bool ImFenster = !P.KuehlOTimer || Zeitfenster(P.MinuteDesTages, P.KuehlTimerEin, P.KuehlTimerAus) ==
-                                                 SCHALTERGEBNIS_EIN;
-    if (Modus == 1 || ((Modus == 0 || Modus == 3 || Modus == 8) && ImFenster)) {
-      // A third of the remote adjustment, then the limits; the dew-point
-      // floor again last, so that the adjustment cannot take the flow below it.
-      int32_t Soll = std::max(std::min(KuehlSoll + Z.FvKorrektur / 3, P.KuehlMax), P.KuehlMin);
-      if (R.TaupunktGueltig) Soll = std::max(Soll, R.Taupunkt + P.TaupunktErhoehung);
-      if (!Z.KuehlAnforderung) Soll = 0;
-      S.Setze(Soll, 4, 5, HK_CODE_KUEHLUNG);
-    } else {
-      S.Aus(HK_CODE_HK_AUS);
-    }
-    if (P.RTH_HKaus && Rm.KuehlenZufrieden) S.Aus(HK_CODE_RTH_AUS);
-    if (Z.NotAus) S.Aus(HK_CODE_NOTAUS);
-    if (Z.UnterMin) S.Aus(HK_CODE_HK_AUS);
-    if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
-    if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
-  } else {
-    switch (Modus) {
-      case 1:
-        Tag();
-        ErsteChecks();
-        FesteChecks();
-        break;
-      case 2:
-        Nacht();
-        ErsteChecks();
-        FesteChecks();
-        break;
-      case 3:
-        S.Aus(HK_CODE_SOMMER);
-        FesteChecks();
-        break;
-      case 5:
-      case 8:
+    auto FrostCheck = [&] {
+      if (Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
+    };
+    auto Deaktiviert = [&] {
+      if (P.Aktiviert) return;
+      S.Aus(HK_CODE_DEAKTIVIERT);
+      if (E.Vorlauf.Gueltig && Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
+    };
+    auto ErsteChecks = [&] {
+      if (Z.FvZustand == 2) S.Aus(HK_CODE_FV_AUS);
+      if (Sommerflag) S.Aus(HK_CODE_SOMMER);
+      if (P.RTH_HKaus && Rm.HeizenZufrieden) S.Aus(HK_CODE_RTH_AUS);
+      if (Z.FvZustand == 3) S.Hebe(std::max(P.TVorlaufMax, P.TVorlaufMin), 3, 4, HK_CODE_PARTY);
+    };
+    auto Tag = [&] {
+      S.Setze(std::max(std::min(Kurve + P.dTTag + Korrektur, P.TVorlaufMax), P.TVorlaufMin), 6, 4, HK_CODE_TAG);
+    };
+    auto Nacht = [&] {
+      if (P.ModusSchaltuhr) {
         S.Aus(HK_CODE_HK_AUS);
-        FesteChecks();
-        break;
-      case 6:
-        S.Setze(Begrenze(P, P.EstrichSoll), 4, 4, HK_CODE_ESTRICH);
-        if (R.Soll != Begrenze(P, P.EstrichSoll)) R.Code = 0;
-        if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
-        break;
-      default:
-        if (Modus == 4 && P.UrlaubAlsNacht) {
+      } else {
+        S.Setze(std::max(std::min(Kurve + P.dTNacht + Korrektur, P.TVorlaufMax), P.TVorlaufMin), 9, 4, HK_CODE_NACHT);
+      }
+    };
+    auto FesteChecks = [&] {
+      if (!Z.Ueberwaerme && P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
+      if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
+      FrostCheck();
+      if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
+      if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
+      Deaktiviert();
+    };
+
+    if (Kuehlt) {
+      const bool ImFenster = !P.KuehlOTimer || Zeitfenster(P.MinuteDesTages, P.KuehlTimerEin, P.KuehlTimerAus) ==
+                                                   SCHALTERGEBNIS_EIN;
+      if (Modus == 1 || ((Modus == 0 || Modus == 3 || Modus == 8) && ImFenster)) {
+        // A third of the remote adjustment, then the limits; the dew-point
+        // floor again last, so that the adjustment cannot take the flow below it.
+        int32_t Soll = std::max(std::min(KuehlSoll + Z.FvKorrektur / 3, P.KuehlMax), P.KuehlMin);
+        if (R.TaupunktGueltig) Soll = std::max(Soll, R.Taupunkt + P.TaupunktErhoehung);
+        if (!Z.KuehlAnforderung) Soll = 0;
+        S.Setze(Soll, 4, 5, HK_CODE_KUEHLUNG);
+      } else {
+        S.Aus(HK_CODE_HK_AUS);
+      }
+      if (P.RTH_HKaus && Rm.KuehlenZufrieden) S.Aus(HK_CODE_RTH_AUS);
+      if (Z.NotAus) S.Aus(HK_CODE_NOTAUS);
+      if (Z.UnterMin) S.Aus(HK_CODE_HK_AUS);
+      if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
+      if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
+    } else {
+      switch (Modus) {
+        case 1:
+          Tag();
+          ErsteChecks();
+          FesteChecks();
+          break;
+        case 2:
           Nacht();
           ErsteChecks();
           FesteChecks();
           break;
-        }
-        // Auto: the weekly timer decides.
-        if (P.SchaltuhrAktiv) {
-          Tag();
-        } else {
-          Nacht();
-        }
-        ErsteChecks();
-        if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
-        if (P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
-        FrostCheck();
-        if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
-        if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
-        if (P.Kurvenart == 0) S.Aus(HK_CODE_DEAKTIVIERT);
-        Deaktiviert();
-        break;
+        case 3:
+          S.Aus(HK_CODE_SOMMER);
+          FesteChecks();
+          break;
+        case 5:
+        case 8:
+          S.Aus(HK_CODE_HK_AUS);
+          FesteChecks();
+          break;
+        case 6:
+          S.Setze(Begrenze(P, P.EstrichSoll), 4, 4, HK_CODE_ESTRICH);
+          if (R.Soll != Begrenze(P, P.EstrichSoll)) R.Code = 0;
+          if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
+          break;
+        default:
+          if (Modus == 4 && P.UrlaubAlsNacht) {
+            Nacht();
+            ErsteChecks();
+            FesteChecks();
+            break;
+          }
+          // Auto: the weekly timer decides.
+          if (Schaltuhr) {
+            Tag();
+          } else {
+            Nacht();
+          }
+          ErsteChecks();
+          if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
+          if (P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
+          FrostCheck();
+          if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
+          if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
+          if (P.Kurvenart == 0) S.Aus(HK_CODE_DEAKTIVIERT);
+          Deaktiviert();
+          break;
+      }
     }
+  };
+  int32_t Bezug = 0;
+  if (P.ONachheizung) {
+    HkErgebnis Nh = Ergebnis;
+    Betriebszustand(P.NhSchaltuhrAktiv, Nh);
+    Bezug = Nh.Soll;
   }
+  HkErgebnis& R = Ergebnis;
+  Betriebszustand(P.SchaltuhrAktiv, R);
+  Zustand S(P, E, R);
+  R.Kuehlt = Kuehlt;
   R.Sommer = R.Code == HK_CODE_SOMMER;
   if (Z.EsZustand == 1) {
     R.Soll = 0;
@@ -581,6 +636,8 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
   } else {
     Z.Zyklus = 0;
   }
+
+  Nachheizung(P, E, Z, R, Bezug);
 
   for (int32_t K = 0; K < HK_RAEUME; ++K) {
     R.RaumRelais[K] = Z.Raum[K].InBenutzung && (Kuehlt ? Z.Raum[K].Kuehlen : Z.Raum[K].Heizen);

@@ -12,6 +12,7 @@
 
 constexpr int32_t HK_RAEUME = 5;
 constexpr int32_t HK_KEIN_WERT = 8888;
+constexpr int32_t HK_KEINE_ANFORDERUNG = -9999;  // no reheating temperature requested
 
 // Betriebsstatus codes.
 enum HkCode : int8_t {
@@ -79,6 +80,12 @@ struct HkParameter {
   int32_t MischerIntervall, MischerEin, MischerAus;
   bool OPumpeAus;
   int32_t dTPumpeAus;
+  // Reheating: its own activation, a stop (solar heat or a solid-fuel
+  // boiler), mode 0 "Therm.", 1 "Zone", 2 "Ein/Aus", the switch-on and
+  // switch-off differences and the timer state with early start and blocking.
+  bool ONachheizung, NhAktiv, NhStopp;
+  int32_t NhModus, NhEin, NhAus;
+  bool NhSchaltuhrAktiv;
   // Energy saving: pauses while flow and the energy sensor read close.
   bool OEnergiespar;
   int32_t EnergieAus, EnergiePauseS, EnergieLaufS;
@@ -100,7 +107,7 @@ struct HkParameter {
 };
 
 struct HkEingaben {
-  HkMessung Vorlauf, Aussen, Fernversteller, Bas, Ueberwaerme, Energie;
+  HkMessung Vorlauf, Aussen, Fernversteller, Bas, Ueberwaerme, Energie, Speicher1, Speicher2;
   HkMessung Raum[HK_RAEUME];
   HkMessung ExtSchalter, TaupunktSchalter, Feuchte, FeuchteTemperatur;
 };
@@ -125,7 +132,9 @@ struct HkZustand {
   bool MischerRuht;
   int32_t Zyklus;
   bool PumpeAus;
-  int32_t EsZustand, EsZaehler;  // energy saving: 0 idle, 1 pause, 2 run, 3 waiting
+  int32_t EsZustand, EsZaehler;
+  int32_t NhZustand;  // 0 off, 1 requesting, 2 one second of run-on
+  bool NhAnf1, NhAnf2, NhAngefordert;  // energy saving: 0 idle, 1 pause, 2 run, 3 waiting
   bool KuehlAnforderung, KuehlAussen, NotAus, UnterMin, UnterMinErsteSekunde;
 };
 
@@ -142,6 +151,9 @@ struct HkErgebnis {
   bool RaumRelais[HK_RAEUME];
   bool KuehlRelais, TaupunktRelais, NotAusRelais;
   bool Sommer, Frost, Kuehlt;
+  int8_t Modus;  // the effective mode after the room unit's switch
+  bool NhRelais1, NhRelais2;
+  int32_t NhTemperatur;
   bool TaupunktGueltig;
   int32_t Taupunkt_C, Taupunkt_F, Taupunkt;  // Taupunkt in the environment's unit
 };

@@ -7,6 +7,7 @@
 #include "control/actuator_records.h"
 #include "control/edition_hooks.h"
 #include "control/heating_circuit_logic.h"
+#include "control/heating_demands.h"
 #include "control/test_support.h"
 #include "control/weekly_timers.h"
 #include "framework/zcc_aktoren.h"
@@ -45,6 +46,9 @@ enum : uint8_t {
   FnAussen = 49,
   FnFernversteller = 51,
   FnBas = 52,
+  FnSpeicher1 = 53,
+  FnSpeicher2 = 54,
+  FnNachheizungTemperatur = 59,
   FnEnergie = 61,
   FnUeberwaerme = 62,
   FnExtSchalter = 63,
@@ -185,6 +189,16 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   Setze(W::Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_TemperaturFunktion,
         Sensor(U, Kuehlen && TpModus == 2, N, W::Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr, FaehigkeitTemperatur,
                FnFeuchteTemperatur, I));
+  const bool Nh = Lies(N, W::ONachheizung) != 0;
+  const int32_t NhModus = Lies(N, W::Nachheizung_Modus);
+  Setze(W::Sensor4_Funktion, Sensor(U, Nh && NhModus != 2, N, W::Sensor4_Nr, FaehigkeitTemperatur, FnSpeicher1, I));
+  Setze(W::Sensor5_Funktion, Sensor(U, Nh && NhModus == 1, N, W::Sensor5_Nr, FaehigkeitTemperatur, FnSpeicher2, I));
+  AppAktivierung NhAktivierung{static_cast<int8_t>(Lies(N, W::Nachheizung_Aktiviert_SensorSchalter_Nr)),
+                               static_cast<uint8_t>(Lies(N, W::Nachheizung_Aktiviert_Modus))};
+  uint16_t NhSchalter = 0;
+  Aktoren_VerbindeAktivierungsSchalter(U, Nh && NhAktivierung.Modus == 2, &NhAktivierung, &NhSchalter);
+  Value_SetMemberRaw(N, W::Nachheizung_Aktiviert_SensorSchalter_Nr, NhAktivierung.SensorSchalter_Nr);
+  Setze(W::Nachheizung_Aktiviert_SensorSchalter_Funktion, NhSchalter);
   Setze(W::Energiesparbetrieb_Sensor1_Funktion, Sensor(U, Lies(N, W::OEnergiesparbetrieb) != 0, N,
                                                        W::Energiesparbetrieb_Sensor1_Nr, FaehigkeitTemperatur,
                                                        FnEnergie, I));
@@ -207,6 +221,10 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   FunktionWennLeer(N, W::Relais5_Funktion, FnNachheizung2, I);
   Relais(U, Lies(N, W::ONachheizung) != 0, IdVon(N, W::Relais5_Nr));
   Relais(U, Lies(N, W::ONachheizung) != 0, IdVon(N, W::Relais6_Nr));
+  // The reheating's temperature goes to the heat demand its relay record
+  // names (relay 41 or 42).
+  Setze(W::Relais6_TemperaturAktorFunktion,
+        Nh ? HeizungAnforderung_VerbindeTemperatur(U, Lies(N, W::Relais6_Nr), FnNachheizungTemperatur, I) : 0);
   Relais(U, Kuehlen, IdVon(N, W::Kuehlung_Relais1_Nr));
   FunktionWennLeer(N, W::Kuehlung_Taupunkt_Relais1_Funktion, FnTaupunkt, I);
   FunktionWennLeer(N, W::Kuehlung_Taupunkt_NotAus_Relais1_Funktion, FnNotAus, I);
@@ -263,6 +281,33 @@ ValueId EstrichId(int32_t N, int32_t Glied) {
   return static_cast<ValueId>(Id_Heizung_Estrichtrocknung_Heizkreis1 + EstrichAbstand * (N - 1) + Glied);
 }
 
+// An activation switch input reads closed.
+bool Schalter(ZccUmgebung* U, int32_t Verbindung) {
+  if (Verbindung == 0) return false;
+  uint8_t Status = 0;
+  const int32_t Wert = Zcc_LeseSensorByVerbindung(U, static_cast<uint16_t>(Verbindung), &Status);
+  return Status == 7 && Wert != 0;
+}
+
+// The circuit's timer for the reheating: an inactive timer that turns
+// active within the early-start minutes counts as active, an active one that
+// turns inactive within the blocking minutes as inactive.
+bool NhSchaltuhr(const ZccUmgebung* U, int32_t N, bool Aktiv) {
+  if (Lies(N, W::OSchaltuhr) == 0) return Aktiv;
+  uint32_t Zeit = U->DatumZeit;
+  const int32_t Naechster = Wsu_StatusNaechsterSchaltpunkt(U, 1, Lies(N, W::SchaltuhrNr), &Zeit);
+  const uint32_t Minuten = (Zeit - U->DatumZeit) / 60;
+  if (!Aktiv && Lies(N, W::Nachheizung_OFruehstart) != 0 && Naechster == 10 &&
+      Minuten <= static_cast<uint32_t>(std::max(0, Lies(N, W::Nachheizung_tFruehstart)))) {
+    return true;
+  }
+  if (Aktiv && Lies(N, W::Nachheizung_OBlockierung) != 0 && Naechster == 9 &&
+      Minuten <= static_cast<uint32_t>(std::max(0, Lies(N, W::Nachheizung_tBlockierung)))) {
+    return false;
+  }
+  return Aktiv;
+}
+
 // The parameter record holds the settings and, after them, the readings.
 struct Parameter {
   HkParameter P;
@@ -280,13 +325,7 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   Z->N = N;
   P.Fahrenheit = F;
   const int32_t Modus = Lies(N, W::Aktiviert_Modus);
-  P.Aktiviert = Modus == 1 || (Modus == 2 && Lies(N, W::Aktiviert_SensorSchalter_Funktion) != 0 &&
-                               [&] {
-                                 uint8_t St = 0;
-                                 const int32_t V = Zcc_LeseSensorByVerbindung(
-                                     U, static_cast<uint16_t>(Lies(N, W::Aktiviert_SensorSchalter_Funktion)), &St);
-                                 return St == 7 && V != 0;
-                               }());
+  P.Aktiviert = Modus == 1 || (Modus == 2 && Schalter(U, Lies(N, W::Aktiviert_SensorSchalter_Funktion)));
   // Holiday with no days left goes back to auto; auto with holiday days
   // and the holiday option becomes holiday.
   const int32_t Tage = Value_GetNumber(Id_Urlaubsfunktion_Tage);
@@ -356,6 +395,13 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   P.MischerAus = Lies(N, F ? W::Mischer_dTAus_R : W::Mischer_dTAus_K);
   P.OPumpeAus = Lies(N, W::OPumpeAus) != 0;
   P.dTPumpeAus = Lies(N, F ? W::dTPumpeAus_R : W::dTPumpeAus_K);
+  P.ONachheizung = Lies(N, W::ONachheizung) != 0;
+  const int32_t NhModus = Lies(N, W::Nachheizung_Aktiviert_Modus);
+  P.NhAktiv = NhModus == 1 || (NhModus == 2 && Schalter(U, Lies(N, W::Nachheizung_Aktiviert_SensorSchalter_Funktion)));
+  P.NhModus = Lies(N, W::Nachheizung_Modus);
+  P.NhEin = Lies(N, F ? W::Nachheizung_dTEin_R : W::Nachheizung_dTEin_K);
+  P.NhAus = Lies(N, F ? W::Nachheizung_dTAus_R : W::Nachheizung_dTAus_K);
+  P.NhSchaltuhrAktiv = NhSchaltuhr(U, N, P.SchaltuhrAktiv);
   P.OEnergiespar = Lies(N, W::OEnergiesparbetrieb) != 0;
   P.EnergieAus = Lies(N, F ? W::Energiesparbetrieb_dTAus_R : W::Energiesparbetrieb_dTAus_K);
   P.EnergiePauseS = Lies(N, W::Energiesparbetrieb_dtPause) * 60;
@@ -475,6 +521,20 @@ int32_t SchreibeErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* Ref, const vo
   Value_SetMemberRaw(N, W::MischerStatus, Mischer);
   Value_SetMemberRaw(N, W::BetriebsartenschalterAktiv, R.SchalterAktiv ? 1 : 0);
   Value_SetMemberRaw(N, W::BetriebsartenschalterBetriebsart, R.SchalterBetriebsart);
+  // Burner starts count the rising edges of the reheating request.
+  const bool Nh = R.NhRelais1;
+  if (Nh && Lies(N, W::BrennerstartsStatus) == 0) {
+    Value_SetMemberRaw(N, W::BrennerstartsStatus, 1);
+    Value_SetMemberRaw(N, W::Brennerstarts,
+                       static_cast<int32_t>((static_cast<uint32_t>(Lies(N, W::Brennerstarts)) + 1) % 1000000000u));
+  }
+  if (!Nh) Value_SetMemberRaw(N, W::BrennerstartsStatus, 0);
+  Value_SetMemberRaw(N, W::Nachheizung_Zustand, Nh ? 1 : 0);
+  const int32_t Nh6 = Lies(N, W::Relais6_Nr);
+  if (Nh6 != 0 && Lies(N, W::Relais6_TemperaturAktorFunktion) != 0) {
+    const HeizungAnforderungQuelle Quelle{static_cast<uint16_t>(Lies(N, W::Relais6_Funktion)), static_cast<int8_t>(Nh6)};
+    HeizungAnforderung_MeldeQuelle(U, Ref, &Quelle);
+  }
   Value_SetMemberRaw(N, W::Kuehlung_Taupunkt_Wert_C, R.Taupunkt_C);
   Value_SetMemberRaw(N, W::Kuehlung_Taupunkt_Wert_F, R.Taupunkt_F);
   Value_SetMemberRaw(N, W::Kuehlung_Taupunkt_NotAus_Gesperrt, S->Zustand.NotAus ? 1 : 0);
@@ -542,6 +602,8 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
   E.Fernversteller = Messe(U, Lies(N, W::Fernzugriff_SensorFV_Funktion));
   E.Bas = Messe(U, Lies(N, W::Fernzugriff_SensorBAS_Funktion));
   E.Energie = Messe(U, Lies(N, W::Energiesparbetrieb_Sensor1_Funktion));
+  E.Speicher1 = Messe(U, Lies(N, W::Sensor4_Funktion));
+  E.Speicher2 = Messe(U, Lies(N, W::Sensor5_Funktion));
   E.ExtSchalter = Messe(U, Lies(N, W::Kuehlung_ExtSchalter_Sensor1_Funktion));
   E.TaupunktSchalter = Messe(U, Lies(N, W::Kuehlung_Taupunkt_SensorSchalter1_Funktion));
   E.Feuchte = Messe(U, Lies(N, W::Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_LuftfeuchtigkeitFunktion));
@@ -568,6 +630,15 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
   }
   for (int32_t K = 0; K < HK_RAEUME; ++K) {
     if (Z.P.Raum[K].InBenutzung) Stelle(U, LiesRaum(N, K, W::Raumthermostat1_Relais1_Funktion), R.RaumRelais[K]);
+  }
+  if (Z.P.ONachheizung) {
+    Stelle(U, Lies(N, W::Relais6_Funktion), R.NhRelais1);
+    Stelle(U, Lies(N, W::Relais5_Funktion), R.NhRelais2);
+    const int32_t Temperatur = Lies(N, W::Relais6_TemperaturAktorFunktion);
+    if (Temperatur != 0) {
+      Zcc_SetEingangsWertByAktorFunktion(U, static_cast<uint16_t>(Temperatur), 1, R.NhRelais1 ? 75 : 85,
+                                         R.NhTemperatur);
+    }
   }
   if (Z.P.Kuehlung) {
     Stelle(U, Lies(N, W::Kuehlung_Relais1_Funktion), R.KuehlRelais);

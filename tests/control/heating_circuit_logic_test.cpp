@@ -364,6 +364,54 @@ TEST(HeizkreisLogik, Energiesparbetrieb) {
   EXPECT_EQ(K.Sekunde().Code, HK_CODE_TAG);
 }
 
+// Reheating "Therm." on the store sensor against the day set point 42.1:
+// on at 5.0 K above it and below, off at 15.0 K above; the second output
+// runs on for one second; the temperature asked of the heat demand is the
+// set point plus 15.0 K.
+TEST(HeizkreisLogik, Nachheizung) {
+  Kreis K;
+  K.P.Mittelwert = false;
+  K.P.ONachheizung = K.P.NhAktiv = K.P.NhSchaltuhrAktiv = true;
+  K.P.NhEin = 50;
+  K.P.NhAus = 150;
+  const struct {
+    int32_t Speicher;
+    bool Gueltig, Relais1, Relais2;
+    int32_t Temperatur;
+  } Schritte[] = {
+      {480, true, false, false, HK_KEINE_ANFORDERUNG}, {471, true, true, true, 571},
+      {560, true, true, true, 571},                    {571, true, false, true, HK_KEINE_ANFORDERUNG},
+      {560, true, false, false, HK_KEINE_ANFORDERUNG}, {400, true, true, true, 571},
+      {0, false, false, false, HK_KEINE_ANFORDERUNG},
+  };
+  for (const auto& S : Schritte) {
+    K.E.Speicher1 = {S.Speicher, S.Gueltig};
+    const HkErgebnis& R = K.Sekunde();
+    EXPECT_EQ(R.NhRelais1, S.Relais1) << S.Speicher;
+    EXPECT_EQ(R.NhRelais2, S.Relais2) << S.Speicher;
+    EXPECT_EQ(R.NhTemperatur, S.Temperatur) << S.Speicher;
+  }
+  // The reference follows the reheating's timer in auto mode: with the timer blocked it
+  // is the night set point 37.1, so a store at 42.5 asks for nothing; under
+  // the day set point 42.1 it does.
+  K.E.Speicher1 = {425, true};
+  K.P.Betriebsart = 0;
+  K.P.NhSchaltuhrAktiv = false;
+  EXPECT_FALSE(K.Sekunde().NhRelais1) << "5.4 K above 37.1";
+  K.P.NhSchaltuhrAktiv = true;
+  EXPECT_TRUE(K.Sekunde().NhRelais1);
+  // Domestic hot water first: off at once, without run-on.
+  K.P.OBwVorrang = K.P.BwLaeuft = true;
+  EXPECT_FALSE(K.Sekunde().NhRelais2);
+  // "Ein/Aus" follows the pump.
+  K.P.OBwVorrang = K.P.BwLaeuft = false;
+  K.P.NhModus = 2;
+  EXPECT_TRUE(K.Sekunde().NhRelais1);
+  EXPECT_EQ(K.R.NhTemperatur, 421);
+  K.P.Betriebsart = 5;
+  EXPECT_FALSE(K.Sekunde().NhRelais1);
+}
+
 TEST(HeizkreisLogik, FernverstellerUndDefekt) {
   Kreis K;
   K.P.Mittelwert = false;
