@@ -371,6 +371,10 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   P.SchornsteinfegerLaeuft =
       Lies(N, W::OSchornsteinfeger) != 0 && Value_GetNumber(Id_Heizung_HeizkreisX_SchornsteinfegerTimer) > 0;
   P.OBwVorrang = Lies(N, W::OBwVorrang) != 0;
+  // Domestic hot water heats while a heating optional function of type 2 is active.
+  for (int32_t Wf = 1; Wf <= Heizung_Wf_LastNumber && !P.BwLaeuft; ++Wf) {
+    P.BwLaeuft = Value_GetMember(Wf, Heizung_WfWert::Type) == 2 && Value_GetMember(Wf, Heizung_WfWert::Status) == 10;
+  }
   P.OFernzugriff = Lies(N, W::OFernzugriff) != 0;
   P.BasModus = P.OFernzugriff && Lies(N, W::Fernzugriff_Modus) == 0 && !Gekoppelt;
   P.Mittelwert = Value_GetNumber(Id_EntwicklerModus_MittelwertbildungAus) == 0;
