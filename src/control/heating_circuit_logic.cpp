@@ -367,6 +367,55 @@ void Nachheizung(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErge
   if (Z.NhZustand == 1) R.NhTemperatur = P.NhModus == 2 ? R.Soll : R.Soll + P.NhAus;
 }
 
+int32_t MinutenBis(int32_t Minute, int32_t Jetzt) { return ((Minute + 1440 - Jetzt) % 1440 + 1440) % 1440; }
+
+// The after-cooling timer state: 6 without the timer, else 10 inside the
+// cooling window and 9 outside, moved by the start and stop optimisation.
+int8_t NachkuehlTimer(const HkParameter& P) {
+  if (!P.ONachkuehlung || !P.KuehlOTimer) return 6;
+  int8_t Zustand =
+      Zeitfenster(P.MinuteDesTages, P.KuehlTimerEin, P.KuehlTimerAus) == SCHALTERGEBNIS_EIN ? 10 : 9;
+  if (P.NkModus == 0 || P.NkModus == 1) {
+    if (Zustand == 9 && P.NkOStart && MinutenBis(P.KuehlTimerEin, P.MinuteDesTages) <= P.NkStartMin) Zustand = 10;
+    if (Zustand == 10 && P.NkOStopp && MinutenBis(P.KuehlTimerAus, P.MinuteDesTages) <= P.NkStoppMin) Zustand = 9;
+  }
+  return Zustand;
+}
+
+void Nachkuehlung(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& R, int32_t KuehlSoll) {
+  R.NkTimer = NachkuehlTimer(P);
+  if (!P.Aktiviert || !P.ONachkuehlung || !P.NkAktiv || !R.Kuehlt || R.NkTimer == 9) {
+    Z.NkAnf1 = Z.NkAnf2 = Z.NkAnforderung = false;
+    return;
+  }
+  auto Regel = [&](const HkMessung& M, bool& Flag, int32_t Bezug, int32_t Ein, int32_t Aus) {
+    if (M.Gueltig) {
+      Schalte(Flag, Schwelle_Int(M.Wert - Bezug, Ein, Aus));
+    } else {
+      Flag = false;
+    }
+  };
+  switch (P.NkModus) {
+    case 0:
+      Regel(E.Nachkuehl1, Z.NkAnf1, KuehlSoll, P.NkEin, P.NkAus);
+      Z.NkAnforderung = Z.NkAnf1;
+      break;
+    case 1:
+      Regel(E.Nachkuehl1, Z.NkAnf1, KuehlSoll, P.NkEin, P.NkAus);
+      Regel(E.Nachkuehl2, Z.NkAnf2, KuehlSoll, P.NkEin, P.NkAus);
+      if (Z.NkAnf1 == Z.NkAnf2) Z.NkAnforderung = Z.NkAnf1;
+      break;
+    case 2:
+      Z.NkAnforderung = true;
+      break;
+    default:
+      Regel(E.Nachkuehl1, Z.NkAnf1, 0, P.NkTEin, P.NkTAus);
+      Z.NkAnforderung = Z.NkAnf1;
+      break;
+  }
+  R.NkRelais = Z.NkAnforderung;
+}
+
 // The operating state: the set point, the request kind and level and the
 // reason.
 class Zustand {
@@ -638,6 +687,7 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
   }
 
   Nachheizung(P, E, Z, R, Bezug);
+  Nachkuehlung(P, E, Z, R, KuehlSoll);
 
   for (int32_t K = 0; K < HK_RAEUME; ++K) {
     R.RaumRelais[K] = Z.Raum[K].InBenutzung && (Kuehlt ? Z.Raum[K].Kuehlen : Z.Raum[K].Heizen);

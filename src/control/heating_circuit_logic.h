@@ -86,6 +86,9 @@ struct HkParameter {
   bool ONachheizung, NhAktiv, NhStopp;
   int32_t NhModus, NhEin, NhAus;
   bool NhSchaltuhrAktiv;
+  // After-cooling: mode 0 "Therm.", 1 "Zone", 2 "Ein/Aus", 3 "Absolut".
+  bool ONachkuehlung, NkAktiv, NkOStart, NkOStopp;
+  int32_t NkModus, NkEin, NkAus, NkTEin, NkTAus, NkStartMin, NkStoppMin;
   // Energy saving: pauses while flow and the energy sensor read close.
   bool OEnergiespar;
   int32_t EnergieAus, EnergiePauseS, EnergieLaufS;
@@ -107,7 +110,7 @@ struct HkParameter {
 };
 
 struct HkEingaben {
-  HkMessung Vorlauf, Aussen, Fernversteller, Bas, Ueberwaerme, Energie, Speicher1, Speicher2;
+  HkMessung Vorlauf, Aussen, Fernversteller, Bas, Ueberwaerme, Energie, Speicher1, Speicher2, Nachkuehl1, Nachkuehl2;
   HkMessung Raum[HK_RAEUME];
   HkMessung ExtSchalter, TaupunktSchalter, Feuchte, FeuchteTemperatur;
 };
@@ -134,7 +137,8 @@ struct HkZustand {
   bool PumpeAus;
   int32_t EsZustand, EsZaehler;
   int32_t NhZustand;  // 0 off, 1 requesting, 2 one second of run-on
-  bool NhAnf1, NhAnf2, NhAngefordert;  // energy saving: 0 idle, 1 pause, 2 run, 3 waiting
+  bool NhAnf1, NhAnf2, NhAngefordert;
+  bool NkAnf1, NkAnf2, NkAnforderung;  // energy saving: 0 idle, 1 pause, 2 run, 3 waiting
   bool KuehlAnforderung, KuehlAussen, NotAus, UnterMin, UnterMinErsteSekunde;
 };
 
@@ -154,6 +158,8 @@ struct HkErgebnis {
   int8_t Modus;  // the effective mode after the room unit's switch
   bool NhRelais1, NhRelais2;
   int32_t NhTemperatur;
+  int8_t NkTimer;  // after-cooling timer state: 6 none, 9 outside, 10 inside
+  bool NkRelais;
   bool TaupunktGueltig;
   int32_t Taupunkt_C, Taupunkt_F, Taupunkt;  // Taupunkt in the environment's unit
 };

@@ -49,6 +49,9 @@ enum : uint8_t {
   FnSpeicher1 = 53,
   FnSpeicher2 = 54,
   FnNachheizungTemperatur = 59,
+  FnNachkuehl1 = 76,
+  FnNachkuehl2 = 77,
+  FnNachkuehlTemperatur = 73,
   FnEnergie = 61,
   FnUeberwaerme = 62,
   FnExtSchalter = 63,
@@ -234,6 +237,21 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   Relais(U, Kuehlen && TpModus == 2 && Lies(N, W::Kuehlung_Taupunkt_ONotAus) != 0,
          IdVon(N, W::Kuehlung_Taupunkt_NotAus_Relais1_Nr));
   const bool Nachkuehlung = Lies(N, W::ONachkuehlung) != 0;
+  const int32_t NkModus = Lies(N, W::Nachkuehlung_Modus);
+  Setze(W::Nachkuehlung_Sensor1_Funktion, Sensor(U, Nachkuehlung && NkModus != 2, N, W::Nachkuehlung_Sensor1_Nr,
+                                                 FaehigkeitTemperatur, FnNachkuehl1, I));
+  Setze(W::Nachkuehlung_Sensor2_Funktion, Sensor(U, Nachkuehlung && NkModus == 1, N, W::Nachkuehlung_Sensor2_Nr,
+                                                 FaehigkeitTemperatur, FnNachkuehl2, I));
+  AppAktivierung NkAktivierung{static_cast<int8_t>(Lies(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr)),
+                               static_cast<uint8_t>(Lies(N, W::Nachkuehlung_Aktiviert_Modus))};
+  uint16_t NkSchalter = 0;
+  Aktoren_VerbindeAktivierungsSchalter(U, Nachkuehlung && NkAktivierung.Modus == 2, &NkAktivierung, &NkSchalter);
+  Value_SetMemberRaw(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr, NkAktivierung.SensorSchalter_Nr);
+  Setze(W::Nachkuehlung_Aktiviert_SensorSchalter_Funktion, NkSchalter);
+  Setze(W::Nachkuehlung_AktorAnforderung_TemperaturAktorFunktion,
+        Nachkuehlung ? HeizungAnforderung_VerbindeTemperatur(U, Lies(N, W::Nachkuehlung_AktorAnforderung_Nr),
+                                                             FnNachkuehlTemperatur, I)
+                     : 0);
   Relais(U, Nachkuehlung, IdVon(N, W::Nachkuehlung_AktorAnforderung_Nr));
   Relais(U, Nachkuehlung, IdVon(N, W::Nachkuehlung_AktorLadepumpe_Nr));
   AppAktivierung Aktivierung{static_cast<int8_t>(Lies(N, W::Aktiviert_SensorSchalter_Nr)),
@@ -406,6 +424,19 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   P.NhEin = Lies(N, F ? W::Nachheizung_dTEin_R : W::Nachheizung_dTEin_K);
   P.NhAus = Lies(N, F ? W::Nachheizung_dTAus_R : W::Nachheizung_dTAus_K);
   P.NhSchaltuhrAktiv = NhSchaltuhr(U, N, P.SchaltuhrAktiv);
+  P.ONachkuehlung = Lies(N, W::ONachkuehlung) != 0;
+  const int32_t NkAktiviert = Lies(N, W::Nachkuehlung_Aktiviert_Modus);
+  P.NkAktiv = NkAktiviert == 1 ||
+              (NkAktiviert == 2 && Schalter(U, Lies(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Funktion)));
+  P.NkModus = Lies(N, W::Nachkuehlung_Modus);
+  P.NkEin = Lies(N, F ? W::Nachkuehlung_dTEin_R : W::Nachkuehlung_dTEin_K);
+  P.NkAus = Lies(N, F ? W::Nachkuehlung_dTAus_R : W::Nachkuehlung_dTAus_K);
+  P.NkTEin = T(W::Nachkuehlung_TEin_C, W::Nachkuehlung_TEin_F);
+  P.NkTAus = T(W::Nachkuehlung_TAus_C, W::Nachkuehlung_TAus_F);
+  P.NkOStart = Lies(N, W::Nachkuehlung_OStartOptimierung) != 0;
+  P.NkOStopp = Lies(N, W::Nachkuehlung_OStoppOptimierung) != 0;
+  P.NkStartMin = Lies(N, W::Nachkuehlung_dtStartOptimierung);
+  P.NkStoppMin = Lies(N, W::Nachkuehlung_dtStoppOptimierung);
   P.OEnergiespar = Lies(N, W::OEnergiesparbetrieb) != 0;
   P.EnergieAus = Lies(N, F ? W::Energiesparbetrieb_dTAus_R : W::Energiesparbetrieb_dTAus_K);
   P.EnergiePauseS = Lies(N, W::Energiesparbetrieb_dtPause) * 60;
@@ -539,6 +570,12 @@ int32_t SchreibeErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* Ref, const vo
     const HeizungAnforderungQuelle Quelle{static_cast<uint16_t>(Lies(N, W::Relais6_Funktion)), static_cast<int8_t>(Nh6)};
     HeizungAnforderung_MeldeQuelle(U, Ref, &Quelle);
   }
+  const int32_t Nk = Lies(N, W::Nachkuehlung_AktorAnforderung_Nr);
+  if (Nk != 0 && Lies(N, W::Nachkuehlung_AktorAnforderung_TemperaturAktorFunktion) != 0) {
+    const HeizungAnforderungQuelle Quelle{static_cast<uint16_t>(Lies(N, W::Nachkuehlung_AktorAnforderung_Funktion)),
+                                          static_cast<int8_t>(Nk)};
+    HeizungAnforderung_MeldeQuelle(U, Ref, &Quelle);
+  }
   Value_SetMemberRaw(N, W::Kuehlung_Taupunkt_Wert_C, R.Taupunkt_C);
   Value_SetMemberRaw(N, W::Kuehlung_Taupunkt_Wert_F, R.Taupunkt_F);
   Value_SetMemberRaw(N, W::Kuehlung_Taupunkt_NotAus_Gesperrt, S->Zustand.NotAus ? 1 : 0);
@@ -608,6 +645,8 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
   E.Energie = Messe(U, Lies(N, W::Energiesparbetrieb_Sensor1_Funktion));
   E.Speicher1 = Messe(U, Lies(N, W::Sensor4_Funktion));
   E.Speicher2 = Messe(U, Lies(N, W::Sensor5_Funktion));
+  E.Nachkuehl1 = Messe(U, Lies(N, W::Nachkuehlung_Sensor1_Funktion));
+  E.Nachkuehl2 = Messe(U, Lies(N, W::Nachkuehlung_Sensor2_Funktion));
   E.ExtSchalter = Messe(U, Lies(N, W::Kuehlung_ExtSchalter_Sensor1_Funktion));
   E.TaupunktSchalter = Messe(U, Lies(N, W::Kuehlung_Taupunkt_SensorSchalter1_Funktion));
   E.Feuchte = Messe(U, Lies(N, W::Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_LuftfeuchtigkeitFunktion));
@@ -642,6 +681,14 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
     if (Temperatur != 0) {
       Zcc_SetEingangsWertByAktorFunktion(U, static_cast<uint16_t>(Temperatur), 1, R.NhRelais1 ? 75 : 85,
                                          R.NhTemperatur);
+    }
+  }
+  if (Z.P.ONachkuehlung) {
+    Stelle(U, Lies(N, W::Nachkuehlung_AktorAnforderung_Funktion), R.NkRelais);
+    Stelle(U, Lies(N, W::Nachkuehlung_AktorLadepumpe_Funktion), R.NkRelais);
+    const int32_t Temperatur = Lies(N, W::Nachkuehlung_AktorAnforderung_TemperaturAktorFunktion);
+    if (Temperatur != 0) {
+      Zcc_SetEingangsWertByAktorFunktion(U, static_cast<uint16_t>(Temperatur), 1, R.NkRelais ? 75 : 85, 100);
     }
   }
   if (Z.P.Kuehlung) {

@@ -412,6 +412,51 @@ TEST(HeizkreisLogik, Nachheizung) {
   EXPECT_FALSE(K.Sekunde().NhRelais1);
 }
 
+// After-cooling "Therm." against the cooling set point 23.3: on at 21.3
+// and above, off at 16.3 and below; only while the circuit cools and the
+// timer window (with its start optimisation) allows.
+TEST(HeizkreisLogik, Nachkuehlung) {
+  Kreis K = Kuehlkreis(0);
+  K.P.ONachkuehlung = K.P.NkAktiv = true;
+  K.P.NkEin = -20;
+  K.P.NkAus = -70;
+  K.E.Feuchte = {80, true};
+  K.E.Vorlauf = {240, true};
+  const struct {
+    int32_t Sensor;
+    bool Relais;
+  } Schritte[] = {{200, false}, {213, true}, {170, true}, {163, false}, {0, false}};
+  for (const auto& S : Schritte) {
+    K.E.Nachkuehl1 = {S.Sensor, S.Sensor != 0};
+    EXPECT_EQ(K.Sekunde().NkRelais, S.Relais) << S.Sensor;
+    EXPECT_EQ(K.R.NkTimer, 6);
+  }
+  K.E.Nachkuehl1 = {250, true};
+  K.P.KuehlOTimer = true;
+  K.P.KuehlTimerEin = 780;  // 13:00, one hour ahead
+  K.P.KuehlTimerAus = 1080;
+  EXPECT_FALSE(K.Sekunde().NkRelais);
+  EXPECT_EQ(K.R.NkTimer, 9);
+  K.P.NkOStart = true;
+  K.P.NkStartMin = 60;
+  EXPECT_TRUE(K.Sekunde().NkRelais);
+  EXPECT_EQ(K.R.NkTimer, 10);
+  K.P.NkModus = 3;  // "Absolut": 12.0 on, 8.0 off; no optimisation
+  EXPECT_FALSE(K.Sekunde().NkRelais);
+  K.P.KuehlOTimer = false;
+  K.P.NkTEin = 120;
+  K.P.NkTAus = 80;
+  K.E.Nachkuehl1 = {130, true};
+  EXPECT_TRUE(K.Sekunde().NkRelais);
+  K.E.Nachkuehl1 = {90, true};
+  EXPECT_TRUE(K.Sekunde().NkRelais);
+  K.E.Nachkuehl1 = {80, true};
+  EXPECT_FALSE(K.Sekunde().NkRelais);
+  K.P.NkModus = 2;
+  K.E.Aussen = {250, true};
+  EXPECT_FALSE(K.Sekunde().NkRelais) << "no cooling, no after-cooling";
+}
+
 TEST(HeizkreisLogik, FernverstellerUndDefekt) {
   Kreis K;
   K.P.Mittelwert = false;
