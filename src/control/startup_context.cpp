@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/actuator_records.h"
+#include "control/heating_circuits.h"
 #include "control/heating_demands.h"
 #include "control/io_setup.h"
 #include "control/system_scheme.h"
@@ -30,6 +31,9 @@ void FuehreAus(AppStartKontext* K) {
       break;
     case 4:
       Heizung_DefiniereGruppe(U);
+      break;
+    case 5:
+      Heizkreis_DefiniereGruppe(U);
       break;
     case 8:
       U->Anwendung.RelaisBelegtNachGruppe7 = App_BelegteRelais(U);
@@ -103,6 +107,7 @@ Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung) {
   static Zvm_Error (*const Aktualisierer[])(ZccUmgebung*) = {
       Solar_AktualisiereModul,
       Heizung_AktualisiereModul,
+      Heizkreis_Aktualisiere,
   };
   Zvm_Error Ergebnis = ZVM_OK;
   for (auto* Aktualisiere : Aktualisierer) Ergebnis = Aktualisiere(Umgebung);

@@ -12,3 +12,6 @@ void Sensoren_ResetForTest();
 
 // solar_system.h
 void Solar_ResetForTest();
+
+// heating_circuits.h: every circuit's memory between seconds.
+void Heizkreis_ResetForTest();

@@ -1,5 +1,7 @@
-// New, confirm and delete of optional functions while their groups have no
-// classes: nothing can be created, so nothing is new, saved or deleted.
+// New, confirm and delete of optional functions. While a group has no
+// classes nothing can be created, so nothing is new, saved or deleted; a
+// heating circuit is created, confirmed and deleted, and one left
+// unconfirmed is gone after a restart.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +10,8 @@
 #include "control/control_fixture.h"
 #include "control/optional_functions.h"
 #include "ui/user_interface.h"
+#include "values/named_values.h"
+#include "values/value_access.h"
 #include "values/value_store.h"
 
 namespace {
@@ -33,8 +37,6 @@ TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
        AnlageWf_LoescheWahlfunktion, AnlageWf_VerlasseNeueFunktion},
       {HeizungWf_NeueWahlfunktion, HeizungWf_IstNeueFunktion, HeizungWf_BestaetigeNeueFunktion,
        HeizungWf_LoescheWahlfunktion, HeizungWf_VerlasseNeueFunktion},
-      {Heizkreis_NeuerHeizkreis, Heizkreis_IstNeueFunktion, Heizkreis_BestaetigeNeueFunktion, Heizkreis_LoescheHeizkreis,
-       Heizkreis_VerlasseNeueFunktion},
       {Wmz_NeueWahlfunktion, Wmz_IstNeueFunktion, Wmz_BestaetigeNeueFunktion, Wmz_LoescheWmz, Wmz_VerlasseNeueFunktion},
   };
   const std::vector<uint8_t> Vorher(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
@@ -50,6 +52,43 @@ TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
   SolarWf_AntwortNeueFunktion(1);  // nothing asked: nothing happens
   EXPECT_TRUE(Vorher == std::vector<uint8_t>(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE))
       << "nothing saved or changed";
+}
+
+TEST_F(WahlfunktionTest, HeizkreisNeuBestaetigtGeloescht) {
+  using W = Heizung_HeizkreisWert;
+  Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
+  ZccUmgebung* U = Anzeige_GetUmgebung();
+  uint16_t Menu = 0;
+  ASSERT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0101, &Menu), 1);
+  EXPECT_EQ(Menu, 281);
+  EXPECT_EQ(Heizkreis_IstNeueFunktion(U, 0x0101), 1);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 1);
+  EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 1);
+  EXPECT_EQ(Value_GetMember(1, W::Nr), 1);
+  EXPECT_EQ(Value_GetMember(1, W::Name), 0x0101);
+  EXPECT_EQ(Value_GetMember(1, W::Relais1_Funktion), 0x0127) << "pump 39.1";
+  EXPECT_NE(Value_GetMember(1, W::Relais1_Nr), 0) << "with an actuator record of its own";
+  EXPECT_EQ(Value_GetMember(1, W::Raumthermostat1_Relais1_Funktion), 0x012D);
+  EXPECT_EQ(Value_GetMember(1, W::Kuehlung_Taupunkt_NotAus_Relais1_Funktion), 0x0145);
+
+  EXPECT_EQ(Heizkreis_BestaetigeNeueFunktion(U, 0x0101), 1);
+  EXPECT_EQ(Heizkreis_IstNeueFunktion(U, 0x0101), 0);
+  EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 0);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 1);
+
+  EXPECT_EQ(Heizkreis_LoescheHeizkreis(U, 0x0101), 1);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 0);
+  EXPECT_EQ(Value_GetMember(1, W::Relais1_Funktion), 0);
+  EXPECT_EQ(Value_GetMember(1, W::Name), 0);
+  EXPECT_EQ(Value_GetMember(1, W::OSchornsteinfeger), 1) << "the defaults again";
+
+  // A second new circuit left unconfirmed does not survive a restart.
+  ASSERT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0101, &Menu), 1);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 1);
+  Starte();
+  EXPECT_EQ(Value_GetMember(1, W::Type), 0);
+  EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 0);
+  EXPECT_EQ(Value_GetMember(1, W::Relais1_Funktion), 0);
 }
 
 }  // namespace

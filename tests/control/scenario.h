@@ -61,6 +61,9 @@ class SzenarioTest : public ::testing::Test {
     return Id;
   }
   static void Setze(const std::string& Name, int32_t Wert) { Value_SetRawById(Id(Name), Wert); }
+  static void Setze(std::initializer_list<std::pair<const char*, int32_t>> Werte) {
+    for (const auto& [Name, Wert] : Werte) Setze(Name, Wert);
+  }
   static int32_t Lies(const std::string& Name) { return Value_GetById(Id(Name)); }
   static void Lade(const std::string& Fixtur) { steuerung::LadeEinstellungen(Fixtur); }
 

@@ -86,6 +86,7 @@ void ResetSystem() {
   RedundantStorage_ResetForTest();
   Aktoren_ResetForTest();
   Sensoren_ResetForTest();
+  Heizkreis_ResetForTest();
   Bus_ResetForTest();
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();

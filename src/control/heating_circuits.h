@@ -1,0 +1,28 @@
+// Block group 6: up to seven heating circuits, one block class. Each circuit
+// keeps its settings record, status record and 548 value ids from
+// 14279 + 548(n-1); its process (heating_circuit_logic.h) runs once a second.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/zcc_bloecke.h"
+#include "framework/zcc_umgebung.h"
+#include "kernel/error.h"
+#include "values/value_table.h"
+
+constexpr int32_t HEIZKREIS_GRUPPE = 6;
+constexpr int32_t HEIZKREIS_ANZAHL = 7;
+constexpr ValueId HEIZKREIS_ERSTE_ID = 14279;
+constexpr ValueId HEIZKREIS_ABSTAND = 548;
+
+// The circuit (1..7) whose value block holds the id; 0 when none.
+int32_t Heizkreis_FindeObjektVonWertId(ValueId Id);
+// The first id of circuit n's block; 0 outside 1..7.
+ValueId Heizkreis_GetBasis(int32_t N);
+
+// Step 5 of the start-up machine: the group, its class and the circuits in use.
+void Heizkreis_DefiniereGruppe(ZccUmgebung* Umgebung);
+// Names and menu ids after every configuration change.
+Zvm_Error Heizkreis_Aktualisiere(ZccUmgebung* Umgebung);
+
+Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* Umgebung, const ZccBlockReferenz* Objekt);

@@ -1,0 +1,142 @@
+// Heating circuit 1 in the running controller: flow on S1, outdoor on S2,
+// room on S3 (Pt1000); pump on relay 1 (host channel 0), mixer open on
+// relay 2 (channel 1), mixer close on relay 3 (channel 2), the room relay
+// of thermostat 1 on relay 4 (channel 3). Outdoor averaging is off so that
+// a new outdoor temperature acts in the next second.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "control/scenario.h"
+
+namespace {
+
+using szenario::SzenarioTest;
+using szenario::Zeile;
+
+constexpr int32_t Ein = 100000;
+
+class HeizkreisTest : public SzenarioTest {
+ protected:
+  void SetUp() override {
+    SzenarioTest::SetUp();
+    Setze({
+             {"Solar_SystemId", 1},
+             {"InbetriebnahmeAbgeschlossen", 1},
+             {"EntwicklerModus_MittelwertbildungAus", 1},
+             {"Sensor_Regler_S1_Type", 3},
+             {"Sensor_Regler_S2_Type", 3},
+             {"Sensor_Regler_S3_Type", 3},
+             {"Aktor1_Funktion", 0x0127},
+             {"Aktor1_RelaisNr", 1},
+             {"Aktor2_Funktion", 0x0129},
+             {"Aktor2_RelaisNr", 2},
+             {"Aktor3_Funktion", 0x012A},
+             {"Aktor3_RelaisNr", 3},
+             {"Aktor4_Funktion", 0x012D},
+             {"Aktor4_RelaisNr", 4},
+             {"Heizung_Heizkreis1_Nr", 1},
+             {"Heizung_Heizkreis1_Aktiviert_Modus", 1},
+             {"Heizung_Heizkreis1_Betriebsart", Betriebsart()},
+             {"Heizung_Heizkreis1_Sensor1_Nr", 1},
+             {"Heizung_Heizkreis1_Sensor2_Nr", 2},
+             {"Heizung_Heizkreis1_Relais1_Funktion", 0x0127},
+             {"Heizung_Heizkreis1_Relais1_Nr", 1},
+             {"Heizung_Heizkreis1_Relais2_Funktion", 0x0129},
+             {"Heizung_Heizkreis1_Relais2_Nr", 2},
+             {"Heizung_Heizkreis1_Relais3_Funktion", 0x012A},
+             {"Heizung_Heizkreis1_Relais3_Nr", 3},
+             {"Heizung_Heizkreis1_Raumthermostat1_Relais1_Funktion", 0x012D},
+             {"Heizung_Heizkreis1_Raumthermostat1_Relais1_Nr", 4},
+             {"Heizung_Heizkreis1_Type", 1},
+         });
+    Temperatur(1, 35.0);
+    Temperatur(2, 0.0);
+    Temperatur(3, 20.0);
+    Sekunden(20);  // past the start-up delay
+  }
+  virtual int32_t Betriebsart() const { return 1; }
+  // The mixer-open channel over the next seconds, '1' while on.
+  std::string Oeffnen(int Anzahl) {
+    std::string Verlauf;
+    for (int S = 0; S < Anzahl; ++S) {
+      Sekunden(1);
+      Verlauf += Kanal(1) == Ein ? '1' : '0';
+    }
+    return Verlauf;
+  }
+};
+
+TEST_F(HeizkreisTest, TagbetriebMischerUndSommer) {
+  Spiele({{{}, 1,
+           {{"Heizung_Heizkreis1_TVorlaufSoll_C", 421}, {"Heizung_Heizkreis1_Betriebsstatus", 14},
+            {"Heizung_Heizkreis1_Status", 10}, {"Kanal0", Ein}, {"Kanal2", 0}}}});
+  const std::string Verlauf = Oeffnen(36);
+  const size_t Start = Verlauf.find("10");
+  ASSERT_NE(Start, std::string::npos) << Verlauf;
+  EXPECT_EQ(Verlauf.substr(Start + 1 - 4, 12), "111100000000") << Verlauf;
+  Spiele({
+      {{{"S1", 41.5}}, 13, {{"Kanal1", 0}, {"Kanal2", 0}, {"Kanal0", Ein}, {"Heizung_Heizkreis1_MischerStatus", 0}}},
+      {{{"S1", 43.0}}, 13, {{"Kanal1", 0}, {"Kanal2", 0}}},
+      {{{"S1", 43.6}}, 2, {{"Kanal1", 0}, {"Kanal2", Ein}, {"Heizung_Heizkreis1_MischerStatus", 2}}},
+      {{{"S2", 20.0}}, 2,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 10}, {"Heizung_Heizkreis1_Status", 9},
+        {"Heizung_Heizkreis1_TVorlaufSoll_C", 0}, {"Kanal0", 0}, {"Kanal1", 0}, {"Kanal2", 0}}},
+  });
+}
+
+// Mode "Aus" from the start.
+class HeizkreisAusTest : public HeizkreisTest {
+ protected:
+  int32_t Betriebsart() const override { return 5; }
+};
+
+TEST_F(HeizkreisAusTest, FrostAmVorlauf) {
+  Spiele({
+      {{{"S1", 30.0}}, 2,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Kanal0", 0}}},
+      {{{"S1", 4.0}}, 2,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 8}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 200}, {"Kanal0", Ein}}},
+      {{{"S1", 15.0}}, 1790, {{"Heizung_Heizkreis1_Betriebsstatus", 8}, {"Kanal0", Ein}}},
+      {{}, 15, {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Kanal0", 0}}},
+  });
+}
+
+TEST_F(HeizkreisTest, Raumthermostat) {
+  Setze("Heizung_Heizkreis1_Raumthermostat1_Option", 1);
+  Setze("Heizung_Heizkreis1_Raumthermostat1_Sensor1_Nr", 3);
+  Setze("Heizung_Heizkreis1_RTH_HKaus", 1);
+  Spiele({
+      {{{"S3", 20.5}}, 2, {{"Heizung_Heizkreis1_Betriebsstatus", 5}, {"Kanal3", 0}, {"Kanal0", 0}}},
+      {{{"S3", 17.5}}, 2, {{"Heizung_Heizkreis1_Betriebsstatus", 14}, {"Kanal3", Ein}, {"Kanal0", Ein}}},
+      {{{"S3", 20.5}}, 2, {{"Heizung_Heizkreis1_Betriebsstatus", 5}, {"Kanal3", 0}}},
+      {{{"R3", 5000.0}}, 2, {{"Heizung_Heizkreis1_Betriebsstatus", 14}, {"Kanal3", Ein}, {"Kanal0", Ein}}},
+  });
+}
+
+// Screed drying on circuit 1: the programme's set point in mode 6; a flow
+// sensor open for more than 10 s latches fault 1 and switches the circuit
+// off, and its mode is left at "Aus".
+TEST_F(HeizkreisTest, Estrichtrocknung) {
+  Setze({{"Heizung_Estrichtrocknung_TVorlaufSoll_C", 300},
+         {"Heizung_Estrichtrocknung_TStart_C", 250},
+         {"Heizung_Estrichtrocknung_TMax_C", 450},
+         {"Heizung_Estrichtrocknung_dTAnstieg_K", 50},
+         {"Heizung_Estrichtrocknung_dtAnstiegszeit", 24},
+         {"Heizung_Estrichtrocknung_HeizkreisMaske", 1},
+         {"Heizung_Estrichtrocknung_Aktiviert", 1}});
+  Spiele({
+      {{{"S1", 28.0}}, 2,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 16}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 300},
+        {"Heizung_Heizkreis1_Betriebsart", 6}, {"Kanal0", Ein}}},
+      {{{"R1", 5000.0}}, 10, {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 0}, {"Kanal0", Ein}}},
+      {{}, 2, {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 1}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1}}},
+      {{{"S1", 28.0}}, 2,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Heizung_Heizkreis1_Betriebsart", 5}, {"Kanal0", 0}}},
+      {{{"Heizung_Estrichtrocknung_Aktiviert", 0}}, 2,
+       {{"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 0}, {"Heizung_Heizkreis1_Betriebsart", 5},
+        {"Heizung_Heizkreis1_Betriebsstatus", 12}}},
+  });
+}
+
+}  // namespace
