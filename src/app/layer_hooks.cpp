@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "ranges/value_hooks.h"
 #include "storage/settings_storage.h"
+#include "ui/anzeige.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/user_interface.h"
@@ -43,6 +44,13 @@ const ControlAppHooks ControlHooks = {
     Menu_PopMenu,
 };
 
+// Every notifying write: the controller's own work, then the wizard learns
+// which value was confirmed.
+void SetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
+  Value_DefaultSetHook(Id, Descriptor, Value);
+  Anzeige_NachWertGesetzt(Id);
+}
+
 }  // namespace
 
 void App_InstallHooks() {
@@ -54,6 +62,7 @@ void App_InstallHooks() {
   // application in the getter.
   static ValueHooks Hooks = Value_ControllerHooks;
   Hooks.Get = Aktoren_GetComputed;
+  Hooks.Set = SetHook;
   Value_InstallHooks(&Hooks);
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);
