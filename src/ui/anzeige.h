@@ -135,3 +135,8 @@ int32_t Anzeige_GetStartPhase();
 extern const char* const ANZEIGE_VERSION;
 extern const char* const ANZEIGE_VERSION_SUFFIX;
 extern const char* const ANZEIGE_BUILD_ID;
+
+// The frame's page handler that a page names by its screen name in the menu
+// data (Anzeige_Splash, Anzeige_Bedienercode, ...); the default list page
+// for a screen the frame does not have, null for an unknown name.
+MenuPageHandler Anzeige_SeitenHandlerFuerName(const char* Name);

@@ -3,6 +3,7 @@
 // status link, the commissioning wizard and the start-up screens.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/components.h"
@@ -15,6 +16,7 @@
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/test_support.h"
+#include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
@@ -694,3 +696,41 @@ uint32_t Anzeige_PrototypSeite(uint16_t Event, uint16_t, uint32_t) {
 }
 
 void Anzeige_ResetPagesForTest() { Pages = PageState{}; }
+
+namespace {
+
+uint32_t DateTimeEditorPage(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawValuePage, MenuEdit_DateHandler);
+}
+
+struct NamedHandler {
+  const char* Name;
+  MenuPageHandler Handler;
+};
+
+// Screens of the menu data that the frame serves; the others are still lists.
+constexpr NamedHandler NamedHandlers[] = {
+    {"Anzeige_Splash", Anzeige_StartSeite},
+    {"Anzeige_Prototyp", Anzeige_PrototypSeite},
+    {"Anzeige_Bedienercode", Anzeige_BedienercodeSeite},
+    {"Anzeige_Meldung", Anzeige_MeldungsSeite},
+    {"Anzeige_Inbetriebnahme", Anzeige_InbetriebnahmeSeite},
+    {"Anzeige_Bestaetigung", Anzeige_DialogSeite},
+    {"Anzeige_BearbeiteZahl", Anzeige_ZahlEditorSeite},
+    {"Anzeige_BearbeiteAuswahl", Anzeige_AuswahlEditorSeite},
+    {"Anzeige_BearbeiteMaske", Anzeige_MaskenEditorSeite},
+    {"Anzeige_BearbeiteDatum", Anzeige_DatumEditorSeite},
+    {"Anzeige_BearbeiteDatumZeit", DateTimeEditorPage},
+    {"Anzeige_BearbeiteZiffern", Anzeige_ZiffernEditorSeite},
+    {"Anzeige_BearbeiteSchema", Anzeige_SchemaEditorSeite},
+};
+
+}  // namespace
+
+MenuPageHandler Anzeige_SeitenHandlerFuerName(const char* Name) {
+  if (Name == nullptr) return Anzeige_MenueSeitenHandler;
+  for (const NamedHandler& Entry : NamedHandlers) {
+    if (std::strcmp(Entry.Name, Name) == 0) return Entry.Handler;
+  }
+  return std::strncmp(Name, "Anzeige_", 8) == 0 ? Anzeige_MenueSeitenHandler : nullptr;
+}

@@ -355,3 +355,17 @@ TEST_F(UiFrameUnitTest, WizardWalksItsLinesAndStartsAgainOnAnEditorLeftUnconfirm
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Splash"), &Anzeige_StartSeite);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Bedienercode"), &Anzeige_BedienercodeSeite);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Inbetriebnahme"), &Anzeige_InbetriebnahmeSeite);
+  // A screen the frame does not have yet stays a list; a name that is no screen finds nothing.
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Anlagenbild"), &Anzeige_MenueSeitenHandler);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName(nullptr), &Anzeige_MenueSeitenHandler);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Splash"), nullptr);
+}
+
+}  // namespace
