@@ -481,6 +481,16 @@ void Anzeige_ZeichneScrollPfeile() {
   if (int64_t{Above} + E.Rows < E.VisibleCount) MenuDraw_Image(120, 8, &Bmp_ScrollDown);
 }
 
+namespace {
+
+// The keys every page shares, then the list behaviour without wrap.
+uint32_t SharedKeysThenList(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (Anzeige_BehandleGlobaleEreignisse(Event, Argument1)) return 1;
+  return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+}
+
+}  // namespace
+
 uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   if (Event == MENU_EVENT_DRAW) {
     Anzeige_ZeichneListe(Anzeige_MitStatusKopf());
@@ -493,8 +503,7 @@ uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t
     Menu_RebuildAndReselect();
     return 1;
   }
-  if (Anzeige_BehandleGlobaleEreignisse(Event, Argument1)) return 1;
-  return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+  return SharedKeysThenList(Event, Argument1, Argument2);
 }
 
 uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
@@ -503,8 +512,7 @@ uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argu
     Anzeige_GibBildAus();
     return 1;
   }
-  if (Anzeige_BehandleGlobaleEreignisse(Event, Argument1)) return 1;
-  return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+  return SharedKeysThenList(Event, Argument1, Argument2);
 }
 
 uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/layer_hooks.h"
+#include "app/ui_test_pages.h"
 #include "fakehost/fake_host.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
@@ -24,15 +25,9 @@
 namespace {
 
 namespace components = fakehost::components;
+using uitest::EditLineValue;
+using uitest::Text;
 
-SprachText Text(const char* Label) {
-  SprachText T{};
-  for (auto& Entry : T.Text) Entry = Label;
-  return T;
-}
-
-const SprachText Empty = Text("");
-const SprachText VersionText = Text("Version");
 const SprachText Title = Text("Titel");
 const SprachText Line = Text("Zeile");
 const SprachText CodeText = Text("Bedienercode:");
@@ -41,9 +36,7 @@ const SprachText Done = Text("zurueck");
 constexpr uint16_t CodePage = 20;
 constexpr uint16_t LongPage = 21;
 
-void EditLineValue(const MenuItem* Item) { Anzeige_BearbeiteWert(Item->ValueId); }
 
-const MenuItem SplashItems[] = {{&Empty, 0, 0, 0, 0, nullptr}, {&VersionText, 0, 0, 0, 0, nullptr}};
 const MenuItem TwoLines[] = {{&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr}};
 const MenuItem FiveLines[] = {{&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr},
                               {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr},
@@ -57,8 +50,7 @@ const MenuItem WizardItems[] = {
 };
 
 std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
-  std::array<MenuDescriptor, MENU_PAGE_COUNT> P{};
-  P[MENU_ID_SPLASH] = {SplashItems, 2, Anzeige_StartSeite};
+  uitest::PageArray P = uitest::BasePages();
   P[MENU_ID_MAIN] = {TwoLines, 2, Anzeige_MenueSeitenHandler};
   P[MENU_ID_STATUS] = {TwoLines, 2, Anzeige_MenueSeitenHandler};
   P[LongPage] = {FiveLines, 6, Anzeige_MenueSeitenHandler};
@@ -66,8 +58,6 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_COMMISSIONING] = {WizardItems, 4, Anzeige_InbetriebnahmeSeite};
   P[MENU_ID_CONFIRM_SAVE] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_DELETE] = {TwoLines, 2, Anzeige_DialogSeite};
-  P[MENU_ID_EDIT_NUMBER] = {TwoLines, 1, Anzeige_ZahlEditorSeite};
-  P[MENU_ID_EDIT_ENUM] = {TwoLines, 1, Anzeige_AuswahlEditorSeite};
   return P;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/controller.h"
+#include "app/ui_test_pages.h"
 #include "fakehost/fake_host.h"
 #include "framework/zcc_umgebung.h"
 #include "platform/platform.h"
@@ -26,28 +27,19 @@
 namespace {
 
 namespace components = fakehost::components;
+using uitest::EditLineValue;
+using uitest::Text;
 
 constexpr uint16_t CodePage = 20;
 
-SprachText Text(const char* Label) {
-  SprachText T{};
-  for (auto& Entry : T.Text) Entry = Label;
-  return T;
-}
-
-const SprachText Empty = Text("");
-const SprachText VersionText = Text("Version");
 const SprachText MainTitle = Text("Hauptmenu");
 const SprachText HolidayText = Text("Urlaub");
 const SprachText CodeText = Text("Bedienercode");
 const SprachText SchemaText = Text("Schema");
 const SprachText StatusTitle = Text("Status");
-const SprachText EditTitle = Text("Bearbeiten");
 
 void OpenCodePage(const MenuItem*) { Menu_OpenMenu(CodePage); }
-void EditLineValue(const MenuItem* Item) { Anzeige_BearbeiteWert(Item->ValueId); }
 
-const MenuItem SplashItems[] = {{&Empty, 0, 0, 0, 0, nullptr}, {&VersionText, 0, 0, 0, 0, nullptr}};
 const MenuItem MainItems[] = {
     {&MainTitle, 0, 0, 0, 0, nullptr},
     {&HolidayText, 0, 0, Id_Urlaubsfunktion_Tage, 0, nullptr},
@@ -56,16 +48,12 @@ const MenuItem MainItems[] = {
 };
 const MenuItem StatusItems[] = {{&StatusTitle, 0, 0, 0, 0, nullptr}};
 const MenuItem CodeItems[] = {{&CodeText, 0, 0, Id_Bedienercode, 0, nullptr}};
-const MenuItem EditItems[] = {{&EditTitle, 0, 0, 0, 0, nullptr}};
 
 std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
-  std::array<MenuDescriptor, MENU_PAGE_COUNT> P{};
-  P[MENU_ID_SPLASH] = {SplashItems, 2, Anzeige_StartSeite};
+  uitest::PageArray P = uitest::BasePages();
   P[MENU_ID_MAIN] = {MainItems, 4, Anzeige_MenueSeitenHandler};
   P[MENU_ID_STATUS] = {StatusItems, 1, Anzeige_MenueSeitenHandler};
   P[CodePage] = {CodeItems, 1, Anzeige_BedienercodeSeite};
-  P[MENU_ID_EDIT_NUMBER] = {EditItems, 1, Anzeige_ZahlEditorSeite};
-  P[MENU_ID_EDIT_ENUM] = {EditItems, 1, Anzeige_AuswahlEditorSeite};
   return P;
 }
 
