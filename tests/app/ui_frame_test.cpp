@@ -344,6 +344,53 @@ TEST_F(UiFrameUnitTest, WizardWalksItsLinesAndStartsAgainOnAnEditorLeftUnconfirm
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
 }
 
+
+TEST_F(UiFrameUnitTest, IdleTicksReturnToTheStatusScreen) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Menu_OpenMenu(LongPage);
+  Ticks(240);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  Ticks(1);
+  // The status page, and on it the page of the status link (0: the solar system).
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
+  EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_STATUS));
+  EXPECT_EQ(MenuEngine.StackDepth, 2);  // the main menu below them
+  // A link to an optional function whose page is not known opens nothing more.
+  Value_SetRawById(Id_StatusMenuVerknuepfung, 5);
+  Anzeige_ZurueckZumStatus();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS);
+  // Not while the trade-fair setting holds the page, nor before commissioning.
+  const struct {
+    int32_t HomeTimeout;
+    int32_t Commissioned;
+  } Cases[] = {{1, 1}, {0, 0}};
+  for (const auto& Case : Cases) {
+    Menu_OpenMenu(LongPage);
+    Value_SetRawById(Id_MesseModus_HomeTimeout, Case.HomeTimeout);
+    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, Case.Commissioned);
+    Ticks(300);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage) << Case.HomeTimeout;
+  }
+}
+
+TEST_F(UiFrameUnitTest, RemoteAccessRunsItsPeriodAndRefusesARestartForThreeTicks) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  ASSERT_EQ(Anzeige_StarteFernzugriff(), 0);
+  EXPECT_EQ(Anzeige_IstFernzugriffAktiv(), 1u);
+  Ticks(119);
+  EXPECT_EQ(Anzeige_IstFernzugriffAktiv(), 1u);
+  Ticks(1);
+  EXPECT_EQ(Anzeige_IstFernzugriffAktiv(), 0u);
+  EXPECT_EQ(Anzeige_StarteFernzugriff(), ANZEIGE_REMOTE_REFUSED);
+  Ticks(2);
+  EXPECT_EQ(Anzeige_StarteFernzugriff(), ANZEIGE_REMOTE_REFUSED);
+  Ticks(1);
+  EXPECT_EQ(Anzeige_StarteFernzugriff(), 0);
+  // The back key ends a running period.
+  Press(MENU_KEY_BACK);
+  EXPECT_EQ(Anzeige_IstFernzugriffAktiv(), 0u);
+}
+
 }  // namespace
 
 namespace {
