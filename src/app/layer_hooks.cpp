@@ -1,5 +1,7 @@
 #include "app/layer_hooks.h"
 
+#include "app/test_support.h"
+
 #include "app/control_steps.h"
 #include "app/controller.h"
 #include "app/production_test.h"
@@ -8,6 +10,7 @@
 #include "platform/platform.h"
 #include "ranges/value_hooks.h"
 #include "storage/settings_storage.h"
+#include "ui/anzeige.h"
 #include "ui/conditions.h"
 #include "ui/menu_actions.h"
 #include "ui/menu_engine.h"
@@ -46,6 +49,37 @@ const ControlAppHooks ControlHooks = {
     Menu_PopMenu,
 };
 
+// The generated pages with the frame's screen handlers: a page whose data
+// names a screen gets the frame's handler for it, the others keep the list
+// handler.
+MenuDescriptor Pages[1018];
+// A test's own pages in place of the generated ones (null: the generated).
+const MenuDescriptor* TestPages = nullptr;
+uint32_t TestPageCount = 0;
+
+const MenuDescriptor* PagesWithScreens() {
+  uint32_t Count = MenuPages_Count < 1018 ? MenuPages_Count : 1018;
+  for (uint32_t Id = 0; Id < Count; ++Id) {
+    Pages[Id] = MenuPages_Table[Id];
+    const char* Screen = MenuPages_HandlerNames[Id];
+    if (Screen == nullptr || Screen[0] == 0) continue;
+    if (MenuPageHandler Handler = Anzeige_SeitenHandlerFuerName(Screen)) Pages[Id].Handler = Handler;
+  }
+  return Pages;
+}
+
+// The line edit opens the editor the value's kind asks for.
+void EditLineValue(const MenuItem*, ValueId Id) { Anzeige_BearbeiteWert(Id); }
+
+uint8_t UserLevel() { return static_cast<uint8_t>(Anzeige_GetBenutzerstufe()); }
+
+// Every notifying write: the controller's own work, then the wizard learns
+// which value was confirmed.
+void SetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
+  Value_DefaultSetHook(Id, Descriptor, Value);
+  Anzeige_NachWertGesetzt(Id);
+}
+
 }  // namespace
 
 void App_InstallHooks() {
@@ -57,11 +91,24 @@ void App_InstallHooks() {
   // application in the getter.
   static ValueHooks Hooks = Value_ControllerHooks;
   Hooks.Get = Aktoren_GetComputed;
+  Hooks.Set = SetHook;
   Value_InstallHooks(&Hooks);
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());
-  Menu_InstallPages(MenuPages_Table, MenuPages_Count);
-  Menu_InstallConditionEvaluator(Bedingung_PruefeMenuZeile);
+  if (TestPages != nullptr) {
+    Menu_InstallPages(TestPages, TestPageCount);
+  } else {
+    Menu_InstallPages(PagesWithScreens(), MenuPages_Count < 1018 ? MenuPages_Count : 1018);
+  }
+  // The visibility conditions, then the level-4 rule that shows every line.
+  Bedingung_InstallUserLevelSource(UserLevel);
+  Anzeige_SetzeBedingungsauswertung(Bedingung_PruefeMenuZeile);
+  MenuActions_InstallValueEditor(EditLineValue);
   Value_InstallMenuActionNames(MenuActions_Table, MenuActions_Names, MenuActions_Count);
+}
+
+void App_UsePagesForTest(const MenuDescriptor* Pages, uint32_t Count) {
+  TestPages = Pages;
+  TestPageCount = Pages != nullptr ? Count : 0;
 }

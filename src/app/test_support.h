@@ -4,6 +4,14 @@
 #pragma once
 
 #include <cstdint>
+
+struct MenuDescriptor;
+
+// layer_hooks.h
+// The pages the hooks install in place of the generated ones (null: the
+// generated pages again).
+void App_UsePagesForTest(const MenuDescriptor* Pages, uint32_t Count);
+
 // control_steps.h
 void Controller_ResetControlStepsForTest();
 

@@ -155,6 +155,12 @@ int64_t ScalePosition(int64_t Value, int32_t Offset) {
 
 }  // namespace
 
+int32_t MenuDraw_Text(const uint16_t* Text, const Font* TextFont, int32_t X, int32_t Y) {
+  return DrawText(Text, TextFont, X, Y);
+}
+
+void MenuDraw_Image(int32_t X, int32_t Y, const Bitmap* Image) { DrawImage(X, Y, Image); }
+
 void MenuDraw_ClearWithRule(uint32_t WithRule) {
   Gfx_Clear();
   if (WithRule) Gfx_FillRect(0, RuleY, ScreenWidth, 1, GFX_DARK);

@@ -37,6 +37,9 @@ constexpr int32_t MENU_ROW_HEIGHT = 16;
 constexpr int32_t MENU_SCREEN_ROWS = 4;
 
 void MenuDraw_ClearWithRule(uint32_t WithRule);
+// A text or bitmap of a screen of its own, recorded like the engine's.
+int32_t MenuDraw_Text(const uint16_t* Text, const Font* TextFont, int32_t X, int32_t Y);
+void MenuDraw_Image(int32_t X, int32_t Y, const Bitmap* Image);
 void MenuDraw_List(const Font* TitleFont, const Font* LineFont, uint32_t ShowCursor);
 void MenuDraw_Line(const MenuLine* Line, int32_t X, int32_t Y, int32_t Width, int32_t Height, const Font* TitleFont,
                    const Font* LineFont);

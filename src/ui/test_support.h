@@ -13,6 +13,10 @@ void Menu_ResetQueueForTest();
 
 // user_interface.h
 void Anzeige_ResetForTest();
+int32_t Anzeige_GetCodeIdleForTest();
+
+// anzeige.h
+void Anzeige_ResetPagesForTest();
 
 // gfx.h
 void Gfx_ResetForTest();

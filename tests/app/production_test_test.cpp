@@ -198,11 +198,11 @@ TEST_F(ProductionTestTest, PageHandlerReportsKeysAndKeepsThePage) {
   const struct {
     uint16_t Event;
     int32_t Key;       // Produktionstest_Tasten_Test afterwards (-1: unchanged)
-    uint32_t Consumed;  // the handler's own answer (the default handler answers 0)
+    uint32_t Consumed;  // the handler's answer (the list handler takes the navigation keys)
   } Cases[] = {
-      {0x1100, 3, 0}, {0x1101, 4, 0}, {0x1102, 1, 0}, {0x1103, 2, 0}, {0x1104, 5, 0},
+      {0x1100, 3, 1}, {0x1101, 4, 1}, {0x1102, 1, 1}, {0x1103, 2, 1}, {0x1104, 5, 1},
       {0x1105, 6, 1}, {0x1111, 7, 1}, {0x1110, -1, 1}, {0x1112, -1, 1}, {0x1113, -1, 1},
-      {0x1114, -1, 0}, {0x1116, -1, 0},
+      {0x1114, -1, 1}, {0x1116, -1, 0},
   };
   for (const auto& Case : Cases) {
     Value_SetRawById(TastenTest, 99);
@@ -234,9 +234,9 @@ TEST_F(ProductionTestTest, DisplayTestLightsOrClearsTheWholeFrame) {
     EXPECT_EQ(components::Frames(), Frames + 1);
     EXPECT_EQ(components::Frame(), std::vector<uint8_t>(1024, Case.After)) << Case.Line;
   }
-  // Other events go to the default handler and draw nothing.
+  // Other events go to the default handler (which takes the tick) and draw nothing.
   int Frames = components::Frames();
-  EXPECT_EQ(Controller_ProductionTestDisplayHandler(MENU_EVENT_TICK, 0, 0), 0u);
+  EXPECT_EQ(Controller_ProductionTestDisplayHandler(MENU_EVENT_TICK, 0, 0), 1u);
   EXPECT_EQ(components::Frames(), Frames);
 }
 

@@ -43,6 +43,33 @@ public final class Main {
         final List<ValueCommands.Command> commands = new ArrayList<>();
         /** Where the display goes as a PNG image when the host ends, or null. */
         Path png;
+        /** The operator codes handed to the controller, or null for its built-in defaults. */
+        byte[] operatorCodes;
+    }
+
+    /** The configuration blob of the operator codes. */
+    static final int OPERATOR_CODES_BLOB = 0x3B6C9D21;
+
+    /**
+     * Seven operator codes (level 1; level 2 three; level 3 two; level 4), each 1 to 9999 and
+     * each once, as the controller's blob: signed 16-bit little-endian codes in that order.
+     */
+    static byte[] operatorCodes(String text) {
+        String[] parts = text.split(",", -1);
+        if (parts.length != 7) {
+            throw new UserError(ExitStatus.USAGE, "needs seven codes separated by commas");
+        }
+        byte[] blob = new byte[14];
+        java.util.Set<Integer> seen = new java.util.HashSet<>();
+        for (int i = 0; i < 7; i++) {
+            int code = number(parts[i].trim(), 1, 9999);
+            if (!seen.add(code)) {
+                throw new UserError(ExitStatus.USAGE, "code " + code + " is given twice");
+            }
+            blob[2 * i] = (byte) code;
+            blob[2 * i + 1] = (byte) (code >> 8);
+        }
+        return blob;
     }
 
     /** What an option does with its argument (null for an option without one). */
@@ -74,6 +101,7 @@ public final class Main {
         OPTIONS.put("--uart-port", new Option("PORT", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
         OPTIONS.put("--png", new Option("FILE", false, (o, a) -> o.png = userPath(a)));
+        OPTIONS.put("--operator-codes", new Option("CODES", false, (o, a) -> o.operatorCodes = operatorCodes(a)));
         for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
             boolean optional = kind == ValueCommands.Kind.LIST;
             OPTIONS.put(kind.option, new Option(optional ? "PATTERN" : "ARG", optional,
@@ -153,6 +181,9 @@ public final class Main {
         }
 
         Controller controller = new Controller(settings);
+        if (options.operatorCodes != null) {
+            controller.nativeSetConfiguration(OPERATOR_CODES_BLOB, 0, options.operatorCodes);
+        }
         AtomicBoolean running = new AtomicBoolean();
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
             if (options.png != null && DisplayImage.writePng(controller, options.png)) {
@@ -299,6 +330,9 @@ public final class Main {
         out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on the");
         out.println("                    next (default: no TCP ports)");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
+        out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
+        out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
+        out.println("                    level 4; each 1..9999 and once (default: the built-in codes)");
         out.println();
         out.println("Values and settings (the host starts the controller without window, runs these");
         out.println("in the order given, saves what was set or imported, and ends):");

@@ -114,6 +114,10 @@ public final class HostCommandsTest {
     static void refusals() throws InterruptedException {
         refused(3, "above its maximum; Bedienercode takes 0000 .. 9999", "--set", "Bedienercode=99999");
         refused(3, "below its minimum", "--set", "Bedienercode=-1");
+        // The operator codes: seven, each 1 .. 9999 and each once.
+        refused(2, "--operator-codes 1,2: needs seven codes separated by commas", "--operator-codes", "1,2");
+        refused(2, "code 2 is given twice", "--operator-codes", "1,2,2,4,5,6,7");
+        refused(2, "needs a whole number from 1 to 9999", "--operator-codes", "1,2,3,4,5,6,0");
         refused(3, "\"300\" is none of the choices of Language: Deutsch, English,", "--set", "Language=300");
         refused(3, "above its maximum; Language takes Deutsch .. ", "--set", "Language=raw:300");
         refused(3, "Sensor_Regler_S1_Nr cannot be set: it is computed", "--set", "Sensor_Regler_S1_Nr=1");

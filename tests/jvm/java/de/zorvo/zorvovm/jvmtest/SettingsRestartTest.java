@@ -35,17 +35,17 @@ public final class SettingsRestartTest {
     public static void main(String[] args) throws IOException, InterruptedException {
         Path data = TestFiles.freshDataDirectory();
         Path file = data.resolve("exported.set");
-        String first = host(data, "--set", "Bedienercode=4242", "--export", file.toString());
-        Check.that(first.contains("Bedienercode = 4242") && first.contains("The settings are saved."),
+        String first = host(data, "--set", "Bedienercode=9843", "--export", file.toString());
+        Check.that(first.contains("Bedienercode = 9843") && first.contains("The settings are saved."),
                 "a value set by name and saved");
-        String second = host(data, "--get", "Bedienercode", "--set", "71=17", "--import", file.toString(),
+        String second = host(data, "--get", "Bedienercode", "--set", "71=9736", "--import", file.toString(),
                 "--get", "Bedienercode");
-        Check.that(second.contains("Bedienercode = 4242   [raw 4242]\nBedienercode = 0017   [raw 17]\n"),
+        Check.that(second.contains("Bedienercode = 9843   [raw 9843]\nBedienercode = 9736   [raw 9736]\n"),
                 "the value survived a restart");
         Check.that(second.contains("Imported") && second.endsWith("Stopped.\n")
-                && second.lastIndexOf("Bedienercode = 4242") > second.indexOf("Imported"), "the import brought it back");
+                && second.lastIndexOf("Bedienercode = 9843") > second.indexOf("Imported"), "the import brought it back");
         String third = host(data, "--get", "Bedienercode", "--get", "Netzwerk_MacAdresse:0");
-        Check.that(third.contains("Bedienercode = 4242"), "the imported value survived a restart");
+        Check.that(third.contains("Bedienercode = 9843"), "the imported value survived a restart");
         Check.that(third.contains("Netzwerk_MacAdresse:0 = 0"), "a word of a raw block by name");
         Check.finish();
     }

@@ -136,7 +136,7 @@ public final class StorageFaultTest {
 
         // An immutable area file: read-only for the run.
         Path area1 = data.resolve("storage").resolve("area-1.bin");
-        run = host(data, "--set", "Bedienercode=4242");
+        run = host(data, "--set", "Bedienercode=9843");
         Check.that(run.status == 0, "the operator code saved");
         boolean immutable = false;
         try {
@@ -148,12 +148,12 @@ public final class StorageFaultTest {
         if (immutable) {
             try {
                 run = host(data, "--get", "Bedienercode");
-                Check.that(run.status == 0 && run.output.contains("Bedienercode = 4242"),
+                Check.that(run.status == 0 && run.output.contains("Bedienercode = 9843"),
                         "an immutable area's settings are read");
                 Check.that(run.output.contains("Storage area 1 (") && run.output.contains("read-only for this run"),
                         "the read-only area is told");
                 noStackTrace(run, "--get on an immutable area");
-                run = host(data, "--set", "Bedienercode=17");
+                run = host(data, "--set", "Bedienercode=9736");
                 Check.that(run.status != 0, "a set on an immutable area fails");
                 Check.that(run.output.contains("Failed: settings block 1 could not be written to storage area 1"),
                         "the failed save is told");
@@ -164,14 +164,14 @@ public final class StorageFaultTest {
                 chattr("-i", area1);
             }
             run = host(data, "--get", "Bedienercode", "--get", count);
-            Check.that(run.output.contains("Bedienercode = 4242"), "the good copies stayed");
+            Check.that(run.output.contains("Bedienercode = 9843"), "the good copies stayed");
             Check.equal(6, number(run.output, count), "block 2 stayed");
         }
 
         // An area that is a directory cannot be used: a set fails fast, nothing crashes.
         Path broken = root.resolve("directory");
         Files.createDirectories(broken.resolve("storage").resolve("area-1.bin"));
-        run = host(broken, "--set", "Bedienercode=5");
+        run = host(broken, "--set", "Bedienercode=8194");
         Check.that(run.status != 0 && run.output.contains("Failed: settings block 1 is not written: storage area 1 "
                 + "could not be read at the start"), "a set on an unusable area fails and says why");
         Check.that(run.output.contains("Storage: area 1 cannot be read; settings block 1 runs on its defaults"),

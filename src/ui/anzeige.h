@@ -1,0 +1,142 @@
+// The frame of the application's screens: start-up and tick of the user
+// interface, the keys every page shares, the operator code and user levels,
+// the one road by which a value is edited (editor pages and yes/no dialogs),
+// the status link, the commissioning wizard, the list, message and editor
+// page handlers, and the start-up and version screens.
+//
+// Everything here runs on the event thread except Anzeige_UebernimmUmgebung
+// (application thread), which only copies and sets the user interface's event.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/error.h"
+#include "ui/menu_model.h"
+#include "values/value_info.h"
+
+// Pages the frame opens by id.
+enum : uint16_t {
+  MENU_ID_BUSY = 184,
+  MENU_ID_CONFIRM_CANCEL = 185,
+  MENU_ID_CONFIRM_DELETE = 186,
+  MENU_ID_CONFIRM_SAVE = 187,
+  MENU_ID_CONFIRM_START = 188,
+  MENU_ID_CONFIRM_UPDATE = 189,
+  MENU_ID_EDIT_DATE_TIME = 193,
+  MENU_ID_EDIT_DATE = 194,
+  MENU_ID_EDIT_ENUM = 195,
+  MENU_ID_EDIT_MASK = 196,
+  MENU_ID_EDIT_NUMBER = 197,
+  MENU_ID_EDIT_DIGITWISE = 198,
+  MENU_ID_EDIT_SCHEMA = 199,
+  MENU_ID_EDIT_SYSTEM_ID = 200,
+  MENU_ID_EDIT_STATUS_LINK = 201,
+  MENU_ID_EDIT_TIME = 202,
+  MENU_ID_EDIT_DISPLAY_FACTOR = 203,
+  MENU_ID_MANUAL_MODE = 275,
+  MENU_ID_MAIN = 276,
+  MENU_ID_COMMISSIONING = 414,
+  MENU_ID_PROTOTYPE = 424,
+  MENU_ID_CHIMNEY_SWEEP = 429,
+  MENU_ID_UPDATE_FAILED = 432,
+  MENU_ID_SPLASH = 571,
+  MENU_ID_LANGUAGE = 572,
+  MENU_ID_STATUS = 573,
+  MENU_ID_STATUS_ANTI_BLOCKING = 752,
+  MENU_ID_STATUS_SCREED = 753,
+  MENU_ID_STATUS_MESSAGES = 827,
+  MENU_ID_STATUS_BALANCE = 828,
+  MENU_ID_STATUS_INFO = 864,
+  MENU_ID_STATUS_SOLAR = 865,
+};
+
+// UI ticks: operator code and chimney sweep, return to the status screen,
+// remote access and its guard, backlight.
+constexpr int32_t ANZEIGE_CODE_TIMEOUT_TICKS = 1800;
+constexpr int32_t ANZEIGE_HOME_TIMEOUT_TICKS = 241;
+constexpr int32_t ANZEIGE_REMOTE_TICKS = 120;
+constexpr int32_t ANZEIGE_REMOTE_GUARD_TICKS = 3;
+constexpr int32_t ANZEIGE_BACKLIGHT_TICKS = 59;
+constexpr Zvm_Error ANZEIGE_REMOTE_REFUSED = -1024;
+
+// Start-up and tick.
+void Anzeige_SetzeBedienercodeSeite(uint16_t MenuId);  // the operator-code page's id in the page table
+int32_t Anzeige_Takt();
+uint32_t Anzeige_BehandleGlobaleEreignisse(uint16_t Event, uint16_t Argument);
+uint32_t Anzeige_EditorTakt(uint16_t Event, uint16_t Argument);
+void Anzeige_ZurueckZumStatus();
+void Anzeige_StartmenueNachInbetriebnahme();
+void Anzeige_UmschaltenSchornsteinfeger();
+Zvm_Error Anzeige_StarteFernzugriff();
+uint32_t Anzeige_IstFernzugriffAktiv();
+void Anzeige_BeendeFernzugriff();
+uint32_t Anzeige_BeschaeftigtSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+// Operator code and user levels.
+int32_t Menu_BenutzerstufeFuerCode(int16_t Code);
+void Anzeige_PruefeBedienercode(int16_t* Code);
+int32_t Anzeige_GetBenutzerstufe();
+uint32_t Anzeige_IstBenutzerstufeUeber1();
+void Anzeige_SetBenutzerstufe(int32_t Level);
+uint32_t Anzeige_IstWertBearbeitbar(uint16_t Id, ValueInfo* Info);
+// The engine's line hook: locks lines whose value the level may not edit.
+void Anzeige_BenutzerstufeFuerZeile(MenuLine* Line);
+// Runs after the engine's own condition test: at level 4 every line shows.
+uint32_t Anzeige_BedingungNachStufe(const MenuItem* Item, MenuLine* Line);
+// The condition evaluator that runs before the level rule (null: none).
+void Anzeige_SetzeBedingungsauswertung(MenuConditionEvaluator Evaluator);
+
+// Editing a value, dialogs and editor pages.
+Zvm_Error Anzeige_BearbeiteWert(uint16_t Id);
+using AnzeigeDialogCallback = void (*)(uint32_t Argument, uint32_t Answer);
+void Anzeige_OeffneBestaetigungsdialog(uint32_t Argument, uint32_t Preset, AnzeigeDialogCallback Callback);
+void Anzeige_OeffneLoeschdialog(uint32_t Argument, AnzeigeDialogCallback Callback);
+void Anzeige_OeffneStartdialog(uint32_t Argument, AnzeigeDialogCallback Callback);
+void Anzeige_OeffneAbbruchdialog(uint32_t Argument, AnzeigeDialogCallback Callback);
+void Anzeige_OeffneRuecksetzdialog(uint32_t Argument, uint16_t Id, int32_t Value);
+void Anzeige_OeffneUpdatedialog(uint32_t Argument, uint16_t Id, int32_t Value);
+void Anzeige_SetzeWertNachBestaetigung(uint32_t Argument, uint32_t Answer);
+uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_ZahlEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_AuswahlEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_MaskenEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_DatumEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_ZiffernEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+// Application filter, list pages, message pages, the operator-code page.
+uint32_t Anzeige_BeleuchtungsFilter(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+void Anzeige_SetzeBeleuchtung(uint32_t On);
+uint32_t Anzeige_IstBeleuchtungAn();
+uint32_t Anzeige_MitStatusKopf();
+void Anzeige_ZeichneListe(uint32_t WithClock);
+void Anzeige_ZeichneScrollPfeile();
+uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// After every value set with notification (the application's set hook).
+void Anzeige_NachWertGesetzt(uint16_t Id);
+
+// Status link.
+void Statusmenue_OeffneVerknuepfung();
+uint16_t Statusmenue_SeiteFuerCode(int32_t Code);
+
+// Commissioning wizard.
+uint32_t Anzeige_InbetriebnahmeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+void Anzeige_InbetriebnahmeWertBestaetigt(uint16_t Id);
+// The wizard's answer to value 87 or 88 as of the current step.
+uint32_t Anzeige_InbetriebnahmeAntwort(uint16_t Id);
+void Anzeige_InbetriebnahmeNeustart();
+
+// Start-up and version screens.
+void Anzeige_MeldeBereit();
+uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_PrototypSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+int32_t Anzeige_GetStartPhase();
+extern const char* const ANZEIGE_VERSION;
+extern const char* const ANZEIGE_VERSION_SUFFIX;
+extern const char* const ANZEIGE_BUILD_ID;
+
+// The frame's page handler that a page names by its screen name in the menu
+// data (Anzeige_Splash, Anzeige_Bedienercode, ...); the default list page
+// for a screen the frame does not have, null for an unknown name.
+MenuPageHandler Anzeige_SeitenHandlerFuerName(const char* Name);

@@ -1,0 +1,744 @@
+// The screens of the frame: editing rule and editor choice, dialogs, the
+// application filter, list, message, editor and operator-code pages, the
+// status link, the commissioning wizard and the start-up screens.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/components.h"
+#include "ui/anzeige.h"
+#include "ui/display_output.h"
+#include "ui/fonts.h"
+#include "ui/gfx.h"
+#include "ui/menu_draw.h"
+#include "ui/menu_edit.h"
+#include "ui/menu_engine.h"
+#include "ui/menu_queue.h"
+#include "ui/test_support.h"
+#include "ui/user_interface.h"
+#include "values/named_values.h"
+#include "values/text_line.h"
+#include "values/value_access.h"
+#include "values/value_formats.h"
+
+const char* const ANZEIGE_VERSION = "1.00";
+const char* const ANZEIGE_VERSION_SUFFIX = "rc3";
+const char* const ANZEIGE_BUILD_ID = "5e1d0a7c93b4";
+
+namespace {
+
+constexpr int32_t ScreenWidth = 128;
+// The first and last id of the heating-circuit values, which every user may edit.
+constexpr uint16_t HeatingCircuitFirstId = 14279;
+constexpr uint16_t HeatingCircuitLastId = 18109;
+constexpr uint16_t EventWizardStep = 1;
+
+struct PageState {
+  MenuConditionEvaluator Conditions;
+  uint16_t CodePage;
+  uint32_t BacklightOn = 1;
+  AnzeigeDialogCallback Callback;
+  uint32_t CallbackArgument;
+  uint16_t ResetId;
+  int32_t ResetValue;
+  int32_t SchemaWeight;
+  // Commissioning wizard.
+  int32_t Step;
+  uint16_t LastConfirmed;
+  struct Snapshot {
+    uint32_t Valid;
+    uint32_t Answer;
+    int32_t Step;
+  } Answers[2];
+  // Start-up screen.
+  int32_t StartPhase;
+  uint32_t Ready;
+};
+
+PageState Pages;
+
+bool IsKey(uint16_t Event) { return Event >= 0x1100 && Event <= 0x111F; }
+
+bool AnyOf(uint16_t Kind, std::initializer_list<uint16_t> Kinds) {
+  return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
+}
+
+bool IsEnumKind(uint16_t K) {
+  return AnyOf(K, {3, 17, 20, 32, 33, 39, 70, 74, 85, 90, 95, 96, 97, 98, 100, 101, 102, 110, 119, 120, 154, 156, 175,
+                   178, 180, 181, 208, 211, 213, 274, 277}) ||
+         (K >= 76 && K <= 78) || (K >= 256 && K <= 268 && K != 263 && K != 267);
+}
+
+// Kinds whose editor is a selection list built from the configured relays,
+// outputs, actuators or sensors.
+bool IsSelectionKind(uint16_t K) {
+  return AnyOf(K, {8, 35, 148, 149, 151, 152, 160, 162, 164, 173, 184, 188, 191, 192, 197, 198});
+}
+
+bool IsCarryOver(uint16_t Id) {
+  for (int32_t n = 1; n <= Wmz_LastNumber; ++n) {
+    if (Id != 0 && (Id == Value_IdOf(n, WmzWert::WertUebertrag) || Id == Value_IdOf(n, WmzWert::Impulszaehler_Uebertrag)))
+      return true;
+  }
+  return false;
+}
+
+void DrawUtf8Centred(const char* Text, const Font* F, int32_t Y) {
+  int32_t Width = Font_TextWidthUtf8(Text, F);
+  Gfx_DrawTextUtf8(Text, F, ScreenWidth / 2 - Width / 2, Y);
+}
+
+void OpenDialog(uint16_t Page, uint32_t Argument, int32_t Preset, AnzeigeDialogCallback Callback) {
+  MenuEdit.ValueId = Id_ConfirmMenuValue;
+  MenuEdit.Candidate = Preset;
+  MenuEdit.Answer = static_cast<uint32_t>(Preset);
+  Pages.Callback = Callback;
+  Pages.CallbackArgument = Argument;
+  Menu_PushAndEnter(Page, nullptr, 0);
+}
+
+// A line of the wizard's page by index in the visible list.
+const MenuItem* VisibleItem(int32_t Index) {
+  const MenuEngineState& E = MenuEngine;
+  if (Index < 0 || static_cast<uint32_t>(Index) >= E.VisibleCount || E.VisibleLines[Index] == nullptr) return nullptr;
+  return E.VisibleLines[Index]->Item;
+}
+
+void WizardStep() {
+  MenuEngineState& E = MenuEngine;
+  int32_t Count = static_cast<int32_t>(E.VisibleCount);
+  int32_t n = 1;
+  if (Pages.Step >= 0 && Pages.Step + 1 < Count) {
+    n = Pages.Step + 1;
+  } else {
+    Pages.Step = 0;
+  }
+  int32_t Next = n;
+  const MenuItem* Line = VisibleItem(n);
+  if (Line != nullptr && Line->ValueId != 0) {
+    uint16_t V = Line->ValueId;
+    bool Confirmed = V == Pages.LastConfirmed && (V != Id_InbetriebnahmeAbschliessen ||
+                                                  Value_GetById(Id_InbetriebnahmeAbschliessen) != 0);
+    if (Confirmed) {
+      Pages.Step = n;
+      Next = n + 1;
+    } else {
+      Pages.Step = 0;
+      Next = 1;
+    }
+    E.SelectedLine = std::min(Next, std::max(Count - 1, 1));
+    E.CursorRow = std::clamp<int32_t>(E.SelectedLine, 1, static_cast<int32_t>(E.Rows > 1 ? E.Rows - 1 : 1));
+    const MenuItem* NextItem = VisibleItem(Next);
+    if (NextItem != nullptr && NextItem->ValueId != 0) {
+      if (Value_GetById(Id_InbetriebnahmeAbgeschlossen) != 0) {
+        Value_SetById(Id_InbetriebnahmeAbgeschlossen, 0);
+        if (Value_GetById(Id_InbetriebnahmeAbgeschlossen) != 0) {
+          Menu_Back();
+          return;
+        }
+      }
+      uint16_t W = NextItem->ValueId;
+      Pages.LastConfirmed = 0;
+      if (W == Id_Language) {
+        Menu_OpenMenu(MENU_ID_LANGUAGE);
+      } else {
+        if (W == Id_InbetriebnahmeAbschliessen) Value_SetRawById(Id_InbetriebnahmeAbschliessen, 1);
+        Anzeige_BearbeiteWert(W);
+      }
+      return;
+    }
+  }
+  // The line after the last value: the wizard ends.
+  Anzeige_SetBenutzerstufe(2);
+  Value_SetById(Id_InbetriebnahmeAbgeschlossen, 1);
+  if (Value_GetById(Id_InbetriebnahmeAbgeschlossen) != 0) Menu_Back();
+}
+
+}  // namespace
+
+// Operator code and user levels.
+
+uint32_t Anzeige_IstWertBearbeitbar(uint16_t Id, ValueInfo* Info) {
+  ValueInfo_Clear(Info);
+  Value_GetInfoById(Id, Value_GetById(Id), Info);
+  int32_t L = Anzeige_GetBenutzerstufe();
+  uint16_t K = Info->Kind;
+  uint32_t Allowed = AnyOf(K, {8, 35, 148, 151, 152, 162, 164, 184, 188, 192, 197, 198}) ? L >= 2
+                     : (K == 70 || K == 74)                                               ? 1
+                                                                                          : L >= 1;
+  if (AnyOf(Id, {Id_Language, Id_AutoSommerWinterzeit, Id_Systemdatum, Id_Systemzeit, Id_EinheitenSelector,
+                 Id_TemperatureHysteresisSelector, Id_FlowSelector, Id_PressureSelector, Id_EnergySelector,
+                 Id_Relais_Alle_Handbetrieb, Id_Urlaubsfunktion_Tage}) ||
+      (Id >= HeatingCircuitFirstId && Id <= HeatingCircuitLastId)) {
+    return 1;
+  }
+  if (Id == Id_Schema || Id == Id_Solar_SystemId) return L >= 2 ? 1 : 0;
+  return Allowed;
+}
+
+void Anzeige_BenutzerstufeFuerZeile(MenuLine* Line) {
+  if (Line == nullptr || Line->Item == nullptr) return;
+  const MenuItem* Item = Line->Item;
+  // Only lines that edit their own value are locked; an action edits the
+  // line's value when the line names one and the action is an edit.
+  if (Item->Action == nullptr || Item->ValueId == 0) return;
+  ValueInfo Info;
+  if (!Anzeige_IstWertBearbeitbar(Item->ValueId, &Info)) {
+    Line->Flags |= MENU_LINE_LOCKED_BY_LEVEL;
+    Line->Selectable = 0;
+  }
+}
+
+void Anzeige_SetzeBedingungsauswertung(MenuConditionEvaluator Evaluator) {
+  Pages.Conditions = Evaluator;
+  Menu_InstallConditionEvaluator(Anzeige_BedingungNachStufe);
+}
+
+uint32_t Anzeige_BedingungNachStufe(const MenuItem* Item, MenuLine* Line) {
+  uint32_t Result = Pages.Conditions != nullptr ? Pages.Conditions(Item, Line) : 0;
+  if (Anzeige_GetBenutzerstufe() >= 4) Line->Visible = 1;
+  return Result;
+}
+
+// Editing a value.
+
+Zvm_Error Anzeige_BearbeiteWert(uint16_t Id) {
+  ValueInfo Info;
+  uint32_t Allowed = Anzeige_IstWertBearbeitbar(Id, &Info);
+  uint16_t K = Info.Kind;
+  if (Id == Id_Relais_Alle_Handbetrieb) Value_SetRawById(Id, 1);
+  uint16_t Page = MENU_ID_EDIT_NUMBER;
+  uint16_t FollowUp = 0;
+  if (IsEnumKind(K)) {
+    Page = MENU_ID_EDIT_ENUM;
+  } else if (IsSelectionKind(K)) {
+    Page = 0;
+  } else if (K == 40) {
+    Page = MENU_ID_EDIT_DATE_TIME;
+  } else if (K == 128) {
+    Page = MENU_ID_EDIT_MASK;
+  } else if (K == 224) {
+    Page = MENU_ID_EDIT_SYSTEM_ID;
+    FollowUp = MENU_ID_CONFIRM_SAVE;
+  } else if (K == 251) {
+    Page = MENU_ID_EDIT_STATUS_LINK;
+  } else if (K == 254) {
+    Page = MENU_ID_EDIT_TIME;
+  } else if (K == 275) {
+    Page = MENU_ID_EDIT_DISPLAY_FACTOR;
+  }
+  if (Id == Id_Schema) {
+    Page = MENU_ID_EDIT_SCHEMA;
+    FollowUp = MENU_ID_CONFIRM_SAVE;
+  } else if (IsCarryOver(Id)) {
+    Page = MENU_ID_EDIT_DIGITWISE;
+    FollowUp = MENU_ID_CONFIRM_SAVE;
+  }
+  if (Page == 0 || !Allowed) return ZVM_OK;
+  MenuEdit_StartWithCurrent(Id, Page, FollowUp);
+  if (FollowUp != 0) MenuEdit.Answer = 1;
+  return ZVM_OK;
+}
+
+void Anzeige_OeffneBestaetigungsdialog(uint32_t Argument, uint32_t Preset, AnzeigeDialogCallback Callback) {
+  OpenDialog(MENU_ID_CONFIRM_SAVE, Argument, static_cast<int32_t>(Preset), Callback);
+}
+void Anzeige_OeffneLoeschdialog(uint32_t Argument, AnzeigeDialogCallback Callback) {
+  OpenDialog(MENU_ID_CONFIRM_DELETE, Argument, 0, Callback);
+}
+void Anzeige_OeffneStartdialog(uint32_t Argument, AnzeigeDialogCallback Callback) {
+  OpenDialog(MENU_ID_CONFIRM_START, Argument, 0, Callback);
+}
+void Anzeige_OeffneAbbruchdialog(uint32_t Argument, AnzeigeDialogCallback Callback) {
+  OpenDialog(MENU_ID_CONFIRM_CANCEL, Argument, 0, Callback);
+}
+void Anzeige_OeffneRuecksetzdialog(uint32_t Argument, uint16_t Id, int32_t Value) {
+  Pages.ResetId = Id;
+  Pages.ResetValue = Value;
+  OpenDialog(MENU_ID_CONFIRM_DELETE, Argument, 0, Anzeige_SetzeWertNachBestaetigung);
+}
+void Anzeige_OeffneUpdatedialog(uint32_t Argument, uint16_t Id, int32_t Value) {
+  Pages.ResetId = Id;
+  Pages.ResetValue = Value;
+  OpenDialog(MENU_ID_CONFIRM_UPDATE, Argument, 0, Anzeige_SetzeWertNachBestaetigung);
+}
+
+void Anzeige_SetzeWertNachBestaetigung(uint32_t, uint32_t Answer) {
+  if (Answer == 1 && Pages.ResetId != 0) Value_SetById(Pages.ResetId, Pages.ResetValue);
+}
+
+uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  MenuEngineState& E = MenuEngine;
+  switch (Event) {
+    case MENU_EVENT_ENTERED:
+      E.Rows = MENU_SCREEN_ROWS;
+      E.SelectedLine = MenuEdit.Answer == 1 ? 1 : 2;
+      E.CursorRow = E.SelectedLine;
+      Anzeige_SetzeBeleuchtung(1);
+      Menu_ResetInactivityCounter();
+      return 1;
+    case MENU_EVENT_DRAW: {
+      MenuDraw_ClearWithRule(0);
+      TextLine[0] = 0;
+      if (E.Items != nullptr && E.ItemCount > 0) Text_AppendText(E.Items[0].Label);
+      int32_t Width = Font_TextWidth(TextLine, &Font_Medium, ScreenWidth, 16, FONT_CUT);
+      MenuDraw_Text(TextLine, &Font_Medium, (ScreenWidth - Width) / 2, 0);
+      int32_t Free = 64 - 16 - 2 * 16;
+      for (int32_t Row = 1; Row <= 2; ++Row) {
+        int32_t Y = 16 * Row + Free - 9;
+        uint32_t Answer = Row == 1 ? 1 : 0;
+        MenuDraw_Image(10, Y + 3, MenuEdit.Answer == Answer ? &Bmp_RadioOn : &Bmp_RadioOff);
+        Value_FormatById(Id_ConfirmMenuValue, static_cast<int32_t>(Answer), VALUE_FORMAT_NUMBER);
+        Font_TextWidth(TextLine, &Font_Medium, ScreenWidth - 22, 16, FONT_CUT);
+        MenuDraw_Text(TextLine, &Font_Medium, 22, Y);
+      }
+      Anzeige_GibBildAus();
+      return 1;
+    }
+    case MENU_KEY_UP:
+    case MENU_KEY_RIGHT:
+    case MENU_KEY_DOWN:
+    case MENU_KEY_LEFT:
+      MenuEdit.Answer = Event == MENU_KEY_UP || Event == MENU_KEY_RIGHT ? 1 : 0;
+      MenuEdit.Candidate = static_cast<int32_t>(MenuEdit.Answer);
+      Menu_ResetInactivityCounter();
+      Menu_RequestRedraw();
+      return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+    case MENU_KEY_OK: {
+      Menu_ResetInactivityCounter();
+      uint16_t Page = Menu_GetCurrentMenuId();
+      if (Pages.Callback != nullptr) {
+        AnzeigeDialogCallback Callback = Pages.Callback;
+        Pages.Callback = nullptr;
+        Callback(Pages.CallbackArgument, MenuEdit.Answer);
+      } else {
+        MenuEdit.Candidate = MenuEdit.MarkedValue;
+        if (MenuEdit.Answer == 1 && MenuEdit.ValueId != Id_ConfirmMenuValue) {
+          Value_SetById(MenuEdit.ValueId, MenuEdit.Candidate);
+        }
+      }
+      if (Menu_GetCurrentMenuId() == Page) Menu_Back();
+      return 1;
+    }
+    default:
+      return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+  }
+}
+
+namespace {
+
+uint32_t EditorPage(uint16_t Event, uint16_t Argument1, uint32_t Argument2, void (*Draw)(),
+                    uint32_t (*Handler)(uint16_t, uint16_t, uint32_t)) {
+  if (Event == MENU_EVENT_DRAW) {
+    Draw();
+    Anzeige_GibBildAus();
+    return 1;
+  }
+  Anzeige_EditorTakt(Event, Argument1);
+  return Handler(Event, Argument1, Argument2);
+}
+
+void DrawNumber() { MenuDraw_NumberEditor(&Font_Medium, &Font_Medium, &Font_Large, &Font_Small); }
+void DrawEnum() {
+  MenuDraw_SparseList(&Font_Medium, &Font_Medium, 0);
+  MenuDraw_SparseScrollMarks(0);
+}
+void DrawMask() {
+  MenuDraw_BitSet(&Font_Medium, &Font_Medium, 1);
+  Anzeige_ZeichneScrollPfeile();
+}
+void DrawValuePage() { MenuDraw_ValuePage(&Font_Medium, &Font_Medium, &Font_Large); }
+void DrawDigits() { MenuDraw_DigitEntry(&Font_Medium, &Font_Large, 1, 0); }
+uint32_t SparseHandler(uint16_t E, uint16_t A, uint32_t B) { return MenuEdit_SparseListHandler(E, A, B, 0); }
+
+}  // namespace
+
+uint32_t Anzeige_ZahlEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawNumber, MenuEdit_ConfirmInPlaceHandler);
+}
+uint32_t Anzeige_AuswahlEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawEnum, SparseHandler);
+}
+uint32_t Anzeige_MaskenEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawMask, MenuEdit_BitSetHandler);
+}
+uint32_t Anzeige_DatumEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawValuePage, MenuEdit_DirectHandler);
+}
+uint32_t Anzeige_ZiffernEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawNumber, MenuEdit_DirectHandler);
+}
+
+uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (Event == MENU_EVENT_ENTERED) {
+    MenuEdit.Candidate = Value_GetById(Id_Schema);
+    Pages.SchemaWeight = 1000;
+    MenuEdit_Field = 0;
+    return 1;
+  }
+  if (Event == MENU_EVENT_DRAW) {
+    MenuDraw_DigitEntry(&Font_Medium, &Font_Large, 1, 0);
+    Anzeige_GibBildAus();
+    return 1;
+  }
+  if (Event == MENU_KEY_OK) {
+    Menu_ResetInactivityCounter();
+    Pages.SchemaWeight /= 10;
+    if (Pages.SchemaWeight != 0) {
+      MenuEdit_Field += 1;
+      Menu_RequestRedraw();
+    } else if (MenuEdit.ConfirmationPage != 0) {
+      MenuEdit.Answer = 1;
+      MenuEdit.MarkedValue = MenuEdit.Candidate;
+      Menu_EnterMenu(MenuEdit.ConfirmationPage);
+    } else {
+      Value_SetById(MenuEdit.ValueId, MenuEdit.Candidate);
+      Menu_Back();
+    }
+    return 1;
+  }
+  Anzeige_EditorTakt(Event, Argument1);
+  if (MenuEdit_AutoCloseHandler(Event, Argument1, Argument2)) return 1;
+  // The digit editor's weight follows the page's own.
+  MenuEdit.Info.StageIncrement = Pages.SchemaWeight;
+  return MenuEdit_DigitHandler(Event, Argument1, Argument2);
+}
+
+// The application filter and the list pages.
+
+void Anzeige_SetzeBeleuchtung(uint32_t On) {
+  Pages.BacklightOn = On ? 1 : 0;
+  Display_SetBacklightDuty(On ? 100 : 0);
+}
+
+uint32_t Anzeige_IstBeleuchtungAn() { return Pages.BacklightOn; }
+
+uint32_t Anzeige_BeleuchtungsFilter(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (IsKey(Event)) {
+    if (Pages.BacklightOn == 0) {
+      Anzeige_SetzeBeleuchtung(1);
+      Menu_ResetInactivityCounter();
+      return 1;
+    }
+    if (Event == MENU_KEY_BACK && Anzeige_IstFernzugriffAktiv()) {
+      Anzeige_BeendeFernzugriff();
+      return 1;
+    }
+    return 0;
+  }
+  if (Event == MENU_EVENT_TICK) {
+    if (Argument1 > ANZEIGE_BACKLIGHT_TICKS && Value_GetById(Id_MesseModus_Display) == 0) Anzeige_SetzeBeleuchtung(0);
+    if (Anzeige_IstFernzugriffAktiv()) {
+      Anzeige_BeschaeftigtSeite(Event, Argument1, Argument2);
+      return 1;
+    }
+    return 0;
+  }
+  if (Event == MENU_EVENT_DRAW && Anzeige_IstFernzugriffAktiv()) {
+    Anzeige_BeschaeftigtSeite(Event, Argument1, Argument2);
+    return 1;
+  }
+  return 0;
+}
+
+uint32_t Anzeige_MitStatusKopf() {
+  uint16_t Current = Menu_GetCurrentMenuId();
+  return Current == MENU_ID_MAIN || Current == MENU_ID_STATUS || Menu_IsMenuOnStack(MENU_ID_STATUS) ? 1 : 0;
+}
+
+void Anzeige_ZeichneListe(uint32_t WithClock) {
+  const MenuEngineState& E = MenuEngine;
+  MenuDraw_ClearWithRule(1);
+  if (E.Rows == 0) return;
+  if (E.VisibleCount > 0) {
+    int32_t TitleWidth = ScreenWidth;
+    if (WithClock) {
+      TitleWidth = ScreenWidth - 41;
+      Value_FormatById(Id_Systemzeit, Value_GetById(Id_Systemzeit), VALUE_FORMAT_NUMBER);
+      MenuDraw_Text(TextLine, &Font_Small, 87, 0);
+    } else if (Anzeige_IstBenutzerstufeUeber1()) {
+      TitleWidth = ScreenWidth - 18;
+      TextLine[0] = 'E';
+      TextLine[1] = 0;
+      MenuDraw_Text(TextLine, &Font_Small, 110, 0);
+    }
+    MenuDraw_Line(E.VisibleLines[0], 0, 0, TitleWidth, MENU_ROW_HEIGHT, &Font_Medium, &Font_Medium);
+    for (int32_t Row = 1; Row < std::min<int32_t>(static_cast<int32_t>(E.Rows), MENU_SCREEN_ROWS); ++Row) {
+      int64_t Index = int64_t{E.SelectedLine} + Row - E.CursorRow;
+      if (Index < 0 || Index >= E.VisibleCount) continue;
+      MenuDraw_Line(E.VisibleLines[Index], 10, MENU_ROW_HEIGHT * Row, ScreenWidth - 10, MENU_ROW_HEIGHT, &Font_Medium,
+                    &Font_Medium);
+    }
+  }
+  MenuDraw_Image(0, MENU_ROW_HEIGHT * E.CursorRow + 4, &Bmp_Cursor);
+}
+
+void Anzeige_ZeichneScrollPfeile() {
+  const MenuEngineState& E = MenuEngine;
+  int32_t Above = E.SelectedLine - E.CursorRow;
+  if (Above > 0) MenuDraw_Image(120, 1, &Bmp_ScrollUp);
+  if (int64_t{Above} + E.Rows < E.VisibleCount) MenuDraw_Image(120, 8, &Bmp_ScrollDown);
+}
+
+namespace {
+
+// The keys every page shares, then the list behaviour without wrap.
+uint32_t SharedKeysThenList(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (Anzeige_BehandleGlobaleEreignisse(Event, Argument1)) return 1;
+  return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+}
+
+}  // namespace
+
+uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (Event == MENU_EVENT_DRAW) {
+    Anzeige_ZeichneListe(Anzeige_MitStatusKopf());
+    Anzeige_ZeichneScrollPfeile();
+    Anzeige_GibBildAus();
+    return 1;
+  }
+  if (Event == MENU_EVENT_TICK) {
+    Anzeige_BehandleGlobaleEreignisse(Event, Argument1);
+    Menu_RebuildAndReselect();
+    return 1;
+  }
+  return SharedKeysThenList(Event, Argument1, Argument2);
+}
+
+uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (Event == MENU_EVENT_DRAW) {
+    MenuDraw_List(&Font_Medium, &Font_Medium, 0);
+    Anzeige_GibBildAus();
+    return 1;
+  }
+  return SharedKeysThenList(Event, Argument1, Argument2);
+}
+
+uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (Event == MENU_EVENT_DRAW) {
+    // The digits already entered show as '*'; the stored code never shows.
+    MenuDraw_DigitEntry(&Font_Medium, &Font_Large, 1, 1);
+    Anzeige_GibBildAus();
+    return 1;
+  }
+  if (Event == MENU_EVENT_TICK) {
+    if (Argument1 > MENU_EDIT_AUTO_CLOSE_TICKS) {
+      Menu_ResetInactivityCounter();
+      Menu_Back();
+    }
+    return 1;
+  }
+  if (Event == MENU_EVENT_LEAVING && MenuEdit.Info.StageIncrement == 0) {
+    Value_SetById(Id_Bedienercode, MenuEdit.Candidate);
+    int16_t Code = static_cast<int16_t>(Value_GetById(Id_Bedienercode));
+    Anzeige_PruefeBedienercode(&Code);
+    // Only one evaluation per entry.
+    MenuEdit.Info.StageIncrement = -1;
+  }
+  if (Event == MENU_EVENT_ENTERED) {
+    MenuEdit.ValueId = Id_Bedienercode;
+    MenuEdit_DigitHandler(Event, Argument1, Argument2);
+    MenuEngine.Rows = 0;
+    return 1;
+  }
+  return MenuEdit_DigitHandler(Event, Argument1, Argument2);
+}
+
+void Anzeige_NachWertGesetzt(uint16_t Id) { Anzeige_InbetriebnahmeWertBestaetigt(Id); }
+
+// The status link: the pages of the fixed link codes. The codes of optional
+// functions and measurements name block objects whose status pages the
+// screens do not look up yet; they open nothing, so the status page stays.
+uint16_t Statusmenue_SeiteFuerCode(int32_t Code) {
+  if (Code == 0) return MENU_ID_STATUS_SOLAR;
+  if (Code >= 49 && Code <= 55) return static_cast<uint16_t>(Code + 705);
+  if (Code == 63) return MENU_ID_STATUS_BALANCE;
+  if (Code == 64) return MENU_ID_STATUS_MESSAGES;
+  if (Code == 65 || Code == 66) return static_cast<uint16_t>(Code + 696);
+  if (Code == 67) return MENU_ID_STATUS_INFO;
+  return 0;
+}
+
+void Statusmenue_OeffneVerknuepfung() {
+  uint16_t Page = Statusmenue_SeiteFuerCode(Value_GetById(Id_StatusMenuVerknuepfung));
+  if (Page != 0 && Menu_GetDescriptor(Page) != nullptr) Menu_OpenMenu(Page);
+}
+
+// Commissioning wizard.
+
+uint32_t Anzeige_InbetriebnahmeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (IsKey(Event)) return 1;
+  if (Event == MENU_EVENT_ENTERED) Menu_PostEvent(EventWizardStep, 0, 0);
+  if (Event == EventWizardStep) {
+    WizardStep();
+    return 1;
+  }
+  return Anzeige_MenueSeitenHandler(Event, Argument1, Argument2);
+}
+
+void Anzeige_InbetriebnahmeWertBestaetigt(uint16_t Id) {
+  Pages.LastConfirmed = Id;
+  if (Id == Id_InbetriebnahmeSystemOderSchema || Id == Id_InbetriebnahmeSchemaBoolean) {
+    auto& S = Pages.Answers[Id == Id_InbetriebnahmeSchemaBoolean ? 1 : 0];
+    S = {1, Value_GetById(Id) != 0 ? 1u : 0u, Pages.Step};
+  }
+}
+
+uint32_t Anzeige_InbetriebnahmeAntwort(uint16_t Id) {
+  const auto& S = Pages.Answers[Id == Id_InbetriebnahmeSchemaBoolean ? 1 : 0];
+  if (S.Valid && Pages.Step > S.Step) return S.Answer;
+  return Value_GetById(Id) != 0 ? 1 : 0;
+}
+
+void Anzeige_InbetriebnahmeNeustart() {
+  Value_SetById(Id_InbetriebnahmeAbgeschlossen, 0);
+  Value_SetRawById(Id_InbetriebnahmeSystemOderSchema, 0);
+  Value_SetRawById(Id_InbetriebnahmeSchemaBoolean, 0);
+  Pages.Step = 0;
+  Pages.Answers[0] = {};
+  Pages.Answers[1] = {};
+  Menu_PushEntry(MENU_ID_COMMISSIONING);
+}
+
+// Start-up and version screens.
+
+void Anzeige_MeldeBereit() { Pages.Ready = 1; }
+int32_t Anzeige_GetStartPhase() { return Pages.StartPhase; }
+
+namespace {
+
+void DrawStartPicture(const Font* First, const Font* Second, int32_t Phase) {
+  Gfx_Clear();
+  char Text[48];
+  if (Phase <= 1) {
+    TextLine[0] = 0;
+    const MenuItem* Items = MenuEngine.Items;
+    if (Items != nullptr && MenuEngine.ItemCount > 1) Text_AppendText(Items[1].Label);
+    Text_AppendUtf8(" ");
+    Text_AppendUtf8(ANZEIGE_VERSION);
+    int32_t Width = Font_TextWidth(TextLine, First, ScreenWidth, 16, 0);
+    MenuDraw_Text(TextLine, First, ScreenWidth / 2 - Width / 2, 48);
+  } else {
+    const char* Line = Phase == 2 ? ANZEIGE_BUILD_ID : "Booting...";
+    Font_FitTextUtf8(Line, Second, ScreenWidth, Text, sizeof Text);
+    DrawUtf8Centred(Text, Second, 48);
+  }
+  Anzeige_GibBildAus();
+}
+
+void LeaveForMenus() {
+  Menu_ResetInactivityCounter();
+  Menu_EnterMenu(MENU_ID_MAIN);
+  if (Value_GetById(Id_InbetriebnahmeAbgeschlossen) == 0) {
+    Anzeige_SetBenutzerstufe(2);
+    Menu_OpenMenu(MENU_ID_COMMISSIONING);
+  }
+}
+
+}  // namespace
+
+uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t) {
+  switch (Event) {
+    case MENU_EVENT_ENTERED:
+      Pages.StartPhase = 0;
+      return Anzeige_BehandleGlobaleEreignisse(Event, Argument1);
+    case MENU_EVENT_DRAW:
+      // No partner edition on this platform: phase 0 shows the version line.
+      DrawStartPicture(&Font_Medium, &Font_Small, Pages.StartPhase);
+      return 1;
+    case MENU_EVENT_TICK:
+      if (Argument1 < 3) return 1;
+      if (Pages.StartPhase == 0) {
+        Pages.StartPhase = 1;
+        Menu_RequestRedraw();
+        return 1;
+      }
+      if (Argument1 < 6) return 1;
+      if (Pages.Ready) {
+        LeaveForMenus();
+      } else if (Pages.StartPhase < 3) {
+        Pages.StartPhase = 3;
+        Menu_RequestRedraw();
+      }
+      return 1;
+    case MENU_KEY_DOWN:
+      if (Argument1 > 100 && Pages.StartPhase <= 1) {
+        Menu_ResetInactivityCounter();
+        Buttons_ResetButton(4);
+        Pages.StartPhase = 2;
+        Menu_RequestRedraw();
+      }
+      return 1;
+    case 0x1110:
+    case MENU_KEY_SPECIAL_1:
+      return 1;
+    default:
+      return Anzeige_BehandleGlobaleEreignisse(Event, Argument1);
+  }
+}
+
+uint32_t Anzeige_PrototypSeite(uint16_t Event, uint16_t, uint32_t) {
+  if (Event == MENU_EVENT_DRAW) {
+    Gfx_Clear();
+    TextLine[0] = 0;
+    if (MenuEngine.Items != nullptr && MenuEngine.ItemCount > 0) Text_AppendText(MenuEngine.Items[0].Label);
+    int32_t Width = Font_TextWidth(TextLine, &Font_Large, ScreenWidth, 32, 0);
+    MenuDraw_Text(TextLine, &Font_Large, ScreenWidth / 2 - Width / 2, 0);
+    char Version[32];
+    std::snprintf(Version, sizeof Version, "%s-%s", ANZEIGE_VERSION, ANZEIGE_VERSION_SUFFIX);
+    DrawUtf8Centred(Version, &Font_Medium, 32);
+    DrawUtf8Centred(ANZEIGE_BUILD_ID, &Font_Medium, 48);
+    Anzeige_GibBildAus();
+    return 1;
+  }
+  if (Event == MENU_EVENT_TICK) {
+    Menu_ResetInactivityCounter();
+    return 1;
+  }
+  if (Event == MENU_KEY_BACK) {
+    Menu_Back();
+    return 1;
+  }
+  return 0;
+}
+
+void Anzeige_ResetPagesForTest() { Pages = PageState{}; }
+
+namespace {
+
+uint32_t DateTimeEditorPage(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawValuePage, MenuEdit_DateHandler);
+}
+
+struct NamedHandler {
+  const char* Name;
+  MenuPageHandler Handler;
+};
+
+// Screens of the menu data that the frame serves; the others are still lists.
+constexpr NamedHandler NamedHandlers[] = {
+    {"Anzeige_Splash", Anzeige_StartSeite},
+    {"Anzeige_Prototyp", Anzeige_PrototypSeite},
+    {"Anzeige_Bedienercode", Anzeige_BedienercodeSeite},
+    {"Anzeige_Meldung", Anzeige_MeldungsSeite},
+    {"Anzeige_Inbetriebnahme", Anzeige_InbetriebnahmeSeite},
+    {"Anzeige_Bestaetigung", Anzeige_DialogSeite},
+    {"Anzeige_BearbeiteZahl", Anzeige_ZahlEditorSeite},
+    {"Anzeige_BearbeiteAuswahl", Anzeige_AuswahlEditorSeite},
+    {"Anzeige_BearbeiteMaske", Anzeige_MaskenEditorSeite},
+    {"Anzeige_BearbeiteDatum", Anzeige_DatumEditorSeite},
+    {"Anzeige_BearbeiteDatumZeit", DateTimeEditorPage},
+    {"Anzeige_BearbeiteZiffern", Anzeige_ZiffernEditorSeite},
+    {"Anzeige_BearbeiteSchema", Anzeige_SchemaEditorSeite},
+};
+
+}  // namespace
+
+MenuPageHandler Anzeige_SeitenHandlerFuerName(const char* Name) {
+  if (Name == nullptr) return Anzeige_MenueSeitenHandler;
+  for (const NamedHandler& Entry : NamedHandlers) {
+    if (std::strcmp(Entry.Name, Name) == 0) return Entry.Handler;
+  }
+  return std::strncmp(Name, "Anzeige_", 8) == 0 ? Anzeige_MenueSeitenHandler : nullptr;
+}

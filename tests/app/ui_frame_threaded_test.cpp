@@ -1,0 +1,226 @@
+// The user interface end to end on the threaded fake host: buttons pressed
+// on the host's button set go through the 20 ms interrupt, the button state
+// machine, the key mapping and the menu event queue to the screens on the
+// event thread, on a small page table with the frame's real page handlers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "app/controller.h"
+#include "app/ui_test_pages.h"
+#include "fakehost/fake_host.h"
+#include "framework/zcc_umgebung.h"
+#include "platform/platform.h"
+#include "ui/anzeige.h"
+#include "ui/menu_edit.h"
+#include "ui/menu_engine.h"
+#include "ui/menu_queue.h"
+#include "ui/test_support.h"
+#include "ui/user_interface.h"
+#include "values/named_values.h"
+#include "values/text_line.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
+#include "app/test_support.h"
+
+namespace {
+
+namespace components = fakehost::components;
+using uitest::EditLineValue;
+using uitest::Text;
+
+constexpr uint16_t CodePage = 20;
+
+const SprachText MainTitle = Text("Hauptmenu");
+const SprachText HolidayText = Text("Urlaub");
+const SprachText CodeText = Text("Bedienercode");
+const SprachText SchemaText = Text("Schema");
+const SprachText StatusTitle = Text("Status");
+
+void OpenCodePage(const MenuItem*) { Menu_OpenMenu(CodePage); }
+
+const MenuItem MainItems[] = {
+    {&MainTitle, 0, 0, 0, 0, nullptr},
+    {&HolidayText, 0, 0, Id_Urlaubsfunktion_Tage, 0, nullptr},
+    {&CodeText, 0, 0, 0, 0, OpenCodePage},
+    {&SchemaText, 0, 0, Id_Schema, 0, EditLineValue},
+};
+const MenuItem StatusItems[] = {{&StatusTitle, 0, 0, 0, 0, nullptr}};
+const MenuItem CodeItems[] = {{&CodeText, 0, 0, Id_Bedienercode, 0, nullptr}};
+
+std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
+  uitest::PageArray P = uitest::BasePages();
+  P[MENU_ID_MAIN] = {MainItems, 4, Anzeige_MenueSeitenHandler};
+  P[MENU_ID_STATUS] = {StatusItems, 1, Anzeige_MenueSeitenHandler};
+  P[CodePage] = {CodeItems, 1, Anzeige_BedienercodeSeite};
+  return P;
+}
+
+const std::array<MenuDescriptor, MENU_PAGE_COUNT> PageTable = Pages();
+
+// Buttons by index: 2 up, 3 down, 4 OK, 5 back.
+enum : int32_t { Up = 2, Down = 3, Ok = 4, Back = 5 };
+
+class UiFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakehost::ResetAll();
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsVolatile();
+    App_UsePagesForTest(PageTable.data(), PageTable.size());
+    ASSERT_EQ(Controller_Run(), 0);
+    // Commissioned: the splash leaves for the main menu, not the wizard.
+    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
+    NextSecond = fakehost::Now() + 1000000;
+  }
+  void TearDown() override {
+    fakehost::threaded::Stop();
+    fakehost::ResetAll();
+  }
+
+  // Runs the controller with its 20 ms interrupt for the given virtual time.
+  static void Run(int64_t Milliseconds) {
+    int64_t Start = fakehost::Now();
+    int64_t End = Start + Milliseconds * 1000;
+    for (int64_t t = 20; t <= Milliseconds; t += 20) {
+      // The host's tick counter counts milliseconds.
+      fakehost::threaded::At(Start + t * 1000, [] {
+        fakehost::SetTicks(fakehost::Now() / 1000);
+        Platform_OnTimer20ms();
+      });
+    }
+    for (; NextSecond <= End; NextSecond += 1000000) {
+      fakehost::threaded::At(NextSecond, [] { Platform_OnTimer1s(); });
+    }
+    fakehost::threaded::RunFor(Milliseconds * 1000);
+  }
+  static inline int64_t NextSecond = 0;
+  // A short tap: the keys that repeat while held act once.
+  static void Tap(int32_t Button) {
+    components::SetButton(Button, true);
+    Run(40);
+    components::SetButton(Button, false);
+    Run(100);
+  }
+  static void Hold(int32_t Button) {
+    components::SetButton(Button, true);
+    Run(700);
+    components::SetButton(Button, false);
+    Run(100);
+  }
+  // The controller hands its environment to the user interface once a
+  // second here; long idle stretches are run with extra hand-overs from an
+  // interrupt, 5 ms apart, each of them one user-interface tick.
+  static void IdleTicks(int32_t Ticks) {
+    static ZccUmgebung Copy;
+    std::memcpy(static_cast<void*>(&Copy), Anzeige_GetUmgebung(), sizeof Copy);
+    int64_t Start = fakehost::Now();
+    for (int32_t i = 1; i <= Ticks; ++i) {
+      fakehost::threaded::At(Start + i * 5000, [] { Anzeige_UebernimmUmgebung(&Copy); });
+    }
+    fakehost::threaded::RunFor(int64_t{Ticks} * 5000 + 2500);
+  }
+  static void AfterSplash() {
+    for (int i = 0; i < 2000 && Menu_GetCurrentMenuId() == MENU_ID_SPLASH; ++i) Run(20);
+  }
+  static std::string Drawn() {
+    std::string Out;
+    const MenuDrawCall* Calls = nullptr;
+    uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+    for (uint32_t i = 0; i < Count; ++i) {
+      for (const uint16_t* c = Calls[i].Text; *c != 0; ++c) Out += static_cast<char>(*c < 0x80 ? *c : '?');
+      Out += '|';
+    }
+    return Out;
+  }
+  static const MenuLine* LineOf(const SprachText* Label) {
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      if (MenuEngine.Lines[i].Item != nullptr && MenuEngine.Lines[i].Item->Label == Label) return &MenuEngine.Lines[i];
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(UiFrameTest, SplashThenMainMenu) {
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_SPLASH);
+  EXPECT_EQ(components::BacklightDuty(), 100);
+  AfterSplash();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  MenuDraw_StartLogForTest();
+  Tap(Down);
+  EXPECT_NE(Drawn().find("Hauptmenu"), std::string::npos) << Drawn();
+  MenuDraw_ResetForTest();
+}
+
+TEST_F(UiFrameTest, HolidayKeyEditsTheDaysAndTheListShowsThem) {
+  AfterSplash();
+  Hold(Back);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_NUMBER);
+  EXPECT_EQ(MenuEdit.ValueId, Id_Urlaubsfunktion_Tage);
+  Tap(Up);
+  Tap(Up);
+  Tap(Ok);
+  Tap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_Urlaubsfunktion_Tage), 3);
+  MenuDraw_StartLogForTest();
+  Run(1100);  // a tick redraws the list
+  EXPECT_NE(Drawn().find("3 d"), std::string::npos) << Drawn();
+  MenuDraw_ResetForTest();
+}
+
+TEST_F(UiFrameTest, OperatorCodeOpensALockedLineAndFallsBack) {
+  AfterSplash();
+  ASSERT_EQ(Anzeige_GetBenutzerstufe(), 0);
+  ASSERT_NE(LineOf(&SchemaText), nullptr);
+  EXPECT_EQ(LineOf(&SchemaText)->Selectable, 0u);
+  Tap(Down);
+  Tap(Ok);  // the operator-code line
+  ASSERT_EQ(Menu_GetCurrentMenuId(), CodePage);
+  Tap(Down);  // 9
+  Tap(Ok);
+  Tap(Ok);  // 0
+  for (int i = 0; i < 5; ++i) Tap(Up);
+  Tap(Ok);
+  Tap(Up);
+  Tap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_Bedienercode), 9051);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 3);
+  ASSERT_NE(LineOf(&SchemaText), nullptr);
+  EXPECT_EQ(LineOf(&SchemaText)->Selectable, 1u);
+  // 1800 ticks without a key: level 0 and the code cleared.
+  Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
+  IdleTicks(1799);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 3);
+  IdleTicks(1);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
+  EXPECT_EQ(Value_GetById(Id_Bedienercode), 0);
+}
+
+TEST_F(UiFrameTest, BacklightWakesOnTheFirstKeyOnly) {
+  AfterSplash();
+  Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
+  IdleTicks(61);
+  EXPECT_EQ(components::BacklightDuty(), 0);
+  Tap(Down);
+  EXPECT_EQ(components::BacklightDuty(), 100);
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);  // the key did nothing else
+  Tap(Down);
+  EXPECT_EQ(MenuEngine.SelectedLine, 2);
+}
+
+TEST_F(UiFrameTest, AnIdleEditorClosesWithoutStoring) {
+  AfterSplash();
+  Value_SetRawById(Id_Urlaubsfunktion_Tage, 5);
+  Hold(Back);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_NUMBER);
+  Tap(Up);
+  IdleTicks(11);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_Urlaubsfunktion_Tage), 5);
+}
+
+}  // namespace
