@@ -1,5 +1,8 @@
 #include "ui/display_output.h"
 
+#include "kernel/wait_objects.h"
+#include "ui/gfx.h"
+
 #include "platform/components.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
@@ -12,6 +15,8 @@ bool DisplayInverted() { return (Value_GetById(Id_Display_Invertiert) & 1) != 0;
 }  // namespace
 
 void Anzeige_GibBildAus() {
+  // What was drawn goes out now; the drain need not send it again.
+  Zvm_Event_Clear(Gfx_GetDirtyEvent());
   uint8_t* Frame = Display_GetFrameBuffer();
   const int32_t Size = Display_GetFrameBufferSize();
   if (Frame != nullptr && DisplayInverted()) {

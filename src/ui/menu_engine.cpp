@@ -1,4 +1,6 @@
 #include "ui/menu_engine.h"
+#include "ui/gfx.h"
+#include "ui/display_output.h"
 
 #include <algorithm>
 #include <iterator>
@@ -70,6 +72,9 @@ void Menu_DrainQueue() {
     E.Redraw = 0;
     Menu_Dispatch(MENU_EVENT_BEFORE_DRAW, 0, 0);
     Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+    // A page that drew and did not hand its picture to the display yet gets
+    // it handed over here, so every drawn frame reaches the host.
+    if (Zvm_Event_IsSet(Gfx_GetDirtyEvent())) Anzeige_GibBildAus();
   }
 }
 

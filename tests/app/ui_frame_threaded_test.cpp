@@ -224,3 +224,26 @@ TEST_F(UiFrameTest, AnIdleEditorClosesWithoutStoring) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same start on the generated pages the running controller installs.
+class UiFrameGeneratedPagesTest : public UiFrameTest {
+ protected:
+  void SetUp() override {
+    fakehost::ResetAll();
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsVolatile();
+    ASSERT_EQ(Controller_Run(), 0);
+    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
+    NextSecond = fakehost::Now() + 1000000;
+  }
+};
+
+TEST_F(UiFrameGeneratedPagesTest, SplashThenMainMenu) {
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_SPLASH);
+  AfterSplash();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
+}  // namespace
