@@ -62,7 +62,11 @@ const MenuDescriptor* PagesWithScreens() {
   for (uint32_t Id = 0; Id < Count; ++Id) {
     Pages[Id] = MenuPages_Table[Id];
     const char* Screen = MenuPages_HandlerNames[Id];
-    if (Screen == nullptr || Screen[0] == 0) continue;
+    if (Screen == nullptr || Screen[0] == 0) {
+      // A plain list: the frame's list page (header, clock, arrows, output).
+      if (Pages[Id].Handler == MenuPages_ListHandler) Pages[Id].Handler = Anzeige_MenueSeitenHandler;
+      continue;
+    }
     if (MenuPageHandler Handler = Anzeige_SeitenHandlerFuerName(Screen)) Pages[Id].Handler = Handler;
   }
   return Pages;
