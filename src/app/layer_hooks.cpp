@@ -17,6 +17,7 @@
 #include "ui/menus_gen.h"
 #include "ui/menu_queue.h"
 #include "ui/user_interface.h"
+#include "values/named_values.h"
 #include "values/value_access.h"
 
 // The value callbacks by slot, generated from the value list.
@@ -75,6 +76,29 @@ const MenuDescriptor* PagesWithScreens() {
 // The line edit opens the editor the value's kind asks for.
 void EditLineValue(const MenuItem*, ValueId Id) { Anzeige_BearbeiteWert(Id); }
 
+// The application's answers to the menu conditions: the commissioning
+// wizard's product category (this controller is no heating-circuit
+// controller) and its answers as of the wizard's step; every other question
+// (a free slot, a status category with entries) is answered yes.
+uint32_t ApplicationAnswer(int32_t Question) {
+  switch (Question) {
+    case 20:
+      return 0;
+    case 21:
+      return 1;
+    case 22:
+      return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSystemOderSchema) == 0 ? 1 : 0;
+    case 23:
+      return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSystemOderSchema) != 0 ? 1 : 0;
+    case 24:
+      return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSchemaBoolean) != 0 ? 1 : 0;
+    case 25:
+      return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSchemaBoolean) == 0 ? 1 : 0;
+    default:
+      return 1;
+  }
+}
+
 uint8_t UserLevel() { return static_cast<uint8_t>(Anzeige_GetBenutzerstufe()); }
 
 // Every notifying write: the controller's own work, then the wizard learns
@@ -107,6 +131,7 @@ void App_InstallHooks() {
   }
   // The visibility conditions, then the level-4 rule that shows every line.
   Bedingung_InstallUserLevelSource(UserLevel);
+  Bedingung_InstallApplicationQuery(ApplicationAnswer);
   Anzeige_SetzeBedingungsauswertung(Bedingung_PruefeMenuZeile);
   MenuActions_InstallValueEditor(EditLineValue);
   Value_InstallMenuActionNames(MenuActions_Table, MenuActions_Names, MenuActions_Count);
