@@ -80,6 +80,7 @@ TESTS = {
     "application": (20, "const"),
     "day_choice": (21, "value"),
     "sensor_capability": (22, "const"),
+    "edition": (23, "const"),
     # Layout conditions: they set how a line is drawn, never hide it.
     "nop": (32, ""),
     "subheader": (33, ""),

@@ -14,6 +14,7 @@
 #include "ui/conditions.h"
 #include "ui/menu_actions.h"
 #include "ui/menu_engine.h"
+#include "ui/menu_model.h"
 #include "ui/menus_gen.h"
 #include "ui/menu_queue.h"
 #include "ui/user_interface.h"
@@ -53,13 +54,13 @@ const ControlAppHooks ControlHooks = {
 // The generated pages with the frame's screen handlers: a page whose data
 // names a screen gets the frame's handler for it, the others keep the list
 // handler.
-MenuDescriptor Pages[1018];
+MenuDescriptor Pages[MENU_PAGE_COUNT];
 // A test's own pages in place of the generated ones (null: the generated).
 const MenuDescriptor* TestPages = nullptr;
 uint32_t TestPageCount = 0;
 
 const MenuDescriptor* PagesWithScreens() {
-  uint32_t Count = MenuPages_Count < 1018 ? MenuPages_Count : 1018;
+  uint32_t Count = MenuPages_Count < MENU_PAGE_COUNT ? MenuPages_Count : MENU_PAGE_COUNT;
   for (uint32_t Id = 0; Id < Count; ++Id) {
     Pages[Id] = MenuPages_Table[Id];
     const char* Screen = MenuPages_HandlerNames[Id];
@@ -76,16 +77,12 @@ const MenuDescriptor* PagesWithScreens() {
 // The line edit opens the editor the value's kind asks for.
 void EditLineValue(const MenuItem*, ValueId Id) { Anzeige_BearbeiteWert(Id); }
 
-// The application's answers to the menu conditions: the commissioning
-// wizard's product category (this controller is no heating-circuit
-// controller) and its answers as of the wizard's step; every other question
-// (a free slot, a status category with entries) is answered yes.
+// The application's answers to the menu conditions (the questions' numbers
+// are the constants of data/conditions): the commissioning wizard's answers as
+// of its step; every other question (a free slot, a status category with
+// entries) is answered yes.
 uint32_t ApplicationAnswer(int32_t Question) {
   switch (Question) {
-    case 20:
-      return 0;
-    case 21:
-      return 1;
     case 22:
       return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSystemOderSchema) == 0 ? 1 : 0;
     case 23:
@@ -127,7 +124,7 @@ void App_InstallHooks() {
   if (TestPages != nullptr) {
     Menu_InstallPages(TestPages, TestPageCount);
   } else {
-    Menu_InstallPages(PagesWithScreens(), MenuPages_Count < 1018 ? MenuPages_Count : 1018);
+    Menu_InstallPages(PagesWithScreens(), MenuPages_Count);  // clamped to the page count there
   }
   // The visibility conditions, then the level-4 rule that shows every line.
   Bedingung_InstallUserLevelSource(UserLevel);

@@ -1,5 +1,7 @@
 #include "ui/conditions.h"
 
+#include "values/edition.h"
+
 #include "framework/zcc_io.h"
 #include "ui/menu_engine.h"
 #include "ui/user_interface.h"
@@ -110,6 +112,9 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       return true;
     case CONDITION_APPLICATION:
       HideUnless(Line, ApplicationQuery(Record.Constant) != 0);
+      return true;
+    case CONDITION_EDITION:
+      HideUnless(Line, (Edition_HasFlag(EDITION_FLAG_HEATING_CIRCUIT_CONTROLLER) != 0) == (Record.Constant != 0));
       return true;
     case CONDITION_DAY_CHOICE:
       Line->Kind = MENU_KIND_CHECK;

@@ -34,6 +34,7 @@ enum : uint8_t {
   CONDITION_APPLICATION = 20,
   CONDITION_DAY_CHOICE = 21,  // hidden while the entry's name is negative; a yes/no line
   CONDITION_SENSOR_CAPABILITY = 22,  // Constant: slot << 16 | capability mask
+  CONDITION_EDITION = 23,  // shown while the heating-circuit-controller flag is Constant (1 set, 0 clear)
   // Layout conditions: they never hide a line.
   CONDITION_NOP = 32,
   CONDITION_SUBHEADER = 33,

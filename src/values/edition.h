@@ -19,6 +19,7 @@ enum : int32_t {
   EDITION_FLAG_LUMBRIXOL = 17,    // the Lumbrixol GD edition
   EDITION_FLAG_FIVE_MODULES = 19, // the variants with five extension modules
   EDITION_FLAG_VARIANT_PRESETS = 19,  // the same variants: heating-circuit presets instead of solar ones
+  EDITION_FLAG_HEATING_CIRCUIT_CONTROLLER = 19,  // the same variants: the product category the menus ask
   EDITION_FLAG_FIRST = 4,
   EDITION_FLAG_LAST = 19,
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/zcc_umgebung.h"
@@ -20,7 +21,10 @@
 #include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
+#include "fakehost/fake_host.h"
+#include "values/edition.h"
 #include "values/named_values.h"
+#include "values/test_support.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
@@ -280,6 +284,19 @@ TEST_F(MenuContentTest, SensorLinesFollowWhatTheSlotCanMeasure) {
   EXPECT_EQ(Evaluate("SensorDruck_Regler_S21_Verfuegbar").Visible, 0u);
   EXPECT_EQ(Evaluate("SensorTemperatur_Regler_S21_Verfuegbar").Visible, 1u);
   Umgebung->Sensoren = Saved;
+}
+
+// The wizard asks a heating-circuit controller (the edition's flag) other
+// questions than the other editions.
+TEST_F(MenuContentTest, ProductCategoryFollowsTheEdition) {
+  for (const auto& [Article, Heating] : {std::pair<int32_t, uint32_t>{10386247, 1}, {10386000, 0}}) {
+    Edition_ResetForTest();
+    fakehost::components::SetArticleNumber(Article);
+    Edition_Detect();
+    EXPECT_EQ(Evaluate("IsProductCategoryHeizkreisregler").Visible, Heating) << Article;
+    EXPECT_EQ(Evaluate("IsNotProductCategoryHeizkreisregler").Visible, 1 - Heating) << Article;
+  }
+  Edition_ResetForTest();
 }
 
 TEST_F(MenuContentTest, ConditionIdsWithoutATestChangeNothing) {
