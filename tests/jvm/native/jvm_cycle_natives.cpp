@@ -1,7 +1,7 @@
 // Test natives of the main-cycle JVM test and the idle benchmark
 // (libzvmjvmcycle.so): the production binding and controller, with the main
 // cycle's steps counted on their way (ld --wrap): the passes and the
-// processor time they took, the bus task (once per pass), and the bus's
+// processor time they took, the storage steps that ask for a quick pass, the bus task (once per pass), and the bus's
 // 20-ms and one-second ticks (once per pass with that flag), and the calls
 // from the library into Java (each host call of the binding, and each JNIEnv
 // that the component wrappers fetch for one; prints are not counted).
@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "bus/bus.h"
+#include "storage/redundant_storage.h"
 #include "jni/jni_kernel.h"
 
 namespace {
@@ -28,6 +29,7 @@ std::atomic<int64_t> BusTasks{0};
 std::atomic<int64_t> TwentyMsWork{0};
 std::atomic<int64_t> SecondWork{0};
 std::atomic<int64_t> JavaCalls{0};
+std::atomic<int64_t> StorageSteps{0};
 
 int64_t ClockNanoseconds(clockid_t Clock) {
   timespec Now{};
@@ -130,11 +132,22 @@ Zvm_Error CountBusTickSekunde() {
   return RealBusTickSekunde();
 }
 
-// {passes, bus tasks, passes with 20-ms work, passes with one-second work}.
+// A storage step that has more to do asks for the next pass within a millisecond.
+Zvm_Error RealStorageProcess(RedsState*) asm("__real__Z26RedundantStorage_ProcessSMP9RedsState");
+Zvm_Error CountStorageProcess(RedsState*) asm("__wrap__Z26RedundantStorage_ProcessSMP9RedsState");
+
+Zvm_Error CountStorageProcess(RedsState* State) {
+  Zvm_Error Result = RealStorageProcess(State);
+  if (Result == 1) StorageSteps.fetch_add(1);
+  return Result;
+}
+
+// {passes, bus tasks, passes with 20-ms work, passes with one-second work,
+//  storage steps with more to do}.
 extern "C" JNIEXPORT jlongArray JNICALL Java_de_zorvo_zorvovm_jvmtest_CycleTest_nativeCycleCounts(JNIEnv* Env,
                                                                                                    jclass) {
-  jlong Counts[4] = {Passes.load(), BusTasks.load(), TwentyMsWork.load(), SecondWork.load()};
-  jlongArray Result = Env->NewLongArray(4);
-  if (Result != nullptr) Env->SetLongArrayRegion(Result, 0, 4, Counts);
+  jlong Counts[5] = {Passes.load(), BusTasks.load(), TwentyMsWork.load(), SecondWork.load(), StorageSteps.load()};
+  jlongArray Result = Env->NewLongArray(5);
+  if (Result != nullptr) Env->SetLongArrayRegion(Result, 0, 5, Counts);
   return Result;
 }

@@ -38,7 +38,10 @@ public final class CycleTest {
         }
     }
 
-    /** {passes, bus tasks, passes with 20-ms work, passes with one-second work} so far. */
+    /**
+     * {passes, bus tasks, passes with 20-ms work, passes with one-second work, storage steps with more
+     * to do} so far.
+     */
     static native long[] nativeCycleCounts();
 
     private CycleTest() {}
@@ -65,6 +68,7 @@ public final class CycleTest {
         long busTasks = after[1] - before[1];
         long work20 = after[2] - before[2];
         long work1 = after[3] - before[3];
+        long storageSteps = after[4] - before[4];
         System.out.printf("%.1f s: %d passes, %d of %d 20-ms ticks (%d of them caught up by the host) and %d of %d "
                 + "1-s ticks reached a pass%n", elapsed, passes, work20, ticks20, caughtUp, work1, ticks1);
 
@@ -74,8 +78,10 @@ public final class CycleTest {
         // A pass at each 20 ms tick (and at the wake-ups of 20 ms without a tick); an idle bus
         // asks for no pass in between.
         Check.atLeast(work20, passes, "the main cycle runs a pass at each 20 ms tick");
-        Check.that(passes <= elapsed * 150, "the idle main cycle runs no pass every millisecond (" + passes
-                + " in " + elapsed + " s)");
+        // A save (the first start saves the settings the start-up changed) takes a pass a millisecond
+        // while it writes; apart from that the cycle idles.
+        Check.that(passes - storageSteps <= elapsed * 150, "the idle main cycle runs no pass every millisecond ("
+                + passes + " in " + elapsed + " s, " + storageSteps + " of them storage steps)");
         Check.that(Math.abs(busTasks - passes) <= 1, "every pass runs the bus task");
         // On a machine loaded by the rest of the test suite the host's tick thread and the kernel
         // thread are sometimes starved together, so two ticks set the one flag before a pass takes
