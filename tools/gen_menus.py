@@ -81,6 +81,14 @@ TESTS = {
     "day_choice": (21, "value"),
     "sensor_capability": (22, "const"),
     "edition": (23, "const"),
+    "either": (24, "value value2"),
+    "room_temperature_needed": (25, "value value2"),
+    "sensor_of_setting": (26, "value const"),
+    "demand_relay": (27, "value"),
+    "pump_state": (28, "value value2 const"),
+    "store_maximum": (29, "value value2 const"),
+    "relay_or_output": (30, "value value2 const"),
+    "status_link_group": (31, "const"),
     # Layout conditions: they set how a line is drawn, never hide it.
     "nop": (32, ""),
     "subheader": (33, ""),
@@ -227,7 +235,7 @@ def read_conditions(folder, values, faults):
                 number = 0
                 if "const" in needs:
                     try:
-                        number = parse_constant(test, substitute(where, constant, binding, faults))
+                        number = parse_constant(test, substitute(where, constant, binding, faults), values)
                     except ValueError as error:
                         faults.add(where, f"condition {name}: {error}")
                 elif constant != "-":
@@ -241,9 +249,19 @@ def read_conditions(folder, values, faults):
     return simple
 
 
-def parse_constant(test, text):
+def parse_constant(test, text, values):
     if text in ("", "-"):
         raise ValueError(f"test {test} needs a constant")
+    if test == "relay_or_output":
+        # The two numbers that go with the switches, as value ids packed high and low.
+        names = text.split(":")
+        if len(names) != 2 or any(name not in values.ids for name in names):
+            raise ValueError(f"relay_or_output takes RELAY_NUMBER:OUTPUT_NUMBER (two values), not {text}")
+        return (values.ids[names[0]] << 16) | values.ids[names[1]]
+    if test == "status_link_group" and text not in ("0", "1", "2", "3"):
+        raise ValueError(f"status_link_group takes a group 0..3, not {text}")
+    if test in ("store_maximum", "pump_state") and not (text.isdigit() and int(text) < (8 if test == "store_maximum" else 2)):
+        raise ValueError(f"{test} takes {'a bit 0..7' if test == 'store_maximum' else '1 (on) or 0 (off)'}, not {text}")
     if test == "sensor_capability":
         slot, _, mask = text.partition(":")
         if not slot.isdigit() or not mask.isdigit() or not 1 <= int(slot) <= 255 or not 0 < int(mask) < 65536:

@@ -1,11 +1,15 @@
 #include "ui/conditions.h"
 
+#include <cstddef>
+
 #include "values/edition.h"
 
+#include "control/actuator_records.h"
 #include "framework/zcc_io.h"
 #include "ui/menu_engine.h"
 #include "ui/user_interface.h"
 #include "values/value_access.h"
+#include "values/named_values.h"
 #include "values/value_info.h"
 
 
@@ -34,6 +38,32 @@ void Hide(MenuLine* Line) { Line->Visible = 0; }
 
 void HideUnless(MenuLine* Line, bool Shown) {
   if (!Shown) Hide(Line);
+}
+
+// The virtual relays that stand for the heating demands 1 and 2.
+constexpr int32_t DEMAND_RELAY_FIRST = 41;
+constexpr int32_t DEMAND_RELAY_LAST = 42;
+
+bool DrivesDemandRelay(int32_t Aktor) {
+  ValueId Relay = Value_IdOf(Aktor, AktorWert::RelaisNr);
+  if (Relay == 0) return false;
+  int32_t Number = Value_GetById(Relay);
+  return Number >= DEMAND_RELAY_FIRST && Number <= DEMAND_RELAY_LAST;
+}
+
+// A switch-type thermostat switches by its input; a sensor-type one whose
+// sensor is a room unit that measures the room itself needs no set room
+// temperature either.
+bool NeedsRoomTemperature(int32_t SwitchType, int32_t Sensor) {
+  return SwitchType == 0 && Sensoren_IstRcBestueckungBit6(Sensor) == 0;
+}
+
+template <typename Member, size_t Count>
+bool AnyNamed(const ValueId (&Ids)[Count], Member Name) {
+  for (ValueId Root : Ids) {
+    if (Root != 0 && Value_GetById(static_cast<ValueId>(Root + static_cast<ValueId>(Name))) != 0) return true;
+  }
+  return false;
 }
 
 // Indented and collapsed lines follow the nearest earlier line with less
@@ -127,6 +157,36 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       HideUnless(Line, (Zcc_GetSensorTypMaske(Anzeige_GetUmgebung(), Slot) & Mask) != 0);
       return true;
     }
+    case CONDITION_EITHER:
+      HideUnless(Line, Value() != 0 || Value_GetById(Record.SecondValueId) != 0);
+      return true;
+    case CONDITION_ROOM_TEMPERATURE_NEEDED:
+      HideUnless(Line, NeedsRoomTemperature(Value(), Value_GetById(Record.SecondValueId)));
+      return true;
+    case CONDITION_SENSOR_OF_SETTING:
+      HideUnless(Line, (Zcc_GetSensorTypMaske(Anzeige_GetUmgebung(), Value()) &
+                        static_cast<uint32_t>(Record.Constant)) != 0);
+      return true;
+    case CONDITION_DEMAND_RELAY:
+      HideUnless(Line, DrivesDemandRelay(Value()));
+      return true;
+    case CONDITION_PUMP_STATE:
+      HideUnless(Line, Value() != 0 && (Value_GetById(Record.SecondValueId) != 0) == (Record.Constant != 0));
+      return true;
+    case CONDITION_STORE_MAXIMUM:
+      HideUnless(Line, Value() != 0 && Record.Constant >= 0 && Record.Constant < 8 &&
+                           ((static_cast<uint32_t>(Value_GetById(Record.SecondValueId)) >> Record.Constant) & 1U) != 0);
+      return true;
+    case CONDITION_RELAY_OR_OUTPUT: {
+      uint32_t Numbers = static_cast<uint32_t>(Record.Constant);
+      bool Relay = Value() != 0 && Value_GetById(static_cast<ValueId>(Numbers >> 16)) != 0;
+      bool Output = Value_GetById(Record.SecondValueId) != 0 && Value_GetById(static_cast<ValueId>(Numbers & 0xFFFF)) != 0;
+      HideUnless(Line, Relay || Output);
+      return true;
+    }
+    case CONDITION_STATUS_LINK_GROUP:
+      HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0);
+      return true;
     case CONDITION_NOP:
     case CONDITION_STATUS_LINK_SELECTABLE:  // the status-link table comes with its page
       return true;
@@ -198,6 +258,27 @@ void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query) {
 
 void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source) {
   UserLevelSource = Source != nullptr ? Source : LevelZero;
+}
+
+uint32_t Statusmenue_IstGruppeBelegt(int32_t Gruppe) {
+  switch (Gruppe) {
+    case 0:
+      return static_cast<uint32_t>(Value_GetById(Id_Solar_SystemId)) > 9999 ? 1 : 0;
+    case 1:
+      return AnyNamed(Anlage_Wf_Ids, Anlage_WfWert::Name) ? 1 : 0;
+    case 2:
+      return AnyNamed(Heizung_RelaisPumpe_Ids, Heizung_RelaisPumpeWert::Name) ||
+                     AnyNamed(Heizung_RelaisVentil_Ids, Heizung_RelaisVentilWert::Name) ||
+                     AnyNamed(Heizung_RelaisAnforderung_Ids, Heizung_RelaisAnforderungWert::Name) ||
+                     AnyNamed(Heizung_Wf_Ids, Heizung_WfWert::Name) ||
+                     AnyNamed(Heizung_Heizkreis_Ids, Heizung_HeizkreisWert::Name)
+                 ? 1
+                 : 0;
+    case 3:
+      return AnyNamed(Wmz_Ids, WmzWert::Name) ? 1 : 0;
+    default:
+      return 0;
+  }
 }
 
 uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {

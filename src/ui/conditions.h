@@ -35,6 +35,14 @@ enum : uint8_t {
   CONDITION_DAY_CHOICE = 21,  // hidden while the entry's name is negative; a yes/no line
   CONDITION_SENSOR_CAPABILITY = 22,  // Constant: slot << 16 | capability mask
   CONDITION_EDITION = 23,  // shown while the heating-circuit-controller flag is Constant (1 set, 0 clear)
+  CONDITION_EITHER = 24,   // shown while the value or the second value is nonzero
+  CONDITION_ROOM_TEMPERATURE_NEEDED = 25,  // Value: the thermostat's type bit, SecondValue: its first sensor
+  CONDITION_SENSOR_OF_SETTING = 26,  // the sensor the value names has a capability of the Constant mask
+  CONDITION_DEMAND_RELAY = 27,  // the actuator the value names drives relay 41 or 42
+  CONDITION_PUMP_STATE = 28,  // Value: is a pump, SecondValue: on; Constant 1 shows it on, 0 off
+  CONDITION_STORE_MAXIMUM = 29,  // Value: the store's name, SecondValue: the mask, Constant: the bit
+  CONDITION_RELAY_OR_OUTPUT = 30,  // Value/SecondValue: the switches; Constant: their numbers' ids (hi, lo)
+  CONDITION_STATUS_LINK_GROUP = 31,  // Constant: the group (0 solar, 1 system, 2 heating, 3 heat quantity)
   // Layout conditions: they never hide a line.
   CONDITION_NOP = 32,
   CONDITION_SUBHEADER = 33,
@@ -76,6 +84,11 @@ void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query);
 // The current user level 0..4; until one is installed the level is 0.
 using ConditionUserLevelSource = uint8_t (*)();
 void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source);
+
+// Whether a group of the status link has something to link (0 solar, 1 the
+// system's optional functions, 2 heating, 3 heat-quantity measurements); 0
+// for another group.
+uint32_t Statusmenue_IstGruppeBelegt(int32_t Gruppe);
 
 // The engine's evaluator (Menu_InstallConditionEvaluator): evaluates the
 // item's condition for the line after the engine's value-id test; 0.

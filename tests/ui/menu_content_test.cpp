@@ -286,6 +286,114 @@ TEST_F(MenuContentTest, SensorLinesFollowWhatTheSlotCanMeasure) {
   Umgebung->Sensoren = Saved;
 }
 
+// The families that read several values or a record the value names: each
+// case sets its values (the fixture starts from the defaults) and expects the
+// line shown or hidden.
+TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
+  struct Setting {
+    const char* Value;
+    int32_t Number;
+  };
+  struct Case {
+    const char* Condition;
+    std::vector<Setting> Settings;
+    uint32_t Visible;
+  };
+  const Case Cases[] = {
+      // A switch-type thermostat and one measured by a room unit need no set room temperature.
+      {"Heizung_Heizkreis1_Raumthermostat2_NeedsTRaum", {{"Heizung_Heizkreis1_Raumthermostat2_Typ", 1}}, 0},
+      {"Heizung_Heizkreis1_Raumthermostat2_NeedsTRaum", {{"Heizung_Heizkreis1_Raumthermostat2_Sensor1_Nr", 3}}, 1},
+      {"Heizung_Heizkreis1_Raumthermostat2_NeedsTRaum",
+       {{"Heizung_Heizkreis1_Raumthermostat2_Sensor1_Nr", 71}, {"Rc1_Aktiviert", 1}, {"Rc1_Bestueckung1", 0x40}},
+       0},
+      {"Heizung_Heizkreis1_Raumthermostat2_NeedsTRaum",
+       {{"Heizung_Heizkreis1_Raumthermostat2_Sensor1_Nr", 71}, {"Rc1_Aktiviert", 1}, {"Rc1_Bestueckung1", 0x01}},
+       1},
+      {"Heizung_Heizkreis1_Raumthermostat2_NeedsTRaum",
+       {{"Heizung_Heizkreis1_Raumthermostat2_Sensor1_Nr", 71}, {"Rc1_Aktiviert", 0}, {"Rc1_Bestueckung1", 0x40}},
+       1},
+      // Coupling: the circuit before is in use, or the coupling is on already.
+      {"Heizung_Heizkreis2_KopplungMoeglich", {{"Heizung_Heizkreis1_Type", 0}, {"Heizung_Heizkreis2_Kopplung", 0}}, 0},
+      {"Heizung_Heizkreis2_KopplungMoeglich", {{"Heizung_Heizkreis1_Type", 1}, {"Heizung_Heizkreis2_Kopplung", 0}}, 1},
+      {"Heizung_Heizkreis2_KopplungMoeglich", {{"Heizung_Heizkreis1_Type", 0}, {"Heizung_Heizkreis2_Kopplung", 1}}, 1},
+      // Relay 6 as the demand relay: its actuator drives relay 41 or 42.
+      {"Heizung_Heizkreis1_Relais6_IstAnforderung", {{"Heizung_Heizkreis1_Relais6_Nr", 7}, {"Aktor7_RelaisNr", 41}}, 1},
+      {"Heizung_Heizkreis1_Relais6_IstAnforderung", {{"Heizung_Heizkreis1_Relais6_Nr", 7}, {"Aktor7_RelaisNr", 42}}, 1},
+      {"Heizung_Heizkreis1_Relais6_IstAnforderung", {{"Heizung_Heizkreis1_Relais6_Nr", 7}, {"Aktor7_RelaisNr", 40}}, 0},
+      {"Heizung_Heizkreis1_Relais6_IstAnforderung", {{"Heizung_Heizkreis1_Relais6_Nr", 0}, {"Aktor7_RelaisNr", 41}}, 0},
+      {"Heizung_Heizkreis1_Relais6_IstAnforderung", {{"Heizung_Heizkreis1_Relais6_Nr", 101}}, 0},
+      // A solar relay's state only for a pump.
+      {"Solar_Status_Relais3_Aktiv", {{"Solar_Status_Relais3_IstPumpe", 0}, {"Solar_Status_Relais3_Aktiv", 1}}, 0},
+      {"Solar_Status_Relais3_Inaktiv", {{"Solar_Status_Relais3_IstPumpe", 0}, {"Solar_Status_Relais3_Aktiv", 0}}, 0},
+      {"Solar_Status_Relais3_Aktiv", {{"Solar_Status_Relais3_IstPumpe", 1}, {"Solar_Status_Relais3_Aktiv", 1}}, 1},
+      {"Solar_Status_Relais3_Inaktiv", {{"Solar_Status_Relais3_IstPumpe", 1}, {"Solar_Status_Relais3_Aktiv", 1}}, 0},
+      {"Solar_Status_Relais3_Inaktiv", {{"Solar_Status_Relais3_IstPumpe", 1}, {"Solar_Status_Relais3_Aktiv", 0}}, 1},
+      // The store-maximum check: the store exists and its bit is set.
+      {"Solar_Funktionskontrolle_SpeicherMaximal_Speicher2Aktiviert",
+       {{"Solar_Sp2_Name", 0}, {"Solar_Funktionskontrolle_SpeicherMaximal_SpeicherMaske", 2}}, 0},
+      {"Solar_Funktionskontrolle_SpeicherMaximal_Speicher2Aktiviert",
+       {{"Solar_Sp2_Name", 1}, {"Solar_Funktionskontrolle_SpeicherMaximal_SpeicherMaske", 2}}, 1},
+      {"Solar_Funktionskontrolle_SpeicherMaximal_Speicher2Aktiviert",
+       {{"Solar_Sp2_Name", 1}, {"Solar_Funktionskontrolle_SpeicherMaximal_SpeicherMaske", 5}}, 0},
+      // The status link's groups.
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Solar", {{"Solar_SystemId", 9999}}, 0},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Solar", {{"Solar_SystemId", 10001}}, 1},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Anlage", {}, 0},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Anlage", {{"Anlage_Wf16_Name", 1}}, 1},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Heizung", {}, 0},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Heizung", {{"Heizung_Heizkreis7_Name", 1}}, 1},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Heizung", {{"Heizung_RelaisAnforderung2_Name", 1}}, 1},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Heizung", {{"Heizung_Wf1_Name", 1}}, 1},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Anlage_Wf1_Name", 1}}, 0},
+      {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Wmz3_Name", 1}}, 1},
+      // The actuator page: speed when allowed and supported; a relay or an output chosen.
+      {"AktorAuswahl_DrehzahlEinstellung",
+       {{"AktorAuswahl_ErlaubeDrehzahlEinstellung", 1}, {"AktorAuswahl_UnterstuetztDrehzahlEinstellung", 0}}, 0},
+      {"AktorAuswahl_DrehzahlEinstellung",
+       {{"AktorAuswahl_ErlaubeDrehzahlEinstellung", 1}, {"AktorAuswahl_UnterstuetztDrehzahlEinstellung", 1}}, 1},
+      {"AktorAuswahl_RelaisOderAusgang",
+       {{"AktorAuswahl_ORelais", 1}, {"AktorAuswahl_RelaisNr", 0}, {"AktorAuswahl_OAusgang", 0}}, 0},
+      {"AktorAuswahl_RelaisOderAusgang",
+       {{"AktorAuswahl_ORelais", 1}, {"AktorAuswahl_RelaisNr", 3}, {"AktorAuswahl_OAusgang", 0}}, 1},
+      {"AktorAuswahl_RelaisOderAusgang",
+       {{"AktorAuswahl_ORelais", 0}, {"AktorAuswahl_RelaisNr", 3}, {"AktorAuswahl_OAusgang", 1},
+        {"AktorAuswahl_AusgangNr", 0}},
+       0},
+      {"AktorAuswahl_RelaisOderAusgang",
+       {{"AktorAuswahl_ORelais", 0}, {"AktorAuswahl_OAusgang", 1}, {"AktorAuswahl_AusgangNr", 2}}, 1},
+  };
+  for (const Case& C : Cases) {
+    SetUp();
+    std::string Given;
+    for (const Setting& S : C.Settings) {
+      Value_SetRawById(Id(S.Value), S.Number);
+      Given += std::string(" ") + S.Value + "=" + std::to_string(S.Number);
+    }
+    EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with" << Given;
+  }
+}
+
+// The flow sensor of a heating optional function by what its slot measures.
+TEST_F(MenuContentTest, FlowSensorKindFollowsTheSlotTheSettingNames) {
+  ZccUmgebung* Umgebung = Anzeige_GetUmgebung();
+  ZccSensorRegister Saved = Umgebung->Sensoren;
+  if (Umgebung->Sensoren.Anzahl < 17) Umgebung->Sensoren.Anzahl = 17;
+  Umgebung->Sensoren.Slot[15] = ZccSensorSlot{ZCC_GERAET_REGLER, ZCC_SENSOR_VOLUMENSTROM};
+  Umgebung->Sensoren.Slot[16] = ZccSensorSlot{ZCC_GERAET_REGLER, ZCC_SENSOR_SCHALTER | ZCC_SENSOR_TEMPERATUR};
+  ValueId Sensor = Id("Heizung_Wf4_SensorDurchfluss1_Nr");
+  struct Case {
+    int32_t Slot;
+    uint32_t Switch;
+    uint32_t Flow;
+  };
+  for (const Case& C : {Case{16, 0, 1}, Case{17, 1, 0}, Case{0, 0, 0}, Case{-1, 0, 0}}) {
+    Value_SetRawById(Sensor, C.Slot);
+    EXPECT_EQ(Evaluate("Heizung_Wf4_SensorDurchfluss1_IstSchalter").Visible, C.Switch) << C.Slot;
+    EXPECT_EQ(Evaluate("Heizung_Wf4_SensorDurchfluss1_IstVolumenstrom").Visible, C.Flow) << C.Slot;
+  }
+  Umgebung->Sensoren = Saved;
+}
+
 // The wizard asks a heating-circuit controller (the edition's flag) other
 // questions than the other editions.
 TEST_F(MenuContentTest, ProductCategoryFollowsTheEdition) {
