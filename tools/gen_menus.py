@@ -249,13 +249,13 @@ def read_conditions(folder, values, faults):
     return simple
 
 
-def parse_constant(test, text, values):
+def parse_constant(test, text, values=None):
     if text in ("", "-"):
         raise ValueError(f"test {test} needs a constant")
     if test == "relay_or_output":
         # The two numbers that go with the switches, as value ids packed high and low.
         names = text.split(":")
-        if len(names) != 2 or any(name not in values.ids for name in names):
+        if len(names) != 2 or values is None or any(name not in values.ids for name in names):
             raise ValueError(f"relay_or_output takes RELAY_NUMBER:OUTPUT_NUMBER (two values), not {text}")
         return (values.ids[names[0]] << 16) | values.ids[names[1]]
     if test == "status_link_group" and text not in ("0", "1", "2", "3"):

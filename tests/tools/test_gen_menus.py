@@ -183,11 +183,21 @@ class MenuGeneratorTest(unittest.TestCase):
             ("X\tpresent\tNirgends\t-\t-\t-\n", "condition X: no value Nirgends"),
             ("Chevron\tnop\t-\t-\t-\t-\n", "condition Chevron defined twice"),
             ("X\tone_of\tHk1_Modus\t-\t1|40\t-\n", "one_of takes members 0..31"),
+            ("X\trelay_or_output\tHk1_OPumpe\tHk1_OPumpe\tHk1_Modus\t-\n", "takes RELAY_NUMBER:OUTPUT_NUMBER"),
+            ("X\trelay_or_output\tHk1_OPumpe\tHk1_OPumpe\tHk1_Modus:Nirgends\t-\n", "takes RELAY_NUMBER:OUTPUT"),
+            ("X\tstatus_link_group\t-\t-\t4\t-\n", "status_link_group takes a group 0..3"),
+            ("X\tstore_maximum\tHk1_Name\tHk1_Modus\t8\t-\n", "store_maximum takes a bit 0..7"),
+            ("X\tpump_state\tHk1_OPumpe\tHk1_Name\t2\t-\n", "pump_state takes 1 (on) or 0 (off)"),
+            ("X\teither\tHk1_Name\t-\t-\t-\n", "test either needs second value"),
         ]
         self.assert_each_appended_line_fails(self.conditions, "simple.tsv", cases)
 
     def test_one_of_becomes_a_mask_and_numbered_texts_carry_their_number(self):
         self.assertEqual(gen_menus.parse_constant("one_of", "0|2|4"), 0b10101)
+        # The two number values of relay_or_output travel as their ids, high and low.
+        values = gen_menus.Values(os.path.join(self.dir, "values.tsv"), gen_menus.Faults())
+        packed = gen_menus.parse_constant("relay_or_output", "Hk1_Name:Hk1_Modus", values)
+        self.assertEqual((packed >> 16, packed & 0xFFFF), (values.ids["Hk1_Name"], values.ids["Hk1_Modus"]))
         faults = gen_texts.Faults()
         self.assertEqual(gen_texts.expand_numbered("x", "M_Nr{2..3}", faults), [("M_Nr2", 2), ("M_Nr3", 3)])
         self.assertEqual(gen_texts.expand_numbered("x", "M_Nr{3..2}", faults), [])
