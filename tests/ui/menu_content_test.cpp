@@ -229,14 +229,17 @@ TEST_F(MenuContentTest, CompositesCombineByAndAndLayoutStillApplies) {
   MenuLine Shown = Evaluate("Heizung_Heizkreis1_Vorhanden,Chevron");
   EXPECT_EQ(Shown.Visible, 1u);
   EXPECT_EQ(Shown.Style, MENU_STYLE_SUBMENU);
-  // The first member passes, the second fails: hidden.
-  const char* Both = "Heizung_Heizkreis1_Kuehlsystem_An,UserLevel_I";
+  // The first members pass, the last fails: hidden.
+  const char* All = "Heizung_Heizkreis1_Vorhanden,Heizung_Heizkreis1_Kuehlsystem_An,UserLevel_I";
   Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Kuehlsystem"), 1);
-  EXPECT_EQ(Evaluate(Both).Visible, 0u);
+  EXPECT_EQ(Evaluate(All).Visible, 0u);
   Level = 2;
-  EXPECT_EQ(Evaluate(Both).Visible, 1u);
+  EXPECT_EQ(Evaluate(All).Visible, 1u);
   Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Kuehlsystem"), 0);
-  EXPECT_EQ(Evaluate(Both).Visible, 0u);
+  EXPECT_EQ(Evaluate(All).Visible, 0u);
+  Value_SetRawById(Id("Heizung_Heizkreis1_Kuehlung_Kuehlsystem"), 1);
+  Value_SetRawById(Name, 0);
+  EXPECT_EQ(Evaluate(All).Visible, 0u);
 }
 
 TEST_F(MenuContentTest, UserLevelsHideAndMarkAndLevelFourShowsEverything) {
@@ -264,6 +267,9 @@ TEST_F(MenuContentTest, IndentedLinesFollowTheirParentLineInTheEngine) {
     }
     return nullptr;
   };
+  // The function exists and the plant has a solar part.
+  Value_SetRawById(Id("Heizung_Wf1_Name"), 1);
+  Value_SetRawById(Id("Solar_SystemId"), 10001);
   Value_SetRawById(Switch, 0);
   const MenuLine* Line = ChildLine();
   ASSERT_NE(Line, nullptr);
@@ -271,6 +277,9 @@ TEST_F(MenuContentTest, IndentedLinesFollowTheirParentLineInTheEngine) {
   EXPECT_EQ(Line->Visible, 0u);
   Value_SetRawById(Switch, 1);
   EXPECT_EQ(ChildLine()->Visible, 1u);
+  // Without a solar part switching heating off by the sun means nothing.
+  Value_SetRawById(Id("Solar_SystemId"), 1);
+  EXPECT_EQ(ChildLine()->Visible, 0u);
 }
 
 TEST_F(MenuContentTest, SensorLinesFollowWhatTheSlotCanMeasure) {
