@@ -382,6 +382,39 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
   }
 }
 
+// On a real page: the lines of a circuit that does not exist are hidden, and
+// the set room temperature of a thermostat shows only for an activated
+// sensor-type one.
+TEST_F(MenuContentTest, RoomControlPageFollowsTheCircuitAndItsThermostats) {
+  ValueId Name = Id("Heizung_Heizkreis2_Name");
+  ValueId Activated = Id("Heizung_Heizkreis2_Raumthermostat1_Aktiviert");
+  ValueId Type = Id("Heizung_Heizkreis2_Raumthermostat1_Typ");
+  auto Shown = [&](ValueId Setting) {
+    Menu_EnterMenu(MENU_Heizung_Heizkreis2_Raumregelung);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->ValueId == Setting) return Line.Visible;
+    }
+    ADD_FAILURE() << "no line for value " << Setting;
+    return 2u;
+  };
+  ValueId RoomTemperature = Id("Heizung_Heizkreis2_Raumthermostat1_TRaum");
+  Value_SetRawById(Name, 0);
+  Value_SetRawById(Activated, 1);
+  Value_SetRawById(Type, 0);
+  EXPECT_EQ(Shown(Activated), 0u);
+  EXPECT_EQ(Shown(RoomTemperature), 0u);
+  Value_SetRawById(Name, 2);
+  EXPECT_EQ(Shown(Activated), 1u);
+  EXPECT_EQ(Shown(RoomTemperature), 1u);
+  Value_SetRawById(Type, 1);
+  EXPECT_EQ(Shown(RoomTemperature), 0u);
+  EXPECT_EQ(Shown(Type), 1u);
+  Value_SetRawById(Activated, 0);
+  EXPECT_EQ(Shown(Type), 0u);
+  EXPECT_EQ(Shown(Activated), 1u);
+}
+
 // The flow sensor of a heating optional function by what its slot measures.
 TEST_F(MenuContentTest, FlowSensorKindFollowsTheSlotTheSettingNames) {
   ZccUmgebung* Umgebung = Anzeige_GetUmgebung();
