@@ -89,6 +89,17 @@ TESTS = {
     "store_maximum": (29, "value value2 const"),
     "relay_or_output": (30, "value value2 const"),
     "status_link_group": (31, "const"),
+    # The availability on the selection pages; the constant is the relay
+    # (1..46), output (1..4), sensor (1..78) or device (1..9) of the line.
+    "relay_choice": (48, "const"),
+    "relay_group_choice": (49, "const"),
+    "output_choice": (50, "const"),
+    "sensor_choice": (51, "const"),
+    "sensor_group_choice": (52, "const"),
+    "sensor_group_present": (53, "const"),
+    "sensor_configurable": (54, "const"),
+    "sensor_group_configurable": (55, "const"),
+    "configuration_offered": (56, ""),
     # Layout conditions: they set how a line is drawn, never hide it.
     "nop": (32, ""),
     "subheader": (33, ""),
@@ -105,6 +116,17 @@ TESTS = {
     "collector_emergency": (44, ""),
 }
 BIT_TESTS = {"bit_set", "bit_clear"}
+# What the constant of a selection test counts: relays, outputs, sensors, devices.
+SELECTION_RANGES = {
+    "relay_choice": (1, 46),
+    "relay_group_choice": (1, 7),
+    "output_choice": (1, 4),
+    "sensor_choice": (1, 78),
+    "sensor_group_choice": (1, 9),
+    "sensor_group_present": (1, 9),
+    "sensor_configurable": (1, 77),
+    "sensor_group_configurable": (1, 9),
+}
 
 LANGUAGE_CODES = ["de", "en", "fr", "es", "it", "fi", "nl", "cz", "sv", "bg", "hr", "pl", "ro", "ru", "pt", "tr",
                   "hu"]
@@ -258,6 +280,11 @@ def parse_constant(test, text, values=None):
         if len(names) != 2 or values is None or any(name not in values.ids for name in names):
             raise ValueError(f"relay_or_output takes RELAY_NUMBER:OUTPUT_NUMBER (two values), not {text}")
         return (values.ids[names[0]] << 16) | values.ids[names[1]]
+    if test in SELECTION_RANGES:
+        low, high = SELECTION_RANGES[test]
+        if not text.isdigit() or not low <= int(text) <= high:
+            raise ValueError(f"{test} takes a number {low}..{high}, not {text}")
+        return int(text)
     if test == "status_link_group" and text not in ("0", "1", "2", "3"):
         raise ValueError(f"status_link_group takes a group 0..3, not {text}")
     if test in ("store_maximum", "pump_state") and not (text.isdigit() and int(text) < (8 if test == "store_maximum" else 2)):

@@ -27,6 +27,7 @@ uint8_t LevelZero() { return 0; }
 
 ConditionApplicationQuery ApplicationQuery = AnswerYes;
 ConditionUserLevelSource UserLevelSource = LevelZero;
+ConditionSelection Selection{};
 
 const ConditionRecord* FindRecord(uint16_t ConditionId) {
   if (ConditionId < CONDITION_ID_BASE) return nullptr;
@@ -64,6 +65,76 @@ bool AnyNamed(const ValueId (&Ids)[Count], Member Name) {
     if (Root != 0 && Value_GetById(static_cast<ValueId>(Root + static_cast<ValueId>(Name))) != 0) return true;
   }
   return false;
+}
+
+// Whether a group of the status link has something to link (0 solar, 1 the
+// system's optional functions, 2 heating, 3 heat-quantity measurements).
+bool StatusLinkGroupInUse(int32_t Group) {
+  switch (Group) {
+    case 0:
+      return static_cast<uint32_t>(Value_GetById(Id_Solar_SystemId)) > 9999;
+    case 1:
+      return AnyNamed(Anlage_Wf_Ids, Anlage_WfWert::Name);
+    case 2:
+      return AnyNamed(Heizung_RelaisPumpe_Ids, Heizung_RelaisPumpeWert::Name) ||
+             AnyNamed(Heizung_RelaisVentil_Ids, Heizung_RelaisVentilWert::Name) ||
+             AnyNamed(Heizung_RelaisAnforderung_Ids, Heizung_RelaisAnforderungWert::Name) ||
+             AnyNamed(Heizung_Wf_Ids, Heizung_WfWert::Name) ||
+             AnyNamed(Heizung_Heizkreis_Ids, Heizung_HeizkreisWert::Name);
+    case 3:
+      return AnyNamed(Wmz_Ids, WmzWert::Name);
+    default:
+      return false;
+  }
+}
+
+// The sensors of the selection: the registry's capabilities against the
+// mask asked for; the flow mode takes only the flow inputs, and the outdoor
+// sensor 78 is offered only in mode 2.
+constexpr int32_t OUTDOOR_SENSOR = 78;
+constexpr int32_t LAST_CONFIGURABLE_SENSOR = 77;
+constexpr uint8_t VIRTUAL_DEVICE = 7;
+
+bool SensorChoice(const ZccUmgebung* Umgebung, int32_t Sensor) {
+  if (Selection.SensorMode == 1 && Sensor != 11 && (Sensor < 16 || Sensor > 19)) return false;
+  if (Sensor == OUTDOOR_SENSOR && Selection.SensorMode != 2) return false;
+  return Sensoren_HatFaehigkeit(Umgebung, Sensor, Selection.SensorMask) != 0;
+}
+
+// A sensor that may be set up for the mask asked for (Device 0: any): its
+// fixed capabilities fit, no function uses it yet, and an input not yet
+// defined is one of the controller's that can be defined from here.
+bool SensorConfigurable(const ZccUmgebung* Umgebung, int32_t Sensor, uint8_t Device) {
+  if ((Sensoren_GetTypMaske(Sensor) & Selection.SensorMask) == 0) return false;
+  uint16_t Link = 0;
+  if (Zcc_GetSensorVerbindung(Umgebung, Sensor, &Link, nullptr, 0) != 0) return false;
+  uint8_t Defined = Zcc_GetSensorGeraetNr(Umgebung, Sensor);
+  if (Defined == 0) {
+    bool Definable = (Sensor >= 1 && Sensor <= 6) || Sensor == 11 || Sensor == 16 || Sensor == 21 || Sensor == 22;
+    return (Device == 0 || Device == 1) && Definable;
+  }
+  return Device == 0 || Device == Defined;
+}
+
+bool SensorGroupConfigurable(const ZccUmgebung* Umgebung, uint8_t Device) {
+  if (Device == VIRTUAL_DEVICE) return false;
+  for (int32_t Sensor = 1; Sensor <= LAST_CONFIGURABLE_SENSOR; ++Sensor) {
+    if (Sensoren_GetGeraetNr(Sensor) == Device && SensorConfigurable(Umgebung, Sensor, Device)) return true;
+  }
+  return false;
+}
+
+bool ConfigurationOffered() {
+  switch (Selection.SensorMask) {
+    case 2:
+    case 32:
+    case 64:
+    case 160:
+    case 256:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Indented and collapsed lines follow the nearest earlier line with less
@@ -185,7 +256,38 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       return true;
     }
     case CONDITION_STATUS_LINK_GROUP:
-      HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0);
+      HideUnless(Line, StatusLinkGroupInUse(Record.Constant));
+      return true;
+    case CONDITION_RELAY_CHOICE:
+      HideUnless(Line, Aktoren_IstRelaisWaehlbar(Anzeige_GetUmgebung(), Record.Constant, Selection.RelayDevice,
+                                                 Selection.Relay, Selection.RelayKind) != 0);
+      return true;
+    case CONDITION_RELAY_GROUP_CHOICE:
+      HideUnless(Line, Aktoren_IstRelaisAufGeraetWaehlbar(Anzeige_GetUmgebung(), static_cast<uint8_t>(Record.Constant),
+                                                          Selection.Relay, Selection.RelayKind) != 0);
+      return true;
+    case CONDITION_OUTPUT_CHOICE:
+      HideUnless(Line, Aktoren_IstAusgangWaehlbar(Anzeige_GetUmgebung(), Record.Constant, 0, Selection.Output,
+                                                  Selection.OutputMode) != 0);
+      return true;
+    case CONDITION_SENSOR_CHOICE:
+      HideUnless(Line, SensorChoice(Anzeige_GetUmgebung(), Record.Constant));
+      return true;
+    case CONDITION_SENSOR_GROUP_CHOICE:
+      HideUnless(Line, Sensoren_IstGeraetEingangMitFaehigkeit(Anzeige_GetUmgebung(), static_cast<uint8_t>(Record.Constant),
+                                                              Selection.SensorMask) != 0);
+      return true;
+    case CONDITION_SENSOR_GROUP_PRESENT:
+      HideUnless(Line, Sensoren_IstGeraetVorhanden(Anzeige_GetUmgebung(), static_cast<uint8_t>(Record.Constant)) != 0);
+      return true;
+    case CONDITION_SENSOR_CONFIGURABLE:
+      HideUnless(Line, SensorConfigurable(Anzeige_GetUmgebung(), Record.Constant, 0));
+      return true;
+    case CONDITION_SENSOR_GROUP_CONFIGURABLE:
+      HideUnless(Line, SensorGroupConfigurable(Anzeige_GetUmgebung(), static_cast<uint8_t>(Record.Constant)));
+      return true;
+    case CONDITION_CONFIGURATION_OFFERED:
+      HideUnless(Line, ConfigurationOffered());
       return true;
     case CONDITION_NOP:
     case CONDITION_STATUS_LINK_SELECTABLE:  // the status-link table comes with its page
@@ -260,26 +362,7 @@ void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source) {
   UserLevelSource = Source != nullptr ? Source : LevelZero;
 }
 
-uint32_t Statusmenue_IstGruppeBelegt(int32_t Gruppe) {
-  switch (Gruppe) {
-    case 0:
-      return static_cast<uint32_t>(Value_GetById(Id_Solar_SystemId)) > 9999 ? 1 : 0;
-    case 1:
-      return AnyNamed(Anlage_Wf_Ids, Anlage_WfWert::Name) ? 1 : 0;
-    case 2:
-      return AnyNamed(Heizung_RelaisPumpe_Ids, Heizung_RelaisPumpeWert::Name) ||
-                     AnyNamed(Heizung_RelaisVentil_Ids, Heizung_RelaisVentilWert::Name) ||
-                     AnyNamed(Heizung_RelaisAnforderung_Ids, Heizung_RelaisAnforderungWert::Name) ||
-                     AnyNamed(Heizung_Wf_Ids, Heizung_WfWert::Name) ||
-                     AnyNamed(Heizung_Heizkreis_Ids, Heizung_HeizkreisWert::Name)
-                 ? 1
-                 : 0;
-    case 3:
-      return AnyNamed(Wmz_Ids, WmzWert::Name) ? 1 : 0;
-    default:
-      return 0;
-  }
-}
+void Bedingung_SetzeAuswahl(const ConditionSelection& Chosen) { Selection = Chosen; }
 
 uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
   const ConditionRecord* Record = FindRecord(ConditionId);
@@ -311,4 +394,5 @@ uint32_t Bedingung_PruefeMenuZeile(const MenuItem* Item, MenuLine* Line) {
 void Bedingung_ResetForTest() {
   ApplicationQuery = AnswerYes;
   UserLevelSource = LevelZero;
+  Selection = ConditionSelection{};
 }

@@ -43,6 +43,17 @@ enum : uint8_t {
   CONDITION_STORE_MAXIMUM = 29,  // Value: the store's name, SecondValue: the mask, Constant: the bit
   CONDITION_RELAY_OR_OUTPUT = 30,  // Value/SecondValue: the switches; Constant: their numbers' ids (hi, lo)
   CONDITION_STATUS_LINK_GROUP = 31,  // Constant: the group (0 solar, 1 system, 2 heating, 3 heat quantity)
+  // The availability on the selection pages (Constant: the relay, output,
+  // sensor or device the line stands for), against the selection context.
+  CONDITION_RELAY_CHOICE = 48,
+  CONDITION_RELAY_GROUP_CHOICE = 49,
+  CONDITION_OUTPUT_CHOICE = 50,
+  CONDITION_SENSOR_CHOICE = 51,
+  CONDITION_SENSOR_GROUP_CHOICE = 52,
+  CONDITION_SENSOR_GROUP_PRESENT = 53,
+  CONDITION_SENSOR_CONFIGURABLE = 54,
+  CONDITION_SENSOR_GROUP_CONFIGURABLE = 55,
+  CONDITION_CONFIGURATION_OFFERED = 56,
   // Layout conditions: they never hide a line.
   CONDITION_NOP = 32,
   CONDITION_SUBHEADER = 33,
@@ -85,10 +96,23 @@ void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query);
 using ConditionUserLevelSource = uint8_t (*)();
 void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source);
 
-// Whether a group of the status link has something to link (0 solar, 1 the
-// system's optional functions, 2 heating, 3 heat-quantity measurements); 0
-// for another group.
-uint32_t Statusmenue_IstGruppeBelegt(int32_t Gruppe);
+// What the relay, output and sensor selection pages offer: their page sets
+// the context when it is prepared, and the availability conditions of their
+// lines test against it. Relays: the current relay, a device restriction (0
+// any) and the kind (0 any real relay, 1 the demand relays 41/42, 2..4 the
+// virtual pairs, 5 any relay of the device); outputs: the current output and
+// the mode; sensors: the capability mask asked for and the mode (1: only the
+// flow inputs 11 and 16..19; 2: the outdoor sensor 78 too).
+struct ConditionSelection {
+  int32_t Relay;
+  uint8_t RelayDevice;
+  int32_t RelayKind;
+  int32_t Output;
+  int32_t OutputMode;
+  uint16_t SensorMask;
+  int32_t SensorMode;
+};
+void Bedingung_SetzeAuswahl(const ConditionSelection& Selection);
 
 // The engine's evaluator (Menu_InstallConditionEvaluator): evaluates the
 // item's condition for the line after the engine's value-id test; 0.

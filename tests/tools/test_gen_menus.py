@@ -189,6 +189,8 @@ class MenuGeneratorTest(unittest.TestCase):
             ("X\tstore_maximum\tHk1_Name\tHk1_Modus\t8\t-\n", "store_maximum takes a bit 0..7"),
             ("X\tpump_state\tHk1_OPumpe\tHk1_Name\t2\t-\n", "pump_state takes 1 (on) or 0 (off)"),
             ("X\teither\tHk1_Name\t-\t-\t-\n", "test either needs second value"),
+            ("X\trelay_choice\t-\t-\t47\t-\n", "relay_choice takes a number 1..46, not 47"),
+            ("X\tsensor_choice\t-\t-\t0\t-\n", "sensor_choice takes a number 1..78, not 0"),
         ]
         self.assert_each_appended_line_fails(self.conditions, "simple.tsv", cases)
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/zcc_io.h"
 #include "framework/zcc_umgebung.h"
 #include "ui/conditions.h"
 #include "ui/font.h"
@@ -413,6 +414,124 @@ TEST_F(MenuContentTest, RoomControlPageFollowsTheCircuitAndItsThermostats) {
   Value_SetRawById(Activated, 0);
   EXPECT_EQ(Shown(Type), 0u);
   EXPECT_EQ(Shown(Activated), 1u);
+}
+
+// The selection pages' lines against the selection they were opened for and
+// the registries of the environment copy.
+class SelectionConditionTest : public MenuContentTest {
+ protected:
+  void SetUp() override {
+    MenuContentTest::SetUp();
+    Umgebung = Anzeige_GetUmgebung();
+    Sensors = Umgebung->Sensoren;
+    Relays = Umgebung->Relais;
+    Outputs = Umgebung->Ausgaenge;
+    Umgebung->Sensoren = ZccSensorRegister{};
+    Umgebung->Relais = ZccRelaisRegister{};
+    Umgebung->Ausgaenge = ZccAusgangRegister{};
+  }
+  void TearDown() override {
+    Umgebung->Sensoren = Sensors;
+    Umgebung->Relais = Relays;
+    Umgebung->Ausgaenge = Outputs;
+    MenuContentTest::TearDown();
+  }
+  static uint32_t Shown(const char* Condition) { return Evaluate(Condition).Visible; }
+
+  ZccUmgebung* Umgebung = nullptr;
+  ZccSensorRegister Sensors{};
+  ZccRelaisRegister Relays{};
+  ZccAusgangRegister Outputs{};
+};
+
+TEST_F(SelectionConditionTest, RelaysAndOutputsThatMayBeChosen) {
+  Zcc_DefiniereRelais(Umgebung, 3, ZCC_GERAET_REGLER);
+  Zcc_DefiniereRelais(Umgebung, 4, ZCC_GERAET_REGLER);
+  Zcc_DefiniereRelais(Umgebung, 18, 2);
+  Zcc_DefiniereRelais(Umgebung, 41, 7);
+  Zcc_VerbindeRelais(Umgebung, 4, 39, 1);  // relay 4 drives a circuit's pump
+  Bedingung_SetzeAuswahl(ConditionSelection{3, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Shown("Relais_Regler_R3_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Relais_Regler_R4_AuswahlVerfuegbar"), 0u);  // in use by another function
+  EXPECT_EQ(Shown("Relais_Regler_R5_AuswahlVerfuegbar"), 0u);  // not fitted
+  EXPECT_EQ(Shown("Relais_Modul1_R3_AuswahlVerfuegbar"), 1u);  // relay 18
+  EXPECT_EQ(Shown("RelaisGruppe_Modul1_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("RelaisGruppe_Modul2_AuswahlVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("Relais_Virtuell_R1_AuswahlVerfuegbar"), 0u);  // the demand pair only for kind 1
+  // The relay in use is offered to the setting that holds it.
+  Bedingung_SetzeAuswahl(ConditionSelection{4, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Shown("Relais_Regler_R4_AuswahlVerfuegbar"), 1u);
+  // Kind 1: only the demand relays.
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 1, 0, 0, 0, 0});
+  EXPECT_EQ(Shown("Relais_Virtuell_R1_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Relais_Regler_R3_AuswahlVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("RelaisGruppe_Regler_AuswahlVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("RelaisGruppe_Virtuell_AuswahlVerfuegbar"), 1u);
+  // A device restriction keeps the other devices' relays out.
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 2, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Shown("Relais_Regler_R3_AuswahlVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("Relais_Modul1_R3_AuswahlVerfuegbar"), 1u);
+  // Outputs: fitted and free, or the current one.
+  Zcc_DefiniereAusgang(Umgebung, 2, ZCC_GERAET_REGLER, 0);
+  Zcc_DefiniereAusgang(Umgebung, 3, ZCC_GERAET_REGLER, 0);
+  Zcc_VerbindeAusgang(Umgebung, 3, 39, 1);
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Shown("Ausgang_Regler_A1_AuswahlVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("Ausgang_Regler_A2_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Ausgang_Regler_A3_AuswahlVerfuegbar"), 0u);
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 0, 3, 0, 0, 0});
+  EXPECT_EQ(Shown("Ausgang_Regler_A3_AuswahlVerfuegbar"), 1u);
+}
+
+TEST_F(SelectionConditionTest, SensorsThatMayBeChosen) {
+  Zcc_DefiniereSensor(Umgebung, 1, ZCC_GERAET_REGLER, ZCC_SENSOR_TEMPERATUR);
+  Zcc_DefiniereSensor(Umgebung, 11, ZCC_GERAET_REGLER, ZCC_SENSOR_TEMPERATUR | ZCC_SENSOR_VOLUMENSTROM);
+  Zcc_DefiniereSensor(Umgebung, 16, ZCC_GERAET_REGLER, ZCC_SENSOR_VOLUMENSTROM);
+  Zcc_DefiniereSensor(Umgebung, 27, 2, ZCC_SENSOR_TEMPERATUR);
+  Zcc_DefiniereSensor(Umgebung, 78, 9, ZCC_SENSOR_TEMPERATUR);
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 0, 0, 0, ZCC_SENSOR_TEMPERATUR, 0});
+  EXPECT_EQ(Shown("Sensor_Regler_S1_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Sensor_Regler_S2_AuswahlVerfuegbar"), 0u);  // not defined
+  EXPECT_EQ(Shown("Sensor_Regler_S16_AuswahlVerfuegbar"), 0u);  // measures flow only
+  EXPECT_EQ(Shown("Sensor_Modul1_S1_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Sensor_Za_AuswahlVerfuegbar"), 0u);  // the outdoor sensor only in mode 2
+  EXPECT_EQ(Shown("SensorGruppe_Modul1_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("SensorGruppe_Modul2_AuswahlVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("SensorGruppe_Modul1_Verfuegbar"), 1u);
+  EXPECT_EQ(Shown("SensorGruppe_Rc_Verfuegbar"), 0u);
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 0, 0, 0, ZCC_SENSOR_TEMPERATUR, 2});
+  EXPECT_EQ(Shown("Sensor_Za_AuswahlVerfuegbar"), 1u);
+  // The flow mode: only the flow inputs 11 and 16..19.
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 0, 0, 0, ZCC_SENSOR_TEMPERATUR | ZCC_SENSOR_VOLUMENSTROM, 1});
+  EXPECT_EQ(Shown("Sensor_Regler_S1_AuswahlVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("Sensor_Regler_S11_AuswahlVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Sensor_Regler_S16_AuswahlVerfuegbar"), 1u);
+}
+
+TEST_F(SelectionConditionTest, SensorsThatMayBeSetUp) {
+  // Sensor 5 is defined and used by a function, sensor 6 is undefined and
+  // may be defined here, sensor 7 is undefined and may not.
+  Zcc_DefiniereSensor(Umgebung, 5, ZCC_GERAET_REGLER, ZCC_SENSOR_TEMPERATUR | ZCC_SENSOR_SCHALTER);
+  Zcc_VerbindeSensor(Umgebung, 5, ZCC_SENSOR_TEMPERATUR, 39, 1);
+  Zcc_DefiniereSensor(Umgebung, 8, ZCC_GERAET_REGLER, ZCC_SENSOR_TEMPERATUR | ZCC_SENSOR_SCHALTER);
+  Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 0, 0, 0, ZCC_SENSOR_SCHALTER, 0});
+  EXPECT_EQ(Shown("Sensor_Regler_S5_KonfigurationVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("Sensor_Regler_S6_KonfigurationVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Sensor_Regler_S7_KonfigurationVerfuegbar"), 0u);
+  EXPECT_EQ(Shown("Sensor_Regler_S8_KonfigurationVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("Sensor_Regler_S16_KonfigurationVerfuegbar"), 0u);  // a flow input cannot switch
+  EXPECT_EQ(Shown("Sensor_Modul1_S1_KonfigurationVerfuegbar"), 0u);  // not defined, not the controller's
+  EXPECT_EQ(Shown("SensorGruppe_Regler_KonfigurationVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("SensorGruppe_Modul1_KonfigurationVerfuegbar"), 0u);
+  Zcc_DefiniereSensor(Umgebung, 27, 2, ZCC_SENSOR_TEMPERATUR | ZCC_SENSOR_SCHALTER);
+  EXPECT_EQ(Shown("Sensor_Modul1_S1_KonfigurationVerfuegbar"), 1u);
+  EXPECT_EQ(Shown("SensorGruppe_Modul1_KonfigurationVerfuegbar"), 1u);
+  // Setting up is offered for the masks of the inputs that can be set up.
+  for (const auto& [Mask, Offered] : {std::pair<uint16_t, uint32_t>{2, 1}, {32, 1}, {64, 1}, {160, 1}, {256, 1},
+                                      {1, 0}, {4, 0}, {0, 0}}) {
+    Bedingung_SetzeAuswahl(ConditionSelection{0, 0, 0, 0, 0, Mask, 0});
+    EXPECT_EQ(Shown("SensorAuswahl_KonfigurationErlaubt"), Offered) << Mask;
+  }
 }
 
 // The flow sensor of a heating optional function by what its slot measures.
