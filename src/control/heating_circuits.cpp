@@ -13,6 +13,7 @@
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
+#include "values/settings.h"
 #include "values/value_access.h"
 
 namespace {
@@ -21,6 +22,7 @@ using W = Heizung_HeizkreisWert;
 
 constexpr int32_t Klasse = 1;
 constexpr int32_t MaxInstanzen = 7;
+constexpr uint32_t EinstellungGroesse = 350;  // HeizkreisEinstellung, from its first member
 // Room thermostat k's values lie this many ids after thermostat k-1's.
 constexpr ValueId RaumAbstand = Value_IdOf(1, W::Raumthermostat2) - Value_IdOf(1, W::Raumthermostat1);
 // The screed-drying monitoring record of circuit n: root, status, fault
@@ -135,6 +137,10 @@ void Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
   App_SetzeWert(IdVon(N, W::Kuehlung_Taupunkt_Relais1_Funktion), App_BildeFunktionsId(FnTaupunkt, I), 0);
   App_SetzeWert(IdVon(N, W::Kuehlung_Taupunkt_NotAus_Relais1_Funktion), App_BildeFunktionsId(FnNotAus, I), 0);
   Edition_PasseHeizkreisAn(N);
+  // The edition writes its defaults raw; the record is reported whole.
+  if (auto* Satz = Variable<uint8_t>(IdVon(N, W::Aktiviert_SensorSchalter_Nr))) {
+    Settings_MarkChanged(Satz, EinstellungGroesse, 0);
+  }
 }
 
 void Loesche(ZccUmgebung*, const ZccBlockReferenz* R) {
@@ -154,6 +160,17 @@ uint16_t RaumSensor(ZccUmgebung* U, bool Noetig, int32_t N, int32_t K, W Nr, uin
 void Relais(ZccUmgebung* U, bool Noetig, ValueId Nr) {
   int8_t* Feld = Variable<int8_t>(Nr);
   if (Feld != nullptr) Aktoren_VerbindeAktor(U, Noetig ? 1 : 0, Feld);
+}
+// An activation switch (slot number and mode side by side in the record),
+// bound in place so that a slot it clears is reported as changed: a byte of
+// the settings changed unreported fails the storage's check of the block in
+// memory, which then takes the block back from storage.
+uint16_t AktivierungsSchalter(ZccUmgebung* U, bool Option, int32_t N, W Nr, W Modus) {
+  auto* Aktivierung = Variable<AppAktivierung>(IdVon(N, Nr));
+  if (Aktivierung == nullptr || Variable<uint8_t>(IdVon(N, Modus)) != &Aktivierung->Modus) return 0;
+  uint16_t Verbindung = 0;
+  Aktoren_VerbindeAktivierungsSchalter(U, Option && Aktivierung->Modus == 2, Aktivierung, &Verbindung);
+  return Verbindung;
 }
 void FunktionWennLeer(int32_t N, W Feld, uint8_t Nr, uint8_t I) {
   if (Lies(N, Feld) == 0) App_SetzeWert(IdVon(N, Feld), App_BildeFunktionsId(Nr, I), 1);
@@ -196,12 +213,8 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   const int32_t NhModus = Lies(N, W::Nachheizung_Modus);
   Setze(W::Sensor4_Funktion, Sensor(U, Nh && NhModus != 2, N, W::Sensor4_Nr, FaehigkeitTemperatur, FnSpeicher1, I));
   Setze(W::Sensor5_Funktion, Sensor(U, Nh && NhModus == 1, N, W::Sensor5_Nr, FaehigkeitTemperatur, FnSpeicher2, I));
-  AppAktivierung NhAktivierung{static_cast<int8_t>(Lies(N, W::Nachheizung_Aktiviert_SensorSchalter_Nr)),
-                               static_cast<uint8_t>(Lies(N, W::Nachheizung_Aktiviert_Modus))};
-  uint16_t NhSchalter = 0;
-  Aktoren_VerbindeAktivierungsSchalter(U, Nh && NhAktivierung.Modus == 2, &NhAktivierung, &NhSchalter);
-  Value_SetMemberRaw(N, W::Nachheizung_Aktiviert_SensorSchalter_Nr, NhAktivierung.SensorSchalter_Nr);
-  Setze(W::Nachheizung_Aktiviert_SensorSchalter_Funktion, NhSchalter);
+  Setze(W::Nachheizung_Aktiviert_SensorSchalter_Funktion,
+        AktivierungsSchalter(U, Nh, N, W::Nachheizung_Aktiviert_SensorSchalter_Nr, W::Nachheizung_Aktiviert_Modus));
   Setze(W::Energiesparbetrieb_Sensor1_Funktion, Sensor(U, Lies(N, W::OEnergiesparbetrieb) != 0, N,
                                                        W::Energiesparbetrieb_Sensor1_Nr, FaehigkeitTemperatur,
                                                        FnEnergie, I));
@@ -242,24 +255,17 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
                                                  FaehigkeitTemperatur, FnNachkuehl1, I));
   Setze(W::Nachkuehlung_Sensor2_Funktion, Sensor(U, Nachkuehlung && NkModus == 1, N, W::Nachkuehlung_Sensor2_Nr,
                                                  FaehigkeitTemperatur, FnNachkuehl2, I));
-  AppAktivierung NkAktivierung{static_cast<int8_t>(Lies(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr)),
-                               static_cast<uint8_t>(Lies(N, W::Nachkuehlung_Aktiviert_Modus))};
-  uint16_t NkSchalter = 0;
-  Aktoren_VerbindeAktivierungsSchalter(U, Nachkuehlung && NkAktivierung.Modus == 2, &NkAktivierung, &NkSchalter);
-  Value_SetMemberRaw(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr, NkAktivierung.SensorSchalter_Nr);
-  Setze(W::Nachkuehlung_Aktiviert_SensorSchalter_Funktion, NkSchalter);
+  Setze(W::Nachkuehlung_Aktiviert_SensorSchalter_Funktion,
+        AktivierungsSchalter(U, Nachkuehlung, N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr,
+                             W::Nachkuehlung_Aktiviert_Modus));
   Setze(W::Nachkuehlung_AktorAnforderung_TemperaturAktorFunktion,
         Nachkuehlung ? HeizungAnforderung_VerbindeTemperatur(U, Lies(N, W::Nachkuehlung_AktorAnforderung_Nr),
                                                              FnNachkuehlTemperatur, I)
                      : 0);
   Relais(U, Nachkuehlung, IdVon(N, W::Nachkuehlung_AktorAnforderung_Nr));
   Relais(U, Nachkuehlung, IdVon(N, W::Nachkuehlung_AktorLadepumpe_Nr));
-  AppAktivierung Aktivierung{static_cast<int8_t>(Lies(N, W::Aktiviert_SensorSchalter_Nr)),
-                             static_cast<uint8_t>(Lies(N, W::Aktiviert_Modus))};
-  uint16_t Schalter = 0;
-  Aktoren_VerbindeAktivierungsSchalter(U, Aktivierung.Modus == 2, &Aktivierung, &Schalter);
-  Value_SetMemberRaw(N, W::Aktiviert_SensorSchalter_Nr, Aktivierung.SensorSchalter_Nr);
-  Setze(W::Aktiviert_SensorSchalter_Funktion, Schalter);
+  Setze(W::Aktiviert_SensorSchalter_Funktion,
+        AktivierungsSchalter(U, true, N, W::Aktiviert_SensorSchalter_Nr, W::Aktiviert_Modus));
   Wsu_HalteSchaltuhr(U, 0, Lies(N, W::SchaltuhrNr));
   // One or two pump relays: two are driven through one combined actuator.
   const auto P1 = static_cast<uint16_t>(Lies(N, W::Relais1_Funktion));
@@ -560,8 +566,9 @@ int32_t SchreibeErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* Ref, const vo
   const bool Nh = R.NhRelais1;
   if (Nh && Lies(N, W::BrennerstartsStatus) == 0) {
     Value_SetMemberRaw(N, W::BrennerstartsStatus, 1);
-    Value_SetMemberRaw(N, W::Brennerstarts,
-                       static_cast<int32_t>((static_cast<uint32_t>(Lies(N, W::Brennerstarts)) + 1) % 1000000000u));
+    // A counter of settings block 2: reported quietly, saved with the block.
+    App_SetzeWert(IdVon(N, W::Brennerstarts),
+                  static_cast<int32_t>((static_cast<uint32_t>(Lies(N, W::Brennerstarts)) + 1) % 1000000000u), 1);
   }
   if (!Nh) Value_SetMemberRaw(N, W::BrennerstartsStatus, 0);
   Value_SetMemberRaw(N, W::Nachheizung_Zustand, Nh ? 1 : 0);

@@ -140,3 +140,29 @@ TEST_F(HeizkreisTest, Estrichtrocknung) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settings the circuit changes itself are reported: an activation switch on
+// a slot that reads no switch (S3 is a Pt1000) is cleared, and the storage's
+// check of the settings in memory (the fixture's tear-down) finds nothing
+// changed unreported, so that a mode written meanwhile is not taken back
+// from storage.
+TEST_F(HeizkreisTest, GeloeschteSchalterwahlBleibtUndNichtsGehtVerloren) {
+  Setze({{"Heizung_Heizkreis1_Aktiviert_Modus", 2},
+         {"Heizung_Heizkreis1_Aktiviert_SensorSchalter_Nr", 3},
+         {"Heizung_Heizkreis1_ONachheizung", 1},
+         {"Heizung_Heizkreis1_Nachheizung_Aktiviert_Modus", 2},
+         {"Heizung_Heizkreis1_Nachheizung_Aktiviert_SensorSchalter_Nr", 3},
+         {"Heizung_Heizkreis1_ONachkuehlung", 1},
+         {"Heizung_Heizkreis1_Nachkuehlung_Aktiviert_Modus", 2},
+         {"Heizung_Heizkreis1_Nachkuehlung_Aktiviert_SensorSchalter_Nr", 3}});
+  Spiele({{{}, 3,
+           {{"Heizung_Heizkreis1_Aktiviert_SensorSchalter_Nr", 0},
+            {"Heizung_Heizkreis1_Nachheizung_Aktiviert_SensorSchalter_Nr", 0},
+            {"Heizung_Heizkreis1_Nachkuehlung_Aktiviert_SensorSchalter_Nr", 0}}},
+          {{{"Heizung_Heizkreis1_Betriebsart", 2}}, 60,
+           {{"Heizung_Heizkreis1_Betriebsart", 2}, {"Heizung_Heizkreis1_Aktiviert_SensorSchalter_Nr", 0}}}});
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "control/sensors.h"
 #include "control/settings_fixture.h"
 #include "fakehost/fake_host.h"
+#include "storage/redundant_storage.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
@@ -44,11 +45,22 @@ class SzenarioTest : public ::testing::Test {
     ValueStore_CopyDefaultsVolatile();
     ASSERT_EQ(Controller_Run(), 0);
     fakehost::threaded::RunFor(500);
+    PruefFehler = RamPruefFehler();
   }
   void TearDown() override {
+    // Every settings byte the controller changed was reported: a byte
+    // changed unreported fails the check of the settings in memory, which
+    // takes the block back from storage.
+    EXPECT_EQ(RamPruefFehler(), PruefFehler) << "settings changed without a change report";
     fakehost::threaded::Stop();
     fakehost::ResetAll();
   }
+
+  static uint32_t RamPruefFehler() {
+    const RedsStatistics* S = RedundantStorage_GetStatistics();
+    return static_cast<uint32_t>(S->Block1RamCheckFailures) + S->Block2RamCheckFailures;
+  }
+  uint32_t PruefFehler = 0;
 
   static std::map<int32_t, steuerung::Ausgabe>& Letzte() {
     static std::map<int32_t, steuerung::Ausgabe> Kanaele;
@@ -60,7 +72,9 @@ class SzenarioTest : public ::testing::Test {
     EXPECT_NE(Id, 0) << Name;
     return Id;
   }
-  static void Setze(const std::string& Name, int32_t Wert) { Value_SetRawById(Id(Name), Wert); }
+  // Written as the host writes a value raw (reported quietly, so that the
+  // storage's check of the settings in memory keeps it).
+  static void Setze(const std::string& Name, int32_t Wert) { steuerung::SchreibeRoh(Id(Name), Wert); }
   static void Setze(std::initializer_list<std::pair<const char*, int32_t>> Werte) {
     for (const auto& [Name, Wert] : Werte) Setze(Name, Wert);
   }
