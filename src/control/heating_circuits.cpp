@@ -8,6 +8,8 @@
 #include "control/edition_hooks.h"
 #include "control/heating_circuit_logic.h"
 #include "control/heating_demands.h"
+#include "control/solar_loading.h"
+#include "control/solar_system.h"
 #include "control/test_support.h"
 #include "control/weekly_timers.h"
 #include "framework/zcc_aktoren.h"
@@ -332,6 +334,11 @@ bool NhSchaltuhr(const ZccUmgebung* U, int32_t N, bool Aktiv) {
   return Aktiv;
 }
 
+// A running solid-fuel boiler: a system optional function of that type
+// whose process reports it active.
+constexpr int32_t AnlageFeststoffkessel = 6;
+constexpr int32_t StatusAktiv = 10;
+
 // The parameter record holds the settings and, after them, the readings.
 struct Parameter {
   HkParameter P;
@@ -430,6 +437,7 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   P.NhEin = Lies(N, F ? W::Nachheizung_dTEin_R : W::Nachheizung_dTEin_K);
   P.NhAus = Lies(N, F ? W::Nachheizung_dTAus_R : W::Nachheizung_dTAus_K);
   P.NhSchaltuhrAktiv = NhSchaltuhr(U, N, P.SchaltuhrAktiv);
+  P.NhStopp = Heizkreis_NachheizungGestoppt(U, N);
   P.ONachkuehlung = Lies(N, W::ONachkuehlung) != 0;
   const int32_t NkAktiviert = Lies(N, W::Nachkuehlung_Aktiviert_Modus);
   P.NkAktiv = NkAktiviert == 1 ||
@@ -596,6 +604,35 @@ constexpr ZccBlockKlassenBeschreibung KlassenBeschreibung = {nullptr, nullptr, n
                                                              nullptr, nullptr};
 
 }  // namespace
+
+bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
+  if (!Gueltig(N)) return false;
+  bool Stopp = false;
+  if (Lies(N, W::Nachheizung_OSolarAus) != 0) {
+    // The stores the sun loads now; with the set-temperature option only
+    // those at their set temperature. Without the solar records none.
+    const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+    uint8_t Laden = T != nullptr && T->Ladelogik != nullptr ? T->Ladelogik->A.Laden[0] : 0;
+    if (Lies(N, W::Nachheizung_SolarAus_OTSoll) != 0) {
+      Laden &= T != nullptr && T->Speicher != nullptr ? T->Speicher->TsollErreicht : 0;
+    }
+    Stopp = (Laden & Lies(N, W::Nachheizung_SolarAus_SpeicherMaske)) != 0;
+  }
+  if (Lies(N, W::Nachheizung_OFeststoffkesselAus) != 0) {
+    // Bit n-1: system optional function n; one that is no solid-fuel boiler
+    // or does not run (an absent function) does not stop the reheating.
+    const int32_t Maske = Lies(N, W::Nachheizung_FeststoffkesselMaske);
+    for (int32_t Wf = 1; Wf <= Anlage_Wf_LastNumber && Wf <= 16 && !Stopp; ++Wf) {
+      Stopp = (Maske & (1 << (Wf - 1))) != 0 && Value_GetMember(Wf, Anlage_WfWert::Type) == AnlageFeststoffkessel &&
+              Value_GetMember(Wf, Anlage_WfWert::Status) == StatusAktiv;
+    }
+  }
+  // A running chimney sweep lifts the stop.
+  if (Stopp && Lies(N, W::OSchornsteinfeger) != 0 && Value_GetNumber(Id_Heizung_HeizkreisX_SchornsteinfegerTimer) > 0) {
+    Stopp = false;
+  }
+  return Stopp;
+}
 
 ValueId Heizkreis_GetBasis(int32_t N) {
   return Gueltig(N) ? static_cast<ValueId>(HEIZKREIS_ERSTE_ID + HEIZKREIS_ABSTAND * (N - 1)) : 0;

@@ -20,6 +20,11 @@ int32_t Heizkreis_FindeObjektVonWertId(ValueId Id);
 // The first id of circuit n's block; 0 outside 1..7.
 ValueId Heizkreis_GetBasis(int32_t N);
 
+// Whether circuit n's reheating yields now: the sun loads a store of its
+// solar mask (at its set temperature, with that option) or a solid-fuel
+// boiler of its boiler mask runs; a running chimney sweep lifts the stop.
+bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* Umgebung, int32_t N);
+
 // Step 5 of the start-up machine: the group, its class and the circuits in use.
 void Heizkreis_DefiniereGruppe(ZccUmgebung* Umgebung);
 // Names and menu ids after every configuration change.

@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include "control/actuators.h"
+#include "control/heating_circuits.h"
 #include "control/scenario.h"
+#include "control/solar_loading.h"
 
 namespace {
 
@@ -163,6 +166,74 @@ TEST_F(HeizkreisTest, GeloeschteSchalterwahlBleibtUndNichtsGehtVerloren) {
             {"Heizung_Heizkreis1_Nachkuehlung_Aktiviert_SensorSchalter_Nr", 0}}},
           {{{"Heizung_Heizkreis1_Betriebsart", 2}}, 60,
            {{"Heizung_Heizkreis1_Betriebsart", 2}, {"Heizung_Heizkreis1_Aktiviert_SensorSchalter_Nr", 0}}}});
+}
+
+}  // namespace
+
+namespace {
+
+// The reheating in mode "Ein/Aus" on relay 5 (host channel 4): it yields to
+// a running solid-fuel boiler of its mask, and a chimney sweep lifts that.
+// A boiler function that is absent (no type 6 in the slot) or not active
+// stops nothing.
+TEST_F(HeizkreisTest, NachheizungWeichtDemFeststoffkessel) {
+  Setze({{"Aktor5_Funktion", 0x012B},
+         {"Aktor5_RelaisNr", 5},
+         {"Heizung_Heizkreis1_ONachheizung", 1},
+         {"Heizung_Heizkreis1_Nachheizung_Modus", 2},
+         {"Heizung_Heizkreis1_Relais6_Funktion", 0x012B},
+         {"Heizung_Heizkreis1_Relais6_Nr", 5},
+         {"Heizung_Heizkreis1_Nachheizung_FeststoffkesselMaske", 2},
+         {"Heizung_Heizkreis1_Nachheizung_OFeststoffkesselAus", 1}});
+  Spiele({
+      {{}, 3, {{"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+      {{{"Anlage_Wf2_Status", 10}}, 2, {{"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+      {{{"Anlage_Wf2_Type", 6}}, 2, {{"Heizung_Heizkreis1_Nachheizung_Zustand", 0}, {"Kanal4", 0}, {"Kanal0", Ein}}},
+      {{{"Heizung_HeizkreisX_SchornsteinfegerTimer", 600}}, 2,
+       {{"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+      {{{"Heizung_HeizkreisX_SchornsteinfegerTimer", 0}, {"Anlage_Wf2_Status", 9}}, 2,
+       {{"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+      {{{"Anlage_Wf2_Status", 10}, {"Heizung_Heizkreis1_Nachheizung_OFeststoffkesselAus", 0}}, 2,
+       {{"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+  });
+}
+
+// The solar stop reads the stores the loading logic loads now (with the
+// set-temperature option only those at their set temperature); without the
+// solar records nothing stops.
+TEST_F(HeizkreisTest, NachheizungWeichtDerSonne) {
+  ZccUmgebung* U = Aktoren_GetUmgebung();
+  SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  ASSERT_NE(T, nullptr);
+  ASSERT_NE(T->Ladelogik, nullptr);
+  ASSERT_NE(T->Speicher, nullptr);
+  Setze({{"Heizung_Heizkreis1_Nachheizung_SolarAus_SpeicherMaske", 0b110}});
+  struct Fall {
+    int32_t Option, MitTsoll;
+    uint8_t Laden, TsollErreicht;
+    bool Gestoppt;
+  };
+  const Fall Faelle[] = {
+      {0, 0, 0b010, 0, false}, {1, 0, 0b000, 0, false}, {1, 0, 0b001, 0, false}, {1, 0, 0b010, 0, true},
+      {1, 1, 0b010, 0b001, false}, {1, 1, 0b110, 0b100, true},
+  };
+  const LadelogikZustand Vorher = *T->Ladelogik;
+  const uint8_t TsollVorher = T->Speicher->TsollErreicht;
+  for (const Fall& F : Faelle) {
+    Setze("Heizung_Heizkreis1_Nachheizung_OSolarAus", F.Option);
+    Setze("Heizung_Heizkreis1_Nachheizung_SolarAus_OTSoll", F.MitTsoll);
+    T->Ladelogik->A.Laden[0] = F.Laden;
+    T->Speicher->TsollErreicht = F.TsollErreicht;
+    EXPECT_EQ(Heizkreis_NachheizungGestoppt(U, 1), F.Gestoppt) << int(F.Laden) << " " << F.MitTsoll;
+  }
+  LadelogikZustand* Ladelogik = T->Ladelogik;
+  T->Ladelogik = nullptr;
+  EXPECT_FALSE(Heizkreis_NachheizungGestoppt(U, 1)) << "no loading logic";
+  T->Ladelogik = Ladelogik;
+  *T->Ladelogik = Vorher;
+  T->Speicher->TsollErreicht = TsollVorher;
+  EXPECT_FALSE(Heizkreis_NachheizungGestoppt(nullptr, 1));
+  EXPECT_FALSE(Heizkreis_NachheizungGestoppt(U, 0));
 }
 
 }  // namespace
