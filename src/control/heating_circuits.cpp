@@ -1,6 +1,7 @@
 #include "control/heating_circuits.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -28,8 +29,13 @@ constexpr uint32_t EinstellungGroesse = 350;  // HeizkreisEinstellung, from its 
 // Room thermostat k's values lie this many ids after thermostat k-1's.
 constexpr ValueId RaumAbstand = Value_IdOf(1, W::Raumthermostat2) - Value_IdOf(1, W::Raumthermostat1);
 // The screed-drying monitoring record of circuit n: root, status, fault
-// mask, five fault timers.
-constexpr ValueId EstrichAbstand = Id_Heizung_Estrichtrocknung_Heizkreis2 - Id_Heizung_Estrichtrocknung_Heizkreis1;
+// mask, five fault timers. The roots are not evenly spaced (the programme's
+// own settings lie between circuits 5 and 6).
+constexpr ValueId EstrichWurzel[HEIZKREIS_ANZAHL] = {
+    Id_Heizung_Estrichtrocknung_Heizkreis1, Id_Heizung_Estrichtrocknung_Heizkreis2,
+    Id_Heizung_Estrichtrocknung_Heizkreis3, Id_Heizung_Estrichtrocknung_Heizkreis4,
+    Id_Heizung_Estrichtrocknung_Heizkreis5, Id_Heizung_Estrichtrocknung_Heizkreis6,
+    Id_Heizung_Estrichtrocknung_Heizkreis7};
 constexpr uint32_t EstrichGrenzen[5] = {10, 300, 1800, 7200, 0};
 
 // Function numbers of the circuit's sensors and actuators.
@@ -304,7 +310,7 @@ bool Estrich(int32_t N) {
          (Value_GetNumber(Id_Heizung_Estrichtrocknung_HeizkreisMaske) & (1 << (N - 1))) != 0;
 }
 ValueId EstrichId(int32_t N, int32_t Glied) {
-  return static_cast<ValueId>(Id_Heizung_Estrichtrocknung_Heizkreis1 + EstrichAbstand * (N - 1) + Glied);
+  return static_cast<ValueId>(EstrichWurzel[N - 1] + Glied);
 }
 
 // An activation switch input reads closed.
@@ -604,6 +610,29 @@ constexpr ZccBlockKlassenBeschreibung KlassenBeschreibung = {nullptr, nullptr, n
                                                              nullptr, nullptr};
 
 }  // namespace
+
+const HeizkreisObjekt& Heizkreis_GetObjekt(int32_t N) {
+  // Built once from the value table: the places never move.
+  static const auto Tabelle = [] {
+    std::array<HeizkreisObjekt, HEIZKREIS_ANZAHL + 1> T{};
+    for (int32_t K = 1; K <= HEIZKREIS_ANZAHL; ++K) {
+      HeizkreisObjekt& O = T[static_cast<size_t>(K)];
+      O.Deskriptor = {Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Nr)),
+                      Variable<uint32_t>(IdVon(K, W::Brennerstarts)),
+                      Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Funktion))};
+      O.Daten = &Speichern[K - 1];
+      O.Basis = Heizkreis_GetBasis(K);
+      O.Estrichueberwachung = Variable<uint8_t>(EstrichId(K, 3));
+      O.NameId = IdVon(K, W::Name);
+    }
+    return T;
+  }();
+  return Tabelle[Gueltig(N) ? static_cast<size_t>(N) : 0];
+}
+
+const HeizkreisDeskriptor* Heizkreis_GetDescriptor(int32_t N) {
+  return Gueltig(N) ? &Heizkreis_GetObjekt(N).Deskriptor : nullptr;
+}
 
 bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
   if (!Gueltig(N)) return false;

@@ -237,3 +237,61 @@ TEST_F(HeizkreisTest, NachheizungWeichtDerSonne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The circuits' virtual sensors: Hk1 (57) shows circuit 1's flow set point in
+// both units, with status 8 while the circuit reports a sensor fault; Fv1
+// (64) carries the remote value that the app sets while the circuit takes
+// its remote adjustment from there (mode 2), and the circuit reads it as its
+// adjuster: day mode at 0 degC outdoor is 42.1 degC, 3.0 K more with +3.0 K.
+// A free circuit's sensors read 9999 with status 6.
+TEST_F(HeizkreisTest, VirtuelleSensoren) {
+  Spiele({
+      {{}, 2,
+       {{"Sensor_Virtuell_Hk1_Wert_C", 421}, {"Sensor_Virtuell_Hk1_Wert_F", 421 * 9 / 5 + 320},
+        {"Sensor_Virtuell_Hk1_Status", 7}, {"Sensor_Virtuell_Fv1_Status", 6}, {"Sensor_Virtuell_Fv1_Wert_C", 9999},
+        {"Sensor_Virtuell_Hk2_Status", 6}, {"Sensor_Virtuell_Hk2_Wert_C", 9999}}},
+      {{{"Heizung_Heizkreis1_OFernzugriff", 1},
+        {"Heizung_Heizkreis1_Fernzugriff_Modus", 2},
+        {"Heizung_Heizkreis1_Fernzugriff_SensorApp_Wert_K", 30},
+        {"Heizung_Heizkreis1_Fernzugriff_SensorApp_Wert_R", 54}},
+       3,
+       {{"Sensor_Virtuell_Fv1_Status", 7}, {"Sensor_Virtuell_Fv1_Wert_C", 30}, {"Sensor_Virtuell_Fv1_Wert_F", 54},
+        {"Heizung_Heizkreis1_TVorlaufSoll_C", 451}, {"Sensor_Virtuell_Hk1_Wert_C", 451}}},
+      {{{"R1", 5000.0}}, 3,
+       {{"Heizung_Heizkreis1_Status", 8}, {"Heizung_Heizkreis1_Betriebsstatus", 3}, {"Sensor_Virtuell_Hk1_Status", 8},
+        {"Sensor_Virtuell_Hk1_Wert_C", 0}}},
+      {{{"Heizung_Heizkreis1_Fernzugriff_Modus", 0}}, 3,
+       {{"Sensor_Virtuell_Fv1_Status", 6}, {"Sensor_Virtuell_Fv1_Wert_C", 9999}}},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// Circuits 6 and 7 keep their screed-drying records apart from the
+// programme's settings, which lie between circuits 5 and 6: with circuit 6
+// in use and outside the programme, the programme stays on and keeps its
+// hold time, and circuit 1 in the programme is watched as before.
+TEST_F(HeizkreisTest, EstrichtrocknungMitKreis6) {
+  Setze({{"Heizung_Heizkreis6_Nr", 6},
+         {"Heizung_Heizkreis6_Type", 1},
+         {"Heizung_Estrichtrocknung_TVorlaufSoll_C", 300},
+         {"Heizung_Estrichtrocknung_TStart_C", 250},
+         {"Heizung_Estrichtrocknung_TMax_C", 450},
+         {"Heizung_Estrichtrocknung_dtHaltezeit", 5},
+         {"Heizung_Estrichtrocknung_HeizkreisMaske", 1},
+         {"Heizung_Estrichtrocknung_Aktiviert", 1}});
+  Spiele({
+      {{{"S1", 28.0}}, 3,
+       {{"Heizung_Estrichtrocknung_Aktiviert", 1}, {"Heizung_Estrichtrocknung_dtHaltezeit", 5},
+        {"Heizung_Heizkreis1_Betriebsstatus", 16}, {"Heizung_Heizkreis6_Betriebsstatus", 3}}},
+      {{{"R1", 5000.0}}, 12,
+       {{"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1}, {"Heizung_Estrichtrocknung_Heizkreis6_FehlerMaske", 0},
+        {"Heizung_Estrichtrocknung_Heizkreis6_Status", 0}, {"Heizung_Estrichtrocknung_Aktiviert", 1}}},
+  });
+}
+
+}  // namespace
