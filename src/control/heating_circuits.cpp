@@ -111,7 +111,8 @@ void SetzeZurueck(int32_t N) {
   }
 }
 
-int32_t KannErzeugen(ZccUmgebung* U, const ZccBlockReferenz*) {
+int32_t KannErzeugen(ZccUmgebung* U, const ZccBlockReferenz* R) {
+  if (R == nullptr || R->Klasse != Klasse) return 0;  // another class is an empty slot
   return Zcc_ZaehleVerfuegbareRelais(U, 0, 1) > 0 && Aktoren_ZaehleFreieAktoren() >= 11 ? 1 : 0;
 }
 
