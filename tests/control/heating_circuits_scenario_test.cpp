@@ -295,3 +295,65 @@ TEST_F(HeizkreisTest, EstrichtrocknungMitKreis6) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cooling with dew-point protection, end to end: circuit 1 cools only
+// (outdoor condition, constant 20.0 degC), with a combined temperature and
+// humidity sensor on the direct input S21 and the humidity emergency stop;
+// its emergency relay on relay 5 (host channel 4) and, as after-cooling in
+// mode "Ein/Aus", a loading pump on relay 6 (channel 5).
+class KuehlungTest : public HeizkreisTest {
+ protected:
+  void SetUp() override {
+    HeizkreisTest::SetUp();
+    Setze({{"SensorGrundfosAnalog_Regler_S21_Type", 3},
+           {"Aktor5_Funktion", 0x0145},
+           {"Aktor5_RelaisNr", 5},
+           {"Aktor6_Funktion", 0x0148},
+           {"Aktor6_RelaisNr", 6},
+           {"Heizung_Heizkreis1_System", 1},
+           {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Modus", 2},
+           {"Heizung_Heizkreis1_Kuehlung_Taupunkt_ONotAus", 1},
+           {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr", 21},
+           {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Relais1_Funktion", 0x0145},
+           {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Relais1_Nr", 5},
+           {"Heizung_Heizkreis1_ONachkuehlung", 1},
+           {"Heizung_Heizkreis1_Nachkuehlung_Modus", 2},
+           {"Heizung_Heizkreis1_Nachkuehlung_AktorLadepumpe_Funktion", 0x0148},
+           {"Heizung_Heizkreis1_Nachkuehlung_AktorLadepumpe_Nr", 6}});
+    Eingabe("S21", 25.0);
+    Eingabe("F21", 80.0);
+  }
+};
+
+TEST_F(KuehlungTest, TaupunktUndNotAus) {
+  Spiele({
+      // Too cool outside for cooling, and summer for heating.
+      {{{"S2", 20.0}}, 3,
+       {{"S21", 250}, {"Heizung_Heizkreis1_Betriebsstatus", 10}, {"Kanal0", 0}, {"Kanal4", 0}, {"Kanal5", 0},
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Wert_C", 213}}},
+      // 29.0 degC outside, 25 degC at 80 %: dew point 21.3 degC, set point
+      // 21.3 + 2.0 = 23.3 degC instead of 20.0.
+      {{{"S2", 29.0}, {"S1", 23.3}}, 3,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 18}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 233},
+        {"Heizung_Heizkreis1_Status", 10}, {"Kanal0", Ein}, {"Kanal4", 0}, {"Kanal5", Ein},
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Gesperrt", 0}}},
+      // 95 %: the emergency stop switches the pump off and its relay on.
+      {{{"F21", 95.0}}, 3,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 21}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 0}, {"Kanal0", 0},
+        {"Kanal4", Ein}, {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Gesperrt", 1}}},
+      // 92 % lies in the hysteresis: the stop holds.
+      {{{"F21", 92.0}}, 3, {{"Heizung_Heizkreis1_Betriebsstatus", 21}, {"Kanal0", 0}, {"Kanal4", Ein}}},
+      // 90 %: cooling again, above the dew point of 23.2 degC + 2.0 K (25.2,
+      // above the cooling maximum of 25.0).
+      {{{"F21", 90.0}}, 3,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 18}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 252},
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Wert_C", 232}, {"Kanal0", Ein}, {"Kanal4", 0},
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Gesperrt", 0}}},
+      // Cool enough outside again (26.0 degC, 2.0 K below the threshold).
+      {{{"S2", 26.0}}, 3, {{"Heizung_Heizkreis1_Betriebsstatus", 10}, {"Kanal0", 0}, {"Kanal5", 0}}},
+  });
+}
+
+}  // namespace

@@ -26,9 +26,11 @@ namespace szenario {
 
 // One row: the inputs, then the seconds, then the checks. An input or check
 // name is a value's name, "S<n>" (input n as a temperature in degC, by the
-// sensor's type setting; as a check: its 0.1 degC reading), "R<n>" (input n
-// as a resistance in ohms) or, for checks, "Kanal<k>" (the last value written
-// to host output channel k; -1 for none yet).
+// sensor's type setting, S21 and S22 as ratiometric direct sensors; as a
+// check: its 0.1 degC reading), "R<n>" (input n as a resistance in ohms),
+// "F21" or "F22" (the relative humidity of that direct sensor, percent) or,
+// for checks, "Kanal<k>" (the last value written to host output channel k;
+// -1 for none yet).
 struct Zeile {
   std::vector<std::pair<std::string, double>> Eingaben;
   int Sekunden;
@@ -126,10 +128,28 @@ class SzenarioTest : public ::testing::Test {
     fakehost::components::SetInput(Eingang - 1, 32, Milliohm);
   }
 
+  // The direct analogue sensors S21 and S22 as a ratiometric temperature
+  // and humidity sensor (kind 3): the voltages that read the temperature (to
+  // 0.1 degC) and the relative humidity (whole percent).
+  static int32_t Temperaturkanal(int32_t Sensor) { return Sensor == 21 ? 12 : 10; }
+  static void AnalogTemperatur(int32_t Sensor, double Celsius) {
+    const double X = (Celsius + (Celsius < 0 ? -0.05 : 0.05) + 66.875) / 218.75;
+    fakehost::components::SetVoltage(Temperaturkanal(Sensor), X * 3.3);
+  }
+  static void Feuchte(int32_t Sensor, double Prozent) {
+    fakehost::components::SetVoltage(Temperaturkanal(Sensor) + 1, (Prozent + 13.0) * 3.3 / 125.0);
+  }
+
   static void Eingabe(const std::string& Name, double Wert) {
+    if (Name.size() > 1 && Name[0] == 'F' && std::isdigit(static_cast<unsigned char>(Name[1]))) {
+      Feuchte(std::stoi(Name.substr(1)), Wert);
+      return;
+    }
     if (Name.size() > 1 && (Name[0] == 'S' || Name[0] == 'R') && std::isdigit(static_cast<unsigned char>(Name[1]))) {
       const int32_t Eingang = std::stoi(Name.substr(1));
-      if (Name[0] == 'S') {
+      if (Name[0] == 'S' && (Eingang == 21 || Eingang == 22)) {
+        AnalogTemperatur(Eingang, Wert);
+      } else if (Name[0] == 'S') {
         Temperatur(Eingang, Wert);
       } else {
         Widerstand(Eingang, Wert);
