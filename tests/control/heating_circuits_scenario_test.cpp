@@ -351,6 +351,12 @@ TEST_F(KuehlungTest, TaupunktUndNotAus) {
        {{"Heizung_Heizkreis1_Betriebsstatus", 18}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 252},
         {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Wert_C", 232}, {"Kanal0", Ein}, {"Kanal4", 0},
         {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Gesperrt", 0}}},
+      // A humidity input without its voltage (0 V) is a fault: the
+      // emergency stop holds until it reads again.
+      {{{"F21", -13.0}}, 2,
+       {{"Heizung_Heizkreis1_Betriebsstatus", 21}, {"Kanal0", 0}, {"Kanal4", Ein},
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Wert_C", 0}}},
+      {{{"F21", 80.0}}, 2, {{"Heizung_Heizkreis1_Betriebsstatus", 18}, {"Kanal0", Ein}, {"Kanal4", 0}}},
       // Cool enough outside again (26.0 degC, 2.0 K below the threshold).
       {{{"S2", 26.0}}, 3, {{"Heizung_Heizkreis1_Betriebsstatus", 10}, {"Kanal0", 0}, {"Kanal5", 0}}},
   });
