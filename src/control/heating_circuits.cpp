@@ -1,6 +1,7 @@
 #include "control/heating_circuits.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -8,11 +9,14 @@
 #include "control/edition_hooks.h"
 #include "control/heating_circuit_logic.h"
 #include "control/heating_demands.h"
+#include "control/solar_loading.h"
+#include "control/solar_system.h"
 #include "control/test_support.h"
 #include "control/weekly_timers.h"
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
+#include "values/settings.h"
 #include "values/value_access.h"
 
 namespace {
@@ -21,11 +25,17 @@ using W = Heizung_HeizkreisWert;
 
 constexpr int32_t Klasse = 1;
 constexpr int32_t MaxInstanzen = 7;
+constexpr uint32_t EinstellungGroesse = 350;  // HeizkreisEinstellung, from its first member
 // Room thermostat k's values lie this many ids after thermostat k-1's.
 constexpr ValueId RaumAbstand = Value_IdOf(1, W::Raumthermostat2) - Value_IdOf(1, W::Raumthermostat1);
 // The screed-drying monitoring record of circuit n: root, status, fault
-// mask, five fault timers.
-constexpr ValueId EstrichAbstand = Id_Heizung_Estrichtrocknung_Heizkreis2 - Id_Heizung_Estrichtrocknung_Heizkreis1;
+// mask, five fault timers. The roots are not evenly spaced (the programme's
+// own settings lie between circuits 5 and 6).
+constexpr ValueId EstrichWurzel[HEIZKREIS_ANZAHL] = {
+    Id_Heizung_Estrichtrocknung_Heizkreis1, Id_Heizung_Estrichtrocknung_Heizkreis2,
+    Id_Heizung_Estrichtrocknung_Heizkreis3, Id_Heizung_Estrichtrocknung_Heizkreis4,
+    Id_Heizung_Estrichtrocknung_Heizkreis5, Id_Heizung_Estrichtrocknung_Heizkreis6,
+    Id_Heizung_Estrichtrocknung_Heizkreis7};
 constexpr uint32_t EstrichGrenzen[5] = {10, 300, 1800, 7200, 0};
 
 // Function numbers of the circuit's sensors and actuators.
@@ -101,7 +111,8 @@ void SetzeZurueck(int32_t N) {
   }
 }
 
-int32_t KannErzeugen(ZccUmgebung* U, const ZccBlockReferenz*) {
+int32_t KannErzeugen(ZccUmgebung* U, const ZccBlockReferenz* R) {
+  if (R == nullptr || R->Klasse != Klasse) return 0;  // another class is an empty slot
   return Zcc_ZaehleVerfuegbareRelais(U, 0, 1) > 0 && Aktoren_ZaehleFreieAktoren() >= 11 ? 1 : 0;
 }
 
@@ -135,6 +146,10 @@ void Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
   App_SetzeWert(IdVon(N, W::Kuehlung_Taupunkt_Relais1_Funktion), App_BildeFunktionsId(FnTaupunkt, I), 0);
   App_SetzeWert(IdVon(N, W::Kuehlung_Taupunkt_NotAus_Relais1_Funktion), App_BildeFunktionsId(FnNotAus, I), 0);
   Edition_PasseHeizkreisAn(N);
+  // The edition writes its defaults raw; the record is reported whole.
+  if (auto* Satz = Variable<uint8_t>(IdVon(N, W::Aktiviert_SensorSchalter_Nr))) {
+    Settings_MarkChanged(Satz, EinstellungGroesse, 0);
+  }
 }
 
 void Loesche(ZccUmgebung*, const ZccBlockReferenz* R) {
@@ -154,6 +169,17 @@ uint16_t RaumSensor(ZccUmgebung* U, bool Noetig, int32_t N, int32_t K, W Nr, uin
 void Relais(ZccUmgebung* U, bool Noetig, ValueId Nr) {
   int8_t* Feld = Variable<int8_t>(Nr);
   if (Feld != nullptr) Aktoren_VerbindeAktor(U, Noetig ? 1 : 0, Feld);
+}
+// An activation switch (slot number and mode side by side in the record),
+// bound in place so that a slot it clears is reported as changed: a byte of
+// the settings changed unreported fails the storage's check of the block in
+// memory, which then takes the block back from storage.
+uint16_t AktivierungsSchalter(ZccUmgebung* U, bool Option, int32_t N, W Nr, W Modus) {
+  auto* Aktivierung = Variable<AppAktivierung>(IdVon(N, Nr));
+  if (Aktivierung == nullptr || Variable<uint8_t>(IdVon(N, Modus)) != &Aktivierung->Modus) return 0;
+  uint16_t Verbindung = 0;
+  Aktoren_VerbindeAktivierungsSchalter(U, Option && Aktivierung->Modus == 2, Aktivierung, &Verbindung);
+  return Verbindung;
 }
 void FunktionWennLeer(int32_t N, W Feld, uint8_t Nr, uint8_t I) {
   if (Lies(N, Feld) == 0) App_SetzeWert(IdVon(N, Feld), App_BildeFunktionsId(Nr, I), 1);
@@ -196,12 +222,8 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   const int32_t NhModus = Lies(N, W::Nachheizung_Modus);
   Setze(W::Sensor4_Funktion, Sensor(U, Nh && NhModus != 2, N, W::Sensor4_Nr, FaehigkeitTemperatur, FnSpeicher1, I));
   Setze(W::Sensor5_Funktion, Sensor(U, Nh && NhModus == 1, N, W::Sensor5_Nr, FaehigkeitTemperatur, FnSpeicher2, I));
-  AppAktivierung NhAktivierung{static_cast<int8_t>(Lies(N, W::Nachheizung_Aktiviert_SensorSchalter_Nr)),
-                               static_cast<uint8_t>(Lies(N, W::Nachheizung_Aktiviert_Modus))};
-  uint16_t NhSchalter = 0;
-  Aktoren_VerbindeAktivierungsSchalter(U, Nh && NhAktivierung.Modus == 2, &NhAktivierung, &NhSchalter);
-  Value_SetMemberRaw(N, W::Nachheizung_Aktiviert_SensorSchalter_Nr, NhAktivierung.SensorSchalter_Nr);
-  Setze(W::Nachheizung_Aktiviert_SensorSchalter_Funktion, NhSchalter);
+  Setze(W::Nachheizung_Aktiviert_SensorSchalter_Funktion,
+        AktivierungsSchalter(U, Nh, N, W::Nachheizung_Aktiviert_SensorSchalter_Nr, W::Nachheizung_Aktiviert_Modus));
   Setze(W::Energiesparbetrieb_Sensor1_Funktion, Sensor(U, Lies(N, W::OEnergiesparbetrieb) != 0, N,
                                                        W::Energiesparbetrieb_Sensor1_Nr, FaehigkeitTemperatur,
                                                        FnEnergie, I));
@@ -242,24 +264,17 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
                                                  FaehigkeitTemperatur, FnNachkuehl1, I));
   Setze(W::Nachkuehlung_Sensor2_Funktion, Sensor(U, Nachkuehlung && NkModus == 1, N, W::Nachkuehlung_Sensor2_Nr,
                                                  FaehigkeitTemperatur, FnNachkuehl2, I));
-  AppAktivierung NkAktivierung{static_cast<int8_t>(Lies(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr)),
-                               static_cast<uint8_t>(Lies(N, W::Nachkuehlung_Aktiviert_Modus))};
-  uint16_t NkSchalter = 0;
-  Aktoren_VerbindeAktivierungsSchalter(U, Nachkuehlung && NkAktivierung.Modus == 2, &NkAktivierung, &NkSchalter);
-  Value_SetMemberRaw(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr, NkAktivierung.SensorSchalter_Nr);
-  Setze(W::Nachkuehlung_Aktiviert_SensorSchalter_Funktion, NkSchalter);
+  Setze(W::Nachkuehlung_Aktiviert_SensorSchalter_Funktion,
+        AktivierungsSchalter(U, Nachkuehlung, N, W::Nachkuehlung_Aktiviert_SensorSchalter_Nr,
+                             W::Nachkuehlung_Aktiviert_Modus));
   Setze(W::Nachkuehlung_AktorAnforderung_TemperaturAktorFunktion,
         Nachkuehlung ? HeizungAnforderung_VerbindeTemperatur(U, Lies(N, W::Nachkuehlung_AktorAnforderung_Nr),
                                                              FnNachkuehlTemperatur, I)
                      : 0);
   Relais(U, Nachkuehlung, IdVon(N, W::Nachkuehlung_AktorAnforderung_Nr));
   Relais(U, Nachkuehlung, IdVon(N, W::Nachkuehlung_AktorLadepumpe_Nr));
-  AppAktivierung Aktivierung{static_cast<int8_t>(Lies(N, W::Aktiviert_SensorSchalter_Nr)),
-                             static_cast<uint8_t>(Lies(N, W::Aktiviert_Modus))};
-  uint16_t Schalter = 0;
-  Aktoren_VerbindeAktivierungsSchalter(U, Aktivierung.Modus == 2, &Aktivierung, &Schalter);
-  Value_SetMemberRaw(N, W::Aktiviert_SensorSchalter_Nr, Aktivierung.SensorSchalter_Nr);
-  Setze(W::Aktiviert_SensorSchalter_Funktion, Schalter);
+  Setze(W::Aktiviert_SensorSchalter_Funktion,
+        AktivierungsSchalter(U, true, N, W::Aktiviert_SensorSchalter_Nr, W::Aktiviert_Modus));
   Wsu_HalteSchaltuhr(U, 0, Lies(N, W::SchaltuhrNr));
   // One or two pump relays: two are driven through one combined actuator.
   const auto P1 = static_cast<uint16_t>(Lies(N, W::Relais1_Funktion));
@@ -296,7 +311,7 @@ bool Estrich(int32_t N) {
          (Value_GetNumber(Id_Heizung_Estrichtrocknung_HeizkreisMaske) & (1 << (N - 1))) != 0;
 }
 ValueId EstrichId(int32_t N, int32_t Glied) {
-  return static_cast<ValueId>(Id_Heizung_Estrichtrocknung_Heizkreis1 + EstrichAbstand * (N - 1) + Glied);
+  return static_cast<ValueId>(EstrichWurzel[N - 1] + Glied);
 }
 
 // An activation switch input reads closed.
@@ -325,6 +340,11 @@ bool NhSchaltuhr(const ZccUmgebung* U, int32_t N, bool Aktiv) {
   }
   return Aktiv;
 }
+
+// A running solid-fuel boiler: a system optional function of that type
+// whose process reports it active.
+constexpr int32_t AnlageFeststoffkessel = 6;
+constexpr int32_t StatusAktiv = 10;
 
 // The parameter record holds the settings and, after them, the readings.
 struct Parameter {
@@ -424,6 +444,7 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   P.NhEin = Lies(N, F ? W::Nachheizung_dTEin_R : W::Nachheizung_dTEin_K);
   P.NhAus = Lies(N, F ? W::Nachheizung_dTAus_R : W::Nachheizung_dTAus_K);
   P.NhSchaltuhrAktiv = NhSchaltuhr(U, N, P.SchaltuhrAktiv);
+  P.NhStopp = Heizkreis_NachheizungGestoppt(U, N);
   P.ONachkuehlung = Lies(N, W::ONachkuehlung) != 0;
   const int32_t NkAktiviert = Lies(N, W::Nachkuehlung_Aktiviert_Modus);
   P.NkAktiv = NkAktiviert == 1 ||
@@ -560,8 +581,9 @@ int32_t SchreibeErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* Ref, const vo
   const bool Nh = R.NhRelais1;
   if (Nh && Lies(N, W::BrennerstartsStatus) == 0) {
     Value_SetMemberRaw(N, W::BrennerstartsStatus, 1);
-    Value_SetMemberRaw(N, W::Brennerstarts,
-                       static_cast<int32_t>((static_cast<uint32_t>(Lies(N, W::Brennerstarts)) + 1) % 1000000000u));
+    // A counter of settings block 2: reported quietly, saved with the block.
+    App_SetzeWert(IdVon(N, W::Brennerstarts),
+                  static_cast<int32_t>((static_cast<uint32_t>(Lies(N, W::Brennerstarts)) + 1) % 1000000000u), 1);
   }
   if (!Nh) Value_SetMemberRaw(N, W::BrennerstartsStatus, 0);
   Value_SetMemberRaw(N, W::Nachheizung_Zustand, Nh ? 1 : 0);
@@ -589,6 +611,58 @@ constexpr ZccBlockKlassenBeschreibung KlassenBeschreibung = {nullptr, nullptr, n
                                                              nullptr, nullptr};
 
 }  // namespace
+
+const HeizkreisObjekt& Heizkreis_GetObjekt(int32_t N) {
+  // Built once from the value table: the places never move.
+  static const auto Tabelle = [] {
+    std::array<HeizkreisObjekt, HEIZKREIS_ANZAHL + 1> T{};
+    for (int32_t K = 1; K <= HEIZKREIS_ANZAHL; ++K) {
+      HeizkreisObjekt& O = T[static_cast<size_t>(K)];
+      O.Deskriptor = {Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Nr)),
+                      Variable<uint32_t>(IdVon(K, W::Brennerstarts)),
+                      Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Funktion))};
+      O.Daten = &Speichern[K - 1];
+      O.Basis = Heizkreis_GetBasis(K);
+      O.Estrichueberwachung = Variable<uint8_t>(EstrichId(K, 3));
+      O.NameId = IdVon(K, W::Name);
+    }
+    return T;
+  }();
+  return Tabelle[Gueltig(N) ? static_cast<size_t>(N) : 0];
+}
+
+const HeizkreisDeskriptor* Heizkreis_GetDescriptor(int32_t N) {
+  return Gueltig(N) ? &Heizkreis_GetObjekt(N).Deskriptor : nullptr;
+}
+
+bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
+  if (!Gueltig(N)) return false;
+  bool Stopp = false;
+  if (Lies(N, W::Nachheizung_OSolarAus) != 0) {
+    // The stores the sun loads now; with the set-temperature option only
+    // those at their set temperature. Without the solar records none.
+    const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+    uint8_t Laden = T != nullptr && T->Ladelogik != nullptr ? T->Ladelogik->A.Laden[0] : 0;
+    if (Lies(N, W::Nachheizung_SolarAus_OTSoll) != 0) {
+      Laden &= T != nullptr && T->Speicher != nullptr ? T->Speicher->TsollErreicht : 0;
+    }
+    Stopp = (Laden & Lies(N, W::Nachheizung_SolarAus_SpeicherMaske)) != 0;
+  }
+  if (Lies(N, W::Nachheizung_OFeststoffkesselAus) != 0) {
+    // Bit n-1: system optional function n; one that is no solid-fuel boiler
+    // or does not run (an absent function) does not stop the reheating.
+    const int32_t Maske = Lies(N, W::Nachheizung_FeststoffkesselMaske);
+    for (int32_t Wf = 1; Wf <= Anlage_Wf_LastNumber && Wf <= 16 && !Stopp; ++Wf) {
+      Stopp = (Maske & (1 << (Wf - 1))) != 0 && Value_GetMember(Wf, Anlage_WfWert::Type) == AnlageFeststoffkessel &&
+              Value_GetMember(Wf, Anlage_WfWert::Status) == StatusAktiv;
+    }
+  }
+  // A running chimney sweep lifts the stop.
+  if (Stopp && Lies(N, W::OSchornsteinfeger) != 0 && Value_GetNumber(Id_Heizung_HeizkreisX_SchornsteinfegerTimer) > 0) {
+    Stopp = false;
+  }
+  return Stopp;
+}
 
 ValueId Heizkreis_GetBasis(int32_t N) {
   return Gueltig(N) ? static_cast<ValueId>(HEIZKREIS_ERSTE_ID + HEIZKREIS_ABSTAND * (N - 1)) : 0;

@@ -59,6 +59,10 @@ struct Analogsensor {
 constexpr Analogsensor Analogsensoren[] = {{21, 12, 13}, {22, 10, 11}};
 
 struct Zustand {
+  // Whether each sensor's humidity reading is valid (the humidity value has
+  // no status of its own): a direct sensor's voltage within range, a room
+  // unit's reported value.
+  bool FeuchteGueltig[APP_ANZAHL_SENSOREN + 1];
   // Pulse volume not yet moved into the totals (0.1 l).
   uint32_t ImpulsRest;
   // Flow volume of the analogue sensors not yet moved into the totals (ul).
@@ -242,8 +246,10 @@ void AnalogDruck(int32_t Sensor, double Volt) {
 
 void AnalogFeuchte(int32_t Sensor, double Volt) {
   int32_t Prozent = 0;
-  if (Volt > 0.31 && Volt < 3.12) Prozent = std::clamp(static_cast<int32_t>(std::trunc(125.0 * Volt / 3.3 - 12.5)), 0, 100);
+  const bool Gueltig = Volt > 0.31 && Volt < 3.12;
+  if (Gueltig) Prozent = std::clamp(static_cast<int32_t>(std::trunc(125.0 * Volt / 3.3 - 12.5)), 0, 100);
   Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::Wert, Prozent);
+  Z.FeuchteGueltig[Sensor] = Gueltig;
 }
 
 void Analogsensoren_Aktualisiere() {
@@ -271,6 +277,7 @@ void Analogsensoren_Aktualisiere() {
       AnalogFeuchte(A.Sensor, Zweite);
     } else {
       Value_SetMemberRaw(A.Sensor, SensorLuftfeuchtigkeitWert::Wert, 0);
+      Z.FeuchteGueltig[A.Sensor] = false;
     }
   }
 }
@@ -333,6 +340,7 @@ void Raumgeraete_Aktualisiere() {
       Value_SetMemberRaw(Sensor, SensorSolltemperaturWert::Wert_F, SENSOR_KEIN_WERT);
       SchreibeDruck(Sensor, SENSOR_KEIN_WERT, SENSOR_KEIN_WERT);
       Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::Wert, 0);
+      Z.FeuchteGueltig[Sensor] = false;
       continue;
     }
     // A unit that stopped reporting has no valid value left.
@@ -357,6 +365,7 @@ void Raumgeraete_Aktualisiere() {
 
     Value_SetMemberRaw(Sensor, SensorLuftfeuchtigkeitWert::Wert,
                               (Gueltig & BUS_RC_LUFTFEUCHTIGKEIT) ? R.Luftfeuchtigkeit / 100 : 0);
+    Z.FeuchteGueltig[Sensor] = (Gueltig & BUS_RC_LUFTFEUCHTIGKEIT) != 0;
 
     const bool MitBetriebsart = (Gueltig & BUS_RC_BETRIEBSART) != 0;
     const int32_t Betriebsart = MitBetriebsart && R.Betriebsart >= 1 && R.Betriebsart <= 9 ? R.Betriebsart : 0;
@@ -527,7 +536,7 @@ uint8_t Sensoren_Lesen(ZccUmgebung*, uint8_t Sensor, uint16_t Faehigkeit, int32_
     case ZCC_SENSOR_LUFTFEUCHTIGKEIT:
       if (SensorLuftfeuchtigkeit_GetValueId(Sensor) == 0) return Fehlt(Wert);
       *Wert = Value_GetMember(Sensor, SensorLuftfeuchtigkeitWert::Wert);
-      return SENSORSTATUS_GUELTIG;
+      return Z.FeuchteGueltig[Sensor] ? SENSORSTATUS_GUELTIG : SENSORSTATUS_FEHLER;
     default:
       return Fehlt(Wert);
   }

@@ -270,7 +270,14 @@ void Anzeige_PruefeBedienercode(int16_t* Code) {
     Frame.CodeIdle = 0;
   } else {
     *Code = 0;
-    Value_SetRawById(Id_Bedienercode, 0);
+    // Reported, so that the check of the settings in memory does not take
+    // the refused code back from storage.
+    if (Value_GetById(Id_Bedienercode) != 0) {
+      Value_SetRawById(Id_Bedienercode, 0);
+      if (const ValueDescriptor* D = Value_FindDescriptor(Id_Bedienercode)) {
+        Settings_MarkChanged(D->Target.Variable, Settings_GetValueSize(D->Type), 0);
+      }
+    }
   }
 }
 

@@ -17,7 +17,9 @@
 #include "ui/menu_queue.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
+#include "storage/settings_storage.h"
 #include "values/named_values.h"
+#include "values/settings.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
@@ -137,6 +139,24 @@ TEST_F(UiFrameUnitTest, CodesGiveTheirLevels) {
     // A code that opens nothing is not kept.
     EXPECT_EQ(Value_GetById(Id_Bedienercode), Case.Level == 0 ? 0 : Case.Code) << Case.Code;
   }
+}
+
+// Clearing a stored code that opens nothing is a reported change of settings
+// block 1: unreported, the storage's check of the settings in memory would
+// fail and take the code back from storage.
+TEST_F(UiFrameUnitTest, ClearedCodeIsReported) {
+  static int Block1Reports;
+  static const SettingsStorageHooks Recorder = {[](int32_t Block1, int32_t) { Block1Reports += Block1 != 0; },
+                                                [](int32_t, int32_t) {}};
+  Settings_InstallStorageHooks(&Recorder);
+  for (int16_t Stored : {int16_t{1234}, int16_t{0}, int16_t{7315}}) {
+    Block1Reports = 0;
+    Value_SetRawById(Id_Bedienercode, Stored);
+    int16_t Code = Stored;
+    Anzeige_PruefeBedienercode(&Code);
+    EXPECT_EQ(Block1Reports, Stored == 1234 ? 1 : 0) << Stored;
+  }
+  SettingsStorage_Install();
 }
 
 TEST_F(UiFrameUnitTest, WhatEachLevelMayEdit) {

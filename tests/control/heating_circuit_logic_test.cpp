@@ -5,10 +5,12 @@
 #include "control/heating_circuit_logic.h"
 #include "control/heating_circuits.h"
 #include "values/named_values.h"
+#include "values/value_access.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -495,6 +497,44 @@ TEST(HeizkreisLogik, Wertblock) {
   EXPECT_EQ(Heizkreis_FindeObjektVonWertId(18115), 0);
   EXPECT_EQ(Heizkreis_GetBasis(0), 0);
   EXPECT_EQ(Heizkreis_GetBasis(8), 0);
+}
+
+// The circuit entries: the seven settings records lie one after another,
+// each entry names its records, value block, screed-drying record and Name
+// value; any other number gives the all-zero entry and no descriptor.
+TEST(HeizkreisLogik, ObjekteUndDeskriptoren) {
+  using W = Heizung_HeizkreisWert;
+  auto Ort = [](ValueId Id) { return static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable); };
+  for (int32_t N = 1; N <= 7; ++N) {
+    const HeizkreisObjekt& O = Heizkreis_GetObjekt(N);
+    const HeizkreisDeskriptor* D = Heizkreis_GetDescriptor(N);
+    ASSERT_EQ(D, &O.Deskriptor);
+    EXPECT_EQ(O.Basis, Heizkreis_GetBasis(N));
+    EXPECT_EQ(O.NameId, Value_IdOf(N, W::Name));
+    EXPECT_EQ(O.NameId, O.Basis + 1);
+    EXPECT_EQ(D->Einstellung + 318, Ort(Value_IdOf(N, W::Nr)));
+    EXPECT_EQ(D->Einstellung + 326, Ort(Value_IdOf(N, W::Betriebsart)));
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(D->Brennerstarts), Ort(Value_IdOf(N, W::Brennerstarts)));
+    EXPECT_EQ(D->Status + 78, Ort(Value_IdOf(N, W::Status)));
+    const std::string Estrich = "Heizung_Estrichtrocknung_Heizkreis" + std::to_string(N) + "_FehlerTimer1";
+    EXPECT_EQ(O.Estrichueberwachung, Ort(Value_FindIdByName(Estrich.c_str())));
+    EXPECT_NE(O.Daten, nullptr);
+    if (N > 1) {
+      EXPECT_EQ(D->Einstellung - Heizkreis_GetDescriptor(N - 1)->Einstellung, 350);
+      EXPECT_NE(O.Daten, Heizkreis_GetObjekt(N - 1).Daten);
+    }
+  }
+  for (int32_t N : {0, 8, -1}) {
+    const HeizkreisObjekt& Leer = Heizkreis_GetObjekt(N);
+    EXPECT_EQ(Heizkreis_GetDescriptor(N), nullptr) << N;
+    EXPECT_EQ(Leer.Deskriptor.Einstellung, nullptr);
+    EXPECT_EQ(Leer.Deskriptor.Brennerstarts, nullptr);
+    EXPECT_EQ(Leer.Deskriptor.Status, nullptr);
+    EXPECT_EQ(Leer.Daten, nullptr);
+    EXPECT_EQ(Leer.Basis, 0);
+    EXPECT_EQ(Leer.Estrichueberwachung, nullptr);
+    EXPECT_EQ(Leer.NameId, 0);
+  }
 }
 
 }  // namespace

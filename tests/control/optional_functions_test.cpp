@@ -9,6 +9,7 @@
 #include "control/actuators.h"
 #include "control/control_fixture.h"
 #include "control/optional_functions.h"
+#include "framework/zcc_umgebung.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
@@ -89,6 +90,46 @@ TEST_F(WahlfunktionTest, HeizkreisNeuBestaetigtGeloescht) {
   EXPECT_EQ(Value_GetMember(1, W::Type), 0);
   EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 0);
   EXPECT_EQ(Value_GetMember(1, W::Relais1_Funktion), 0);
+}
+
+// A circuit of a class other than 1 (a function id naming class 2, as the
+// settings might hold it) is an empty slot: nothing is created, each user
+// function of the class does nothing for it, and the controller runs on.
+TEST_F(WahlfunktionTest, HeizkreisAndererKlasseIstLeer) {
+  Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
+  ZccUmgebung* U = Anzeige_GetUmgebung();
+  const std::vector<uint8_t> Vorher(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
+  uint16_t Menu = 0xFFFF;
+  EXPECT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0102, &Menu), 0);
+  EXPECT_EQ(Menu, 0);
+  EXPECT_EQ(Heizkreis_IstNeueFunktion(U, 0x0102), 0);
+
+  const ZccBlockGruppe& G = U->Bloecke.Gruppe[6 - 1];
+  const BenutzerFunktionen* F = U->Bloecke.Klasse[G.ErsteKlasse].Funktionen;
+  ASSERT_NE(F, nullptr);
+  for (int8_t Klasse : {int8_t{0}, int8_t{2}, int8_t{7}}) {
+    ZccBlockReferenz R{};
+    R.Gruppe = 6;
+    R.Klasse = Klasse;
+    R.Objekt = 1;
+    R.Instanz = 1;
+    EXPECT_EQ(F->DarfErzeugen(U, &R), 0) << int(Klasse);
+    F->Erzeuge(U, &R);
+    F->DefiniereIO(U, &R);
+    F->Loesche(U, &R);
+    EXPECT_EQ(F->ObjektDaten(U, &R), nullptr);
+    alignas(8) uint8_t Satz[4096] = {};
+    EXPECT_EQ(F->Parameter(U, &R, Satz), 0);
+    EXPECT_EQ(F->Ergebnisse(U, &R, Satz, 0), 0);
+  }
+  EXPECT_TRUE(Vorher == std::vector<uint8_t>(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE))
+      << "no setting changed";
+  EXPECT_EQ(Value_GetMember(1, Heizung_HeizkreisWert::Type), 0);
+
+  // The controller goes on, and a circuit of class 1 is still created.
+  Durchlaeufe(3);
+  EXPECT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0101, &Menu), 1);
+  EXPECT_EQ(Value_GetMember(1, Heizung_HeizkreisWert::Type), 1);
 }
 
 }  // namespace

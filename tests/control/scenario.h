@@ -17,6 +17,7 @@
 #include "control/sensors.h"
 #include "control/settings_fixture.h"
 #include "fakehost/fake_host.h"
+#include "storage/redundant_storage.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
@@ -25,9 +26,11 @@ namespace szenario {
 
 // One row: the inputs, then the seconds, then the checks. An input or check
 // name is a value's name, "S<n>" (input n as a temperature in degC, by the
-// sensor's type setting; as a check: its 0.1 degC reading), "R<n>" (input n
-// as a resistance in ohms) or, for checks, "Kanal<k>" (the last value written
-// to host output channel k; -1 for none yet).
+// sensor's type setting, S21 and S22 as ratiometric direct sensors; as a
+// check: its 0.1 degC reading), "R<n>" (input n as a resistance in ohms),
+// "F21" or "F22" (the relative humidity of that direct sensor, percent) or,
+// for checks, "Kanal<k>" (the last value written to host output channel k;
+// -1 for none yet).
 struct Zeile {
   std::vector<std::pair<std::string, double>> Eingaben;
   int Sekunden;
@@ -44,11 +47,22 @@ class SzenarioTest : public ::testing::Test {
     ValueStore_CopyDefaultsVolatile();
     ASSERT_EQ(Controller_Run(), 0);
     fakehost::threaded::RunFor(500);
+    PruefFehler = RamPruefFehler();
   }
   void TearDown() override {
+    // Every settings byte the controller changed was reported: a byte
+    // changed unreported fails the check of the settings in memory, which
+    // takes the block back from storage.
+    EXPECT_EQ(RamPruefFehler(), PruefFehler) << "settings changed without a change report";
     fakehost::threaded::Stop();
     fakehost::ResetAll();
   }
+
+  static uint32_t RamPruefFehler() {
+    const RedsStatistics* S = RedundantStorage_GetStatistics();
+    return static_cast<uint32_t>(S->Block1RamCheckFailures) + S->Block2RamCheckFailures;
+  }
+  uint32_t PruefFehler = 0;
 
   static std::map<int32_t, steuerung::Ausgabe>& Letzte() {
     static std::map<int32_t, steuerung::Ausgabe> Kanaele;
@@ -60,7 +74,9 @@ class SzenarioTest : public ::testing::Test {
     EXPECT_NE(Id, 0) << Name;
     return Id;
   }
-  static void Setze(const std::string& Name, int32_t Wert) { Value_SetRawById(Id(Name), Wert); }
+  // Written as the host writes a value raw (reported quietly, so that the
+  // storage's check of the settings in memory keeps it).
+  static void Setze(const std::string& Name, int32_t Wert) { steuerung::SchreibeRoh(Id(Name), Wert); }
   static void Setze(std::initializer_list<std::pair<const char*, int32_t>> Werte) {
     for (const auto& [Name, Wert] : Werte) Setze(Name, Wert);
   }
@@ -112,10 +128,28 @@ class SzenarioTest : public ::testing::Test {
     fakehost::components::SetInput(Eingang - 1, 32, Milliohm);
   }
 
+  // The direct analogue sensors S21 and S22 as a ratiometric temperature
+  // and humidity sensor (kind 3): the voltages that read the temperature (to
+  // 0.1 degC) and the relative humidity (whole percent).
+  static int32_t Temperaturkanal(int32_t Sensor) { return Sensor == 21 ? 12 : 10; }
+  static void AnalogTemperatur(int32_t Sensor, double Celsius) {
+    const double X = (Celsius + (Celsius < 0 ? -0.05 : 0.05) + 66.875) / 218.75;
+    fakehost::components::SetVoltage(Temperaturkanal(Sensor), X * 3.3);
+  }
+  static void Feuchte(int32_t Sensor, double Prozent) {
+    fakehost::components::SetVoltage(Temperaturkanal(Sensor) + 1, (Prozent + 13.0) * 3.3 / 125.0);
+  }
+
   static void Eingabe(const std::string& Name, double Wert) {
+    if (Name.size() > 1 && Name[0] == 'F' && std::isdigit(static_cast<unsigned char>(Name[1]))) {
+      Feuchte(std::stoi(Name.substr(1)), Wert);
+      return;
+    }
     if (Name.size() > 1 && (Name[0] == 'S' || Name[0] == 'R') && std::isdigit(static_cast<unsigned char>(Name[1]))) {
       const int32_t Eingang = std::stoi(Name.substr(1));
-      if (Name[0] == 'S') {
+      if (Name[0] == 'S' && (Eingang == 21 || Eingang == 22)) {
+        AnalogTemperatur(Eingang, Wert);
+      } else if (Name[0] == 'S') {
         Temperatur(Eingang, Wert);
       } else {
         Widerstand(Eingang, Wert);

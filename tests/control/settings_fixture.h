@@ -9,9 +9,17 @@
 #include <fstream>
 #include <string>
 
+#include "app/host_transfer.h"
 #include "values/value_access.h"
 
 namespace steuerung {
+
+// A value written raw as the host writes it: the bytes of a setting are
+// reported quietly, so that the storage keeps them in its image of the block.
+inline void SchreibeRoh(ValueId Id, int32_t Wert) {
+  const int32_t Wort = Id;
+  Controller_SetValuesById(1, &Wort, &Wert);
+}
 
 // The path of a fixture in tests/control/fixtures.
 inline std::string FixturPfad(const std::string& Name) { return std::string(ZVM_CONTROL_FIXTURES) + "/" + Name; }
@@ -41,7 +49,7 @@ inline void LadeEinstellungen(const std::string& Name) {
     ASSERT_TRUE(!Zahl.empty() && *Ende == '\0') << Name << ":" << Nr << " " << Zahl;
     const ValueId Id = Value_FindIdByName(Wertname.c_str());
     ASSERT_NE(Id, 0) << Name << ":" << Nr << " " << Wertname;
-    Value_SetRawById(Id, static_cast<int32_t>(W));
+    SchreibeRoh(Id, static_cast<int32_t>(W));
   }
 }
 

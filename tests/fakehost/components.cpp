@@ -314,6 +314,10 @@ void SetInput(int32_t Channel, int32_t Kind, int32_t Value) {
   C().Inputs[{Channel, Kind}] = Value;
 }
 
+void SetVoltage(int32_t Channel, double Volts) {
+  SetInput(Channel, 4, static_cast<int32_t>(Volts * 1000000.0 + 0.5));
+}
+
 std::vector<InputRead> InputReads() {
   Lock Guard(C().Mutex);
   return C().InputReads;

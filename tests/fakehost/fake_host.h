@@ -75,6 +75,9 @@ int Frames();
 int32_t BacklightDuty();  // -1 before the first call
 
 void SetInput(int32_t Channel, int32_t Kind, int32_t Value);
+// A voltage input (kind 4, microvolts), as the direct analogue sensors read
+// theirs: channels 12 and 13 for S21, 10 and 11 for S22.
+void SetVoltage(int32_t Channel, double Volts);
 struct InputRead {
   int32_t Channel;
   int32_t Kind;
