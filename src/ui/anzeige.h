@@ -116,6 +116,12 @@ uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t 
 // After every value set with notification (the application's set hook).
 void Anzeige_NachWertGesetzt(uint16_t Id);
 
+// Status pages that step to their neighbours (left and right keys) in the
+// order of the status-page lookup page.
+uint32_t Anzeige_StatusSeiteBlaetternd(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_WmzStatusSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+void Anzeige_NachbarStatusSeite(int32_t Step);
+
 // Status link.
 void Statusmenue_OeffneVerknuepfung();
 uint16_t Statusmenue_SeiteFuerCode(int32_t Code);

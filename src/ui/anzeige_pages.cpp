@@ -731,6 +731,8 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_BearbeiteDatumZeit", DateTimeEditorPage},
     {"Anzeige_BearbeiteZiffern", Anzeige_ZiffernEditorSeite},
     {"Anzeige_BearbeiteSchema", Anzeige_SchemaEditorSeite},
+    {"Anzeige_StatusBlaetternd", Anzeige_StatusSeiteBlaetternd},
+    {"Anzeige_WmzStatus", Anzeige_WmzStatusSeite},
 };
 
 }  // namespace
