@@ -21,6 +21,7 @@
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
+#include "values/value_table_data.h"
 
 namespace {
 
@@ -35,12 +36,26 @@ const SprachText Done = Text("zurueck");
 
 constexpr uint16_t CodePage = 20;
 constexpr uint16_t LongPage = 21;
+constexpr uint16_t HeadingsPage = 22;
+
+uint16_t TopHeader() {
+  const NamedIds& Names = ValueTable_ConditionNames;
+  for (uint32_t i = 0; i < Names.Count; ++i) {
+    if (std::string(Names.Names[i]) == "TopHeader") return static_cast<uint16_t>(Names.Ids[i]);
+  }
+  return 0;
+}
 
 
 const MenuItem TwoLines[] = {{&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr}};
 const MenuItem FiveLines[] = {{&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr},
                               {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr},
                               {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr}};
+// A heat-quantity status page: headings on lines 2 and 5.
+const MenuItem HeadingItems[] = {
+    {&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr}, {&Line, TopHeader(), 0, 0, 0, nullptr},
+    {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr}, {&Line, TopHeader(), 0, 0, 0, nullptr},
+    {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr}};
 const MenuItem CodeItems[] = {{&CodeText, 0, 0, Id_Bedienercode, 0, nullptr}};
 const MenuItem WizardItems[] = {
     {&Title, 0, 0, 0, 0, nullptr},
@@ -55,6 +70,7 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_STATUS] = {TwoLines, 2, Anzeige_MenueSeitenHandler};
   P[LongPage] = {FiveLines, 6, Anzeige_MenueSeitenHandler};
   P[CodePage] = {CodeItems, 1, Anzeige_BedienercodeSeite};
+  P[HeadingsPage] = {HeadingItems, 9, Anzeige_WmzStatusSeite};
   P[MENU_ID_COMMISSIONING] = {WizardItems, 4, Anzeige_InbetriebnahmeSeite};
   P[MENU_ID_CONFIRM_SAVE] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_DELETE] = {TwoLines, 2, Anzeige_DialogSeite};
@@ -267,6 +283,28 @@ TEST_F(UiFrameUnitTest, ListHeaderAndScrollArrows) {
   Drawn = DrawNow();
   EXPECT_TRUE(Has(Drawn, "up"));
   EXPECT_FALSE(Has(Drawn, "down"));
+}
+
+TEST_F(UiFrameUnitTest, HeatQuantityPagesKeepASectionUnderItsHeading) {
+  ASSERT_NE(TopHeader(), 0);
+  Menu_EnterMenu(HeadingsPage);
+  // Each step: the key, then the selected line and its row.
+  struct Step {
+    uint16_t Key;
+    int32_t Line, Row;
+  };
+  const Step Steps[] = {
+      {MENU_KEY_DOWN, 2, 1},      // onto a heading: it goes to the top row
+      {MENU_KEY_DOWN, 3, 2},      {MENU_KEY_FORWARD, 4, 3}, {MENU_KEY_DOWN, 5, 1},
+      {MENU_KEY_UP, 4, 3},        // the heading two lines up stays in the top row
+      {MENU_KEY_BACKWARD, 3, 2},  {MENU_KEY_UP, 2, 1},      {MENU_KEY_UP, 1, 1},
+      {MENU_KEY_UP, 1, 1},        // no wrap
+  };
+  for (const Step& S : Steps) {
+    Press(S.Key);
+    EXPECT_EQ(MenuEngine.SelectedLine, S.Line) << std::hex << S.Key;
+    EXPECT_EQ(MenuEngine.CursorRow, S.Row) << std::hex << S.Key;
+  }
 }
 
 TEST_F(UiFrameUnitTest, ADialogGoesBackOnlyWhenTheCallbackLeftItCurrent) {
