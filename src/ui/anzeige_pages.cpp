@@ -663,7 +663,7 @@ void LeaveForProductionTest() {
 
 }  // namespace
 
-uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t) {
+uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   switch (Event) {
     case MENU_EVENT_ENTERED:
       Pages.StartPhase = 0;
@@ -687,9 +687,10 @@ uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t) {
       }
       return 1;
     case MENU_KEY_DOWN:
-      if (Argument1 > 100 && Pages.StartPhase <= 1) {
+      // A key event carries its button and how long it has been held (ms).
+      if (Argument2 > 100 && Pages.StartPhase <= 1) {
         Menu_ResetInactivityCounter();
-        Buttons_ResetButton(4);
+        Buttons_ResetButton(Argument1);
         Pages.StartPhase = 2;
         Menu_RequestRedraw();
       }

@@ -248,8 +248,13 @@ TEST_F(UiFrameUnitTest, SplashPhasesAndWhereItLeadsTo) {
   EXPECT_EQ(Anzeige_GetStartPhase(), 0);
   Ticks(1);
   EXPECT_EQ(Anzeige_GetStartPhase(), 1);
-  // A held down key shows the build identifier and starts the count again.
-  Press(MENU_KEY_DOWN, 150);
+  // A short hold of the down button changes nothing; a longer one shows the
+  // build identifier and starts the count again.
+  Menu_PostEvent(MENU_KEY_DOWN, 3, 100);
+  Drain();
+  EXPECT_EQ(Anzeige_GetStartPhase(), 1);
+  Menu_PostEvent(MENU_KEY_DOWN, 3, 150);
+  Drain();
   EXPECT_EQ(Anzeige_GetStartPhase(), 2);
   Ticks(5);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_SPLASH);

@@ -156,6 +156,18 @@ TEST_F(UiFrameTest, SplashThenMainMenu) {
   MenuDraw_ResetForTest();
 }
 
+TEST_F(UiFrameTest, HoldingDownOnTheSplashShowsTheBuildAndTheKeysWorkAfterIt) {
+  ASSERT_EQ(Anzeige_GetStartPhase(), 0);
+  Hold(Down);
+  EXPECT_EQ(Anzeige_GetStartPhase(), 2);
+  AfterSplash();
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  Tap(Down);
+  EXPECT_EQ(MenuEngine.SelectedLine, 2);
+  Tap(Up);
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);
+}
+
 TEST_F(UiFrameTest, HolidayKeyEditsTheDaysAndTheListShowsThem) {
   AfterSplash();
   Hold(Back);
