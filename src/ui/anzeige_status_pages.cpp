@@ -107,33 +107,39 @@ void MoveByHeadings(int32_t Step) {
 
 void Anzeige_NachbarStatusSeite(int32_t Step) {
   Menu_OpenMenu(LookupPageId);
-  int32_t Count = MenuEngine.VisibleCount > 1 ? static_cast<int32_t>(MenuEngine.VisibleCount) - 1 : 0;
-  if (Count == 0 || Menu_GetCurrentMenuId() != LookupPageId) {
-    if (Menu_GetCurrentMenuId() == LookupPageId) Menu_Back();
+  if (Menu_GetCurrentMenuId() != LookupPageId) return;
+  // The ring: the pages of the lookup's shown lines. Page 0 is no status
+  // page in this page table (a number out of range reads as 0), so a line
+  // naming it stands for none.
+  uint16_t Ring[MENU_LINE_CAPACITY];
+  int32_t Count = 0;
+  for (int32_t i = 0; LookupLine(i) != nullptr && Count < static_cast<int32_t>(MENU_LINE_CAPACITY); ++i) {
+    int32_t Page = PageOfLine(LookupLine(i));
+    if (Page > 0) Ring[Count++] = static_cast<uint16_t>(Page);
+  }
+  if (Count == 0) {
+    Menu_Back();
     return;
   }
-  // The line of the page the user came from: the first whose page is on the stack.
+  // The page the user came from: the first of the ring on the stack; none
+  // counts as one past the end with the last line's page.
   int32_t From = Count;
-  int32_t FromPage = PageOfLine(LookupLine(Count - 1));
-  if (FromPage == NoPage) FromPage = 0xFFFF;
+  uint16_t FromPage = Ring[Count - 1];
   for (int32_t i = 0; i < Count; ++i) {
-    int32_t Page = PageOfLine(LookupLine(i));
-    if (Page != NoPage && Menu_IsMenuOnStack(static_cast<uint16_t>(Page))) {
+    if (Menu_IsMenuOnStack(Ring[i])) {
       From = i;
-      FromPage = Page;
+      FromPage = Ring[i];
       break;
     }
   }
-  int32_t To = ((From + Step) % Count + Count) % Count;
-  int32_t ToPage = PageOfLine(LookupLine(To));
+  uint16_t ToPage = Ring[((From + Step) % Count + Count) % Count];
   Menu_Back();
-  if (ToPage == NoPage || ToPage == FromPage) return;
-  uint16_t Left = static_cast<uint16_t>(FromPage);
-  while (Menu_IsMenuOnStack(Left)) Menu_Back();
-  if (Menu_GetCurrentMenuId() != Left) return;
+  if (ToPage == FromPage) return;
+  while (Menu_IsMenuOnStack(FromPage)) Menu_Back();
+  if (Menu_GetCurrentMenuId() != FromPage) return;
   Menu_Back();
   Menu_EnterMenu(Menu_GetCurrentMenuId());
-  Menu_OpenMenu(static_cast<uint16_t>(ToPage));
+  Menu_OpenMenu(ToPage);
 }
 
 uint32_t Anzeige_StatusSeiteBlaetternd(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {

@@ -349,6 +349,9 @@ TEST_F(StatusStepTest, RightAndLeftStepThroughTheShownPagesAndWrap) {
 TEST_F(StatusStepTest, TheOnlyShownPageStaysInPlace) {
   using V = std::vector<uint16_t>;
   Value_SetRawById(steps::PageValue(2), 0);  // hidden
+  // A line that names no page of the table (read as page 0) is no status
+  // page: it does not join the ring.
+  Value_SetRawById(steps::PageValue(3), 2000);
   Tap(Right);
   EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
   Tap(Left);
