@@ -397,4 +397,18 @@ TEST_F(UiFrameGeneratedPagesTest, SplashThenMainMenu) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
 }
 
+TEST_F(UiFrameGeneratedPagesTest, StatusPagesOfTheMenusStepToTheirNeighbours) {
+  for (uint16_t Id : {MENU_Status_Heizung_Heizkreis1, MENU_Status_Heizung_RelaisAnforderung2,
+                      MENU_Status_Solar_Wf1_Bypass, MENU_Status_Anlage_Wf16_Mischer, MENU_Status_Heizung_Wf3_Zirkulation}) {
+    ASSERT_NE(Menu_GetDescriptor(Id), nullptr);
+    EXPECT_EQ(Menu_GetDescriptor(Id)->Handler, &Anzeige_StatusSeiteBlaetternd) << Id;
+  }
+  EXPECT_EQ(Menu_GetDescriptor(MENU_Status_Wmz7)->Handler, &Anzeige_WmzStatusSeite);
+  // The lookup's measurement lines show only with a page.
+  const MenuDescriptor* Lookup = Menu_GetDescriptor(MENU_PageableStatusMenuLookup);
+  ASSERT_NE(Lookup, nullptr);
+  ASSERT_EQ(Lookup->ItemCount, 66u);
+  EXPECT_NE(Lookup->Items[59].Condition, 0);
+}
+
 }  // namespace
