@@ -98,13 +98,6 @@ uint32_t ApplicationAnswer(int32_t Question) {
 
 uint8_t UserLevel() { return static_cast<uint8_t>(Anzeige_GetBenutzerstufe()); }
 
-// Every notifying write: the controller's own work, then the wizard learns
-// which value was confirmed.
-void SetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
-  Value_DefaultSetHook(Id, Descriptor, Value);
-  Anzeige_NachWertGesetzt(Id);
-}
-
 }  // namespace
 
 void App_InstallHooks() {
@@ -116,7 +109,7 @@ void App_InstallHooks() {
   // application in the getter.
   static ValueHooks Hooks = Value_ControllerHooks;
   Hooks.Get = Aktoren_GetComputed;
-  Hooks.Set = SetHook;
+  Hooks.Set = Anzeige_HookSetValue;
   Value_InstallHooks(&Hooks);
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);

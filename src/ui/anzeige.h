@@ -71,6 +71,11 @@ Zvm_Error Anzeige_StarteFernzugriff();
 uint32_t Anzeige_IstFernzugriffAktiv();
 void Anzeige_BeendeFernzugriff();
 uint32_t Anzeige_BeschaeftigtSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The remote interface's sender of its session time-out event, which the
+// frame calls when a remote-access period expires (null: none; a negative
+// result is an error object that the frame frees).
+using AnzeigeFernzugriffEnde = Zvm_Error (*)();
+void Anzeige_SetzeFernzugriffEndeMelder(AnzeigeFernzugriffEnde Sender);
 
 // Operator code and user levels.
 int32_t Menu_BenutzerstufeFuerCode(int16_t Code);
@@ -113,8 +118,12 @@ void Anzeige_ZeichneListe(uint32_t WithClock);
 void Anzeige_ZeichneScrollPfeile();
 uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
-// After every value set with notification (the application's set hook).
-void Anzeige_NachWertGesetzt(uint16_t Id);
+
+// Status pages that step to their neighbours (left and right keys) in the
+// order of the status-page lookup page.
+uint32_t Anzeige_StatusSeiteBlaetternd(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_WmzStatusSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+void Anzeige_NachbarStatusSeite(int32_t Step);
 
 // Status link.
 void Statusmenue_OeffneVerknuepfung();
@@ -129,6 +138,8 @@ void Anzeige_InbetriebnahmeNeustart();
 
 // Start-up and version screens.
 void Anzeige_MeldeBereit();
+// Called when the start-up screen hands over to the menus.
+void Anzeige_StartBeendet();
 uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_PrototypSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 int32_t Anzeige_GetStartPhase();

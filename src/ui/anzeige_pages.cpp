@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/components.h"
+#include "platform/platform.h"
 #include "ui/anzeige.h"
 #include "ui/display_output.h"
 #include "ui/fonts.h"
@@ -21,6 +22,8 @@
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_formats.h"
+#include "values/value_table.h"
+#include "values/edition.h"
 
 const char* const ANZEIGE_VERSION = "1.00";
 const char* const ANZEIGE_VERSION_SUFFIX = "rc3";
@@ -428,6 +431,7 @@ uint32_t Anzeige_BeleuchtungsFilter(uint16_t Event, uint16_t Argument1, uint32_t
     return 0;
   }
   if (Event == MENU_EVENT_TICK) {
+    Platform_ServiceHook();
     if (Argument1 > ANZEIGE_BACKLIGHT_TICKS && Value_GetById(Id_MesseModus_Display) == 0) Anzeige_SetzeBeleuchtung(0);
     if (Anzeige_IstFernzugriffAktiv()) {
       Anzeige_BeschaeftigtSeite(Event, Argument1, Argument2);
@@ -545,8 +549,6 @@ uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t 
   return MenuEdit_DigitHandler(Event, Argument1, Argument2);
 }
 
-void Anzeige_NachWertGesetzt(uint16_t Id) { Anzeige_InbetriebnahmeWertBestaetigt(Id); }
-
 // The status link: the pages of the fixed link codes. The codes of optional
 // functions and measurements name block objects whose status pages the
 // screens do not look up yet; they open nothing, so the status page stays.
@@ -604,21 +606,33 @@ void Anzeige_InbetriebnahmeNeustart() {
 // Start-up and version screens.
 
 void Anzeige_MeldeBereit() { Pages.Ready = 1; }
+void Anzeige_StartBeendet() {}
 int32_t Anzeige_GetStartPhase() { return Pages.StartPhase; }
 
 namespace {
 
+// The text line centred on the width at y 48, measured without truncation.
+void DrawTextLineCentred(const Font* F) {
+  int32_t Width = Font_TextWidth(TextLine, F, ScreenWidth, 16, 0);
+  MenuDraw_Text(TextLine, F, ScreenWidth / 2 - Width / 2, 48);
+}
+
 void DrawStartPicture(const Font* First, const Font* Second, int32_t Phase) {
   Gfx_Clear();
+  // No start-up bitmap: the editions of this platform have none (Edition_GetBootBitmap).
+  const char* Partner = Edition_GetDisplayName();
   char Text[48];
-  if (Phase <= 1) {
+  if (Phase == 0 && Partner != nullptr && Partner[0] != 0) {
+    TextLine[0] = 0;
+    Text_AppendUtf8(Partner);
+    DrawTextLineCentred(First);
+  } else if (Phase <= 1) {
     TextLine[0] = 0;
     const MenuItem* Items = MenuEngine.Items;
     if (Items != nullptr && MenuEngine.ItemCount > 1) Text_AppendText(Items[1].Label);
     Text_AppendUtf8(" ");
     Text_AppendUtf8(ANZEIGE_VERSION);
-    int32_t Width = Font_TextWidth(TextLine, First, ScreenWidth, 16, 0);
-    MenuDraw_Text(TextLine, First, ScreenWidth / 2 - Width / 2, 48);
+    DrawTextLineCentred(First);
   } else {
     const char* Line = Phase == 2 ? ANZEIGE_BUILD_ID : "Booting...";
     Font_FitTextUtf8(Line, Second, ScreenWidth, Text, sizeof Text);
@@ -634,17 +648,27 @@ void LeaveForMenus() {
     Anzeige_SetBenutzerstufe(2);
     Menu_OpenMenu(MENU_ID_COMMISSIONING);
   }
+  Anzeige_StartBeendet();
+}
+
+// Up and OK held together: the production test's menu over the main menu
+// (where the menus have one).
+void LeaveForProductionTest() {
+  Menu_ResetInactivityCounter();
+  Menu_EnterMenu(MENU_ID_MAIN);
+  int32_t Page = Menu_FindIdByName("Produktionstest_Ostrak");
+  if (Page >= 0 && Menu_GetDescriptor(static_cast<uint16_t>(Page)) != nullptr) Menu_OpenMenu(static_cast<uint16_t>(Page));
+  Anzeige_StartBeendet();
 }
 
 }  // namespace
 
-uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t) {
+uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   switch (Event) {
     case MENU_EVENT_ENTERED:
       Pages.StartPhase = 0;
       return Anzeige_BehandleGlobaleEreignisse(Event, Argument1);
     case MENU_EVENT_DRAW:
-      // No partner edition on this platform: phase 0 shows the version line.
       DrawStartPicture(&Font_Medium, &Font_Small, Pages.StartPhase);
       return 1;
     case MENU_EVENT_TICK:
@@ -663,15 +687,19 @@ uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t) {
       }
       return 1;
     case MENU_KEY_DOWN:
-      if (Argument1 > 100 && Pages.StartPhase <= 1) {
+      // A key event carries its button and how long it has been held (ms).
+      if (Argument2 > 100 && Pages.StartPhase <= 1) {
         Menu_ResetInactivityCounter();
-        Buttons_ResetButton(4);
+        Buttons_ResetButton(Argument1);
         Pages.StartPhase = 2;
         Menu_RequestRedraw();
       }
       return 1;
     case 0x1110:
     case MENU_KEY_SPECIAL_1:
+      return 1;
+    case MENU_KEY_COMBINATION:
+      LeaveForProductionTest();
       return 1;
     default:
       return Anzeige_BehandleGlobaleEreignisse(Event, Argument1);
@@ -731,6 +759,8 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_BearbeiteDatumZeit", DateTimeEditorPage},
     {"Anzeige_BearbeiteZiffern", Anzeige_ZiffernEditorSeite},
     {"Anzeige_BearbeiteSchema", Anzeige_SchemaEditorSeite},
+    {"Anzeige_StatusBlaetternd", Anzeige_StatusSeiteBlaetternd},
+    {"Anzeige_WmzStatus", Anzeige_WmzStatusSeite},
 };
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "control/actuator_records.h"
 #include "control/startup_context.h"
+#include "control/system_scheme.h"
 #include "framework/zcc_umgebung.h"
 #include "kernel/timer.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
+#include "presets/scheme_presets.h"
+#include "ranges/value_hooks.h"
 #include "ui/anzeige.h"
 #include "ui/display_output.h"
 #include "ui/fonts.h"
@@ -40,7 +44,12 @@ struct FrameState {
 
 Arbeitskopie Kopie;
 Zvm_TimerGroup* EventGroup;
+// Installed with the layers' hooks, so kept apart from the state a test resets.
+AnzeigeFernzugriffEnde RemoteTimeoutSender;
 FrameState Frame;
+
+// A heating circuit's activation status while it runs.
+constexpr int32_t ChimneySweepActive = 10;
 
 bool CommissioningDone() { return Value_GetById(Id_InbetriebnahmeAbgeschlossen) != 0; }
 
@@ -207,9 +216,21 @@ void Anzeige_StartmenueNachInbetriebnahme() {
 }
 
 void Anzeige_UmschaltenSchornsteinfeger() {
-  // Switching the mode on needs the heating circuits' activation, which the
-  // screens do not read yet; a running mode is ended at once.
-  if (Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer) <= 0) return;
+  if (Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer) <= 0) {
+    // The first circuit that exists, is active and allows the mode.
+    using W = Heizung_HeizkreisWert;
+    for (int32_t N = Heizung_Heizkreis_FirstNumber; N <= Heizung_Heizkreis_LastNumber; ++N) {
+      if (Value_GetMember(N, W::Type) == 0) continue;
+      AppAktivierung Aktivierung{static_cast<int8_t>(Value_GetMember(N, W::Aktiviert_SensorSchalter_Nr)),
+                                 static_cast<uint8_t>(Value_GetMember(N, W::Aktiviert_Modus))};
+      if (App_GetAktiviertStatus(&Kopie.Umgebung, 1, &Aktivierung) != ChimneySweepActive) continue;
+      if (Value_GetMember(N, W::OSchornsteinfeger) == 0) continue;
+      Value_SetRawById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer, ANZEIGE_CODE_TIMEOUT_TICKS);
+      if (Menu_GetCurrentMenuId() != MENU_ID_CHIMNEY_SWEEP) Menu_OpenMenu(MENU_ID_CHIMNEY_SWEEP);
+      return;
+    }
+    return;
+  }
   Value_SetRawById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer, 0);
   while (Menu_GetCurrentMenuId() == MENU_ID_CHIMNEY_SWEEP && MenuEngine.StackDepth > 0) Menu_Back();
 }
@@ -229,10 +250,14 @@ void Anzeige_BeendeFernzugriff() {
   if (Frame.RemoteCountdown <= 0) return;
   Frame.RemoteCountdown = 0;
   Frame.RemoteGuard = ANZEIGE_REMOTE_GUARD_TICKS;
-  // The remote interface's session time-out event is not wired to the
-  // screens yet; nothing else waits on it.
+  if (RemoteTimeoutSender != nullptr) {
+    Zvm_Error Result = RemoteTimeoutSender();
+    if (Result < 0) Zvm_Error_Free(&Result);
+  }
   if (CommissioningDone()) Anzeige_ZurueckZumStatus();
 }
+
+void Anzeige_SetzeFernzugriffEndeMelder(AnzeigeFernzugriffEnde Sender) { RemoteTimeoutSender = Sender; }
 
 uint32_t Anzeige_BeschaeftigtSeite(uint16_t Event, uint16_t Argument1, uint32_t) {
   if (Event >= 0x1100 && Event <= 0x111F) return 1;
@@ -258,6 +283,22 @@ uint32_t Anzeige_BeschaeftigtSeite(uint16_t Event, uint16_t Argument1, uint32_t)
     return 1;
   }
   return 0;
+}
+
+// The application's hook after every value set with notification.
+void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
+  Value_SetUnitVariants(&Kopie.Umgebung, Id, Descriptor, Value);
+  if (Id == Id_Language) {
+    Menu_SetLanguage(Value);
+    Menu_RequestRedraw();
+  } else if (!Settings_IsWriteLocked()) {
+    // Not while the settings are locked: a settings file or a preset being
+    // read sets these values among the others.
+    if (Id == Id_Schema) Schema_ApplyPreset(Value);
+    if (Id == Id_Solar_SystemId) Schema_ApplySystemId(&Kopie.Umgebung, static_cast<uint32_t>(Value));
+  }
+  App_WertGeaendert(Id, Descriptor, Value);
+  Anzeige_InbetriebnahmeWertBestaetigt(Id);
 }
 
 // Operator code and user levels.

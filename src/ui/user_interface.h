@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernel/error.h"
+#include "values/value_table.h"
 
 struct ZccUmgebung;
 struct Zvm_TimerGroup;
@@ -20,6 +21,12 @@ int32_t Anzeige_Sekundentakt();
 // The default page handler that pages of their own fall back to; non-zero
 // when it handled the event.
 uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+// The value-set hook: after every value set with notification, the unit
+// copies of the value, the menu language, a chosen scheme preset or system
+// number (not while the settings are locked), the change tracking, and the
+// commissioning wizard's note of the confirmed value.
+void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value);
 
 // Takes a copy of the controller's environment for the screens: the whole
 // record, with the copy's callback table cleared so that nothing done on the

@@ -22,7 +22,11 @@
 #include "values/settings.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
+#include "values/edition.h"
+#include "values/test_support.h"
+#include "values/settings.h"
 #include "values/value_store.h"
+#include "values/value_table_data.h"
 
 namespace {
 
@@ -37,12 +41,26 @@ const SprachText Done = Text("zurueck");
 
 constexpr uint16_t CodePage = 20;
 constexpr uint16_t LongPage = 21;
+constexpr uint16_t HeadingsPage = 22;
+
+uint16_t TopHeader() {
+  const NamedIds& Names = ValueTable_ConditionNames;
+  for (uint32_t i = 0; i < Names.Count; ++i) {
+    if (std::string(Names.Names[i]) == "TopHeader") return static_cast<uint16_t>(Names.Ids[i]);
+  }
+  return 0;
+}
 
 
 const MenuItem TwoLines[] = {{&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr}};
 const MenuItem FiveLines[] = {{&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr},
                               {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr},
                               {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr}};
+// A heat-quantity status page: headings on lines 2 and 5.
+const MenuItem HeadingItems[] = {
+    {&Title, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr}, {&Line, TopHeader(), 0, 0, 0, nullptr},
+    {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr}, {&Line, TopHeader(), 0, 0, 0, nullptr},
+    {&Line, 0, 0, 0, 0, nullptr},  {&Line, 0, 0, 0, 0, nullptr}, {&Line, 0, 0, 0, 0, nullptr}};
 const MenuItem CodeItems[] = {{&CodeText, 0, 0, Id_Bedienercode, 0, nullptr}};
 const MenuItem WizardItems[] = {
     {&Title, 0, 0, 0, 0, nullptr},
@@ -57,6 +75,8 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_STATUS] = {TwoLines, 2, Anzeige_MenueSeitenHandler};
   P[LongPage] = {FiveLines, 6, Anzeige_MenueSeitenHandler};
   P[CodePage] = {CodeItems, 1, Anzeige_BedienercodeSeite};
+  P[HeadingsPage] = {HeadingItems, 9, Anzeige_WmzStatusSeite};
+  P[MENU_ID_CHIMNEY_SWEEP] = {TwoLines, 2, Anzeige_MenueSeitenHandler};
   P[MENU_ID_COMMISSIONING] = {WizardItems, 4, Anzeige_InbetriebnahmeSeite};
   P[MENU_ID_CONFIRM_SAVE] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_DELETE] = {TwoLines, 2, Anzeige_DialogSeite};
@@ -248,8 +268,13 @@ TEST_F(UiFrameUnitTest, SplashPhasesAndWhereItLeadsTo) {
   EXPECT_EQ(Anzeige_GetStartPhase(), 0);
   Ticks(1);
   EXPECT_EQ(Anzeige_GetStartPhase(), 1);
-  // A held down key shows the build identifier and starts the count again.
-  Press(MENU_KEY_DOWN, 150);
+  // A short hold of the down button changes nothing; a longer one shows the
+  // build identifier and starts the count again.
+  Menu_PostEvent(MENU_KEY_DOWN, 3, 100);
+  Drain();
+  EXPECT_EQ(Anzeige_GetStartPhase(), 1);
+  Menu_PostEvent(MENU_KEY_DOWN, 3, 150);
+  Drain();
   EXPECT_EQ(Anzeige_GetStartPhase(), 2);
   Ticks(5);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_SPLASH);
@@ -265,6 +290,23 @@ TEST_F(UiFrameUnitTest, SplashPhasesAndWhereItLeadsTo) {
   EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_COMMISSIONING));
   EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_MAIN));
   EXPECT_EQ(Anzeige_GetBenutzerstufe(), 2);
+}
+
+TEST_F(UiFrameUnitTest, APartnerEditionShowsItsNameFirstAndTheCombinationKeyLeavesAtOnce) {
+  Edition_ResetForTest();
+  components::SetArticleNumber(10386250);
+  ASSERT_STREQ(Edition_GetDisplayName(), "Lumbrixol GD");
+  Menu_EnterMenu(MENU_ID_SPLASH);
+  const std::string Name = "Lumbrixol GD@" + std::to_string(64 - Font_TextWidthUtf8("Lumbrixol GD", &Font_Medium) / 2);
+  EXPECT_TRUE(Has(DrawNow(), Name));
+  Ticks(3);
+  EXPECT_FALSE(Has(DrawNow(), Name));
+  EXPECT_TRUE(Has(DrawNow(), "Version 1.00@" + std::to_string(64 - Font_TextWidthUtf8("Version 1.00", &Font_Medium) / 2)));
+  // Up and OK together: the main menu at once (these menus have no
+  // production-test page to open over it).
+  Press(MENU_KEY_COMBINATION);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(MenuEngine.StackDepth, 0);
 }
 
 TEST_F(UiFrameUnitTest, ListHeaderAndScrollArrows) {
@@ -287,6 +329,28 @@ TEST_F(UiFrameUnitTest, ListHeaderAndScrollArrows) {
   Drawn = DrawNow();
   EXPECT_TRUE(Has(Drawn, "up"));
   EXPECT_FALSE(Has(Drawn, "down"));
+}
+
+TEST_F(UiFrameUnitTest, HeatQuantityPagesKeepASectionUnderItsHeading) {
+  ASSERT_NE(TopHeader(), 0);
+  Menu_EnterMenu(HeadingsPage);
+  // Each step: the key, then the selected line and its row.
+  struct Step {
+    uint16_t Key;
+    int32_t Line, Row;
+  };
+  const Step Steps[] = {
+      {MENU_KEY_DOWN, 2, 1},      // onto a heading: it goes to the top row
+      {MENU_KEY_DOWN, 3, 2},      {MENU_KEY_FORWARD, 4, 3}, {MENU_KEY_DOWN, 5, 1},
+      {MENU_KEY_UP, 4, 3},        // the heading two lines up stays in the top row
+      {MENU_KEY_BACKWARD, 3, 2},  {MENU_KEY_UP, 2, 1},      {MENU_KEY_UP, 1, 1},
+      {MENU_KEY_UP, 1, 1},        // no wrap
+  };
+  for (const Step& S : Steps) {
+    Press(S.Key);
+    EXPECT_EQ(MenuEngine.SelectedLine, S.Line) << std::hex << S.Key;
+    EXPECT_EQ(MenuEngine.CursorRow, S.Row) << std::hex << S.Key;
+  }
 }
 
 TEST_F(UiFrameUnitTest, ADialogGoesBackOnlyWhenTheCallbackLeftItCurrent) {
@@ -409,6 +473,84 @@ TEST_F(UiFrameUnitTest, RemoteAccessRunsItsPeriodAndRefusesARestartForThreeTicks
   // The back key ends a running period.
   Press(MENU_KEY_BACK);
   EXPECT_EQ(Anzeige_IstFernzugriffAktiv(), 0u);
+}
+
+TEST_F(UiFrameUnitTest, ChimneySweepNeedsAnActiveCircuitThatAllowsItAndEndsByItself) {
+  using W = Heizung_HeizkreisWert;
+  Menu_EnterMenu(MENU_ID_MAIN);
+  for (int32_t N = 1; N <= 7; ++N) Value_SetMemberRaw(N, W::Type, 0);
+  // Circuit 2 exists and is active but does not allow the mode; circuit 3
+  // allows it but is switched off by its activation switch.
+  Value_SetMemberRaw(2, W::Type, 1);
+  Value_SetMemberRaw(2, W::Aktiviert_Modus, 1);
+  Value_SetMemberRaw(2, W::OSchornsteinfeger, 0);
+  Value_SetMemberRaw(3, W::Type, 1);
+  Value_SetMemberRaw(3, W::Aktiviert_Modus, 0);
+  Value_SetMemberRaw(3, W::OSchornsteinfeger, 1);
+  Press(MENU_KEY_SPECIAL_2);
+  EXPECT_EQ(Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer), 0);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  Value_SetMemberRaw(3, W::Aktiviert_Modus, 1);
+  Press(MENU_KEY_SPECIAL_2);
+  EXPECT_EQ(Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer), 1800);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CHIMNEY_SWEEP);
+  // Pressed again it ends at once.
+  Press(MENU_KEY_SPECIAL_2);
+  EXPECT_EQ(Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer), 0);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  // Left running, the page closes after 1800 ticks.
+  Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
+  Press(MENU_KEY_SPECIAL_2);
+  Ticks(1799);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CHIMNEY_SWEEP);
+  Ticks(1);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
+TEST_F(UiFrameUnitTest, SettingTheLanguageOrTheSchemeActsOnceTheSettingsAreFree) {
+  // The language turns the menus at once and asks for a new frame.
+  Menu_TakeRedrawRequest();
+  Value_SetById(Id_Language, 1);
+  EXPECT_EQ(Menu_GetLanguage(), 1);
+  EXPECT_EQ(Menu_TakeRedrawRequest(), 1u);
+  // A scheme chosen while a settings file is being read applies nothing.
+  Value_SetRawById(Id_Display_Invertiert, 1);
+  uint8_t Lock = 0;
+  ASSERT_EQ(Settings_TakeWriteLock(&Lock), 0);
+  Value_SetById(Id_Schema, 1);
+  EXPECT_EQ(Value_GetById(Id_Display_Invertiert), 1);
+  ASSERT_EQ(Settings_ReleaseWriteLock(&Lock), 0);
+  // Chosen by the user: the settings start from their defaults with the
+  // scheme's preset, keeping the language.
+  Value_SetById(Id_Schema, 2);
+  EXPECT_EQ(Value_GetById(Id_Display_Invertiert), 0);
+  EXPECT_EQ(Value_GetById(Id_Schema), 2);
+  EXPECT_EQ(Value_GetById(Id_Language), 1);
+}
+
+// The remote interface's time-out event: sent once when a period ends, and
+// an error it reports is freed.
+int TimeoutsSent = 0;
+Zvm_Error SendTimeout() {
+  ++TimeoutsSent;
+  return Zvm_Error_Create(ZVM_ERROR_OVERFLOW, __FILE__, __LINE__, __func__, "no room for the event");
+}
+
+TEST_F(UiFrameUnitTest, AnEndedRemoteAccessPeriodSendsTheTimeoutEvent) {
+  Anzeige_SetzeFernzugriffEndeMelder(SendTimeout);
+  TimeoutsSent = 0;
+  Zvm_Error_ResetPool();
+  Anzeige_BeendeFernzugriff();  // no period runs: nothing is sent
+  EXPECT_EQ(TimeoutsSent, 0);
+  for (int Period = 1; Period <= ZVM_ERROR_OBJECT_COUNT + 1; ++Period) {
+    ASSERT_EQ(Anzeige_StarteFernzugriff(), 0);
+    Ticks(Period % 2 == 0 ? 120 : 1);
+    if (Period % 2 != 0) Press(MENU_KEY_BACK);
+    EXPECT_EQ(TimeoutsSent, Period);
+    EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);  // each error freed
+    Ticks(ANZEIGE_REMOTE_GUARD_TICKS);
+  }
+  Anzeige_SetzeFernzugriffEndeMelder(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/controller.h"
 #include "app/ui_test_pages.h"
@@ -17,6 +18,7 @@
 #include "ui/menu_edit.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+#include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
@@ -154,6 +156,18 @@ TEST_F(UiFrameTest, SplashThenMainMenu) {
   MenuDraw_ResetForTest();
 }
 
+TEST_F(UiFrameTest, HoldingDownOnTheSplashShowsTheBuildAndTheKeysWorkAfterIt) {
+  ASSERT_EQ(Anzeige_GetStartPhase(), 0);
+  Hold(Down);
+  EXPECT_EQ(Anzeige_GetStartPhase(), 2);
+  AfterSplash();
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  Tap(Down);
+  EXPECT_EQ(MenuEngine.SelectedLine, 2);
+  Tap(Up);
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);
+}
+
 TEST_F(UiFrameTest, HolidayKeyEditsTheDaysAndTheListShowsThem) {
   AfterSplash();
   Hold(Back);
@@ -223,6 +237,143 @@ TEST_F(UiFrameTest, AnIdleEditorClosesWithoutStoring) {
   EXPECT_EQ(Value_GetById(Id_Urlaubsfunktion_Tage), 5);
 }
 
+// The status pages that step to their neighbours, on a lookup page whose
+// lines show by values the test sets: line 0 the solar picture, line 49 the
+// first relay request, lines 58.. pages named by a value.
+namespace steps {
+
+const SprachText LookupTitle = Text("Status");
+const SprachText Line = Text("Seite");
+const SprachText StatusLink = Text("Statusseiten");
+const SprachText FirstLink = Text("Erste");
+const SprachText PageTitle = Text("Statusseite");
+
+constexpr uint16_t FirstPage = 754;
+constexpr uint16_t SecondPage = 756;
+constexpr uint16_t RelayRequestPage = 761;
+constexpr uint16_t SolarPage = MENU_ID_STATUS_SOLAR;
+constexpr uint16_t Hidden = Id_IsParameterizationOnly;  // 0 throughout: the line is hidden
+constexpr uint16_t SolarShown = Id_Urlaubsfunktion_Tage;
+
+uint16_t PageValue(int32_t n) { return Value_IdOf(n, Wmz_SortierterWmzWert::StatusMenuId); }
+uint16_t RelayRequestShown() { return Value_IdOf(7, Wmz_SortierterWmzWert::MenuId); }
+
+void OpenStatus(const MenuItem*) { Menu_OpenMenu(MENU_ID_STATUS); }
+void OpenFirst(const MenuItem*) { Menu_OpenMenu(FirstPage); }
+
+std::array<MenuItem, 66> LookupItems() {
+  std::array<MenuItem, 66> Items{};
+  Items[0] = {&LookupTitle, 0, 0, 0, 0, nullptr};
+  for (int32_t Line = 0; Line < 65; ++Line) Items[Line + 1] = {&steps::Line, Hidden, 0, 0, 0, nullptr};
+  Items[1].Condition = SolarShown;
+  Items[50].Condition = RelayRequestShown();
+  for (int32_t n = 1; n <= 7; ++n) Items[58 + n].Condition = Items[58 + n].SecondValueId = PageValue(n);
+  return Items;
+}
+const std::array<MenuItem, 66> Lookup = LookupItems();
+
+const MenuItem MainItems[] = {{&MainTitle, 0, 0, 0, 0, nullptr}, {&StatusLink, 0, 0, 0, 0, OpenStatus}};
+const MenuItem StatusItems[] = {{&StatusTitle, 0, 0, 0, 0, nullptr}, {&FirstLink, 0, 0, 0, 0, OpenFirst}};
+const MenuItem PageItems[] = {{&PageTitle, 0, 0, 0, 0, nullptr}, {&steps::Line, 0, 0, 0, 0, nullptr}};
+
+std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
+  uitest::PageArray P = uitest::BasePages();
+  P[MENU_ID_MAIN] = {MainItems, 2, Anzeige_MenueSeitenHandler};
+  P[MENU_ID_STATUS] = {StatusItems, 2, Anzeige_MenueSeitenHandler};
+  P[MENU_PageableStatusMenuLookup] = {Lookup.data(), 66, Anzeige_MenueSeitenHandler};
+  for (uint16_t Id : {FirstPage, SecondPage, RelayRequestPage, SolarPage}) {
+    P[Id] = {PageItems, 2, Anzeige_StatusSeiteBlaetternd};
+  }
+  return P;
+}
+const std::array<MenuDescriptor, MENU_PAGE_COUNT> PageTable = Pages();
+
+}  // namespace steps
+
+// Buttons 0 and 1 are left and right.
+enum : int32_t { Left = 0, Right = 1 };
+
+class StatusStepTest : public UiFrameTest {
+ protected:
+  void SetUp() override {
+    fakehost::ResetAll();
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsVolatile();
+    App_UsePagesForTest(steps::PageTable.data(), steps::PageTable.size());
+    ASSERT_EQ(Controller_Run(), 0);
+    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
+    Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
+    Value_SetRawById(steps::PageValue(1), steps::FirstPage);
+    Value_SetRawById(steps::PageValue(2), steps::SecondPage);
+    NextSecond = fakehost::Now() + 1000000;
+    AfterSplash();
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+    Tap(Ok);  // the status overview
+    Tap(Ok);  // its first page
+  }
+  // The pages below the current one, bottom first, and the current one.
+  static std::vector<uint16_t> Path() {
+    std::vector<uint16_t> Ids;
+    for (int32_t i = 0; i < MenuEngine.StackDepth; ++i) Ids.push_back(MenuEngine.Stack[i].MenuId);
+    Ids.push_back(Menu_GetCurrentMenuId());
+    return Ids;
+  }
+};
+
+TEST_F(StatusStepTest, RightAndLeftStepThroughTheShownPagesAndWrap) {
+  using V = std::vector<uint16_t>;
+  ASSERT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
+  Tap(Right);
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::SecondPage}));
+  Tap(Right);  // past the last shown page: the first again
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
+  Tap(Left);  // before the first: the last
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::SecondPage}));
+  // Pages whose condition holds join the ring in the lookup's order; the
+  // solar picture and the relay request have pages of their own.
+  Value_SetRawById(steps::SolarShown, 1);
+  Value_SetRawById(steps::RelayRequestShown(), 1);
+  Tap(Right);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), steps::SolarPage);
+  Tap(Right);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), steps::RelayRequestPage);
+  Tap(Right);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), steps::FirstPage);
+  Tap(Left);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), steps::RelayRequestPage);
+  // Back leaves for the overview, not for the page stepped from.
+  Tap(Back);
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS}));
+}
+
+TEST_F(StatusStepTest, TheOnlyShownPageStaysInPlace) {
+  using V = std::vector<uint16_t>;
+  Value_SetRawById(steps::PageValue(2), 0);  // hidden
+  // A line that names no page of the table (read as page 0) is no status
+  // page: it does not join the ring.
+  Value_SetRawById(steps::PageValue(3), 2000);
+  Tap(Right);
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
+  Tap(Left);
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
+  // The other keys are the list's: down moves to the page's line.
+  Tap(Down);
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);
+}
+
+TEST_F(StatusStepTest, APageThatNoLongerShowsStaysInPlace) {
+  using V = std::vector<uint16_t>;
+  // The page shown is no longer among the lookup's lines (its function was
+  // removed): neither key leaves it, and the lookup page is not left open.
+  Value_SetRawById(steps::PageValue(1), 0);
+  Value_SetRawById(steps::PageValue(3), steps::SolarPage);
+  Value_SetRawById(steps::PageValue(4), steps::RelayRequestPage);
+  Tap(Right);
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
+  Tap(Left);
+  EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
+}
+
 }  // namespace
 
 namespace {
@@ -244,6 +395,20 @@ TEST_F(UiFrameGeneratedPagesTest, SplashThenMainMenu) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_SPLASH);
   AfterSplash();
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
+TEST_F(UiFrameGeneratedPagesTest, StatusPagesOfTheMenusStepToTheirNeighbours) {
+  for (uint16_t Id : {MENU_Status_Heizung_Heizkreis1, MENU_Status_Heizung_RelaisAnforderung2,
+                      MENU_Status_Solar_Wf1_Bypass, MENU_Status_Anlage_Wf16_Mischer, MENU_Status_Heizung_Wf3_Zirkulation}) {
+    ASSERT_NE(Menu_GetDescriptor(Id), nullptr);
+    EXPECT_EQ(Menu_GetDescriptor(Id)->Handler, &Anzeige_StatusSeiteBlaetternd) << Id;
+  }
+  EXPECT_EQ(Menu_GetDescriptor(MENU_Status_Wmz7)->Handler, &Anzeige_WmzStatusSeite);
+  // The lookup's measurement lines show only with a page.
+  const MenuDescriptor* Lookup = Menu_GetDescriptor(MENU_PageableStatusMenuLookup);
+  ASSERT_NE(Lookup, nullptr);
+  ASSERT_EQ(Lookup->ItemCount, 66u);
+  EXPECT_NE(Lookup->Items[59].Condition, 0);
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""The Java host started as a user starts it (the run-host launcher that run.sh
+execs), on a commissioned data directory and on a fresh one: the display shows
+the start-up screen, then the main menu (commissioned) or the commissioning
+wizard's language page (fresh). The pictures are compared by content with the
+frames in tests/jvm/frames: in the terminal dump of --headless --ascii, or in
+the window's pixels on a virtual X display.
+
+  host_start_test.py --host RUN_HOST --work DIR --frames DIR [--xvfb XVFB] headless|window
+
+Exit status 0 passes, 1 fails, 77 skips (window mode without Xvfb).
+"""
+
+import argparse
+import os
+import queue
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+# The --ascii shapes of a 2 x 2 pixel square, by its lit pixels (bit 0 top
+# left, 1 top right, 2 bottom left, 3 bottom right), as the host prints them.
+SHAPES = " `'\",[/F.\\]7_LJ#"
+WIDTH, HEIGHT = 128, 64
+ROWS, COLUMNS = HEIGHT // 2, WIDTH // 2
+# The title line: pixel rows 0 to 15 and pixels 0 to 85 (the clock of the
+# main menu, or the level mark, stands further right).
+TITLE_ROWS, TITLE_COLUMNS = 8, 43
+# Seconds a run may take to reach its page; the splash alone takes six
+# user-interface ticks, about six seconds.
+DEADLINE = 120
+
+# The window's colours (DisplayImage): the lit background and a dark pixel;
+# each display pixel is a 3 x 3 square on a pitch of 4.
+LIT = (0xA8, 0xC8, 0x40)
+DARK = (0x10, 0x20, 0x10)
+SCALE = 4
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def read_frame_file(path):
+    with open(path, encoding="ascii") as f:
+        rows = [line.rstrip("\n") for line in f if not line.startswith("#")]
+    return rows
+
+
+def title(rows):
+    return [row[:TITLE_COLUMNS] for row in rows[:TITLE_ROWS]]
+
+
+def shapes_of(bits):
+    """The --ascii rows of a frame given as bits[y][x]."""
+    rows = []
+    for y in range(0, HEIGHT, 2):
+        row = []
+        for x in range(0, WIDTH, 2):
+            square = bits[y][x] | bits[y][x + 1] << 1 | bits[y + 1][x] << 2 | bits[y + 1][x + 1] << 3
+            row.append(SHAPES[square])
+        rows.append("".join(row))
+    return rows
+
+
+class Expectation:
+    """The splash first, then the page: its title line."""
+
+    def __init__(self, splash, page_title):
+        self.splash = splash
+        self.page_title = page_title
+        self.splash_seen = False
+        self.last = None
+
+    def offer(self, rows):
+        """True once the page shows after the splash."""
+        if len(rows) != ROWS:
+            return False
+        self.last = rows
+        if rows == self.splash:
+            self.splash_seen = True
+        return self.splash_seen and title(rows) == self.page_title
+
+    def report(self, what):
+        shown = "\n".join("|" + r + "|" for r in self.last) if self.last else "(no frame)"
+        seen = "the splash was seen" if self.splash_seen else "the splash was never seen"
+        fail(f"{what}: the page did not show within {DEADLINE} s ({seen}); last frame:\n{shown}")
+
+
+def start_reader(stream):
+    lines = queue.Queue()
+
+    def pump():
+        for line in iter(stream.readline, ""):
+            lines.put(line)
+        lines.put(None)
+
+    threading.Thread(target=pump, daemon=True).start()
+    return lines
+
+
+def stop(process, lines, how):
+    """Ends a host the test started, by the way a user ends it; returns its output."""
+    try:
+        how(process)
+        process.wait(timeout=60)
+    except (subprocess.TimeoutExpired, BrokenPipeError, OSError):
+        process.kill()
+        process.wait()
+    rest = []
+    while True:
+        try:
+            line = lines.get(timeout=5)
+        except queue.Empty:
+            break
+        if line is None:
+            break
+        rest.append(line)
+    return "".join(rest)
+
+
+def quit_command(process):
+    process.stdin.write("quit\n")
+    process.stdin.flush()
+
+
+def terminate(process):
+    process.terminate()
+
+
+def commission(host, data):
+    """The user's way to a commissioned controller: the value set from the command line."""
+    result = subprocess.run([host, "--data", data, "--set", "InbetriebnahmeAbgeschlossen=Ja"],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+    if result.returncode != 0:
+        fail("commissioning the data directory failed:\n" + result.stdout)
+
+
+def run_headless(host, data, expectation, what):
+    process = subprocess.Popen([host, "--data", data, "--headless", "--ascii"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, cwd=data)
+    lines = start_reader(process.stdout)
+    frame = None
+    end = time.monotonic() + DEADLINE
+    output = []
+    shown = False
+    while time.monotonic() < end and not shown:
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            continue
+        if line is None:
+            break
+        output.append(line)
+        text = line.rstrip("\n")
+        if text.startswith("Display "):
+            frame = []
+        elif frame is not None and text.startswith("|") and text.endswith("|"):
+            frame.append(text[1:-1])
+            if len(frame) == ROWS:
+                shown = expectation.offer(frame)
+                frame = None
+    rest = stop(process, lines, quit_command)
+    if not shown:
+        print("".join(output) + rest)
+        expectation.report(what)
+    print(f"{what}: the page showed after the splash")
+
+
+def read_xwd(path):
+    """The screen of Xvfb's frame-buffer file: a function from (x, y) to (r, g, b), and the size."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack(">25I", data[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+    masks = header[14:17]
+    colours = header[19]
+    if bits_per_pixel != 32:
+        raise ValueError(f"{bits_per_pixel} bits per pixel; the test runs Xvfb at depth 24")
+    start = header_size + colours * 12
+    pixels = data[start:start + bytes_per_line * height]
+    order = "<" if byte_order == 0 else ">"
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+
+    def colour(x, y):
+        (word,) = struct.unpack_from(order + "I", pixels, y * bytes_per_line + 4 * x)
+        return tuple((word & m) >> s for m, s in zip(masks, shifts))
+
+    # The lit colour's three bytes within a pixel's word, and where they start in it.
+    word = struct.pack(order + "I", sum(c << s for c, s in zip(LIT, shifts)))
+    offset = 0 if byte_order == 0 else 1
+    return colour, width, height, pixels, bytes_per_line, (word[offset:offset + 3], offset)
+
+
+def window_frame(path):
+    """The display's pixels as the window shows them, or None while no display is on the screen."""
+    try:
+        colour, width, height, pixels, bytes_per_line, (lit, offset) = read_xwd(path)
+    except (OSError, struct.error, ValueError):
+        return None
+    # The display's top left corner: the first row and column of its lit
+    # background (the gaps between the pixel squares are always background).
+    left, top = None, None
+    for y in range(height):
+        row = pixels[y * bytes_per_line:(y + 1) * bytes_per_line]
+        at = row.find(lit)
+        while at >= 0 and at % 4 != offset:
+            at = row.find(lit, at + 1)
+        if at < 0:
+            continue
+        if top is None:
+            top = y
+        left = at // 4 if left is None else min(left, at // 4)
+        if y >= top + HEIGHT * SCALE:
+            break
+    if top is None or left + WIDTH * SCALE > width or top + HEIGHT * SCALE > height:
+        return None
+    bits = [[1 if colour(left + x * SCALE, top + y * SCALE) == DARK else 0 for x in range(WIDTH)]
+            for y in range(HEIGHT)]
+    return shapes_of(bits)
+
+
+def run_window(host, data, xvfb, work, expectation, what):
+    screen_dir = os.path.join(work, "screen-" + os.path.basename(data))
+    os.makedirs(screen_dir, exist_ok=True)
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-fbdir",
+                               screen_dir, "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            fail("Xvfb did not start")
+        environment = dict(os.environ, DISPLAY=":" + number)
+        process = subprocess.Popen([host, "--data", data], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, cwd=data, env=environment)
+        lines = start_reader(process.stdout)
+        output = []
+        end = time.monotonic() + DEADLINE
+        shown = False
+        while time.monotonic() < end and not shown and process.poll() is None:
+            time.sleep(0.2)
+            while not lines.empty():
+                line = lines.get()
+                if line is not None:
+                    output.append(line)
+            if any(line.startswith("No window") for line in output):
+                break
+            rows = window_frame(os.path.join(screen_dir, "Xvfb_screen0"))
+            if rows is not None:
+                shown = expectation.offer(rows)
+        rest = stop(process, lines, terminate)
+        if any(line.startswith("No window") for line in output):
+            fail(f"{what}: the host opened no window:\n" + "".join(output) + rest)
+        if not shown:
+            print("".join(output) + rest)
+            expectation.report(what)
+        print(f"{what}: the window showed the page after the splash")
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--frames", required=True)
+    parser.add_argument("--xvfb", default="")
+    parser.add_argument("mode", choices=["headless", "window"])
+    args = parser.parse_args()
+    args.host = os.path.abspath(args.host)
+
+    xvfb = args.xvfb or shutil.which("Xvfb") or ""
+    if args.mode == "window" and not os.path.exists(xvfb):
+        print("SKIP: no Xvfb on this machine for the window")
+        sys.exit(77)
+    splash = read_frame_file(os.path.join(args.frames, "splash.txt"))
+    main_menu = read_frame_file(os.path.join(args.frames, "main_menu_title.txt"))
+    language = read_frame_file(os.path.join(args.frames, "language_title.txt"))
+    shutil.rmtree(args.work, ignore_errors=True)
+    commissioned = os.path.join(args.work, "commissioned")
+    fresh = os.path.join(args.work, "fresh")
+    os.makedirs(commissioned)
+    os.makedirs(fresh)
+    commission(args.host, commissioned)
+
+    cases = [(commissioned, main_menu, "commissioned: main menu"), (fresh, language, "fresh: wizard's language page")]
+    for data, page, what in cases:
+        expectation = Expectation(splash, page)
+        if args.mode == "headless":
+            run_headless(args.host, data, expectation, what)
+        else:
+            run_window(args.host, data, xvfb, args.work, expectation, what)
+
+
+if __name__ == "__main__":
+    main()
