@@ -8,6 +8,7 @@
 #include "control/actuator_readings.h"
 #include "control/control_hooks.h"
 #include "platform/platform.h"
+#include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
 #include "storage/settings_storage.h"
 #include "ui/anzeige.h"
@@ -79,8 +80,9 @@ void EditLineValue(const MenuItem*, ValueId Id) { Anzeige_BearbeiteWert(Id); }
 
 // The application's answers to the menu conditions (the questions' numbers
 // are the constants of data/conditions): the commissioning wizard's answers as
-// of its step; every other question (a free slot, a status category with
-// entries) is answered yes.
+// of its step and whether a group of the status link has objects (80..83);
+// every other question (a free slot, a status category with entries) is
+// answered yes.
 uint32_t ApplicationAnswer(int32_t Question) {
   switch (Question) {
     case 22:
@@ -91,6 +93,11 @@ uint32_t ApplicationAnswer(int32_t Question) {
       return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSchemaBoolean) != 0 ? 1 : 0;
     case 25:
       return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSchemaBoolean) == 0 ? 1 : 0;
+    case 80:
+    case 81:
+    case 82:
+    case 83:
+      return Statusmenue_IstGruppeBelegt(Question - 80);
     default:
       return 1;
   }
@@ -105,6 +112,15 @@ void SetHook(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
   Anzeige_NachWertGesetzt(Id);
 }
 
+// The change routines that the value descriptions name and the user
+// interface carries out.
+RangeChangeHooks ChangeRoutines() {
+  RangeChangeHooks H{};
+  H.Value_OnChangeBetriebsart = Anzeige_BetriebsartGeaendert;
+  return H;
+}
+const RangeChangeHooks ChangeHooks = ChangeRoutines();
+
 }  // namespace
 
 void App_InstallHooks() {
@@ -118,6 +134,7 @@ void App_InstallHooks() {
   Hooks.Get = Aktoren_GetComputed;
   Hooks.Set = SetHook;
   Value_InstallHooks(&Hooks);
+  Range_InstallChangeHooks(&ChangeHooks);
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());

@@ -1,5 +1,7 @@
 #include "ui/conditions.h"
 
+#include "ui/anzeige.h"
+
 #include "values/edition.h"
 
 #include "framework/zcc_io.h"
@@ -128,7 +130,9 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       return true;
     }
     case CONDITION_NOP:
-    case CONDITION_STATUS_LINK_SELECTABLE:  // the status-link table comes with its page
+      return true;
+    case CONDITION_STATUS_LINK_SELECTABLE:
+      Statusmenue_MarkiereZeile(Line);
       return true;
     case CONDITION_SUBHEADER:
       Line->Style = MENU_STYLE_HEADING;
