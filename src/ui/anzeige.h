@@ -148,6 +148,11 @@ void Statusmenue_MarkiereZeile(MenuLine* Line);
 void Statusmenue_BearbeiteVerknuepfung(const MenuItem* Item);
 void Statusmenue_WaehleEintrag(const MenuItem* Item);
 uint32_t Statusmenue_EditSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The formats of the stored link and of the choice on the edit page: the
+// linked object's name where the code names one that exists; otherwise the
+// link's list text, or nothing for the choice.
+uint32_t Statusmenue_FormatVerknuepfung(ValueId Id, int32_t Code, uint32_t Flags);
+uint32_t Statusmenue_FormatWaehlbar(ValueId Id, int32_t Code, uint32_t Flags);
 
 // Commissioning wizard.
 uint32_t Anzeige_InbetriebnahmeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);

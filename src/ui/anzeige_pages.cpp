@@ -416,7 +416,7 @@ FieldSpan DigitSpan(int32_t Field) { return {Field, 1}; }
 constexpr int32_t FactorDecimals = 7;
 FieldSpan FactorSpan(int32_t Field) {
   int32_t Leading = DigitsFrom(0);
-  if (TextLine[Leading] == '.' || TextLine[Leading] == ',') {
+  if (Leading < TEXT_LINE_SIZE && (TextLine[Leading] == '.' || TextLine[Leading] == ',')) {
     return Field == 0 ? FieldSpan{0, Leading} : FieldSpan{Leading + Field, 1};
   }
   int32_t Units = std::max<int32_t>(Leading - FactorDecimals, 0);

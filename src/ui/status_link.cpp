@@ -10,7 +10,9 @@
 #include "ui/menu_queue.h"
 #include "ui/menus_gen.h"
 #include "ui/user_interface.h"
+#include "values/formats_gen.h"
 #include "values/named_values.h"
+#include "values/text_line.h"
 #include "values/value_access.h"
 
 namespace {
@@ -31,6 +33,7 @@ struct LinkGroup {
   ValueId (*Type)(int32_t N);
   ValueId (*Nr)(int32_t N);
   uint16_t (*Page)(int32_t N);
+  ValueId (*Name)(int32_t N);
 };
 
 uint16_t PageOfValue(ValueId Id) { return static_cast<uint16_t>(Value_GetById(Id)); }
@@ -42,15 +45,19 @@ static_assert(sizeof MeasurementPages / sizeof MeasurementPages[0] == Wmz_LastNu
 constexpr LinkGroup Groups[] = {
     {1, Solar_Wf_LastNumber, 2, [](int32_t N) { return Value_IdOf(N, Solar_WfWert::Type); },
      [](int32_t N) { return Value_IdOf(N, Solar_WfWert::Nr); },
-     [](int32_t N) { return PageOfValue(Value_IdOf(N, Solar_WfWert::StatusMenuId)); }},
+     [](int32_t N) { return PageOfValue(Value_IdOf(N, Solar_WfWert::StatusMenuId)); },
+     [](int32_t N) { return Value_IdOf(N, Solar_WfWert::Name); }},
     {17, Anlage_Wf_LastNumber, 3, [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::Type); },
      [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::Nr); },
-     [](int32_t N) { return PageOfValue(Value_IdOf(N, Anlage_WfWert::StatusMenuId)); }},
+     [](int32_t N) { return PageOfValue(Value_IdOf(N, Anlage_WfWert::StatusMenuId)); },
+     [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::Name); }},
     {33, Heizung_Wf_LastNumber, 5, [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::Type); },
      [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::Nr); },
-     [](int32_t N) { return PageOfValue(Value_IdOf(N, Heizung_WfWert::StatusMenuId)); }},
+     [](int32_t N) { return PageOfValue(Value_IdOf(N, Heizung_WfWert::StatusMenuId)); },
+     [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::Name); }},
     {56, Wmz_LastNumber, 7, [](int32_t N) { return Value_IdOf(N, WmzWert::Type); },
-     [](int32_t N) { return Value_IdOf(N, WmzWert::Nr); }, [](int32_t N) { return MeasurementPages[N - 1]; }},
+     [](int32_t N) { return Value_IdOf(N, WmzWert::Nr); }, [](int32_t N) { return MeasurementPages[N - 1]; },
+     [](int32_t N) { return Value_IdOf(N, WmzWert::Name); }},
 };
 
 const LinkGroup* GroupOf(int32_t Code) {
@@ -84,6 +91,21 @@ uint16_t FirstMatch(const LinkGroup& G, uint16_t Id, Test Matches) {
     if (Matches(N) == Id) return static_cast<uint16_t>(G.Base + N - 1);
   }
   return NoObject;
+}
+
+// The value that names the object of a code: an optional function, a
+// heating circuit, a heating demand or a measurement; 0 for other codes and
+// for an object that does not exist (its name is 0).
+ValueId NameOf(int32_t Code) {
+  ValueId Name = 0;
+  if (const LinkGroup* G = GroupOf(Code)) {
+    Name = G->Name(Code - G->Base + 1);
+  } else if (Code >= HeatingCircuitBase && Code < HeatingCircuitBase + Heizung_Heizkreis_LastNumber) {
+    Name = Value_IdOf(Code - HeatingCircuitBase + 1, Heizung_HeizkreisWert::Name);
+  } else if (Code >= DemandBase && Code < DemandBase + Heizung_RelaisAnforderung_LastNumber) {
+    Name = Value_IdOf(Code - DemandBase + 1, Heizung_RelaisAnforderungWert::Name);
+  }
+  return Name != 0 && Value_GetById(Name) != 0 ? Name : 0;
 }
 
 // The page's items in order and their codes: the solar system, the solar and
@@ -228,4 +250,16 @@ uint32_t Statusmenue_EditSeite(uint16_t Event, uint16_t Argument1, uint32_t Argu
     if (Item != nullptr) Menu_SelectLineByItem(Item);
   }
   return Result;
+}
+
+uint32_t Statusmenue_FormatVerknuepfung(ValueId Id, int32_t Code, uint32_t Flags) {
+  ValueId Name = NameOf(Code);
+  if (Name == 0) return Value_FormatStatusMenuVerknuepfung(Id, Code, Flags);
+  return Value_FormatById(Name, Value_GetById(Name), Flags | VALUE_FORMAT_APPEND);
+}
+
+uint32_t Statusmenue_FormatWaehlbar(ValueId, int32_t Code, uint32_t Flags) {
+  ValueId Name = NameOf(Code);
+  if (Name == 0) return Text_AppendUtf8("");  // nothing appended: the length as it stands
+  return Value_FormatById(Name, Value_GetById(Name), Flags | VALUE_FORMAT_APPEND);
 }

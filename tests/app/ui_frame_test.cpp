@@ -9,6 +9,7 @@
 
 #include "app/layer_hooks.h"
 #include "app/ui_test_pages.h"
+#include "control/actuator_records.h"
 #include "framework/zcc_bloecke.h"
 #include "fakehost/fake_host.h"
 #include "ui/anzeige.h"
@@ -21,6 +22,7 @@
 #include "values/named_values.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
+#include "values/value_formats.h"
 #include "values/value_store.h"
 
 namespace {
@@ -591,6 +593,36 @@ TEST_F(UiFrameUnitTest, StatusLinkCodesFindTheirObjectsAndPages) {
   Value_SetRawById(Value_IdOf(16, Anlage_WfWert::Type), 5);
   EXPECT_EQ(Statusmenue_IstGruppeBelegt(1), 1u);
   EXPECT_EQ(Statusmenue_IstGruppeBelegt(3), 0u);
+}
+
+std::string Formatted(ValueId Id, int32_t Value) {
+  TextLine[0] = 0;
+  Value_FormatById(Id, Value, VALUE_FORMAT_NUMBER);
+  std::string Out;
+  for (const uint16_t* c = TextLine; *c != 0; ++c) Out += static_cast<char>(*c < 0x80 ? *c : '?');
+  return Out;
+}
+
+TEST_F(UiFrameUnitTest, StatusLinkTextsNameTheLinkedObject) {
+  Menu_SetLanguage(LANGUAGE_EN);
+  const ValueId CircuitName = Value_IdOf(2, Heizung_HeizkreisWert::Name);
+  Value_SetRawById(CircuitName, App_BildeFunktionsId(1, 2));
+  const std::string Circuit = Formatted(CircuitName, Value_GetById(CircuitName));
+  ASSERT_FALSE(Circuit.empty());
+  const struct {
+    int32_t Code;
+    std::string Link;
+    std::string Choice;
+  } Cases[] = {
+      {50, Circuit, Circuit},    // heating circuit 2: its name
+      {51, "", ""},              // heating circuit 3 does not exist
+      {64, "Messages", ""},      // no object: the link's list text
+      {5, "", ""},               // an optional function that does not exist
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Formatted(Id_StatusMenuVerknuepfung, Case.Code), Case.Link) << Case.Code;
+    EXPECT_EQ(Formatted(Id_EditableStatusMenuVerknuepfung, Case.Code), Case.Choice) << Case.Code;
+  }
 }
 
 TEST_F(UiFrameUnitTest, IdleTicksReturnToTheStatusScreen) {
