@@ -123,6 +123,30 @@ class UiFrameUnitTest : public ::testing::Test {
     Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
     return Texts();
   }
+  // The x of every caret the last frame drew.
+  static std::vector<int32_t> Carets() {
+    std::vector<int32_t> Out;
+    const MenuDrawCall* Calls = nullptr;
+    uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+    for (uint32_t i = 0; i < Count; ++i) {
+      if (Calls[i].Kind == MENU_DRAW_BITMAP && Calls[i].Image == &Bmp_EditCaret) Out.push_back(Calls[i].X);
+    }
+    return Out;
+  }
+  // The caret's x on each of the editor's fields in turn (one caret each),
+  // OK after each field and the up key first on the fields in Ups.
+  static std::vector<int32_t> CaretsThroughFields(int32_t Fields, std::initializer_list<int32_t> Ups = {}) {
+    std::vector<int32_t> X;
+    for (int32_t Field = 0; Field < Fields; ++Field) {
+      DrawNow();
+      std::vector<int32_t> C = Carets();
+      EXPECT_EQ(C.size(), 1u) << Field;
+      X.push_back(C.empty() ? -1 : C[0]);
+      if (std::find(Ups.begin(), Ups.end(), Field) != Ups.end()) Press(MENU_KEY_UP);
+      Press(MENU_KEY_OK);
+    }
+    return X;
+  }
   static void EnterCode(int32_t Code) {
     Menu_OpenMenu(CodePage);
     for (int32_t Weight = 1000; Weight > 0; Weight /= 10) {
@@ -355,17 +379,6 @@ TEST_F(UiFrameUnitTest, WizardWalksItsLinesAndStartsAgainOnAnEditorLeftUnconfirm
 }
 
 
-// The x of every caret the last frame drew.
-std::vector<int32_t> Carets() {
-  std::vector<int32_t> Out;
-  const MenuDrawCall* Calls = nullptr;
-  uint32_t Count = MenuDraw_GetLogForTest(&Calls);
-  for (uint32_t i = 0; i < Count; ++i) {
-    if (Calls[i].Kind == MENU_DRAW_BITMAP && Calls[i].Image == &Bmp_EditCaret) Out.push_back(Calls[i].X);
-  }
-  return Out;
-}
-
 TEST_F(UiFrameUnitTest, EachKindOpensItsEditorPage) {
   Menu_EnterMenu(MENU_ID_MAIN);
   Anzeige_SetBenutzerstufe(2);
@@ -454,15 +467,7 @@ TEST_F(UiFrameUnitTest, DisplayFactorStepsItsDigitsUnderACaret) {
   Value_SetRawById(Factor, 15000000);  // 1.5: the units' digit, then seven decimals
   Anzeige_BearbeiteWert(Factor);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_DISPLAY_FACTOR);
-  std::vector<int32_t> X;
-  for (int32_t Field = 0; Field < 8; ++Field) {
-    DrawNow();
-    std::vector<int32_t> C = Carets();
-    ASSERT_EQ(C.size(), 1u) << Field;
-    X.push_back(C[0]);
-    if (Field == 0 || Field == 2) Press(MENU_KEY_UP);
-    Press(MENU_KEY_OK);
-  }
+  std::vector<int32_t> X = CaretsThroughFields(8, {0, 2});
   // Each field's caret stands right of the one before.
   for (size_t i = 1; i < X.size(); ++i) EXPECT_GT(X[i], X[i - 1]) << i;
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
@@ -527,14 +532,7 @@ TEST_F(UiFrameUnitTest, DateAndTimeCaretWalksYearMonthDay) {
   Anzeige_SetBenutzerstufe(1);
   Anzeige_BearbeiteWert(Id_Systemdatum);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_DATE_TIME);
-  std::vector<int32_t> X;
-  for (int32_t Field = 0; Field < 3; ++Field) {
-    DrawNow();
-    std::vector<int32_t> C = Carets();
-    ASSERT_EQ(C.size(), 1u) << Field;
-    X.push_back(C[0]);
-    Press(MENU_KEY_OK);
-  }
+  std::vector<int32_t> X = CaretsThroughFields(3);
   // Year at the right, then month, then day at the left.
   EXPECT_GT(X[0], X[1]);
   EXPECT_GT(X[1], X[2]);
@@ -567,16 +565,17 @@ TEST_F(UiFrameUnitTest, StatusLinkCodesFindTheirObjectsAndPages) {
   ASSERT_EQ(Zcc_DefiniereBlockObjekt(U, 2, 9, 3, 2), 3);
   // Its settings are not held by any slot yet.
   EXPECT_EQ(Statusmenue_FindeObjekt(3), 65535);
-  Value_SetRawById(Value_IdOf(3, Solar_WfWert::Type), 9);
-  Value_SetRawById(Value_IdOf(3, Solar_WfWert::Nr), 2);
-  Value_SetRawById(Value_IdOf(3, Solar_WfWert::StatusMenuId), 700);
+  auto HoldInSlot = [](int32_t Slot, int32_t Page) {
+    Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::Type), 9);
+    Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::Nr), 2);
+    Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::StatusMenuId), Page);
+  };
+  HoldInSlot(3, 700);
   EXPECT_EQ(Statusmenue_FindeObjekt(3), 3);
   EXPECT_EQ(Statusmenue_CodeFuerAuswahl(3), 3);
   EXPECT_EQ(Statusmenue_SeiteFuerCode(3), 700);
   // The first slot that holds the function id is the one found.
-  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Type), 9);
-  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Nr), 2);
-  Value_SetRawById(Value_IdOf(1, Solar_WfWert::StatusMenuId), 701);
+  HoldInSlot(1, 701);
   EXPECT_EQ(Statusmenue_FindeObjekt(3), 1);
   EXPECT_EQ(Statusmenue_SeiteFuerCode(3), 701);
   // Slot 1's settings name block object 3.
