@@ -513,6 +513,20 @@ void Anzeige_ZeichneSystemBild(uint32_t Number, int32_t Field) {
   if (StoreRow >= 1 && StoreRow <= 3) MenuDraw_Image(X, 44, StoreSymbols[StoreRow - 1]);
 }
 
+namespace {
+
+// The first row of the scheme table with these digits (-1: any), or null.
+const SchemaEintrag* FirstSchemeRow(int32_t AA, int32_t BB, int32_t CC) {
+  const SchemaEintrag* Table = Schema_GetTabelle();
+  for (int32_t i = 0; i < SCHEMA_ZEILEN; ++i) {
+    const SchemaEintrag& Row = Table[i];
+    if (Row.AA == AA && (BB < 0 || Row.BB == BB) && (CC < 0 || Row.CC == CC)) return &Row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 uint32_t Anzeige_SolarsystemEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   if (Event == MENU_EVENT_DRAW) {
     DrawSystemId();
@@ -520,15 +534,38 @@ uint32_t Anzeige_SolarsystemEditorSeite(uint16_t Event, uint16_t Argument1, uint
     return 1;
   }
   Anzeige_EditorTakt(Event, Argument1);
-  // Collectors and stores are chosen with the first variant of their rows.
-  if ((IsUpKey(Event) || IsDownKey(Event)) && MenuEdit_Field < 2) {
-    MenuEdit.Candidate = MenuEdit.Candidate / 100 * 100 + 1;
+  if (IsUpKey(Event) || IsDownKey(Event)) {
+    // Collectors and stores are chosen with the first variant of their rows.
+    if (MenuEdit_Field < 2) MenuEdit.Candidate = MenuEdit.Candidate / 100 * 100 + 1;
+    // Only numbers the scheme table has are offered: a step passes over the
+    // others, and where none lies ahead the number stays.
+    const int32_t Before = MenuEdit.Candidate;
+    bool Found = false;
+    for (int32_t Round = 0; Round < MENU_EDIT_SEARCH_ROUNDS && !Found; ++Round) {
+      if (!MenuEdit_Step(IsUpKey(Event) ? 1 : -1)) break;
+      int32_t AA = 0, BB = 0, CC = 0;
+      Schema_SplitNumber(static_cast<uint32_t>(MenuEdit.Candidate), &AA, &BB, &CC);
+      Found = FirstSchemeRow(AA, MenuEdit_Field >= 1 ? BB : -1, MenuEdit_Field >= 2 ? CC : -1) != nullptr;
+    }
+    if (!Found) {
+      MenuEdit.Candidate = Before;
+      MenuEdit_RefreshInfo();
+    }
+    Menu_RequestRedraw();
+    Menu_ResetInactivityCounter();
+    return 1;
   }
   uint32_t Result = FieldsHandler(Event, Argument1, Argument2);
-  // No collector field: the system without solar part.
-  if (Event == MENU_KEY_OK && Menu_GetCurrentMenuId() == MENU_ID_EDIT_SYSTEM_ID && MenuEdit_Field == 1 &&
-      MenuEdit.Candidate <= 9999) {
+  if (Event != MENU_KEY_OK || Menu_GetCurrentMenuId() != MENU_ID_EDIT_SYSTEM_ID) return Result;
+  int32_t AA = 0, BB = 0, CC = 0;
+  Schema_SplitNumber(static_cast<uint32_t>(MenuEdit.Candidate), &AA, &BB, &CC);
+  if (MenuEdit_Field == 1 && MenuEdit.Candidate <= 9999) {
+    // No collector field: the system without solar part.
     MenuEdit.Candidate = 1;
+  } else if (MenuEdit_Field >= 1 && FirstSchemeRow(AA, BB, MenuEdit_Field >= 2 ? CC : -1) == nullptr) {
+    // The next field starts on the first row that the fields chosen so far have.
+    const SchemaEintrag* Row = FirstSchemeRow(AA, MenuEdit_Field >= 2 ? BB : -1, -1);
+    if (Row != nullptr) MenuEdit.Candidate = AA * 10000 + Row->BB * 100 + Row->CC;
   }
   return Result;
 }

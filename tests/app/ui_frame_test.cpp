@@ -513,6 +513,31 @@ TEST_F(UiFrameUnitTest, SystemNumberStepsByRowAndAsksBeforeItIsStored) {
   Press(MENU_KEY_OK);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
   EXPECT_EQ(Value_GetById(Id_Solar_SystemId), 10101);
+  // Only the scheme table's numbers: three collector fields at most, two
+  // store rows with three collector fields, and 2-3 has no variant 3.
+  const struct {
+    int32_t Start;
+    std::vector<uint16_t> Keys;
+    int32_t Candidate;
+  } Steps[] = {
+      {30101, {MENU_KEY_UP}, 30101},
+      {30201, {MENU_KEY_OK, MENU_KEY_UP}, 30201},
+      {20302, {MENU_KEY_OK, MENU_KEY_OK, MENU_KEY_UP}, 20304},
+      {20305, {MENU_KEY_OK, MENU_KEY_OK, MENU_KEY_DOWN, MENU_KEY_DOWN}, 20302},
+      // A row of stores the new collector count lacks: the first it has.
+      {10401, {MENU_KEY_UP, MENU_KEY_OK}, 20101},
+      // An existing row keeps its variant.
+      {20202, {MENU_KEY_OK, MENU_KEY_OK}, 20202},
+  };
+  for (const auto& Step : Steps) {
+    Value_SetRawById(Id_Solar_SystemId, Step.Start);
+    Anzeige_BearbeiteWert(Id_Solar_SystemId);
+    for (uint16_t Key : Step.Keys) Press(Key);
+    EXPECT_EQ(MenuEdit.Candidate, Step.Candidate) << Step.Start;
+    Press(MENU_KEY_BACK);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  }
+  Value_SetRawById(Id_Solar_SystemId, 10101);
   // No collector field: the editor goes on with the system without solar part.
   Anzeige_BearbeiteWert(Id_Solar_SystemId);
   Press(MENU_KEY_DOWN);
