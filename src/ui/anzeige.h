@@ -96,6 +96,10 @@ void Anzeige_OeffneAbbruchdialog(uint32_t Argument, AnzeigeDialogCallback Callba
 void Anzeige_OeffneRuecksetzdialog(uint32_t Argument, uint16_t Id, int32_t Value);
 void Anzeige_OeffneUpdatedialog(uint32_t Argument, uint16_t Id, int32_t Value);
 void Anzeige_SetzeWertNachBestaetigung(uint32_t Argument, uint32_t Answer);
+// The memory card's firmware update: ask before the request is set (not
+// while the question is open); show why an update failed.
+void Anzeige_FrageUpdate();
+void Anzeige_ZeigeUpdateFehler(Zvm_Error Error);
 // The change routine of the heating circuits' operating modes.
 void Anzeige_BetriebsartGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
                                   uint32_t NewValue);

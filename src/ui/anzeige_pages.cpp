@@ -276,6 +276,15 @@ void Anzeige_SetzeWertNachBestaetigung(uint32_t, uint32_t Answer) {
   if (Answer == 1 && Pages.ResetId != 0) Value_SetById(Pages.ResetId, Pages.ResetValue);
 }
 
+void Anzeige_FrageUpdate() {
+  if (Menu_GetCurrentMenuId() != MENU_ID_CONFIRM_UPDATE) Anzeige_OeffneUpdatedialog(0, Id_SDKarte_Anfrage_Update, 1);
+}
+
+void Anzeige_ZeigeUpdateFehler(Zvm_Error Error) {
+  Value_SetById(Id_SDKarte_Update_Fehler, Zvm_Error_GetRootCause(Error));
+  if (Menu_GetCurrentMenuId() != MENU_ID_UPDATE_FAILED) Menu_OpenMenu(MENU_ID_UPDATE_FAILED);
+}
+
 uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   MenuEngineState& E = MenuEngine;
   switch (Event) {

@@ -61,6 +61,8 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_COMMISSIONING] = {WizardItems, 4, Anzeige_InbetriebnahmeSeite};
   P[MENU_ID_CONFIRM_SAVE] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_DELETE] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_CONFIRM_UPDATE] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_UPDATE_FAILED] = {TwoLines, 2, Anzeige_MeldungsSeite};
   P[MENU_ID_EDIT_DATE_TIME] = {uitest::EditItems, 1, Anzeige_DatumZeitEditorSeite};
   P[MENU_ID_EDIT_DIGITWISE] = {uitest::EditItems, 1, Anzeige_ZiffernEditorSeite};
   P[MENU_ID_EDIT_SCHEMA] = {uitest::EditItems, 1, Anzeige_SchemaEditorSeite};
@@ -332,6 +334,29 @@ TEST_F(UiFrameUnitTest, ADialogGoesBackOnlyWhenTheCallbackLeftItCurrent) {
   Press(MENU_KEY_UP);
   Press(MENU_KEY_OK);
   EXPECT_EQ(Value_GetById(Id_Urlaubsfunktion_Tage), 0);
+}
+
+TEST_F(UiFrameUnitTest, UpdateIsAskedOnceAndItsFailureShown) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_FrageUpdate();
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_UPDATE);
+  EXPECT_EQ(MenuEngine.StackDepth, 1);
+  Anzeige_FrageUpdate();  // already asking: no second dialog
+  EXPECT_EQ(MenuEngine.StackDepth, 1);
+  EXPECT_EQ(MenuEdit.Answer, 0u);  // preset no
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_Update), 1);
+  // A failure shows its root cause on its page, opened once.
+  Zvm_Error Failure = Zvm_Error_Create(ZVM_ERROR_RANGE, "update", 1, "test", "no image");
+  ASSERT_TRUE(Zvm_Error_IsHandle(Failure));
+  Anzeige_ZeigeUpdateFehler(Failure);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_UPDATE_FAILED);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Update_Fehler), ZVM_ERROR_RANGE);
+  Anzeige_ZeigeUpdateFehler(Failure);
+  EXPECT_EQ(MenuEngine.StackDepth, 1);  // opened once
+  Zvm_Error_Free(&Failure);
 }
 
 TEST_F(UiFrameUnitTest, WizardWalksItsLinesAndStartsAgainOnAnEditorLeftUnconfirmed) {
