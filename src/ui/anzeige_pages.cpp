@@ -90,9 +90,11 @@ void DrawUtf8Centred(const char* Text, const Font* F, int32_t Y) {
   Gfx_DrawTextUtf8(Text, F, ScreenWidth / 2 - Width / 2, Y);
 }
 
-void OpenDialog(uint16_t Page, uint32_t Argument, int32_t Preset, AnzeigeDialogCallback Callback) {
+// The dialog's working value is 1, or the value a reset or an update sets.
+void OpenDialog(uint16_t Page, uint32_t Argument, int32_t Preset, AnzeigeDialogCallback Callback,
+                int32_t Working = 1) {
   MenuEdit.ValueId = Id_ConfirmMenuValue;
-  MenuEdit.Candidate = Preset;
+  MenuEdit.Candidate = Working;
   MenuEdit.Answer = static_cast<uint32_t>(Preset);
   Pages.Callback = Callback;
   Pages.CallbackArgument = Argument;
@@ -264,12 +266,12 @@ void Anzeige_OeffneAbbruchdialog(uint32_t Argument, AnzeigeDialogCallback Callba
 void Anzeige_OeffneRuecksetzdialog(uint32_t Argument, uint16_t Id, int32_t Value) {
   Pages.ResetId = Id;
   Pages.ResetValue = Value;
-  OpenDialog(MENU_ID_CONFIRM_DELETE, Argument, 0, Anzeige_SetzeWertNachBestaetigung);
+  OpenDialog(MENU_ID_CONFIRM_DELETE, Argument, 0, Anzeige_SetzeWertNachBestaetigung, Value);
 }
 void Anzeige_OeffneUpdatedialog(uint32_t Argument, uint16_t Id, int32_t Value) {
   Pages.ResetId = Id;
   Pages.ResetValue = Value;
-  OpenDialog(MENU_ID_CONFIRM_UPDATE, Argument, 0, Anzeige_SetzeWertNachBestaetigung);
+  OpenDialog(MENU_ID_CONFIRM_UPDATE, Argument, 0, Anzeige_SetzeWertNachBestaetigung, Value);
 }
 
 void Anzeige_SetzeWertNachBestaetigung(uint32_t, uint32_t Answer) {
