@@ -716,6 +716,9 @@ def emit_actions(out, actions, pages, values, commands):
     lines.append("};")
     decls = [f"void {name}(const MenuItem* Item);" for name in ordered
              if actions[name][1] not in ("edit", "back", "schema")]
+    # The functions that commands are bound to, declared as the actions call them.
+    decls += sorted({f"void {commands[actions[name][2][0]]}(const MenuItem* Item);" for name in ordered
+                     if actions[name][1] == "cmd" and commands.get(actions[name][2][0])})
     return {"menu_actions_gen.cpp": lines[0] + "\n".join(lines[1:3]) + "\n" + "\n".join(decls) + "\n\n" +
             "\n".join(lines[3:]) + "\n"}
 

@@ -8,6 +8,7 @@
 #include "control/actuator_readings.h"
 #include "control/control_hooks.h"
 #include "platform/platform.h"
+#include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
 #include "storage/settings_storage.h"
 #include "ui/anzeige.h"
@@ -98,6 +99,15 @@ uint32_t ApplicationAnswer(int32_t Question) {
 
 uint8_t UserLevel() { return static_cast<uint8_t>(Anzeige_GetBenutzerstufe()); }
 
+// The change routines that the value descriptions name and the user
+// interface carries out.
+RangeChangeHooks ChangeRoutines() {
+  RangeChangeHooks H{};
+  H.Value_OnChangeBetriebsart = Anzeige_BetriebsartGeaendert;
+  return H;
+}
+const RangeChangeHooks ChangeHooks = ChangeRoutines();
+
 }  // namespace
 
 void App_InstallHooks() {
@@ -111,6 +121,7 @@ void App_InstallHooks() {
   Hooks.Get = Aktoren_GetComputed;
   Hooks.Set = Anzeige_HookSetValue;
   Value_InstallHooks(&Hooks);
+  Range_InstallChangeHooks(&ChangeHooks);
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());

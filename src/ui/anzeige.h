@@ -101,6 +101,13 @@ void Anzeige_OeffneAbbruchdialog(uint32_t Argument, AnzeigeDialogCallback Callba
 void Anzeige_OeffneRuecksetzdialog(uint32_t Argument, uint16_t Id, int32_t Value);
 void Anzeige_OeffneUpdatedialog(uint32_t Argument, uint16_t Id, int32_t Value);
 void Anzeige_SetzeWertNachBestaetigung(uint32_t Argument, uint32_t Answer);
+// The memory card's firmware update: ask before the request is set (not
+// while the question is open); show why an update failed.
+void Anzeige_FrageUpdate();
+void Anzeige_ZeigeUpdateFehler(Zvm_Error Error);
+// The change routine of the heating circuits' operating modes.
+void Anzeige_BetriebsartGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
+                                  uint32_t NewValue);
 uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_ZahlEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_AuswahlEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
@@ -108,6 +115,14 @@ uint32_t Anzeige_MaskenEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t 
 uint32_t Anzeige_DatumEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_ZiffernEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// Pages of fields with a caret under the field being edited: date and time,
+// time of day, the display factor, the system number (with its picture).
+uint32_t Anzeige_DatumZeitEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_ZeitEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_FaktorEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_SolarsystemEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The picture of a system number AABBCC as far as Field has chosen it.
+void Anzeige_ZeichneSystemBild(uint32_t Number, int32_t Field);
 
 // Application filter, list pages, message pages, the operator-code page.
 uint32_t Anzeige_BeleuchtungsFilter(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
@@ -125,9 +140,32 @@ uint32_t Anzeige_StatusSeiteBlaetternd(uint16_t Event, uint16_t Argument1, uint3
 uint32_t Anzeige_WmzStatusSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 void Anzeige_NachbarStatusSeite(int32_t Step);
 
-// Status link.
-void Statusmenue_OeffneVerknuepfung();
+// Status link. Codes: 0 solar system, 1..16 solar, 17..32 system and 33..48
+// heating optional functions, 49..55 heating circuits, 56..62 measurements,
+// 63 measured values, 64 messages, 65 and 66 heating demands, 67 info.
+// The code of the object whose block object the code names, found by the
+// function id its settings hold (65535: none); other codes unchanged.
+uint16_t Statusmenue_FindeObjekt(int32_t Code);
+// The reverse: the code of the block object that carries the function id
+// held by the settings of the code's object (65535: none).
+uint16_t Statusmenue_CodeFuerAuswahl(int32_t Code);
+// The status page a code leads to; 0 when it names none.
 uint16_t Statusmenue_SeiteFuerCode(int32_t Code);
+void Statusmenue_OeffneVerknuepfung();
+// 1 when the group (0 solar, 1 system, 2 heating, 3 measurements) has
+// something to link to.
+uint32_t Statusmenue_IstGruppeBelegt(int32_t Group);
+// A line of the edit page: a marked choice for the code being chosen.
+void Statusmenue_MarkiereZeile(MenuLine* Line);
+// The commands: open the edit page; choose a line (a second OK stores it).
+void Statusmenue_BearbeiteVerknuepfung(const MenuItem* Item);
+void Statusmenue_WaehleEintrag(const MenuItem* Item);
+uint32_t Statusmenue_EditSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The formats of the stored link and of the choice on the edit page: the
+// linked object's name where the code names one that exists; otherwise the
+// link's list text, or nothing for the choice.
+uint32_t Statusmenue_FormatVerknuepfung(ValueId Id, int32_t Code, uint32_t Flags);
+uint32_t Statusmenue_FormatWaehlbar(ValueId Id, int32_t Code, uint32_t Flags);
 
 // Commissioning wizard.
 uint32_t Anzeige_InbetriebnahmeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "control/system_scheme.h"
 #include "platform/components.h"
 #include "platform/platform.h"
 #include "ui/anzeige.h"
@@ -69,7 +70,7 @@ bool AnyOf(uint16_t Kind, std::initializer_list<uint16_t> Kinds) {
 
 bool IsEnumKind(uint16_t K) {
   return AnyOf(K, {3, 17, 20, 32, 33, 39, 70, 74, 85, 90, 95, 96, 97, 98, 100, 101, 102, 110, 119, 120, 154, 156, 175,
-                   178, 180, 181, 208, 211, 213, 274, 277}) ||
+                   178, 180, 181, 208, 211, 213, 242, 274, 277}) ||
          (K >= 76 && K <= 78) || (K >= 256 && K <= 268 && K != 263 && K != 267);
 }
 
@@ -92,9 +93,11 @@ void DrawUtf8Centred(const char* Text, const Font* F, int32_t Y) {
   Gfx_DrawTextUtf8(Text, F, ScreenWidth / 2 - Width / 2, Y);
 }
 
-void OpenDialog(uint16_t Page, uint32_t Argument, int32_t Preset, AnzeigeDialogCallback Callback) {
+// The dialog's working value is 1, or the value a reset or an update sets.
+void OpenDialog(uint16_t Page, uint32_t Argument, int32_t Preset, AnzeigeDialogCallback Callback,
+                int32_t Working = 1) {
   MenuEdit.ValueId = Id_ConfirmMenuValue;
-  MenuEdit.Candidate = Preset;
+  MenuEdit.Candidate = Working;
   MenuEdit.Answer = static_cast<uint32_t>(Preset);
   Pages.Callback = Callback;
   Pages.CallbackArgument = Argument;
@@ -244,6 +247,13 @@ Zvm_Error Anzeige_BearbeiteWert(uint16_t Id) {
   return ZVM_OK;
 }
 
+void Anzeige_BetriebsartGeaendert(ValueId, const ValueDescriptor*, uint32_t, uint32_t NewValue) {
+  // Holiday mode without holiday days: the days' editor opens by itself.
+  if (static_cast<int32_t>(NewValue) == 4 && Value_GetById(Id_Urlaubsfunktion_Tage) == 0) {
+    Menu_PostEvent(MENU_KEY_SPECIAL_3, 0, 0);
+  }
+}
+
 void Anzeige_OeffneBestaetigungsdialog(uint32_t Argument, uint32_t Preset, AnzeigeDialogCallback Callback) {
   OpenDialog(MENU_ID_CONFIRM_SAVE, Argument, static_cast<int32_t>(Preset), Callback);
 }
@@ -259,16 +269,25 @@ void Anzeige_OeffneAbbruchdialog(uint32_t Argument, AnzeigeDialogCallback Callba
 void Anzeige_OeffneRuecksetzdialog(uint32_t Argument, uint16_t Id, int32_t Value) {
   Pages.ResetId = Id;
   Pages.ResetValue = Value;
-  OpenDialog(MENU_ID_CONFIRM_DELETE, Argument, 0, Anzeige_SetzeWertNachBestaetigung);
+  OpenDialog(MENU_ID_CONFIRM_DELETE, Argument, 0, Anzeige_SetzeWertNachBestaetigung, Value);
 }
 void Anzeige_OeffneUpdatedialog(uint32_t Argument, uint16_t Id, int32_t Value) {
   Pages.ResetId = Id;
   Pages.ResetValue = Value;
-  OpenDialog(MENU_ID_CONFIRM_UPDATE, Argument, 0, Anzeige_SetzeWertNachBestaetigung);
+  OpenDialog(MENU_ID_CONFIRM_UPDATE, Argument, 0, Anzeige_SetzeWertNachBestaetigung, Value);
 }
 
 void Anzeige_SetzeWertNachBestaetigung(uint32_t, uint32_t Answer) {
   if (Answer == 1 && Pages.ResetId != 0) Value_SetById(Pages.ResetId, Pages.ResetValue);
+}
+
+void Anzeige_FrageUpdate() {
+  if (Menu_GetCurrentMenuId() != MENU_ID_CONFIRM_UPDATE) Anzeige_OeffneUpdatedialog(0, Id_SDKarte_Anfrage_Update, 1);
+}
+
+void Anzeige_ZeigeUpdateFehler(Zvm_Error Error) {
+  Value_SetById(Id_SDKarte_Update_Fehler, Zvm_Error_GetRootCause(Error));
+  if (Menu_GetCurrentMenuId() != MENU_ID_UPDATE_FAILED) Menu_OpenMenu(MENU_ID_UPDATE_FAILED);
 }
 
 uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
@@ -303,8 +322,8 @@ uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argume
     case MENU_KEY_RIGHT:
     case MENU_KEY_DOWN:
     case MENU_KEY_LEFT:
+      // Only the answer changes: an editor that led here keeps its value.
       MenuEdit.Answer = Event == MENU_KEY_UP || Event == MENU_KEY_RIGHT ? 1 : 0;
-      MenuEdit.Candidate = static_cast<int32_t>(MenuEdit.Answer);
       Menu_ResetInactivityCounter();
       Menu_RequestRedraw();
       return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
@@ -315,11 +334,8 @@ uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argume
         AnzeigeDialogCallback Callback = Pages.Callback;
         Pages.Callback = nullptr;
         Callback(Pages.CallbackArgument, MenuEdit.Answer);
-      } else {
-        MenuEdit.Candidate = MenuEdit.MarkedValue;
-        if (MenuEdit.Answer == 1 && MenuEdit.ValueId != Id_ConfirmMenuValue) {
-          Value_SetById(MenuEdit.ValueId, MenuEdit.Candidate);
-        }
+      } else if (MenuEdit.Answer == 1 && MenuEdit.ValueId != Id_ConfirmMenuValue) {
+        Value_SetById(MenuEdit.ValueId, MenuEdit.Candidate);
       }
       if (Menu_GetCurrentMenuId() == Page) Menu_Back();
       return 1;
@@ -352,7 +368,6 @@ void DrawMask() {
   Anzeige_ZeichneScrollPfeile();
 }
 void DrawValuePage() { MenuDraw_ValuePage(&Font_Medium, &Font_Medium, &Font_Large); }
-void DrawDigits() { MenuDraw_DigitEntry(&Font_Medium, &Font_Large, 1, 0); }
 uint32_t SparseHandler(uint16_t E, uint16_t A, uint32_t B) { return MenuEdit_SparseListHandler(E, A, B, 0); }
 
 }  // namespace
@@ -369,8 +384,204 @@ uint32_t Anzeige_MaskenEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
 uint32_t Anzeige_DatumEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
   return EditorPage(E, A, B, DrawValuePage, MenuEdit_DirectHandler);
 }
+namespace {
+
+// The characters of the value's text that a field covers.
+struct FieldSpan {
+  int32_t First;
+  int32_t Count;
+};
+
+int32_t DigitsFrom(int32_t First) {
+  int32_t n = 0;
+  while (First + n < TEXT_LINE_SIZE && TextLine[First + n] >= '0' && TextLine[First + n] <= '9') ++n;
+  return n;
+}
+
+// The Index-th run of digits of the text (none past the last).
+FieldSpan DigitRun(int32_t Index) {
+  int32_t i = 0;
+  for (int32_t Run = 0; i < TEXT_LINE_SIZE && TextLine[i] != 0;) {
+    int32_t Length = DigitsFrom(i);
+    if (Length == 0) {
+      ++i;
+      continue;
+    }
+    if (Run++ == Index) return {i, Length};
+    i += Length;
+  }
+  return {0, 0};
+}
+
+// The value's text is in the text line when these run. The date keeps its
+// places while a field is edited (the others may show as blanks): day,
+// month, year for fields 2, 1, 0. Time of day: hours, minutes; system
+// number: collectors, stores, variant.
+FieldSpan DateTimeSpan(int32_t Field) {
+  if (Field == 2) return {0, 2};
+  if (Field == 1) return {3, 2};
+  return {6, DigitsFrom(6)};
+}
+FieldSpan FieldRun(int32_t Field) { return DigitRun(Field); }
+FieldSpan DigitSpan(int32_t Field) { return {Field, 1}; }
+// The factor's fields: the whole units (field 0), then one field per
+// decimal, seven of them. A text with a decimal point shows the units before
+// it; a text of digits alone has the decimals as its last seven digits.
+constexpr int32_t FactorDecimals = 7;
+FieldSpan FactorSpan(int32_t Field) {
+  int32_t Leading = DigitsFrom(0);
+  if (Leading < TEXT_LINE_SIZE && (TextLine[Leading] == '.' || TextLine[Leading] == ',')) {
+    return Field == 0 ? FieldSpan{0, Leading} : FieldSpan{Leading + Field, 1};
+  }
+  int32_t Units = std::max<int32_t>(Leading - FactorDecimals, 0);
+  if (Field == 0) return Units > 0 ? FieldSpan{0, Units} : FieldSpan{0, 0};
+  int32_t Digit = Leading - FactorDecimals + Field - 1;
+  return Digit >= 0 ? FieldSpan{Digit, 1} : FieldSpan{0, 0};
+}
+
+// The value's baseline lies in the middle of the space below the title row.
+int32_t ValueTop() { return (64 - 16) / 2 + 16 - static_cast<int32_t>(Font_Large.Baseline); }
+
+FieldSpan CurrentSpan(FieldSpan (*Span)(int32_t)) {
+  TextLine[0] = 0;
+  Value_FormatById(MenuEdit.ValueId, MenuEdit.Candidate,
+                   uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_UNIT | VALUE_FORMAT_EDITING);
+  return MenuEdit_Field >= 0 ? Span(MenuEdit_Field) : FieldSpan{0, 0};
+}
+
+void DrawFields(FieldSpan (*Span)(int32_t)) {
+  FieldSpan S = CurrentSpan(Span);
+  MenuDraw_FieldEditor(&Font_Medium, &Font_Large, -1, ValueTop(), S.First, S.Count);
+}
+
+void DrawDateTime() { DrawFields(DateTimeSpan); }
+void DrawTime() { DrawFields(FieldRun); }
+void DrawDigitwise() { DrawFields(DigitSpan); }
+void DrawFactor() { DrawFields(FactorSpan); }
+
+// With a confirmation page the last field leads to it; without one the
+// value is set at once.
+uint32_t FieldsHandler(uint16_t E, uint16_t A, uint32_t B) {
+  return MenuEdit_NumberPageHandler(E, A, B, MenuEdit.ConfirmationPage != 0 ? 0 : 2);
+}
+
+}  // namespace
+
 uint32_t Anzeige_ZiffernEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
-  return EditorPage(E, A, B, DrawNumber, MenuEdit_DirectHandler);
+  return EditorPage(E, A, B, DrawDigitwise, FieldsHandler);
+}
+uint32_t Anzeige_DatumZeitEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawDateTime, MenuEdit_DateHandler);
+}
+uint32_t Anzeige_ZeitEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawTime, MenuEdit_DirectHandler);
+}
+uint32_t Anzeige_FaktorEditorSeite(uint16_t E, uint16_t A, uint32_t B) {
+  return EditorPage(E, A, B, DrawFactor, MenuEdit_DirectHandler);
+}
+
+namespace {
+
+bool IsUpKey(uint16_t Event) { return AnyOf(Event, {MENU_KEY_UP, MENU_KEY_RIGHT, MENU_KEY_FORWARD}); }
+bool IsDownKey(uint16_t Event) { return AnyOf(Event, {MENU_KEY_DOWN, MENU_KEY_LEFT, MENU_KEY_BACKWARD}); }
+
+void DrawSystemId() {
+  FieldSpan S = CurrentSpan(FieldRun);
+  int32_t Width = Font_TextWidth(TextLine, &Font_Large, ScreenWidth, 0, 0);
+  MenuDraw_FieldEditor(&Font_Medium, &Font_Large, std::max(0, (40 - Width) / 2), 32 + 3, S.First, S.Count);
+  Anzeige_ZeichneSystemBild(static_cast<uint32_t>(MenuEdit.Candidate), MenuEdit_Field);
+}
+
+}  // namespace
+
+void Anzeige_ZeichneSystemBild(uint32_t Number, int32_t Field) {
+  int32_t Collectors = 0;
+  int32_t Stores = 0;
+  Schema_SplitNumber(Number, &Collectors, &Stores, nullptr);
+  Collectors = std::clamp<int32_t>(Collectors, 0, 4);
+  int32_t X = 40;
+  for (int32_t n = 0; n < Collectors; ++n, X += 20) MenuDraw_Image(X, 20, &Bmp_EditCollector);
+  int32_t CollectorsEnd = X;
+  X = 40;
+  if (Field >= 1) {
+    if (Stores > 3) {
+      // A row of more stores than fit: their count and one store.
+      TextLine[0] = 0;
+      Text_AppendNumber(Stores, 10, 0, 0, 0);
+      Text_AppendUtf8("x");
+      X += MenuDraw_Text(TextLine, &Font_Small, 40, 41) + 2;
+      MenuDraw_Image(X, 40, &Bmp_EditStore);
+      X += 20;
+    } else {
+      for (int32_t n = 0; n < Stores; ++n, X += 20) MenuDraw_Image(X, 40, &Bmp_EditStore);
+    }
+  }
+  if (Field < 2) return;
+  int32_t CollectorRow = 0;
+  int32_t StoreRow = 0;
+  Schema_GetRowFields(Number, &CollectorRow, &StoreRow);
+  static const Bitmap* const CollectorSymbols[] = {&Bmp_EditCollectorRowPump, &Bmp_EditCollectorRowValve};
+  static const Bitmap* const StoreSymbols[] = {&Bmp_EditStoreRowValve, &Bmp_EditStoreRowPumps,
+                                               &Bmp_EditStoreRowExchanger};
+  if (CollectorRow >= 1 && CollectorRow <= 2) MenuDraw_Image(CollectorsEnd, 22, CollectorSymbols[CollectorRow - 1]);
+  if (StoreRow >= 1 && StoreRow <= 3) MenuDraw_Image(X, 44, StoreSymbols[StoreRow - 1]);
+}
+
+namespace {
+
+// The first row of the scheme table with these digits (-1: any), or null.
+const SchemaEintrag* FirstSchemeRow(int32_t AA, int32_t BB, int32_t CC) {
+  const SchemaEintrag* Table = Schema_GetTabelle();
+  for (int32_t i = 0; i < SCHEMA_ZEILEN; ++i) {
+    const SchemaEintrag& Row = Table[i];
+    if (Row.AA == AA && (BB < 0 || Row.BB == BB) && (CC < 0 || Row.CC == CC)) return &Row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+uint32_t Anzeige_SolarsystemEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  if (Event == MENU_EVENT_DRAW) {
+    DrawSystemId();
+    Anzeige_GibBildAus();
+    return 1;
+  }
+  Anzeige_EditorTakt(Event, Argument1);
+  if (IsUpKey(Event) || IsDownKey(Event)) {
+    // Collectors and stores are chosen with the first variant of their rows.
+    if (MenuEdit_Field < 2) MenuEdit.Candidate = MenuEdit.Candidate / 100 * 100 + 1;
+    // Only numbers the scheme table has are offered: a step passes over the
+    // others, and where none lies ahead the number stays.
+    const int32_t Before = MenuEdit.Candidate;
+    bool Found = false;
+    for (int32_t Round = 0; Round < MENU_EDIT_SEARCH_ROUNDS && !Found; ++Round) {
+      if (!MenuEdit_Step(IsUpKey(Event) ? 1 : -1)) break;
+      int32_t AA = 0, BB = 0, CC = 0;
+      Schema_SplitNumber(static_cast<uint32_t>(MenuEdit.Candidate), &AA, &BB, &CC);
+      Found = FirstSchemeRow(AA, MenuEdit_Field >= 1 ? BB : -1, MenuEdit_Field >= 2 ? CC : -1) != nullptr;
+    }
+    if (!Found) {
+      MenuEdit.Candidate = Before;
+      MenuEdit_RefreshInfo();
+    }
+    Menu_RequestRedraw();
+    Menu_ResetInactivityCounter();
+    return 1;
+  }
+  uint32_t Result = FieldsHandler(Event, Argument1, Argument2);
+  if (Event != MENU_KEY_OK || Menu_GetCurrentMenuId() != MENU_ID_EDIT_SYSTEM_ID) return Result;
+  int32_t AA = 0, BB = 0, CC = 0;
+  Schema_SplitNumber(static_cast<uint32_t>(MenuEdit.Candidate), &AA, &BB, &CC);
+  if (MenuEdit_Field == 1 && MenuEdit.Candidate <= 9999) {
+    // No collector field: the system without solar part.
+    MenuEdit.Candidate = 1;
+  } else if (MenuEdit_Field >= 1 && FirstSchemeRow(AA, BB, MenuEdit_Field >= 2 ? CC : -1) == nullptr) {
+    // The next field starts on the first row that the fields chosen so far have.
+    const SchemaEintrag* Row = FirstSchemeRow(AA, MenuEdit_Field >= 2 ? BB : -1, -1);
+    if (Row != nullptr) MenuEdit.Candidate = AA * 10000 + Row->BB * 100 + Row->CC;
+  }
+  return Result;
 }
 
 uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
@@ -549,23 +760,6 @@ uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t 
   return MenuEdit_DigitHandler(Event, Argument1, Argument2);
 }
 
-// The status link: the pages of the fixed link codes. The codes of optional
-// functions and measurements name block objects whose status pages the
-// screens do not look up yet; they open nothing, so the status page stays.
-uint16_t Statusmenue_SeiteFuerCode(int32_t Code) {
-  if (Code == 0) return MENU_ID_STATUS_SOLAR;
-  if (Code >= 49 && Code <= 55) return static_cast<uint16_t>(Code + 705);
-  if (Code == 63) return MENU_ID_STATUS_BALANCE;
-  if (Code == 64) return MENU_ID_STATUS_MESSAGES;
-  if (Code == 65 || Code == 66) return static_cast<uint16_t>(Code + 696);
-  if (Code == 67) return MENU_ID_STATUS_INFO;
-  return 0;
-}
-
-void Statusmenue_OeffneVerknuepfung() {
-  uint16_t Page = Statusmenue_SeiteFuerCode(Value_GetById(Id_StatusMenuVerknuepfung));
-  if (Page != 0 && Menu_GetDescriptor(Page) != nullptr) Menu_OpenMenu(Page);
-}
 
 // Commissioning wizard.
 
@@ -735,10 +929,6 @@ void Anzeige_ResetPagesForTest() { Pages = PageState{}; }
 
 namespace {
 
-uint32_t DateTimeEditorPage(uint16_t E, uint16_t A, uint32_t B) {
-  return EditorPage(E, A, B, DrawValuePage, MenuEdit_DateHandler);
-}
-
 struct NamedHandler {
   const char* Name;
   MenuPageHandler Handler;
@@ -756,11 +946,15 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_BearbeiteAuswahl", Anzeige_AuswahlEditorSeite},
     {"Anzeige_BearbeiteMaske", Anzeige_MaskenEditorSeite},
     {"Anzeige_BearbeiteDatum", Anzeige_DatumEditorSeite},
-    {"Anzeige_BearbeiteDatumZeit", DateTimeEditorPage},
+    {"Anzeige_BearbeiteDatumZeit", Anzeige_DatumZeitEditorSeite},
     {"Anzeige_BearbeiteZiffern", Anzeige_ZiffernEditorSeite},
     {"Anzeige_BearbeiteSchema", Anzeige_SchemaEditorSeite},
     {"Anzeige_StatusBlaetternd", Anzeige_StatusSeiteBlaetternd},
     {"Anzeige_WmzStatus", Anzeige_WmzStatusSeite},
+    {"Anzeige_BearbeiteZeit", Anzeige_ZeitEditorSeite},
+    {"Anzeige_BearbeiteFaktor", Anzeige_FaktorEditorSeite},
+    {"Anzeige_BearbeiteSolarsystem", Anzeige_SolarsystemEditorSeite},
+    {"Anzeige_BearbeiteStatusVerknuepfung", Statusmenue_EditSeite},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/conditions.h"
 
-#include <cstddef>
+#include "ui/anzeige.h"
 
 #include "values/edition.h"
 
@@ -57,35 +57,6 @@ bool DrivesDemandRelay(int32_t Aktor) {
 // temperature either.
 bool NeedsRoomTemperature(int32_t SwitchType, int32_t Sensor) {
   return SwitchType == 0 && Sensoren_IstRcBestueckungBit6(Sensor) == 0;
-}
-
-template <typename Member, size_t Count>
-bool AnyNamed(const ValueId (&Ids)[Count], Member Name) {
-  for (ValueId Root : Ids) {
-    if (Root != 0 && Value_GetById(static_cast<ValueId>(Root + static_cast<ValueId>(Name))) != 0) return true;
-  }
-  return false;
-}
-
-// Whether a group of the status link has something to link (0 solar, 1 the
-// system's optional functions, 2 heating, 3 heat-quantity measurements).
-bool StatusLinkGroupInUse(int32_t Group) {
-  switch (Group) {
-    case 0:
-      return static_cast<uint32_t>(Value_GetById(Id_Solar_SystemId)) > 9999;
-    case 1:
-      return AnyNamed(Anlage_Wf_Ids, Anlage_WfWert::Name);
-    case 2:
-      return AnyNamed(Heizung_RelaisPumpe_Ids, Heizung_RelaisPumpeWert::Name) ||
-             AnyNamed(Heizung_RelaisVentil_Ids, Heizung_RelaisVentilWert::Name) ||
-             AnyNamed(Heizung_RelaisAnforderung_Ids, Heizung_RelaisAnforderungWert::Name) ||
-             AnyNamed(Heizung_Wf_Ids, Heizung_WfWert::Name) ||
-             AnyNamed(Heizung_Heizkreis_Ids, Heizung_HeizkreisWert::Name);
-    case 3:
-      return AnyNamed(Wmz_Ids, WmzWert::Name);
-    default:
-      return false;
-  }
 }
 
 // The sensors of the selection: the registry's capabilities against the
@@ -256,7 +227,8 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       return true;
     }
     case CONDITION_STATUS_LINK_GROUP:
-      HideUnless(Line, StatusLinkGroupInUse(Record.Constant));
+      // The link's own lookup, so that a group shows exactly when it can link.
+      HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0);
       return true;
     case CONDITION_RELAY_CHOICE:
       HideUnless(Line, Aktoren_IstRelaisWaehlbar(Anzeige_GetUmgebung(), Record.Constant, Selection.RelayDevice,
@@ -290,7 +262,9 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       HideUnless(Line, ConfigurationOffered());
       return true;
     case CONDITION_NOP:
-    case CONDITION_STATUS_LINK_SELECTABLE:  // the status-link table comes with its page
+      return true;
+    case CONDITION_STATUS_LINK_SELECTABLE:
+      Statusmenue_MarkiereZeile(Line);
       return true;
     case CONDITION_SUBHEADER:
       Line->Style = MENU_STYLE_HEADING;

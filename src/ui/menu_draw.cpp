@@ -401,6 +401,31 @@ void MenuDraw_ValuePage(const Font* TitleFont, const Font*, const Font* ValueFon
   DrawCentred(ValueFont, 40 - FontBaseline(ValueFont));
 }
 
+int32_t MenuDraw_FieldEditor(const Font* TitleFont, const Font* ValueFont, int32_t X, int32_t Y, int32_t First,
+                             int32_t Count) {
+  MenuDraw_ClearWithRule(0);
+  EditorTitle();
+  FitLine(TitleFont, ScreenWidth);
+  DrawText(TextLine, TitleFont, 0, 0);
+  FormatValue(MenuEdit.ValueId, MenuEdit.Candidate, NumberAndUnit | VALUE_FORMAT_EDITING);
+  int32_t Width = FitLine(ValueFont, ScreenWidth);
+  int32_t Left = X >= 0 ? X : (ScreenWidth - Width) / 2;
+  DrawText(TextLine, ValueFont, Left, Y);
+  if (Count <= 0 || First < 0 || ValueFont == nullptr) return Left;
+  int32_t Start = 0;
+  int32_t End = 0;
+  for (int32_t i = 0; i < First + Count && i < TEXT_LINE_SIZE && TextLine[i] != 0; ++i) {
+    const Bitmap* Glyph = Font_FindGlyph(ValueFont, TextLine[i]);
+    int32_t GlyphWidth = Glyph != nullptr ? static_cast<int32_t>(Glyph->Width) : 0;
+    if (i < First) Start += GlyphWidth;
+    End += GlyphWidth;
+  }
+  // A field beyond the text has no caret.
+  if (End <= Start) return Left;
+  DrawImage(Left + (Start + End) / 2 - 3, Y + FontBaseline(ValueFont) + 2, &Bmp_EditCaret);
+  return Left;
+}
+
 void MenuDraw_SparseList(const Font* TitleFont, const Font* LineFont, uint32_t Order) {
   MenuEdit_BuildSparseRows();
   const MenuEditSparseRows& R = MenuEdit_SparseRows;

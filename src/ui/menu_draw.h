@@ -50,6 +50,12 @@ void MenuDraw_NumberEditor(const Font* TitleFont, const Font* IgnoredFont, const
 void MenuDraw_ListEditor(const Font* TitleFont, const Font* LineFont, uint32_t Ascending);
 void MenuDraw_BitSet(const Font* TitleFont, const Font* LineFont, uint32_t ShowCursor);
 void MenuDraw_ValuePage(const Font* TitleFont, const Font* IgnoredFont, const Font* ValueFont);
+// An editor page of fields: the editor's title at the top left, the value
+// (number and unit) with its left edge at X (centred when X is negative) and
+// its top at Y, and the caret under the characters First .. First + Count - 1
+// of the value's text (none when Count is 0). Returns the value's left edge.
+int32_t MenuDraw_FieldEditor(const Font* TitleFont, const Font* ValueFont, int32_t X, int32_t Y, int32_t First,
+                             int32_t Count);
 void MenuDraw_SparseList(const Font* TitleFont, const Font* LineFont, uint32_t Order);
 void MenuDraw_SparseScrollMarks(uint32_t Order);
 // x of a value on the number editor's scale (64 when the nominal range is

@@ -250,6 +250,20 @@ uint32_t MenuEdit_DateHandler(uint16_t Code, uint16_t Argument1, uint32_t Argume
     Menu_ResetInactivityCounter();
     return 1;
   }
+  // A date has its three fields (year, month, day) whatever its description
+  // offers: a date value's kind describes a single stage.
+  if (Code == MENU_KEY_OK) {
+    Menu_ResetInactivityCounter();
+    if (MenuEdit_Field < 2) {
+      MenuEdit_Field = MenuEdit_Field < 0 ? 0 : MenuEdit_Field + 1;
+      MenuEdit_RefreshInfo();
+      Menu_RequestRedraw();
+    } else {
+      MenuEdit.Answer = 1;
+      MenuEdit_Confirm();
+    }
+    return 1;
+  }
   return MenuEdit_NumberHandler(Code, Argument1, Argument2, 2);
 }
 

@@ -9,6 +9,8 @@
 
 #include "app/layer_hooks.h"
 #include "app/ui_test_pages.h"
+#include "control/actuator_records.h"
+#include "framework/zcc_bloecke.h"
 #include "fakehost/fake_host.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
@@ -25,6 +27,7 @@
 #include "values/edition.h"
 #include "values/test_support.h"
 #include "values/settings.h"
+#include "values/value_formats.h"
 #include "values/value_store.h"
 #include "values/value_table_data.h"
 
@@ -80,6 +83,15 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_COMMISSIONING] = {WizardItems, 4, Anzeige_InbetriebnahmeSeite};
   P[MENU_ID_CONFIRM_SAVE] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_DELETE] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_CONFIRM_UPDATE] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_UPDATE_FAILED] = {TwoLines, 2, Anzeige_MeldungsSeite};
+  P[MENU_ID_EDIT_DATE_TIME] = {uitest::EditItems, 1, Anzeige_DatumZeitEditorSeite};
+  P[MENU_ID_EDIT_DIGITWISE] = {uitest::EditItems, 1, Anzeige_ZiffernEditorSeite};
+  P[MENU_ID_EDIT_SCHEMA] = {uitest::EditItems, 1, Anzeige_SchemaEditorSeite};
+  P[MENU_ID_EDIT_SYSTEM_ID] = {uitest::EditItems, 1, Anzeige_SolarsystemEditorSeite};
+  P[MENU_ID_EDIT_STATUS_LINK] = {uitest::EditItems, 1, Statusmenue_EditSeite};
+  P[MENU_ID_EDIT_TIME] = {uitest::EditItems, 1, Anzeige_ZeitEditorSeite};
+  P[MENU_ID_EDIT_DISPLAY_FACTOR] = {uitest::EditItems, 1, Anzeige_FaktorEditorSeite};
   return P;
 }
 
@@ -134,6 +146,30 @@ class UiFrameUnitTest : public ::testing::Test {
     MenuDraw_StartLogForTest();
     Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
     return Texts();
+  }
+  // The x of every caret the last frame drew.
+  static std::vector<int32_t> Carets() {
+    std::vector<int32_t> Out;
+    const MenuDrawCall* Calls = nullptr;
+    uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+    for (uint32_t i = 0; i < Count; ++i) {
+      if (Calls[i].Kind == MENU_DRAW_BITMAP && Calls[i].Image == &Bmp_EditCaret) Out.push_back(Calls[i].X);
+    }
+    return Out;
+  }
+  // The caret's x on each of the editor's fields in turn (one caret each),
+  // OK after each field and the up key first on the fields in Ups.
+  static std::vector<int32_t> CaretsThroughFields(int32_t Fields, std::initializer_list<int32_t> Ups = {}) {
+    std::vector<int32_t> X;
+    for (int32_t Field = 0; Field < Fields; ++Field) {
+      DrawNow();
+      std::vector<int32_t> C = Carets();
+      EXPECT_EQ(C.size(), 1u) << Field;
+      X.push_back(C.empty() ? -1 : C[0]);
+      if (std::find(Ups.begin(), Ups.end(), Field) != Ups.end()) Press(MENU_KEY_UP);
+      Press(MENU_KEY_OK);
+    }
+    return X;
   }
   static void EnterCode(int32_t Code) {
     Menu_OpenMenu(CodePage);
@@ -384,6 +420,29 @@ TEST_F(UiFrameUnitTest, ADialogGoesBackOnlyWhenTheCallbackLeftItCurrent) {
   EXPECT_EQ(Value_GetById(Id_Urlaubsfunktion_Tage), 0);
 }
 
+TEST_F(UiFrameUnitTest, UpdateIsAskedOnceAndItsFailureShown) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_FrageUpdate();
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_UPDATE);
+  EXPECT_EQ(MenuEngine.StackDepth, 1);
+  Anzeige_FrageUpdate();  // already asking: no second dialog
+  EXPECT_EQ(MenuEngine.StackDepth, 1);
+  EXPECT_EQ(MenuEdit.Answer, 0u);  // preset no
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_Update), 1);
+  // A failure shows its root cause on its page, opened once.
+  Zvm_Error Failure = Zvm_Error_Create(ZVM_ERROR_RANGE, "update", 1, "test", "no image");
+  ASSERT_TRUE(Zvm_Error_IsHandle(Failure));
+  Anzeige_ZeigeUpdateFehler(Failure);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_UPDATE_FAILED);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Update_Fehler), ZVM_ERROR_RANGE);
+  Anzeige_ZeigeUpdateFehler(Failure);
+  EXPECT_EQ(MenuEngine.StackDepth, 1);  // opened once
+  Zvm_Error_Free(&Failure);
+}
+
 TEST_F(UiFrameUnitTest, WizardWalksItsLinesAndStartsAgainOnAnEditorLeftUnconfirmed) {
   Menu_EnterMenu(MENU_ID_MAIN);
   Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 0);
@@ -428,6 +487,276 @@ TEST_F(UiFrameUnitTest, WizardWalksItsLinesAndStartsAgainOnAnEditorLeftUnconfirm
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
 }
 
+
+TEST_F(UiFrameUnitTest, EachKindOpensItsEditorPage) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(2);
+  const ValueId Carry = Value_IdOf(3, WmzWert::WertUebertrag);
+  const ValueId Pulses = Value_IdOf(7, WmzWert::Impulszaehler_Uebertrag);
+  const struct {
+    ValueId Id;
+    uint16_t Page;
+    uint16_t FollowUp;
+  } Cases[] = {
+      {Id_Systemzeit, MENU_ID_EDIT_TIME, 0},
+      {Id_Systemdatum, MENU_ID_EDIT_DATE_TIME, 0},
+      {Value_IdOf(2, WmzWert::AlternativAnzeigeFaktor), MENU_ID_EDIT_DISPLAY_FACTOR, 0},
+      {Id_Solar_SystemId, MENU_ID_EDIT_SYSTEM_ID, MENU_ID_CONFIRM_SAVE},
+      {Id_EditableStatusMenuVerknuepfung, MENU_ID_EDIT_STATUS_LINK, 0},
+      {Id_Schema, MENU_ID_EDIT_SCHEMA, MENU_ID_CONFIRM_SAVE},
+      {Carry, MENU_ID_EDIT_DIGITWISE, MENU_ID_CONFIRM_SAVE},
+      {Pulses, MENU_ID_EDIT_DIGITWISE, MENU_ID_CONFIRM_SAVE},
+      {Id_Urlaubsfunktion_Tage, MENU_ID_EDIT_NUMBER, 0},
+      {Value_IdOf(4, Solar_WfWert::Ueberwaerme_Variante), MENU_ID_EDIT_ENUM, 0},
+  };
+  for (const auto& Case : Cases) {
+    MenuEdit.Answer = 0;
+    ASSERT_EQ(Anzeige_BearbeiteWert(Case.Id), 0);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), Case.Page) << Case.Id;
+    EXPECT_EQ(MenuEdit.ValueId, Case.Id);
+    EXPECT_EQ(MenuEdit.ConfirmationPage, Case.FollowUp) << Case.Id;
+    // With a confirmation to come the answer is preset yes.
+    EXPECT_EQ(MenuEdit.Answer, Case.FollowUp != 0 ? 1u : 0u) << Case.Id;
+    Menu_Back();
+    EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  }
+  // The scheme and the system number need level 2.
+  Anzeige_SetBenutzerstufe(1);
+  Anzeige_BearbeiteWert(Id_Solar_SystemId);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
+TEST_F(UiFrameUnitTest, HolidayModeWithoutDaysOpensTheDaysEditor) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  const ValueId Mode = Value_IdOf(3, Heizung_HeizkreisWert::Betriebsart);
+  // With holiday days set, nothing opens; other modes never open it.
+  Value_SetRawById(Id_Urlaubsfunktion_Tage, 5);
+  Value_SetById(Mode, 4);
+  Drain();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  Value_SetRawById(Id_Urlaubsfunktion_Tage, 0);
+  Value_SetById(Mode, 1);
+  Drain();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  Value_SetById(Mode, 4);
+  ASSERT_EQ(Value_GetById(Mode), 4);
+  Drain();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_NUMBER);
+  EXPECT_EQ(MenuEdit.ValueId, Id_Urlaubsfunktion_Tage);
+}
+
+TEST_F(UiFrameUnitTest, TimeOfDayEditsHoursThenMinutesWithTheCaretUnderEach) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(1);
+  Value_SetRawById(Id_Systemzeit, 14 * 60 + 50);
+  Anzeige_BearbeiteWert(Id_Systemzeit);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_TIME);
+  DrawNow();
+  std::vector<int32_t> Hours = Carets();
+  Press(MENU_KEY_UP);
+  EXPECT_EQ(MenuEdit.Candidate, 15 * 60 + 50);
+  Press(MENU_KEY_OK);
+  DrawNow();
+  std::vector<int32_t> Minutes = Carets();
+  ASSERT_EQ(Hours.size(), 1u);
+  ASSERT_EQ(Minutes.size(), 1u);
+  EXPECT_GT(Minutes[0], Hours[0]);
+  // The minutes wrap within the hour.
+  for (int i = 0; i < 10; ++i) Press(MENU_KEY_UP);
+  EXPECT_EQ(MenuEdit.Candidate, 15 * 60);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_Systemzeit), 15 * 60);
+}
+
+TEST_F(UiFrameUnitTest, DisplayFactorStepsItsDigitsUnderACaret) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(1);
+  const ValueId Factor = Value_IdOf(1, WmzWert::AlternativAnzeigeFaktor);
+  Value_SetRawById(Factor, 15000000);  // 1.5: the units' digit, then seven decimals
+  Anzeige_BearbeiteWert(Factor);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_DISPLAY_FACTOR);
+  std::vector<int32_t> X = CaretsThroughFields(8, {0, 2});
+  // Each field's caret stands right of the one before.
+  for (size_t i = 1; i < X.size(); ++i) EXPECT_GT(X[i], X[i - 1]) << i;
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Factor), 25100000);
+}
+
+TEST_F(UiFrameUnitTest, SystemNumberStepsByRowAndAsksBeforeItIsStored) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(2);
+  Value_SetRawById(Id_Solar_SystemId, 10101);
+  Anzeige_BearbeiteWert(Id_Solar_SystemId);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SYSTEM_ID);
+  DrawNow();
+  std::vector<int32_t> Collectors = Carets();
+  Press(MENU_KEY_UP);
+  EXPECT_EQ(MenuEdit.Candidate, 20101);
+  Press(MENU_KEY_OK);
+  DrawNow();
+  std::vector<int32_t> StoreRow = Carets();
+  ASSERT_EQ(Collectors.size(), 1u);
+  ASSERT_EQ(StoreRow.size(), 1u);
+  EXPECT_GT(StoreRow[0], Collectors[0]);
+  Press(MENU_KEY_UP);
+  EXPECT_EQ(MenuEdit.Candidate, 20201);
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_UP);
+  EXPECT_EQ(MenuEdit.Candidate, 20202);
+  // The picture: two collectors, two stores and a symbol behind each row.
+  DrawNow();
+  int32_t CollectorIcons = 0, Stores = 0;
+  const MenuDrawCall* Calls = nullptr;
+  uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+  for (uint32_t i = 0; i < Count; ++i) {
+    CollectorIcons += Calls[i].Image == &Bmp_EditCollector ? 1 : 0;
+    Stores += Calls[i].Image == &Bmp_EditStore ? 1 : 0;
+  }
+  EXPECT_EQ(CollectorIcons, 2);
+  EXPECT_EQ(Stores, 2);
+  Press(MENU_KEY_OK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  // Declined: the number stays.
+  Press(MENU_KEY_DOWN);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_Solar_SystemId), 10101);
+  // Only the scheme table's numbers: three collector fields at most, two
+  // store rows with three collector fields, and 2-3 has no variant 3.
+  const struct {
+    int32_t Start;
+    std::vector<uint16_t> Keys;
+    int32_t Candidate;
+  } Steps[] = {
+      {30101, {MENU_KEY_UP}, 30101},
+      {30201, {MENU_KEY_OK, MENU_KEY_UP}, 30201},
+      {20302, {MENU_KEY_OK, MENU_KEY_OK, MENU_KEY_UP}, 20304},
+      {20305, {MENU_KEY_OK, MENU_KEY_OK, MENU_KEY_DOWN, MENU_KEY_DOWN}, 20302},
+      // A row of stores the new collector count lacks: the first it has.
+      {10401, {MENU_KEY_UP, MENU_KEY_OK}, 20101},
+      // An existing row keeps its variant.
+      {20202, {MENU_KEY_OK, MENU_KEY_OK}, 20202},
+  };
+  for (const auto& Step : Steps) {
+    Value_SetRawById(Id_Solar_SystemId, Step.Start);
+    Anzeige_BearbeiteWert(Id_Solar_SystemId);
+    for (uint16_t Key : Step.Keys) Press(Key);
+    EXPECT_EQ(MenuEdit.Candidate, Step.Candidate) << Step.Start;
+    Press(MENU_KEY_BACK);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  }
+  Value_SetRawById(Id_Solar_SystemId, 10101);
+  // No collector field: the editor goes on with the system without solar part.
+  Anzeige_BearbeiteWert(Id_Solar_SystemId);
+  Press(MENU_KEY_DOWN);
+  EXPECT_EQ(MenuEdit.Candidate, 101);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(MenuEdit.Candidate, 1);
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_OK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_Solar_SystemId), 1);
+}
+
+TEST_F(UiFrameUnitTest, DateAndTimeCaretWalksYearMonthDay) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(1);
+  Anzeige_BearbeiteWert(Id_Systemdatum);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_DATE_TIME);
+  std::vector<int32_t> X = CaretsThroughFields(3);
+  // Year at the right, then month, then day at the left.
+  EXPECT_GT(X[0], X[1]);
+  EXPECT_GT(X[1], X[2]);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
+TEST_F(UiFrameUnitTest, StatusLinkCodesFindTheirObjectsAndPages) {
+  // Fixed codes come back as they are and lead to their pages.
+  const struct {
+    int32_t Code;
+    uint16_t Page;
+  } Fixed[] = {{0, MENU_ID_STATUS_SOLAR}, {49, 754}, {55, 760}, {63, MENU_ID_STATUS_BALANCE},
+               {64, MENU_ID_STATUS_MESSAGES}, {65, 761}, {66, 762}, {67, MENU_ID_STATUS_INFO}, {68, 0}, {-1, 0}};
+  for (const auto& Case : Fixed) {
+    if (Case.Code >= 49) {
+      EXPECT_EQ(Statusmenue_FindeObjekt(Case.Code), static_cast<uint16_t>(Case.Code));
+    }
+    EXPECT_EQ(Statusmenue_SeiteFuerCode(Case.Code), Case.Page) << Case.Code;
+  }
+  // An optional function or measurement without a block object: no object, no page.
+  for (int32_t Code : {1, 16, 17, 32, 33, 48, 56, 62}) {
+    EXPECT_EQ(Statusmenue_FindeObjekt(Code), 65535) << Code;
+    EXPECT_EQ(Statusmenue_SeiteFuerCode(Code), 0) << Code;
+  }
+  // Solar optional function 3 as block object 3 (class 9, instance 2).
+  ZccUmgebung* U = Anzeige_GetUmgebung();
+  static const ZccBlockKlassenBeschreibung Klasse = {};
+  Zcc_DefiniereBlockGruppe(U, 2, 10, 16);
+  ASSERT_EQ(Zcc_DefiniereBlockKlasse(U, 2, 9, 5, &Klasse), 0);
+  ASSERT_EQ(Zcc_DefiniereBlockObjekt(U, 2, 9, 3, 2), 3);
+  // Its settings are not held by any slot yet.
+  EXPECT_EQ(Statusmenue_FindeObjekt(3), 65535);
+  auto HoldInSlot = [](int32_t Slot, int32_t Page) {
+    Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::Type), 9);
+    Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::Nr), 2);
+    Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::StatusMenuId), Page);
+  };
+  HoldInSlot(3, 700);
+  EXPECT_EQ(Statusmenue_FindeObjekt(3), 3);
+  EXPECT_EQ(Statusmenue_CodeFuerAuswahl(3), 3);
+  EXPECT_EQ(Statusmenue_SeiteFuerCode(3), 700);
+  // The first slot that holds the function id is the one found.
+  HoldInSlot(1, 701);
+  EXPECT_EQ(Statusmenue_FindeObjekt(3), 1);
+  EXPECT_EQ(Statusmenue_SeiteFuerCode(3), 701);
+  // Slot 1's settings name block object 3.
+  EXPECT_EQ(Statusmenue_CodeFuerAuswahl(1), 3);
+  // A status page id past the page table opens nothing.
+  Value_SetRawById(Value_IdOf(1, Solar_WfWert::StatusMenuId), 1018);
+  EXPECT_EQ(Statusmenue_SeiteFuerCode(3), 0);
+  // The groups: solar by the system number, system by its slots' settings.
+  Value_SetRawById(Id_Solar_SystemId, 1);
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(0), 0u);
+  Value_SetRawById(Id_Solar_SystemId, 10101);
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(0), 1u);
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(1), 0u);
+  Value_SetRawById(Value_IdOf(16, Anlage_WfWert::Type), 5);
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(1), 1u);
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(3), 0u);
+}
+
+std::string Formatted(ValueId Id, int32_t Value) {
+  TextLine[0] = 0;
+  Value_FormatById(Id, Value, VALUE_FORMAT_NUMBER);
+  std::string Out;
+  for (const uint16_t* c = TextLine; *c != 0; ++c) Out += static_cast<char>(*c < 0x80 ? *c : '?');
+  return Out;
+}
+
+TEST_F(UiFrameUnitTest, StatusLinkTextsNameTheLinkedObject) {
+  Menu_SetLanguage(LANGUAGE_EN);
+  const ValueId CircuitName = Value_IdOf(2, Heizung_HeizkreisWert::Name);
+  Value_SetRawById(CircuitName, App_BildeFunktionsId(1, 2));
+  const std::string Circuit = Formatted(CircuitName, Value_GetById(CircuitName));
+  ASSERT_FALSE(Circuit.empty());
+  const struct {
+    int32_t Code;
+    std::string Link;
+    std::string Choice;
+  } Cases[] = {
+      {50, Circuit, Circuit},    // heating circuit 2: its name
+      {51, "", ""},              // heating circuit 3 does not exist
+      {64, "Messages", ""},      // no object: the link's list text
+      {5, "", ""},               // an optional function that does not exist
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Formatted(Id_StatusMenuVerknuepfung, Case.Code), Case.Link) << Case.Code;
+    EXPECT_EQ(Formatted(Id_EditableStatusMenuVerknuepfung, Case.Code), Case.Choice) << Case.Code;
+  }
+}
 
 TEST_F(UiFrameUnitTest, IdleTicksReturnToTheStatusScreen) {
   Menu_EnterMenu(MENU_ID_MAIN);
@@ -557,10 +886,73 @@ TEST_F(UiFrameUnitTest, AnEndedRemoteAccessPeriodSendsTheTimeoutEvent) {
 
 namespace {
 
+// The status link's edit page as the menu data has it.
+class UiFrameMenuDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakehost::ResetAll();
+    App_InstallHooks();
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsVolatile();
+    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
+    ASSERT_EQ(Anzeige_Initialisiere(), 0);
+    Menu_DrainQueue();
+  }
+  void TearDown() override { fakehost::ResetAll(); }
+  static void Press(uint16_t Key) {
+    Menu_PostEvent(Key, 0, 0);
+    Menu_DrainQueue();
+  }
+};
+
+TEST_F(UiFrameMenuDataTest, StatusLinkMarksALineAndStoresItOnTheSecondOk) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(1);
+  Value_SetRawById(Id_StatusMenuVerknuepfung, 63);
+  Statusmenue_BearbeiteVerknuepfung(nullptr);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_STATUS_LINK);
+  EXPECT_EQ(Value_GetById(Id_EditableStatusMenuVerknuepfung), 63);
+  // Entered on the stored choice, which is marked; the others are not.
+  const MenuLine* Selected = Menu_GetSelectedLine();
+  ASSERT_NE(Selected, nullptr);
+  EXPECT_EQ(Selected->Kind, MENU_KIND_RADIO_ON);
+  uint32_t Marked = 0;
+  for (uint32_t i = 1; i < MenuEngine.VisibleCount; ++i) {
+    Marked += MenuEngine.VisibleLines[i]->Kind == MENU_KIND_RADIO_ON ? 1 : 0;
+    EXPECT_TRUE(MenuEngine.VisibleLines[i]->Kind == MENU_KIND_RADIO_ON ||
+                MenuEngine.VisibleLines[i]->Kind == MENU_KIND_RADIO_OFF);
+  }
+  EXPECT_EQ(Marked, 1u);
+  // No optional function, circuit or measurement exists: the solar system,
+  // the measured values, the messages and the info.
+  EXPECT_EQ(MenuEngine.VisibleCount, 5u);
+  // One line down (the messages): OK marks it, nothing is stored yet.
+  Press(MENU_KEY_DOWN);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_STATUS_LINK);
+  EXPECT_EQ(Value_GetById(Id_EditableStatusMenuVerknuepfung), 64);
+  EXPECT_EQ(Value_GetById(Id_StatusMenuVerknuepfung), 63);
+  EXPECT_EQ(Menu_GetSelectedLine()->Kind, MENU_KIND_RADIO_ON);
+  // The second OK stores it and leaves; the status screen then opens the messages.
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_StatusMenuVerknuepfung), 64);
+  Anzeige_ZurueckZumStatus();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_MESSAGES);
+  // Without a system number with collectors the solar line is hidden.
+  Value_SetRawById(Id_Solar_SystemId, 1);
+  Statusmenue_BearbeiteVerknuepfung(nullptr);
+  EXPECT_EQ(MenuEngine.VisibleCount, 4u);
+}
+
 TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Splash"), &Anzeige_StartSeite);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Bedienercode"), &Anzeige_BedienercodeSeite);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Inbetriebnahme"), &Anzeige_InbetriebnahmeSeite);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_BearbeiteZeit"), &Anzeige_ZeitEditorSeite);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_BearbeiteFaktor"), &Anzeige_FaktorEditorSeite);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_BearbeiteSolarsystem"), &Anzeige_SolarsystemEditorSeite);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_BearbeiteStatusVerknuepfung"), &Statusmenue_EditSeite);
   // A screen the frame does not have yet stays a list; a name that is no screen finds nothing.
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Anlagenbild"), &Anzeige_MenueSeitenHandler);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName(nullptr), &Anzeige_MenueSeitenHandler);

@@ -14,6 +14,7 @@
 #include "fakehost/fake_host.h"
 #include "framework/zcc_umgebung.h"
 #include "platform/platform.h"
+#include "storage/redundant_storage.h"
 #include "ui/anzeige.h"
 #include "ui/menu_edit.h"
 #include "ui/menu_engine.h"
@@ -40,6 +41,8 @@ const SprachText HolidayText = Text("Urlaub");
 const SprachText CodeText = Text("Bedienercode");
 const SprachText SchemaText = Text("Schema");
 const SprachText StatusTitle = Text("Status");
+const SprachText CarryText = Text("Uebertrag");
+const SprachText SaveTitle = Text("Speichern");
 
 void OpenCodePage(const MenuItem*) { Menu_OpenMenu(CodePage); }
 
@@ -48,13 +51,18 @@ const MenuItem MainItems[] = {
     {&HolidayText, 0, 0, Id_Urlaubsfunktion_Tage, 0, nullptr},
     {&CodeText, 0, 0, 0, 0, OpenCodePage},
     {&SchemaText, 0, 0, Id_Schema, 0, EditLineValue},
+    {&CarryText, 0, 0, Value_IdOf(1, WmzWert::WertUebertrag), 0, EditLineValue},
 };
+const MenuItem SaveItems[] = {{&SaveTitle, 0, 0, 0, 0, nullptr}, {&SaveTitle, 0, 0, 0, 0, nullptr}};
 const MenuItem StatusItems[] = {{&StatusTitle, 0, 0, 0, 0, nullptr}};
 const MenuItem CodeItems[] = {{&CodeText, 0, 0, Id_Bedienercode, 0, nullptr}};
 
 std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   uitest::PageArray P = uitest::BasePages();
-  P[MENU_ID_MAIN] = {MainItems, 4, Anzeige_MenueSeitenHandler};
+  P[MENU_ID_MAIN] = {MainItems, 5, Anzeige_MenueSeitenHandler};
+  P[MENU_ID_EDIT_DIGITWISE] = {uitest::EditItems, 1, Anzeige_ZiffernEditorSeite};
+  P[MENU_ID_EDIT_SCHEMA] = {uitest::EditItems, 1, Anzeige_SchemaEditorSeite};
+  P[MENU_ID_CONFIRM_SAVE] = {SaveItems, 2, Anzeige_DialogSeite};
   P[MENU_ID_STATUS] = {StatusItems, 1, Anzeige_MenueSeitenHandler};
   P[CodePage] = {CodeItems, 1, Anzeige_BedienercodeSeite};
   return P;
@@ -372,6 +380,57 @@ TEST_F(StatusStepTest, APageThatNoLongerShowsStaysInPlace) {
   EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
   Tap(Left);
   EXPECT_EQ(Path(), (V{MENU_ID_MAIN, MENU_ID_STATUS, steps::FirstPage}));
+}
+
+// The values edited on a page of digits and then confirmed: the heat
+// meter's carry and the scheme, through the buttons.
+TEST_F(UiFrameTest, CarryValuesAreStoredAndSavedOnlyWhenConfirmed) {
+  AfterSplash();
+  Anzeige_SetBenutzerstufe(2);
+  Run(1100);  // a tick rebuilds the lines for the level
+  // The carry is taken over into the meter's total (in block 2).
+  const ValueId Total = Value_IdOf(1, WmzWert::Wert_Wh);
+  Value_SetRawById(Total, 7000);
+  Run(10000);  // past the first start's own save of what its start-up changed
+  auto SelectLine = [](const SprachText* Label) {
+    for (int i = 0; i < 6; ++i) Tap(Up);
+    for (int i = 0; i < 6 && Menu_GetSelectedLine()->Item->Label != Label; ++i) Tap(Down);
+    return Menu_GetSelectedLine()->Item->Label == Label;
+  };
+  for (int32_t Answer : {0, 1}) {
+    ASSERT_TRUE(SelectLine(&CarryText));
+    Tap(Ok);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_DIGITWISE);
+    // Nine digits: up twice on the units.
+    for (int32_t Field = 0; Field < 8; ++Field) Tap(Ok);
+    Tap(Up);
+    Tap(Up);
+    EXPECT_EQ(MenuEdit.Candidate, 2);
+    Tap(Ok);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+    EXPECT_EQ(MenuEdit.Answer, 1u);  // preset yes
+    if (Answer == 0) Tap(Down);
+    EXPECT_EQ(Value_GetById(Total), 7000);  // nothing before the answer
+    const uint16_t Requests = RedundantStorage_GetStatistics()->Block2SaveRequests;
+    Tap(Ok);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+    EXPECT_EQ(Value_GetById(Total), Answer == 1 ? 2000 : 7000) << Answer;
+    // Yes asks for the block's save; no asks for nothing.
+    Run(6000);
+    EXPECT_EQ(RedundantStorage_GetStatistics()->Block2SaveRequests - Requests, Answer == 1 ? 1 : 0) << Answer;
+  }
+  // The scheme: its four digits, then the same question; no keeps it.
+  const int32_t Scheme = Value_GetById(Id_Schema);
+  ASSERT_TRUE(SelectLine(&SchemaText));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SCHEMA);
+  Tap(Up);
+  for (int32_t Digit = 0; Digit < 4; ++Digit) Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  Tap(Down);
+  Tap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_Schema), Scheme);
 }
 
 }  // namespace

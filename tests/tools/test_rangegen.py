@@ -333,7 +333,7 @@ class RealTablesTest(unittest.TestCase):
             with self.subTest(value=v.name):
                 self.assertNotIn(v.name, self.owner)
                 self.assertRegex(v.describe, self.AWAITING_HAND_WRITTEN)
-        self.assertEqual(len(left), 1397)
+        self.assertEqual(len(left), 1396)
 
     def test_figures_of_the_tables_hold(self):
         lines, faults = figures(self.ranges, self.owner, table_expectations(self.data))
@@ -345,7 +345,7 @@ class RealTablesTest(unittest.TestCase):
         for r in self.ranges:
             callbacks, values = per_table.get(r.table, (0, 0))
             per_table[r.table] = (callbacks + 1, values + served.get(r.name, 0))
-        self.assertEqual(per_table["change_routines.tsv"][0], 56)
+        self.assertEqual(per_table["change_routines.tsv"][0], 57)
         self.assertEqual(per_table["kind_blocks.tsv"][0], 257)
         self.assertEqual(per_table["times.tsv"], (18, 205))
         self.assertEqual(per_table["collector_emergency.tsv"], (6, 6))

@@ -96,6 +96,20 @@ TEST_F(MenuEditTest, DateStepsByField) {
   }
 }
 
+// A date keeps its three fields when its description offers one stage only.
+TEST_F(MenuEditTest, DateOkMovesYearMonthDayEvenWithOneStage) {
+  Open(MenuEdit_DateHandler, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 5, 10, 0, 0, 0)));
+  Infos()[ValueA] = TestInfo{.Steps = {1}};
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_OK);
+  EXPECT_TRUE(Sets().empty());
+  EXPECT_EQ(MenuEdit_Field, 2);
+  Press(MENU_KEY_UP);  // the 11th
+  Press(MENU_KEY_OK);
+  ASSERT_EQ(Sets().size(), 1u);
+  EXPECT_EQ(Sets()[0].second, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 5, 11, 0, 0, 0)));
+}
+
 TEST_F(MenuEditTest, DateOkMovesYearMonthDayThenSets) {
   Open(MenuEdit_DateHandler, static_cast<int32_t>(Zvm_DateTime_Compose(2024, 5, 10, 0, 0, 0)));
   Infos()[ValueA] = TestInfo{.Steps = {1, 1, 1}};
