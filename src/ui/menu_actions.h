@@ -39,3 +39,27 @@ void MenuActions_SetLanguage(int32_t Index);
 void MenuActions_ToggleActivation(ValueId Active, ValueId Fitted, ValueId Current, uint16_t MessagePage);
 // A command whose dialog or screen is not there yet: does nothing.
 void MenuActions_NotYet(const MenuItem* Item);
+
+// Commands carried out by a layer above the menus (MENU_COMMAND_... of
+// ui/menus_gen.h): that layer installs the function at start-up; until then
+// the command does nothing.
+using MenuCommandHook = void (*)(const MenuItem* Item);
+void MenuActions_InstallCommandHook(uint16_t Command, MenuCommandHook Hook);
+void MenuActions_RunCommandHook(uint16_t Command, const MenuItem* Item);
+
+// The commands of the menus (src/ui/menu_commands.cpp). Each asks first
+// where it changes or deletes something, and only a yes does it.
+// Minimum and maximum of a temperature or pressure sensor back to 9999, of a
+// humidity sensor to -1; a relay's operating time to 0 (the line's value).
+void MenuCommands_ResetSensorBilanzwert(const MenuItem* Item);
+void MenuCommands_ResetSensorDruckBilanzwert(const MenuItem* Item);
+void MenuCommands_ResetSensorLuftfeuchtigkeitBilanzwert(const MenuItem* Item);
+void MenuCommands_ResetRelaisBilanzwert(const MenuItem* Item);
+// The pulse counter whose reading the line's second value is: reading 0 and
+// the carry-over unlocked.
+void MenuCommands_WmzImpulszaehlerReset(const MenuItem* Item);
+// The defaults of settings block 1, commissioning from the start, all saved.
+void MenuCommands_ResetToDefaults(const MenuItem* Item);
+// Memory card: eject; write the settings to a new file behind the progress page.
+void MenuCommands_SDKarteAuswerfen(const MenuItem* Item);
+void MenuCommands_SDKarteEinstellungenSpeichern(const MenuItem* Item);

@@ -12,15 +12,18 @@
 #include "fakehost/fake_host.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
+#include "ui/menu_actions.h"
 #include "ui/menu_edit.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
+#include "values/settings.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
+#include "values/value_table.h"
 
 namespace {
 
@@ -394,6 +397,126 @@ TEST_F(UiFrameUnitTest, RemoteAccessRunsItsPeriodAndRefusesARestartForThreeTicks
 }  // namespace
 
 namespace {
+
+// Writes the storage is asked for while a test runs.
+int32_t SaveRequests = 0;
+const SettingsStorageHooks CountingStorage = {
+    [](int32_t, int32_t) {}, [](int32_t Block1, int32_t Block2) { SaveRequests += Block1 + Block2; }};
+
+TEST_F(UiFrameUnitTest, AResetActionAsksAndOnlyYesResetsAndSaves) {
+  Settings_InstallStorageHooks(&CountingStorage);
+  const ValueId Starts = Value_FindIdByName("Heizung_Heizkreis1_Brennerstarts");
+  ASSERT_NE(Starts, 0);
+  Menu_EnterMenu(LongPage);
+  Value_SetRawById(Starts, 12);
+  SaveRequests = 0;
+  MenuActions_ResetValue(nullptr, Starts);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Press(MENU_KEY_OK);  // the dialog starts on no
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  EXPECT_EQ(Value_GetById(Starts), 12);
+  EXPECT_EQ(SaveRequests, 0);
+  MenuActions_ResetValue(nullptr, Starts);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  EXPECT_EQ(Value_GetById(Starts), 0);
+  EXPECT_GT(SaveRequests, 0);
+  Settings_InstallStorageHooks(nullptr);
+}
+
+TEST_F(UiFrameUnitTest, BalanceResetsWriteTheirOwnNumberAfterAYes) {
+  struct Case {
+    void (*Command)(const MenuItem*);
+    ValueId Id;
+    int32_t Before;
+    int32_t After;
+  };
+  const Case Cases[] = {
+      {MenuCommands_ResetSensorBilanzwert, Value_FindIdByName("Sensor_Regler_S1_MinimumWert_C"), 35, 9999},
+      {MenuCommands_ResetSensorDruckBilanzwert, Value_FindIdByName("SensorDruck_Regler_S21_MaximumWert_Bar"), 30, 9999},
+      {MenuCommands_ResetSensorLuftfeuchtigkeitBilanzwert, Value_FindIdByName("SensorLuftfeuchtigkeit_Rc1_MinimumWert"), 40, -1},
+      {MenuCommands_ResetRelaisBilanzwert, Value_FindIdByName("Relais_Regler_R1_Betriebssekunden"), 3600, 0},
+  };
+  Menu_EnterMenu(LongPage);
+  for (const Case& C : Cases) {
+    const MenuItem Item{&Line, 0, 0, C.Id, 0, C.Command};
+    Value_SetRawById(C.Id, C.Before);
+    C.Command(&Item);
+    Press(MENU_KEY_OK);
+    EXPECT_EQ(Value_GetById(C.Id), C.Before) << C.Id;
+    C.Command(&Item);
+    Press(MENU_KEY_UP);
+    Press(MENU_KEY_OK);
+    EXPECT_EQ(Value_GetById(C.Id), C.After) << C.Id;
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  }
+  // A line without a value asks nothing.
+  const MenuItem NoValue{&Line, 0, 0, 0, 0, MenuCommands_ResetRelaisBilanzwert};
+  MenuCommands_ResetRelaisBilanzwert(&NoValue);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+}
+
+TEST_F(UiFrameUnitTest, PulseCounterResetClearsTheReadingOfItsOwnMeasurement) {
+  const ValueId Reading3 = Value_IdOf(3, WmzWert::Impulszaehler_Zaehlerstand);
+  const ValueId Locked3 = Value_IdOf(3, WmzWert::Impulszaehler_UebertragGesperrt);
+  const ValueId Reading2 = Value_IdOf(2, WmzWert::Impulszaehler_Zaehlerstand);
+  Value_SetRawById(Reading3, 500);
+  Value_SetRawById(Locked3, 1);
+  Value_SetRawById(Reading2, 200);
+  const MenuItem Item{&Line, 0, 0, Reading3, Reading3, MenuCommands_WmzImpulszaehlerReset};
+  Menu_EnterMenu(LongPage);
+  MenuCommands_WmzImpulszaehlerReset(&Item);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Reading3), 500);
+  MenuCommands_WmzImpulszaehlerReset(&Item);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Reading3), 0);
+  EXPECT_EQ(Value_GetById(Locked3), 0);
+  EXPECT_EQ(Value_GetById(Reading2), 200);
+}
+
+TEST_F(UiFrameUnitTest, FactoryDefaultsOnlyAfterAYes) {
+  Settings_InstallStorageHooks(&CountingStorage);
+  Menu_EnterMenu(LongPage);
+  ASSERT_EQ(Value_GetById(Id_AutoSommerWinterzeit), 1);
+  Value_SetById(Id_AutoSommerWinterzeit, 0);
+  MenuCommands_ResetToDefaults(nullptr);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_AutoSommerWinterzeit), 0);
+  SaveRequests = 0;
+  MenuCommands_ResetToDefaults(nullptr);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_AutoSommerWinterzeit), 1);
+  EXPECT_GT(SaveRequests, 0);
+  Settings_InstallStorageHooks(nullptr);
+}
+
+TEST_F(UiFrameUnitTest, MemoryCardCommandsSetTheirRequests) {
+  MenuCommands_SDKarteAuswerfen(nullptr);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_KarteEntfernen), 1);
+  Value_SetRawById(Id_ModalProgress_Progress, 50);
+  MenuCommands_SDKarteEinstellungenSpeichern(nullptr);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_SchreibeEinstellwerte), 1);
+  EXPECT_EQ(Value_GetById(Id_ModalProgress_Progress), -1);
+  EXPECT_EQ(Value_GetById(Id_ModalProgress_Phase), 0);
+}
+
+TEST_F(UiFrameUnitTest, TheProductionTestsCommandRunsThroughItsMenuAction) {
+  MenuAction Action = nullptr;
+  for (uint32_t i = 0; i < MenuActions_Count; ++i) {
+    if (std::string(MenuActions_Names[i]) == "Menu_ActionCommand_Produktionstest_CycleValue") {
+      Action = MenuActions_Table[i];
+    }
+  }
+  ASSERT_NE(Action, nullptr);
+  const MenuItem Item{&Line, 0, 0, Id_Produktionstest_Led_Test, 0, Action};
+  Value_SetRawById(Id_Produktionstest_Led_Test, 0);
+  Action(&Item);
+  EXPECT_EQ(Value_GetById(Id_Produktionstest_Led_Test), 1);
+}
 
 TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Splash"), &Anzeige_StartSeite);

@@ -100,7 +100,8 @@ TEST_F(MenuContentTest, NamedPagesSitAtTheirFixedIds) {
       {"Sprache", 572},         {"Status", 573},         {"Status_Heizung_Heizkreis1", 754},
       {"Status_Heizung_Heizkreis7", 760},                 {"Status_Heizung_RelaisAnforderung2", 762},
       {"Status_Meldungen", 827}, {"Status_Solar_System", 865},
-      {"WarnungNichtKonfigurierteSensorRef", 996},
+      {"WarnungNichtKonfigurierteSensorRef", 996}, {"DataLoggerBilanzwerte", 191},
+      {"EditDateValue", 194},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(Menu_FindIdByName(C.Name), C.Id) << C.Name;
