@@ -63,3 +63,35 @@ void MenuCommands_ResetToDefaults(const MenuItem* Item);
 // Memory card: eject; write the settings to a new file behind the progress page.
 void MenuCommands_SDKarteAuswerfen(const MenuItem* Item);
 void MenuCommands_SDKarteEinstellungenSpeichern(const MenuItem* Item);
+// Screed drying: start (asks; the notice page when no circuit is chosen)
+// and cancel (asks).
+void MenuCommands_EstrichtrocknungStarten(const MenuItem* Item);
+void MenuCommands_EstrichtrocknungAbbrechen(const MenuItem* Item);
+// Opens the page whose id the line's second value holds (0..1017 only).
+void MenuCommands_ExtraRefMenuJump(const MenuItem* Item);
+void MenuCommands_SolarsystemBearbeiten(const MenuItem* Item);
+// Commissioning from the start, after a yes.
+void MenuCommands_InbetriebnahmeStarten(const MenuItem* Item);
+// Asks before the memory card's firmware update is requested.
+void MenuCommands_SDKarteUpdate(const MenuItem* Item);
+
+// Add, confirm and delete of the functions a user sets up (menu_functions.cpp).
+// Add: the line's second value holds the id the new function gets; the
+// set-up page opens with a return callback that deals with a function still
+// unconfirmed. Confirm and delete: the line's second value holds the
+// function's id; both ask first.
+void MenuCommands_Solar_NeueWf(const MenuItem* Item);
+void MenuCommands_Anlage_NeueWf(const MenuItem* Item);
+void MenuCommands_Heizung_NeueWf(const MenuItem* Item);
+void MenuCommands_Heizung_NeuerHeizkreis(const MenuItem* Item);
+void MenuCommands_Wmz_NeueWf(const MenuItem* Item);
+void MenuCommands_Solar_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Anlage_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Heizung_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Heizung_SpeichereHeizkreis(const MenuItem* Item);
+void MenuCommands_Wmz_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Solar_LoescheWf(const MenuItem* Item);
+void MenuCommands_Anlage_LoescheWf(const MenuItem* Item);
+void MenuCommands_Heizung_LoescheWf(const MenuItem* Item);
+void MenuCommands_Heizung_LoescheHeizkreis(const MenuItem* Item);
+void MenuCommands_Wmz_LoescheWf(const MenuItem* Item);

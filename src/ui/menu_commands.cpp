@@ -60,3 +60,50 @@ void MenuCommands_SDKarteEinstellungenSpeichern(const MenuItem*) {
   if (Menu_GetCurrentMenuId() != MENU_ModalProgress) Menu_OpenMenu(MENU_ModalProgress);
   Value_SetRawById(Id_SDKarte_Anfrage_SchreibeEinstellwerte, 1);
 }
+
+namespace {
+
+void StartScreed(uint32_t, uint32_t Answer) {
+  if (Answer != 1) return;
+  Value_SetById(Id_Heizung_Estrichtrocknung_Aktiviert, 1);
+  if (Value_GetById(Id_InbetriebnahmeAbgeschlossen) != 0) Anzeige_ZurueckZumStatus();
+}
+
+void CancelScreed(uint32_t, uint32_t Answer) {
+  if (Answer != 1) return;
+  Value_SetRawById(Id_Heizung_Estrichtrocknung_AbbruchAnfrage, 1);
+  Value_SetById(Id_Heizung_Estrichtrocknung_Aktiviert, 0);
+}
+
+// The controller stops its functions until commissioning is completed
+// again, so it asks first.
+void RestartCommissioning(uint32_t, uint32_t Answer) {
+  if (Answer == 1) Anzeige_InbetriebnahmeNeustart();
+}
+
+}  // namespace
+
+void MenuCommands_EstrichtrocknungStarten(const MenuItem*) {
+  if (Value_GetById(Id_Heizung_Estrichtrocknung_HeizkreisMaske) == 0) {
+    Menu_OpenMenu(MENU_Heizung_Estrichtrocknung_StartOhneHeizkreis);
+    return;
+  }
+  Anzeige_OeffneStartdialog(0, StartScreed);
+}
+
+void MenuCommands_EstrichtrocknungAbbrechen(const MenuItem*) { Anzeige_OeffneAbbruchdialog(0, CancelScreed); }
+
+void MenuCommands_ExtraRefMenuJump(const MenuItem* Item) {
+  if (Item == nullptr || Item->SecondValueId == 0) return;
+  int32_t Page = Value_GetById(Item->SecondValueId);
+  if (Page >= 0 && Page < static_cast<int32_t>(MENU_PAGE_COUNT)) Menu_OpenMenu(static_cast<uint16_t>(Page));
+}
+
+void MenuCommands_SolarsystemBearbeiten(const MenuItem*) { Anzeige_BearbeiteWert(Id_Solar_SystemId); }
+
+void MenuCommands_InbetriebnahmeStarten(const MenuItem*) { Anzeige_OeffneStartdialog(0, RestartCommissioning); }
+
+void MenuCommands_SDKarteUpdate(const MenuItem*) {
+  if (Menu_GetCurrentMenuId() == MENU_ConfirmUpdate) return;
+  Anzeige_OeffneUpdatedialog(0, Id_SDKarte_Anfrage_Update, 1);
+}

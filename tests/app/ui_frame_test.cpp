@@ -61,6 +61,8 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_COMMISSIONING] = {WizardItems, 4, Anzeige_InbetriebnahmeSeite};
   P[MENU_ID_CONFIRM_SAVE] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_DELETE] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_CONFIRM_START] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_CONFIRM_CANCEL] = {TwoLines, 2, Anzeige_DialogSeite};
   return P;
 }
 
@@ -516,6 +518,66 @@ TEST_F(UiFrameUnitTest, TheProductionTestsCommandRunsThroughItsMenuAction) {
   Value_SetRawById(Id_Produktionstest_Led_Test, 0);
   Action(&Item);
   EXPECT_EQ(Value_GetById(Id_Produktionstest_Led_Test), 1);
+}
+
+TEST_F(UiFrameUnitTest, ScreedDryingStartsAndStopsOnlyAfterAYes) {
+  Menu_EnterMenu(LongPage);
+  Value_SetRawById(Id_Heizung_Estrichtrocknung_HeizkreisMaske, 0);
+  MenuCommands_EstrichtrocknungStarten(nullptr);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), 279);  // a notice, no question
+  Menu_Back();
+  Value_SetRawById(Id_Heizung_Estrichtrocknung_HeizkreisMaske, 1);
+  Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 0);  // no return to the status screen
+  MenuCommands_EstrichtrocknungStarten(nullptr);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_START);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_Aktiviert), 0);
+  MenuCommands_EstrichtrocknungStarten(nullptr);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_Aktiviert), 1);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  MenuCommands_EstrichtrocknungAbbrechen(nullptr);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_CANCEL);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_Aktiviert), 0);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_AbbruchAnfrage), 1);
+}
+
+TEST_F(UiFrameUnitTest, APageHeldByAValueOpensOnlyWhenItIsAPage) {
+  const ValueId Held = Id_ModalProgress_Result;  // any value that holds a number
+  const MenuItem Item{&Line, 0, 0, 0, Held, MenuCommands_ExtraRefMenuJump};
+  for (int32_t Number : {1018, -1, 65535}) {
+    Menu_EnterMenu(LongPage);
+    Value_SetRawById(Held, Number);
+    MenuCommands_ExtraRefMenuJump(&Item);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage) << Number;
+  }
+  Value_SetRawById(Held, MENU_ID_STATUS);
+  MenuCommands_ExtraRefMenuJump(&Item);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS);
+  EXPECT_EQ(Menu_IsMenuOnStack(LongPage), 1u);
+}
+
+TEST_F(UiFrameUnitTest, FunctionCommandsWithoutAFunctionDoNothing) {
+  Menu_EnterMenu(LongPage);
+  // No id offered (the class is full, or nothing computed the next id yet).
+  const MenuItem NoId{&Line, 0, 0, 0, Id_ModalProgress_Result, nullptr};
+  Value_SetRawById(Id_ModalProgress_Result, 0);
+  for (auto Command : {MenuCommands_Solar_NeueWf, MenuCommands_Heizung_NeuerHeizkreis, MenuCommands_Wmz_LoescheWf,
+                       MenuCommands_Anlage_SpeichereWf}) {
+    Command(&NoId);
+    Command(nullptr);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  }
+  // Deleting a function that does not exist leaves the pages where they are.
+  Value_SetRawById(Id_ModalProgress_Result, 0x0302);
+  MenuCommands_Solar_LoescheWf(&NoId);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
 }
 
 TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
