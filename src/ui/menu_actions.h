@@ -55,6 +55,10 @@ void MenuCommands_ResetSensorBilanzwert(const MenuItem* Item);
 void MenuCommands_ResetSensorDruckBilanzwert(const MenuItem* Item);
 void MenuCommands_ResetSensorLuftfeuchtigkeitBilanzwert(const MenuItem* Item);
 void MenuCommands_ResetRelaisBilanzwert(const MenuItem* Item);
+// The irradiation sensor's offset adjustment (the line's value := -1) and a
+// function check's acknowledgement (the line's second value := -1).
+void MenuCommands_EinstrahlungOffsetAbgleich(const MenuItem* Item);
+void MenuCommands_FunktionskontrolleQuittieren(const MenuItem* Item);
 // The pulse counter whose reading the line's second value is: reading 0 and
 // the carry-over unlocked.
 void MenuCommands_WmzImpulszaehlerReset(const MenuItem* Item);

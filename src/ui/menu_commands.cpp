@@ -42,6 +42,12 @@ void MenuCommands_ResetSensorBilanzwert(const MenuItem* Item) { AskReset(Item, 9
 void MenuCommands_ResetSensorDruckBilanzwert(const MenuItem* Item) { AskReset(Item, 9999); }
 void MenuCommands_ResetSensorLuftfeuchtigkeitBilanzwert(const MenuItem* Item) { AskReset(Item, -1); }
 void MenuCommands_ResetRelaisBilanzwert(const MenuItem* Item) { AskReset(Item, 0); }
+// -1 starts the irradiation sensor's offset adjustment.
+void MenuCommands_EinstrahlungOffsetAbgleich(const MenuItem* Item) { AskReset(Item, -1); }
+
+void MenuCommands_FunktionskontrolleQuittieren(const MenuItem* Item) {
+  if (Item != nullptr && Item->SecondValueId != 0) Anzeige_OeffneRuecksetzdialog(0, Item->SecondValueId, -1);
+}
 
 void MenuCommands_WmzImpulszaehlerReset(const MenuItem* Item) {
   PendingCounter = Item != nullptr ? Item->SecondValueId : 0;

@@ -439,6 +439,7 @@ TEST_F(UiFrameUnitTest, BalanceResetsWriteTheirOwnNumberAfterAYes) {
       {MenuCommands_ResetSensorDruckBilanzwert, Value_FindIdByName("SensorDruck_Regler_S21_MaximumWert_Bar"), 30, 9999},
       {MenuCommands_ResetSensorLuftfeuchtigkeitBilanzwert, Value_FindIdByName("SensorLuftfeuchtigkeit_Rc1_MinimumWert"), 40, -1},
       {MenuCommands_ResetRelaisBilanzwert, Value_FindIdByName("Relais_Regler_R1_Betriebssekunden"), 3600, 0},
+      {MenuCommands_EinstrahlungOffsetAbgleich, Value_FindIdByName("SensorEinstrahlung_Regler_S20_Offset"), 12, -1},
   };
   Menu_EnterMenu(LongPage);
   for (const Case& C : Cases) {
@@ -453,6 +454,14 @@ TEST_F(UiFrameUnitTest, BalanceResetsWriteTheirOwnNumberAfterAYes) {
     EXPECT_EQ(Value_GetById(C.Id), C.After) << C.Id;
     EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
   }
+  // A check's acknowledgement writes its second value.
+  const ValueId Ack = Value_FindIdByName("Solar_Funktionskontrolle_Kurzschluss_Basis_Ruecksetzen");
+  const MenuItem Acknowledge{&Line, 0, 0, 0, Ack, MenuCommands_FunktionskontrolleQuittieren};
+  Value_SetRawById(Ack, 0);
+  MenuCommands_FunktionskontrolleQuittieren(&Acknowledge);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_NE(Value_GetById(Ack), 0);
   // A line without a value asks nothing.
   const MenuItem NoValue{&Line, 0, 0, 0, 0, MenuCommands_ResetRelaisBilanzwert};
   MenuCommands_ResetRelaisBilanzwert(&NoValue);
