@@ -99,3 +99,8 @@ void MenuCommands_Anlage_LoescheWf(const MenuItem* Item);
 void MenuCommands_Heizung_LoescheWf(const MenuItem* Item);
 void MenuCommands_Heizung_LoescheHeizkreis(const MenuItem* Item);
 void MenuCommands_Wmz_LoescheWf(const MenuItem* Item);
+// The warning before a save when a line of the page still has a sensor
+// reference unset: choose (back on that line) or ignore (look for the next;
+// with none left the save goes on).
+void MenuCommands_WarnungAuswaehlen(const MenuItem* Item);
+void MenuCommands_WarnungIgnorieren(const MenuItem* Item);

@@ -8,7 +8,9 @@
 #include "ui/anzeige.h"
 #include "ui/menu_actions.h"
 #include "ui/menu_engine.h"
+#include "ui/menus_gen.h"
 #include "ui/user_interface.h"
+#include "values/value_info.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
 
@@ -84,11 +86,71 @@ void Saved(uint32_t Id, uint32_t Answer) {
   Menu_Back();
 }
 
+// The sensor-reference warning before a save: the page being confirmed, the
+// line found, how many findings the user chose to ignore, and what follows
+// when nothing (more) is found.
+struct Warning {
+  uint16_t Page;
+  const MenuItem* Found;
+  uint32_t Ignored;
+  void (*Finish)(uint32_t Argument);
+  uint32_t Argument;
+};
+Warning Warn = {};
+
+bool IsSensorReference(uint16_t Kind) {
+  constexpr uint16_t Kinds[] = {160, 162, 164, 171, 173, 184, 188, 191, 192, 197, 198};
+  for (uint16_t K : Kinds) {
+    if (K == Kind) return true;
+  }
+  return false;
+}
+
+// An unconfigured sensor reference: a line's value of a sensor-reference
+// kind that is still 0.
+bool IsUnconfigured(const MenuItem* Item) {
+  if (Item == nullptr || Item->ValueId == 0 || Value_FindDescriptor(Item->ValueId) == nullptr) return false;
+  ValueInfo Info{};
+  Value_GetInfoById(Item->ValueId, Value_GetById(Item->ValueId), &Info);
+  return IsSensorReference(Info.Kind) && Value_GetById(Item->ValueId) == 0;
+}
+
+void CheckReferences() {
+  Menu_EnterMenu(Warn.Page);  // builds the page's visible lines
+  const MenuEngineState& E = MenuEngine;
+  uint32_t Counted = 0;
+  for (uint32_t i = 1; i < E.VisibleCount; ++i) {
+    const MenuItem* Item = E.VisibleLines[i] != nullptr ? E.VisibleLines[i]->Item : nullptr;
+    if (!IsUnconfigured(Item)) continue;
+    if (Counted++ < Warn.Ignored) continue;
+    Warn.Found = Item;
+    // The id above a reference holds the function it serves.
+    Value_SetRawById(Id_WarnungNichtKonfigurierteSensorRef_SensorFunktion,
+                     Value_GetById(static_cast<ValueId>(Item->ValueId + 1)));
+    Menu_EnterMenu(MENU_WarnungNichtKonfigurierteSensorRef);
+    return;
+  }
+  Warn.Found = nullptr;
+  if (Warn.Finish == nullptr) return;
+  Menu_Back();  // the page under the warning, as it was
+  void (*Finish)(uint32_t) = Warn.Finish;
+  Warn.Finish = nullptr;
+  Finish(Warn.Argument);
+}
+
+void StartReferenceCheck(void (*Finish)(uint32_t Argument), uint32_t Argument) {
+  Warn = {Menu_GetCurrentMenuId(), nullptr, 0, Finish, Argument};
+  Menu_OpenMenu(MENU_WarnungNichtKonfigurierteSensorRef);
+  CheckReferences();
+}
+
+void AskSave(uint32_t Id) { Anzeige_OeffneBestaetigungsdialog(Id, 1, Saved); }
+
 void Save(uint32_t Index, const MenuItem* Item) {
   uint16_t Id = FunctionIdOf(Item);
   if (Id == 0) return;
   Pending = &Families[Index];
-  Anzeige_OeffneBestaetigungsdialog(Id, 1, Saved);
+  StartReferenceCheck(AskSave, Id);
 }
 
 bool Shown(uint16_t Page) {
@@ -143,3 +205,17 @@ void MenuCommands_Anlage_LoescheWf(const MenuItem* Item) { Delete(ANLAGE, Item);
 void MenuCommands_Heizung_LoescheWf(const MenuItem* Item) { Delete(HEIZUNG, Item); }
 void MenuCommands_Heizung_LoescheHeizkreis(const MenuItem* Item) { Delete(HEIZKREIS, Item); }
 void MenuCommands_Wmz_LoescheWf(const MenuItem* Item) { Delete(WMZ, Item); }
+
+void MenuCommands_WarnungAuswaehlen(const MenuItem*) {
+  // Back on the page, on the line whose sensor is missing.
+  const MenuItem* Found = Warn.Found;
+  Warn.Finish = nullptr;
+  if (Menu_GetCurrentMenuId() == MENU_WarnungNichtKonfigurierteSensorRef) Menu_Back();
+  if (Found != nullptr) Menu_SelectLineByItem(Found);
+}
+
+void MenuCommands_WarnungIgnorieren(const MenuItem*) {
+  if (Warn.Page == 0 && Warn.Finish == nullptr) return;
+  ++Warn.Ignored;
+  CheckReferences();
+}
