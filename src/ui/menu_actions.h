@@ -73,7 +73,8 @@ void MenuCommands_EstrichtrocknungStarten(const MenuItem* Item);
 void MenuCommands_EstrichtrocknungAbbrechen(const MenuItem* Item);
 // Opens the page whose id the line's second value holds (0..1017 only).
 void MenuCommands_ExtraRefMenuJump(const MenuItem* Item);
-void MenuCommands_SolarsystemBearbeiten(const MenuItem* Item);
+// Opens the editor of the line's second value.
+void MenuCommands_EditExtraValue(const MenuItem* Item);
 // Commissioning from the start, after a yes.
 void MenuCommands_InbetriebnahmeStarten(const MenuItem* Item);
 // Asks before the memory card's firmware update is requested.

@@ -105,7 +105,9 @@ void MenuCommands_ExtraRefMenuJump(const MenuItem* Item) {
   if (Page >= 0 && Page < static_cast<int32_t>(MENU_PAGE_COUNT)) Menu_OpenMenu(static_cast<uint16_t>(Page));
 }
 
-void MenuCommands_SolarsystemBearbeiten(const MenuItem*) { Anzeige_BearbeiteWert(Id_Solar_SystemId); }
+void MenuCommands_EditExtraValue(const MenuItem* Item) {
+  if (Item != nullptr && Item->SecondValueId != 0) Anzeige_BearbeiteWert(Item->SecondValueId);
+}
 
 void MenuCommands_InbetriebnahmeStarten(const MenuItem*) { Anzeige_OeffneStartdialog(0, RestartCommissioning); }
 
