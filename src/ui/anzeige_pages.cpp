@@ -15,6 +15,7 @@
 #include "ui/menu_edit.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+#include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
@@ -672,6 +673,12 @@ uint32_t Anzeige_StartSeite(uint16_t Event, uint16_t Argument1, uint32_t) {
       return 1;
     case 0x1110:
     case MENU_KEY_SPECIAL_1:
+      return 1;
+    case MENU_KEY_COMBINATION:
+      // Up and OK held together on the start screen: the factory's test page.
+      Menu_ResetInactivityCounter();
+      Menu_EnterMenu(MENU_ID_MAIN);
+      Menu_OpenMenu(MENU_Produktionstest_Ostrak);
       return 1;
     default:
       return Anzeige_BehandleGlobaleEreignisse(Event, Argument1);

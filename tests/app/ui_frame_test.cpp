@@ -16,6 +16,7 @@
 #include "ui/menu_edit.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+#include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
@@ -250,6 +251,12 @@ TEST_F(UiFrameUnitTest, SplashPhasesAndWhereItLeadsTo) {
   EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_COMMISSIONING));
   EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_MAIN));
   EXPECT_EQ(Anzeige_GetBenutzerstufe(), 2);
+  // Up and OK together on the start screen open the production test over the main menu.
+  Menu_ResetEngineForTest();
+  Menu_EnterMenu(MENU_ID_SPLASH);
+  Press(MENU_KEY_COMBINATION);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Produktionstest_Ostrak);
+  EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_MAIN));
 }
 
 TEST_F(UiFrameUnitTest, ListHeaderAndScrollArrows) {
