@@ -605,6 +605,11 @@ def make_action(item, pages, values, commands, faults):
     return None
 
 
+# A command whose function lives in a layer above the menus: the generated
+# action calls the function that layer installs for it.
+HOOK = "hook"
+
+
 def read_commands(folder, faults):
     commands = {}
     path = os.path.join(folder, "commands.tsv")
@@ -615,7 +620,11 @@ def read_commands(folder, faults):
         if not IDENT.match(fields[0]):
             faults.add(where, f"command {fields[0]!r} is not an identifier")
             continue
-        commands[fields[0]] = fields[1] if len(fields) > 1 and fields[1] else None
+        bound = fields[1] if len(fields) > 1 and fields[1] else None
+        if bound is not None and not IDENT.match(bound):
+            faults.add(where, f"command {fields[0]}: {bound!r} is neither a function name nor {HOOK}")
+            continue
+        commands[fields[0]] = bound
     return commands
 
 
@@ -640,7 +649,7 @@ def value_field(values, name):
     return str(values.ids[name]) if name else "0"
 
 
-def emit_menus(out, table, pages, values, number, actions):
+def emit_menus(out, table, pages, values, number, actions, commands):
     header = [BANNER, "#pragma once\n", "#include <cstdint>\n", "#include \"ui/menu_model.h\"\n",
               "// The pages by id; every id below MENU_PAGE_COUNT has a page.",
               "extern const MenuDescriptor MenuPages_Table[];",
@@ -651,6 +660,12 @@ def emit_menus(out, table, pages, values, number, actions):
     for page in table:
         if page is not None:
             header.append(f"  MENU_{page.name} = {page.id},")
+    header.append("};\n")
+    header.append("// The commands a higher layer carries out (MenuActions_InstallCommandHook).")
+    header.append("enum : uint16_t {")
+    for index, name in enumerate(n for n, bound in commands.items() if bound == HOOK):
+        header.append(f"  MENU_COMMAND_{name} = {index},")
+    header.append(f"  MENU_COMMAND_HOOK_COUNT = {sum(1 for b in commands.values() if b == HOOK)},")
     header.append("};\n")
     header.append("// The list behaviour every page has until its own screen handler is there.")
     header.append("uint32_t MenuPages_ListHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2);")
@@ -686,6 +701,7 @@ def emit_menus(out, table, pages, values, number, actions):
 
 def emit_actions(out, actions, pages, values, commands):
     ordered = sorted(actions, key=lambda n: n.encode())
+    bound_decls = set()
     lines = [BANNER, '#include "ui/menu_actions.h"\n', '#include "ui/menus_gen.h"\n']
     for name in ordered:
         _, kind, args = actions[name]
@@ -705,7 +721,13 @@ def emit_actions(out, actions, pages, values, commands):
                     f"{value_field(values, current if current != '-' else None)}, {pages[page].id});")
         else:
             bound = commands.get(args[0])
-            body = f"{bound}(Item);" if bound else f"MenuActions_NotYet(Item);"
+            if bound == HOOK:
+                body = f"MenuActions_RunCommandHook(MENU_COMMAND_{args[0]}, Item);"
+            elif bound:
+                body = f"{bound}(Item);"
+                bound_decls.add(f"void {bound}(const MenuItem* Item);")
+            else:
+                body = "MenuActions_NotYet(Item);"
         lines.append(f"void {name}(const MenuItem* Item) {{ (void)Item; {body} }}")
     lines.append("\nextern const uint32_t MenuActions_Count = %d;" % len(ordered))
     lines.append("extern const MenuAction MenuActions_Table[] = {")
@@ -714,11 +736,8 @@ def emit_actions(out, actions, pages, values, commands):
     lines.append("extern const char* const MenuActions_Names[] = {")
     lines += [f"    {c_string(name)}," for name in ordered]
     lines.append("};")
-    decls = [f"void {name}(const MenuItem* Item);" for name in ordered
-             if actions[name][1] not in ("edit", "back", "schema")]
-    # The functions that commands are bound to, declared as the actions call them.
-    decls += sorted({f"void {commands[actions[name][2][0]]}(const MenuItem* Item);" for name in ordered
-                     if actions[name][1] == "cmd" and commands.get(actions[name][2][0])})
+    decls = sorted(bound_decls) + [f"void {name}(const MenuItem* Item);" for name in ordered
+                                   if actions[name][1] not in ("edit", "back", "schema")]
     return {"menu_actions_gen.cpp": lines[0] + "\n".join(lines[1:3]) + "\n" + "\n".join(decls) + "\n\n" +
             "\n".join(lines[3:]) + "\n"}
 
@@ -843,7 +862,7 @@ def main(argv):
         print(f"gen_menus.py: {len(faults.lines)} faults", file=sys.stderr)
         return 1
     files_ui = {}
-    files_ui.update(emit_menus(arguments.out_ui, table, pages, values, number, actions))
+    files_ui.update(emit_menus(arguments.out_ui, table, pages, values, number, actions, commands))
     files_ui.update(emit_actions(arguments.out_ui, actions, pages, values, commands))
     conditions, member_count = emit_conditions(names, number, simple, composites, values)
     files_ui.update(conditions)

@@ -1,5 +1,7 @@
 #include "app/layer_hooks.h"
 
+#include <cstring>
+
 #include "app/test_support.h"
 
 #include "app/control_steps.h"
@@ -60,6 +62,13 @@ MenuDescriptor Pages[MENU_PAGE_COUNT];
 const MenuDescriptor* TestPages = nullptr;
 uint32_t TestPageCount = 0;
 
+// The production test's pages, whose handlers live with the controller.
+MenuPageHandler ScreenOfApplication(const char* Screen) {
+  if (std::strcmp(Screen, "Controller_ProductionTestPage") == 0) return Controller_ProductionTestPageHandler;
+  if (std::strcmp(Screen, "Controller_ProductionTestDisplay") == 0) return Controller_ProductionTestDisplayHandler;
+  return nullptr;
+}
+
 const MenuDescriptor* PagesWithScreens() {
   uint32_t Count = MenuPages_Count < MENU_PAGE_COUNT ? MenuPages_Count : MENU_PAGE_COUNT;
   for (uint32_t Id = 0; Id < Count; ++Id) {
@@ -70,13 +79,21 @@ const MenuDescriptor* PagesWithScreens() {
       if (Pages[Id].Handler == MenuPages_ListHandler) Pages[Id].Handler = Anzeige_MenueSeitenHandler;
       continue;
     }
-    if (MenuPageHandler Handler = Anzeige_SeitenHandlerFuerName(Screen)) Pages[Id].Handler = Handler;
+    if (MenuPageHandler Handler = ScreenOfApplication(Screen)) {
+      Pages[Id].Handler = Handler;
+    } else if (MenuPageHandler Handler = Anzeige_SeitenHandlerFuerName(Screen)) {
+      Pages[Id].Handler = Handler;
+    }
   }
   return Pages;
 }
 
 // The line edit opens the editor the value's kind asks for.
 void EditLineValue(const MenuItem*, ValueId Id) { Anzeige_BearbeiteWert(Id); }
+
+// A reset asks on the confirmation page; only a yes sets the value (and the
+// notifying write saves it).
+void ConfirmReset(const MenuItem*, ValueId Id, int32_t Number) { Anzeige_OeffneRuecksetzdialog(0, Id, Number); }
 
 // The application's answers to the menu conditions (the questions' numbers
 // are the constants of data/conditions): the commissioning wizard's answers as
@@ -135,6 +152,8 @@ void App_InstallHooks() {
   Bedingung_InstallApplicationQuery(ApplicationAnswer);
   Anzeige_SetzeBedingungsauswertung(Bedingung_PruefeMenuZeile);
   MenuActions_InstallValueEditor(EditLineValue);
+  MenuActions_InstallResetConfirmation(ConfirmReset);
+  MenuActions_InstallCommandHook(MENU_COMMAND_Produktionstest_CycleValue, Controller_ProductionTestCycleValue);
   Value_InstallMenuActionNames(MenuActions_Table, MenuActions_Names, MenuActions_Count);
 }
 

@@ -213,7 +213,7 @@ uint32_t Controller_ProductionTestDisplayHandler(uint16_t Event, uint16_t Argume
   return 1;
 }
 
-void Menu_ActionCommand_Produktionstest_CycleValue(const MenuItem* Item) {
+void Controller_ProductionTestCycleValue(const MenuItem* Item) {
   if (Item == nullptr || Item->ValueId == 0) return;
   ValueId Id = Item->ValueId;
   int32_t Candidate = Value_GetById(Id) + 1;

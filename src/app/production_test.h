@@ -24,8 +24,9 @@ uint32_t Controller_ProductionTestPageHandler(uint16_t Event, uint16_t Argument1
 // Page handler of the display test: lights every pixel on line 1, clears
 // them on line 2.
 uint32_t Controller_ProductionTestDisplayHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
-// Menu action: steps the item's value to its next selectable value.
-void Menu_ActionCommand_Produktionstest_CycleValue(const MenuItem* Item);
+// The test page's command (installed for the menu action of that name): steps
+// the item's value to its next selectable value.
+void Controller_ProductionTestCycleValue(const MenuItem* Item);
 
 // Describe callback of the test selections: a list 0..3; the speeds 30 % and
 // 70 % are blocked for relays R1..R7 that can only switch.

@@ -17,6 +17,7 @@
 #include "ui/menu_edit.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+#include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"

@@ -9,6 +9,7 @@ namespace {
 
 MenuValueEditor ValueEditor = nullptr;
 MenuResetConfirmation ResetConfirmation = nullptr;
+MenuCommandHook CommandHooks[MENU_COMMAND_HOOK_COUNT + 1] = {};
 
 }  // namespace
 
@@ -55,6 +56,14 @@ void MenuActions_ToggleActivation(ValueId Active, ValueId Fitted, ValueId Curren
 
 void MenuActions_NotYet(const MenuItem*) {}
 
+void MenuActions_InstallCommandHook(uint16_t Command, MenuCommandHook Hook) {
+  if (Command < MENU_COMMAND_HOOK_COUNT) CommandHooks[Command] = Hook;
+}
+
+void MenuActions_RunCommandHook(uint16_t Command, const MenuItem* Item) {
+  if (Command < MENU_COMMAND_HOOK_COUNT && CommandHooks[Command] != nullptr) CommandHooks[Command](Item);
+}
+
 uint32_t MenuPages_ListHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
 }
@@ -62,4 +71,5 @@ uint32_t MenuPages_ListHandler(uint16_t Event, uint16_t Argument1, uint32_t Argu
 void MenuActions_ResetForTest() {
   ValueEditor = nullptr;
   ResetConfirmation = nullptr;
+  for (MenuCommandHook& Hook : CommandHooks) Hook = nullptr;
 }

@@ -39,3 +39,69 @@ void MenuActions_SetLanguage(int32_t Index);
 void MenuActions_ToggleActivation(ValueId Active, ValueId Fitted, ValueId Current, uint16_t MessagePage);
 // A command whose dialog or screen is not there yet: does nothing.
 void MenuActions_NotYet(const MenuItem* Item);
+
+// Commands carried out by a layer above the menus (MENU_COMMAND_... of
+// ui/menus_gen.h): that layer installs the function at start-up; until then
+// the command does nothing.
+using MenuCommandHook = void (*)(const MenuItem* Item);
+void MenuActions_InstallCommandHook(uint16_t Command, MenuCommandHook Hook);
+void MenuActions_RunCommandHook(uint16_t Command, const MenuItem* Item);
+
+// The commands of the menus (src/ui/menu_commands.cpp). Each asks first
+// where it changes or deletes something, and only a yes does it.
+// Minimum and maximum of a temperature or pressure sensor back to 9999, of a
+// humidity sensor to -1; a relay's operating time to 0 (the line's value).
+void MenuCommands_ResetSensorBilanzwert(const MenuItem* Item);
+void MenuCommands_ResetSensorDruckBilanzwert(const MenuItem* Item);
+void MenuCommands_ResetSensorLuftfeuchtigkeitBilanzwert(const MenuItem* Item);
+void MenuCommands_ResetRelaisBilanzwert(const MenuItem* Item);
+// The irradiation sensor's offset adjustment (the line's value := -1) and a
+// function check's acknowledgement (the line's second value := -1).
+void MenuCommands_EinstrahlungOffsetAbgleich(const MenuItem* Item);
+void MenuCommands_FunktionskontrolleQuittieren(const MenuItem* Item);
+// The pulse counter whose reading the line's second value is: reading 0 and
+// the carry-over unlocked.
+void MenuCommands_WmzImpulszaehlerReset(const MenuItem* Item);
+// The defaults of settings block 1, commissioning from the start, all saved.
+void MenuCommands_ResetToDefaults(const MenuItem* Item);
+// Memory card: eject; write the settings to a new file behind the progress page.
+void MenuCommands_SDKarteAuswerfen(const MenuItem* Item);
+void MenuCommands_SDKarteEinstellungenSpeichern(const MenuItem* Item);
+// Screed drying: start (asks; the notice page when no circuit is chosen)
+// and cancel (asks).
+void MenuCommands_EstrichtrocknungStarten(const MenuItem* Item);
+void MenuCommands_EstrichtrocknungAbbrechen(const MenuItem* Item);
+// Opens the page whose id the line's second value holds (0..1017 only).
+void MenuCommands_ExtraRefMenuJump(const MenuItem* Item);
+// Opens the editor of the line's second value.
+void MenuCommands_EditExtraValue(const MenuItem* Item);
+// Commissioning from the start, after a yes.
+void MenuCommands_InbetriebnahmeStarten(const MenuItem* Item);
+// Asks before the memory card's firmware update is requested.
+void MenuCommands_SDKarteUpdate(const MenuItem* Item);
+
+// Add, confirm and delete of the functions a user sets up (menu_functions.cpp).
+// Add: the line's second value holds the id the new function gets; the
+// set-up page opens with a return callback that deals with a function still
+// unconfirmed. Confirm and delete: the line's second value holds the
+// function's id; both ask first.
+void MenuCommands_Solar_NeueWf(const MenuItem* Item);
+void MenuCommands_Anlage_NeueWf(const MenuItem* Item);
+void MenuCommands_Heizung_NeueWf(const MenuItem* Item);
+void MenuCommands_Heizung_NeuerHeizkreis(const MenuItem* Item);
+void MenuCommands_Wmz_NeueWf(const MenuItem* Item);
+void MenuCommands_Solar_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Anlage_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Heizung_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Heizung_SpeichereHeizkreis(const MenuItem* Item);
+void MenuCommands_Wmz_SpeichereWf(const MenuItem* Item);
+void MenuCommands_Solar_LoescheWf(const MenuItem* Item);
+void MenuCommands_Anlage_LoescheWf(const MenuItem* Item);
+void MenuCommands_Heizung_LoescheWf(const MenuItem* Item);
+void MenuCommands_Heizung_LoescheHeizkreis(const MenuItem* Item);
+void MenuCommands_Wmz_LoescheWf(const MenuItem* Item);
+// The warning before a save when a line of the page still has a sensor
+// reference unset: choose (back on that line) or ignore (look for the next;
+// with none left the save goes on).
+void MenuCommands_WarnungAuswaehlen(const MenuItem* Item);
+void MenuCommands_WarnungIgnorieren(const MenuItem* Item);

@@ -242,7 +242,7 @@ TEST_F(ProductionTestTest, DisplayTestLightsOrClearsTheWholeFrame) {
 
 TEST_F(ProductionTestTest, CycleStepsToTheNextSelectableValue) {
   auto Cycle = [](ValueId Id) {
-    MenuItem Item{nullptr, 0, 0, Id, 0, Menu_ActionCommand_Produktionstest_CycleValue};
+    MenuItem Item{nullptr, 0, 0, Id, 0, Controller_ProductionTestCycleValue};
     Item.Action(&Item);
     return Value_GetById(Id);
   };
@@ -261,9 +261,9 @@ TEST_F(ProductionTestTest, CycleStepsToTheNextSelectableValue) {
   Value_SetRawById(RelaisR1, 9);
   EXPECT_EQ(Cycle(RelaisR1), 0);
   // An item without a value changes nothing.
-  MenuItem Empty{nullptr, 0, 0, 0, 0, Menu_ActionCommand_Produktionstest_CycleValue};
+  MenuItem Empty{nullptr, 0, 0, 0, 0, Controller_ProductionTestCycleValue};
   Empty.Action(&Empty);
-  Menu_ActionCommand_Produktionstest_CycleValue(nullptr);
+  Controller_ProductionTestCycleValue(nullptr);
 }
 
 TEST_F(ProductionTestTest, SelectionInfoBlocksTheSpeedsOfSwitchingRelays) {

@@ -14,9 +14,11 @@
 #include "fakehost/fake_host.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
+#include "ui/menu_actions.h"
 #include "ui/menu_edit.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
+#include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "storage/settings_storage.h"
@@ -30,6 +32,7 @@
 #include "values/value_formats.h"
 #include "values/value_store.h"
 #include "values/value_table_data.h"
+#include "values/value_table.h"
 
 namespace {
 
@@ -92,6 +95,8 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_EDIT_STATUS_LINK] = {uitest::EditItems, 1, Statusmenue_EditSeite};
   P[MENU_ID_EDIT_TIME] = {uitest::EditItems, 1, Anzeige_ZeitEditorSeite};
   P[MENU_ID_EDIT_DISPLAY_FACTOR] = {uitest::EditItems, 1, Anzeige_FaktorEditorSeite};
+  P[MENU_ID_CONFIRM_START] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_CONFIRM_CANCEL] = {TwoLines, 2, Anzeige_DialogSeite};
   return P;
 }
 
@@ -326,6 +331,12 @@ TEST_F(UiFrameUnitTest, SplashPhasesAndWhereItLeadsTo) {
   EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_COMMISSIONING));
   EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_MAIN));
   EXPECT_EQ(Anzeige_GetBenutzerstufe(), 2);
+  // Up and OK together on the start screen open the production test over the main menu.
+  Menu_ResetEngineForTest();
+  Menu_EnterMenu(MENU_ID_SPLASH);
+  Press(MENU_KEY_COMBINATION);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Produktionstest_Ostrak);
+  EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_MAIN));
 }
 
 TEST_F(UiFrameUnitTest, APartnerEditionShowsItsNameFirstAndTheCombinationKeyLeavesAtOnce) {
@@ -338,11 +349,11 @@ TEST_F(UiFrameUnitTest, APartnerEditionShowsItsNameFirstAndTheCombinationKeyLeav
   Ticks(3);
   EXPECT_FALSE(Has(DrawNow(), Name));
   EXPECT_TRUE(Has(DrawNow(), "Version 1.00@" + std::to_string(64 - Font_TextWidthUtf8("Version 1.00", &Font_Medium) / 2)));
-  // Up and OK together: the main menu at once (these menus have no
-  // production-test page to open over it).
+  // Up and OK together: the production-test page at once, over the main menu.
   Press(MENU_KEY_COMBINATION);
-  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
-  EXPECT_EQ(MenuEngine.StackDepth, 0);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Produktionstest_Ostrak);
+  ASSERT_EQ(MenuEngine.StackDepth, 1);
+  EXPECT_EQ(MenuEngine.Stack[0].MenuId, MENU_ID_MAIN);
 }
 
 TEST_F(UiFrameUnitTest, ListHeaderAndScrollArrows) {
@@ -943,6 +954,195 @@ TEST_F(UiFrameMenuDataTest, StatusLinkMarksALineAndStoresItOnTheSecondOk) {
   Value_SetRawById(Id_Solar_SystemId, 1);
   Statusmenue_BearbeiteVerknuepfung(nullptr);
   EXPECT_EQ(MenuEngine.VisibleCount, 4u);
+}
+
+// Writes the storage is asked for while a test runs.
+int32_t SaveRequests = 0;
+const SettingsStorageHooks CountingStorage = {
+    [](int32_t, int32_t) {}, [](int32_t Block1, int32_t Block2) { SaveRequests += Block1 + Block2; }};
+
+TEST_F(UiFrameUnitTest, AResetActionAsksAndOnlyYesResetsAndSaves) {
+  Settings_InstallStorageHooks(&CountingStorage);
+  const ValueId Starts = Value_FindIdByName("Heizung_Heizkreis1_Brennerstarts");
+  ASSERT_NE(Starts, 0);
+  Menu_EnterMenu(LongPage);
+  Value_SetRawById(Starts, 12);
+  SaveRequests = 0;
+  MenuActions_ResetValue(nullptr, Starts);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Press(MENU_KEY_OK);  // the dialog starts on no
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  EXPECT_EQ(Value_GetById(Starts), 12);
+  EXPECT_EQ(SaveRequests, 0);
+  MenuActions_ResetValue(nullptr, Starts);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  EXPECT_EQ(Value_GetById(Starts), 0);
+  EXPECT_GT(SaveRequests, 0);
+  Settings_InstallStorageHooks(nullptr);
+}
+
+TEST_F(UiFrameUnitTest, BalanceResetsWriteTheirOwnNumberAfterAYes) {
+  struct Case {
+    void (*Command)(const MenuItem*);
+    ValueId Id;
+    int32_t Before;
+    int32_t After;
+  };
+  const Case Cases[] = {
+      {MenuCommands_ResetSensorBilanzwert, Value_FindIdByName("Sensor_Regler_S1_MinimumWert_C"), 35, 9999},
+      {MenuCommands_ResetSensorDruckBilanzwert, Value_FindIdByName("SensorDruck_Regler_S21_MaximumWert_Bar"), 30, 9999},
+      {MenuCommands_ResetSensorLuftfeuchtigkeitBilanzwert, Value_FindIdByName("SensorLuftfeuchtigkeit_Rc1_MinimumWert"), 40, -1},
+      {MenuCommands_ResetRelaisBilanzwert, Value_FindIdByName("Relais_Regler_R1_Betriebssekunden"), 3600, 0},
+      {MenuCommands_EinstrahlungOffsetAbgleich, Value_FindIdByName("SensorEinstrahlung_Regler_S20_Offset"), 12, -1},
+  };
+  Menu_EnterMenu(LongPage);
+  for (const Case& C : Cases) {
+    const MenuItem Item{&Line, 0, 0, C.Id, 0, C.Command};
+    Value_SetRawById(C.Id, C.Before);
+    C.Command(&Item);
+    Press(MENU_KEY_OK);
+    EXPECT_EQ(Value_GetById(C.Id), C.Before) << C.Id;
+    C.Command(&Item);
+    Press(MENU_KEY_UP);
+    Press(MENU_KEY_OK);
+    EXPECT_EQ(Value_GetById(C.Id), C.After) << C.Id;
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  }
+  // A check's acknowledgement writes its second value.
+  const ValueId Ack = Value_FindIdByName("Solar_Funktionskontrolle_Kurzschluss_Basis_Ruecksetzen");
+  const MenuItem Acknowledge{&Line, 0, 0, 0, Ack, MenuCommands_FunktionskontrolleQuittieren};
+  Value_SetRawById(Ack, 0);
+  MenuCommands_FunktionskontrolleQuittieren(&Acknowledge);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_NE(Value_GetById(Ack), 0);
+  // A line without a value asks nothing.
+  const MenuItem NoValue{&Line, 0, 0, 0, 0, MenuCommands_ResetRelaisBilanzwert};
+  MenuCommands_ResetRelaisBilanzwert(&NoValue);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+}
+
+TEST_F(UiFrameUnitTest, PulseCounterResetClearsTheReadingOfItsOwnMeasurement) {
+  const ValueId Reading3 = Value_IdOf(3, WmzWert::Impulszaehler_Zaehlerstand);
+  const ValueId Locked3 = Value_IdOf(3, WmzWert::Impulszaehler_UebertragGesperrt);
+  const ValueId Reading2 = Value_IdOf(2, WmzWert::Impulszaehler_Zaehlerstand);
+  Value_SetRawById(Reading3, 500);
+  Value_SetRawById(Locked3, 1);
+  Value_SetRawById(Reading2, 200);
+  const MenuItem Item{&Line, 0, 0, Reading3, Reading3, MenuCommands_WmzImpulszaehlerReset};
+  Menu_EnterMenu(LongPage);
+  MenuCommands_WmzImpulszaehlerReset(&Item);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Reading3), 500);
+  MenuCommands_WmzImpulszaehlerReset(&Item);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Reading3), 0);
+  EXPECT_EQ(Value_GetById(Locked3), 0);
+  EXPECT_EQ(Value_GetById(Reading2), 200);
+}
+
+TEST_F(UiFrameUnitTest, FactoryDefaultsOnlyAfterAYes) {
+  Settings_InstallStorageHooks(&CountingStorage);
+  Menu_EnterMenu(LongPage);
+  ASSERT_EQ(Value_GetById(Id_AutoSommerWinterzeit), 1);
+  Value_SetById(Id_AutoSommerWinterzeit, 0);
+  MenuCommands_ResetToDefaults(nullptr);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_AutoSommerWinterzeit), 0);
+  SaveRequests = 0;
+  MenuCommands_ResetToDefaults(nullptr);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_AutoSommerWinterzeit), 1);
+  EXPECT_GT(SaveRequests, 0);
+  Settings_InstallStorageHooks(nullptr);
+}
+
+TEST_F(UiFrameUnitTest, MemoryCardCommandsSetTheirRequests) {
+  MenuCommands_SDKarteAuswerfen(nullptr);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_KarteEntfernen), 1);
+  Value_SetRawById(Id_ModalProgress_Progress, 50);
+  MenuCommands_SDKarteEinstellungenSpeichern(nullptr);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_SchreibeEinstellwerte), 1);
+  EXPECT_EQ(Value_GetById(Id_ModalProgress_Progress), -1);
+  EXPECT_EQ(Value_GetById(Id_ModalProgress_Phase), 0);
+}
+
+TEST_F(UiFrameUnitTest, TheProductionTestsCommandRunsThroughItsMenuAction) {
+  MenuAction Action = nullptr;
+  for (uint32_t i = 0; i < MenuActions_Count; ++i) {
+    if (std::string(MenuActions_Names[i]) == "Menu_ActionCommand_Produktionstest_CycleValue") {
+      Action = MenuActions_Table[i];
+    }
+  }
+  ASSERT_NE(Action, nullptr);
+  const MenuItem Item{&Line, 0, 0, Id_Produktionstest_Led_Test, 0, Action};
+  Value_SetRawById(Id_Produktionstest_Led_Test, 0);
+  Action(&Item);
+  EXPECT_EQ(Value_GetById(Id_Produktionstest_Led_Test), 1);
+}
+
+TEST_F(UiFrameUnitTest, ScreedDryingStartsAndStopsOnlyAfterAYes) {
+  Menu_EnterMenu(LongPage);
+  Value_SetRawById(Id_Heizung_Estrichtrocknung_HeizkreisMaske, 0);
+  MenuCommands_EstrichtrocknungStarten(nullptr);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), 279);  // a notice, no question
+  Menu_Back();
+  Value_SetRawById(Id_Heizung_Estrichtrocknung_HeizkreisMaske, 1);
+  Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 0);  // no return to the status screen
+  MenuCommands_EstrichtrocknungStarten(nullptr);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_START);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_Aktiviert), 0);
+  MenuCommands_EstrichtrocknungStarten(nullptr);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_Aktiviert), 1);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  MenuCommands_EstrichtrocknungAbbrechen(nullptr);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_CANCEL);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_Aktiviert), 0);
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_AbbruchAnfrage), 1);
+}
+
+TEST_F(UiFrameUnitTest, APageHeldByAValueOpensOnlyWhenItIsAPage) {
+  const ValueId Held = Id_ModalProgress_Result;  // any value that holds a number
+  const MenuItem Item{&Line, 0, 0, 0, Held, MenuCommands_ExtraRefMenuJump};
+  for (int32_t Number : {1018, -1, 65535}) {
+    Menu_EnterMenu(LongPage);
+    Value_SetRawById(Held, Number);
+    MenuCommands_ExtraRefMenuJump(&Item);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage) << Number;
+  }
+  Value_SetRawById(Held, MENU_ID_STATUS);
+  MenuCommands_ExtraRefMenuJump(&Item);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS);
+  EXPECT_EQ(Menu_IsMenuOnStack(LongPage), 1u);
+}
+
+TEST_F(UiFrameUnitTest, FunctionCommandsWithoutAFunctionDoNothing) {
+  Menu_EnterMenu(LongPage);
+  // No id offered (the class is full, or nothing computed the next id yet).
+  const MenuItem NoId{&Line, 0, 0, 0, Id_ModalProgress_Result, nullptr};
+  Value_SetRawById(Id_ModalProgress_Result, 0);
+  for (auto Command : {MenuCommands_Solar_NeueWf, MenuCommands_Heizung_NeuerHeizkreis, MenuCommands_Wmz_LoescheWf,
+                       MenuCommands_Anlage_SpeichereWf}) {
+    Command(&NoId);
+    Command(nullptr);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  }
+  // Deleting a function that does not exist leaves the pages where they are.
+  Value_SetRawById(Id_ModalProgress_Result, 0x0302);
+  MenuCommands_Solar_LoescheWf(&NoId);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
 }
 
 TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {

@@ -4,12 +4,19 @@
 // unconfirmed is gone after a restart.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "control/actuators.h"
 #include "control/control_fixture.h"
 #include "control/optional_functions.h"
 #include "framework/zcc_umgebung.h"
+#include "ui/anzeige.h"
+#include "ui/menu_actions.h"
+#include "ui/menu_engine.h"
+#include "ui/menu_queue.h"
+#include "ui/menus_gen.h"
+#include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
@@ -130,6 +137,51 @@ TEST_F(WahlfunktionTest, HeizkreisAndererKlasseIstLeer) {
   Durchlaeufe(3);
   EXPECT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0101, &Menu), 1);
   EXPECT_EQ(Value_GetMember(1, Heizung_HeizkreisWert::Type), 1);
+}
+
+// The same through the menu commands: add opens the circuit's page and
+// leaving it unconfirmed takes the circuit away; saving asks (yes preset) and
+// goes back to the list; deleting asks (no preset).
+TEST_F(WahlfunktionTest, HeizkreisUeberDieMenuebefehle) {
+  using W = Heizung_HeizkreisWert;
+  Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
+  static std::array<MenuDescriptor, MENU_PAGE_COUNT> Seiten;
+  for (uint32_t Id = 0; Id < MENU_PAGE_COUNT; ++Id) Seiten[Id] = MenuPages_Table[Id];
+  for (uint32_t Id = MENU_ID_CONFIRM_CANCEL; Id <= MENU_ID_CONFIRM_UPDATE; ++Id) Seiten[Id].Handler = Anzeige_DialogSeite;
+  Menu_ResetEngineForTest();
+  Menu_InstallPages(Seiten.data(), MENU_PAGE_COUNT);
+  Menu_EnterMenu(MENU_Heizung_Heizkreise);
+  Value_SetRawById(Id_Heizung_NeuerHeizkreisTypeIntern_Name, 0x0101);
+  const MenuItem Neu{nullptr, 0, 0, 0, Id_Heizung_NeuerHeizkreisTypeIntern_Name, nullptr};
+  const MenuItem Dieser{nullptr, 0, 0, 0, Value_IdOf(1, W::Name), nullptr};
+
+  MenuCommands_Heizung_NeuerHeizkreis(&Neu);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), 281);
+  EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 1);
+  Menu_Back();
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Heizkreise);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 0) << "left unconfirmed";
+
+  MenuCommands_Heizung_NeuerHeizkreis(&Neu);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), 281);
+  MenuCommands_Heizung_SpeichereHeizkreis(&Dieser);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  Menu_Dispatch(MENU_KEY_OK, 0, 0);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Heizkreise);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 1);
+  EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 0);
+
+  Menu_OpenMenu(281);
+  MenuCommands_Heizung_LoescheHeizkreis(&Dieser);
+  Menu_Dispatch(MENU_KEY_OK, 0, 0);  // no
+  EXPECT_EQ(Menu_GetCurrentMenuId(), 281);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 1);
+  MenuCommands_Heizung_LoescheHeizkreis(&Dieser);
+  Menu_Dispatch(MENU_KEY_UP, 0, 0);
+  Menu_Dispatch(MENU_KEY_OK, 0, 0);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Heizkreise);
+  EXPECT_EQ(Value_GetMember(1, W::Type), 0);
+  Menu_ResetEngineForTest();
 }
 
 }  // namespace

@@ -146,6 +146,26 @@ class MenuGeneratorTest(unittest.TestCase):
         listed = [line.strip().strip('",') for line in table.splitlines()[1:-1]]
         self.assertEqual(listed, sorted(listed, key=lambda n: n.encode()))
 
+    def test_commands_call_their_function_or_the_hook_a_higher_layer_installs(self):
+        self.write(self.menus, "commands.tsv", "Loeschen\tMenuCommands_Loeschen\nZaehlen\thook\nLeer\n")
+        self.write(self.menus, "b.menu", "page Beta title=M_Back\n  M_Back do=cmd:Zaehlen\n  M_Back do=cmd:Leer\n")
+        code, stderr, out = self.generate()
+        self.assertEqual(code, 0, stderr)
+        actions = self.read(out, "menu_actions_gen.cpp")
+        # The bound function is declared before its caller.
+        self.assertLess(actions.index("void MenuCommands_Loeschen(const MenuItem* Item);"),
+                        actions.index("{ (void)Item; MenuCommands_Loeschen(Item); }"))
+        self.assertIn("void Menu_ActionCommand_Zaehlen(const MenuItem* Item) { (void)Item; "
+                      "MenuActions_RunCommandHook(MENU_COMMAND_Zaehlen, Item); }", actions)
+        self.assertIn("void Menu_ActionCommand_Leer(const MenuItem* Item) { (void)Item; MenuActions_NotYet(Item); }",
+                      actions)
+        header = self.read(out, "menus_gen.h")
+        self.assertIn("MENU_COMMAND_Zaehlen = 0,", header)
+        self.assertIn("MENU_COMMAND_HOOK_COUNT = 1,", header)
+        shutil.rmtree(out)
+        self.write(self.menus, "commands.tsv", "Loeschen\tnot-a-name\n")
+        self.assert_fault("commands.tsv:1: command Loeschen: 'not-a-name' is neither a function name nor hook")
+
     def test_references_to_missing_things_are_refused_with_their_place(self):
         cases = [
             ("  M_Nix do=back\n", "a.menu:10: page Alpha: no text record M_Nix"),

@@ -101,7 +101,16 @@ TEST_F(MenuContentTest, NamedPagesSitAtTheirFixedIds) {
       {"Sprache", 572},         {"Status", 573},         {"Status_Heizung_Heizkreis1", 754},
       {"Status_Heizung_Heizkreis7", 760},                 {"Status_Heizung_RelaisAnforderung2", 762},
       {"Status_Meldungen", 827}, {"Status_Solar_System", 865},
-      {"WarnungNichtKonfigurierteSensorRef", 996},
+      {"WarnungNichtKonfigurierteSensorRef", 996}, {"DataLoggerBilanzwerte", 191},
+      {"EditDateValue", 194},
+      // The pages whose ids the controller writes into the functions' page values.
+      {"Anlage_Wf1_Boilerladung", 4},    {"Anlage_Wf16_Waermeaustausch", 179},
+      {"Status_Anlage_Wf1_Boilerladung", 575}, {"Heizung_Heizkreis1", 281},
+      {"Heizung_Wf1_BwVorerwaermung", 350}, {"Heizung_Wf16_Zirkulation", 413},
+      {"Status_Heizung_Wf16_Zirkulation", 826}, {"Solar_Wf1_Anstiegsfunktion", 454},
+      {"Solar_Wf16_Zwillingspumpe", 570}, {"Status_Solar_Wf1_Bereitschaft", 867},
+      {"Status_Solar_Wf16_Zwillingspumpe", 980}, {"Status_Wmz1", 982},
+      {"Status_Wmz7_Impulszaehler", 995}, {"Wmz1", 998}, {"Wmz7_Impulszaehler", 1011},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(Menu_FindIdByName(C.Name), C.Id) << C.Name;
