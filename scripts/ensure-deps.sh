@@ -2,18 +2,31 @@
 # Installs the Debian packages the build needs when they are missing. The Java runtime is the full
 # one (openjdk-17-jre beside the headless JDK): the host's window needs its windowing library. A
 # machine without a display (CI) runs the same runtime headless; the test of the window draws it on a
-# virtual display (xvfb).
+# virtual display (xvfb), which is tried but not required: without it that one test is skipped.
 set -euo pipefail
 packages=(cmake ninja-build g++ python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
-  zlib1g-dev xvfb)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing missing packages: ${missing[*]}"
+  zlib1g-dev)
+optional=(xvfb)
+
+missing_of() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_optional < <(missing_of "${optional[@]}")
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ] && exit 0
+
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install() {
+  "${sudo_cmd[@]}" apt-get update -qq && "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@"
+}
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]} ${missing_optional[*]}"
+  install "${missing[@]}" "${missing_optional[@]}" || install "${missing[@]}"
+elif ! install "${missing_optional[@]}" >/dev/null 2>&1; then
+  echo "Not installed (optional): ${missing_optional[*]}; the window test is skipped."
+fi
