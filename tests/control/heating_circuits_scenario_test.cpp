@@ -332,7 +332,10 @@ TEST_F(KuehlungTest, TaupunktUndNotAus) {
       // Too cool outside for cooling, and summer for heating.
       {{{"S2", 20.0}}, 3,
        {{"S21", 250}, {"Heizung_Heizkreis1_Betriebsstatus", 10}, {"Kanal0", 0}, {"Kanal4", 0}, {"Kanal5", 0},
-        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Wert_C", 213}}},
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Wert_C", 213},
+        // The circuit's own readings of the combined sensor, as its menu shows them.
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_TemperaturWert", 250},
+        {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_LuftfeuchtigkeitWert", 80}}},
       // 29.0 degC outside, 25 degC at 80 %: dew point 21.3 degC, set point
       // 21.3 + 2.0 = 23.3 degC instead of 20.0.
       {{{"S2", 29.0}, {"S1", 23.3}}, 3,
