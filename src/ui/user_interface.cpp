@@ -102,8 +102,12 @@ void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
 
 ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
 
-Zvm_Error Anzeige_KonfiguriereArbeitskopie() {
-  App_KonfiguriereKopie(&Kopie.Umgebung);
+void Anzeige_KonfiguriereUmgebungNeu(ZccUmgebung* Umgebung) {
+  if (Umgebung != nullptr) App_KonfiguriereKopie(Umgebung);
+}
+
+Zvm_Error Anzeige_KonfiguriereNeuUndAktualisiere() {
+  Anzeige_KonfiguriereUmgebungNeu(&Kopie.Umgebung);
   return App_AktualisiereKonfiguration(&Kopie.Umgebung);
 }
 

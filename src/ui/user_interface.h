@@ -34,9 +34,12 @@ void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t
 void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung);
 // The user interface's working copy of the environment.
 ZccUmgebung* Anzeige_GetUmgebung();
-// After a configuration change in the menus: the start-up machine runs on
-// the working copy (the shared run-time data kept as it was), then the
-// configuration is applied again to every block group.
-Zvm_Error Anzeige_KonfiguriereArbeitskopie();
+// The start-up machine's full run on an environment (mode 1) with the
+// actuator part of its run-time data kept as it was.
+void Anzeige_KonfiguriereUmgebungNeu(ZccUmgebung* Umgebung);
+// After a configuration change in the menus: the same on the working copy
+// (whose run-time data is the controller's own), then the configuration is
+// applied again to every block group.
+Zvm_Error Anzeige_KonfiguriereNeuUndAktualisiere();
 // 1 when a copy arrived since the last call; clears the mark.
 uint32_t Anzeige_NimmNeueUmgebung();

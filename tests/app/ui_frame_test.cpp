@@ -738,6 +738,12 @@ TEST_F(UiFrameUnitTest, StatusLinkCodesFindTheirObjectsAndPages) {
   Value_SetRawById(Value_IdOf(16, Anlage_WfWert::Type), 5);
   EXPECT_EQ(Statusmenue_IstGruppeBelegt(1), 1u);
   EXPECT_EQ(Statusmenue_IstGruppeBelegt(3), 0u);
+  // Heating: a pump of the heating part (block object 3 of group 4) is in use.
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(2), 0u);
+  Zcc_DefiniereBlockGruppe(U, 4, 10, 6);
+  ASSERT_EQ(Zcc_DefiniereBlockKlasse(U, 4, 7, 5, &Klasse), 0);
+  ASSERT_EQ(Zcc_DefiniereBlockObjekt(U, 4, 7, 3, 1), 3);
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(2), 1u);
 }
 
 std::string Formatted(ValueId Id, int32_t Value) {
