@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "control/actuator_readings.h"
 #include "control/actuator_records.h"
 #include "control/startup_context.h"
 #include "control/system_scheme.h"
@@ -303,6 +304,14 @@ void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t
   }
   App_WertGeaendert(Id, Descriptor, Value);
   Anzeige_InbetriebnahmeWertBestaetigt(Id);
+}
+
+int32_t Anzeige_HookGetValue(ValueId Id, const ValueDescriptor* Descriptor) {
+  return Aktoren_GetComputed(Id, Descriptor);
+}
+
+uint32_t Anzeige_HookFormatValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value, uint32_t Flags) {
+  return Value_FormatDefault(Id, Descriptor, Value, Flags);
 }
 
 // Operator code and user levels.

@@ -27,6 +27,10 @@ uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t
 // number (not while the settings are locked), the change tracking, and the
 // commissioning wizard's note of the confirmed value.
 void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value);
+// The other value hooks: a value without storage is computed (the actuator
+// readings among them); the default format.
+int32_t Anzeige_HookGetValue(ValueId Id, const ValueDescriptor* Descriptor);
+uint32_t Anzeige_HookFormatValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value, uint32_t Flags);
 
 // Takes a copy of the controller's environment for the screens: the whole
 // record, with the copy's callback table cleared so that nothing done on the
