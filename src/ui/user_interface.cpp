@@ -16,6 +16,7 @@
 #include "ui/display_output.h"
 #include "ui/fonts.h"
 #include "ui/gfx.h"
+#include "ui/menu_draw.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/test_support.h"
@@ -283,7 +284,7 @@ uint32_t Anzeige_BeschaeftigtSeite(uint16_t Event, uint16_t Argument1, uint32_t)
   }
   if (Event == MENU_EVENT_DRAW) {
     Gfx_Clear();
-    Gfx_DrawBitmap(0, 0, Frame.BusyBlink ? &Bmp_Busy2 : &Bmp_Busy1);
+    MenuDraw_Image(0, 0, Frame.BusyBlink ? &Bmp_Busy2 : &Bmp_Busy1);
     Anzeige_GibBildAus();
     return 1;
   }

@@ -98,6 +98,7 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_EDIT_DISPLAY_FACTOR] = {uitest::EditItems, 1, Anzeige_FaktorEditorSeite};
   P[MENU_ID_CONFIRM_START] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_CANCEL] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_BUSY] = {TwoLines, 2, Anzeige_BeschaeftigtSeite};
   return P;
 }
 
@@ -1328,6 +1329,40 @@ TEST_F(UiFrameUnitTest, LevelRulesOfTheLines) {
       EXPECT_EQ(E.Indent, Level > 2 ? 1 : 0);
     }
   }
+}
+
+TEST_F(UiFrameUnitTest, TheBusyPageWaitsForTheSettingsLockAndBlinks) {
+  auto BusyImage = []() -> const Bitmap* {
+    MenuDraw_StartLogForTest();
+    Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+    const MenuDrawCall* Calls = nullptr;
+    uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+    for (uint32_t i = 0; i < Count; ++i) {
+      if (Calls[i].Kind == MENU_DRAW_BITMAP) return Calls[i].Image;
+    }
+    return nullptr;
+  };
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Menu_OpenMenu(MENU_ID_BUSY);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  EXPECT_EQ(BusyImage(), &Bmp_Busy1);
+  // Keys do nothing here.
+  Press(MENU_KEY_BACK);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  // While the settings are locked the page stays, blinking each tick.
+  uint8_t Lock = 0;
+  ASSERT_EQ(Settings_TakeWriteLock(&Lock), 0);
+  Ticks(1);
+  EXPECT_EQ(BusyImage(), &Bmp_Busy2);
+  Ticks(9);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  ASSERT_EQ(Settings_ReleaseWriteLock(&Lock), 0);
+  // Free again: it leaves once the tick's count is above 4.
+  Ticks(4);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  Ticks(1);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
 }
 
 TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
