@@ -89,6 +89,10 @@ TESTS = {
     "store_maximum": (29, "value value2 const"),
     "relay_or_output": (30, "value value2 const"),
     "status_link_group": (31, "const"),
+    # The function the item's second value names is new / confirmed; the
+    # constant is its block group (2, 3, 5, 6 or 7).
+    "new_function": (57, "const"),
+    "existing_function": (58, "const"),
     # The availability on the selection pages; the constant is the relay
     # (1..46), output (1..4), sensor (1..78) or device (1..9) of the line.
     "relay_choice": (48, "const"),

@@ -135,7 +135,8 @@ void App_InstallHooks() {
   // The controller's value hooks, with the actuator readings of the control
   // application in the getter.
   static ValueHooks Hooks = Value_ControllerHooks;
-  Hooks.Get = Aktoren_GetComputed;
+  Hooks.Get = Anzeige_HookGetValue;
+  Hooks.Format = Anzeige_HookFormatValue;
   Hooks.Set = Anzeige_HookSetValue;
   Value_InstallHooks(&Hooks);
   Range_InstallChangeHooks(&ChangeHooks);

@@ -77,6 +77,36 @@ uint32_t Anzeige_BeschaeftigtSeite(uint16_t Event, uint16_t Argument1, uint32_t 
 using AnzeigeFernzugriffEnde = Zvm_Error (*)();
 void Anzeige_SetzeFernzugriffEndeMelder(AnzeigeFernzugriffEnde Sender);
 
+// Questions about the working copy of the environment, for the visibility
+// conditions and the screens. A sensor slot (mode 0): its type mask AND the
+// mask; other modes: 1 when one of its links carries the function id.
+uint32_t Anzeige_SensorPruefen(int32_t Sensor, uint32_t MaskeOderId, int32_t Modus);
+// The sensor whose number the variable holds is a flow input / a switch input.
+uint32_t Anzeige_SensorIstVolumenstrom(const uint8_t* Sensor);
+uint32_t Anzeige_SensorIstSchalteingang(const uint8_t* Sensor);
+// The actuator row (the item's second value) drives relay 41 or 42, a
+// heating demand; the same by the row's number.
+uint32_t Anzeige_AktorIstAnforderung(const MenuItem* Item);
+uint32_t Anzeige_IstAnforderungsAktor(int32_t Aktor);
+// The function whose id the item's second value holds was added in the
+// given block group and is not confirmed yet.
+enum : int32_t {
+  ANZEIGE_GRUPPE_SOLAR_WF = 2,
+  ANZEIGE_GRUPPE_ANLAGE_WF = 3,
+  ANZEIGE_GRUPPE_HEIZUNG_WF = 5,
+  ANZEIGE_GRUPPE_HEIZKREIS = 6,
+  ANZEIGE_GRUPPE_WMZ = 7,
+};
+uint32_t Anzeige_IstNeueFunktion(int32_t Gruppe, const MenuItem* Item);
+// The same function exists and is confirmed (not new).
+uint32_t Anzeige_IstVorhandeneFunktion(int32_t Gruppe, const MenuItem* Item);
+// The line's visibility by the item's condition.
+uint32_t Anzeige_BedingungWeiterleiten(const MenuItem* Item, MenuLine* Line);
+// The value the line's action edits (0: the action edits none).
+ValueId Anzeige_BearbeiteterWertDerZeile(const MenuItem* Item);
+// 1 when the line's action opens the page its second value holds.
+uint32_t Anzeige_IstSprungZeile(const MenuItem* Item);
+
 // Operator code and user levels.
 int32_t Menu_BenutzerstufeFuerCode(int16_t Code);
 void Anzeige_PruefeBedienercode(int16_t* Code);
@@ -86,6 +116,13 @@ void Anzeige_SetBenutzerstufe(int32_t Level);
 uint32_t Anzeige_IstWertBearbeitbar(uint16_t Id, ValueInfo* Info);
 // The engine's line hook: locks lines whose value the level may not edit.
 void Anzeige_BenutzerstufeFuerZeile(MenuLine* Line);
+// Line rules by level: the line shows from the level on (else flagged
+// hidden for the level); it can be chosen from the level on; the collector
+// emergency lines; the submenu mark of a line that leads somewhere.
+uint32_t Anzeige_ZeileAbStufe(MenuLine* Line, int32_t Level);
+void Anzeige_ZeileWaehlbarAbStufe(const MenuItem* Item, MenuLine* Line, int32_t Level);
+void Anzeige_ZeileMitWertStufe3(const MenuItem* Item, MenuLine* Line);
+void Anzeige_ZeileMitSprungziel(const MenuItem* Item, MenuLine* Line);
 // Runs after the engine's own condition test: at level 4 every line shows.
 uint32_t Anzeige_BedingungNachStufe(const MenuItem* Item, MenuLine* Line);
 // The condition evaluator that runs before the level rule (null: none).

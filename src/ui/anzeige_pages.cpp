@@ -186,12 +186,11 @@ uint32_t Anzeige_IstWertBearbeitbar(uint16_t Id, ValueInfo* Info) {
 
 void Anzeige_BenutzerstufeFuerZeile(MenuLine* Line) {
   if (Line == nullptr || Line->Item == nullptr) return;
-  const MenuItem* Item = Line->Item;
-  // Only lines that edit their own value are locked; an action edits the
-  // line's value when the line names one and the action is an edit.
-  if (Item->Action == nullptr || Item->ValueId == 0) return;
+  // Only lines whose action edits a value are locked, by the value it edits.
+  ValueId Edited = Anzeige_BearbeiteterWertDerZeile(Line->Item);
+  if (Edited == 0) return;
   ValueInfo Info;
-  if (!Anzeige_IstWertBearbeitbar(Item->ValueId, &Info)) {
+  if (!Anzeige_IstWertBearbeitbar(Edited, &Info)) {
     Line->Flags |= MENU_LINE_LOCKED_BY_LEVEL;
     Line->Selectable = 0;
   }
@@ -939,6 +938,7 @@ struct NamedHandler {
 constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_Splash", Anzeige_StartSeite},
     {"Anzeige_Prototyp", Anzeige_PrototypSeite},
+    {"Anzeige_Beschaeftigt", Anzeige_BeschaeftigtSeite},
     {"Anzeige_Bedienercode", Anzeige_BedienercodeSeite},
     {"Anzeige_Meldung", Anzeige_MeldungsSeite},
     {"Anzeige_Inbetriebnahme", Anzeige_InbetriebnahmeSeite},

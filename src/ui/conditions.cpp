@@ -41,17 +41,6 @@ void HideUnless(MenuLine* Line, bool Shown) {
   if (!Shown) Hide(Line);
 }
 
-// The virtual relays that stand for the heating demands 1 and 2.
-constexpr int32_t DEMAND_RELAY_FIRST = 41;
-constexpr int32_t DEMAND_RELAY_LAST = 42;
-
-bool DrivesDemandRelay(int32_t Aktor) {
-  ValueId Relay = Value_IdOf(Aktor, AktorWert::RelaisNr);
-  if (Relay == 0) return false;
-  int32_t Number = Value_GetById(Relay);
-  return Number >= DEMAND_RELAY_FIRST && Number <= DEMAND_RELAY_LAST;
-}
-
 // A switch-type thermostat switches by its input; a sensor-type one whose
 // sensor is a room unit that measures the room itself needs no set room
 // temperature either.
@@ -118,7 +107,6 @@ void ApplyParentRule(MenuLine* Line, int32_t Indent, bool FirstValue) {
 // The test of one simple condition; false when the record has none.
 bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Line) {
   auto Value = [&]() { return Value_GetById(Record.ValueId); };
-  uint32_t Level = UserLevelSource();
   switch (Record.Test) {
     case CONDITION_PRESENT:
     case CONDITION_BIT_SET:
@@ -160,11 +148,7 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       Hide(Line);
       return true;
     case CONDITION_USER_LEVEL:
-      if (Level < static_cast<uint32_t>(Record.Constant)) {
-        Line->Flags |= MENU_LINE_HIDDEN_FOR_LEVEL;
-        if (Line->Visible != 0) Line->Flags |= MENU_LINE_WAS_VISIBLE;
-        Hide(Line);
-      }
+      if (!Anzeige_ZeileAbStufe(Line, Record.Constant)) Hide(Line);
       return true;
     case CONDITION_MESSAGES:
       HideUnless(Line, Value() == 0 && Value_GetById(Record.SecondValueId) == 0);
@@ -196,7 +180,7 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       // The slot registry of the environment the controller last handed over.
       int32_t Slot = static_cast<int32_t>(static_cast<uint32_t>(Record.Constant) >> 16);
       uint16_t Mask = static_cast<uint16_t>(Record.Constant & 0xFFFF);
-      HideUnless(Line, (Zcc_GetSensorTypMaske(Anzeige_GetUmgebung(), Slot) & Mask) != 0);
+      HideUnless(Line, Anzeige_SensorPruefen(Slot, Mask, 0) != 0);
       return true;
     }
     case CONDITION_EITHER:
@@ -205,12 +189,23 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_ROOM_TEMPERATURE_NEEDED:
       HideUnless(Line, NeedsRoomTemperature(Value(), Value_GetById(Record.SecondValueId)));
       return true;
-    case CONDITION_SENSOR_OF_SETTING:
-      HideUnless(Line, (Zcc_GetSensorTypMaske(Anzeige_GetUmgebung(), Value()) &
-                        static_cast<uint32_t>(Record.Constant)) != 0);
+    case CONDITION_SENSOR_OF_SETTING: {
+      // A flow sensor setting: is the sensor it names a switch or a flow input.
+      uint8_t Sensor = static_cast<uint8_t>(Value());
+      uint32_t Is = Record.Constant == SENSOR_CAPABILITY_SWITCH ? Anzeige_SensorIstSchalteingang(&Sensor)
+                    : Record.Constant == SENSOR_CAPABILITY_FLOW ? Anzeige_SensorIstVolumenstrom(&Sensor)
+                                                                : Anzeige_SensorPruefen(Sensor, Record.Constant, 0);
+      HideUnless(Line, Is != 0);
       return true;
+    }
     case CONDITION_DEMAND_RELAY:
-      HideUnless(Line, DrivesDemandRelay(Value()));
+      HideUnless(Line, Anzeige_IstAnforderungsAktor(Value()) != 0);
+      return true;
+    case CONDITION_NEW_FUNCTION:
+      HideUnless(Line, Anzeige_IstNeueFunktion(Record.Constant, Item) != 0);
+      return true;
+    case CONDITION_EXISTING_FUNCTION:
+      HideUnless(Line, Anzeige_IstVorhandeneFunktion(Record.Constant, Item) != 0);
       return true;
     case CONDITION_PUMP_STATE:
       HideUnless(Line, Value() != 0 && (Value_GetById(Record.SecondValueId) != 0) == (Record.Constant != 0));
@@ -273,7 +268,7 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       Line->Style = MENU_STYLE_SUBMENU;
       return true;
     case CONDITION_CHEVRON_IF_JUMP:
-      if (Item->Action != nullptr) Line->Style = MENU_STYLE_SUBMENU;
+      Anzeige_ZeileMitSprungziel(Item, Line);
       return true;
     case CONDITION_LEVEL1:
       Line->Indent = 1;
@@ -295,12 +290,10 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       Line->Kind = MENU_KIND_PERCENT_BAR;
       return true;
     case CONDITION_DISABLE_BY_LEVEL:
-      if (Level < 2) Line->Selectable = 0;
+      Anzeige_ZeileWaehlbarAbStufe(Item, Line, 2);
       return true;
     case CONDITION_COLLECTOR_EMERGENCY:
-      // The emergency temperature follows its switch, 8 ids below it.
-      if (Level > 2) Line->Indent = 1;
-      HideUnless(Line, Item->ValueId > 8 && Value_GetById(static_cast<ValueId>(Item->ValueId - 8)) != 0);
+      Anzeige_ZeileMitWertStufe3(Item, Line);
       return true;
     default:
       return false;
@@ -335,6 +328,8 @@ void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query) {
 void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source) {
   UserLevelSource = Source != nullptr ? Source : LevelZero;
 }
+
+uint32_t Bedingung_GetBenutzerstufe() { return UserLevelSource(); }
 
 void Bedingung_SetzeAuswahl(const ConditionSelection& Chosen) { Selection = Chosen; }
 

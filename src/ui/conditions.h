@@ -43,6 +43,10 @@ enum : uint8_t {
   CONDITION_STORE_MAXIMUM = 29,  // Value: the store's name, SecondValue: the mask, Constant: the bit
   CONDITION_RELAY_OR_OUTPUT = 30,  // Value/SecondValue: the switches; Constant: their numbers' ids (hi, lo)
   CONDITION_STATUS_LINK_GROUP = 31,  // Constant: the group (0 solar, 1 system, 2 heating, 3 heat quantity)
+  // The function whose id the item's second value holds was added and is not
+  // confirmed yet / exists and is confirmed (Constant: its block group).
+  CONDITION_NEW_FUNCTION = 57,
+  CONDITION_EXISTING_FUNCTION = 58,
   // The availability on the selection pages (Constant: the relay, output,
   // sensor or device the line stands for), against the selection context.
   CONDITION_RELAY_CHOICE = 48,
@@ -95,6 +99,11 @@ void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query);
 // The current user level 0..4; until one is installed the level is 0.
 using ConditionUserLevelSource = uint8_t (*)();
 void Bedingung_InstallUserLevelSource(ConditionUserLevelSource Source);
+// The level the conditions go by.
+uint32_t Bedingung_GetBenutzerstufe();
+// The capabilities a flow-sensor setting's condition asks about.
+constexpr int32_t SENSOR_CAPABILITY_FLOW = 4;
+constexpr int32_t SENSOR_CAPABILITY_SWITCH = 32;
 
 // What the relay, output and sensor selection pages offer: their page sets
 // the context when it is prepared, and the availability conditions of their

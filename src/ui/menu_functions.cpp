@@ -67,7 +67,7 @@ void Add(uint32_t Index, const MenuItem* Item) {
   const Family& F = Families[Index];
   uint16_t Id = FunctionIdOf(Item);
   if (Id == 0) return;
-  Anzeige_KonfiguriereArbeitskopie();
+  Anzeige_KonfiguriereNeuUndAktualisiere();
   uint16_t Page = 0;
   int32_t Result = F.Neu(Anzeige_GetUmgebung(), Id, &Page);
   if ((Result & 0xFF) == 0 || Page == 0 || Page >= MENU_PAGE_COUNT) return;

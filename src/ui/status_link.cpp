@@ -22,6 +22,9 @@ constexpr int32_t HeatingCircuitBase = 49;
 constexpr int32_t HeatingCircuitPageOffset = 705;
 constexpr int32_t DemandBase = 65;
 constexpr int32_t DemandPageOffset = 696;
+// Block group 4: the two heating demands, two pumps and two valves.
+constexpr int32_t HeatingRelayGroup = 4;
+constexpr int32_t HeatingRelayObjects = 6;
 
 // A group of numbered objects whose codes are found through their block
 // objects: the first code, the number of objects, the block group, and per
@@ -203,6 +206,12 @@ uint32_t Statusmenue_IstGruppeBelegt(int32_t Group) {
       if (AnyStored(Groups[2])) return 1;
       for (int32_t N = 1; N <= Heizung_RelaisAnforderung_LastNumber; ++N) {
         if (Value_GetById(Value_IdOf(N, Heizung_RelaisAnforderungWert::Name)) != 0) return 1;
+      }
+      // The pumps and valves of the heating part are in use while their
+      // block objects exist (the group has them only when activated).
+      for (int32_t N = 1; N <= HeatingRelayObjects; ++N) {
+        ZccBlockReferenz R{};
+        if (Zcc_GetBlockObjektReferenz(Anzeige_GetUmgebung(), HeatingRelayGroup, N, &R)) return 1;
       }
       for (int32_t N = 1; N <= Heizung_Heizkreis_LastNumber; ++N) {
         if (Value_GetById(Value_IdOf(N, Heizung_HeizkreisWert::Type)) != 0) return 1;

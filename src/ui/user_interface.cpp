@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "control/actuator_readings.h"
 #include "control/actuator_records.h"
 #include "control/startup_context.h"
 #include "control/system_scheme.h"
@@ -15,6 +16,7 @@
 #include "ui/display_output.h"
 #include "ui/fonts.h"
 #include "ui/gfx.h"
+#include "ui/menu_draw.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
 #include "ui/test_support.h"
@@ -102,8 +104,12 @@ void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
 
 ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
 
-Zvm_Error Anzeige_KonfiguriereArbeitskopie() {
-  App_KonfiguriereKopie(&Kopie.Umgebung);
+void Anzeige_KonfiguriereUmgebungNeu(ZccUmgebung* Umgebung) {
+  if (Umgebung != nullptr) App_KonfiguriereKopie(Umgebung);
+}
+
+Zvm_Error Anzeige_KonfiguriereNeuUndAktualisiere() {
+  Anzeige_KonfiguriereUmgebungNeu(&Kopie.Umgebung);
   return App_AktualisiereKonfiguration(&Kopie.Umgebung);
 }
 
@@ -278,7 +284,7 @@ uint32_t Anzeige_BeschaeftigtSeite(uint16_t Event, uint16_t Argument1, uint32_t)
   }
   if (Event == MENU_EVENT_DRAW) {
     Gfx_Clear();
-    Gfx_DrawBitmap(0, 0, Frame.BusyBlink ? &Bmp_Busy2 : &Bmp_Busy1);
+    MenuDraw_Image(0, 0, Frame.BusyBlink ? &Bmp_Busy2 : &Bmp_Busy1);
     Anzeige_GibBildAus();
     return 1;
   }
@@ -299,6 +305,14 @@ void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t
   }
   App_WertGeaendert(Id, Descriptor, Value);
   Anzeige_InbetriebnahmeWertBestaetigt(Id);
+}
+
+int32_t Anzeige_HookGetValue(ValueId Id, const ValueDescriptor* Descriptor) {
+  return Aktoren_GetComputed(Id, Descriptor);
+}
+
+uint32_t Anzeige_HookFormatValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value, uint32_t Flags) {
+  return Value_FormatDefault(Id, Descriptor, Value, Flags);
 }
 
 // Operator code and user levels.

@@ -27,6 +27,10 @@ uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t
 // number (not while the settings are locked), the change tracking, and the
 // commissioning wizard's note of the confirmed value.
 void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value);
+// The other value hooks: a value without storage is computed (the actuator
+// readings among them); the default format.
+int32_t Anzeige_HookGetValue(ValueId Id, const ValueDescriptor* Descriptor);
+uint32_t Anzeige_HookFormatValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value, uint32_t Flags);
 
 // Takes a copy of the controller's environment for the screens: the whole
 // record, with the copy's callback table cleared so that nothing done on the
@@ -34,9 +38,12 @@ void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t
 void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung);
 // The user interface's working copy of the environment.
 ZccUmgebung* Anzeige_GetUmgebung();
-// After a configuration change in the menus: the start-up machine runs on
-// the working copy (the shared run-time data kept as it was), then the
-// configuration is applied again to every block group.
-Zvm_Error Anzeige_KonfiguriereArbeitskopie();
+// The start-up machine's full run on an environment (mode 1) with the
+// actuator part of its run-time data kept as it was.
+void Anzeige_KonfiguriereUmgebungNeu(ZccUmgebung* Umgebung);
+// After a configuration change in the menus: the same on the working copy
+// (whose run-time data is the controller's own), then the configuration is
+// applied again to every block group.
+Zvm_Error Anzeige_KonfiguriereNeuUndAktualisiere();
 // 1 when a copy arrived since the last call; clears the mark.
 uint32_t Anzeige_NimmNeueUmgebung();

@@ -11,6 +11,7 @@
 #include "app/ui_test_pages.h"
 #include "control/actuator_records.h"
 #include "framework/zcc_bloecke.h"
+#include "framework/zcc_io.h"
 #include "fakehost/fake_host.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
@@ -97,6 +98,7 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_EDIT_DISPLAY_FACTOR] = {uitest::EditItems, 1, Anzeige_FaktorEditorSeite};
   P[MENU_ID_CONFIRM_START] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_CANCEL] = {TwoLines, 2, Anzeige_DialogSeite};
+  P[MENU_ID_BUSY] = {TwoLines, 2, Anzeige_BeschaeftigtSeite};
   return P;
 }
 
@@ -737,6 +739,12 @@ TEST_F(UiFrameUnitTest, StatusLinkCodesFindTheirObjectsAndPages) {
   Value_SetRawById(Value_IdOf(16, Anlage_WfWert::Type), 5);
   EXPECT_EQ(Statusmenue_IstGruppeBelegt(1), 1u);
   EXPECT_EQ(Statusmenue_IstGruppeBelegt(3), 0u);
+  // Heating: a pump of the heating part (block object 3 of group 4) is in use.
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(2), 0u);
+  Zcc_DefiniereBlockGruppe(U, 4, 10, 6);
+  ASSERT_EQ(Zcc_DefiniereBlockKlasse(U, 4, 7, 5, &Klasse), 0);
+  ASSERT_EQ(Zcc_DefiniereBlockObjekt(U, 4, 7, 3, 1), 3);
+  EXPECT_EQ(Statusmenue_IstGruppeBelegt(2), 1u);
 }
 
 std::string Formatted(ValueId Id, int32_t Value) {
@@ -1145,6 +1153,218 @@ TEST_F(UiFrameUnitTest, FunctionCommandsWithoutAFunctionDoNothing) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
 }
 
+uint16_t ConditionNamed(const char* Name) {
+  const NamedIds& Names = ValueTable_ConditionNames;
+  for (uint32_t i = 0; i < Names.Count; ++i) {
+    if (std::string(Names.Names[i]) == Name) return static_cast<uint16_t>(Names.Ids[i]);
+  }
+  return 0;
+}
+
+MenuAction ActionNamed(const char* Name) {
+  for (uint32_t i = 0; i < MenuActions_Count; ++i) {
+    if (std::string(MenuActions_Names[i]) == Name) return MenuActions_Table[i];
+  }
+  return nullptr;
+}
+
+// A line record as the engine starts it, evaluated by the item's condition.
+MenuLine Evaluated(const MenuItem& Item) {
+  MenuLine L{&Item, 0, 0, 0, 1, 1, 0};
+  Anzeige_BedingungWeiterleiten(&Item, &L);
+  return L;
+}
+
+TEST_F(UiFrameUnitTest, SensorQueriesAskTheWorkingCopysSlots) {
+  ZccUmgebung* U = Anzeige_GetUmgebung();
+  Zcc_DefiniereSensor(U, 1, 1, 0x0001);         // temperature only
+  Zcc_DefiniereSensor(U, 16, 1, 0x0001 | 0x0004);  // temperature and flow
+  Zcc_DefiniereSensor(U, 2, 1, 0x0001 | 0x0020);   // temperature and switch
+  // Mode 0: the type mask against the mask asked for.
+  EXPECT_EQ(Anzeige_SensorPruefen(1, 0x0001, 0), 1u);
+  EXPECT_EQ(Anzeige_SensorPruefen(1, 0x0004, 0), 0u);
+  EXPECT_EQ(Anzeige_SensorPruefen(16, 0x0024, 0), 4u);
+  EXPECT_EQ(Anzeige_SensorPruefen(3, 0x0001, 0), 0u) << "a slot not defined";
+  // Other modes: one of the slot's links carries the function id.
+  ASSERT_EQ(Zcc_VerbindeSensor(U, 2, 0x0001, 9, 2), 0x0209);
+  ASSERT_EQ(Zcc_VerbindeSensor(U, 2, 0x0020, 12, 1), 0x010C);
+  EXPECT_EQ(Anzeige_SensorPruefen(2, 0x0209, 1), 1u);
+  EXPECT_EQ(Anzeige_SensorPruefen(2, 0x010C, 1), 1u) << "the second link too";
+  EXPECT_EQ(Anzeige_SensorPruefen(2, 0x0309, 1), 0u);
+  EXPECT_EQ(Anzeige_SensorPruefen(1, 0x0209, 1), 0u) << "a slot without links";
+  // Flow and switch inputs by the sensor number a setting holds.
+  const struct {
+    uint8_t Sensor;
+    uint32_t Flow;
+    uint32_t Switch;
+  } Cases[] = {{1, 0, 0}, {16, 1, 0}, {2, 0, 1}, {0, 0, 0}, {200, 0, 0}};
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Anzeige_SensorIstVolumenstrom(&Case.Sensor), Case.Flow) << int{Case.Sensor};
+    EXPECT_EQ(Anzeige_SensorIstSchalteingang(&Case.Sensor), Case.Switch) << int{Case.Sensor};
+  }
+  EXPECT_EQ(Anzeige_SensorIstVolumenstrom(nullptr), 0u);
+  // The flow-sensor conditions of a heating optional function follow its slot.
+  const ValueId Setting = Value_FindIdByName("Heizung_Wf1_SensorDurchfluss1_Nr");
+  ASSERT_NE(Setting, 0);
+  const MenuItem IsSwitch{&Line, ConditionNamed("Heizung_Wf1_SensorDurchfluss1_IstSchalter"), 0, 0, 0, nullptr};
+  const MenuItem IsFlow{&Line, ConditionNamed("Heizung_Wf1_SensorDurchfluss1_IstVolumenstrom"), 0, 0, 0, nullptr};
+  Value_SetRawById(Setting, 2);
+  EXPECT_EQ(Evaluated(IsSwitch).Visible, 1u);
+  EXPECT_EQ(Evaluated(IsFlow).Visible, 0u);
+  Value_SetRawById(Setting, 16);
+  EXPECT_EQ(Evaluated(IsSwitch).Visible, 0u);
+  EXPECT_EQ(Evaluated(IsFlow).Visible, 1u);
+}
+
+TEST_F(UiFrameUnitTest, AnActuatorOnRelay41Or42IsAHeatingDemand) {
+  const ValueId Row = Value_FindIdByName("Heizung_Heizkreis1_Relais6_Nr");
+  ASSERT_NE(Row, 0);
+  const MenuItem Item{&Line, 0, 0, 0, Row, nullptr};
+  const MenuItem Demand{&Line, ConditionNamed("Heizung_Heizkreis1_Relais6_IstAnforderung"), 0, 0, 0, nullptr};
+  Value_SetRawById(Row, 5);
+  for (int32_t Relay : {0, 1, 40, 41, 42, 43, 46}) {
+    Value_SetRawById(Value_IdOf(5, AktorWert::RelaisNr), Relay);
+    const uint32_t Expected = Relay == 41 || Relay == 42 ? 1 : 0;
+    EXPECT_EQ(Anzeige_AktorIstAnforderung(&Item), Expected) << Relay;
+    EXPECT_EQ(Evaluated(Demand).Visible, Expected) << Relay;
+  }
+  // No row, or an item without a second value: no demand.
+  Value_SetRawById(Row, 0);
+  EXPECT_EQ(Anzeige_AktorIstAnforderung(&Item), 0u);
+  const MenuItem Bare{&Line, 0, 0, 0, 0, nullptr};
+  EXPECT_EQ(Anzeige_AktorIstAnforderung(&Bare), 0u);
+  EXPECT_EQ(Anzeige_AktorIstAnforderung(nullptr), 0u);
+}
+
+TEST_F(UiFrameUnitTest, LinesAreLockedByTheValueTheirActionEdits) {
+  const MenuAction EditExtra = ActionNamed("Menu_ActionCommand_EditExtraValue");
+  const MenuAction EditLink = ActionNamed("Menu_ActionCommand_EditStatusMenuVerknuepfung");
+  ASSERT_NE(EditExtra, nullptr);
+  ASSERT_NE(EditLink, nullptr);
+  const struct {
+    MenuItem Item;
+    ValueId Edited;
+  } Cases[] = {
+      {{&Line, 0, 0, Id_Bedienercode, 0, Menu_ActionEditLineValue}, Id_Bedienercode},
+      {{&Line, 0, 0, Id_Language, Id_Bedienercode, EditExtra}, Id_Bedienercode},
+      {{&Line, 0, 0, Id_Language, 0, Menu_ActionEditValue_Schema}, Id_Schema},
+      {{&Line, 0, 0, 0, 0, EditLink}, Id_EditableStatusMenuVerknuepfung},
+      // A line that only leads somewhere, or has no action, edits nothing.
+      {{&Line, 0, 0, Id_Bedienercode, 0, Menu_ActionMenuBack}, 0},
+      {{&Line, 0, 0, Id_Bedienercode, 0, nullptr}, 0},
+      {{&Line, 0, 0, 0, 0, Menu_ActionEditLineValue}, 0},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Anzeige_BearbeiteterWertDerZeile(&Case.Item), Case.Edited);
+    for (int32_t Level : {0, 1, 2}) {
+      Anzeige_SetBenutzerstufe(Level);
+      MenuLine L{&Case.Item, 0, 0, 0, 1, 1, 0};
+      Anzeige_BenutzerstufeFuerZeile(&L);
+      ValueInfo Info;
+      const bool Locked = Case.Edited != 0 && Anzeige_IstWertBearbeitbar(Case.Edited, &Info) == 0;
+      EXPECT_EQ(L.Selectable, Locked ? 0u : 1u) << Case.Edited << " at " << Level;
+      EXPECT_EQ((L.Flags & MENU_LINE_LOCKED_BY_LEVEL) != 0, Locked) << Case.Edited << " at " << Level;
+    }
+  }
+  // The operator code from level 1 on, the scheme from level 2 on.
+  Anzeige_SetBenutzerstufe(1);
+  MenuLine Code{&Cases[0].Item, 0, 0, 0, 1, 1, 0};
+  MenuLine Scheme{&Cases[2].Item, 0, 0, 0, 1, 1, 0};
+  Anzeige_BenutzerstufeFuerZeile(&Code);
+  Anzeige_BenutzerstufeFuerZeile(&Scheme);
+  EXPECT_EQ(Code.Selectable, 1u);
+  EXPECT_EQ(Scheme.Selectable, 0u);
+}
+
+TEST_F(UiFrameUnitTest, AJumpLineIsMarkedOnlyWhenItsValueNamesAPage) {
+  const MenuAction Jump = ActionNamed("Menu_ActionCommand_ExtraRefMenuJump");
+  ASSERT_NE(Jump, nullptr);
+  const uint16_t Chevron = ConditionNamed("ChevronIfMenuJump");
+  ASSERT_NE(Chevron, 0);
+  const ValueId PageValue = Value_IdOf(1, Solar_WfWert::StatusMenuId);
+  const MenuItem ToPage{&Line, Chevron, 0, 0, PageValue, Jump};
+  const MenuItem NoValue{&Line, Chevron, 0, 0, 0, Jump};
+  const MenuItem OtherAction{&Line, Chevron, 0, 0, 0, Menu_ActionMenuBack};
+  const MenuItem NoAction{&Line, Chevron, 0, 0, 0, nullptr};
+  const struct {
+    const MenuItem* Item;
+    int32_t Page;
+    uint32_t Style;
+  } Cases[] = {{&ToPage, 0, MENU_STYLE_SUBMENU},   {&ToPage, 1017, MENU_STYLE_SUBMENU}, {&ToPage, 1018, 0},
+               {&ToPage, -1, 0},                   {&NoValue, 5, 0},                    {&OtherAction, 0, MENU_STYLE_SUBMENU},
+               {&NoAction, 0, 0}};
+  for (const auto& Case : Cases) {
+    Value_SetRawById(PageValue, Case.Page);
+    EXPECT_EQ(Evaluated(*Case.Item).Style, Case.Style) << Case.Page;
+  }
+}
+
+TEST_F(UiFrameUnitTest, LevelRulesOfTheLines) {
+  // Shown from a level on: below it flagged, and flagged as was visible only when it was.
+  Anzeige_SetBenutzerstufe(1);
+  MenuLine L{nullptr, 0, 0, 0, 1, 1, 0};
+  EXPECT_EQ(Anzeige_ZeileAbStufe(&L, 1), 1u);
+  EXPECT_EQ(L.Flags, 0);
+  EXPECT_EQ(Anzeige_ZeileAbStufe(&L, 2), 0u);
+  EXPECT_EQ(L.Flags, MENU_LINE_HIDDEN_FOR_LEVEL | MENU_LINE_WAS_VISIBLE);
+  MenuLine Hidden{nullptr, 0, 0, 0, 0, 1, 0};
+  EXPECT_EQ(Anzeige_ZeileAbStufe(&Hidden, 3), 0u);
+  EXPECT_EQ(Hidden.Flags, MENU_LINE_HIDDEN_FOR_LEVEL);
+  // Selectable from a level on.
+  MenuLine Choice{nullptr, 0, 0, 0, 1, 1, 0};
+  Anzeige_ZeileWaehlbarAbStufe(nullptr, &Choice, 1);
+  EXPECT_EQ(Choice.Selectable, 1u);
+  Anzeige_ZeileWaehlbarAbStufe(nullptr, &Choice, 2);
+  EXPECT_EQ(Choice.Selectable, 0u);
+  // A value shown while the switch 8 ids below it is on, indented above level 2.
+  const ValueId Switch = Id_Language;
+  const MenuItem Emergency{&Line, 0, 0, static_cast<uint16_t>(Switch + 8), 0, nullptr};
+  for (int32_t Level : {2, 3}) {
+    Anzeige_SetBenutzerstufe(Level);
+    for (int32_t On : {0, 1}) {
+      Value_SetRawById(Switch, On);
+      MenuLine E{&Emergency, 0, 0, 0, 1, 1, 0};
+      Anzeige_ZeileMitWertStufe3(&Emergency, &E);
+      EXPECT_EQ(E.Visible, static_cast<uint32_t>(On)) << Level;
+      EXPECT_EQ(E.Indent, Level > 2 ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(UiFrameUnitTest, TheBusyPageWaitsForTheSettingsLockAndBlinks) {
+  auto BusyImage = []() -> const Bitmap* {
+    MenuDraw_StartLogForTest();
+    Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+    const MenuDrawCall* Calls = nullptr;
+    uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+    for (uint32_t i = 0; i < Count; ++i) {
+      if (Calls[i].Kind == MENU_DRAW_BITMAP) return Calls[i].Image;
+    }
+    return nullptr;
+  };
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Menu_OpenMenu(MENU_ID_BUSY);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  EXPECT_EQ(BusyImage(), &Bmp_Busy1);
+  // Keys do nothing here.
+  Press(MENU_KEY_BACK);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  // While the settings are locked the page stays, blinking each tick.
+  uint8_t Lock = 0;
+  ASSERT_EQ(Settings_TakeWriteLock(&Lock), 0);
+  Ticks(1);
+  EXPECT_EQ(BusyImage(), &Bmp_Busy2);
+  Ticks(9);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  ASSERT_EQ(Settings_ReleaseWriteLock(&Lock), 0);
+  // Free again: it leaves once the tick's count is above 4.
+  Ticks(4);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_BUSY);
+  Ticks(1);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
 TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Splash"), &Anzeige_StartSeite);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Bedienercode"), &Anzeige_BedienercodeSeite);
@@ -1153,6 +1373,7 @@ TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_BearbeiteFaktor"), &Anzeige_FaktorEditorSeite);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_BearbeiteSolarsystem"), &Anzeige_SolarsystemEditorSeite);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_BearbeiteStatusVerknuepfung"), &Statusmenue_EditSeite);
+  EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Beschaeftigt"), &Anzeige_BeschaeftigtSeite);
   // A screen the frame does not have yet stays a list; a name that is no screen finds nothing.
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Anlagenbild"), &Anzeige_MenueSeitenHandler);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName(nullptr), &Anzeige_MenueSeitenHandler);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "ui/anzeige.h"
+#include "ui/menu_actions.h"
 #include "ui/menu_model.h"
 #include "ui/user_interface.h"
 #include "values/text_line.h"
@@ -34,6 +35,8 @@ inline PageArray BasePages() {
   return P;
 }
 
-inline void EditLineValue(const MenuItem* Item) { Anzeige_BearbeiteWert(Item->ValueId); }
+// The menus' own line edit, which the frame's line hook knows as an edit
+// (it opens the editor through the value editor the hooks install).
+inline constexpr MenuAction EditLineValue = Menu_ActionEditLineValue;
 
 }  // namespace uitest

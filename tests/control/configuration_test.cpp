@@ -175,7 +175,7 @@ TEST_F(KonfigurationTest, LaufAufDerArbeitskopie) {
   const Abbild Vorher = Bytes();
   Setze("Aktor2_RelaisNr", 0);
   Erneuere();
-  EXPECT_EQ(Anzeige_KonfiguriereArbeitskopie(), ZVM_OK);
+  EXPECT_EQ(Anzeige_KonfiguriereNeuUndAktualisiere(), ZVM_OK);
   EXPECT_TRUE(Vorher.Verbindungen == Bytes().Verbindungen);
   EXPECT_EQ(Anzeige_GetUmgebung()->Aktoren.Anzahl, 11) << "the copy has one record fewer";
   EXPECT_EQ(U()->Aktoren.Anzahl, 12);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "control/actuators.h"
@@ -12,6 +13,7 @@
 #include "control/optional_functions.h"
 #include "framework/zcc_umgebung.h"
 #include "ui/anzeige.h"
+#include "ui/conditions.h"
 #include "ui/menu_actions.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
@@ -21,6 +23,7 @@
 #include "values/named_values.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
+#include "values/value_table_data.h"
 
 namespace {
 
@@ -97,6 +100,55 @@ TEST_F(WahlfunktionTest, HeizkreisNeuBestaetigtGeloescht) {
   EXPECT_EQ(Value_GetMember(1, W::Type), 0);
   EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 0);
   EXPECT_EQ(Value_GetMember(1, W::Relais1_Funktion), 0);
+}
+
+uint16_t ConditionNamed(const char* Name) {
+  const NamedIds& Names = ValueTable_ConditionNames;
+  for (uint32_t i = 0; i < Names.Count; ++i) {
+    if (std::strcmp(Names.Names[i], Name) == 0) return static_cast<uint16_t>(Names.Ids[i]);
+  }
+  return 0;
+}
+
+// The save line of a circuit's page shows while the circuit is new, the
+// delete line once it is confirmed: both ask the working copy by the
+// function id the item's second value holds.
+TEST_F(WahlfunktionTest, NeuOderVorhandenFragtDieArbeitskopie) {
+  Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
+  ZccUmgebung* U = Anzeige_GetUmgebung();
+  const MenuItem Eintrag{nullptr, 0, 0, 0, Value_IdOf(1, Heizung_HeizkreisWert::Name), nullptr};
+  const MenuItem Neu{nullptr, ConditionNamed("Heizung_HeizkreisX_IstNeueFunktion"), 0, 0, Eintrag.SecondValueId, nullptr};
+  const MenuItem Vorhanden{nullptr, ConditionNamed("Heizung_HeizkreisX_IstVorhandeneFunktion"), 0, 0,
+                           Eintrag.SecondValueId, nullptr};
+  ASSERT_NE(Neu.Condition, 0);
+  ASSERT_NE(Vorhanden.Condition, 0);
+  auto Sichtbar = [](const MenuItem& Item) {
+    MenuLine L{&Item, 0, 0, 0, 1, 1, 0};
+    Anzeige_BedingungWeiterleiten(&Item, &L);
+    return L.Visible;
+  };
+  // Nothing there: no function id, nothing new.
+  EXPECT_EQ(Anzeige_IstNeueFunktion(ANZEIGE_GRUPPE_HEIZKREIS, &Eintrag), 0u);
+  EXPECT_EQ(Sichtbar(Neu), 0u);
+  EXPECT_EQ(Sichtbar(Vorhanden), 0u);
+  uint16_t Menu = 0;
+  ASSERT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0101, &Menu), 1);
+  EXPECT_EQ(Anzeige_IstNeueFunktion(ANZEIGE_GRUPPE_HEIZKREIS, &Eintrag), 1u);
+  for (int32_t Gruppe : std::initializer_list<int32_t>{ANZEIGE_GRUPPE_SOLAR_WF, ANZEIGE_GRUPPE_ANLAGE_WF, ANZEIGE_GRUPPE_HEIZUNG_WF,
+                         ANZEIGE_GRUPPE_WMZ, 0, 4, 8}) {
+    EXPECT_EQ(Anzeige_IstNeueFunktion(Gruppe, &Eintrag), 0u) << "group " << Gruppe;
+  }
+  EXPECT_EQ(Sichtbar(Neu), 1u);
+  EXPECT_EQ(Sichtbar(Vorhanden), 0u);
+  ASSERT_EQ(Heizkreis_BestaetigeNeueFunktion(U, 0x0101), 1);
+  EXPECT_EQ(Anzeige_IstNeueFunktion(ANZEIGE_GRUPPE_HEIZKREIS, &Eintrag), 0u);
+  EXPECT_EQ(Sichtbar(Neu), 0u);
+  EXPECT_EQ(Sichtbar(Vorhanden), 1u);
+  EXPECT_EQ(Anzeige_IstNeueFunktion(ANZEIGE_GRUPPE_HEIZKREIS, nullptr), 0u);
+  // Deleted: neither.
+  ASSERT_EQ(Heizkreis_LoescheHeizkreis(U, 0x0101), 1);
+  EXPECT_EQ(Sichtbar(Neu), 0u);
+  EXPECT_EQ(Sichtbar(Vorhanden), 0u);
 }
 
 // A circuit of a class other than 1 (a function id naming class 2, as the
