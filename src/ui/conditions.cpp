@@ -5,6 +5,7 @@
 #include "values/edition.h"
 
 #include "control/actuator_records.h"
+#include "control/optional_functions.h"
 #include "framework/zcc_io.h"
 #include "ui/menu_engine.h"
 #include "ui/user_interface.h"
@@ -230,6 +231,16 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       // The link's own lookup, so that a group shows exactly when it can link.
       HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0);
       return true;
+    case CONDITION_FREE_SLOT:
+      HideUnless(Line, App_IstFreierPlatzVorhanden(Record.Constant) != 0);
+      return true;
+    case CONDITION_FUNCTION_NEW:
+    case CONDITION_FUNCTION_EXISTING: {
+      // The page's own function: the id its save and delete lines carry.
+      uint16_t Id = Item->SecondValueId != 0 ? static_cast<uint16_t>(Value_GetById(Item->SecondValueId)) : 0;
+      HideUnless(Line, App_FunktionsZustand(Record.Constant, Id) == (Record.Test == CONDITION_FUNCTION_NEW ? 2 : 1));
+      return true;
+    }
     case CONDITION_RELAY_CHOICE:
       HideUnless(Line, Aktoren_IstRelaisWaehlbar(Anzeige_GetUmgebung(), Record.Constant, Selection.RelayDevice,
                                                  Selection.Relay, Selection.RelayKind) != 0);

@@ -365,6 +365,26 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Heizung", {{"Heizung_Wf1_Type", 1}}, 1},
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Anlage_Wf1_Type", 1}}, 0},
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Wmz3_Type", 1}}, 1},
+      // A new circuit or measurement is offered while a slot is free.
+      {"Heizung_NeuerHeizkreis",
+       {{"Heizung_Heizkreis1_Name", 0x0101}, {"Heizung_Heizkreis2_Name", 0x0201}, {"Heizung_Heizkreis3_Name", 0x0301},
+        {"Heizung_Heizkreis4_Name", 0x0401}, {"Heizung_Heizkreis5_Name", 0x0501}, {"Heizung_Heizkreis6_Name", 0x0601},
+        {"Heizung_Heizkreis7_Name", 0x0701}},
+       0},
+      {"Heizung_NeuerHeizkreis", {{"Heizung_Heizkreis1_Name", 0x0101}, {"Heizung_Heizkreis7_Name", 0x0701}}, 1},
+      {"Wmz_NeuerWmz", {{"Wmz1_Name", 0x0101}}, 1},
+      // A status category with pages.
+      {"Status_Kategorie_Wmz_Vorhanden", {}, 0},
+      {"Status_Kategorie_Wmz_Vorhanden", {{"Wmz3_Type", 1}}, 1},
+      {"Status_Kategorie_Heizung_Vorhanden", {{"Heizung_Heizkreis2_Type", 1}}, 1},
+      {"Status_Kategorie_Anlage_Vorhanden", {{"Heizung_Heizkreis2_Type", 1}}, 0},
+      // Status lines of what is running: none (0 or -1) hides them.
+      {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", 3}}, 1},
+      {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", -1}}, 0},
+      {"Blockierschutz_Ausgang_Aktiv", {{"Blockierschutz_AusgangNr", 0}}, 0},
+      {"Blockierschutz_Ausgang_Aktiv", {{"Blockierschutz_AusgangNr", 2}}, 1},
+      {"Anlage_WTUmwaelzpumpe_Status_Nachlauf_Aktiv", {{"Anlage_WTUmwaelzpumpe_Status_Nachlaufzeit_Countdown", 0}}, 0},
+      {"Anlage_WTUmwaelzpumpe_Status_Nachlauf_Aktiv", {{"Anlage_WTUmwaelzpumpe_Status_Nachlaufzeit_Countdown", 30}}, 1},
       // The actuator page: speed when allowed and supported; a relay or an output chosen.
       {"AktorAuswahl_DrehzahlEinstellung",
        {{"AktorAuswahl_ErlaubeDrehzahlEinstellung", 1}, {"AktorAuswahl_UnterstuetztDrehzahlEinstellung", 0}}, 0},
@@ -390,6 +410,43 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
     }
     EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with" << Given;
   }
+}
+
+// The save line of a set-up page shows while its function is new, the
+// delete line once it is confirmed; neither for an id no slot holds.
+TEST_F(MenuContentTest, SaveAndDeleteLinesFollowTheFunctionOfThePage) {
+  struct Case {
+    const char* Prefix;  // the slot's values
+    int32_t Name;
+    int32_t New;
+    uint32_t SaveVisible;
+    uint32_t DeleteVisible;
+  };
+  const Case Cases[] = {
+      {"Heizung_Heizkreis2", 0x0201, 1, 1, 0}, {"Heizung_Heizkreis2", 0x0201, 0, 0, 1},
+      {"Heizung_Heizkreis2", 0, 1, 0, 0},      {"Wmz4", 0x0102, 1, 1, 0},
+      {"Wmz4", 0x0102, 0, 0, 1},               {"Anlage_Wf16", 0x1005, 0, 0, 1},
+  };
+  const char* Save[] = {"Heizung_HeizkreisX_IstNeueFunktion", "WmzX_IstNeuerWmz", "Anlage_WfX_IstNeueFunktion"};
+  const char* Delete[] = {"Heizung_HeizkreisX_IstVorhandeneFunktion", "WmzX_IstVorhandenerWmz",
+                          "Anlage_WfX_IstVorhandeneFunktion"};
+  for (const Case& C : Cases) {
+    SetUp();
+    const std::string Prefix = C.Prefix;
+    const size_t Family = Prefix.rfind("Heizung", 0) == 0 ? 0 : Prefix.rfind("Wmz", 0) == 0 ? 1 : 2;
+    const ValueId Name = Id((Prefix + "_Name").c_str());
+    Value_SetRawById(Name, C.Name);
+    Value_SetRawById(Id((Prefix + "_NeueFunktion").c_str()), C.New);
+    MenuItem SaveItem{nullptr, ConditionId(Save[Family]), 0, 0, Name, nullptr};
+    MenuItem DeleteItem{nullptr, ConditionId(Delete[Family]), 0, 0, Name, nullptr};
+    EXPECT_EQ(Evaluate(SaveItem).Visible, C.SaveVisible) << C.Prefix << " " << C.Name << " new " << C.New;
+    EXPECT_EQ(Evaluate(DeleteItem).Visible, C.DeleteVisible) << C.Prefix << " " << C.Name << " new " << C.New;
+  }
+  // A line whose value holds an id of another group's slot.
+  Value_SetRawById(Id("Wmz1_Name"), 0x0101);
+  const MenuItem Other{nullptr, ConditionId("Heizung_HeizkreisX_IstVorhandeneFunktion"), 0, 0, Id("Wmz1_Name"),
+                       nullptr};
+  EXPECT_EQ(Evaluate(Other).Visible, 0u);
 }
 
 // On a real page: the lines of a circuit that does not exist are hidden, and
