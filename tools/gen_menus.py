@@ -94,6 +94,8 @@ TESTS = {
     "free_slot": (57, "const"),
     "function_new": (58, "const"),
     "function_existing": (59, "const"),
+    "solid_fuel_boiler": (60, ""),
+    "other_timer_group": (61, ""),
     # The availability on the selection pages; the constant is the relay
     # (1..46), output (1..4), sensor (1..78) or device (1..9) of the line.
     "relay_choice": (48, "const"),

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr uint16_t TasteZurueck = 0x1105;
+// The type of the system optional function that runs a solid-fuel boiler.
+constexpr int32_t ANLAGE_WF_FESTSTOFFKESSEL = 6;
 
 // A group of the family: its block group, slots, and the values of each
 // slot's new-function flag, settings page and name (the function id while
@@ -134,6 +136,16 @@ int32_t App_FunktionsZustand(int32_t Nr, uint16_t Id) {
   if (G == nullptr || Id == 0) return 0;
   for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {
     if (static_cast<uint16_t>(Value_GetNumber(G->Name(Platz))) == Id) return IstNeu(*G, Platz) ? 2 : 1;
+  }
+  return 0;
+}
+
+int32_t AnlageWf_IstFeststoffkesselVorhanden() {
+  for (int32_t Platz = 1; Platz <= Anlage.Anzahl; ++Platz) {
+    if (Value_GetNumber(Anlage.Name(Platz)) != 0 &&
+        Value_GetNumber(Value_IdOf(Platz, Anlage_WfWert::Type)) == ANLAGE_WF_FESTSTOFFKESSEL) {
+      return 1;
+    }
   }
   return 0;
 }

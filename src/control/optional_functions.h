@@ -24,6 +24,8 @@ int32_t App_LoescheBlockObjekt(ZccUmgebung* Umgebung, int32_t Gruppe, uint16_t I
 // 2 there and not yet confirmed.
 int32_t App_IstFreierPlatzVorhanden(int32_t Gruppe);
 int32_t App_FunktionsZustand(int32_t Gruppe, uint16_t Id);
+// Some system optional function in use runs a solid-fuel boiler.
+int32_t AnlageWf_IstFeststoffkesselVorhanden();
 
 // The family, per group.
 #define APP_WAHLFUNKTIONEN(Praefix, Neu, Loesche)                                                  \

@@ -109,6 +109,21 @@ bool ConfigurationOffered() {
   }
 }
 
+// The weekly-timer editor's groups (day masks, 0 for none): one that is not
+// the group being edited can be copied from.
+bool OtherTimerGroup() {
+  constexpr ValueId Groups[] = {Id_WsuMenu_Gruppe1_TageauswahlMaske, Id_WsuMenu_Gruppe2_TageauswahlMaske,
+                                Id_WsuMenu_Gruppe3_TageauswahlMaske, Id_WsuMenu_Gruppe4_TageauswahlMaske,
+                                Id_WsuMenu_Gruppe5_TageauswahlMaske, Id_WsuMenu_Gruppe6_TageauswahlMaske,
+                                Id_WsuMenu_Gruppe7_TageauswahlMaske};
+  const int32_t Edited = Value_GetById(Id_WsuMenu_Gruppenansicht_Tageauswahl);
+  for (ValueId Group : Groups) {
+    const int32_t Mask = Value_GetById(Group);
+    if (Mask != 0 && Mask != Edited) return true;
+  }
+  return false;
+}
+
 // Indented and collapsed lines follow the nearest earlier line with less
 // indentation.
 void ApplyParentRule(MenuLine* Line, int32_t Indent, bool FirstValue) {
@@ -241,6 +256,12 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       HideUnless(Line, App_FunktionsZustand(Record.Constant, Id) == (Record.Test == CONDITION_FUNCTION_NEW ? 2 : 1));
       return true;
     }
+    case CONDITION_SOLID_FUEL_BOILER:
+      HideUnless(Line, AnlageWf_IstFeststoffkesselVorhanden() != 0);
+      return true;
+    case CONDITION_OTHER_TIMER_GROUP:
+      HideUnless(Line, OtherTimerGroup());
+      return true;
     case CONDITION_RELAY_CHOICE:
       HideUnless(Line, Aktoren_IstRelaisWaehlbar(Anzeige_GetUmgebung(), Record.Constant, Selection.RelayDevice,
                                                  Selection.Relay, Selection.RelayKind) != 0);

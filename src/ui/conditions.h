@@ -50,6 +50,8 @@ enum : uint8_t {
   CONDITION_FREE_SLOT = 57,
   CONDITION_FUNCTION_NEW = 58,
   CONDITION_FUNCTION_EXISTING = 59,
+  CONDITION_SOLID_FUEL_BOILER = 60,  // a system optional function runs a solid-fuel boiler
+  CONDITION_OTHER_TIMER_GROUP = 61,  // a weekly-timer group other than the one being edited
   // The availability on the selection pages (Constant: the relay, output,
   // sensor or device the line stands for), against the selection context.
   CONDITION_RELAY_CHOICE = 48,

@@ -378,6 +378,20 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
       {"Status_Kategorie_Wmz_Vorhanden", {{"Wmz3_Type", 1}}, 1},
       {"Status_Kategorie_Heizung_Vorhanden", {{"Heizung_Heizkreis2_Type", 1}}, 1},
       {"Status_Kategorie_Anlage_Vorhanden", {{"Heizung_Heizkreis2_Type", 1}}, 0},
+      // Options against a solid-fuel boiler need one in use among the system's functions.
+      {"Anlage_WfX_IstFeststoffkesselVorhanden", {{"Anlage_Wf3_Name", 0x0306}, {"Anlage_Wf3_Type", 6}}, 1},
+      {"Anlage_WfX_IstFeststoffkesselVorhanden", {{"Anlage_Wf3_Name", 0x0305}, {"Anlage_Wf3_Type", 5}}, 0},
+      {"Anlage_WfX_IstFeststoffkesselVorhanden", {{"Anlage_Wf3_Name", 0}, {"Anlage_Wf3_Type", 6}}, 0},
+      // The weekly-timer editor copies only from another group.
+      {"WsuMenu_Gruppenansicht_AndereGruppeVorhanden",
+       {{"WsuMenu_Gruppenansicht_Tageauswahl", 0x1F}, {"WsuMenu_Gruppe1_TageauswahlMaske", 0x1F}}, 0},
+      {"WsuMenu_Gruppenansicht_AndereGruppeVorhanden",
+       {{"WsuMenu_Gruppenansicht_Tageauswahl", 0x1F}, {"WsuMenu_Gruppe1_TageauswahlMaske", 0x1F},
+        {"WsuMenu_Gruppe7_TageauswahlMaske", 0x60}},
+       1},
+      {"WsuMenu_Gruppenansicht_Zeitfenster6_Vorhanden", {{"WsuMenu_Gruppenansicht_Zeitfenster6", 0x05A00000}}, 1},
+      {"WsuMenu_Gruppenansicht_Zeitfenster6_Vorhanden", {{"WsuMenu_Gruppenansicht_Zeitfenster6", 0}}, 0},
+      {"WsuMenu_Zeitfensteransicht_Bearbeitet", {{"WsuMenu_Zeitfensteransicht_Bearbeitet", 0}}, 0},
       // Status lines of what is running: none (0 or -1) hides them.
       {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", 3}}, 1},
       {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", -1}}, 0},
