@@ -96,6 +96,7 @@ TESTS = {
     "function_existing": (59, "const"),
     "solid_fuel_boiler": (60, ""),
     "other_timer_group": (61, ""),
+    "either_equals": (62, "value value2 const"),
     # The availability on the selection pages; the constant is the relay
     # (1..46), output (1..4), sensor (1..78) or device (1..9) of the line.
     "relay_choice": (48, "const"),

@@ -52,6 +52,7 @@ enum : uint8_t {
   CONDITION_FUNCTION_EXISTING = 59,
   CONDITION_SOLID_FUEL_BOILER = 60,  // a system optional function runs a solid-fuel boiler
   CONDITION_OTHER_TIMER_GROUP = 61,  // a weekly-timer group other than the one being edited
+  CONDITION_EITHER_EQUALS = 62,      // the value or the second value equals the Constant
   // The availability on the selection pages (Constant: the relay, output,
   // sensor or device the line stands for), against the selection context.
   CONDITION_RELAY_CHOICE = 48,

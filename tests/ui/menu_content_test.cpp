@@ -392,6 +392,17 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
       {"WsuMenu_Gruppenansicht_Zeitfenster6_Vorhanden", {{"WsuMenu_Gruppenansicht_Zeitfenster6", 0x05A00000}}, 1},
       {"WsuMenu_Gruppenansicht_Zeitfenster6_Vorhanden", {{"WsuMenu_Gruppenansicht_Zeitfenster6", 0}}, 0},
       {"WsuMenu_Zeitfensteransicht_Bearbeitet", {{"WsuMenu_Zeitfensteransicht_Bearbeitet", 0}}, 0},
+      // A shared pump's sensor matters for start-up or run-on by temperature (1), not by time (2).
+      {"Heizung_RelaisPumpe2_AnlaufOderNachlaufModusIstTemperatur",
+       {{"Heizung_RelaisPumpe2_Anlauf_Modus", 2}, {"Heizung_RelaisPumpe2_Nachlauf_Modus", 1}}, 1},
+      {"Heizung_RelaisPumpe2_AnlaufOderNachlaufModusIstTemperatur",
+       {{"Heizung_RelaisPumpe2_Anlauf_Modus", 2}, {"Heizung_RelaisPumpe2_Nachlauf_Modus", 0}}, 0},
+      // An output that is not defined (status 6) is left out of manual mode.
+      {"Ausgang_Regler_A3_Verfuegbar", {{"Ausgang_Regler_A3_Status", 6}}, 0},
+      {"Ausgang_Regler_A3_Verfuegbar", {{"Ausgang_Regler_A3_Status", 0}}, 1},
+      // Settings go to a card only while it is not write-protected.
+      {"SDKarte_Status_KarteBeschreibbar", {{"SDKarte_Status_KarteSchreibgeschuetzt", 1}}, 0},
+      {"SDKarte_Status_KarteBeschreibbar", {{"SDKarte_Status_KarteSchreibgeschuetzt", 0}}, 1},
       // Status lines of what is running: none (0 or -1) hides them.
       {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", 3}}, 1},
       {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", -1}}, 0},
