@@ -507,6 +507,57 @@ TEST_F(MenuContentTest, RoomControlPageFollowsTheCircuitAndItsThermostats) {
   EXPECT_EQ(Shown(Activated), 1u);
 }
 
+// On real pages: a circuit without mixer relays has no mixer status; the
+// manual mode lists only outputs that are defined; the save and delete lines
+// of a circuit's page follow its new-function flag.
+TEST_F(MenuContentTest, StatusAndManualPagesShowWhatThePlantHas) {
+  auto Shown = [](uint16_t Page, ValueId Value, ValueId Second = 0) {
+    Menu_EnterMenu(Page);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->ValueId == Value && Line.Item->SecondValueId == Second) {
+        return Line.Visible;
+      }
+    }
+    ADD_FAILURE() << "page " << Page << ": no line for value " << Value;
+    return 2u;
+  };
+  ValueId Mixer = Id("Heizung_Heizkreis3_MischerStatus");
+  Value_SetRawById(Id("Heizung_Heizkreis3_Name"), 0x0301);
+  Value_SetRawById(Id("Heizung_Heizkreis3_Relais2_Nr"), 0);
+  EXPECT_EQ(Shown(MENU_Status_Heizung_Heizkreis3, Mixer), 0u);
+  Value_SetRawById(Id("Heizung_Heizkreis3_Relais2_Nr"), 4);
+  EXPECT_EQ(Shown(MENU_Status_Heizung_Heizkreis3, Mixer), 1u);
+
+  ValueId Output = Id("Ausgang_Regler_A2_Handbetrieb");
+  Value_SetRawById(Id("Ausgang_Regler_A2_Status"), 6);
+  EXPECT_EQ(Shown(MENU_Handbetrieb, Output), 0u);
+  Value_SetRawById(Id("Ausgang_Regler_A2_Status"), 9);
+  EXPECT_EQ(Shown(MENU_Handbetrieb, Output), 1u);
+
+  // The page's lines carry the circuit's id as their second value.
+  ValueId Name = Id("Heizung_Heizkreis3_Name");
+  auto VisibleActions = [&]() {
+    Menu_EnterMenu(MENU_Heizung_Heizkreis3);
+    std::vector<MenuAction> Actions;
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->SecondValueId == Name && Line.Visible != 0) {
+        Actions.push_back(Line.Item->Action);
+      }
+    }
+    return Actions;
+  };
+  Level = 2;  // the delete line needs the installer's level
+  Value_SetRawById(Id("Heizung_Heizkreis3_NeueFunktion"), 1);
+  const std::vector<MenuAction> New = VisibleActions();
+  Value_SetRawById(Id("Heizung_Heizkreis3_NeueFunktion"), 0);
+  const std::vector<MenuAction> Confirmed = VisibleActions();
+  ASSERT_EQ(New.size(), 1u) << "only the save line of a new circuit";
+  ASSERT_EQ(Confirmed.size(), 1u) << "only the delete line of a confirmed one";
+  EXPECT_NE(New[0], Confirmed[0]);
+}
+
 // The selection pages' lines against the selection they were opened for and
 // the registries of the environment copy.
 class SelectionConditionTest : public MenuContentTest {
