@@ -12,6 +12,7 @@
 #include "values/value_access.h"
 #include "values/named_values.h"
 #include "values/value_info.h"
+#include "values/value_table.h"
 
 
 namespace {
@@ -109,6 +110,17 @@ bool ConfigurationOffered() {
   }
 }
 
+// A number is present while nonzero, a text (a byte block) while its first
+// character is not the terminator.
+bool IsPresent(ValueId Id) {
+  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
+  if (Descriptor != nullptr && ValueType_IsByteBlock(Descriptor->Type)) {
+    const auto* Text = static_cast<const uint8_t*>(Descriptor->Target.Variable);
+    return Text != nullptr && ValueType_ByteBlockLength(Descriptor->Type) > 0 && Text[0] != 0;
+  }
+  return Value_GetById(Id) != 0;
+}
+
 // The weekly-timer editor's groups (day masks, 0 for none): one that is not
 // the group being edited can be copied from.
 bool OtherTimerGroup() {
@@ -137,6 +149,8 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
   uint32_t Level = UserLevelSource();
   switch (Record.Test) {
     case CONDITION_PRESENT:
+      HideUnless(Line, IsPresent(Record.ValueId));
+      return true;
     case CONDITION_BIT_SET:
       HideUnless(Line, Value() != 0);
       return true;

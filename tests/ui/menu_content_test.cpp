@@ -229,6 +229,19 @@ TEST_F(MenuContentTest, SimpleConditionsHideByTheirValues) {
   EXPECT_EQ(Evaluate("Never").Visible, 0u);
 }
 
+// A file name is present by its first character, whatever follows it.
+TEST_F(MenuContentTest, ATextIsPresentByItsFirstCharacter) {
+  const ValueDescriptor* Name = Value_FindDescriptor(Id("SDKarte_Settings_FileName10"));
+  ASSERT_NE(Name, nullptr);
+  ASSERT_TRUE(ValueType_IsByteBlock(Name->Type));
+  auto* Text = static_cast<char*>(Name->Target.Variable);
+  std::memcpy(Text, "\0ld.cfg", 8);
+  EXPECT_EQ(Evaluate("SDKarte_Settings_FileName10").Visible, 0u);
+  std::memcpy(Text, "a.cfg", 6);
+  EXPECT_EQ(Evaluate("SDKarte_Settings_FileName10").Visible, 1u);
+  Text[0] = 0;
+}
+
 TEST_F(MenuContentTest, CompositesCombineByAndAndLayoutStillApplies) {
   ValueId Name = Id("Heizung_Heizkreis1_Name");
   Value_SetRawById(Name, 0);
