@@ -89,10 +89,14 @@ TESTS = {
     "store_maximum": (29, "value value2 const"),
     "relay_or_output": (30, "value value2 const"),
     "status_link_group": (31, "const"),
-    # The function the item's second value names is new / confirmed; the
-    # constant is its block group (2, 3, 5, 6 or 7).
-    "new_function": (57, "const"),
-    "existing_function": (58, "const"),
+    # The user's functions by block group: a free slot; the function of the
+    # line's second value new, or there and confirmed.
+    "free_slot": (57, "const"),
+    "function_new": (58, "const"),
+    "function_existing": (59, "const"),
+    "solid_fuel_boiler": (60, ""),
+    "other_timer_group": (61, ""),
+    "either_equals": (62, "value value2 const"),
     # The availability on the selection pages; the constant is the relay
     # (1..46), output (1..4), sensor (1..78) or device (1..9) of the line.
     "relay_choice": (48, "const"),
@@ -120,6 +124,9 @@ TESTS = {
     "collector_emergency": (44, ""),
 }
 BIT_TESTS = {"bit_set", "bit_clear"}
+# The block groups of the functions a user adds: solar, system and heating
+# optional functions, heating circuits, heat-quantity measurements.
+FUNCTION_GROUPS = ("2", "3", "5", "6", "7")
 # What the constant of a selection test counts: relays, outputs, sensors, devices.
 SELECTION_RANGES = {
     "relay_choice": (1, 46),
@@ -289,6 +296,8 @@ def parse_constant(test, text, values=None):
         if not text.isdigit() or not low <= int(text) <= high:
             raise ValueError(f"{test} takes a number {low}..{high}, not {text}")
         return int(text)
+    if test in ("free_slot", "function_new", "function_existing") and text not in FUNCTION_GROUPS:
+        raise ValueError(f"{test} takes a block group ({', '.join(FUNCTION_GROUPS)}), not {text}")
     if test == "status_link_group" and text not in ("0", "1", "2", "3"):
         raise ValueError(f"status_link_group takes a group 0..3, not {text}")
     if test in ("store_maximum", "pump_state") and not (text.isdigit() and int(text) < (8 if test == "store_maximum" else 2)):

@@ -97,8 +97,7 @@ void ConfirmReset(const MenuItem*, ValueId Id, int32_t Number) { Anzeige_OeffneR
 
 // The application's answers to the menu conditions (the questions' numbers
 // are the constants of data/conditions): the commissioning wizard's answers as
-// of its step; every other question (a free slot, a status category with
-// entries) is answered yes.
+// of its step; no other question is asked of it.
 uint32_t ApplicationAnswer(int32_t Question) {
   switch (Question) {
     case 22:

@@ -11,29 +11,38 @@
 namespace {
 
 constexpr uint16_t TasteZurueck = 0x1105;
+// The type of the system optional function that runs a solid-fuel boiler.
+constexpr int32_t ANLAGE_WF_FESTSTOFFKESSEL = 6;
 
 // A group of the family: its block group, slots, and the values of each
-// slot's new-function flag and settings page.
+// slot's new-function flag, settings page and name (the function id while
+// the slot is in use).
 struct Gruppe {
   int32_t Nr;
   int32_t Anzahl;
   ValueId (*Flag)(int32_t Slot);
   ValueId (*Menu)(int32_t Slot);
+  ValueId (*Name)(int32_t Slot);
 };
 
 constexpr Gruppe Solar = {2, Solar_Wf_LastNumber, [](int32_t N) { return Value_IdOf(N, Solar_WfWert::NeueFunktion); },
-                          [](int32_t N) { return Value_IdOf(N, Solar_WfWert::MenuId); }};
+                          [](int32_t N) { return Value_IdOf(N, Solar_WfWert::MenuId); },
+    [](int32_t N) { return Value_IdOf(N, Solar_WfWert::Name); }};
 constexpr Gruppe Anlage = {3, Anlage_Wf_LastNumber,
                            [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::NeueFunktion); },
-                           [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::MenuId); }};
+                           [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::MenuId); },
+    [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::Name); }};
 constexpr Gruppe Heizung = {5, Heizung_Wf_LastNumber,
                             [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::NeueFunktion); },
-                            [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::MenuId); }};
+                            [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::MenuId); },
+    [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::Name); }};
 constexpr Gruppe Heizkreise = {6, Heizung_Heizkreis_LastNumber,
                                [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::NeueFunktion); },
-                               [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::MenuId); }};
+                               [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::MenuId); },
+    [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::Name); }};
 constexpr Gruppe Messungen = {7, Wmz_LastNumber, [](int32_t N) { return Value_IdOf(N, WmzWert::NeueFunktion); },
-                              [](int32_t N) { return Value_IdOf(N, WmzWert::MenuId); }};
+                              [](int32_t N) { return Value_IdOf(N, WmzWert::MenuId); },
+    [](int32_t N) { return Value_IdOf(N, WmzWert::Name); }};
 
 // The run on the working copy that keeps the controller's run-time data,
 // then the configuration applied again.
@@ -104,7 +113,42 @@ void Antwort(const Gruppe& G, int32_t Ja) {
   }
 }
 
+const Gruppe* GruppeNr(int32_t Nr) {
+  for (const Gruppe* G : {&Solar, &Anlage, &Heizung, &Heizkreise, &Messungen}) {
+    if (G->Nr == Nr) return G;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+int32_t App_IstFreierPlatzVorhanden(int32_t Nr) {
+  const Gruppe* G = GruppeNr(Nr);
+  if (G == nullptr) return 0;
+  for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {
+    if (Value_GetNumber(G->Name(Platz)) == 0) return 1;
+  }
+  return 0;
+}
+
+int32_t App_FunktionsZustand(int32_t Nr, uint16_t Id) {
+  const Gruppe* G = GruppeNr(Nr);
+  if (G == nullptr || Id == 0) return 0;
+  for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {
+    if (static_cast<uint16_t>(Value_GetNumber(G->Name(Platz))) == Id) return IstNeu(*G, Platz) ? 2 : 1;
+  }
+  return 0;
+}
+
+int32_t AnlageWf_IstFeststoffkesselVorhanden() {
+  for (int32_t Platz = 1; Platz <= Anlage.Anzahl; ++Platz) {
+    if (Value_GetNumber(Anlage.Name(Platz)) != 0 &&
+        Value_GetNumber(Value_IdOf(Platz, Anlage_WfWert::Type)) == ANLAGE_WF_FESTSTOFFKESSEL) {
+      return 1;
+    }
+  }
+  return 0;
+}
 
 int32_t App_NeuesBlockObjekt(ZccUmgebung* U, int32_t Gruppe, uint16_t Id) {
   const int32_t Objekt = Zcc_ErzeugeBlockObjektMitFreierNr(U, Gruppe, App_GetFunktionsNr(Id), 0);

@@ -18,6 +18,15 @@ int32_t App_NeuesBlockObjekt(ZccUmgebung* Umgebung, int32_t Gruppe, uint16_t Id)
 int32_t App_FindeBlockObjekt(const ZccUmgebung* Umgebung, int32_t Gruppe, uint16_t Id);
 int32_t App_LoescheBlockObjekt(ZccUmgebung* Umgebung, int32_t Gruppe, uint16_t Id);
 
+// For the menus, from the slots' values (block group 2 solar, 3 system,
+// 5 heating optional functions, 6 heating circuits, 7 measurements): a slot
+// is free while its name is 0; a function (by id) is 0 not there, 1 there,
+// 2 there and not yet confirmed.
+int32_t App_IstFreierPlatzVorhanden(int32_t Gruppe);
+int32_t App_FunktionsZustand(int32_t Gruppe, uint16_t Id);
+// Some system optional function in use runs a solid-fuel boiler.
+int32_t AnlageWf_IstFeststoffkesselVorhanden();
+
 // The family, per group.
 #define APP_WAHLFUNKTIONEN(Praefix, Neu, Loesche)                                                  \
   int32_t Praefix##_IstNeueFunktion(ZccUmgebung* Umgebung, uint16_t Id);                            \

@@ -5,12 +5,14 @@
 #include "values/edition.h"
 
 #include "control/actuator_records.h"
+#include "control/optional_functions.h"
 #include "framework/zcc_io.h"
 #include "ui/menu_engine.h"
 #include "ui/user_interface.h"
 #include "values/value_access.h"
 #include "values/named_values.h"
 #include "values/value_info.h"
+#include "values/value_table.h"
 
 
 namespace {
@@ -97,6 +99,32 @@ bool ConfigurationOffered() {
   }
 }
 
+// A number is present while nonzero, a text (a byte block) while its first
+// character is not the terminator.
+bool IsPresent(ValueId Id) {
+  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
+  if (Descriptor != nullptr && ValueType_IsByteBlock(Descriptor->Type)) {
+    const auto* Text = static_cast<const uint8_t*>(Descriptor->Target.Variable);
+    return Text != nullptr && ValueType_ByteBlockLength(Descriptor->Type) > 0 && Text[0] != 0;
+  }
+  return Value_GetById(Id) != 0;
+}
+
+// The weekly-timer editor's groups (day masks, 0 for none): one that is not
+// the group being edited can be copied from.
+bool OtherTimerGroup() {
+  constexpr ValueId Groups[] = {Id_WsuMenu_Gruppe1_TageauswahlMaske, Id_WsuMenu_Gruppe2_TageauswahlMaske,
+                                Id_WsuMenu_Gruppe3_TageauswahlMaske, Id_WsuMenu_Gruppe4_TageauswahlMaske,
+                                Id_WsuMenu_Gruppe5_TageauswahlMaske, Id_WsuMenu_Gruppe6_TageauswahlMaske,
+                                Id_WsuMenu_Gruppe7_TageauswahlMaske};
+  const int32_t Edited = Value_GetById(Id_WsuMenu_Gruppenansicht_Tageauswahl);
+  for (ValueId Group : Groups) {
+    const int32_t Mask = Value_GetById(Group);
+    if (Mask != 0 && Mask != Edited) return true;
+  }
+  return false;
+}
+
 // Indented and collapsed lines follow the nearest earlier line with less
 // indentation.
 void ApplyParentRule(MenuLine* Line, int32_t Indent, bool FirstValue) {
@@ -109,6 +137,8 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
   auto Value = [&]() { return Value_GetById(Record.ValueId); };
   switch (Record.Test) {
     case CONDITION_PRESENT:
+      HideUnless(Line, IsPresent(Record.ValueId));
+      return true;
     case CONDITION_BIT_SET:
       HideUnless(Line, Value() != 0);
       return true;
@@ -186,6 +216,9 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_EITHER:
       HideUnless(Line, Value() != 0 || Value_GetById(Record.SecondValueId) != 0);
       return true;
+    case CONDITION_EITHER_EQUALS:
+      HideUnless(Line, Value() == Record.Constant || Value_GetById(Record.SecondValueId) == Record.Constant);
+      return true;
     case CONDITION_ROOM_TEMPERATURE_NEEDED:
       HideUnless(Line, NeedsRoomTemperature(Value(), Value_GetById(Record.SecondValueId)));
       return true;
@@ -200,12 +233,6 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     }
     case CONDITION_DEMAND_RELAY:
       HideUnless(Line, Anzeige_IstAnforderungsAktor(Value()) != 0);
-      return true;
-    case CONDITION_NEW_FUNCTION:
-      HideUnless(Line, Anzeige_IstNeueFunktion(Record.Constant, Item) != 0);
-      return true;
-    case CONDITION_EXISTING_FUNCTION:
-      HideUnless(Line, Anzeige_IstVorhandeneFunktion(Record.Constant, Item) != 0);
       return true;
     case CONDITION_PUMP_STATE:
       HideUnless(Line, Value() != 0 && (Value_GetById(Record.SecondValueId) != 0) == (Record.Constant != 0));
@@ -224,6 +251,22 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_STATUS_LINK_GROUP:
       // The link's own lookup, so that a group shows exactly when it can link.
       HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0);
+      return true;
+    case CONDITION_FREE_SLOT:
+      HideUnless(Line, App_IstFreierPlatzVorhanden(Record.Constant) != 0);
+      return true;
+    case CONDITION_FUNCTION_NEW:
+    case CONDITION_FUNCTION_EXISTING: {
+      // The page's own function: the id its save and delete lines carry.
+      uint16_t Id = Item->SecondValueId != 0 ? static_cast<uint16_t>(Value_GetById(Item->SecondValueId)) : 0;
+      HideUnless(Line, App_FunktionsZustand(Record.Constant, Id) == (Record.Test == CONDITION_FUNCTION_NEW ? 2 : 1));
+      return true;
+    }
+    case CONDITION_SOLID_FUEL_BOILER:
+      HideUnless(Line, AnlageWf_IstFeststoffkesselVorhanden() != 0);
+      return true;
+    case CONDITION_OTHER_TIMER_GROUP:
+      HideUnless(Line, OtherTimerGroup());
       return true;
     case CONDITION_RELAY_CHOICE:
       HideUnless(Line, Aktoren_IstRelaisWaehlbar(Anzeige_GetUmgebung(), Record.Constant, Selection.RelayDevice,

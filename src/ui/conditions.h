@@ -43,10 +43,16 @@ enum : uint8_t {
   CONDITION_STORE_MAXIMUM = 29,  // Value: the store's name, SecondValue: the mask, Constant: the bit
   CONDITION_RELAY_OR_OUTPUT = 30,  // Value/SecondValue: the switches; Constant: their numbers' ids (hi, lo)
   CONDITION_STATUS_LINK_GROUP = 31,  // Constant: the group (0 solar, 1 system, 2 heating, 3 heat quantity)
-  // The function whose id the item's second value holds was added and is not
-  // confirmed yet / exists and is confirmed (Constant: its block group).
-  CONDITION_NEW_FUNCTION = 57,
-  CONDITION_EXISTING_FUNCTION = 58,
+  // The user's functions (Constant: the block group, 2 solar, 3 system, 5
+  // heating optional functions, 6 heating circuits, 7 measurements): a slot
+  // is free; the function whose id the item's second value holds is still
+  // new, or is there and confirmed.
+  CONDITION_FREE_SLOT = 57,
+  CONDITION_FUNCTION_NEW = 58,
+  CONDITION_FUNCTION_EXISTING = 59,
+  CONDITION_SOLID_FUEL_BOILER = 60,  // a system optional function runs a solid-fuel boiler
+  CONDITION_OTHER_TIMER_GROUP = 61,  // a weekly-timer group other than the one being edited
+  CONDITION_EITHER_EQUALS = 62,      // the value or the second value equals the Constant
   // The availability on the selection pages (Constant: the relay, output,
   // sensor or device the line stands for), against the selection context.
   CONDITION_RELAY_CHOICE = 48,

@@ -73,6 +73,7 @@ TEST_F(WahlfunktionTest, HeizkreisNeuBestaetigtGeloescht) {
   ASSERT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0101, &Menu), 1);
   EXPECT_EQ(Menu, 281);
   EXPECT_EQ(Heizkreis_IstNeueFunktion(U, 0x0101), 1);
+  EXPECT_EQ(App_FunktionsZustand(6, 0x0101), 2) << "new, for the menus";
   EXPECT_EQ(Value_GetMember(1, W::Type), 1);
   EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 1);
   EXPECT_EQ(Value_GetMember(1, W::Nr), 1);
@@ -84,10 +85,12 @@ TEST_F(WahlfunktionTest, HeizkreisNeuBestaetigtGeloescht) {
 
   EXPECT_EQ(Heizkreis_BestaetigeNeueFunktion(U, 0x0101), 1);
   EXPECT_EQ(Heizkreis_IstNeueFunktion(U, 0x0101), 0);
+  EXPECT_EQ(App_FunktionsZustand(6, 0x0101), 1) << "confirmed";
   EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 0);
   EXPECT_EQ(Value_GetMember(1, W::Type), 1);
 
   EXPECT_EQ(Heizkreis_LoescheHeizkreis(U, 0x0101), 1);
+  EXPECT_EQ(App_FunktionsZustand(6, 0x0101), 0) << "gone";
   EXPECT_EQ(Value_GetMember(1, W::Type), 0);
   EXPECT_EQ(Value_GetMember(1, W::Relais1_Funktion), 0);
   EXPECT_EQ(Value_GetMember(1, W::Name), 0);

@@ -211,6 +211,8 @@ class MenuGeneratorTest(unittest.TestCase):
             ("X\teither\tHk1_Name\t-\t-\t-\n", "test either needs second value"),
             ("X\trelay_choice\t-\t-\t47\t-\n", "relay_choice takes a number 1..46, not 47"),
             ("X\tsensor_choice\t-\t-\t0\t-\n", "sensor_choice takes a number 1..78, not 0"),
+            ("X\tfree_slot\t-\t-\t4\t-\n", "free_slot takes a block group (2, 3, 5, 6, 7), not 4"),
+            ("X\tfunction_new\t-\t-\t-\t-\n", "test function_new needs a constant"),
         ]
         self.assert_each_appended_line_fails(self.conditions, "simple.tsv", cases)
 

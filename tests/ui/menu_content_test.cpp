@@ -229,6 +229,19 @@ TEST_F(MenuContentTest, SimpleConditionsHideByTheirValues) {
   EXPECT_EQ(Evaluate("Never").Visible, 0u);
 }
 
+// A file name is present by its first character, whatever follows it.
+TEST_F(MenuContentTest, ATextIsPresentByItsFirstCharacter) {
+  const ValueDescriptor* Name = Value_FindDescriptor(Id("SDKarte_Settings_FileName10"));
+  ASSERT_NE(Name, nullptr);
+  ASSERT_TRUE(ValueType_IsByteBlock(Name->Type));
+  auto* Text = static_cast<char*>(Name->Target.Variable);
+  std::memcpy(Text, "\0ld.cfg", 8);
+  EXPECT_EQ(Evaluate("SDKarte_Settings_FileName10").Visible, 0u);
+  std::memcpy(Text, "a.cfg", 6);
+  EXPECT_EQ(Evaluate("SDKarte_Settings_FileName10").Visible, 1u);
+  Text[0] = 0;
+}
+
 TEST_F(MenuContentTest, CompositesCombineByAndAndLayoutStillApplies) {
   ValueId Name = Id("Heizung_Heizkreis1_Name");
   Value_SetRawById(Name, 0);
@@ -365,6 +378,51 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Heizung", {{"Heizung_Wf1_Type", 1}}, 1},
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Anlage_Wf1_Type", 1}}, 0},
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Wmz3_Type", 1}}, 1},
+      // A new circuit or measurement is offered while a slot is free.
+      {"Heizung_NeuerHeizkreis",
+       {{"Heizung_Heizkreis1_Name", 0x0101}, {"Heizung_Heizkreis2_Name", 0x0201}, {"Heizung_Heizkreis3_Name", 0x0301},
+        {"Heizung_Heizkreis4_Name", 0x0401}, {"Heizung_Heizkreis5_Name", 0x0501}, {"Heizung_Heizkreis6_Name", 0x0601},
+        {"Heizung_Heizkreis7_Name", 0x0701}},
+       0},
+      {"Heizung_NeuerHeizkreis", {{"Heizung_Heizkreis1_Name", 0x0101}, {"Heizung_Heizkreis7_Name", 0x0701}}, 1},
+      {"Wmz_NeuerWmz", {{"Wmz1_Name", 0x0101}}, 1},
+      // A status category with pages.
+      {"Status_Kategorie_Wmz_Vorhanden", {}, 0},
+      {"Status_Kategorie_Wmz_Vorhanden", {{"Wmz3_Type", 1}}, 1},
+      {"Status_Kategorie_Heizung_Vorhanden", {{"Heizung_Heizkreis2_Type", 1}}, 1},
+      {"Status_Kategorie_Anlage_Vorhanden", {{"Heizung_Heizkreis2_Type", 1}}, 0},
+      // Options against a solid-fuel boiler need one in use among the system's functions.
+      {"Anlage_WfX_IstFeststoffkesselVorhanden", {{"Anlage_Wf3_Name", 0x0306}, {"Anlage_Wf3_Type", 6}}, 1},
+      {"Anlage_WfX_IstFeststoffkesselVorhanden", {{"Anlage_Wf3_Name", 0x0305}, {"Anlage_Wf3_Type", 5}}, 0},
+      {"Anlage_WfX_IstFeststoffkesselVorhanden", {{"Anlage_Wf3_Name", 0}, {"Anlage_Wf3_Type", 6}}, 0},
+      // The weekly-timer editor copies only from another group.
+      {"WsuMenu_Gruppenansicht_AndereGruppeVorhanden",
+       {{"WsuMenu_Gruppenansicht_Tageauswahl", 0x1F}, {"WsuMenu_Gruppe1_TageauswahlMaske", 0x1F}}, 0},
+      {"WsuMenu_Gruppenansicht_AndereGruppeVorhanden",
+       {{"WsuMenu_Gruppenansicht_Tageauswahl", 0x1F}, {"WsuMenu_Gruppe1_TageauswahlMaske", 0x1F},
+        {"WsuMenu_Gruppe7_TageauswahlMaske", 0x60}},
+       1},
+      {"WsuMenu_Gruppenansicht_Zeitfenster6_Vorhanden", {{"WsuMenu_Gruppenansicht_Zeitfenster6", 0x05A00000}}, 1},
+      {"WsuMenu_Gruppenansicht_Zeitfenster6_Vorhanden", {{"WsuMenu_Gruppenansicht_Zeitfenster6", 0}}, 0},
+      {"WsuMenu_Zeitfensteransicht_Bearbeitet", {{"WsuMenu_Zeitfensteransicht_Bearbeitet", 0}}, 0},
+      // A shared pump's sensor matters for start-up or run-on by temperature (1), not by time (2).
+      {"Heizung_RelaisPumpe2_AnlaufOderNachlaufModusIstTemperatur",
+       {{"Heizung_RelaisPumpe2_Anlauf_Modus", 2}, {"Heizung_RelaisPumpe2_Nachlauf_Modus", 1}}, 1},
+      {"Heizung_RelaisPumpe2_AnlaufOderNachlaufModusIstTemperatur",
+       {{"Heizung_RelaisPumpe2_Anlauf_Modus", 2}, {"Heizung_RelaisPumpe2_Nachlauf_Modus", 0}}, 0},
+      // An output that is not defined (status 6) is left out of manual mode.
+      {"Ausgang_Regler_A3_Verfuegbar", {{"Ausgang_Regler_A3_Status", 6}}, 0},
+      {"Ausgang_Regler_A3_Verfuegbar", {{"Ausgang_Regler_A3_Status", 0}}, 1},
+      // Settings go to a card only while it is not write-protected.
+      {"SDKarte_Status_KarteBeschreibbar", {{"SDKarte_Status_KarteSchreibgeschuetzt", 1}}, 0},
+      {"SDKarte_Status_KarteBeschreibbar", {{"SDKarte_Status_KarteSchreibgeschuetzt", 0}}, 1},
+      // Status lines of what is running: none (0 or -1) hides them.
+      {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", 3}}, 1},
+      {"Blockierschutz_Relais_Aktiv", {{"Blockierschutz_RelaisNr", -1}}, 0},
+      {"Blockierschutz_Ausgang_Aktiv", {{"Blockierschutz_AusgangNr", 0}}, 0},
+      {"Blockierschutz_Ausgang_Aktiv", {{"Blockierschutz_AusgangNr", 2}}, 1},
+      {"Anlage_WTUmwaelzpumpe_Status_Nachlauf_Aktiv", {{"Anlage_WTUmwaelzpumpe_Status_Nachlaufzeit_Countdown", 0}}, 0},
+      {"Anlage_WTUmwaelzpumpe_Status_Nachlauf_Aktiv", {{"Anlage_WTUmwaelzpumpe_Status_Nachlaufzeit_Countdown", 30}}, 1},
       // The actuator page: speed when allowed and supported; a relay or an output chosen.
       {"AktorAuswahl_DrehzahlEinstellung",
        {{"AktorAuswahl_ErlaubeDrehzahlEinstellung", 1}, {"AktorAuswahl_UnterstuetztDrehzahlEinstellung", 0}}, 0},
@@ -390,6 +448,43 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
     }
     EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with" << Given;
   }
+}
+
+// The save line of a set-up page shows while its function is new, the
+// delete line once it is confirmed; neither for an id no slot holds.
+TEST_F(MenuContentTest, SaveAndDeleteLinesFollowTheFunctionOfThePage) {
+  struct Case {
+    const char* Prefix;  // the slot's values
+    int32_t Name;
+    int32_t New;
+    uint32_t SaveVisible;
+    uint32_t DeleteVisible;
+  };
+  const Case Cases[] = {
+      {"Heizung_Heizkreis2", 0x0201, 1, 1, 0}, {"Heizung_Heizkreis2", 0x0201, 0, 0, 1},
+      {"Heizung_Heizkreis2", 0, 1, 0, 0},      {"Wmz4", 0x0102, 1, 1, 0},
+      {"Wmz4", 0x0102, 0, 0, 1},               {"Anlage_Wf16", 0x1005, 0, 0, 1},
+  };
+  const char* Save[] = {"Heizung_HeizkreisX_IstNeueFunktion", "WmzX_IstNeuerWmz", "Anlage_WfX_IstNeueFunktion"};
+  const char* Delete[] = {"Heizung_HeizkreisX_IstVorhandeneFunktion", "WmzX_IstVorhandenerWmz",
+                          "Anlage_WfX_IstVorhandeneFunktion"};
+  for (const Case& C : Cases) {
+    SetUp();
+    const std::string Prefix = C.Prefix;
+    const size_t Family = Prefix.rfind("Heizung", 0) == 0 ? 0 : Prefix.rfind("Wmz", 0) == 0 ? 1 : 2;
+    const ValueId Name = Id((Prefix + "_Name").c_str());
+    Value_SetRawById(Name, C.Name);
+    Value_SetRawById(Id((Prefix + "_NeueFunktion").c_str()), C.New);
+    MenuItem SaveItem{nullptr, ConditionId(Save[Family]), 0, 0, Name, nullptr};
+    MenuItem DeleteItem{nullptr, ConditionId(Delete[Family]), 0, 0, Name, nullptr};
+    EXPECT_EQ(Evaluate(SaveItem).Visible, C.SaveVisible) << C.Prefix << " " << C.Name << " new " << C.New;
+    EXPECT_EQ(Evaluate(DeleteItem).Visible, C.DeleteVisible) << C.Prefix << " " << C.Name << " new " << C.New;
+  }
+  // A line whose value holds an id of another group's slot.
+  Value_SetRawById(Id("Wmz1_Name"), 0x0101);
+  const MenuItem Other{nullptr, ConditionId("Heizung_HeizkreisX_IstVorhandeneFunktion"), 0, 0, Id("Wmz1_Name"),
+                       nullptr};
+  EXPECT_EQ(Evaluate(Other).Visible, 0u);
 }
 
 // On a real page: the lines of a circuit that does not exist are hidden, and
@@ -423,6 +518,57 @@ TEST_F(MenuContentTest, RoomControlPageFollowsTheCircuitAndItsThermostats) {
   Value_SetRawById(Activated, 0);
   EXPECT_EQ(Shown(Type), 0u);
   EXPECT_EQ(Shown(Activated), 1u);
+}
+
+// On real pages: a circuit without mixer relays has no mixer status; the
+// manual mode lists only outputs that are defined; the save and delete lines
+// of a circuit's page follow its new-function flag.
+TEST_F(MenuContentTest, StatusAndManualPagesShowWhatThePlantHas) {
+  auto Shown = [](uint16_t Page, ValueId Value, ValueId Second = 0) {
+    Menu_EnterMenu(Page);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->ValueId == Value && Line.Item->SecondValueId == Second) {
+        return Line.Visible;
+      }
+    }
+    ADD_FAILURE() << "page " << Page << ": no line for value " << Value;
+    return 2u;
+  };
+  ValueId Mixer = Id("Heizung_Heizkreis3_MischerStatus");
+  Value_SetRawById(Id("Heizung_Heizkreis3_Name"), 0x0301);
+  Value_SetRawById(Id("Heizung_Heizkreis3_Relais2_Nr"), 0);
+  EXPECT_EQ(Shown(MENU_Status_Heizung_Heizkreis3, Mixer), 0u);
+  Value_SetRawById(Id("Heizung_Heizkreis3_Relais2_Nr"), 4);
+  EXPECT_EQ(Shown(MENU_Status_Heizung_Heizkreis3, Mixer), 1u);
+
+  ValueId Output = Id("Ausgang_Regler_A2_Handbetrieb");
+  Value_SetRawById(Id("Ausgang_Regler_A2_Status"), 6);
+  EXPECT_EQ(Shown(MENU_Handbetrieb, Output), 0u);
+  Value_SetRawById(Id("Ausgang_Regler_A2_Status"), 9);
+  EXPECT_EQ(Shown(MENU_Handbetrieb, Output), 1u);
+
+  // The page's lines carry the circuit's id as their second value.
+  ValueId Name = Id("Heizung_Heizkreis3_Name");
+  auto VisibleActions = [&]() {
+    Menu_EnterMenu(MENU_Heizung_Heizkreis3);
+    std::vector<MenuAction> Actions;
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->SecondValueId == Name && Line.Visible != 0) {
+        Actions.push_back(Line.Item->Action);
+      }
+    }
+    return Actions;
+  };
+  Level = 2;  // the delete line needs the installer's level
+  Value_SetRawById(Id("Heizung_Heizkreis3_NeueFunktion"), 1);
+  const std::vector<MenuAction> New = VisibleActions();
+  Value_SetRawById(Id("Heizung_Heizkreis3_NeueFunktion"), 0);
+  const std::vector<MenuAction> Confirmed = VisibleActions();
+  ASSERT_EQ(New.size(), 1u) << "only the save line of a new circuit";
+  ASSERT_EQ(Confirmed.size(), 1u) << "only the delete line of a confirmed one";
+  EXPECT_NE(New[0], Confirmed[0]);
 }
 
 // The selection pages' lines against the selection they were opened for and
