@@ -805,3 +805,48 @@ TEST_F(MenuContentTest, WalkOfTheTreeAtTheHighestUserLevelOpensEveryPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The relay choice lists its relays by device, each group folded under its
+// heading: a folded group shows only its heading, and a device with nothing
+// to offer shows nothing.
+TEST_F(SelectionConditionTest, RelayChoiceFoldsItsGroupsUnderTheirHeadings) {
+  Zcc_DefiniereRelais(Umgebung, 3, ZCC_GERAET_REGLER);
+  Zcc_DefiniereRelais(Umgebung, 18, 2);
+  Bedingung_SetzeAuswahl(ConditionSelection{3, 0, 0, 0, 0, 0, 0});
+  auto Shows = [](ValueId LabelValue) {
+    for (uint32_t i = 0; i < MenuEngine.VisibleCount; ++i) {
+      if (MenuEngine.VisibleLines[i]->Item->LabelValueId == LabelValue) return true;
+    }
+    return false;
+  };
+  auto ShowsHeading = [](ValueId Fold) {
+    for (uint32_t i = 0; i < MenuEngine.VisibleCount; ++i) {
+      const MenuLine* L = MenuEngine.VisibleLines[i];
+      if (L->Item->SecondValueId == Fold) return L->Kind == 0x8001u;
+    }
+    return false;
+  };
+  const ValueId Relay3 = Id("Relais_Regler_R3_Nr");
+  const ValueId Relay18 = Id("Relais_Modul1_R3_Nr");
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Regler"), 1);
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Modul1"), 0);
+  Menu_EnterMenu(MENU_RelaisAuswahl);
+  EXPECT_TRUE(Shows(Relay3));
+  EXPECT_FALSE(Shows(Id("Relais_Regler_R4_Nr"))) << "not fitted";
+  EXPECT_TRUE(ShowsHeading(Id("Collapsible_RelaisAuswahl_Modul1")));
+  EXPECT_FALSE(Shows(Relay18)) << "its group is folded";
+  EXPECT_FALSE(ShowsHeading(Id("Collapsible_RelaisAuswahl_Modul2"))) << "nothing to offer";
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Regler"), 0);
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Modul1"), 1);
+  Menu_EnterMenu(MENU_RelaisAuswahl);
+  EXPECT_FALSE(Shows(Relay3));
+  EXPECT_TRUE(Shows(Relay18));
+  // The "-" line comes first and chooses no relay.
+  ASSERT_GT(MenuEngine.VisibleCount, 1u);
+  EXPECT_EQ(MenuEngine.VisibleLines[1]->Item->SecondValueId, 0);
+  EXPECT_NE(MenuEngine.VisibleLines[1]->Item->Action, nullptr);
+}
+
+}  // namespace
