@@ -212,6 +212,9 @@ uint32_t Anzeige_InbetriebnahmeAntwort(uint16_t Id);
 void Anzeige_InbetriebnahmeNeustart();
 
 // Start-up and version screens.
+// The heat-quantity measurement (1..7) whose bar chart page 182 shows; 0 none.
+void Anzeige_WaehleBalkendiagramm(int32_t Wmz);
+int32_t Anzeige_GewaehltesBalkendiagramm();
 void Anzeige_MeldeBereit();
 // Called when the start-up screen hands over to the menus.
 void Anzeige_StartBeendet();

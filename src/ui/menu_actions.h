@@ -79,6 +79,27 @@ void MenuCommands_EditExtraValue(const MenuItem* Item);
 void MenuCommands_InbetriebnahmeStarten(const MenuItem* Item);
 // Asks before the memory card's firmware update is requested.
 void MenuCommands_SDKarteUpdate(const MenuItem* Item);
+// Selectable, does nothing.
+void MenuCommands_Nop(const MenuItem* Item);
+// Opens the status page of the first twin pump (by priority) whose flow
+// check failed; nothing when none has.
+void MenuCommands_ErsteFehlerhafteZwillingspumpe(const MenuItem* Item);
+// Reads the settings file the line's label value names (nothing for an
+// empty name) behind the progress page.
+void MenuCommands_SDKarteEinstellungenLesen(const MenuItem* Item);
+// Opens the settings page of the demand relay (41 or 42) being assigned.
+void MenuCommands_AnforderungEinstellwerte(const MenuItem* Item);
+// Opens the flow detail page of the sensor whose name the label value is.
+void MenuCommands_ZeigeVolumenstromBilanzwerte(const MenuItem* Item);
+// Asks, then clears the total energy of the measurement the line's second
+// value belongs to and unlocks its carry-over.
+void MenuCommands_WmzResetWert(const MenuItem* Item);
+// Opens the bar chart of the measurement whose history the second value is.
+void MenuCommands_ZeigeWmzGraph(const MenuItem* Item);
+// Weekly timer: a window's start or end in the time editor; the timer
+// option of a function, edited while its timer exists.
+void MenuCommands_WsuBearbeiteZeit(const MenuItem* Item);
+void MenuCommands_ToggleWochenschaltuhrOption(const MenuItem* Item);
 
 // Add, confirm and delete of the functions a user sets up (menu_functions.cpp).
 // Add: the line's second value holds the id the new function gets; the

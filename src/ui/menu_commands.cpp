@@ -1,9 +1,12 @@
 #include "control/actuator_records.h"
+#include "framework/zcc_bloecke.h"
 #include "presets/settings_defaults.h"
 #include "ui/anzeige.h"
 #include "ui/menu_actions.h"
 #include "ui/menu_engine.h"
 #include "ui/menus_gen.h"
+#include "ui/user_interface.h"
+#include "values/settings.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
 
@@ -58,12 +61,20 @@ void MenuCommands_ResetToDefaults(const MenuItem*) { Anzeige_OeffneLoeschdialog(
 
 void MenuCommands_SDKarteAuswerfen(const MenuItem*) { Value_SetRawById(Id_SDKarte_Anfrage_KarteEntfernen, 1); }
 
-void MenuCommands_SDKarteEinstellungenSpeichern(const MenuItem*) {
+namespace {
+
+void OpenProgress() {
   // The card task reports phase, progress and result in these values.
   Value_SetRawById(Id_ModalProgress_Result, 0);
   Value_SetRawById(Id_ModalProgress_Phase, 0);
   Value_SetRawById(Id_ModalProgress_Progress, -1);
   if (Menu_GetCurrentMenuId() != MENU_ModalProgress) Menu_OpenMenu(MENU_ModalProgress);
+}
+
+}  // namespace
+
+void MenuCommands_SDKarteEinstellungenSpeichern(const MenuItem*) {
+  OpenProgress();
   Value_SetRawById(Id_SDKarte_Anfrage_SchreibeEinstellwerte, 1);
 }
 
@@ -114,4 +125,153 @@ void MenuCommands_InbetriebnahmeStarten(const MenuItem*) { Anzeige_OeffneStartdi
 void MenuCommands_SDKarteUpdate(const MenuItem*) {
   if (Menu_GetCurrentMenuId() == MENU_ConfirmUpdate) return;
   Anzeige_OeffneUpdatedialog(0, Id_SDKarte_Anfrage_Update, 1);
+}
+
+// A line that may be selected but whose OK does nothing on purpose.
+void MenuCommands_Nop(const MenuItem*) {}
+
+namespace {
+
+struct FaultyTwinPump {
+  int32_t Number;
+};
+
+void FindFaultyTwinPump(const ZccBlockReferenz* Referenz, void* Kontext) {
+  auto* Search = static_cast<FaultyTwinPump*>(Kontext);
+  if (Search->Number != 0) return;
+  // 8: the twin pump's flow check has failed.
+  if (Value_GetMember(Referenz->Objekt, Solar_WfWert::Status) == 8) Search->Number = Referenz->Objekt;
+}
+
+}  // namespace
+
+void MenuCommands_ErsteFehlerhafteZwillingspumpe(const MenuItem*) {
+  constexpr int32_t SolarOptional = 2;
+  constexpr int32_t TwinPumpClass = 11;
+  FaultyTwinPump Search{0};
+  Zcc_IteriereObjekteSortiertNachPrioritaet(Anzeige_GetUmgebung(), SolarOptional, TwinPumpClass, ZCC_MAX_PRIORITAET,
+                                            FindFaultyTwinPump, &Search);
+  if (Search.Number >= 1 && Search.Number <= 16)
+    Menu_OpenMenu(static_cast<uint16_t>(MENU_Status_Solar_Wf1_Zwillingspumpe + Search.Number - 1));
+}
+
+void MenuCommands_SDKarteEinstellungenLesen(const MenuItem* Item) {
+  if (Item == nullptr) return;
+  const ValueDescriptor* Name = Value_FindDescriptor(Item->LabelValueId);
+  const ValueDescriptor* Selected = Value_FindDescriptor(Id_SDKarte_Settings_FileNameSelected);
+  if (Name == nullptr || !ValueType_IsByteBlock(Name->Type) || Name->Target.Variable == nullptr ||
+      Selected == nullptr || Selected->Target.Variable == nullptr)
+    return;
+  const char* Text = static_cast<const char*>(Name->Target.Variable);
+  const size_t Available = ValueType_ByteBlockLength(Name->Type);
+  if (Available == 0 || Text[0] == '\0') return;
+  char* Target = static_cast<char*>(Selected->Target.Variable);
+  constexpr size_t Capacity = 32;
+  size_t Length = 0;
+  while (Length < Capacity - 1 && Length < Available && Text[Length] != '\0') {
+    Target[Length] = Text[Length];
+    ++Length;
+  }
+  for (size_t Rest = Length; Rest < Capacity; ++Rest) Target[Rest] = '\0';
+  OpenProgress();
+  Value_SetRawById(Id_SDKarte_Anfrage_LeseEinstellwerte, 1);
+}
+
+void MenuCommands_AnforderungEinstellwerte(const MenuItem*) {
+  switch (Value_GetById(Id_AktorAuswahl_AnforderungNr)) {
+    case 41: Menu_OpenMenu(MENU_Heizung_RelaisAnforderung1); break;
+    case 42: Menu_OpenMenu(MENU_Heizung_RelaisAnforderung2); break;
+    default: break;
+  }
+}
+
+void MenuCommands_ZeigeVolumenstromBilanzwerte(const MenuItem* Item) {
+  if (Item == nullptr || Item->LabelValueId == 0) return;
+  static constexpr struct {
+    int32_t Sensor;
+    uint16_t Page;
+  } Pages[] = {
+      {16, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S16},
+      {17, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S17},
+      {18, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S18},
+      {19, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S19},
+      {21, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S21},
+      {22, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S22},
+      {23, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S23},
+      {24, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S24},
+      {25, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S25},
+      {26, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S26},
+  };
+  for (const auto& Entry : Pages) {
+    if (Value_IdOf(Entry.Sensor, SensorVolumenstromWert::Nr) == Item->LabelValueId) {
+      Menu_OpenMenu(Entry.Page);
+      return;
+    }
+  }
+}
+
+namespace {
+
+// The measurement whose total a dialog was opened for (one dialog at a time).
+int32_t PendingTotal = 0;
+
+int32_t MeasurementOf(ValueId Id) {
+  if (Id == 0) return 0;
+  const ValueId Stride = Value_IdOf(2, WmzWert::Wurzel) - Value_IdOf(1, WmzWert::Wurzel);
+  for (int32_t Number = 1; Number <= 7; ++Number) {
+    ValueId First = Value_IdOf(Number, WmzWert::Wurzel);
+    if (Id >= First && Id < First + Stride) return Number;
+  }
+  return 0;
+}
+
+void ResetTotal(uint32_t, uint32_t Answer) {
+  int32_t Number = PendingTotal;
+  PendingTotal = 0;
+  if (Answer != 1 || Number == 0) return;
+  Value_SetRawById(Value_IdOf(Number, WmzWert::Wert_Wh), 0);
+  Value_SetRawById(Value_IdOf(Number, WmzWert::Wert_GWh), 0);
+  Value_SetRawById(Value_IdOf(Number, WmzWert::WertUebertragGesperrt), 0);
+  // The measurement's settings record (second settings block) begins with
+  // its total and is saved whole.
+  constexpr uint32_t RecordBytes = 176;
+  const ValueDescriptor* Record = Value_FindDescriptor(Value_IdOf(Number, WmzWert::Wert_Wh));
+  if (Record != nullptr && Record->Target.Variable != nullptr)
+    Settings_MarkChanged(Record->Target.Variable, RecordBytes, 0);
+}
+
+}  // namespace
+
+void MenuCommands_WmzResetWert(const MenuItem* Item) {
+  PendingTotal = Item != nullptr ? MeasurementOf(Item->SecondValueId) : 0;
+  if (PendingTotal == 0) return;
+  Anzeige_OeffneLoeschdialog(0, ResetTotal);
+}
+
+namespace {
+int32_t ChartMeasurement = 0;
+}  // namespace
+
+void Anzeige_WaehleBalkendiagramm(int32_t Wmz) { ChartMeasurement = Wmz; }
+int32_t Anzeige_GewaehltesBalkendiagramm() { return ChartMeasurement; }
+
+void MenuCommands_ZeigeWmzGraph(const MenuItem* Item) {
+  if (Item == nullptr || Item->SecondValueId == 0) return;
+  for (int32_t Number = 1; Number <= 7; ++Number) {
+    if (Value_IdOf(Number, WmzWert::Verlauf0_Wh) != Item->SecondValueId) continue;
+    Anzeige_WaehleBalkendiagramm(Number);
+    Menu_OpenMenu(MENU_BarChart);
+    return;
+  }
+}
+
+void MenuCommands_WsuBearbeiteZeit(const MenuItem* Item) {
+  if (Item != nullptr && Item->ValueId != 0) Anzeige_BearbeiteWert(Item->ValueId);
+}
+
+void MenuCommands_ToggleWochenschaltuhrOption(const MenuItem* Item) {
+  if (Item == nullptr || Item->ValueId == 0 || Item->SecondValueId == 0) return;
+  // Taking a timer from the pool comes with the weekly-timer editor; until
+  // then only an option whose timer is already there can be changed.
+  if (Value_GetById(Item->SecondValueId) > 0) Anzeige_BearbeiteWert(Item->ValueId);
 }

@@ -1052,6 +1052,59 @@ TEST_F(UiFrameUnitTest, PulseCounterResetClearsTheReadingOfItsOwnMeasurement) {
   EXPECT_EQ(Value_GetById(Reading2), 200);
 }
 
+TEST_F(UiFrameUnitTest, TotalEnergyResetClearsItsOwnMeasurementAfterAYes) {
+  Settings_InstallStorageHooks(&CountingStorage);
+  const ValueId Wh3 = Value_IdOf(3, WmzWert::Wert_Wh);
+  const ValueId GWh3 = Value_IdOf(3, WmzWert::Wert_GWh);
+  const ValueId Locked3 = Value_IdOf(3, WmzWert::WertUebertragGesperrt);
+  const ValueId Wh2 = Value_IdOf(2, WmzWert::Wert_Wh);
+  Value_SetRawById(Wh3, 123456);
+  Value_SetRawById(GWh3, 2);
+  Value_SetRawById(Locked3, 1);
+  Value_SetRawById(Wh2, 777);
+  // Any value of measurement 3 names it.
+  const MenuItem Item{&Line, 0, 0, Value_IdOf(3, WmzWert::Wert), Value_IdOf(3, WmzWert::Wert), nullptr};
+  Menu_EnterMenu(LongPage);
+  MenuCommands_WmzResetWert(&Item);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Press(MENU_KEY_OK);  // no
+  EXPECT_EQ(Value_GetById(Wh3), 123456);
+  EXPECT_EQ(Value_GetById(Locked3), 1);
+  SaveRequests = 0;
+  MenuCommands_WmzResetWert(&Item);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage);
+  EXPECT_EQ(Value_GetById(Wh3), 0);
+  EXPECT_EQ(Value_GetById(GWh3), 0);
+  EXPECT_EQ(Value_GetById(Locked3), 0);
+  EXPECT_EQ(Value_GetById(Wh2), 777);
+  EXPECT_GT(SaveRequests, 0);
+  // A line that names no measurement asks nothing.
+  for (ValueId Other : {ValueId{0}, Id_ModalProgress_Result}) {
+    const MenuItem Stray{&Line, 0, 0, 0, Other, nullptr};
+    MenuCommands_WmzResetWert(&Stray);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage) << Other;
+  }
+  Settings_InstallStorageHooks(nullptr);
+}
+
+TEST_F(UiFrameUnitTest, ATimerOptionIsEditedOnlyWhileItsTimerExists) {
+  const ValueId Option = Value_FindIdByName("Anlage_Wf1_OSchaltuhr");
+  const ValueId Timer = Value_FindIdByName("Anlage_Wf1_SchaltuhrNr");
+  ASSERT_NE(Option, 0);
+  ASSERT_NE(Timer, 0);
+  Anzeige_SetBenutzerstufe(4);  // a level that may edit it
+  Menu_EnterMenu(LongPage);
+  const MenuItem Item{&Line, 0, 0, Option, Timer, nullptr};
+  Value_SetRawById(Timer, 0);
+  MenuCommands_ToggleWochenschaltuhrOption(&Item);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage) << "no timer taken yet";
+  Value_SetRawById(Timer, 2);
+  MenuCommands_ToggleWochenschaltuhrOption(&Item);
+  EXPECT_NE(Menu_GetCurrentMenuId(), LongPage) << "the option's editor";
+}
+
 TEST_F(UiFrameUnitTest, FactoryDefaultsOnlyAfterAYes) {
   Settings_InstallStorageHooks(&CountingStorage);
   Menu_EnterMenu(LongPage);

@@ -13,6 +13,7 @@
 
 #include "framework/zcc_io.h"
 #include "framework/zcc_umgebung.h"
+#include "ui/anzeige.h"
 #include "ui/conditions.h"
 #include "ui/font.h"
 #include "ui/fonts.h"
@@ -128,6 +129,121 @@ TEST_F(MenuContentTest, ActionTableIsSortedAndNamesEveryAction) {
   }
   EXPECT_STREQ(MenuAction_GetName(Menu_ActionMenuBack), "Menu_ActionMenuBack");
   EXPECT_STREQ(MenuAction_GetName(Menu_ActionEditLineValue), "Menu_ActionEditLineValue");
+}
+
+// Every command a line offers is in the table under its own name, and the
+// table holds exactly the actions the lines use.
+TEST_F(MenuContentTest, EveryCommandOfTheLinesIsInTheActionTable) {
+  const char* Commands[] = {
+      "AktorAuswahl_EditRelaisNr", "AktorAuswahl_PushAnforderungEinstellwerteMenu", "AusgangAuswahl", "Nop",
+      "RelaisAuswahl", "RelaisOderAusgangAuswahl", "SDKarte_SettingsLesen", "SensorAuswahl",
+      "SensorAuswahlKonfiguration", "SensorKonfiguration", "ShowWochenschaltuhr",
+      "SpringeZurErstenFehlerhaftenZwillingspumpe", "ToggleWochenschaltuhrOption", "WmzX_ResetWert",
+      "WsuGruppenansicht_BearbeiteZeitfenster", "WsuGruppenansicht_NeuesZeitfenster",
+      "WsuGruppenauswahl_WaehleGruppe", "WsuTageauswahl_WaehleTag", "WsuTageauswahl_Uebernahme",
+      "WsuUebersicht_WaehleGruppe", "WsuUebersicht_Werkseinstellung", "WsuUebersicht_ZeigeTageauswahl",
+      "WsuZeitfensteransicht_BearbeiteZeit", "WsuZeitfensteransicht_SpeichereZeitfenster",
+      "WsuZeitfensteransicht_LoescheZeitfenster", "ZeigeRelaisBilanzwerte", "ZeigeSensorBilanzwerte",
+      "ZeigeSensorVolumenstromBilanzwerte", "ZeigeSolarSensorBilanzwerte", "ZeigeWmzGraph"};
+  for (const char* Command : Commands) {
+    const std::string Name = std::string("Menu_ActionCommand_") + Command;
+    bool Found = false;
+    for (uint32_t i = 0; i < MenuActions_Count; ++i) Found = Found || Name == MenuActions_Names[i];
+    EXPECT_TRUE(Found) << Name;
+  }
+  std::set<MenuAction> Used;
+  for (uint32_t Id = 0; Id < MenuPages_Count; ++Id) {
+    const MenuDescriptor* D = Menu_GetDescriptor(static_cast<uint16_t>(Id));
+    for (uint32_t i = 0; D != nullptr && i < D->ItemCount; ++i) {
+      if (D->Items[i].Action != nullptr) Used.insert(D->Items[i].Action);
+    }
+  }
+  EXPECT_EQ(Used.size(), MenuActions_Count);
+  EXPECT_EQ(MenuActions_Count, 807u);
+}
+
+// The commands that open a page: each opens its own page for what the line
+// names, and nothing for a line that names something else.
+TEST_F(MenuContentTest, CommandsOpenThePageOfWhatTheLineNames) {
+  const SprachText* Label = Menu_GetDescriptor(MENU_Hauptmenu)->Items[0].Label;
+  auto Opens = [](void (*Command)(const MenuItem*), const MenuItem& Item) {
+    Menu_ResetEngineForTest();
+    Menu_EnterMenu(MENU_Hauptmenu);
+    Command(&Item);
+    return Menu_GetCurrentMenuId();
+  };
+  // Flow sensors 16 to 19 and 21 to 26 have detail pages; 20 and the
+  // temperature sensors do not.
+  EXPECT_EQ(Opens(MenuCommands_ZeigeVolumenstromBilanzwerte,
+                  {Label, 0, Value_IdOf(21, SensorVolumenstromWert::Nr), 0, 0, nullptr}),
+            MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S21);
+  EXPECT_EQ(Opens(MenuCommands_ZeigeVolumenstromBilanzwerte,
+                  {Label, 0, Value_IdOf(16, SensorVolumenstromWert::Nr), 0, 0, nullptr}),
+            MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S16);
+  EXPECT_EQ(Opens(MenuCommands_ZeigeVolumenstromBilanzwerte, {Label, 0, Id("Sensor_Regler_S1_Nr"), 0, 0, nullptr}),
+            MENU_Hauptmenu);
+  EXPECT_EQ(Opens(MenuCommands_ZeigeVolumenstromBilanzwerte, {Label, 0, 0, 0, 0, nullptr}), MENU_Hauptmenu);
+
+  // The bar chart of the measurement whose history the line names.
+  EXPECT_EQ(Opens(MenuCommands_ZeigeWmzGraph, {Label, 0, 0, 0, Value_IdOf(4, WmzWert::Verlauf0_Wh), nullptr}),
+            MENU_BarChart);
+  EXPECT_EQ(Anzeige_GewaehltesBalkendiagramm(), 4);
+  EXPECT_EQ(Opens(MenuCommands_ZeigeWmzGraph, {Label, 0, 0, 0, Value_IdOf(4, WmzWert::Verlauf1_Wh), nullptr}),
+            MENU_Hauptmenu);
+  EXPECT_EQ(Opens(MenuCommands_ZeigeWmzGraph, {Label, 0, 0, 0, 0, nullptr}), MENU_Hauptmenu);
+
+  // The demand relays 41 and 42 have settings pages; any other relay not.
+  const MenuItem Demand{Label, 0, 0, 0, 0, nullptr};
+  const std::pair<int32_t, uint16_t> Relays[] = {
+      {41, MENU_Heizung_RelaisAnforderung1}, {42, MENU_Heizung_RelaisAnforderung2}, {0, MENU_Hauptmenu},
+      {40, MENU_Hauptmenu}, {43, MENU_Hauptmenu}};
+  for (const auto& [Relay, Page] : Relays) {
+    Value_SetRawById(Id_AktorAuswahl_AnforderungNr, Relay);
+    EXPECT_EQ(Opens(MenuCommands_AnforderungEinstellwerte, Demand), Page) << Relay;
+  }
+
+  // Without a twin pump whose flow check failed nothing opens.
+  for (int32_t n = 1; n <= 16; ++n) Value_SetMemberRaw(n, Solar_WfWert::Status, 8);
+  EXPECT_EQ(Opens(MenuCommands_ErsteFehlerhafteZwillingspumpe, Demand), MENU_Hauptmenu);
+  // Nothing at all.
+  EXPECT_EQ(Opens(MenuCommands_Nop, Demand), MENU_Hauptmenu);
+}
+
+// Reading a settings file: the name the line shows is taken over (at most
+// 31 characters and always terminated) behind the progress page.
+TEST_F(MenuContentTest, ReadingASettingsFileTakesTheNameTheLineShows) {
+  const ValueDescriptor* File = Value_FindDescriptor(Id("SDKarte_Settings_FileName3"));
+  const ValueDescriptor* Selected = Value_FindDescriptor(Id_SDKarte_Settings_FileNameSelected);
+  ASSERT_NE(File, nullptr);
+  ASSERT_NE(Selected, nullptr);
+  char* Name = static_cast<char*>(File->Target.Variable);
+  const char* Chosen = static_cast<const char*>(Selected->Target.Variable);
+  const MenuItem Line{Menu_GetDescriptor(MENU_Hauptmenu)->Items[0].Label, 0, Id("SDKarte_Settings_FileName3"), 0, 0,
+                      nullptr};
+  Menu_EnterMenu(MENU_SDKarte_SettingsAuswahl);
+
+  std::memset(Name, 0, 32);
+  Value_SetRawById(Id_SDKarte_Anfrage_LeseEinstellwerte, 0);
+  MenuCommands_SDKarteEinstellungenLesen(&Line);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_LeseEinstellwerte), 0) << "an empty name reads nothing";
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_SDKarte_SettingsAuswahl);
+
+  std::strcpy(Name, "SET00003.DAT");
+  Value_SetRawById(Id_ModalProgress_Progress, 40);
+  MenuCommands_SDKarteEinstellungenLesen(&Line);
+  EXPECT_STREQ(Chosen, "SET00003.DAT");
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_LeseEinstellwerte), 1);
+  EXPECT_EQ(Value_GetById(Id_ModalProgress_Progress), -1);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ModalProgress);
+
+  std::memset(Name, 'A', 32);  // a full field without its terminator
+  MenuCommands_SDKarteEinstellungenLesen(&Line);
+  EXPECT_EQ(std::strlen(Chosen), 31u);
+
+  const MenuItem NoName{Line.Label, 0, 0, 0, 0, nullptr};
+  Value_SetRawById(Id_SDKarte_Anfrage_LeseEinstellwerte, 0);
+  MenuCommands_SDKarteEinstellungenLesen(&NoName);
+  EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_LeseEinstellwerte), 0);
 }
 
 TEST_F(MenuContentTest, EveryJumpOpensThePageItsNameNames) {
@@ -832,6 +948,51 @@ TEST_F(MenuContentTest, WalkOfTheTreeAtTheHighestUserLevelOpensEveryPage) {
     EXPECT_EQ(Reached.count(static_cast<uint16_t>(Target)), 1u) << Name;
   }
   EXPECT_GT(Pages, 600u);
+}
+
+}  // namespace
+
+namespace {
+
+// The relay choice lists its relays by device, each group folded under its
+// heading: a folded group shows only its heading, and a device with nothing
+// to offer shows nothing.
+TEST_F(SelectionConditionTest, RelayChoiceFoldsItsGroupsUnderTheirHeadings) {
+  Zcc_DefiniereRelais(Umgebung, 3, ZCC_GERAET_REGLER);
+  Zcc_DefiniereRelais(Umgebung, 18, 2);
+  Bedingung_SetzeAuswahl(ConditionSelection{3, 0, 0, 0, 0, 0, 0});
+  auto Shows = [](ValueId LabelValue) {
+    for (uint32_t i = 0; i < MenuEngine.VisibleCount; ++i) {
+      if (MenuEngine.VisibleLines[i]->Item->LabelValueId == LabelValue) return true;
+    }
+    return false;
+  };
+  auto ShowsHeading = [](ValueId Fold) {
+    for (uint32_t i = 0; i < MenuEngine.VisibleCount; ++i) {
+      const MenuLine* L = MenuEngine.VisibleLines[i];
+      if (L->Item->SecondValueId == Fold) return L->Kind == 0x8001u;
+    }
+    return false;
+  };
+  const ValueId Relay3 = Id("Relais_Regler_R3_Nr");
+  const ValueId Relay18 = Id("Relais_Modul1_R3_Nr");
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Regler"), 1);
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Modul1"), 0);
+  Menu_EnterMenu(MENU_RelaisAuswahl);
+  EXPECT_TRUE(Shows(Relay3));
+  EXPECT_FALSE(Shows(Id("Relais_Regler_R4_Nr"))) << "not fitted";
+  EXPECT_TRUE(ShowsHeading(Id("Collapsible_RelaisAuswahl_Modul1")));
+  EXPECT_FALSE(Shows(Relay18)) << "its group is folded";
+  EXPECT_FALSE(ShowsHeading(Id("Collapsible_RelaisAuswahl_Modul2"))) << "nothing to offer";
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Regler"), 0);
+  Value_SetRawById(Id("Collapsible_RelaisAuswahl_Modul1"), 1);
+  Menu_EnterMenu(MENU_RelaisAuswahl);
+  EXPECT_FALSE(Shows(Relay3));
+  EXPECT_TRUE(Shows(Relay18));
+  // The "-" line comes first and chooses no relay.
+  ASSERT_GT(MenuEngine.VisibleCount, 1u);
+  EXPECT_EQ(MenuEngine.VisibleLines[1]->Item->SecondValueId, 0);
+  EXPECT_NE(MenuEngine.VisibleLines[1]->Item->Action, nullptr);
 }
 
 }  // namespace
