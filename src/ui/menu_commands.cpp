@@ -160,13 +160,15 @@ void MenuCommands_SDKarteEinstellungenLesen(const MenuItem* Item) {
   const ValueDescriptor* Name = Value_FindDescriptor(Item->LabelValueId);
   const ValueDescriptor* Selected = Value_FindDescriptor(Id_SDKarte_Settings_FileNameSelected);
   if (Name == nullptr || !ValueType_IsByteBlock(Name->Type) || Name->Target.Variable == nullptr ||
-      Selected == nullptr || Selected->Target.Variable == nullptr)
+      Selected == nullptr || !ValueType_IsByteBlock(Selected->Type) || Selected->Target.Variable == nullptr)
     return;
   const char* Text = static_cast<const char*>(Name->Target.Variable);
   const size_t Available = ValueType_ByteBlockLength(Name->Type);
   if (Available == 0 || Text[0] == '\0') return;
   char* Target = static_cast<char*>(Selected->Target.Variable);
-  constexpr size_t Capacity = 32;
+  // The chosen name is always terminated, however long the listed one is.
+  const size_t Capacity = ValueType_ByteBlockLength(Selected->Type);
+  if (Capacity == 0) return;
   size_t Length = 0;
   while (Length < Capacity - 1 && Length < Available && Text[Length] != '\0') {
     Target[Length] = Text[Length];
