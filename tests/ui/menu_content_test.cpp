@@ -636,6 +636,77 @@ TEST_F(MenuContentTest, RoomControlPageFollowsTheCircuitAndItsThermostats) {
   EXPECT_EQ(Shown(Activated), 1u);
 }
 
+// A setting that only takes effect while its option is on, or while its
+// sensor is used, follows that option.
+TEST_F(MenuContentTest, OptionSettingsFollowTheirOption) {
+  struct Case {
+    const char* Condition;
+    const char* Value;
+    int32_t Number;
+    uint32_t Visible;
+  };
+  const Case Cases[] = {
+      {"Solar_OPausendrehzahl_An", "Solar_OPausendrehzahl", 0, 0},
+      {"Solar_OPausendrehzahl_An", "Solar_OPausendrehzahl", 1, 1},
+      {"Solar_OVorlaufSensor_An", "Solar_OVorlaufSensor", 1, 1},
+      {"Solar_ORuecklaufSensor_An", "Solar_ORuecklaufSensor", 0, 0},
+      {"Anlage_WTUmwaelzpumpe_ORuhemodus_An", "Anlage_WTUmwaelzpumpe_ORuhemodus", 1, 1},
+      {"Anlage_WTUmwaelzpumpe_Aktiviert_Modus_Schalter", "Anlage_WTUmwaelzpumpe_Aktiviert_Modus", 2, 1},
+      {"Anlage_WTUmwaelzpumpe_Aktiviert_Modus_Schalter", "Anlage_WTUmwaelzpumpe_Aktiviert_Modus", 1, 0},
+      {"Heizung_Heizkreis7_OPumpeAus_An", "Heizung_Heizkreis7_OPumpeAus", 1, 1},
+      {"Heizung_Heizkreis7_OPumpeAus_An", "Heizung_Heizkreis7_OPumpeAus", 0, 0},
+      {"Heizung_RelaisAnforderung2_Ausgang_OVorlauf_An", "Heizung_RelaisAnforderung2_Ausgang_OVorlauf", 0, 0},
+      {"Heizung_RelaisAnforderung2_Ausgang_OVorlauf_An", "Heizung_RelaisAnforderung2_Ausgang_OVorlauf", 1, 1},
+  };
+  for (const Case& C : Cases) {
+    Value_SetRawById(Id(C.Value), C.Number);
+    EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with " << C.Number;
+  }
+  // The boiler sensor is used while either protection is on.
+  ValueId Minimum = Id("Heizung_RelaisAnforderung1_OKesselschutzMin");
+  ValueId Maximum = Id("Heizung_RelaisAnforderung1_OKesselschutzMax");
+  const int32_t Options[][3] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+  for (const auto& O : Options) {
+    Value_SetRawById(Minimum, O[0]);
+    Value_SetRawById(Maximum, O[1]);
+    EXPECT_EQ(Evaluate("Heizung_RelaisAnforderung1_Kesselschutz_An").Visible, static_cast<uint32_t>(O[2]))
+        << O[0] << "/" << O[1];
+  }
+}
+
+TEST_F(MenuContentTest, HeatDemandPageShowsTheSettingsOfTheOptionsThatAreOn) {
+  ValueId Name = Id("Heizung_RelaisAnforderung1_Name");
+  ValueId RunTimeOption = Id("Heizung_RelaisAnforderung1_OMindestlaufzeit");
+  ValueId RunTime = Id("Heizung_RelaisAnforderung1_Mindestlaufzeit_tMin");
+  ValueId MinimumOption = Id("Heizung_RelaisAnforderung1_OKesselschutzMin");
+  ValueId BoilerSensor = Id("Heizung_RelaisAnforderung1_Kesselschutz_Sensor1_Nr");
+  auto Line = [&](ValueId Setting) -> const MenuLine* {
+    Menu_EnterMenu(MENU_Heizung_RelaisAnforderung1);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Found = MenuEngine.Lines[i];
+      if (Found.Item != nullptr && Found.Item->ValueId == Setting) return &Found;
+    }
+    ADD_FAILURE() << "no line for value " << Setting;
+    return nullptr;
+  };
+  Value_SetRawById(Name, 1);
+  Value_SetRawById(RunTimeOption, 0);
+  Value_SetRawById(MinimumOption, 0);
+  EXPECT_EQ(Line(RunTimeOption)->Visible, 1u);
+  EXPECT_EQ(Line(RunTime)->Visible, 0u);
+  EXPECT_EQ(Line(BoilerSensor)->Visible, 0u);
+  Value_SetRawById(RunTimeOption, 1);
+  const MenuLine* Shown = Line(RunTime);
+  EXPECT_EQ(Shown->Visible, 1u);
+  EXPECT_EQ(Shown->Indent, 1);
+  EXPECT_EQ(Line(BoilerSensor)->Visible, 0u);
+  Value_SetRawById(MinimumOption, 1);
+  EXPECT_EQ(Line(BoilerSensor)->Visible, 1u);
+  // Without the demand nothing of it shows.
+  Value_SetRawById(Name, 0);
+  EXPECT_EQ(Line(RunTime)->Visible, 0u);
+}
+
 // On real pages: a circuit without mixer relays has no mixer status; the
 // manual mode lists only outputs that are defined; the save and delete lines
 // of a circuit's page follow its new-function flag.
