@@ -32,6 +32,8 @@ PAGE_COUNT = 1018
 MAX_ITEMS = 304
 LINE_CAPACITY = 175
 CONDITION_BASE = 0x8000
+# Condition ids run 0x8000 .. 0x8CF2.
+CONDITION_LIMIT = 0x8CF2 - CONDITION_BASE + 1
 MAX_MEMBERS = 5
 LANGUAGE_VALUE = 70
 
@@ -532,6 +534,11 @@ def resolve(pages, order, simple, values, texts, commands, faults):
                 composites.setdefault(item.condition, members)
     names = sorted(list(simple) + list(composites), key=lambda n: n.encode())
     number = {n: i for i, n in enumerate(names)}
+    # Ids past the last condition id are lines without a test: a condition
+    # numbered there would silently lose its test.
+    if len(names) > CONDITION_LIMIT:
+        faults.add("conditions", f"{len(names):,} conditions ({len(simple):,} simple, {len(composites):,} composite);"
+                   f" the ids hold {CONDITION_LIMIT:,}")
 
     actions = {}
     for name in order:

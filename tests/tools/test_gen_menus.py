@@ -216,6 +216,18 @@ class MenuGeneratorTest(unittest.TestCase):
         ]
         self.assert_each_appended_line_fails(self.conditions, "simple.tsv", cases)
 
+    def test_more_conditions_than_the_ids_hold_are_refused(self):
+        # The fixture has six simple conditions and one composite line.
+        with open(os.path.join(self.conditions, "simple.tsv"), encoding="utf-8") as handle:
+            base = handle.read()
+        spare = gen_menus.CONDITION_LIMIT - 8
+        self.write(self.conditions, "simple.tsv", base + f"Extra{{n}}\tnop\t-\t-\t-\tn=1..{spare}\n")
+        code, stderr, out = self.generate()
+        self.assertEqual(code, 0, stderr)
+        shutil.rmtree(out)
+        self.write(self.conditions, "simple.tsv", base + f"Extra{{n}}\tnop\t-\t-\t-\tn=1..{spare + 1}\n")
+        self.assert_fault("the ids hold 3,315")
+
     def test_one_of_becomes_a_mask_and_numbered_texts_carry_their_number(self):
         self.assertEqual(gen_menus.parse_constant("one_of", "0|2|4"), 0b10101)
         # The two number values of relay_or_output travel as their ids, high and low.

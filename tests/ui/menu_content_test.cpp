@@ -657,6 +657,8 @@ TEST_F(MenuContentTest, OptionSettingsFollowTheirOption) {
       {"Heizung_Heizkreis7_OPumpeAus_An", "Heizung_Heizkreis7_OPumpeAus", 0, 0},
       {"Heizung_RelaisAnforderung2_Ausgang_OVorlauf_An", "Heizung_RelaisAnforderung2_Ausgang_OVorlauf", 0, 0},
       {"Heizung_RelaisAnforderung2_Ausgang_OVorlauf_An", "Heizung_RelaisAnforderung2_Ausgang_OVorlauf", 1, 1},
+      {"Heizung_Wf16_OSolarAus_An", "Heizung_Wf16_OSolarAus", 1, 1},
+      {"Heizung_Wf16_OFeststoffkesselAus_An", "Heizung_Wf16_OFeststoffkesselAus", 0, 0},
   };
   for (const Case& C : Cases) {
     Value_SetRawById(Id(C.Value), C.Number);
