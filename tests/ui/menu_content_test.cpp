@@ -709,6 +709,25 @@ TEST_F(MenuContentTest, HeatDemandPageShowsTheSettingsOfTheOptionsThatAreOn) {
   EXPECT_EQ(Line(RunTime)->Visible, 0u);
 }
 
+TEST_F(MenuContentTest, MixerSettingsOfACircuitFollowItsMixerRelay) {
+  ValueId Interval = Id("Heizung_Heizkreis3_MischerIntervall");
+  ValueId MixerRelay = Id("Heizung_Heizkreis3_Relais2_Nr");
+  auto Visible = [&]() {
+    Menu_EnterMenu(MENU_Heizung_Heizkreis3_Grundeinstellungen);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->ValueId == Interval) return Line.Visible;
+    }
+    ADD_FAILURE() << "no mixer interval line";
+    return 2u;
+  };
+  Value_SetRawById(Id("Heizung_Heizkreis3_Name"), 3);
+  Value_SetRawById(MixerRelay, 0);
+  EXPECT_EQ(Visible(), 0u);
+  Value_SetRawById(MixerRelay, 7);
+  EXPECT_EQ(Visible(), 1u);
+}
+
 // On real pages: a circuit without mixer relays has no mixer status; the
 // manual mode lists only outputs that are defined; the save and delete lines
 // of a circuit's page follow its new-function flag.
