@@ -88,6 +88,31 @@ class MenuContentTest : public ::testing::Test {
     Item = MenuItem{nullptr, ConditionId(Condition), 0, Value, 0, nullptr};
     return Evaluate(Item);
   }
+  // A condition after one value was set to a number.
+  struct ValueCase {
+    const char* Condition;
+    const char* Value;
+    int32_t Number;
+    uint32_t Visible;
+  };
+  template <size_t N>
+  static void ExpectVisibility(const ValueCase (&Cases)[N]) {
+    for (const ValueCase& C : Cases) {
+      Value_SetRawById(Id(C.Value), C.Number);
+      EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with " << C.Number;
+    }
+  }
+  // The line of a page that edits a setting, as the engine has just built it.
+  static const MenuLine* LineOf(uint16_t Page, ValueId Setting) {
+    Menu_EnterMenu(Page);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->ValueId == Setting) return &Line;
+    }
+    ADD_FAILURE() << "page " << Page << " has no line for value " << Setting;
+    static MenuLine None{};
+    return &None;
+  }
 };
 
 TEST_F(MenuContentTest, NamedPagesSitAtTheirFixedIds) {
@@ -310,13 +335,7 @@ TEST_F(MenuContentTest, AResetAsksFirstAndNothingChangesWithoutTheDialog) {
 
 TEST_F(MenuContentTest, SimpleConditionsHideByTheirValues) {
   ValueId System = Id("Heizung_Heizkreis1_Heizsystem");
-  struct Case {
-    const char* Condition;
-    const char* Value;
-    int32_t Number;
-    uint32_t Visible;
-  };
-  const Case Cases[] = {
+  const ValueCase Cases[] = {
       {"Heizung_Heizkreis1_Vorhanden", "Heizung_Heizkreis1_Name", 0, 0},
       {"Heizung_Heizkreis1_Vorhanden", "Heizung_Heizkreis1_Name", 3, 1},
       {"Heizung_Heizkreis1_Heizsystem_Raum", "Heizung_Heizkreis1_Heizsystem", 4, 1},
@@ -337,10 +356,7 @@ TEST_F(MenuContentTest, SimpleConditionsHideByTheirValues) {
       {"Heizung_Estrichtrocknung_Heizkreis3_EstrichtrocknungAktiv", "Heizung_Estrichtrocknung_HeizkreisMaske", 4, 1},
       {"Heizung_Estrichtrocknung_Heizkreis3_EstrichtrocknungAktiv", "Heizung_Estrichtrocknung_HeizkreisMaske", 3, 0},
   };
-  for (const Case& C : Cases) {
-    Value_SetRawById(Id(C.Value), C.Number);
-    EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with " << C.Number;
-  }
+  ExpectVisibility(Cases);
   Value_SetRawById(System, 0);
   EXPECT_EQ(Evaluate("Never").Visible, 0u);
 }
@@ -639,13 +655,7 @@ TEST_F(MenuContentTest, RoomControlPageFollowsTheCircuitAndItsThermostats) {
 // A setting that only takes effect while its option is on, or while its
 // sensor is used, follows that option.
 TEST_F(MenuContentTest, OptionSettingsFollowTheirOption) {
-  struct Case {
-    const char* Condition;
-    const char* Value;
-    int32_t Number;
-    uint32_t Visible;
-  };
-  const Case Cases[] = {
+  const ValueCase Cases[] = {
       {"Solar_OPausendrehzahl_An", "Solar_OPausendrehzahl", 0, 0},
       {"Solar_OPausendrehzahl_An", "Solar_OPausendrehzahl", 1, 1},
       {"Solar_OVorlaufSensor_An", "Solar_OVorlaufSensor", 1, 1},
@@ -660,10 +670,7 @@ TEST_F(MenuContentTest, OptionSettingsFollowTheirOption) {
       {"Heizung_Wf16_OSolarAus_An", "Heizung_Wf16_OSolarAus", 1, 1},
       {"Heizung_Wf16_OFeststoffkesselAus_An", "Heizung_Wf16_OFeststoffkesselAus", 0, 0},
   };
-  for (const Case& C : Cases) {
-    Value_SetRawById(Id(C.Value), C.Number);
-    EXPECT_EQ(Evaluate(C.Condition).Visible, C.Visible) << C.Condition << " with " << C.Number;
-  }
+  ExpectVisibility(Cases);
   // The boiler sensor is used while either protection is on.
   ValueId Minimum = Id("Heizung_RelaisAnforderung1_OKesselschutzMin");
   ValueId Maximum = Id("Heizung_RelaisAnforderung1_OKesselschutzMax");
@@ -682,15 +689,7 @@ TEST_F(MenuContentTest, HeatDemandPageShowsTheSettingsOfTheOptionsThatAreOn) {
   ValueId RunTime = Id("Heizung_RelaisAnforderung1_Mindestlaufzeit_tMin");
   ValueId MinimumOption = Id("Heizung_RelaisAnforderung1_OKesselschutzMin");
   ValueId BoilerSensor = Id("Heizung_RelaisAnforderung1_Kesselschutz_Sensor1_Nr");
-  auto Line = [&](ValueId Setting) -> const MenuLine* {
-    Menu_EnterMenu(MENU_Heizung_RelaisAnforderung1);
-    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
-      const MenuLine& Found = MenuEngine.Lines[i];
-      if (Found.Item != nullptr && Found.Item->ValueId == Setting) return &Found;
-    }
-    ADD_FAILURE() << "no line for value " << Setting;
-    return nullptr;
-  };
+  auto Line = [](ValueId Setting) { return LineOf(MENU_Heizung_RelaisAnforderung1, Setting); };
   Value_SetRawById(Name, 1);
   Value_SetRawById(RunTimeOption, 0);
   Value_SetRawById(MinimumOption, 0);
@@ -712,15 +711,7 @@ TEST_F(MenuContentTest, HeatDemandPageShowsTheSettingsOfTheOptionsThatAreOn) {
 TEST_F(MenuContentTest, MixerSettingsOfACircuitFollowItsMixerRelay) {
   ValueId Interval = Id("Heizung_Heizkreis3_MischerIntervall");
   ValueId MixerRelay = Id("Heizung_Heizkreis3_Relais2_Nr");
-  auto Visible = [&]() {
-    Menu_EnterMenu(MENU_Heizung_Heizkreis3_Grundeinstellungen);
-    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
-      const MenuLine& Line = MenuEngine.Lines[i];
-      if (Line.Item != nullptr && Line.Item->ValueId == Interval) return Line.Visible;
-    }
-    ADD_FAILURE() << "no mixer interval line";
-    return 2u;
-  };
+  auto Visible = [&]() { return LineOf(MENU_Heizung_Heizkreis3_Grundeinstellungen, Interval)->Visible; };
   Value_SetRawById(Id("Heizung_Heizkreis3_Name"), 3);
   Value_SetRawById(MixerRelay, 0);
   EXPECT_EQ(Visible(), 0u);
