@@ -63,16 +63,7 @@ bool IsHeading(int32_t Index) {
   if (Index < 1 || static_cast<uint32_t>(Index) >= E.VisibleCount || E.VisibleLines[Index] == nullptr) return false;
   const MenuItem* Item = E.VisibleLines[Index]->Item;
   uint16_t Heading = TopHeaderCondition();
-  if (Item == nullptr || Heading == 0 || Item->Condition < CONDITION_ID_BASE) return false;
-  if (Item->Condition == Heading) return true;
-  uint32_t Number = Item->Condition - CONDITION_ID_BASE;
-  if (Number >= Conditions_Count) return false;
-  for (uint32_t m = Conditions_CompositeIndex[Number]; m != 0 && m < Conditions_MemberCount; ++m) {
-    uint16_t Member = Conditions_Members[m];
-    if (Member == 0) break;
-    if (Member == Heading) return true;
-  }
-  return false;
+  return Item != nullptr && Heading != 0 && Bedingung_EnthaeltBedingung(Item->Condition, Heading);
 }
 
 // Moves the selection by one line, keeping a section under its heading.

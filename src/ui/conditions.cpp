@@ -37,6 +37,19 @@ const ConditionRecord* FindRecord(uint16_t ConditionId) {
   return Number < Conditions_Count ? &Conditions_Records[Number] : nullptr;
 }
 
+// The first member of a composite condition in the member table; 0 for a
+// simple condition, a value id or an id beyond the table. Members run up to
+// the next 0.
+uint32_t FirstMember(uint16_t ConditionId) {
+  if (ConditionId < CONDITION_ID_BASE) return 0;
+  uint32_t Number = ConditionId - CONDITION_ID_BASE;
+  return Number < Conditions_Count ? Conditions_CompositeIndex[Number] : 0;
+}
+
+bool IsMember(uint32_t Index) {
+  return Index != 0 && Index < Conditions_MemberCount && Conditions_Members[Index] != 0;
+}
+
 void Hide(MenuLine* Line) { Line->Visible = 0; }
 
 void HideUnless(MenuLine* Line, bool Shown) {
@@ -346,10 +359,8 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
 // Composites and the line kind of the item's value (the value-level step
 // between the single test and the user-level override).
 void ApplyComposite(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
-  if (Bedingung_PruefeSichtbarkeit(Item, ConditionId, Line) == 0 && ConditionId >= CONDITION_ID_BASE) {
-    uint32_t Number = ConditionId - CONDITION_ID_BASE;
-    uint32_t Index = Number < Conditions_Count ? Conditions_CompositeIndex[Number] : 0;
-    for (; Index != 0 && Index < Conditions_MemberCount && Conditions_Members[Index] != 0; ++Index) {
+  if (Bedingung_PruefeSichtbarkeit(Item, ConditionId, Line) == 0) {
+    for (uint32_t Index = FirstMember(ConditionId); IsMember(Index); ++Index) {
       Bedingung_PruefeSichtbarkeit(Item, Conditions_Members[Index], Line);
     }
   }
@@ -392,15 +403,19 @@ uint32_t Bedingung_PruefeZeile(const MenuItem* Item, uint16_t ConditionId, MenuL
 uint32_t Bedingung_PruefeMenuZeile(const MenuItem* Item, MenuLine* Line) {
   if (Item == nullptr || Line == nullptr) return 0;
   uint16_t Condition = Item->Condition;
-  if (Condition < CONDITION_ID_BASE) return Bedingung_PruefeZeile(Item, Condition, Line);
-  uint32_t Number = Condition - CONDITION_ID_BASE;
-  uint32_t Index = Number < Conditions_Count ? Conditions_CompositeIndex[Number] : 0;
-  uint32_t Result = 0;
-  for (; Index != 0 && Index < Conditions_MemberCount && Conditions_Members[Index] != 0; ++Index) {
-    Result = Bedingung_PruefeZeile(Item, Conditions_Members[Index], Line);
+  for (uint32_t Index = FirstMember(Condition); IsMember(Index); ++Index) {
+    uint32_t Result = Bedingung_PruefeZeile(Item, Conditions_Members[Index], Line);
     if (Result != 0) return Result;
   }
   return Bedingung_PruefeZeile(Item, Condition, Line);
+}
+
+bool Bedingung_EnthaeltBedingung(uint16_t ConditionId, uint16_t Wanted) {
+  if (ConditionId == Wanted) return true;
+  for (uint32_t Index = FirstMember(ConditionId); IsMember(Index); ++Index) {
+    if (Conditions_Members[Index] == Wanted) return true;
+  }
+  return false;
 }
 
 void Bedingung_ResetForTest() {

@@ -138,3 +138,5 @@ uint32_t Bedingung_PruefeZeile(const MenuItem* Item, uint16_t ConditionId, MenuL
 // The test of one simple condition: 1 when the id has a test, 0 for value
 // ids, composites and ids beyond the table.
 uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line);
+// Whether the condition is Wanted or a composite with Wanted among its members.
+bool Bedingung_EnthaeltBedingung(uint16_t ConditionId, uint16_t Wanted);
