@@ -846,12 +846,11 @@ void LeaveForMenus() {
 }
 
 // Up and OK held together: the production test's menu over the main menu
-// (where the menus have one).
+// (where the installed pages have it).
 void LeaveForProductionTest() {
   Menu_ResetInactivityCounter();
   Menu_EnterMenu(MENU_ID_MAIN);
-  int32_t Page = Menu_FindIdByName("Produktionstest_Ostrak");
-  if (Page >= 0 && Menu_GetDescriptor(static_cast<uint16_t>(Page)) != nullptr) Menu_OpenMenu(static_cast<uint16_t>(Page));
+  if (Menu_GetDescriptor(MENU_Produktionstest_Ostrak) != nullptr) Menu_OpenMenu(MENU_Produktionstest_Ostrak);
   Anzeige_StartBeendet();
 }
 
