@@ -27,23 +27,6 @@ int32_t KeptOf(const ValueDescriptor* Descriptor) {
   }
 }
 
-// Whether Value fits the variable of a number type as it is (no bits lost).
-bool FitsWidth(uint16_t Type, int32_t Value) {
-  if (ValueType_IsBit(Type)) return Value == 0 || Value == 1;
-  switch (Type) {
-    case VALUE_TYPE_S8:
-      return Value >= -128 && Value <= 127;
-    case VALUE_TYPE_U8:
-      return Value >= 0 && Value <= 255;
-    case VALUE_TYPE_S16:
-      return Value >= -32768 && Value <= 32767;
-    case VALUE_TYPE_U16:
-      return Value >= 0 && Value <= 65535;
-    default:
-      return true;
-  }
-}
-
 // The refusals that depend on the type alone.
 int32_t CheckType(const ValueDescriptor* Descriptor) {
   if (Descriptor == nullptr) return HOST_SET_UNKNOWN;
@@ -141,7 +124,7 @@ int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
   if (Value < Info.Min) return HOST_SET_BELOW;
   if (Value > Info.Max) return HOST_SET_ABOVE;
   // A range wider than the variable must not let a value lose its high bits.
-  if (!FitsWidth(Variable->Type, Value)) return HOST_SET_WIDTH;
+  if (!ValueType_FitsNumber(Variable->Type, Value)) return HOST_SET_WIDTH;
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
@@ -156,7 +139,7 @@ int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
   int32_t Refused = CheckType(Descriptor);
   if (Refused == HOST_SET_BLOCK) return 0;  // a word of the block
   if (Refused < 0) return Refused;
-  return FitsWidth(Descriptor->Type, Value) ? 0 : HOST_SET_WIDTH;
+  return ValueType_FitsNumber(Descriptor->Type, Value) ? 0 : HOST_SET_WIDTH;
 }
 
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {
