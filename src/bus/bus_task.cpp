@@ -183,6 +183,11 @@ Zvm_Error Bus_MerkeWertaenderung(ValueId Id, const ValueDescriptor* Descriptor, 
   return ZVM_OK;
 }
 
+uint32_t Bus_EmpfangsringFreiForTest(int32_t Kanal) {
+  Zvm_RingBuffer* Ring = Kanal >= 0 && Kanal < BUS_KANAELE ? Rings[Kanal].load(std::memory_order_acquire) : nullptr;
+  return Ring != nullptr ? Zvm_RingBuffer_GetFree(Ring) : 0;
+}
+
 void Bus_ResetForTest() {
   BusPort_ResetForTest();
   BusInputs_Reset();

@@ -100,6 +100,7 @@ public final class Main {
                 (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
         OPTIONS.put("--uart-port", new Option("PORT", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
+        OPTIONS.put("--uart", new Option("N=PORT", false, (o, a) -> o.settings = uartTcpPort(o.settings, a)));
         OPTIONS.put("--png", new Option("FILE", false, (o, a) -> o.png = userPath(a)));
         OPTIONS.put("--operator-codes", new Option("CODES", false, (o, a) -> o.operatorCodes = operatorCodes(a)));
         for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
@@ -219,8 +220,11 @@ public final class Main {
             return status;
         }
         Uart uart = controller.getComponent(Uart.class);
-        if (uart != null && settings.getUartPortBase() > 0) {
+        if (uart != null) {
             for (int port = 0; port < uart.getPortCount(); port++) {
+                if (settings.getUartTcpPort(port) < 0) {
+                    continue;
+                }
                 int tcp = uart.getTcpPort(port);
                 System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp : "not listening"));
             }
@@ -308,6 +312,17 @@ public final class Main {
         throw new UserError(ExitStatus.USAGE, "needs a whole number from " + minimum + " to " + maximum);
     }
 
+    /** {@code --uart N=PORT}: serial port N on TCP port PORT (0: any free port). */
+    private static HostSettings uartTcpPort(HostSettings settings, String text) {
+        int equals = text.indexOf('=');
+        if (equals < 0) {
+            throw new UserError(ExitStatus.USAGE, "needs N=PORT, the serial port and its TCP port");
+        }
+        int uart = number(text.substring(0, equals), 0, HostSettings.MAX_UART);
+        int tcp = number(text.substring(equals + 1), 0, MAX_UART_PORT);
+        return settings.withUartTcpPort(uart, tcp);
+    }
+
     /** Prints a user's error: one line with its cause, then where to find help. */
     static void report(PrintStream err, UserError e) {
         err.println("Error: " + e.getMessage());
@@ -329,6 +344,9 @@ public final class Main {
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + ")");
         out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on the");
         out.println("                    next (default: no TCP ports)");
+        out.println("  --uart N=PORT     serial port N (0 the device bus, 1 the second line) on TCP");
+        out.println("                    port PORT of 127.0.0.1, 0 for any free port; repeatable.");
+        out.println("                    Up to 8 peers (tools/buspeer.py) share a port as a line");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
         out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
