@@ -340,8 +340,7 @@ int32_t Ausgabeschritt(int32_t Zustand, const Masken& M) {
 void Bus_SendeModulRelais(int32_t Relais) {
   const AktorAnforderung* A = Relais_GetRequestSlot(Relais);
   const auto Ein = static_cast<uint32_t>(A->Zeit1);
-  // A request without times is sent as "off for 1 s", which a module reads as
-  // a steady value.
+  // Two times of 0 never go out: the off time is sent as 1 then.
   const auto Aus = static_cast<uint32_t>(A->Zeit1 == 0 && A->Zeit2 == 0 ? 1 : A->Zeit2);
   BusProto_SendFrame10(&Bus_Kanal0, Link0(), static_cast<uint8_t>(A->Wert1), static_cast<uint8_t>(Ein),
                        static_cast<uint8_t>(Ein >> 8), static_cast<uint8_t>(Ein >> 16));
@@ -371,7 +370,7 @@ void Bus_SendeSchritt(uint32_t* WakeUpUs) {
   Uart_FlushTxBuffer(0, 0);
   BusTask.Zustand = static_cast<int16_t>(Naechster);
   // A step without a delay is followed by the next one at once.
-  if (BusTask.Zustand >= 0 && BusTask.Sendeverzoegerung == 0 && WakeUpUs != nullptr && *WakeUpUs > 1000) {
-    *WakeUpUs = 1000;
+  if (BusTask.Zustand >= 0 && BusTask.Sendeverzoegerung == 0 && WakeUpUs != nullptr && *WakeUpUs > BUS_WECKZEIT_US) {
+    *WakeUpUs = BUS_WECKZEIT_US;
   }
 }

@@ -20,8 +20,6 @@ std::atomic<uint64_t> Bus_Wertaenderung{0};
 
 namespace {
 
-constexpr uint32_t BusWakeUpUs = 1000;
-
 // The receive rings: the host's receive call is their one writer, the bus
 // task their one reader, each moving only its own index (kernel ring
 // buffers). A ring is published only once laid out.
@@ -70,18 +68,16 @@ bool Bus_AdresseSendbar(int32_t Adresse) {
   return Adresse >= 0 && Adresse <= 0xFFFF && (Adresse & 0x8080) == 0;
 }
 
-
-
-// Every byte waiting in the channel's ring goes to the port layer and to the
-// channel's receiver, on the bus task's thread.
+// The bytes waiting in the channel's ring go to the port layer and to the
+// channel's receiver, on the bus task's thread. Bytes that arrive meanwhile
+// wait for the next pass, so that a flood cannot hold the task.
 void Bus_LeseEmpfangsring(int32_t Kanal) {
   Zvm_RingBuffer* Ring = Rings[Kanal].load(std::memory_order_acquire);
   if (Ring == nullptr) return;
   uint8_t Bytes[32];
-  for (;;) {
-    uint32_t Count = Zvm_RingBuffer_GetUsed(Ring);
-    if (Count == 0) return;
-    if (Count > sizeof Bytes) Count = sizeof Bytes;
+  for (uint32_t Left = Zvm_RingBuffer_GetUsed(Ring); Left > 0;) {
+    uint32_t Count = Left < sizeof Bytes ? Left : static_cast<uint32_t>(sizeof Bytes);
+    Left -= Count;
     Zvm_RingBuffer_Read(Ring, Bytes, Count);
     for (uint32_t i = 0; i < Count; ++i) {
       BusPort_ByteReceived(static_cast<uint32_t>(Kanal), Bytes[i]);

@@ -33,6 +33,9 @@ constexpr int16_t BUS_ZUSTAND_WERTAENDERUNG = 1022;
 constexpr int16_t BUS_ZUSTAND_ZYKLUSENDE = 1023;
 constexpr int16_t BUS_ZUSTAND_LETZTER = 1024;
 
+// The wake-up the task asks for while a step of the schedule is due.
+constexpr uint32_t BUS_WECKZEIT_US = 1000;
+
 // Ages in 20 ms ticks.
 constexpr int32_t BUS_ALTER_MAXIMUM = 30000;
 constexpr int32_t BUS_FERNFUEHLER_ALTER_MAXIMUM = 3000;
