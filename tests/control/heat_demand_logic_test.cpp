@@ -54,6 +54,15 @@ HeatDemandResult RunCase(const Case& C, HeatDemandState& Z) {
   return R;
 }
 
+// A request of 50.0 degC (target 55.0) with the flow correction and a flow
+// of 50.0 degC.
+void FlowTooCold(HeatDemandParameters& P, HeatDemandInputs& E) {
+  P.OVorlauf = true;
+  P.dVKorrektur = 5;
+  E.Request = {500, true};
+  E.Vorlauf = {500, true};
+}
+
 const Case Cases[] = {
     {"no request: off, the curve shows no target", [](HeatDemandParameters&, HeatDemandInputs&) {}, 1, 0, 0,
      HEAT_DEMAND_OFF, 0, false, false, false},
@@ -120,20 +129,10 @@ const Case Cases[] = {
      },
      1, 0, 0, HEAT_DEMAND_OFF, 550, false, false, false},
     {"the flow correction adds its step when the flow is too cold, at the first second",
-     [](HeatDemandParameters& P, HeatDemandInputs& E) {
-       P.OVorlauf = true;
-       P.dVKorrektur = 5;
-       E.Request = {500, true};
-       E.Vorlauf = {500, true};
-     },
+     FlowTooCold,
      1, 100, 60, HEAT_DEMAND_ON, 550, false, false, false},
     {"and again once per interval",
-     [](HeatDemandParameters& P, HeatDemandInputs& E) {
-       P.OVorlauf = true;
-       P.dVKorrektur = 5;
-       E.Request = {500, true};
-       E.Vorlauf = {500, true};
-     },
+     FlowTooCold,
      31, 100, 65, HEAT_DEMAND_ON, 550, false, false, false},
     {"a flow too warm takes the step off",
      [](HeatDemandParameters& P, HeatDemandInputs& E) {
