@@ -161,6 +161,26 @@ void SendeKopf(uint16_t Ziel, uint16_t Quelle, uint16_t Befehl, uint8_t Anzahl) 
   BusProto_SendHeader10(&Bus_Kanal0, Link0(), Ziel, Quelle, Befehl, Anzahl);
 }
 
+void Pause(int32_t Ticks) { BusTask.Sendeverzoegerung = Ticks; }
+
+// A packet from the own address sent in three parts, one a step: the header
+// and the first frames, then the rest (frame numbers from 1, inclusive).
+struct GeteiltesPaket {
+  uint16_t Ziel;
+  uint16_t Befehl;
+  const Rahmen* Liste;
+  uint8_t Anzahl;
+  uint8_t Teile[3][2];
+};
+constexpr GeteiltesPaket LivePaket = {BUS_ADRESSE_LIVEWERTE, 0x0100, Livewerte, 17, {{1, 6}, {7, 12}, {13, 17}}};
+constexpr GeteiltesPaket AnzeigePaket = {BUS_ADRESSE_ANZEIGE, 0x0100, Anzeige, 14, {{1, 5}, {6, 10}, {11, 14}}};
+
+void SendeTeil(const GeteiltesPaket& P, int32_t Teil) {
+  if (Teil == 0) SendeKopf(P.Ziel, BusTask.EigeneAdresse, P.Befehl, P.Anzahl);
+  SendeRahmen(P.Liste, P.Teile[Teil][0], P.Teile[Teil][1]);
+  Pause(LANGE_PAUSE);
+}
+
 // A frame of one 32-bit value.
 void SendeWert32(ValueId Id) { SendeRahmen(Rahmen{{W(Id, 4)}}); }
 
@@ -206,8 +226,6 @@ Masken BerechneMasken() {
   return M;
 }
 
-void Pause(int32_t Ticks) { BusTask.Sendeverzoegerung = Ticks; }
-
 // A live-value step 1..42; the next state.
 int32_t Livewertschritt(int32_t Schritt) {
   const uint16_t Eigene = BusTask.EigeneAdresse;
@@ -216,31 +234,17 @@ int32_t Livewertschritt(int32_t Schritt) {
     BusTask.ModulIndex = static_cast<uint8_t>(BusTask.ModulIndex < Module ? BusTask.ModulIndex + 1 : 0);
     BusTask.RaumreglerIndex =
         static_cast<uint8_t>(BusTask.RaumreglerIndex < ANZAHL_RAUMREGLER ? BusTask.RaumreglerIndex + 1 : 0);
-    SendeKopf(BUS_ADRESSE_LIVEWERTE, Eigene, 0x0100, 17);
-    SendeRahmen(Livewerte, 1, 6);
-    Pause(LANGE_PAUSE);
-  } else if (Schritt == 2) {
-    SendeRahmen(Livewerte, 7, 12);
-    Pause(LANGE_PAUSE);
-  } else if (Schritt == 3) {
-    SendeRahmen(Livewerte, 13, 17);
-    Pause(LANGE_PAUSE);
+  }
+  if (Schritt <= 3) {
+    SendeTeil(LivePaket, Schritt - 1);
   } else if (Schritt == 4) {
     if (Value_GetNumber(Id_Heizung_WfX_ThDesinfektion_Anzahl) >= 1) {
       SendeKopf(BUS_ADRESSE_LIVEWERTE, Eigene, 0x0140, 4);
       SendeRahmen(Desinfektion, 1, 4);
       Pause(LANGE_PAUSE);
     }
-  } else if (Schritt == 5) {
-    SendeKopf(BUS_ADRESSE_ANZEIGE, Eigene, 0x0100, 14);
-    SendeRahmen(Anzeige, 1, 5);
-    Pause(LANGE_PAUSE);
-  } else if (Schritt == 6) {
-    SendeRahmen(Anzeige, 6, 10);
-    Pause(LANGE_PAUSE);
-  } else if (Schritt == 7) {
-    SendeRahmen(Anzeige, 11, 14);
-    Pause(LANGE_PAUSE);
+  } else if (Schritt <= 7) {
+    SendeTeil(AnzeigePaket, Schritt - 5);
   } else if (Schritt <= 14) {
     const int32_t Kreis = Schritt - 7;
     if (Value_GetMember(Kreis, Heizung_HeizkreisWert::Name) != 0) {

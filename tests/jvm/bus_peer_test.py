@@ -28,6 +28,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import buspeer  # noqa: E402
+from host_start_test import start_reader  # noqa: E402
 
 OWN = 0x3511          # the plain product's address
 TOOL = 0x0010         # the service tool
@@ -167,14 +168,7 @@ def start_host(host, data):
     process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--uart", "0=0", "--uart", "1=0"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                cwd=data)
-    lines = queue.Queue()
-
-    def pump():
-        for line in iter(process.stdout.readline, ""):
-            lines.put(line)
-        lines.put(None)
-
-    threading.Thread(target=pump, daemon=True).start()
+    lines = start_reader(process.stdout)
     ports = {}
     end = time.monotonic() + DEADLINE
     while len(ports) < 2 and time.monotonic() < end:
