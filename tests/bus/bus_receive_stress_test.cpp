@@ -15,10 +15,14 @@ using BusReceiveStressTest = BusTaskTest;
 
 TEST_F(BusReceiveStressTest, EveryRequestFromTheSerialThreadIsAnsweredInOrder) {
   constexpr int Requests = 3000;
+  // Built here: the encoder's spy belongs to this thread.
+  std::vector<Bytes> Packets;
+  for (int i = 0; i < Requests; ++i) {
+    Packets.push_back(Encode20(Own, Tool, 0x1700, static_cast<uint16_t>(i), 0x80000000u + static_cast<uint32_t>(i)));
+  }
   std::atomic<bool> Done{false};
-  std::thread Serial([&Done] {
-    for (int i = 0; i < Requests; ++i) {
-      const Bytes Packet = Encode20(Own, Tool, 0x1700, static_cast<uint16_t>(i), 0x80000000u + static_cast<uint32_t>(i));
+  std::thread Serial([&Done, &Packets] {
+    for (const Bytes& Packet : Packets) {
       // A peer that waits until the line is free: nothing is lost.
       while (Bus_EmpfangsringFreiForTest(0) < Packet.size()) std::this_thread::yield();
       for (uint8_t Byte : Packet) Bus_EmpfangeByte(0, Byte);
