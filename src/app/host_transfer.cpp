@@ -8,6 +8,7 @@
 #include "values/value_store.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
+#include "app/host_values.h"
 #include "app/test_support.h"
 
 namespace {
@@ -112,6 +113,9 @@ Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool 
     Zvm_Error Check = Controller_CheckSettingsBuffer(Buffer + At, Chunk);
     if (Check < 0) return Check;
   }
+  // Values too wide for their variable or out of their range are refused as
+  // a checked write refuses them, before anything changes.
+  if (Controller_CheckImportValues(Buffer, Length, nullptr, 0) > 0) return HOST_IMPORT_VALUES_REFUSED;
   RedsState State;
   Zvm_Error Result = Controller_InitTransferState(&State);
   if (Result < 0) return Result;

@@ -148,6 +148,7 @@ Zvm_Error WriteBlock(RedsState* State) {
   if (Result >= 0) {
     Result = Storage_WriteStorage(State->Area, static_cast<int32_t>(State->Position), State->Buffer,
                                   static_cast<int32_t>(State->TransferSize));
+    if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
   }
   if (Result >= 0) {
     Zvm_Error Back = Storage_ReadStorage(State->Area, static_cast<int32_t>(State->Position), ReadBack,
@@ -306,7 +307,9 @@ void WriteEnded(RedsState* State, int32_t Fault) {
   uint16_t PrimaryBad = State->ErrorFlags & PrimaryBits;
   uint16_t MirrorBad = State->ErrorFlags & MirrorBits;
   if (Fault == REDS_FAULT_NONE && (PrimaryBad || MirrorBad)) Fault = REDS_FAULT_WRITE;
-  if (Fault != REDS_FAULT_NONE && FirstReport(State, Target, Fault)) {
+  // One fault, one line: a fault the platform told is not told again.
+  bool Told = Fault == REDS_FAULT_WRITE && State->FaultTold;
+  if (Fault != REDS_FAULT_NONE && FirstReport(State, Target, Fault) && !Told) {
     if (Fault == REDS_FAULT_NO_STORAGE) {
       Platform_PrintF("Storage: area %d has no usable geometry; %s is not saved.\n", static_cast<int>(State->Area),
                       NameOf(Target));
@@ -617,6 +620,10 @@ Zvm_Error StepWrite(RedsState* State) {
     switch (State->Step) {
       case 0:
         State->Options &= ~OptionSkipKeyed;
+        State->FaultTold = 0;
+        // A write may end with its first copy: flags of copies it never
+        // reaches must not stay from a read before.
+        State->ErrorFlags = 0;
         TakeSnapshot(State);
         // The next tag after every one met: a later save has a newer tag.
         State->Tag = ++State->NewestTag[State->Target];

@@ -248,6 +248,8 @@ struct RedsState {
   uint8_t* AppliedIds;
   // Chunks of the last keyed image loaded that were bad in both copies.
   int32_t KeyedSkipped;
+  // The running write met a fault that the platform told the user itself.
+  uint8_t FaultTold;
 };
 
 // The state of the saves for the host.
@@ -287,6 +289,11 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
 using RedsValueVisitor = void (*)(ValueId Id, void* Context);
 int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
                                                 void* Context);
+// The same with each value as the chunk holds it: Number is false for a byte
+// string (Value is then its length).
+using RedsPairVisitor = void (*)(ValueId Id, int32_t Value, bool Number, void* Context);
+int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
+                                               void* Context);
 // Checks a chunk of Length bytes before anything of it is applied: 0 when it
 // is a settings buffer (a header record with its CRC and, in the map
 // formats, keys and values in the codec's forms; a map cut by the end of the

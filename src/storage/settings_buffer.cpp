@@ -133,15 +133,16 @@ constexpr uint32_t Format1RecordSize = 10;
 
 // While a chunk is only listed, the values it holds go to this visitor
 // instead of their variables.
-RedsValueVisitor ListVisitor;
+RedsPairVisitor ListVisitor;
 void* ListContext;
+RedsValueVisitor ListIds;
 
 void ApplyValue(RedsState* State, ValueId Id, int32_t Value) {
   if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) return;
   const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
   if (Descriptor == nullptr) return;
   if (ListVisitor != nullptr) {
-    ListVisitor(Id, ListContext);
+    ListVisitor(Id, Value, !IsBlob(Descriptor->Type), ListContext);
     return;
   }
   if (IsBlob(Descriptor->Type) || !Wanted(State, Descriptor)) return;
@@ -204,7 +205,7 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
     const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
     if (Descriptor == nullptr) continue;
     if (ListVisitor != nullptr) {
-      ListVisitor(Id, ListContext);
+      ListVisitor(Id, Value, !IsString, ListContext);
     } else if (!Wanted(State, Descriptor)) {
       continue;
     } else if (IsBlob(Descriptor->Type)) {
@@ -317,13 +318,22 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
   return ReadPairs(State, Size, Format, Position);
 }
 
-int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
-                                                void* Context) {
+int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
+                                               void* Context) {
   ListVisitor = Visit;
   ListContext = Context;
   int32_t Result = RedundantStorage_ReadValuesFromBufferKeyed(State, Length);
   ListVisitor = nullptr;
   ListContext = nullptr;
+  return Result;
+}
+
+int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
+                                                void* Context) {
+  ListIds = Visit;
+  int32_t Result = RedundantStorage_ListPairsInBufferKeyed(
+      State, Length, [](ValueId Id, int32_t, bool, void* Pass) { ListIds(Id, Pass); }, Context);
+  ListIds = nullptr;
   return Result;
 }
 
