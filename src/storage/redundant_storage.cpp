@@ -827,7 +827,7 @@ Zvm_Error ReadFailed(RedsState* State) {
   std::memcpy(State->Data, Backup, State->DataLength);
   if (State->Target != REDS_TARGET_STATISTICS) std::memset(MissingBytes[State->Target], 0, sizeof MissingBytes[0]);
   State->ErrorFlags |= REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR;
-  return EndJob(State, ZVM_ERROR_OVERFLOW);
+  return EndJob(State, ZVM_ERROR_BAD_BLOCK);
 }
 
 // Neither copy whole: each block of one save (the tag found in most blocks,
@@ -884,7 +884,7 @@ Zvm_Error AssembleCopies(RedsState* State) {
   if (State->Target == REDS_TARGET_STATISTICS || (MissingBytes[State->Target][0] & 1) != 0) return ReadFailed(State);
   State->Partial |= TargetBit(State);
   State->ErrorFlags |= REDS_ERROR_MIRROR;
-  return EndJob(State, ZVM_ERROR_OVERFLOW);
+  return EndJob(State, ZVM_ERROR_BAD_BLOCK);
 }
 
 // Both copies read: the whole one, of two the newer; else put together.
