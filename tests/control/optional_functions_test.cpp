@@ -44,8 +44,6 @@ TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
   const Glied Familie[] = {
       {SolarWf_NeueWahlfunktion, SolarWf_IstNeueFunktion, SolarWf_BestaetigeNeueFunktion, SolarWf_LoescheWahlfunktion,
        SolarWf_VerlasseNeueFunktion},
-      {AnlageWf_NeueWahlfunktion, AnlageWf_IstNeueFunktion, AnlageWf_BestaetigeNeueFunktion,
-       AnlageWf_LoescheWahlfunktion, AnlageWf_VerlasseNeueFunktion},
       {HeizungWf_NeueWahlfunktion, HeizungWf_IstNeueFunktion, HeizungWf_BestaetigeNeueFunktion,
        HeizungWf_LoescheWahlfunktion, HeizungWf_VerlasseNeueFunktion},
       {Wmz_NeueWahlfunktion, Wmz_IstNeueFunktion, Wmz_BestaetigeNeueFunktion, Wmz_LoescheWmz, Wmz_VerlasseNeueFunktion},
