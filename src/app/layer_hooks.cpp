@@ -12,7 +12,10 @@
 #include "platform/platform.h"
 #include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
+#include "storage/memory_card.h"
 #include "storage/settings_storage.h"
+#include "control/actuator_records.h"
+#include "ui/data_logger.h"
 #include "ui/anzeige.h"
 #include "ui/conditions.h"
 #include "ui/menu_actions.h"
@@ -37,6 +40,13 @@ const PlatformControllerHooks ControllerHooks = {
     Controller_OnTimer5ms,   Controller_OnTimer20ms, Controller_OnTimer1s,
 };
 
+const MemoryCardHooks CardHooks = {
+    Controller_IsStartupDelayOver,
+    Anzeige_LogDataLogger,
+    App_SperreEinstellungen,
+    App_SpeichereEinstellungen,
+};
+
 const ControlAppHooks ControlHooks = {
     Controller_IsStartupDelayOver,
     Controller_IsProductionTestActive,
@@ -48,7 +58,7 @@ const ControlAppHooks ControlHooks = {
     Menu_Back,
     Anzeige_UebernimmUmgebung,
     nullptr,  // the device bus keeps no list of changed values yet
-    nullptr,  // nor does the memory card
+    SdKarte_WertGeaendert,
     nullptr,  // the menus do not tell the event they dispatch yet
     nullptr,  // and have no confirmation page yet
     Menu_PopMenu,
@@ -140,6 +150,7 @@ void App_InstallHooks() {
   Value_InstallHooks(&Hooks);
   Range_InstallChangeHooks(&ChangeHooks);
   SettingsStorage_Install();
+  SdKarte_InstallHooks(&CardHooks);
   Control_InstallAppHooks(&ControlHooks);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());
   if (TestPages != nullptr) {

@@ -12,6 +12,7 @@
 #include "values/named_values.h"
 #include "values/object_maps.h"
 #include "values/settings.h"
+#include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
 
@@ -193,6 +194,16 @@ void App_SetzeWertZurueck(ValueId Id) {
 }
 
 void App_SpeichereEinstellungen() { Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0); }
+
+void App_SperreEinstellungen(int32_t Sperren) {
+  static uint8_t Sperre = 0;
+  if (Sperren != 0) {
+    Settings_TakeWriteLock(&Sperre);
+    return;
+  }
+  Settings_ReleaseWriteLock(&Sperre);
+  Menu_SetLanguage(Value_GetById(Id_Language));
+}
 
 void App_GetEinstellungsBereich(uint8_t** Anfang, uint32_t* Laenge) {
   if (Anfang != nullptr) *Anfang = ValueStoreBlock1;

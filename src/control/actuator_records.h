@@ -28,6 +28,10 @@ void App_SetzeStandard(void* Feld, uint32_t Laenge, int32_t Leise);
 // volatile block, the whole byte of a setting. Other values are left alone.
 void App_SetzeWertZurueck(ValueId Id);
 void App_SpeichereEinstellungen();
+// The application's own settings lock (1 take, 0 release), held while a
+// settings file is read; the release applies the language the settings now
+// hold to the menus.
+void App_SperreEinstellungen(int32_t Sperren);
 // The settings block 1 range (start, length).
 void App_GetEinstellungsBereich(uint8_t** Anfang, uint32_t* Laenge);
 uint32_t App_GetSystemdatum();
