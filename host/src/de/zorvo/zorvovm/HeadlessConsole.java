@@ -23,6 +23,7 @@ final class HeadlessConsole {
     private final PrintStream out;
     private final boolean ascii;
     private final IoTerms terms;
+    private final CardCommands cards;
     private final Object signal = new Object();
     private boolean pending;
 
@@ -44,6 +45,7 @@ final class HeadlessConsole {
             names = null;  // without the listing the inputs are shown without readings
         }
         terms = new IoTerms(controller, names);
+        cards = new CardCommands(controller, names, out);
     }
 
     void start() {
@@ -214,6 +216,9 @@ final class HeadlessConsole {
                         out.println("Display written to " + words[1]);
                     }
                     return;
+                case "card":
+                    cards.run(words);
+                    return;
                 case "quit":
                 case "exit":
                     System.exit(0);
@@ -221,7 +226,8 @@ final class HeadlessConsole {
                 default:
                     out.println("Commands: press|release|tap BUTTON (1-7 or " + String.join(", ", ButtonNames.NAMES)
                             + "); input (lists the inputs and what the controller reads); input NAME VALUE"
-                            + " (input S1 45.0C, input S1 1077.9, input IMP on); outputs; frame; png FILE; quit");
+                            + " (input S1 45.0C, input S1 1077.9, input IMP on); outputs; frame; png FILE; "
+                            + CardCommands.USAGE + " (the memory card); quit");
             }
         } catch (NumberFormatException e) {
             out.println("Not a number: " + e.getMessage());
