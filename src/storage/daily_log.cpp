@@ -96,6 +96,10 @@ Zvm_Error Zfu_LogData(ZfuState* State, int32_t Interval, ZfuLogProvider Provider
   Zvm_Format_SnPrintF(Name, sizeof Name, "%04d%02d%02d.TXT", static_cast<int>(Year), static_cast<int>(Month),
                       static_cast<int>(Day));
   ZVM_CALL(Zfu_JoinFilename(State, Dirname, Name, AbsFilename, sizeof AbsFilename));
+  const int32_t DateCode = Year * 10000 + Month * 100 + Day;
+  const bool Header = !State->HeaderValid || DateCode != State->HeaderDateCode || Checksum != State->HeaderChecksum;
+  // Until this record is written whole, the next one starts with a header.
+  State->HeaderValid = 0;
   LogOutput Out{State, -1, 0};
   ZVM_CALL(File_Open(AbsFilename, FILE_MODE_WRITE | FILE_MODE_OPEN_ALWAYS, &Out.FileNr));
   State->RecordBytes = 0;
@@ -103,8 +107,6 @@ Zvm_Error Zfu_LogData(ZfuState* State, int32_t Interval, ZfuLogProvider Provider
   // no part of a line behind.
   int32_t Start = -1;
   if (File_Seek(Out.FileNr, 0, FILE_SEEK_CUR, &Start) < 0) Start = -1;
-  const int32_t DateCode = Year * 10000 + Month * 100 + Day;
-  const bool Header = !State->HeaderValid || DateCode != State->HeaderDateCode || Checksum != State->HeaderChecksum;
   Result = Header ? PutLine(&Out, Provider, Context, true) : ZVM_OK;
   if (Result >= 0) Result = PutLine(&Out, Provider, Context, false);
   if (Result >= 0) Result = Flush(&Out);
@@ -117,16 +119,10 @@ Zvm_Error Zfu_LogData(ZfuState* State, int32_t Interval, ZfuLogProvider Provider
   }
   Zvm_Error Closed = File_Close(Out.FileNr);
   if (Result >= 0 && Closed < 0) Result = ZVM_ERROR_CREATE(Closed, "File_Close(FileNr)");
-  if (Result < 0) {
-    // The header is written again with the next record.
-    State->HeaderValid = 0;
-    return Result;
-  }
-  if (Header) {
-    State->HeaderValid = 1;
-    State->HeaderDateCode = DateCode;
-    State->HeaderChecksum = Checksum;
-  }
+  if (Result < 0) return Result;
+  State->HeaderValid = 1;
+  State->HeaderDateCode = DateCode;
+  State->HeaderChecksum = Checksum;
   State->LastRecordBytes = State->RecordBytes;
   int32_t Free = 0;
   ZVM_CALL(File_GetFree(&Free));

@@ -166,7 +166,9 @@ void ReadRequest(Zvm_Error SpaceError, const ZfuLoopInfo& Info) {
   Set(Id_SDKarte_Anfrage_Update, 0);
   int32_t Code = Consume(&Result);
   Finish(Id_SDKarte_Anfrage_LeseEinstellwerte, Code);
-  if (Code < 0) Unit.Remount = 1;
+  // A card that failed is looked at anew; a name or a file refused is no
+  // fault of the card.
+  if (Code < 0 && Code != ZVM_ERROR_ARGUMENT && Code != ZVM_ERROR_DATA) Unit.Remount = 1;
   Set(Id_SDKarte_Fortschritt_LeseEinstellwerte, Code < 0 ? 0 : 100);
 }
 

@@ -7,6 +7,7 @@
 #include "util/utf8.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
+#include "values/value_formats.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ Zvm_Error Provide(ZfuState*, int32_t Column, uint32_t* Checksum, char* Header, i
   if (Value != nullptr) {
     TextLine[0] = 0;
     FormatValue(Item.ValueId);
+    // A value without text is shown as such: no field of a record is empty,
+    // so that no line ends with a TAB.
+    if (TextLine[0] == 0) Text_AppendUtf8(VALUE_FORMAT_NO_VALUE_TEXT);
     TakeText(Value, ValueSize);
   }
   return ZVM_OK;
