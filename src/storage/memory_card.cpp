@@ -117,6 +117,9 @@ void Publish(const ZfuLoopInfo& Info, bool Failed) {
     Set(Id_SDKarte_Status_KarteVoll, 0);
     Set(Id_SDKarte_Status_KarteSchreibgeschuetzt, 0);
     Set(Id_SDKarte_Status_KarteEntfernen, Removing ? 1 : 0);
+    // The files of a card that is gone are not offered.
+    for (int32_t i = 0; i < FileListLength; ++i) SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i), "");
+    SetText(Id_SDKarte_Settings_FileNameNext, "");
     return;
   }
   Set(Id_SDKarte_Status_KarteVorhanden, 1);
@@ -273,10 +276,9 @@ void Pass() {
   } else {
     // A card that becomes ready again (a new one, or one that has room or
     // lost its write protection) is written to again.
-    if (Info.CardState == ZFU_CARD_READY && Unit.PreviousCardState != ZFU_CARD_READY) {
-      Set(Id_SDKarte_Status_Schreibfehler, 0);
-    }
-    if (Info.FreshMount) {
+    const bool BecameReady = Info.CardState == ZFU_CARD_READY && Unit.PreviousCardState != ZFU_CARD_READY;
+    if (BecameReady) Set(Id_SDKarte_Status_Schreibfehler, 0);
+    if (Info.FreshMount || BecameReady) {
       Zvm_Error Listed = SdKarte_AktualisiereDateiliste();
       PassError = Listed < 0;
       Consume(&Listed);
@@ -321,6 +323,7 @@ Zvm_Error SdKarte_Initialisiere() {
   if (Result < 0) return Result;
   Result = Zfu_Initialize(&Unit.Zfu);
   if (Result < 0) return Result;
+  Set(Id_SDKarte_Status_Restzeit, UnknownDaysLeft);
   Zvm_Event_Init(&Unit.Event);
   Zvm_Threading_CreateThread(&Unit.Thread, Task, Priority, Unit.Stack, StackSize);
   return Result;

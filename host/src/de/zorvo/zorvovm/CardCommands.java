@@ -64,7 +64,9 @@ final class CardCommands {
                 return;
             case "insert":
                 card.setState(bits | File.STATE_INSERTED);
-                report(card, s -> s[PRESENT] != 0);
+                // Mounted once the controller lists the card's settings files (or finds it protected).
+                report(card, s -> s[PRESENT] != 0
+                        && (s[PROTECTED] != 0 || !text("SDKarte_Settings_FileNameNext").isEmpty()));
                 return;
             case "pull":
                 card.setState(bits & ~File.STATE_INSERTED);
@@ -222,7 +224,8 @@ final class CardCommands {
         if (answer[0] == 0) {
             out.println("The controller has not answered yet; card shows its state.");
         } else if (answer[0] == 1) {
-            out.println(file == null ? "Settings saved to " + (next.isEmpty() ? "the card" : next)
+            String written = next.isEmpty() ? text("SDKarte_Settings_FileName1") : next;
+            out.println(file == null ? "Settings saved to " + (written.isEmpty() ? "the card" : written)
                     : "Settings loaded from " + file + " and saved");
         } else {
             out.println((file == null ? "Not saved: " : "Not loaded, the settings are as they were: ")
