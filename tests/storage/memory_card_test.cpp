@@ -154,6 +154,7 @@ TEST_F(MemoryCardTest, ASaveOnACardThatCannotTakeItEndsWithAnError) {
     Passes(3);
     EXPECT_EQ(Shown(), Ready);
     EXPECT_FALSE(std::filesystem::exists(Root() / "TK400000.SET")) << "no save pending for later";
+    EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "every failure's error object is freed";
   }
 }
 
@@ -292,6 +293,7 @@ TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   }
   EXPECT_EQ(Load("TK400007.SET"), std::make_pair(2, static_cast<int32_t>(FILE_ERROR_NO_FILE)));
   EXPECT_EQ(Block1(), Before);
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "every failure's error object is freed";
 }
 
 // ---- The daily log.
