@@ -104,7 +104,7 @@ void SetBytes(uint16_t Id, const std::vector<uint8_t>& Bytes) {
   auto* Variable = static_cast<uint8_t*>(Descriptor->Target.Variable);
   const size_t Length = ValueType_ByteBlockLength(Descriptor->Type);
   std::memset(Variable, 0, Length);
-  std::memcpy(Variable, Bytes.data(), std::min(Length, Bytes.size()));
+  if (!Bytes.empty()) std::memcpy(Variable, Bytes.data(), std::min(Length, Bytes.size()));
 }
 
 }  // namespace cardtest
