@@ -29,8 +29,6 @@ constexpr int32_t FileListLength = 10;
 constexpr int32_t NameValueSize = 32;
 // The settings-file names formed for the list: at most 31 characters.
 constexpr int32_t ListedNameSize = 32;
-// A pending request that could not be carried out because the card went.
-constexpr Zvm_Error CardGone = ZVM_ERROR_OVERFLOW;
 
 // Phases of the modal progress page.
 constexpr int32_t PhaseDone = 1;
@@ -296,8 +294,8 @@ void Pass() {
     Set(Id_SDKarte_Status_Restzeit, UnknownDaysLeft);
     // Requests end here rather than wait for a card that may come much
     // later.
-    if (Get(Id_SDKarte_Anfrage_SchreibeEinstellwerte) != 0) Finish(Id_SDKarte_Anfrage_SchreibeEinstellwerte, CardGone);
-    if (Get(Id_SDKarte_Anfrage_LeseEinstellwerte) != 0) Finish(Id_SDKarte_Anfrage_LeseEinstellwerte, CardGone);
+    if (Get(Id_SDKarte_Anfrage_SchreibeEinstellwerte) != 0) Finish(Id_SDKarte_Anfrage_SchreibeEinstellwerte, ZVM_ERROR_CARD_GONE);
+    if (Get(Id_SDKarte_Anfrage_LeseEinstellwerte) != 0) Finish(Id_SDKarte_Anfrage_LeseEinstellwerte, ZVM_ERROR_CARD_GONE);
   }
 }
 

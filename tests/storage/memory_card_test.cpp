@@ -139,7 +139,7 @@ TEST_F(MemoryCardTest, ASaveOnACardThatCannotTakeItEndsWithAnError) {
   } Cases[] = {
       {"write-protected", FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED, 1 << 20, FILE_ERROR_WRITE_PROTECTED},
       {"full", FILE_STATE_INSERTED, 1024, ZVM_ERROR_RESULT},
-      {"pulled out", 0, 1 << 20, ZVM_ERROR_OVERFLOW},
+      {"pulled out", 0, 1 << 20, ZVM_ERROR_CARD_GONE},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Case);

@@ -52,8 +52,7 @@ final class CardCommands {
         }
         String command = words.length > 1 ? words[1] : "";
         if (words.length > (command.equals("load") ? 3 : 2)) {
-            out.println("Usage: " + USAGE);
-            return;
+            throw new IllegalArgumentException("usage: " + USAGE);
         }
         int bits = card.getState();
         switch (command) {
@@ -93,13 +92,12 @@ final class CardCommands {
                 return;
             case "load":
                 if (words.length != 3) {
-                    out.println("Which settings file? card load NAME (card lists them)");
-                    return;
+                    throw new IllegalArgumentException("which settings file? card load NAME (card lists them)");
                 }
                 request("SDKarte_Anfrage_LeseEinstellwerte", words[2]);
                 return;
             default:
-                out.println("Usage: " + USAGE);
+                throw new IllegalArgumentException("usage: " + USAGE);
         }
     }
 
