@@ -121,6 +121,9 @@ struct Storage_Geometry {
 static_assert(sizeof(Storage_Geometry) == 16);
 
 Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters);
+// A read or write that failed with a fault the host told the user itself
+// (one line): the controller need not tell it again.
+constexpr Zvm_Error STORAGE_ERROR_TOLD = -1019;
 Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int32_t Length);
 Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length);
 Zvm_Error Storage_GetGeometry(int32_t Area, Storage_Geometry* Geometry, int32_t Size, int32_t* Out);

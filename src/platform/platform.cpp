@@ -48,7 +48,10 @@ struct KernelGate {
   int32_t HostCallsWaiting = 0;
 };
 
-KernelGate Gate;
+// Never destroyed: host calls and kernel threads may still wait at the gate
+// while the process exits, and destroying a condition variable with a waiter
+// hangs the exit.
+KernelGate& Gate = *new KernelGate;
 
 Zvm_Error NoInitPlatform() { return 0; }
 int32_t NoMainCycle(uint32_t*) { return 0; }
