@@ -13,7 +13,7 @@ namespace {
 
 using namespace steuerung;
 
-class AnforderungTest : public SteuerungTest {
+class HeatDemandTest : public SteuerungTest {
  protected:
   void SetUp() override {
     SteuerungTest::SetUp();
@@ -22,7 +22,7 @@ class AnforderungTest : public SteuerungTest {
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
 };
 
-TEST_F(AnforderungTest, NeueAnforderungBekommtIhreStandardwerte) {
+TEST_F(HeatDemandTest, ANewDemandGetsItsDefaults) {
   Setze("Heizung_RelaisAnforderung2_Aktiviert_Modus", 0);
   Setze("Heizung_RelaisAnforderung2_Ausgang_Spannung1", 55);
   Durchlauf();
@@ -37,7 +37,7 @@ TEST_F(AnforderungTest, NeueAnforderungBekommtIhreStandardwerte) {
   EXPECT_EQ(Wert("Aktor" + std::to_string(Nr) + "_RelaisNr"), 0) << "no relay until one is chosen";
 }
 
-TEST_F(AnforderungTest, GleicheTemperaturenGebenSpannung1) {
+TEST_F(HeatDemandTest, EqualTemperaturesGiveSignal1) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   Setze("Heizung_RelaisAnforderung1_OAusgang1", 1);
   Setze("Heizung_RelaisAnforderung1_Ausgang1_Nr", 1);
@@ -53,7 +53,7 @@ TEST_F(AnforderungTest, GleicheTemperaturenGebenSpannung1) {
   EXPECT_EQ(Wert("Heizung_RelaisAnforderung1_Status_SollTemperatur_C"), 800) << "TMax + 5 K, limited to TMax";
 }
 
-TEST_F(AnforderungTest, QuelleOhneMeldungVerschwindetNachVierDurchlaeufen) {
+TEST_F(HeatDemandTest, ASourceThatStopsPostingGoesAfterFourPasses) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   InBetrieb();
   const int32_t Aktor = Aktoren_BelegeAktor(U(), 0x0721, 41);
@@ -72,7 +72,7 @@ TEST_F(AnforderungTest, QuelleOhneMeldungVerschwindetNachVierDurchlaeufen) {
   EXPECT_EQ(Namen, (std::vector<int32_t>{1, 1, 1, 0, 0}));
 }
 
-TEST_F(AnforderungTest, EinschaltzaehlerLaeuftUeber9999) {
+TEST_F(HeatDemandTest, TheSwitchOnCounterWrapsAfter9999) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   Setze("Heizung_RelaisAnforderung1_Relais1_Nr", 3);
   Setze("Heizung_RelaisAnforderung1_AnzahlAnforderungen", 17);

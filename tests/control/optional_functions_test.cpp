@@ -29,9 +29,9 @@ namespace {
 
 using namespace steuerung;
 
-class WahlfunktionTest : public SteuerungTest {};
+class OptionalFunctionTest : public SteuerungTest {};
 
-TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
+TEST_F(OptionalFunctionTest, WithoutAFreeSlotNothingIsMade) {
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
   struct Glied {
@@ -65,7 +65,7 @@ TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
       << "nothing saved or changed";
 }
 
-TEST_F(WahlfunktionTest, HeizkreisNeuBestaetigtGeloescht) {
+TEST_F(OptionalFunctionTest, HeatingCircuitNewConfirmedDeleted) {
   using W = Heizung_HeizkreisWert;
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
@@ -116,7 +116,7 @@ uint16_t ConditionNamed(const char* Name) {
 // The save line of a circuit's page shows while the circuit is new, the
 // delete line once it is confirmed: both ask the working copy by the
 // function id the item's second value holds.
-TEST_F(WahlfunktionTest, NeuOderVorhandenFragtDieArbeitskopie) {
+TEST_F(OptionalFunctionTest, NewOrPresentAsksTheWorkingCopy) {
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
   const MenuItem Eintrag{nullptr, 0, 0, 0, Value_IdOf(1, Heizung_HeizkreisWert::Name), nullptr};
@@ -157,7 +157,7 @@ TEST_F(WahlfunktionTest, NeuOderVorhandenFragtDieArbeitskopie) {
 // A circuit of a class other than 1 (a function id naming class 2, as the
 // settings might hold it) is an empty slot: nothing is created, each user
 // function of the class does nothing for it, and the controller runs on.
-TEST_F(WahlfunktionTest, HeizkreisAndererKlasseIstLeer) {
+TEST_F(OptionalFunctionTest, AHeatingCircuitOfAnotherClassIsEmpty) {
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
   const std::vector<uint8_t> Vorher(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
@@ -197,7 +197,7 @@ TEST_F(WahlfunktionTest, HeizkreisAndererKlasseIstLeer) {
 // The same through the menu commands: add opens the circuit's page and
 // leaving it unconfirmed takes the circuit away; saving asks (yes preset) and
 // goes back to the list; deleting asks (no preset).
-TEST_F(WahlfunktionTest, HeizkreisUeberDieMenuebefehle) {
+TEST_F(OptionalFunctionTest, HeatingCircuitThroughTheMenuCommands) {
   using W = Heizung_HeizkreisWert;
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   static std::array<MenuDescriptor, MENU_PAGE_COUNT> Seiten;
