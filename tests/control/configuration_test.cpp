@@ -27,7 +27,7 @@ class ConfigurationTest : public SteuerungTest {
  protected:
   void SetUp() override {
     SteuerungTest::SetUp();
-    LadeEinstellungen("anlage_grund.txt");
+    LadeEinstellungen("anlage_basic.txt");
   }
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   // The records' owners renew them, as the block classes do in every run.

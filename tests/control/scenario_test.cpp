@@ -28,7 +28,7 @@ TEST_F(ScenarioTest, InputsAndManualMode) {
 // the configuration refuses what it cannot follow, and the controller goes
 // on converting inputs and driving outputs.
 TEST_F(ScenarioTest, ForeignSettingsDoNotStopTheController) {
-  Lade("anlage_grund.txt");
+  Lade("anlage_basic.txt");
   const std::pair<const char*, int32_t> Fremd[] = {
       {"Sensor_Regler_S2_Type", 200},         {"SensorGrundfosAnalog_Regler_S21_Type", 50},
       {"Sensor_Modul1_S1_Type", -7},          {"Relais_Regler_R5_Handbetrieb", 9},
