@@ -686,7 +686,7 @@ bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
   if (Lies(N, W::Nachheizung_OSolarAus) != 0) {
     // The stores the sun loads now; with the set-temperature option only
     // those at their set temperature. Without the solar records none.
-    const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+    const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
     uint8_t Laden = T != nullptr && T->Ladelogik != nullptr ? T->Ladelogik->A.Laden[0] : 0;
     if (Lies(N, W::Nachheizung_SolarAus_OTSoll) != 0) {
       Laden &= T != nullptr && T->Speicher != nullptr ? T->Speicher->TsollErreicht : 0;
@@ -711,6 +711,13 @@ bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
 
 ValueId Heizkreis_GetBasis(int32_t N) {
   return Gueltig(N) ? static_cast<ValueId>(HEIZKREIS_ERSTE_ID + HEIZKREIS_ABSTAND * (N - 1)) : 0;
+}
+
+int32_t Heizkreis_IstFreierPlatzVorhanden() {
+  for (int32_t N = 1; N <= HEIZKREIS_ANZAHL; ++N) {
+    if (Lies(N, W::Type) == 0) return 1;
+  }
+  return 0;
 }
 
 int32_t Heizkreis_FindeObjektVonWertId(ValueId Id) {

@@ -385,7 +385,7 @@ Zvm_Error Funktionskontrolle_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* 
   FunktionskontrolleParameter P{};
   if (!Zcc_GetBlockObjektParameter(U, R, &P)) return ZVM_OK;
   auto* Z = static_cast<FunktionskontrolleZustand*>(Zcc_GetBlockObjektDaten(U, R));
-  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
   if (Z == nullptr || T == nullptr || T->Kollektoren == nullptr || T->Speicher == nullptr) return ZVM_OK;
   FunktionskontrolleEingaben E{};
   E.Fahrenheit = U->Einheit == ZCC_EINHEIT_FAHRENHEIT;

@@ -485,7 +485,7 @@ int32_t Ladelogik_FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz*, void*
   auto& P = *static_cast<LadelogikParameter*>(Ziel);
   const bool F = U->Einheit == ZCC_EINHEIT_FAHRENHEIT;
   const bool Strikt = Value_GetNumber(Id_Solar_Beladungstyp) != 0;
-  P.Tabelle = Solar_GetLaufzeitTabelle(U);
+  P.Tabelle = Solar_GetLaufzeitRecord(U);
   P.Parallel = U->Anwendung.ParallelLadung;
   P.Umwaelzzeit = static_cast<uint16_t>(Strikt ? 1 : Value_GetNumber(Id_Solar_Umwaelzzeit) * 60);
   P.Pendelpause = static_cast<uint16_t>(Strikt ? 0 : Value_GetNumber(Id_Solar_Pendelpause) * 60);

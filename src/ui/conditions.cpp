@@ -390,9 +390,10 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
          LayoutTest(Record, Item, Line);
 }
 
-// Composites and the line kind of the item's value (the value-level step
-// between the single test and the user-level override).
-void ApplyComposite(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
+}  // namespace
+
+// The value-level step between the single test and the user-level override.
+uint32_t Value_PrepareMenuLine(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
   if (Bedingung_PruefeSichtbarkeit(Item, ConditionId, Line) == 0) {
     for (uint32_t Index = FirstMember(ConditionId); IsMember(Index); ++Index) {
       Bedingung_PruefeSichtbarkeit(Item, Conditions_Members[Index], Line);
@@ -405,9 +406,8 @@ void ApplyComposite(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) 
     if (Info.Kind == INFO_KIND_YES_NO) Line->Kind = MENU_KIND_CHECK;
     if (Info.Kind == INFO_KIND_PROGRESS) Line->Kind = MENU_KIND_PERCENT_BAR;
   }
+  return 0;
 }
-
-}  // namespace
 
 void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query) {
   ApplicationQuery = Query != nullptr ? Query : AnswerYes;
@@ -429,7 +429,7 @@ uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId
 
 uint32_t Bedingung_PruefeZeile(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
   if (Item == nullptr || Line == nullptr) return 0;
-  ApplyComposite(Item, ConditionId, Line);
+  Value_PrepareMenuLine(Item, ConditionId, Line);
   if (UserLevelSource() >= HIGHEST_USER_LEVEL) Line->Visible = 1;
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
 #include "values/settings.h"
+#include "values/text_line.h"
 
 namespace {
 
@@ -375,6 +376,19 @@ TEST_F(ActuatorRecordsTest, ActuatorReadings) {
   Settings_TakeWriteLock(&Sperre);
   EXPECT_EQ(Wert("Solar_Relais1_Wert"), VALUE_NO_VALUE);
   Settings_ReleaseWriteLock(&Sperre);
+}
+
+// The application's own write lock: held, any lock shows; released, the
+// menus speak the language of Language again.
+TEST_F(ActuatorRecordsTest, TheApplicationsSettingsLock) {
+  Setze("Language", 1);
+  EXPECT_EQ(App_IstEinstellungenGesperrt(), 0);
+  App_SperreEinstellungen(1);
+  EXPECT_EQ(App_IstEinstellungenGesperrt(), 1);
+  Menu_SetLanguage(0);
+  App_SperreEinstellungen(0);
+  EXPECT_EQ(App_IstEinstellungenGesperrt(), 0);
+  EXPECT_EQ(Menu_GetLanguage(), 1);
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(HeatingCircuitTest, ReheatingYieldsToTheSolidFuelBoiler) {
 // solar records nothing stops.
 TEST_F(HeatingCircuitTest, ReheatingYieldsToTheSun) {
   ZccUmgebung* U = Aktoren_GetUmgebung();
-  SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
   ASSERT_NE(T, nullptr);
   ASSERT_NE(T->Ladelogik, nullptr);
   ASSERT_NE(T->Speicher, nullptr);

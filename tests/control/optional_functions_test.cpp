@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "control/heating_circuits.h"
 #include "control/actuators.h"
 #include "control/control_fixture.h"
 #include "control/optional_functions.h"
@@ -237,6 +238,17 @@ TEST_F(OptionalFunctionTest, HeatingCircuitThroughTheMenuCommands) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Heizkreise);
   EXPECT_EQ(Value_GetMember(1, W::Type), 0);
   Menu_ResetEngineForTest();
+}
+
+// A circuit can be added while one of the seven has its Type clear; the
+// menus ask through the free-slot test of group 6.
+TEST_F(OptionalFunctionTest, AFreeHeatingCircuitSlotIsOneWithoutType) {
+  for (int32_t N = 1; N <= 7; ++N) Setze("Heizung_Heizkreis" + std::to_string(N) + "_Type", 1);
+  EXPECT_EQ(Heizkreis_IstFreierPlatzVorhanden(), 0);
+  EXPECT_EQ(App_IstFreierPlatzVorhanden(HEIZKREIS_GRUPPE), 0);
+  Setze("Heizung_Heizkreis5_Type", 0);
+  EXPECT_EQ(Heizkreis_IstFreierPlatzVorhanden(), 1);
+  EXPECT_EQ(App_IstFreierPlatzVorhanden(HEIZKREIS_GRUPPE), 1);
 }
 
 }  // namespace

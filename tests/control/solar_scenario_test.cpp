@@ -13,7 +13,7 @@ using szenario::ScenarioTest;
 
 class SolarScenarioTest : public ScenarioTest {
  protected:
-  static const SolarLaufzeitTabelle& T() { return *Solar_GetLaufzeitTabelle(Aktoren_GetUmgebung()); }
+  static const SolarLaufzeitTabelle& T() { return *Solar_GetLaufzeitRecord(Aktoren_GetUmgebung()); }
   // The fixture, relay 1 paired with output 1 as choosing the scheme does
   // (the relay switches at 100 %, the output carries the speed), and the
   // start-up delay passed.
@@ -29,7 +29,7 @@ class SolarScenarioTest : public ScenarioTest {
 TEST_F(SolarScenarioTest, Scheme111CollectorStoreAndRelease) {
   Lade("solar_111.txt");
   Sekunden(CONTROLLER_STARTUP_DELAY_SECONDS + 1);
-  ASSERT_NE(Solar_GetLaufzeitTabelle(Aktoren_GetUmgebung()), nullptr);
+  ASSERT_NE(Solar_GetLaufzeitRecord(Aktoren_GetUmgebung()), nullptr);
   struct Zeile {
     double Kol, Sp;
     int Sekunden;

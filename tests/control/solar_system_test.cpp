@@ -7,6 +7,7 @@
 
 #include "control/actuators.h"
 #include "control/control_fixture.h"
+#include "control/actuator_records.h"
 #include "control/solar_system.h"
 #include "control/startup_context.h"
 #include "control/system_scheme.h"
@@ -398,7 +399,7 @@ TEST_F(SolarGroupTest, ObjectsAndDisplayNumbersPerScheme) {
   ASSERT_TRUE(Zcc_FindeBlockKlasseNachTypId(U(), SOLAR_GRUPPE, SOLAR_TYP_SP, &R));
   EXPECT_EQ(R.Klasse, SOLAR_KLASSE_SP);
   // The scheme's actuator functions are noted in the run-time table.
-  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U());
+  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U());
   ASSERT_NE(T, nullptr);
   // 345: 3.1, 3.2, 4.0, 8.1, 8.2, 8.3, 3.3.
   EXPECT_EQ(T->AktorFunktion[SOLAR_WORT_KOLLEKTORPUMPE], 0);
@@ -432,6 +433,33 @@ TEST_F(SolarGroupTest, DefaultsOnCreation) {
   R.Instanz = 4;
   Kol->Erzeuge(U(), &R);
   EXPECT_EQ(Wert("Solar_Kol3_Tnot_C"), 1100);
+}
+
+// The object tables name the records of collector fields 1..3 and stores
+// 1..5; any other number gives the all-null entry.
+TEST_F(SolarGroupTest, ObjectTables) {
+  auto Ort = [](const std::string& Name) {
+    return static_cast<uint8_t*>(Value_FindDescriptor(Value_FindIdByName(Name.c_str()))->Target.Variable);
+  };
+  for (int32_t N = 1; N <= 3; ++N) {
+    const SolarKollektorfeldObjekt& K = Solar_GetKollektorfeldObjekt(N);
+    const std::string Kol = "Solar_Kol" + std::to_string(N);
+    EXPECT_EQ(K.Einstellung, Ort(Kol + "_Tmin_C")) << N;
+    EXPECT_EQ(K.Laufzeit, Ort(Kol + "_Sensor1_Funktion")) << N;
+  }
+  for (int32_t N = 1; N <= 5; ++N) {
+    const SolarSpeicherObjekt& S = Solar_GetSpeicherObjekt(N);
+    const std::string Sp = "Solar_Sp" + std::to_string(N);
+    EXPECT_EQ(S.Einstellung, Ort(Sp + "_Aktiviert_SensorSchalter_Nr")) << N;
+    EXPECT_EQ(S.Laufzeit, Ort(Sp + "_Sensor1_Funktion")) << N;
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(&S.Aktivierung->Modus), Ort(Sp + "_Aktiviert_Modus")) << N;
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(S.AktivierungsVerbindung), Ort(Sp + "_Aktiviert_SensorSchalter_Funktion")) << N;
+  }
+  for (int32_t N : {0, 4, -1}) EXPECT_EQ(Solar_GetKollektorfeldObjekt(N).Einstellung, nullptr) << N;
+  for (int32_t N : {0, 6, -1}) {
+    EXPECT_EQ(Solar_GetSpeicherObjekt(N).Einstellung, nullptr) << N;
+    EXPECT_EQ(Solar_GetSpeicherObjekt(N).Aktivierung, nullptr) << N;
+  }
 }
 
 }  // namespace

@@ -244,4 +244,19 @@ TEST_F(SchemeChoiceTest, AConflictTakesTheRelayFromTheFunction) {
   EXPECT_EQ(Wert("Aktor" + std::to_string(Pumpe) + "_AusgangNr"), 1) << "pair 3-1";
 }
 
+// A scheme relay slot's record: its function and actuator record; slot 1's
+// for a number outside 1..10.
+TEST_F(SystemSchemeTest, RelaySlots) {
+  Setze("Solar_Relais1_Funktion", 0x0102);
+  Setze("Solar_Relais1_Nr", 3);
+  Setze("Solar_Relais10_Funktion", 0x0206);
+  Setze("Solar_Relais10_Nr", 7);
+  EXPECT_EQ(Schema_GetRelaisSlot(10).Funktion, 0x0206);
+  EXPECT_EQ(Schema_GetRelaisSlot(10).Nr, 7);
+  for (int32_t N : {1, 0, 11, -3}) {
+    EXPECT_EQ(Schema_GetRelaisSlot(N).Funktion, 0x0102) << N;
+    EXPECT_EQ(Schema_GetRelaisSlot(N).Nr, 3) << N;
+  }
+}
+
 }  // namespace
