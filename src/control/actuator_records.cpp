@@ -195,15 +195,17 @@ void App_SetzeWertZurueck(ValueId Id) {
 
 void App_SpeichereEinstellungen() { Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0); }
 
-void App_SperreEinstellungen(int32_t Sperren) {
-  static uint8_t Sperre = 0;
-  if (Sperren != 0) {
-    Settings_TakeWriteLock(&Sperre);
+void App_SperreEinstellungen(int32_t Sperre) {
+  static uint8_t Handle;
+  if (Sperre != 0) {
+    Settings_TakeWriteLock(&Handle);
     return;
   }
-  Settings_ReleaseWriteLock(&Sperre);
-  Menu_SetLanguage(Value_GetById(Id_Language));
+  Settings_ReleaseWriteLock(&Handle);
+  Menu_SetLanguage(Value_GetNumber(Id_Language));
 }
+
+int32_t App_IstEinstellungenGesperrt() { return Settings_IsWriteLocked(); }
 
 void App_GetEinstellungsBereich(uint8_t** Anfang, uint32_t* Laenge) {
   if (Anfang != nullptr) *Anfang = ValueStoreBlock1;
