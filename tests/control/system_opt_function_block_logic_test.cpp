@@ -192,7 +192,7 @@ TEST(FunctionBlockLogic, Cases) {
 
 // Thermostat 1 with its defaults: on at or below 40.0 degC, off at or above
 // 45.0 degC, and the conditions' statuses.
-TEST(FunctionBlockLogic, ThermostatHysterese) {
+TEST(FunctionBlockLogic, ThermostatHysteresis) {
   FunctionBlockParameters P = Defaults();
   P.OThermostat1 = true;
   FunctionBlockState Z{};
@@ -210,7 +210,7 @@ TEST(FunctionBlockLogic, ThermostatHysterese) {
 
 // Outside the timer's windows the thermostat's memory is cleared: back
 // inside, a temperature between the thresholds keeps it off.
-TEST(FunctionBlockLogic, TimerLoeschtDieMerker) {
+TEST(FunctionBlockLogic, TimerClearsTheFlags) {
   FunctionBlockParameters P = Defaults();
   P.OThermostat1 = true;
   P.Timer = FUNKTIONSBLOCK_EIN;
@@ -231,7 +231,7 @@ TEST(FunctionBlockLogic, TimerLoeschtDieMerker) {
 // 1 option on and on, thermostat 2 option on and off, the difference's
 // option off, no timer, the reference on); 1 means it leaves true, 0 false,
 // -1 no single value (ignored).
-TEST(FunctionBlockLogic, Programmtabelle) {
+TEST(FunctionBlockLogic, ProgramTable) {
   const FunctionBlockProgramInputs E = {true, true, false, false, true, true, false, false, false, true};
   const struct {
     std::vector<uint8_t> Programm;
@@ -280,7 +280,7 @@ TEST(FunctionBlockLogic, Programmtabelle) {
 
 // The minimum switch-off time of 1 minute: after the block went off its
 // relay is held off for 60 passes, then the conditions decide again.
-TEST(FunctionBlockLogic, Mindestausschaltzeit) {
+TEST(FunctionBlockLogic, MinimumOffTime) {
   FunctionBlockParameters P = Defaults();
   P.Timer = FUNKTIONSBLOCK_EIN;
   FunctionBlockState Z{};

@@ -40,7 +40,7 @@ TEST(BoilerLoadingLogic, Cases) {
 
 // Loading goes on until both sensors reached 60.0 degC; a fault stops it at
 // once and clears the demands.
-TEST(BoilerLoadingLogic, LaedtBisBeideWarmSind) {
+TEST(BoilerLoadingLogic, LoadsUntilBothAreWarm) {
   BoilerLoadingState Z{};
   BoilerLoadingResult R{};
   const struct {
@@ -91,7 +91,7 @@ TEST(HeatExchangeLogic, Cases) {
 
 // The sink at its maximum stops the exchange even with a large difference;
 // it resumes once the sink has fallen by the hysteresis.
-TEST(HeatExchangeLogic, SenkeAmMaximum) {
+TEST(HeatExchangeLogic, SinkAtMaximum) {
   HeatExchangeState Z{};
   HeatExchangeResult R{};
   const struct {
@@ -175,7 +175,7 @@ TEST(SolidFuelBoilerLogic, Cases) {
 }
 
 // The target reached holds until the target sensor falls 2.0 K below it.
-TEST(SolidFuelBoilerLogic, ZielHysterese) {
+TEST(SolidFuelBoilerLogic, TargetHysteresis) {
   SolidFuelBoilerParameters P = Kessel();
   P.OZieltemperatur = true;
   SolidFuelBoilerState Z{};

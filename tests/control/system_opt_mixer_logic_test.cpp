@@ -11,7 +11,7 @@ constexpr SensorReading Gut(int32_t T) { return {T, true}; }
 // A mixer with target 60.0 degC and pulses of 4 s: each row one second on
 // the same object (the dead band's flag is kept), the pulse expected on
 // Relais1 (too warm) and Relais2 (too cold) as (on, pause).
-TEST(MixerLogic, TotbandUndPausen) {
+TEST(MixerLogic, DeadBandAndPauses) {
   const MixerParameters P{true, false, 600, 4};
   MixerState Z{};
   const struct {
@@ -48,7 +48,7 @@ TEST(MixerLogic, TotbandUndPausen) {
 
 // The return-flow increase: difference 6.0/4.0 K, summer switch-off at 20.0
 // degC with 2.0 K hysteresis; rows on one object.
-TEST(ReturnIncreaseLogic, DifferenzUndSommer) {
+TEST(ReturnIncreaseLogic, DifferenceAndSummer) {
   ReturnIncreaseParameters P{true, false, true, 60, 40, 200};
   ReturnIncreaseState Z{};
   const struct {

@@ -55,7 +55,7 @@ void ErwartePulse(const ReturnAdmixingResult& R, Pulse Auf, Pulse Zu, const char
 // A new mixer of external circuits is first closed for 1.5 times its run
 // time, then regulates: a deviation of 3.0 K gives 2 s pulses with 20 s
 // pauses, nothing inside 1.0 K until the deviation reaches 1.5 K.
-TEST(ReturnAdmixingLogic, JustierungDannRegelung) {
+TEST(ReturnAdmixingLogic, AdjustmentThenRegulation) {
   const ReturnAdmixingParameters P = Extern();
   ReturnAdmixingState Z{};
   for (int S = 1; S <= 150; ++S) {
@@ -86,7 +86,7 @@ TEST(ReturnAdmixingLogic, JustierungDannRegelung) {
 
 // At the adjustment time the mixer closes for 1.5 times its run time before
 // regulating again, once per occurrence.
-TEST(ReturnAdmixingLogic, TaeglicheJustierung) {
+TEST(ReturnAdmixingLogic, DailyAdjustment) {
   const ReturnAdmixingParameters P = Extern();
   ReturnAdmixingState Z = Justiert();
   EXPECT_EQ(Lauf(P, Temperaturen(700, 400, 450, 599), Z).Phase, 0);
@@ -103,7 +103,7 @@ TEST(ReturnAdmixingLogic, TaeglicheJustierung) {
   EXPECT_EQ(Lauf(P, Temperaturen(700, 400, 450, 600), Z).Phase, 0);
 }
 
-TEST(ReturnAdmixingLogic, SchliessenUndFehler) {
+TEST(ReturnAdmixingLogic, ClosingAndFault) {
   const ReturnAdmixingParameters P = Extern();
   {
     ReturnAdmixingState Z = Justiert();
@@ -142,7 +142,7 @@ TEST(ReturnAdmixingLogic, SchliessenUndFehler) {
 
 // A boiler return close to the store's: the mixer moves to the detection
 // angle (half of its run time) and waits there.
-TEST(ReturnAdmixingLogic, Detektion) {
+TEST(ReturnAdmixingLogic, Detection) {
   const ReturnAdmixingParameters P = Extern();
   ReturnAdmixingState Z = Justiert();
   ReturnAdmixingResult R = Lauf(P, Temperaturen(700, 400, 410), Z);
@@ -161,7 +161,7 @@ TEST(ReturnAdmixingLogic, Detektion) {
 // Internal circuits: no admixing while no circuit of the mask runs; else the
 // target is the highest flow set point plus the nominal difference, and the
 // positions are not estimated.
-TEST(ReturnAdmixingLogic, InterneHeizkreise) {
+TEST(ReturnAdmixingLogic, InternalCircuits) {
   ReturnAdmixingParameters P = Extern();
   P.Intern = true;
   P.Justierzeit = RL_BEIMISCHUNG_NIE;

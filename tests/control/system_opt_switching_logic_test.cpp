@@ -41,7 +41,7 @@ void Spiele(const IrradiationSwitchParameters& P, std::initializer_list<Strahlun
   }
 }
 
-TEST(IrradiationSwitchLogic, Verzoegerung) {
+TEST(IrradiationSwitchLogic, Delay) {
   Spiele({true, false, 200, 0}, {{199, 0, 0, 0}, {200, 100, 0, 0}, {150, 0, 0, 0}}, "without delay");
   // A delay of 3 s: a dip while switching on restarts the wait, a dip while
   // on shorter than the delay keeps it on.
@@ -68,7 +68,7 @@ TEST(IrradiationSwitchLogic, Verzoegerung) {
 // Flow monitoring with a monitoring time of 30 s: the reference runs without
 // flow; the block comes at the pass after the counter reached 30 s and
 // holds, whatever the flow does, until a reset.
-TEST(FlowMonitoringLogic, SperreBisRuecksetzen) {
+TEST(FlowMonitoringLogic, BlockUntilReset) {
   FlowMonitoringParameters P{true, 30, false};
   FlowMonitoringState Z{};
   FlowMonitoringResult R{};
@@ -121,7 +121,7 @@ void Spiele(const ParallelRelayParameters& P, ParallelRelayState& Z, std::initia
   }
 }
 
-TEST(ParallelRelayLogic, FolgtDemBezug) {
+TEST(ParallelRelayLogic, FollowsTheReference) {
   ParallelRelayParameters P{};
   P.Enabled = true;
   ParallelRelayState Z{};
@@ -137,7 +137,7 @@ TEST(ParallelRelayLogic, FolgtDemBezug) {
 
 // A start delay of 1 minute: 60 passes off (phase 1 counting down), then
 // the relay follows; the reference going off during the delay resets it.
-TEST(ParallelRelayLogic, Einschaltverzoegerung) {
+TEST(ParallelRelayLogic, StartDelay) {
   ParallelRelayParameters P{};
   P.Enabled = true;
   P.OVerzoegerung = true;
@@ -159,7 +159,7 @@ TEST(ParallelRelayLogic, Einschaltverzoegerung) {
 // A run-on of 2 minutes: after the reference goes off the relay keeps its
 // last value for 120 passes (phase 2); the reference coming back returns it
 // to following at once.
-TEST(ParallelRelayLogic, Nachlauf) {
+TEST(ParallelRelayLogic, RunOn) {
   ParallelRelayParameters P{};
   P.Enabled = true;
   P.ONachlauf = true;
@@ -182,7 +182,7 @@ TEST(ParallelRelayLogic, Nachlauf) {
 
 // The temperature conditions of the heat demands' pumps: start only at the
 // start temperature, run on while above the run-on temperature.
-TEST(ParallelRelayLogic, Temperaturbedingungen) {
+TEST(ParallelRelayLogic, TemperatureConditions) {
   ParallelRelayParameters P{};
   P.Enabled = true;
   P.MitSensor = true;
