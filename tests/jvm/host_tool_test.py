@@ -105,7 +105,7 @@ def section_console(host, work):
         "get Sensor_Regler_S1_Wert",
         "",
     ])
-    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data], stdin=script)
+    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data, "--speed", "5"], stdin=script)
     lines = console_lines(out)
     text = "\n".join(lines)
     check(text.rstrip().endswith("Stopped."), "the end of the input stops the host as Ctrl-C does", text + err)
@@ -172,9 +172,173 @@ def section_speed(host, work):
     check(any(l.startswith("Advanced 30 min in ") for l in lines), "advance says how fast it ran", text)
 
 
+class Session:
+    """A headless host driven command by command: each command's output is read up to a mark
+    that the console's echo prints after it."""
+
+    def __init__(self, host, args):
+        self.process = subprocess.Popen([host, "--headless", "--ascii"] + args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.count = 0
+        self.log = []
+
+    def command(self, text, timeout=120):
+        self.count += 1
+        mark = f"@@done {self.count}"
+        self.process.stdin.write(text + "\necho " + mark + "\n")
+        self.process.stdin.flush()
+        lines = []
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            line = self.process.stdout.readline()
+            if line == "":
+                break
+            line = line.rstrip("\n")
+            self.log.append(line)
+            if line == mark:
+                return console_lines("\n".join(lines))
+            lines.append(line)
+        raise RuntimeError(f"no answer to {text!r}; output so far:\n" + "\n".join(self.log[-80:]))
+
+    def screen(self):
+        return self.command("screen")
+
+    def title(self):
+        rows = self.screen()
+        return rows[0].strip() if rows else ""
+
+    def selected(self):
+        return next((r[2:] for r in self.screen() if r.startswith("> ")), "")
+
+    def select(self, label, limit=24):
+        """Selects the line that starts with the label: from where the cursor is down to the
+        last line, then from the first line down."""
+        for direction in ("down", "up", "down"):
+            before = None
+            for _ in range(limit):
+                now = self.selected()
+                if direction == "down" and now.startswith(label):
+                    return True
+                if now == before:
+                    break
+                before = now
+                self.command("tap " + direction)
+        return False
+
+    def close(self):
+        self.process.stdin.close()
+        status = self.process.wait(timeout=120)
+        rest = self.process.stdout.read()
+        self.log.extend(rest.splitlines())
+        return status
+
+
+def enter_operator_code(session, code):
+    """The operator code by the keys: main menu, the code's page, each digit from 0 up."""
+    session.select("Bedienercode")
+    session.command("tap ok")
+    for digit in code:
+        for _ in range(int(digit)):
+            session.command("tap up")
+        session.command("tap ok")
+
+
+def section_plant(host, work):
+    # By the wizard's keys, on an article whose presets keep a solar scheme.
+    data = fresh(work, "wizard")
+    session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
+    try:
+        session.command("sleep 8")
+        seen = []
+        for _ in range(40):
+            title = session.title()
+            seen.append(title)
+            if title.startswith("Hauptmen"):
+                break
+            if title.startswith("System oder Schema"):
+                check(session.select("[x] System") or session.selected().startswith("[ ] System"),
+                      "the wizard asks for a system or a scheme", "\n".join(session.screen()))
+                session.select("[")  # the line of the answer offered
+                while not session.selected().endswith("System"):
+                    session.command("tap down")
+                session.command("tap ok")
+            elif title.startswith("System"):
+                # The system editor offers the rows of the scheme table: 2-1-1 up, 1-1-1 down.
+                session.command("tap up")
+                up = session.screen()
+                session.command("tap down")
+                down = session.screen()
+                check(any("2-1-1" in r for r in up) and any("1-1-1" in r for r in down),
+                      "the system editor steps through the schemes by the keys", "\n".join(up + down))
+                for _ in range(3):
+                    session.command("tap ok")
+            else:
+                session.command("tap ok")
+        check(seen[-1].startswith("Hauptmen"), "the wizard ends in the main menu", "\n".join(seen))
+        got = session.command("get Solar_SystemId InbetriebnahmeAbgeschlossen")
+        check(raw_of(got, "Solar_SystemId") == [10101] and raw_of(got, "InbetriebnahmeAbgeschlossen") == [1],
+              "the wizard's keys chose the system 1-1-1 and completed the commissioning", "\n".join(got))
+        session.command("input S1 80C")
+        session.command("input S2 20C")
+        got = session.command("wait until relay R1 on within 2m")
+        check(any(l.startswith("wait until relay R1 on: after") for l in got),
+              "S1 80 degC and S2 20 degC turn relay R1 on", "\n".join(got))
+    finally:
+        session.close()
+
+    # By --set in the form --get prints.
+    data = fresh(work, "set")
+    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--set", "Solar_SystemId=1-1-1",
+                                     "--set", "InbetriebnahmeAbgeschlossen=Ja"])
+    check(status == 0 and "Solar_SystemId = 1-1-1   [raw 10101]" in out, "--set takes 1-1-1 as --get prints it",
+          out + err)
+    script = "input S1 80C\ninput S2 20C\nwait until relay R1 on within 2m\n"
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--article", "1", "--speed", "10"],
+                              stdin=script)
+    check(status == 0 and "wait until relay R1 on: after" in out, "and the plant runs its collector pump", out + err)
+
+    # The menu's lines at user level 4: the operator code by the keys, then the system's and the
+    # scheme's editors open on OK.
+    session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
+    try:
+        session.command("sleep 8")
+        enter_operator_code(session, "7315")
+        check(session.select("Solar"), "the main menu has the solar part", "\n".join(session.screen()))
+        session.command("tap ok")
+        session.select("Grundeinstellungen")
+        session.command("tap ok")
+        session.select("Solarsystem")
+        session.command("tap ok")
+        rows = session.screen()
+        check(rows and rows[0].strip().startswith("Solarsystem") and any("1-1-1" in r for r in rows),
+              "OK on the solar system's line opens its editor", "\n".join(rows))
+        for _ in range(4):
+            session.command("tap back")
+        session.select("Grundeinstellungen")
+        session.command("tap ok")
+        session.select("Schema")
+        session.command("tap ok")
+        rows = session.screen()
+        check(rows and rows[0].strip().startswith("Schema") and not any(r.startswith("> ") for r in rows),
+              "OK on the scheme's line opens its editor", "\n".join(rows))
+    finally:
+        session.close()
+
+    # The default article keeps no solar scheme: a system set is refused with what was kept.
+    data = fresh(work, "default")
+    status, out, err, _ = run(host, ["--data", data, "--set", "Solar_SystemId=1-1-1"])
+    check(status == 3 and "1-1-1 for Solar_SystemId was not kept" in err and "back to 1" in err
+          and "Nothing was changed" in err and "The settings are saved" not in out,
+          "the default article's refusal says what was kept and why, with status 3", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--set", "Solar_SystemId=1-1-4"])
+    check(status == 3 and "the scheme table has no such system" in err, "a system the table lacks is refused",
+          out + err)
+
+
 SECTIONS = {
     "console": section_console,
     "speed": section_speed,
+    "plant": section_plant,
 }
 
 
