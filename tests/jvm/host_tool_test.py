@@ -335,10 +335,105 @@ def section_plant(host, work):
           out + err)
 
 
+def section_sets(host, work):
+    data = fresh(work, "sets")
+    commission(host, data)
+    name = "Heizung_Heizkreis3_TSommerNacht"
+
+    def values(out):
+        lines = out.splitlines()
+        return raw_of(lines, name) + raw_of(lines, "Language")
+
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--set", "Language=English",
+                                     "--set", "Bedienercode=99999"])
+    check(status == 3 and "--set Bedienercode=99999: 99999 for Bedienercode: above its maximum" in err
+          and "Nothing was changed." in err and "Saving" not in out and name not in out,
+          "a refusal after two good --set changes nothing and names the one refused", out + err)
+    export = os.path.join(data, "mine.set")
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--export", export])
+    check(status == 0 and values(out) == [140, 0], "the values set before the refusal are not kept", out + err)
+    with open(export, "rb") as f:
+        whole = f.read()
+    cut = os.path.join(data, "cut.set")
+    with open(cut, "wb") as f:
+        f.write(whole[:5120])
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--import", cut])
+    check(status == 3 and "not a whole settings file" in err, "an --import that is not whole is refused", out + err)
+    run(host, ["--data", data, "--set", name + "=17"])
+    status, out, err, _ = run(host, ["--data", data, "--import", export, "--set", "Language=Klingon"])
+    check(status == 3 and "is none of the choices of Language" in err, "a --set after an --import is refused",
+          out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language"])
+    check(values(out) == [170, 0], "neither the --set before the refused import nor the import before the refused"
+          " --set changed anything", out + err)
+
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--set", "Language=English"])
+    check(status == 0 and out.count("Saving the settings...") == 1 and out.count("The settings are saved.") == 1,
+          "good --set are written and saved once", out + err)
+
+    # Limits and steps in the value's own unit; the step named is the step enforced.
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16.5"])
+    check(status == 3 and "between two steps of its grid" in err and "in steps of 1.0 K" in err,
+          "the step is told in the value's unit", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--list", "heizkreis1_",
+                                     "--list", "language"])
+    check(values(out) == [160, 1], "and kept", out + err)
+    check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in out and "choices: Deutsch (0), English (1)" in out,
+          "a pattern without wildcards finds the names that hold it; a choice value lists its choices", out + err)
+
+    # The clock: a time set goes on after a restart; the message says so and how to return.
+    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=12:30", "--set", "Systemdatum=13.12.2026"])
+    check(status == 0 and "the controller's clock is set" in out and "clock-offset" in out,
+          "a time set says what happens to it", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", "Systemdatum", "--get", "Systemzeit"])
+    check("Systemdatum = 13.12.2026" in out and re.search(r"Systemzeit = 12:3\d", out) is not None,
+          "and the clock goes on from it at the next start", out + err)
+
+    # An input outside its electrical range.
+    status, out, err, _ = run(host, ["--data", data, "--input", "Ga1=15V", "--get", "Language"])
+    check(status == 3 and "Ga1 takes 0 to 10 V, not 15V" in err, "an input outside its range is refused", out + err)
+
+
+def section_paths(host, work):
+    data = fresh(work, "paths")
+    commission(host, data)
+    folder = os.path.join(data, "pictures")
+    os.makedirs(folder)
+    missing = os.path.join(data, "nowhere", "deeper")
+    afile = os.path.join(data, "notes.txt")
+    with open(afile, "w") as f:
+        f.write("a file, not a folder\n")
+    cases = [
+        (["--png", folder], "is a folder"),
+        (["--png", os.path.join(missing, "shot.png")], "does not exist"),
+        (["--export", folder], "is a folder"),
+        (["--export", os.path.join(missing, "mine.set")], "does not exist"),
+        (["--export", os.path.join(afile, "mine.set")], "is not a folder"),
+    ]
+    if os.geteuid() != 0:
+        locked = os.path.join(data, "locked")
+        os.makedirs(locked)
+        os.chmod(locked, 0o555)
+        cases.append((["--export", os.path.join(locked, "mine.set")], "permission denied"))
+        cases.append((["--png", os.path.join(locked, "shot.png")], "permission denied"))
+    for args, says in cases:
+        status, out, err, _ = run(host, ["--data", data] + args)
+        what = " ".join(args[:1]) + " " + os.path.relpath(args[1], data)
+        check(status == 4 and says in err and err.count("\n") == 2 and "Exception" not in err,
+              f"{what}: one line and status 4 ({status})", out + err)
+    check(not os.path.exists(os.path.join(data, "nowhere")), "no folder the user did not name is made")
+
+    status, out, err, _ = run(host, ["--help"])
+    check(status == 0 and "130" in out and "143" in out and "10386247" in out and "10387739" in out
+          and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)
+
+
 SECTIONS = {
     "console": section_console,
     "speed": section_speed,
     "plant": section_plant,
+    "sets": section_sets,
+    "paths": section_paths,
 }
 
 
