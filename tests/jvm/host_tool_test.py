@@ -118,8 +118,8 @@ def section_console(host, work):
     check("Error: frobnicate now: unknown command \"frobnicate\"" in text, "an unknown command says so", text)
     check("Error: set Bedienercode=99999: 99999 for Bedienercode: above its maximum" in text,
           "a refused set says why", text)
-    check(re.search(r"^> .*", text, re.M) is not None and "-" * 20 in text,
-          "screen prints the main menu's lines with the selected one marked", text)
+    check(re.search(r"^  Hauptmenue\s+\d+:\d\d\n  -{20,}\n> Status\s+>>\n  Anlage\s+>>\n", text, re.M) is not None,
+          "screen prints the main menu: its title and clock, the rule, the lines, the selected one marked", text)
     check(any(l.startswith("wait until Sensor_Regler_S1_Wert > 40 within 30s: after") or
               l.startswith("wait until Sensor_Regler_S1_Wert > 40: after") for l in lines),
           "wait until reads a value against a number in its unit", text)
