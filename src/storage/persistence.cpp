@@ -125,7 +125,7 @@ bool AreaIsBlank() {
   Storage_Geometry Geometry{};
   int32_t Written = 0;
   if (Storage_GetGeometry(1, &Geometry, sizeof Geometry, &Written) < 0 || Geometry.AreaSize == 0) return false;
-  uint8_t Chunk[1024];
+  static uint8_t Chunk[65536];
   for (uint32_t At = 0; At < Geometry.AreaSize; At += sizeof Chunk) {
     const auto Length = static_cast<int32_t>(Geometry.AreaSize - At < sizeof Chunk ? Geometry.AreaSize - At : sizeof Chunk);
     if (Storage_ReadStorage(1, static_cast<int32_t>(At), Chunk, Length) < 0) return false;
