@@ -234,13 +234,13 @@ class Session:
 
 
 def enter_operator_code(session, code):
-    """The operator code by the keys: main menu, the code's page, each digit from 0 up."""
+    """The operator code by the keys: main menu, the code's page, each digit from 0 up. The keys
+    go in one piece, so that no wait for an answer lets the editor's time-out run meanwhile."""
     session.select("Bedienercode")
-    session.command("tap ok")
+    taps = ["tap ok"]
     for digit in code:
-        for _ in range(int(digit)):
-            session.command("tap up")
-        session.command("tap ok")
+        taps += ["tap up"] * int(digit) + ["tap ok"]
+    session.command("\n".join(taps))
 
 
 def section_plant(host, work):
@@ -298,8 +298,9 @@ def section_plant(host, work):
     check(status == 0 and "wait until relay R1 on: after" in out, "and the plant runs its collector pump", out + err)
 
     # The menu's lines at user level 4: the operator code by the keys, then the system's and the
-    # scheme's editors open on OK.
-    session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
+    # scheme's editors open on OK. In the PC's time: a slow machine's answers must not let the
+    # menus' time-outs run out.
+    session = Session(host, ["--data", data, "--article", "1"])
     try:
         session.command("sleep 8")
         enter_operator_code(session, "7315")
