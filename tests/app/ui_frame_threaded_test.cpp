@@ -95,9 +95,9 @@ class UiFrameTest : public ::testing::Test {
     int64_t Start = fakehost::Now();
     int64_t End = Start + Milliseconds * 1000;
     for (int64_t t = 20; t <= Milliseconds; t += 20) {
-      // The host's tick counter counts milliseconds.
+      // The host's tick counter counts 20 ms per tick, as the Java host's.
       fakehost::threaded::At(Start + t * 1000, [] {
-        fakehost::SetTicks(fakehost::Now() / 1000);
+        fakehost::SetTicks(fakehost::Now() / 20000);
         Platform_OnTimer20ms();
       });
     }
