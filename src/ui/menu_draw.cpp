@@ -259,7 +259,10 @@ void MenuDraw_DigitEntry(const Font* TitleFont, const Font* ValueFont, uint32_t 
   if (Title != nullptr) Text_AppendText(Title->Label);
   FitLine(TitleFont, ScreenWidth);
   DrawText(TextLine, TitleFont, 0, 0);
-  FormatValue(Title != nullptr ? Title->ValueId : 0, MenuEdit.Candidate, uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_EDITING);
+  // The value is the title line's; a page whose title names none shows the
+  // value being edited, so that no editor page stays blank.
+  uint16_t Id = Title != nullptr && Title->ValueId != 0 ? Title->ValueId : MenuEdit.ValueId;
+  FormatValue(Id, MenuEdit.Candidate, uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_EDITING);
   int32_t Field = std::clamp<int32_t>(MenuEdit_Field, 0, TEXT_LINE_SIZE - 1);
   for (int32_t i = 0; HideEntered && i < Field && TextLine[i] != 0; ++i) TextLine[i] = '*';
   int32_t Width = FitLine(ValueFont, ScreenWidth);

@@ -1,0 +1,136 @@
+// The screens of the generated menus as a user meets them, through the
+// buttons of the threaded fake host, with what each frame draws checked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/ui_threaded_fixture.h"
+#include "ui/anzeige.h"
+#include "ui/fonts.h"
+#include "ui/menu_edit.h"
+#include "ui/menus_gen.h"
+#include "values/text_line.h"
+
+namespace {
+
+using namespace uitest;
+
+class UiScreensTest : public ThreadedUiTest {
+ protected:
+  void SetUp() override {
+    Start();
+    Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
+  }
+  // Moves the selection onto the line whose German label starts with the
+  // text (down from the first line); false when the page has none.
+  static bool Select(const char* Label) {
+    for (int i = 0; i < 40; ++i) {
+      const MenuItem* Item = Menu_GetSelectedItem();
+      if (Item != nullptr && Item->Label != nullptr && std::strncmp(Item->Label->Text[0], Label, std::strlen(Label)) == 0)
+        return true;
+      int32_t Before = MenuEngine.SelectedLine;
+      Tap(Down);
+      if (MenuEngine.SelectedLine == Before) return false;
+    }
+    return false;
+  }
+  // The draw call whose text is the given one, or null.
+  static const MenuDrawCall* CallOf(const std::vector<MenuDrawCall>& Log, const std::string& Text) {
+    for (const MenuDrawCall& Call : Log) {
+      if (Call.Kind == MENU_DRAW_TEXT && Ascii(Call.Text) == Text) return &Call;
+    }
+    return nullptr;
+  }
+  static int32_t BitmapsOf(const std::vector<MenuDrawCall>& Log, const Bitmap* Image) {
+    int32_t Count = 0;
+    for (const MenuDrawCall& Call : Log) Count += Call.Kind == MENU_DRAW_BITMAP && Call.Image == Image ? 1 : 0;
+    return Count;
+  }
+};
+
+// Taps 0.2 s apart (0.1 s down, 0.1 s up) each count: the operator code's
+// digits show while they are entered, those entered as '*', and the whole
+// code is stored.
+TEST_F(UiScreensTest, TheOperatorCodeShowsItsDigitsWhileQuickTapsEnterThem) {
+  AfterSplash();
+  ASSERT_TRUE(Select("Bedienercode"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Bedienercode);
+  Screen();
+  std::vector<MenuDrawCall> Log = Calls();
+  const MenuDrawCall* Digits = CallOf(Log, "0000");
+  ASSERT_NE(Digits, nullptr) << Drawn();
+  EXPECT_EQ(Digits->Y, 32);
+  EXPECT_EQ(Digits->TextFont, &Font_Medium);
+  EXPECT_EQ(Digits->X, (128 - Digits->Width) / 2);  // centred
+  EXPECT_EQ(BitmapsOf(Log, &Bmp_DigitCursor), 1);
+  ASSERT_NE(CallOf(Log, "Bedienercode"), nullptr);
+  EXPECT_EQ(CallOf(Log, "Bedienercode")->TextFont, &Font_Small);
+
+  auto QuickTap = [](int32_t Button) { Press(Button, 100, 100); };
+  QuickTap(Down);  // 9
+  QuickTap(Ok);
+  EXPECT_NE(Screen().find("*000"), std::string::npos) << Drawn();
+  QuickTap(Ok);  // 0
+  for (int i = 0; i < 5; ++i) QuickTap(Up);
+  EXPECT_NE(Screen().find("**5"), std::string::npos) << Drawn();
+  QuickTap(Ok);
+  QuickTap(Up);
+  EXPECT_NE(Screen().find("***1"), std::string::npos) << Drawn();
+  QuickTap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Hauptmenu);
+  EXPECT_EQ(Value_GetById(Id_Bedienercode), 9051);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 3);
+}
+
+// The scheme's editor shows the number it edits, digit by digit.
+TEST_F(UiScreensTest, TheSchemeEditorShowsItsDigits) {
+  AfterSplash();
+  Anzeige_SetBenutzerstufe(2);
+  ASSERT_TRUE(Select("Grundeinstellungen"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Schema"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SCHEMA);
+  EXPECT_NE(Screen().find("0000"), std::string::npos) << Drawn();
+  Tap(Up);
+  EXPECT_NE(Screen().find("1000"), std::string::npos) << Drawn();
+  Tap(Ok);
+  Tap(Up);
+  Tap(Up);
+  std::string Frame = Screen();
+  EXPECT_NE(Frame.find("1200"), std::string::npos) << Frame;
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_DigitCursor), 1);
+}
+
+// Held times in milliseconds, as the hold events carry them (the first at
+// the press, the next 360 ms later): back held 300 ms is still back, held
+// 400 ms the holiday key (250 ms or more at a hold event); the splash takes
+// a down key held more than 100 ms.
+TEST_F(UiScreensTest, LongPressesCountInMilliseconds) {
+  Press(Down, 400, 40);
+  EXPECT_EQ(Anzeige_GetStartPhase(), 2);
+  AfterSplash();
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Hauptmenu);
+  Tap(Down);
+  Press(Back, 300, 200);  // past the click window: the next press is no double press
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Hauptmenu);
+  Press(Back, 400, 100);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_NUMBER);
+  EXPECT_EQ(MenuEdit.ValueId, Id_Urlaubsfunktion_Tage);
+}
+
+// Quick taps of an arrow key each move the selection, a second tap within
+// the click window included.
+TEST_F(UiScreensTest, EveryQuickTapMovesTheSelection) {
+  AfterSplash();
+  ASSERT_EQ(MenuEngine.SelectedLine, 1);
+  for (int i = 0; i < 3; ++i) Press(Down, 40, 60);
+  EXPECT_EQ(MenuEngine.SelectedLine, 4);
+  for (int i = 0; i < 2; ++i) Press(Up, 20, 20);
+  EXPECT_EQ(MenuEngine.SelectedLine, 2);
+}
+
+}  // namespace
