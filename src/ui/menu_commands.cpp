@@ -112,8 +112,10 @@ void MenuCommands_EstrichtrocknungAbbrechen(const MenuItem*) { Anzeige_OeffneAbb
 
 void MenuCommands_ExtraRefMenuJump(const MenuItem* Item) {
   if (Item == nullptr || Item->SecondValueId == 0) return;
+  // The values these lines carry name no page with 0 (page 0 is no status
+  // or set-up page), nor with a number beyond the table.
   int32_t Page = Value_GetById(Item->SecondValueId);
-  if (Page >= 0 && Page < static_cast<int32_t>(MENU_PAGE_COUNT)) Menu_OpenMenu(static_cast<uint16_t>(Page));
+  if (Page > 0 && Page < static_cast<int32_t>(MENU_PAGE_COUNT)) Menu_OpenMenu(static_cast<uint16_t>(Page));
 }
 
 void MenuCommands_EditExtraValue(const MenuItem* Item) {

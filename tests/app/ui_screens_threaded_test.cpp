@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "ui/menu_edit.h"
 #include "ui/menus_gen.h"
 #include "values/text_line.h"
+#include "values/value_formats.h"
+#include "values/value_table.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ class UiScreensTest : public ThreadedUiTest {
   // Moves the selection onto the line whose German label starts with the
   // text (down from the first line); false when the page has none.
   static bool Select(const char* Label) {
+    for (int i = 0; i < 40 && MenuEngine.SelectedLine > 1; ++i) Tap(Up);
     for (int i = 0; i < 40; ++i) {
       const MenuItem* Item = Menu_GetSelectedItem();
       if (Item != nullptr && Item->Label != nullptr && std::strncmp(Item->Label->Text[0], Label, std::strlen(Label)) == 0)
@@ -131,6 +135,91 @@ TEST_F(UiScreensTest, EveryQuickTapMovesTheSelection) {
   EXPECT_EQ(MenuEngine.SelectedLine, 4);
   for (int i = 0; i < 2; ++i) Press(Up, 20, 20);
   EXPECT_EQ(MenuEngine.SelectedLine, 2);
+}
+
+// The status page lists an optional function only when it has a status
+// page: a slot whose page id reads 0 (none) shows no line.
+TEST_F(UiScreensTest, TheStatusPageListsOnlyTheFunctionsWithAStatusPage) {
+  AfterSplash();
+  ASSERT_TRUE(Select("Status"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS);
+  std::string Frame = Screen();
+  EXPECT_EQ(Frame.find("Solar-"), std::string::npos) << Frame;
+  EXPECT_LT(MenuEngine.VisibleCount, 12u);
+  const uint32_t Without = MenuEngine.VisibleCount;
+  Value_SetRawById(Value_IdOf(1, Solar_SortierteWfWert::StatusMenuId), MENU_Status_Solar_Wf1_Bypass);
+  Run(1100);  // a tick rebuilds the lines
+  EXPECT_EQ(MenuEngine.VisibleCount, Without + 1);
+  ASSERT_TRUE(Select("Solar"));
+  Tap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Solar_Wf1_Bypass);
+}
+
+// The messages page lists only the faults there are; resetting one asks on
+// the confirmation dialog, which shows its two answers by their texts.
+TEST_F(UiScreensTest, MessagesShowTheFaultsThereAreAndAResetAsksWithItsAnswers) {
+  AfterSplash();
+  ASSERT_TRUE(Select("Status"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Meldungen"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_MESSAGES);
+  std::string Frame = Screen();
+  EXPECT_NE(Frame.find("Keine Meldungen"), std::string::npos) << Frame;
+  EXPECT_EQ(Frame.find("Modulfehler"), std::string::npos) << Frame;
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_CheckOff), 0);
+
+  Value_SetRawById(Id_Error_ModulFehler, 1);
+  Run(1100);  // a tick rebuilds the lines
+  ASSERT_TRUE(Select("Modulfehler"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Screen();
+  std::vector<MenuDrawCall> Log = Calls();
+  const MenuDrawCall* Title = CallOf(Log, "L?schen");
+  ASSERT_NE(Title, nullptr) << Drawn();
+  EXPECT_EQ(Title->TextFont, &Font_Small);
+  EXPECT_EQ(Title->X, (128 - Title->Width) / 2);
+  const MenuDrawCall* Yes = CallOf(Log, "Ja");
+  const MenuDrawCall* No = CallOf(Log, "Nein");
+  ASSERT_NE(Yes, nullptr) << Drawn();
+  ASSERT_NE(No, nullptr) << Drawn();
+  EXPECT_EQ(Yes->X, 22);
+  EXPECT_EQ(No->X, 22);
+  EXPECT_EQ(No->Y - Yes->Y, 16);
+  EXPECT_EQ(BitmapsOf(Log, &Bmp_RadioOn), 1);  // the preset answer, no
+  EXPECT_EQ(BitmapsOf(Log, &Bmp_RadioOff), 1);
+  Tap(Up);  // yes
+  Tap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_MESSAGES);
+  EXPECT_EQ(Value_GetById(Id_Error_ModulFehler), 0);
+}
+
+// A line's value shows a text: a user never meets a line whose value is a
+// blank (marks and bars aside), on any page of the menus.
+TEST_F(UiScreensTest, EveryValueOfALineShowsAText) {
+  std::set<ValueId> Seen;
+  std::string Blank;
+  for (uint16_t Page = 0; Page < MENU_PAGE_COUNT; ++Page) {
+    // The data logger's column lists are no pages a user opens.
+    if (Page == MENU_DataLoggerBilanzwerte || Page == MENU_DataLoggerSensoren) continue;
+    const MenuDescriptor* D = Menu_GetDescriptor(Page);
+    for (uint32_t i = 1; D != nullptr && i < D->ItemCount; ++i) {
+      const MenuItem& Item = D->Items[i];
+      ValueId V = Item.ValueId;
+      if (V == 0 || !Seen.insert(V).second) continue;
+      MenuLine Line{};
+      Line.Item = &Item;
+      Line.Visible = 1;
+      if (Item.Condition != 0) Anzeige_BedingungWeiterleiten(&Item, &Line);
+      if (Line.Kind != 0) continue;
+      TextLine[0] = 0;
+      Value_FormatById(V, Value_GetById(V), uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_UNIT);
+      if (TextLine[0] == 0) Blank += std::string(Menu_GetName(Page)) + ": " + Value_GetName(V) + "\n";
+    }
+  }
+  EXPECT_EQ(Blank, "");
 }
 
 }  // namespace
