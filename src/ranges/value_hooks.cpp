@@ -352,6 +352,10 @@ void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info) 
   Range_DescribeKind(VALUE_KIND_RELAY_NUMBER, Info);
 }
 
+void Wertebereich_SensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Range_DescribeKind(VALUE_KIND_SENSOR_NUMBER, Info);
+}
+
 void ValueInfo_DescribeAnforderungNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
   Range_DescribeKind(VALUE_KIND_REQUEST_NUMBER, Info);
 }

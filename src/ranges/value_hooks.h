@@ -87,6 +87,9 @@ void Netzwerk_UpdateAktion(ValueId Id, const ValueDescriptor* Descriptor, uint32
                            uint32_t NewValue);
 
 // Hand-written describe callbacks.
+// The number of a sensor (`Sensor_Regler_S1_Nr` and its kin): kind 188, read
+// as the sensor's number.
+void Wertebereich_SensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAnforderungNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAusgangNr(ValueId Id, int32_t Candidate, ValueInfo* Info);

@@ -79,13 +79,21 @@ void FormatValue(uint16_t Id, int32_t Value, uint32_t Flags) {
   Value_FormatById(Id, Value, Flags);
 }
 
-// A label followed by the text of its label value.
+// A label followed by the text of its label value, a blank between them
+// so that the two never run together ("Relais R1").
 void LabelText(const MenuItem* Item) {
   TextLine[0] = 0;
   if (Item == nullptr) return;
-  Text_AppendText(Item->Label);
-  if (Item->LabelValueId != 0) {
-    Value_FormatById(Item->LabelValueId, Value_GetById(Item->LabelValueId), uint32_t{VALUE_FORMAT_APPEND} | NumberAndUnit);
+  uint32_t Label = Text_AppendText(Item->Label);
+  if (Item->LabelValueId == 0) return;
+  bool Blank = Label > 0 && TextLine[Label - 1] != ' ';
+  if (Blank) Text_AppendUtf8(" ");
+  uint32_t Start = Label + (Blank ? 1 : 0);
+  Value_FormatById(Item->LabelValueId, Value_GetById(Item->LabelValueId), uint32_t{VALUE_FORMAT_APPEND} | NumberAndUnit);
+  uint32_t End = Text_AppendUtf8(nullptr);
+  // No text, or one that brings its own blank: no blank of ours.
+  if (Blank && (End <= Start || TextLine[Start] == ' ')) {
+    std::memmove(&TextLine[Label], &TextLine[Start], (End - Start + 1) * sizeof TextLine[0]);
   }
 }
 

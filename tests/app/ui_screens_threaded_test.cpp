@@ -156,6 +156,35 @@ TEST_F(UiScreensTest, TheStatusPageListsOnlyTheFunctionsWithAStatusPage) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Solar_Wf1_Bypass);
 }
 
+// The status screens a user lands on show what the menus give: F opens the
+// solar system's page (the status link's default), and the version and
+// measured-values pages list their values, not template lines.
+TEST_F(UiScreensTest, TheStatusScreensShowTheirValues) {
+  AfterSplash();
+  Run(10000);  // past the start's settings lock, under which objects read no value
+  Tap(Function);
+  ASSERT_EQ(Path(), (std::vector<uint16_t>{MENU_Hauptmenu, MENU_ID_STATUS, MENU_ID_STATUS_SOLAR}));
+  Run(1100);
+  std::string Frame = Screen();
+  EXPECT_NE(Frame.find("Zustand"), std::string::npos) << Frame;
+  Tap(Back);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS);
+  ASSERT_TRUE(Select("Version"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Version);
+  Frame = Screen();
+  EXPECT_NE(Frame.find("10386247|Artikelnr.|"), std::string::npos) << Frame;
+  EXPECT_NE(Frame.find("rc3|Build|"), std::string::npos) << Frame;
+  Tap(Back);
+  ASSERT_TRUE(Select("Mess-"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_BALANCE);
+  Frame = Screen();
+  EXPECT_NE(Frame.find("Sensor S1"), std::string::npos) << Frame;
+  EXPECT_EQ(Frame.find("S1S1"), std::string::npos) << Frame;
+  EXPECT_GT(MenuEngine.VisibleCount, 4u);
+}
+
 // The messages page lists only the faults there are; resetting one asks on
 // the confirmation dialog, which shows its two answers by their texts.
 TEST_F(UiScreensTest, MessagesShowTheFaultsThereAreAndAResetAsksWithItsAnswers) {
