@@ -170,6 +170,9 @@ void Anzeige_ZeichneListe(uint32_t WithClock);
 void Anzeige_ZeichneScrollPfeile();
 uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The chimney sweep's page: its remaining time, never inverted, never idle
+// (backlight on, no return to the status screen); only F leaves it.
+uint32_t Anzeige_SchornsteinfegerSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 
 // Status pages that step to their neighbours (left and right keys) in the
 // order of the status-page lookup page.

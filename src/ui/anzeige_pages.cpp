@@ -737,6 +737,40 @@ uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argu
   return SharedKeysThenList(Event, Argument1, Argument2);
 }
 
+uint32_t Anzeige_SchornsteinfegerSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  switch (Event) {
+    case MENU_EVENT_DRAW:
+      // Always the same way up, whatever the display's inversion.
+      MenuDraw_List(TitleFont, LineFont, 0);
+      Anzeige_GibBildAusOhneInvertierung();
+      return 1;
+    case MENU_KEY_UP:
+    case MENU_KEY_DOWN:
+    case MENU_KEY_LEFT:
+    case MENU_KEY_RIGHT:
+    case MENU_KEY_OK:
+    case MENU_KEY_BACK:
+    case 0x1110:
+    case MENU_KEY_SPECIAL_1:
+    case MENU_KEY_SPECIAL_3:
+      // The page is left only by its own key or when its time is up.
+      Menu_ResetInactivityCounter();
+      return 1;
+    case MENU_KEY_SPECIAL_2:
+      Value_SetRawById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer, 0);
+      Menu_Back();
+      return 1;
+    case MENU_EVENT_TICK:
+      // Never idle: the backlight stays on and no return to the status
+      // screen replaces the page while it runs.
+      Menu_ResetInactivityCounter();
+      break;
+    default:
+      break;
+  }
+  return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+}
+
 uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   if (Event == MENU_EVENT_DRAW) {
     // The digits already entered show as '*'; the stored code never shows.
@@ -947,6 +981,7 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_Beschaeftigt", Anzeige_BeschaeftigtSeite},
     {"Anzeige_Bedienercode", Anzeige_BedienercodeSeite},
     {"Anzeige_Meldung", Anzeige_MeldungsSeite},
+    {"Anzeige_Schornsteinfeger", Anzeige_SchornsteinfegerSeite},
     {"Anzeige_Inbetriebnahme", Anzeige_InbetriebnahmeSeite},
     {"Anzeige_Bestaetigung", Anzeige_DialogSeite},
     {"Anzeige_BearbeiteZahl", Anzeige_ZahlEditorSeite},

@@ -225,6 +225,36 @@ TEST_F(UiScreensTest, MessagesShowTheFaultsThereAreAndAResetAsksWithItsAnswers) 
   EXPECT_EQ(Value_GetById(Id_Error_ModulFehler), 0);
 }
 
+// The chimney sweep's page: F held opens it for a circuit that allows it;
+// it shows its remaining time, keeps the backlight on, is never drawn
+// inverted, ignores back and is not replaced by the return to the status
+// screen; F held again ends it.
+TEST_F(UiScreensTest, TheChimneySweepPageRunsUntilFEndsIt) {
+  AfterSplash();
+  Value_SetRawById(Id_MesseModus_HomeTimeout, 0);
+  Value_SetRawById(Value_IdOf(1, Heizung_HeizkreisWert::Type), 1);
+  Value_SetRawById(Id_Display_Invertiert, 1);
+  Hold(Function);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CHIMNEY_SWEEP);
+  std::string Frame = Screen();
+  EXPECT_NE(Frame.find("Restzeit"), std::string::npos) << Frame;
+  EXPECT_TRUE(Frame.find("30:00") != std::string::npos || Frame.find("29:5") != std::string::npos) << Frame;
+  // Drawn as it is: the blank corner stays light.
+  EXPECT_EQ(fakehost::components::Frame().back(), 0);
+  Tap(Back);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CHIMNEY_SWEEP);
+  IdleTicks(300);  // past the backlight's 59 and the status return's 241 ticks
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CHIMNEY_SWEEP);
+  EXPECT_EQ(fakehost::components::BacklightDuty(), 100);
+  EXPECT_LE(Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer), 1800 - 300);
+  // One tick a second, shown in minutes and seconds.
+  Frame = Screen();
+  EXPECT_TRUE(Frame.find("|25:00|") != std::string::npos || Frame.find("|24:5") != std::string::npos) << Frame;
+  Hold(Function);
+  EXPECT_NE(Menu_GetCurrentMenuId(), MENU_ID_CHIMNEY_SWEEP);
+  EXPECT_EQ(Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer), 0);
+}
+
 // A line's value shows a text: a user never meets a line whose value is a
 // blank (marks and bars aside), on any page of the menus.
 TEST_F(UiScreensTest, EveryValueOfALineShowsAText) {
