@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui_test_pages.h"
 #include "app/ui_threaded_fixture.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
@@ -279,6 +280,51 @@ TEST_F(UiScreensTest, EveryValueOfALineShowsAText) {
     }
   }
   EXPECT_EQ(Blank, "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace uitest;
+
+// A main menu whose first line's label is cut beside its value.
+const SprachText MainTitle = Text("Hauptmenu");
+const SprachText LongLabel = Text("Urlaubstage bis zur Rueckkehr");
+const SprachText ShortLabel = Text("Zweite");
+const MenuItem MarqueeItems[] = {{&MainTitle, 0, 0, 0, 0, nullptr},
+                                 {&LongLabel, 0, 0, Id_Urlaubsfunktion_Tage, 0, nullptr},
+                                 {&ShortLabel, 0, 0, 0, 0, nullptr}};
+
+std::array<MenuDescriptor, MENU_PAGE_COUNT> MarqueePages() {
+  PageArray P = BasePages();
+  P[MENU_ID_MAIN] = {MarqueeItems, 3, Anzeige_MenueSeitenHandler};
+  return P;
+}
+const std::array<MenuDescriptor, MENU_PAGE_COUNT> MarqueeTable = MarqueePages();
+
+class UiMarqueeTest : public ThreadedUiTest {
+ protected:
+  void SetUp() override {
+    Start(MarqueeTable.data(), MarqueeTable.size());
+    Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
+  }
+};
+
+// The selected line's label, cut beside its value, runs across the row in
+// the frames of the fifth and sixth tick after the last key, and only then.
+TEST_F(UiMarqueeTest, ACutLabelShowsWholeAtTheFifthAndSixthTick) {
+  AfterSplash();
+  Tap(Down);
+  Tap(Up);  // the key: the ticks count from here
+  std::vector<int32_t> Whole;
+  for (int32_t Tick = 1; Tick <= 8; ++Tick) {
+    MenuDraw_StartLogForTest();
+    IdleTicks(1);
+    std::string Frame = Drawn();
+    if (Frame.find("|0 d|") == std::string::npos) Whole.push_back(Tick);
+  }
+  EXPECT_EQ(Whole, (std::vector<int32_t>{5, 6}));
 }
 
 }  // namespace
