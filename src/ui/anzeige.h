@@ -197,6 +197,8 @@ void Statusmenue_OeffneVerknuepfung();
 uint32_t Statusmenue_IstGruppeBelegt(int32_t Group);
 // A line of the edit page: a marked choice for the code being chosen.
 void Statusmenue_MarkiereZeile(MenuLine* Line);
+// 1 when the item is the edit page's line of the link stored now.
+uint32_t Statusmenue_IstGespeicherteVerknuepfung(const MenuItem* Item);
 // The commands: open the edit page; choose a line (a second OK stores it).
 void Statusmenue_BearbeiteVerknuepfung(const MenuItem* Item);
 void Statusmenue_WaehleEintrag(const MenuItem* Item);

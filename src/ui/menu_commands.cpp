@@ -8,6 +8,7 @@
 #include "ui/user_interface.h"
 #include "values/settings.h"
 #include "values/named_values.h"
+#include "values/text_line.h"
 #include "values/value_access.h"
 
 namespace {
@@ -35,6 +36,9 @@ void ResetPulseCounter(uint32_t, uint32_t Answer) {
 void LoadDefaults(uint32_t, uint32_t Answer) {
   if (Answer != 1) return;
   Settings_LoadDefaults(1, 0, 0);
+  // The defaults hold a language of their own: the wizard speaks it.
+  Menu_SetLanguage(Value_GetById(Id_Language));
+  Menu_RequestRedraw();
   Anzeige_InbetriebnahmeNeustart();
   App_SpeichereEinstellungen();
 }

@@ -256,6 +256,105 @@ TEST_F(UiScreensTest, TheChimneySweepPageRunsUntilFEndsIt) {
   EXPECT_EQ(Value_GetById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer), 0);
 }
 
+// The status link's editor shows the link stored now marked, also when its
+// group has nothing to offer (no solar part: the solar system's line).
+TEST_F(UiScreensTest, TheStatusLinkEditorMarksTheStoredLink) {
+  AfterSplash();
+  Value_SetRawById(Id_Solar_SystemId, 1);  // a plant without a solar part
+  Value_SetRawById(Id_StatusMenuVerknuepfung, 0);
+  Anzeige_SetBenutzerstufe(1);
+  Run(1100);
+  ASSERT_TRUE(Select("Grundeinstellungen"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Statusverkn"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_STATUS_LINK);
+  std::string Frame = Screen();
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_RadioOn), 1) << Frame;
+  ASSERT_NE(Menu_GetSelectedItem(), nullptr);
+  EXPECT_STREQ(Menu_GetSelectedItem()->Label->Text[0], "System");
+  Tap(Ok);  // OK on the marked line keeps it
+  EXPECT_EQ(Value_GetById(Id_StatusMenuVerknuepfung), 0);
+  EXPECT_NE(Menu_GetCurrentMenuId(), MENU_ID_EDIT_STATUS_LINK);
+}
+
+// The module lines show whether each module is activated, and follow it.
+TEST_F(UiScreensTest, TheModuleLinesShowTheirActivation) {
+  AfterSplash();
+  Anzeige_SetBenutzerstufe(4);
+  Run(1100);
+  ASSERT_TRUE(Select("Grundeinstellungen"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Module"));
+  Tap(Ok);
+  Screen();
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_ToggleOff), 3);  // three rows of inactive modules
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_ToggleOn), 0);
+  Tap(Ok);  // module 1 on: the message, then back to the list
+  EXPECT_EQ(Value_GetById(Value_IdOf(1, ModulWert::Aktiviert)), 1);
+  Tap(Back);
+  Screen();
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_ToggleOn), 1);
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_ToggleOff), 2);
+}
+
+// A reset to the factory settings asks first, then restarts the wizard in
+// the language the settings now hold.
+TEST_F(UiScreensTest, AFactoryResetRestartsTheWizardInTheLanguageOfTheSettings) {
+  AfterSplash();
+  ASSERT_TRUE(Select("Sprache"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("English"));
+  Tap(Ok);
+  ASSERT_EQ(Value_GetById(Id_Language), 1);
+  Anzeige_SetBenutzerstufe(2);
+  Run(1100);
+  ASSERT_TRUE(Select("Grundeinstellungen"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Werkseinstellungen"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  std::string Frame = Screen();
+  EXPECT_NE(Frame.find("|Yes|"), std::string::npos) << Frame;
+  EXPECT_NE(Frame.find("|No|"), std::string::npos) << Frame;
+  Tap(Up);  // yes
+  Tap(Ok);
+  EXPECT_EQ(Value_GetById(Id_Language), 0);
+  EXPECT_EQ(Value_GetById(Id_InbetriebnahmeAbgeschlossen), 0);
+  EXPECT_TRUE(Menu_IsMenuOnStack(MENU_ID_COMMISSIONING) || Menu_GetCurrentMenuId() == MENU_ID_COMMISSIONING);
+  Frame = Screen();
+  EXPECT_NE(Frame.find("Sprache"), std::string::npos) << Frame;  // the wizard's first step, in German
+  EXPECT_EQ(Frame.find("Language"), std::string::npos) << Frame;
+}
+
+// The screed drying's circuits are a bit set: their line opens the bit-set
+// editor with one box per circuit in use, and the chosen boxes are stored.
+TEST_F(UiScreensTest, TheScreedCircuitsOpenTheBitSetEditor) {
+  AfterSplash();
+  Value_SetRawById(Value_IdOf(1, Heizung_HeizkreisWert::Type), 1);
+  Value_SetRawById(Value_IdOf(3, Heizung_HeizkreisWert::Type), 1);
+  Anzeige_SetBenutzerstufe(2);
+  Run(1100);
+  ASSERT_TRUE(Select("Heizung"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Estrichtrocknung"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Heizkreise"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_MASK);
+  std::string Frame = Screen();
+  EXPECT_NE(Frame.find("bernehmen"), std::string::npos) << Frame;
+  EXPECT_EQ(BitmapsOf(Calls(), &Bmp_CheckOff), 2) << Frame;  // circuits 1 and 3
+  Tap(Down);
+  Tap(Down);
+  Tap(Ok);  // circuit 3
+  Tap(Up);
+  Tap(Up);
+  Tap(Ok);  // the line that sets them
+  EXPECT_EQ(Value_GetById(Id_Heizung_Estrichtrocknung_HeizkreisMaske), 4);
+  EXPECT_NE(Menu_GetCurrentMenuId(), MENU_ID_EDIT_MASK);
+}
+
 // A line's value shows a text: a user never meets a line whose value is a
 // blank (marks and bars aside), on any page of the menus.
 TEST_F(UiScreensTest, EveryValueOfALineShowsAText) {
