@@ -427,3 +427,55 @@ TEST_F(UiMarqueeTest, ACutLabelShowsWholeAtTheFifthAndSixthTick) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace uitest;
+
+class UiWizardTest : public ThreadedUiTest {
+ protected:
+  void SetUp() override { Start(nullptr, 0, false); }
+};
+
+// The commissioning wizard through its steps by the buttons: every step
+// shows its page with its value, the time set shows at once, and the wizard
+// ends in the main menu with the new time in its header.
+TEST_F(UiWizardTest, EveryStepShowsItsValueAndTheNewTimeShowsAtOnce) {
+  AfterSplash();
+  ASSERT_EQ(Path(), (std::vector<uint16_t>{MENU_ID_MAIN, MENU_ID_COMMISSIONING, MENU_ID_LANGUAGE}));
+  EXPECT_NE(Screen().find("Deutsch"), std::string::npos) << Drawn();
+  Tap(Ok);  // Deutsch
+  EXPECT_NE(Screen().find("Einheiten"), std::string::npos) << Drawn();
+  Tap(Ok);
+  EXPECT_NE(Screen().find("Sommer/Winter"), std::string::npos) << Drawn();
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_TIME);
+  const int32_t Before = Value_GetById(Id_Systemzeit);
+  std::string Frame = Screen();
+  EXPECT_NE(Frame.find("Uhrzeit"), std::string::npos) << Frame;
+  Tap(Up);  // an hour later
+  Tap(Ok);
+  Tap(Ok);
+  EXPECT_EQ(Value_GetById(Id_Systemzeit), Before + 60);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_DATE_TIME);
+  EXPECT_NE(Screen().find("Datum"), std::string::npos) << Drawn();
+  Run(2000);  // the clock is written and read back
+  EXPECT_EQ(Value_GetById(Id_Systemzeit) / 60, (Before + 60) / 60);
+  for (int i = 0; i < 3; ++i) Tap(Ok);  // year, month, day
+  // The edition decides the scheme's questions; answer each as it comes
+  // until the wizard ends, every page showing something.
+  for (int i = 0; i < 12 && Menu_IsMenuOnStack(MENU_ID_COMMISSIONING); ++i) {
+    EXPECT_NE(Screen(), "") << Menu_GetCurrentMenuId();
+    Tap(Ok);
+  }
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Id_InbetriebnahmeAbgeschlossen), 1);
+  TextLine[0] = 0;
+  Value_FormatById(Id_Systemzeit, Value_GetById(Id_Systemzeit), VALUE_FORMAT_NUMBER);
+  const std::string Time = Ascii(TextLine);
+  EXPECT_EQ(Value_GetById(Id_Systemzeit) / 60, (Before + 60) / 60);
+  Frame = Screen();
+  EXPECT_EQ(Frame.find(Time + "|"), 0u) << Frame;  // the header's clock comes first
+}
+
+}  // namespace
