@@ -18,6 +18,7 @@
 #include "ui/menu_engine.h"
 #include "ui/menus_gen.h"
 #include "ui/test_support.h"
+#include "util/utf8.h"
 #include "values/text_line.h"
 #include "values/value_store.h"
 #include "values/value_table.h"
@@ -26,18 +27,11 @@ namespace {
 
 std::string Utf8(const uint16_t* Text) {
   std::string Out;
-  for (const uint16_t* c = Text; *c != 0; ++c) {
-    uint16_t C = *c;
-    if (C < 0x80) {
-      Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-      Out += static_cast<char>(0xC0 | (C >> 6));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-      Out += static_cast<char>(0xE0 | (C >> 12));
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
+  for (; *Text != 0; ++Text) {
+    char Bytes[4] = {};
+    int32_t Length = 0;
+    Zvm_Utf8_Encode(Bytes, &Length, *Text);
+    Out.append(Bytes, static_cast<size_t>(Length));
   }
   return Out;
 }
