@@ -211,7 +211,11 @@ TEST_F(SystemOptGroupTest, ThroughTheMenuCommands) {
   MenuCommands_Anlage_NeueWf(&Neu);
   ASSERT_EQ(Menu_GetCurrentMenuId(), 68) << "the first slot's mixer page";
   EXPECT_EQ(Lies(1, W::Type), 2);
+  // Its sensor is not chosen yet: saving warns first, and ignoring the
+  // warning goes on to the question.
   MenuCommands_Anlage_SpeichereWf(&Dieser);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_WarnungNichtKonfigurierteSensorRef);
+  MenuCommands_WarnungIgnorieren(nullptr);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
   Menu_Dispatch(MENU_KEY_OK, 0, 0);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Anlage_Wahlfunktionen);

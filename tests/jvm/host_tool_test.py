@@ -187,18 +187,18 @@ def section_sysopt(host, work):
     tap("down", "ok", "ok", "ok", "down", "down", "down", "down", "ok")
     cmds.append("screen")
     cmds.append("get Anlage_Wf1_Type Anlage_Wf1_NeueFunktion Anlage_Wf1_Relais1_Funktion")
-    # To the page's end, up to "save", and confirm.
+    # Its sensors, then to the page's end, up to "save", and confirm.
+    cmds += ["set Anlage_Wf1_Sensor1_Nr=raw:3", "set Anlage_Wf1_Sensor2_Nr=raw:4"]
     tap(*(["down"] * 25), "up", "ok", "ok")
     cmds.append("screen")
-    cmds += ["get Anlage_Wf1_NeueFunktion", "set Anlage_Wf1_Sensor1_Nr=raw:3", "set Anlage_Wf1_Sensor2_Nr=raw:4",
-             "input S3 60C", "input S4 40C", "wait until Anlage_Wf1_Status = Aktiv within 30s",
+    cmds += ["get Anlage_Wf1_NeueFunktion", "input S3 60C", "input S4 40C", "wait until Anlage_Wf1_Status = Aktiv within 30s",
              "wait until relay R1 on within 5s", "input S3 42C", "wait until relay R1 off within 30s",
              "get Anlage_Wf1_Status", ""]
     status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin="\n".join(cmds))
     lines = console_lines(out)
     text = "\n".join(lines)
     check(status == 0, f"the session runs (status {status})", text + err)
-    check("  Waermeaustausch1" in lines, "the new function's page opens", text)
+    check(any(re.fullmatch(r"  Waermeaustausch ?1", l) for l in lines), "the new function's page opens", text)
     check(raw_of(lines, "Anlage_Wf1_Type") == [5], "the slot holds a heat exchange", text)
     check(raw_of(lines, "Anlage_Wf1_Relais1_Funktion") == [0x118], "with its relay function claimed", text)
     check(raw_of(lines, "Anlage_Wf1_NeueFunktion") == [1, 0], "saving confirms the new function", text)
