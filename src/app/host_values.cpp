@@ -77,7 +77,7 @@ void CheckImportValue(ValueId Id, int32_t Value, bool Number, void* Context) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
   if (!Number || Descriptor == nullptr || !ValueType_IsNumber(Descriptor->Type)) return;
   int32_t Reason = 0;
-  if (!FitsWidth(Descriptor->Type, Value)) {
+  if (!ValueType_FitsNumber(Descriptor->Type, Value)) {
     Reason = HOST_SET_WIDTH;
   } else {
     ValueInfo Info{};
