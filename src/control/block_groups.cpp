@@ -2,6 +2,7 @@
 
 #include "control/heating_circuits.h"
 #include "control/heating_demands.h"
+#include "control/heating_opt_functions.h"
 #include "control/io_setup.h"
 #include "control/system_scheme.h"
 #include "values/named_values.h"
@@ -38,6 +39,6 @@ const BlockGroupRow App_BlockGroupTable[APP_BLOCK_GROUP_ROWS] = {
     {4, 0, [](ZccUmgebung* U, uint32_t) { Heizung_DefiniereGruppe(U); }, Heizung_AktualisiereModul, nullptr},
     {6, 0, [](ZccUmgebung* U, uint32_t) { Heizkreis_DefiniereGruppe(U); }, Heizkreis_Aktualisiere, nullptr},
     {8, 1, nullptr, nullptr, nullptr},                                                       // screed drying
-    {5, 0, nullptr, nullptr, nullptr},                                                       // heating optional functions
+    {5, 0, [](ZccUmgebung* U, uint32_t) { HeizungWf_DefiniereGruppe(U); }, HeizungWf_AktualisiereGruppe, nullptr},
     {7, 0, nullptr, nullptr, AfterGroup7},                                                   // heat-quantity measurement
 };
