@@ -1,5 +1,6 @@
 #include "control/block_groups.h"
 
+#include "control/heat_meters.h"
 #include "control/heating_circuits.h"
 #include "control/heating_demands.h"
 #include "control/heating_opt_functions.h"
@@ -40,5 +41,5 @@ const BlockGroupRow App_BlockGroupTable[APP_BLOCK_GROUP_ROWS] = {
     {6, 0, [](ZccUmgebung* U, uint32_t) { Heizkreis_DefiniereGruppe(U); }, Heizkreis_Aktualisiere, nullptr},
     {8, 1, nullptr, nullptr, nullptr},                                                       // screed drying
     {5, 0, [](ZccUmgebung* U, uint32_t) { HeizungWf_DefiniereGruppe(U); }, HeizungWf_AktualisiereGruppe, nullptr},
-    {7, 0, nullptr, nullptr, AfterGroup7},                                                   // heat-quantity measurement
+    {7, 0, [](ZccUmgebung* U, uint32_t) { Wmz_DefiniereGruppe(U); }, Wmz_Aktualisiere, AfterGroup7},
 };
