@@ -7,6 +7,7 @@
 #include "control/block_binding.h"
 #include "control/edition_hooks.h"
 #include "control/heat_meter_logic.h"
+#include "control/test_support.h"
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
@@ -367,4 +368,8 @@ Zvm_Error Wmz_Aktualisiere(ZccUmgebung* U) {
   Value_SetRawById(Id_Wmz_NeuerWmzTypeWmz_Name, App_GetKlassenFunktionsId(U, WMZ_GRUPPE, WMZ_WAERMEMENGE));
   Value_SetRawById(Id_Wmz_NeuerWmzTypeImpulszaehler_Name, App_GetKlassenFunktionsId(U, WMZ_GRUPPE, WMZ_IMPULSZAEHLER));
   return ZVM_OK;
+}
+
+void Wmz_ResetForTest() {
+  for (Speicher& S : Speichern) S = Speicher{};
 }
