@@ -141,3 +141,71 @@ TEST_F(HeatingOptTest, TheHolidayHoldsAFunctionOff) {
 }
 
 }  // namespace
+
+namespace {
+
+using szenario::ScenarioTest;
+
+class MeasurementTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    Setze({{"Solar_SystemId", 1}, {"InbetriebnahmeAbgeschlossen", 1}, {"Sensor_Regler_S1_Type", 3},
+           {"Sensor_Regler_S2_Type", 3}});
+  }
+};
+
+// A water meter on S1/S2 at 60/40 degC with the fixed flow of 3 l/min:
+// 4106 W, and 228 Wh and 10 l in 200 s.
+TEST_F(MeasurementTest, AHeatMeterCountsAtTheFixedFlow) {
+  Setze({{"Wmz1_Type", 1}, {"Wmz1_Nr", 1}, {"Wmz1_Sensor1_Nr", 1}, {"Wmz1_Sensor2_Nr", 2}});
+  Temperatur(1, 60.0);
+  Temperatur(2, 40.0);
+  Sekunden(20);
+  EXPECT_EQ(Lies("Wmz1_Name"), 0x0101);
+  EXPECT_EQ(Lies("Wmz1_MenuId"), 998);
+  EXPECT_EQ(Lies("Wmz_SortierterWmz1_StatusMenuId"), 982);
+  EXPECT_EQ(Lies("Wmz_SortierterWmz2_StatusMenuId"), -1) << "0xFFFF: no page";
+  const int32_t Wh = Lies("Wmz1_WertHeute_Wh");
+  const int32_t Liter = Lies("Wmz1_VolumenHeute_L");
+  Sekunden(200);
+  EXPECT_EQ(Lies("Wmz1_Leistung_W"), 4106);
+  EXPECT_NEAR(Lies("Wmz1_WertHeute_Wh") - Wh, 228, 1);
+  EXPECT_EQ(Lies("Wmz1_VolumenHeute_L") - Liter, 10);
+  EXPECT_EQ(Lies("Wmz1_Wert_Wh"), Lies("Wmz1_WertHeute_Wh"));
+  EXPECT_EQ(Lies("Wmz1_Verlauf0_Wh"), Lies("Wmz1_Wert_Wh"));
+}
+
+// The heat-exchanger pump on relay 1 by a switch on S4: on while the switch
+// is closed, 5 s of run-on after it opened, then off.
+TEST_F(MeasurementTest, TheHeatExchangerPumpRunsOnAfterItsSwitch) {
+  Setze({{"Sensor_Regler_S4_Type", 6}, {"Aktor1_Funktion", 0x0143}, {"Aktor1_RelaisNr", 1},
+         {"Anlage_WTUmwaelzpumpe_Relais_Funktion", 0x0143}, {"Anlage_WTUmwaelzpumpe_Relais_Nr", 1},
+         {"Anlage_WTUmwaelzpumpe_SensorSchalter_Nr", 4}, {"Anlage_WTUmwaelzpumpe_ONachlauf", 1},
+         {"Anlage_WTUmwaelzpumpe_Nachlaufzeit", 5}});
+  Widerstand(4, 5000.0);
+  Sekunden(20);
+  Spiele({
+      {{}, 1, {{"Kanal0", 0}, {"Anlage_WTUmwaelzpumpe_Status", 3}}},
+      {{{"R4", 100.0}}, 2, {{"Kanal0", Ein}, {"Anlage_WTUmwaelzpumpe_Status", 4}, {"Anlage_WTUmwaelzpumpe_SchalterZustand", 1}}},
+      {{{"R4", 5000.0}}, 2, {{"Kanal0", Ein}, {"Anlage_WTUmwaelzpumpe_Status", 5}}},
+      {{}, 5, {{"Kanal0", 0}, {"Anlage_WTUmwaelzpumpe_Status", 3}, {"Anlage_WTUmwaelzpumpe_Status_Nachlaufzeit_Countdown", 0}}},
+  });
+}
+
+// The screed programme drives circuit 1's flow set point: 25.0 degC in its
+// first step.
+TEST_F(MeasurementTest, TheScreedProgrammeShowsItsPhaseAndTarget) {
+  Sekunden(20);
+  // Started as the menu starts it: an abort asked before is dropped.
+  Setze({{"Heizung_Estrichtrocknung_TStart_C", 250}, {"Heizung_Estrichtrocknung_HeizkreisMaske", 1},
+         {"Heizung_Estrichtrocknung_AbbruchAnfrage", 0}, {"Heizung_Estrichtrocknung_Aktiviert", 1}});
+  Sekunden(3);
+  EXPECT_EQ(Lies("Heizung_Estrichtrocknung_Status"), 10);
+  EXPECT_EQ(Lies("Heizung_Estrichtrocknung_Phase"), 2);
+  EXPECT_EQ(Lies("Heizung_Estrichtrocknung_TVorlaufSoll_C"), 250);
+  EXPECT_EQ(Lies("Heizung_Estrichtrocknung_HeizkreisMaske"), 0) << "no circuit in use: the mask is cleaned";
+  EXPECT_GT(Lies("Heizung_Estrichtrocknung_dtRestzeit"), 86400);
+}
+
+}  // namespace
