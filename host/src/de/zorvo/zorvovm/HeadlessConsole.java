@@ -28,8 +28,12 @@ import java.util.function.Supplier;
 final class HeadlessConsole {
     /** How long "wait until" waits when no time is given: in the controller's time. */
     static final long DEFAULT_WAIT_NANOS = 60_000_000_000L;
-    /** A tap holds a button this long and lets it go as long, in the controller's time. */
+    /**
+     * A tap holds a button this long, in the controller's time, and then waits the pause before
+     * the next command, so that a following tap is a press of its own (not a double press).
+     */
     private static final long TAP_NANOS = 100_000_000L;
+    private static final long TAP_PAUSE_NANOS = 200_000_000L;
     /** How often a wait looks at its condition, in the PC's time. */
     private static final long POLL_NANOS = 5_000_000L;
 
@@ -50,6 +54,10 @@ final class HeadlessConsole {
             "                             relay R1 on|off, output A on|off, led green, NAME = VALUE"
                     + " (or != < <= > >=)",
             "  advance TIME               run the controller's time forward as fast as it goes",
+            "  echo TEXT                  print the text (a mark in a script's output)",
+            "  " + CardCommands.USAGE,
+            "                             the memory card: pull it out, put it in, its lock switch, full or with",
+            "                             room; save the settings to it or load them from a settings file",
             "  help                       this text",
             "  quit                       stop the host (as Ctrl-C or the end of the input)");
 
@@ -59,6 +67,7 @@ final class HeadlessConsole {
     private final IoTerms terms;
     private final ValueNames names;
     private final ValueCommands values;
+    private final CardCommands cards;
     private final Object signal = new Object();
     private boolean pending;
     /** The status the host ends with at the end of the input: the first failure's. */
@@ -84,6 +93,7 @@ final class HeadlessConsole {
         names = listing;
         terms = new IoTerms(controller, names);
         values = names != null ? new ValueCommands(controller, names, out, out, false) : null;
+        cards = new CardCommands(controller, names, out);
     }
 
     void start() {
@@ -266,6 +276,12 @@ final class HeadlessConsole {
                 case "advance":
                     advance(Durations.parse(rest));
                     break;
+                case "echo":
+                    say(rest);
+                    break;
+                case "card":
+                    cards.run(words);
+                    break;
                 case "help":
                     say(HELP);
                     break;
@@ -316,8 +332,7 @@ final class HeadlessConsole {
             buttons.setPressed(index, false);
         }
         if (verb.equals("tap")) {
-            // A following tap is a press of its own, not a double press.
-            sleep(TAP_NANOS);
+            sleep(TAP_PAUSE_NANOS);
         }
     }
 
