@@ -21,3 +21,9 @@ void AnlageWf_ResetForTest();
 
 // solar_excess_heat.h: the holiday excess-heat dissipation's memory.
 void SolarUeberwaerme_ResetForTest();
+
+// heat_meters.h, screed_drying.h, heat_exchanger_pump.h: the objects'
+// memory between seconds.
+void Wmz_ResetForTest();
+void Estrich_ResetForTest();
+void WTPumpe_ResetForTest();

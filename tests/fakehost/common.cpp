@@ -89,6 +89,9 @@ void ResetSystem() {
   Heizkreis_ResetForTest();
   AnlageWf_ResetForTest();
   SolarUeberwaerme_ResetForTest();
+  Wmz_ResetForTest();
+  Estrich_ResetForTest();
+  WTPumpe_ResetForTest();
   Bus_ResetForTest();
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();
