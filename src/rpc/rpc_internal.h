@@ -39,8 +39,32 @@ Zvm_Error Rpc_EncodeMenuLine(CborWriter* Writer, const MenuLine* Line);
 // character starts at byte 60 or later; zero-terminated. The byte count.
 uint32_t Rpc_TextLineToUtf8(char* Out);
 
-// The methods by id; null for a method this build does not have.
+// The method of an id 1..23; null for any other id.
 RpcMethod Rpc_MethodOf(uint64_t MethodId);
+
+// Methods of the menu and its keys.
+Zvm_Error Rpc_GetMenuPath(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_GetMenu(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_PressKey(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_PerformAction(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_EnterOperatorCode(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_StepAndConfirm(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_GetVirtualLines(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_PerformVirtualAction(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+// Methods below the menu: storage, reset, versions, events, serial ports,
+// the application's two, the update image.
+Zvm_Error Rpc_GetStorageGeometry(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_StorageBlockOperation(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_WriteStorage(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+// Sends no reply.
+Zvm_Error Rpc_RequestReset(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_GetRpcVersion(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_ReadEvents(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_TransmitUart(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_ForwardInteger(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_ForwardParameters(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_SetUpdateHeaderOffset(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
+Zvm_Error Rpc_ApplyUpdate(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);
 
 // Methods of the value group.
 Zvm_Error Rpc_GetValueDescriptor(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);

@@ -120,9 +120,7 @@ Zvm_Error Dispatch(ZorvoVossaRpc_State* State, uint64_t RequestId, uint64_t Meth
   }
   Result = ZorvoVossaRpc_App_CheckAccess(State, static_cast<uint32_t>(MethodId));
   if (Result < 0) return Result;
-  RpcMethod Method = Rpc_MethodOf(MethodId);
-  if (Method == nullptr) return ZVM_ERROR_CREATE(ZVM_ERROR_NOT_SUPPORTED, "Method %d not supported", static_cast<int>(MethodId));
-  return Method(State, RequestId, Count);
+  return Rpc_MethodOf(MethodId)(State, RequestId, Count);
 }
 
 // Cuts a half-written reply (the peer's CRC check drops it) and answers the
@@ -301,6 +299,37 @@ Zvm_Error ZorvoVossaRpc_SendEvent5(ZorvoVossaRpc_State* State) { return SendFixe
 Zvm_Error ZorvoVossaRpc_SendEvent6(ZorvoVossaRpc_State* State) { return SendFixedEvent(State, 6); }
 
 // ---- What the methods share
+
+RpcMethod Rpc_MethodOf(uint64_t MethodId) {
+  // The dispatch table by method id; slot 0 is never reached.
+  static const RpcMethod Methods[RPC_METHOD_COUNT + 1] = {
+      nullptr,
+      Rpc_GetMenuPath,
+      Rpc_GetMenu,
+      Rpc_PressKey,
+      Rpc_PerformAction,
+      Rpc_EnterOperatorCode,
+      Rpc_GetValueDescriptor,
+      Rpc_DisplayValue,
+      Rpc_SetValue,
+      Rpc_StepAndConfirm,
+      Rpc_GetVirtualLines,
+      Rpc_PerformVirtualAction,
+      Rpc_GetValue,
+      Rpc_GetStorageGeometry,
+      Rpc_StorageBlockOperation,
+      Rpc_WriteStorage,
+      Rpc_RequestReset,
+      Rpc_GetRpcVersion,
+      Rpc_ReadEvents,
+      Rpc_TransmitUart,
+      Rpc_ForwardInteger,
+      Rpc_ForwardParameters,
+      Rpc_SetUpdateHeaderOffset,
+      Rpc_ApplyUpdate,
+  };
+  return MethodId >= 1 && MethodId <= RPC_METHOD_COUNT ? Methods[MethodId] : nullptr;
+}
 
 Zvm_Error Rpc_NeedParameters(uint32_t Count, uint32_t Minimum, const char* Message) {
   if (Count >= Minimum) return 0;

@@ -229,18 +229,3 @@ Zvm_Error Rpc_GetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
   if (Result >= 0) Result = CborWriter_End(W);
   return Result;
 }
-
-RpcMethod Rpc_MethodOf(uint64_t MethodId) {
-  switch (MethodId) {
-    case 6:
-      return Rpc_GetValueDescriptor;
-    case 7:
-      return Rpc_DisplayValue;
-    case 8:
-      return Rpc_SetValue;
-    case 12:
-      return Rpc_GetValue;
-    default:
-      return nullptr;
-  }
-}

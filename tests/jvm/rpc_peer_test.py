@@ -3,7 +3,10 @@
 (--rpc 1 --uart 1=0), with the independent peer of tools/rpcpeer.py on the
 serial port's TCP port: the worked example byte for byte, malformed input
 each followed by a good request that is answered, the value methods, and
-the host's consent and the peer's user level before a write.
+the host's consent and the peer's user level before a write; the menu
+walked with keys, refused storage and serial-port indexes, events read by
+position up to the heartbeat, and a second host that allows an update and
+the reset after it.
 
   rpc_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV
 
@@ -27,6 +30,9 @@ from host_start_test import start_reader  # noqa: E402
 
 DEADLINE = 60
 LANGUAGE = 70
+CODES = "1111,2221,2222,2223,3331,3332,4444"   # level 1, 2 (three), 3 (two), 4
+LEVEL3 = 3331
+EVENT3 = bytes.fromhex("00 09 82 03 81 1A 59 B4 9A C2 00")
 failures = []
 
 
@@ -153,6 +159,173 @@ def section_values(peer, ids):
     check(r is not None and r.error == -21095, "a value id above 0xFFFF names no value (%r)" % r)
 
 
+def screen(process, lines):
+    """The display's text as the headless console prints it."""
+    while True:
+        try:
+            lines.get_nowait()
+        except queue.Empty:
+            break
+    process.stdin.write("screen\n")
+    process.stdin.flush()
+    text = []
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        try:
+            line = lines.get(timeout=0.3)
+        except queue.Empty:
+            if text:
+                break
+            continue
+        if line is None:
+            break
+        text.append(line)
+    return "".join(text)
+
+
+def selected(text):
+    return [line for line in text.splitlines() if line.lstrip().startswith(">")]
+
+
+def section_menu(peer, process, lines):
+    """Keys from the peer walk the menu. While the peer's remote-access
+    session runs the display shows its busy picture; Back ends the session
+    and the display shows the menu where the peer left it."""
+    end = time.monotonic() + DEADLINE
+    before = screen(process, lines)
+    while not selected(before) and time.monotonic() < end:
+        time.sleep(1)
+        before = screen(process, lines)
+    check(bool(selected(before)), "the host shows a page with a selected line:\n" + before)
+    before_menu = peer.call(2)
+    for _ in range(2):
+        r = peer.call(3, [4])
+        check(r is not None and r.error is None and r.results == [], "method 3 presses key 4 (down) (%r)" % r)
+    time.sleep(0.5)
+    after_menu = peer.call(2)
+    check(before_menu is not None and after_menu is not None and before_menu.results[1] != after_menu.results[1],
+          "the menu's selected line moved: %r -> %r" % (before_menu and before_menu.results[:3],
+                                                        after_menu and after_menu.results[:3]))
+    r = peer.call(1)
+    check(r is not None and r.error is None and r.results[-1][0] == after_menu.results[0],
+          "method 1 ends with the current menu (%r)" % r)
+    r = peer.call(3, [6])
+    check(r is not None and r.error is None, "key 6 (back) ends the remote-access session (%r)" % r)
+    time.sleep(1.5)
+    after = screen(process, lines)
+    check(selected(after) and selected(after) != selected(before),
+          "the display the host shows changed with the keys: %r -> %r" % (selected(before), selected(after)))
+    # The session's guard time (3 ticks) passes before the next session.
+    time.sleep(4)
+    r = peer.call(3, [8])
+    check(r is not None and r.error == -1024, "key 8 is refused (%r)" % r)
+    r = peer.call(4, [0xFFFFFFFF])
+    check(r is not None and r.error == -21097, "line index 4294967295 is refused (%r)" % r)
+    r = peer.call(11, [0])
+    check(r is not None and r.error == -21097, "virtual line 0 is refused (%r)" % r)
+    r = peer.call(10)
+    check(r is not None and r.error is None and len(r.results[3]) >= 1, "method 10 lists the visible lines")
+
+
+def section_device(peer, process):
+    r = peer.call(13, [0])
+    check(r is not None and r.results == [256, 12288], "method 13 gives area 0's geometry (%r)" % r)
+    r = peer.call(19, [0, b"x"])
+    check(r is not None and r.error == -1012, "sending on a serial port needs the peer's level 3 (%r)" % r)
+    r = peer.call(5, [LEVEL3])
+    check(r is not None and r.error is None, "method 5 enters the level-3 code (%r)" % r)
+    for area in (2, 1000, -1):
+        r = peer.call(13, [area])
+        check(r is not None and r.error == -1020, "storage area %d is refused (%r)" % (area, r))
+    for uart in (2, 9, 4096, -1):
+        r = peer.call(19, [uart, b"abc"])
+        check(r is not None and r.error == -21091, "serial port %d is refused (%r)" % (uart, r))
+    r = peer.call(15, [1, 0, b"x"])
+    check(r is not None and r.error == -1021, "storage writes are not allowed by default (%r)" % r)
+    r = peer.call(16, [1])
+    check(r is not None and r.error == -1021, "a reset is not allowed by default (%r)" % r)
+    r = peer.call(23)
+    check(r is not None and r.error == -1021, "an update is not allowed by default (%r)" % r)
+    r = peer.call(17)
+    check(r is not None and r.results == [256, 0x59B49AC2, None, 0x7DFE], "method 17 gives the versions (%r)" % r)
+    r = peer.call(8, [LANGUAGE, 1])
+    check(r is not None and r.error is None, "with the code a value is set (%r)" % r)
+    r = peer.call(12, [LANGUAGE])
+    check(r is not None and r.results == [1], "and reads back (%r)" % r)
+    peer.call(8, [LANGUAGE, 0])
+    check(process.poll() is None, "the host keeps running after the refused indexes")
+
+
+def section_events(peer):
+    r = peer.call(18, [0])
+    check(r is not None and r.error is None and r.results[0] == 0 and bytes(r.results[1]).startswith(EVENT3),
+          "method 18 at position 0 gives event 3 first (%r)" % r)
+    # A read that leaves the buffer empty restarts the heartbeat counting:
+    # wait for 500 periodic calls of 20 ms without reading, then read.
+    stream = b""
+    position = (r.results[0] + len(r.results[1])) & 0xFFFF if r is not None and r.error is None else 0
+    heartbeat = False
+    for wait in (10.5, 3, 3, 5):
+        time.sleep(wait)
+        r = peer.call(18, [position])
+        if r is None or r.error is not None:
+            break
+        start, piece = r.results
+        stream += piece
+        position = (start + len(piece)) & 0xFFFF
+        heartbeat = b"\x00\x04\x82\x07\x80\x00" in stream
+        if heartbeat:
+            break
+    events = [rpcpeer.cbor_decode(rpcpeer.cobs_decode(b))[0] for b in stream.split(b"\x00") if b]
+    check(heartbeat and [7, []] in events, "after event 3 the heartbeat comes by position (%r)" % events)
+    r = peer.call(18, [position])
+    check(r is not None and r.results == [position, b""], "acknowledged events are gone (%r)" % r)
+
+
+def section_allowed(host, data):
+    """A host that allows everything: the update image is copied and the
+    reset after it ends the host with its report."""
+    process, lines, port, opened, seen = start_host(host, data, "--rpc-allow", "all", "--operator-codes", CODES)
+    if port is None:
+        stop(process)
+        check(False, "the second host opened the server")
+        return
+    check(opened.endswith("values, storage, uart, reset, update"), "the host allows everything: " + opened)
+    peer = rpcpeer.Peer(port)
+    try:
+        peer.call(5, [LEVEL3])
+        image = bytes((i * 7) & 0xFF for i in range(4096))
+        ok = all(peer.call(15, [0, 0x8000 + at, image[at:at + 512]]).results == [] for at in range(0, 4096, 512))
+        check(ok, "method 15 writes the update image into storage area 0")
+        r = peer.call(22, [0x8000])
+        check(r is not None and r.error is None, "method 22 sets the image's offset (%r)" % r)
+        r = peer.call(23)
+        check(r is not None and r.error is None, "method 23 is answered before the copy (%r)" % r)
+    finally:
+        peer.close()
+    try:
+        process.wait(timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        pass
+    output = "".join(seen)
+    while True:
+        try:
+            line = lines.get(timeout=2)
+        except queue.Empty:
+            break
+        if line is None:
+            break
+        output += line
+    check(process.poll() is not None, "the reset after the update ended the host (status %r)" % process.poll())
+    check("Remote update: 4096 bytes copied" in output and "Reset requested" in output,
+          "the host told the copy and the reset")
+    stop(process)
+    area = os.path.join(data, "storage", "area-0.bin")
+    if os.path.exists(area):
+        with open(area, "rb") as f:
+            check(f.read(4096) == image, "the image stands at the start of storage area 0")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -164,7 +337,7 @@ def main():
     os.makedirs(data)
     ids = value_ids(args.values)
 
-    process, lines, port, opened, seen = start_host(os.path.abspath(args.host), data)
+    process, lines, port, opened, seen = start_host(os.path.abspath(args.host), data, "--operator-codes", CODES)
     if port is None or opened is None:
         stop(process)
         print("FAILED the host did not open the server on a TCP port:\n" + "".join(seen))
@@ -174,11 +347,15 @@ def main():
     try:
         section_wire(port)
         section_malformed(peer)
+        section_menu(peer, process, lines)
         section_values(peer, ids)
+        section_device(peer, process)
+        section_events(peer)
         check(process.poll() is None, "the host keeps running")
     finally:
         peer.close()
         stop(process)
+    section_allowed(os.path.abspath(args.host), data)
     if failures:
         print("%d failed" % len(failures))
         return 1
