@@ -26,7 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import rpcpeer  # noqa: E402
-from host_start_test import start_reader  # noqa: E402
+from host_start_test import start_reader, stop as stop_host, terminate  # noqa: E402
 
 DEADLINE = 60
 LANGUAGE = 70
@@ -75,12 +75,8 @@ def start_host(host, data, *extra):
     return process, lines, port, opened, seen
 
 
-def stop(process):
-    process.terminate()
-    try:
-        process.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        process.kill()
+def stop(process, lines):
+    return stop_host(process, lines, terminate)
 
 
 def raw_exchange(port, wire, expected_length, seconds=5.0):
@@ -287,7 +283,7 @@ def section_allowed(host, data):
     reset after it ends the host with its report."""
     process, lines, port, opened, seen = start_host(host, data, "--rpc-allow", "all", "--operator-codes", CODES)
     if port is None:
-        stop(process)
+        stop(process, lines)
         check(False, "the second host opened the server")
         return
     check(opened.endswith("values, storage, uart, reset, update"), "the host allows everything: " + opened)
@@ -303,23 +299,15 @@ def section_allowed(host, data):
         check(r is not None and r.error is None, "method 23 is answered before the copy (%r)" % r)
     finally:
         peer.close()
+    # The reset ends the host by itself; the rest of its output is read.
     try:
-        process.wait(timeout=DEADLINE)
+        status = process.wait(timeout=DEADLINE)
     except subprocess.TimeoutExpired:
-        pass
-    output = "".join(seen)
-    while True:
-        try:
-            line = lines.get(timeout=2)
-        except queue.Empty:
-            break
-        if line is None:
-            break
-        output += line
-    check(process.poll() is not None, "the reset after the update ended the host (status %r)" % process.poll())
+        status = None
+    output = "".join(seen) + stop_host(process, lines, lambda p: None)
+    check(status is not None, "the reset after the update ended the host (status %r)" % status)
     check("Remote update: 4096 bytes copied" in output and "Reset requested" in output,
           "the host told the copy and the reset")
-    stop(process)
     area = os.path.join(data, "storage", "area-0.bin")
     if os.path.exists(area):
         with open(area, "rb") as f:
@@ -339,7 +327,7 @@ def main():
 
     process, lines, port, opened, seen = start_host(os.path.abspath(args.host), data, "--operator-codes", CODES)
     if port is None or opened is None:
-        stop(process)
+        stop(process, lines)
         print("FAILED the host did not open the server on a TCP port:\n" + "".join(seen))
         return 1
     check(opened.endswith("values, uart"), "the host names what a peer may change: " + opened)
@@ -354,7 +342,7 @@ def main():
         check(process.poll() is None, "the host keeps running")
     finally:
         peer.close()
-        stop(process)
+        stop(process, lines)
     section_allowed(os.path.abspath(args.host), data)
     if failures:
         print("%d failed" % len(failures))
