@@ -12,8 +12,8 @@
 // consistent, else the mirror copy whole, and only then block by block from
 // either; consistent means every block good, one image tag throughout and,
 // for the settings blocks, the block's own CRC-16 right.
+#include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "platform/platform.h"
 #include "storage/reds_internal.h"
@@ -342,8 +342,7 @@ Zvm_Error FinishVerify(RedsState* State) {
 // The tag of a write: the CRC-32 of the data at the start of the job and of
 // the count of writes of this target, so that two saves differ in their tag.
 uint32_t WriteTag(const RedsState* State, uint32_t Count) {
-  uint32_t Crc = Zvm_Crc32_Init();
-  for (uint32_t i = 0; i < State->DataLength; ++i) Crc = Zvm_Crc32_Update(Crc, State->Source[i]);
+  uint32_t Crc = Zvm_Crc32_UpdateBlock(Zvm_Crc32_Init(), State->Source, static_cast<int32_t>(State->DataLength));
   for (int i = 0; i < 4; ++i) Crc = Zvm_Crc32_Update(Crc, static_cast<uint8_t>(Count >> (8 * i)));
   return Zvm_Crc32_Final(Crc);
 }
@@ -392,8 +391,15 @@ void TakeSnapshot(RedsState* State) {
 // The keyed image is written from the snapshot as well: its values are read
 // from the block's own bytes, so the snapshot stands in for them meanwhile.
 void SwapSnapshot(RedsState* State) {
-  if (State->Source == Snapshot) {
-    for (uint32_t i = 0; i < State->DataLength; ++i) std::swap(State->Data[i], Snapshot[i]);
+  if (State->Source != Snapshot) return;
+  // In pieces through a buffer: a byte at a time costs the save more than
+  // its writes.
+  uint8_t Piece[512];
+  for (uint32_t Offset = 0; Offset < State->DataLength; Offset += sizeof Piece) {
+    size_t Count = std::min<size_t>(sizeof Piece, State->DataLength - Offset);
+    std::memcpy(Piece, State->Data + Offset, Count);
+    std::memcpy(State->Data + Offset, Snapshot + Offset, Count);
+    std::memcpy(Snapshot + Offset, Piece, Count);
   }
 }
 
@@ -707,15 +713,15 @@ Zvm_Error ReadPassBlock(RedsState* State, bool SameTag) {
 // Feeds Count data bytes of the target from the buffer into the running
 // CRC-16 and picks up the stored CRC behind the covered bytes.
 void FeedCrc(RedsState* State, uint32_t Count) {
-  for (uint32_t i = 0; i < Count; ++i) {
+  uint32_t Covered = State->Progress < State->CrcLength ? State->CrcLength - State->Progress : 0;
+  if (Covered > Count) Covered = Count;
+  State->Crc = Zvm_Crc16_UpdateBlock(State->Crc, State->Buffer, static_cast<int32_t>(Covered));
+  for (uint32_t i = Covered; i < Count; ++i) {
     uint32_t Offset = State->Progress + i;
-    uint8_t Byte = State->Buffer[i];
-    if (Offset < State->CrcLength) {
-      State->Crc = Zvm_Crc16_Update(State->Crc, Byte);
-    } else if (Offset < State->CrcLength + 2) {
-      State->StoredCrc = static_cast<uint16_t>(State->StoredCrc | (Byte << (8 * (Offset - State->CrcLength))));
-      ++State->StoredCrcBytes;
-    }
+    if (Offset >= State->CrcLength + 2) break;
+    State->StoredCrc =
+        static_cast<uint16_t>(State->StoredCrc | (State->Buffer[i] << (8 * (Offset - State->CrcLength))));
+    ++State->StoredCrcBytes;
   }
 }
 
