@@ -89,7 +89,7 @@ int32_t LiesRaum(int32_t N, int32_t K, W M) { return Value_GetNumber(RaumId(N, K
 template <typename T>
 T* Variable(ValueId Id) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  return D != nullptr ? static_cast<T*>(D->Target.Variable) : nullptr;
+  return D != nullptr ? static_cast<T*>(D->Target.Variable()) : nullptr;
 }
 
 bool Fahrenheit(const ZccUmgebung* U) { return U->Einheit == ZCC_EINHEIT_FAHRENHEIT; }

@@ -84,8 +84,8 @@ bool IsBlob(uint16_t Type) { return (Type & 0xF000) == VALUE_TYPE_BLOB; }
 const ValueDescriptor* FindStoredValue(const RedsState* State, ValueId Id) {
   const RedsDescriptor* Reds = State->Descriptor;
   const ValueDescriptor* Descriptor = Reds->FindDescriptor(Id);
-  if (Descriptor == nullptr || Descriptor->Target.Variable == nullptr) return nullptr;
-  auto Address = reinterpret_cast<uintptr_t>(Descriptor->Target.Variable);
+  if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr) return nullptr;
+  auto Address = reinterpret_cast<uintptr_t>(Descriptor->Target.Variable());
   auto Start = reinterpret_cast<uintptr_t>(State->Data);
   if (Address < Start || Address - Start >= State->DataLength) return nullptr;
   return Descriptor;
@@ -105,7 +105,7 @@ int32_t EncodePair(const RedsState* State, uint8_t* Buffer, uint32_t Limit, uint
     uint32_t Length = ValueType_ByteBlockLength(Descriptor->Type);
     if (!CborEncodeHead(Buffer, Limit, &At, Length, MajorBytes)) return 0;
     if (Length > Limit - At) return 0;
-    std::memcpy(Buffer + At, Descriptor->Target.Variable, Length);
+    std::memcpy(Buffer + At, Descriptor->Target.Variable(), Length);
     At += Length;
   } else if (!CborWriteInteger(Buffer, Limit, &At, Value_Get(Id, Descriptor, 1))) {
     return 0;
@@ -150,7 +150,7 @@ PairEnd ApplyBlob(RedsState* State, const ValueDescriptor* Descriptor, uint32_t 
   if (Major != MajorBytes) return PairEnd::Next;  // another type under this key: not this value
   if (Length > Limit - At) return PairEnd::Stop;
   uint32_t Size = ValueType_ByteBlockLength(Descriptor->Type);
-  std::memcpy(Descriptor->Target.Variable, Buffer + At, Length < Size ? Length : Size);
+  std::memcpy(Descriptor->Target.Variable(), Buffer + At, Length < Size ? Length : Size);
   *Position = At + Length;
   return Length < Size ? PairEnd::Stop : PairEnd::Next;
 }
