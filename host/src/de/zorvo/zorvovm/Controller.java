@@ -32,7 +32,7 @@ public class Controller implements PlatformHost {
     // Interrupt calls end the idle of whichever Threading object the library was given.
     private final InterruptGate gate = new InterruptGate(() -> getThreading().interruptOccurred());
     private final List<PlatformComponent> components = new ArrayList<>();
-    private Ticks ticks;
+    private volatile Ticks ticks;
     private volatile boolean fatalErrorReported;
 
     /** A host with the settings of the system properties (see {@link HostSettings#defaults}). */
@@ -202,8 +202,18 @@ public class Controller implements PlatformHost {
         return (System.nanoTime() - origin) / TICK_NANOS;
     }
 
+    /**
+     * The library's interrupt mask. At an unmask a tick that fell due meanwhile is run at once, as
+     * a processor takes a pending interrupt: a kernel thread that computes for a while (it unmasks
+     * after each critical section) thus serves the ticks itself, and no watchdog thread has to
+     * look for late ones.
+     */
     public void setInterruptsEnabled(boolean enabled) {
         gate.setEnabled(enabled);
+        Ticks current = ticks;
+        if (enabled && current != null) {
+            current.runDue();
+        }
     }
 
     /** Prints the library's text as it is (it brings its own line ends). */
@@ -261,18 +271,22 @@ public class Controller implements PlatformHost {
 
     /**
      * The platform start is complete: the timer interrupts begin. The kernel thread that idles
-     * serves them at their due times (see {@link Threading.TickSource}); a watchdog thread serves
-     * those that no idle served, for example while a kernel thread computes for a while.
+     * serves them at their due times (see {@link Threading.TickSource}), a kernel thread that
+     * computes serves them when it unmasks interrupts (see {@link #setInterruptsEnabled}), and so
+     * does a host call that masked them meanwhile. Until a kernel thread idles for the first time
+     * (while the start-up runs, or when the kernel is not started at all) a timer thread of its
+     * own serves them; it ends then, so that nothing wakes up for the ticks but the idle.
      */
     public synchronized void initializationCompleted() {
         if (ticks != null) {
             return;
         }
-        ticks = new Ticks(System.nanoTime());
-        getThreading().setTickSource(ticks);
-        Thread watchdog = new Thread(ticks::watch, "zvm-timer");
-        watchdog.setDaemon(true);
-        watchdog.start();
+        Ticks started = new Ticks(System.nanoTime());
+        getThreading().setTickSource(started);
+        ticks = started;
+        Thread timer = new Thread(started::serveUntilTheKernelIdles, "zvm-timer");
+        timer.setDaemon(true);
+        timer.start();
     }
 
     /**
@@ -288,15 +302,10 @@ public class Controller implements PlatformHost {
     private final class Ticks implements Threading.TickSource {
         private static final long MS = 1_000_000;
         private static final long[] PERIODS = {5 * MS, 20 * MS, 1000 * MS};
-        /** How late a tick may be before the watchdog serves it. */
-        private static final long WATCHDOG_LATENESS = 5 * MS;
-        /**
-         * The watchdog looks this often while the idling kernel thread serves the ticks in time,
-         * and every 20 ms tick while it finds them late (a kernel thread computes).
-         */
-        private static final long WATCHDOG_CALM_PERIOD = 200 * MS;
-        private static final long WATCHDOG_ALERT_PERIOD = 20 * MS;
         private static final long MAX_BEHIND = 1000 * MS;
+
+        /** How late a tick may be before the timer thread serves it. */
+        private static final long LATENESS = 5 * MS;
 
         /** Due times per period, guarded by this object; {@link #next} is the first of 20 ms, 1 s. */
         private final long[] due = new long[PERIODS.length];
@@ -313,14 +322,20 @@ public class Controller implements PlatformHost {
             next = start + PERIODS[1];
         }
 
+        /** Set when an idling kernel thread first asks for the next tick: it serves them from now on. */
+        private volatile boolean kernelIdles;
+
         @Override
         public long nextDue() {
+            kernelIdles = true;
             return next;
         }
 
         @Override
         public void runDue() {
             if (next - System.nanoTime() <= 0) {
+                // Not when masked or another interrupt call runs: the unmask or that call's end
+                // brings the tick (the idle ends at every interrupt call).
                 gate.tryRun(serveCall);
             }
         }
@@ -364,22 +379,18 @@ public class Controller implements PlatformHost {
             }
         }
 
-        synchronized long[] fiveMsCounts() {
-            return new long[] {fiveMsRun, fiveMsSkipped};
-        }
-
-        /** The watchdog: serves the ticks that are late, through the gate as any interrupt. */
-        void watch() {
-            long period = WATCHDOG_CALM_PERIOD;
-            for (;;) {
-                LockSupport.parkNanos(period);
-                if (next - System.nanoTime() < -WATCHDOG_LATENESS) {
+        /** The timer thread: serves the ticks, through the gate as any interrupt, until a kernel thread idles. */
+        void serveUntilTheKernelIdles() {
+            while (!kernelIdles) {
+                LockSupport.parkNanos(Math.max(next - System.nanoTime() + LATENESS, MS));
+                if (!kernelIdles && next - System.nanoTime() < -LATENESS) {
                     gate.run(serveCall);
-                    period = WATCHDOG_ALERT_PERIOD;
-                } else {
-                    period = WATCHDOG_CALM_PERIOD;
                 }
             }
+        }
+
+        synchronized long[] fiveMsCounts() {
+            return new long[] {fiveMsRun, fiveMsSkipped};
         }
     }
 

@@ -154,14 +154,19 @@ public class Threading {
      * idle: that call may have made a thread runnable after the scheduler looked. Ticks of the
      * tick source that fall due are run on the way: at the end of the idle, or at their due time
      * when that lies well before the end. (Not before the idle: a tick run there would end it at
-     * once and cost the kernel another round.)
+     * once and cost the kernel another round.) An idle of no time only runs the ticks due.
      */
     protected void enterIdleModeInternal(ZvmThread from, long ticks) {
+        TickSource source = tickSource;
         if (ticks == 0) {
+            // A yield: no wait, but a tick that fell due is run now, so that passes that follow
+            // each other at once still see their ticks.
+            if (source != null) {
+                source.runDue();
+            }
             return;
         }
         long seen = from != null ? from.interruptsSeen : interrupts.get();
-        TickSource source = tickSource;
         boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
         long deadline = endless ? 0 : System.nanoTime() + ticks * 1000;
         boolean interrupted = false;
