@@ -43,24 +43,23 @@ uint32_t LoadLE(const uint8_t* Bytes) {
 
 // The register (at most 32 bits wide) over Length bytes. A reflected CRC
 // takes the next bytes into its low end, so the register is XORed into the
-// first word of each 16 and every byte of the 16 is looked up in the table of
-// its distance from the end.
+// first word of each 16, and every byte of the 16 is looked up in the table
+// of its distance from the end.
 template <typename T>
-T Slice(T Crc, const uint8_t* Bytes, int32_t Length, const SliceTables<T>& Tables) {
-  const auto& Last = Tables[0];
+T Slice(T Crc, const uint8_t* Bytes, int32_t Length, const SliceTables<T>& S) {
   while (Length >= Slices) {
-    uint32_t Words[4] = {LoadLE(Bytes) ^ Crc, LoadLE(Bytes + 4), LoadLE(Bytes + 8), LoadLE(Bytes + 12)};
-    uint32_t Next = 0;
-    for (int Word = 0; Word < 4; ++Word) {
-      for (int Byte = 0; Byte < 4; ++Byte) {
-        Next ^= Tables[Slices - 1 - (Word * 4 + Byte)][(Words[Word] >> (8 * Byte)) & 0xFF];
-      }
-    }
-    Crc = static_cast<T>(Next);
+    uint32_t A = LoadLE(Bytes) ^ Crc;
+    uint32_t B = LoadLE(Bytes + 4);
+    uint32_t C = LoadLE(Bytes + 8);
+    uint32_t D = LoadLE(Bytes + 12);
+    Crc = static_cast<T>(S[15][A & 0xFF] ^ S[14][(A >> 8) & 0xFF] ^ S[13][(A >> 16) & 0xFF] ^ S[12][A >> 24] ^
+                         S[11][B & 0xFF] ^ S[10][(B >> 8) & 0xFF] ^ S[9][(B >> 16) & 0xFF] ^ S[8][B >> 24] ^
+                         S[7][C & 0xFF] ^ S[6][(C >> 8) & 0xFF] ^ S[5][(C >> 16) & 0xFF] ^ S[4][C >> 24] ^
+                         S[3][D & 0xFF] ^ S[2][(D >> 8) & 0xFF] ^ S[1][(D >> 16) & 0xFF] ^ S[0][D >> 24]);
     Bytes += Slices;
     Length -= Slices;
   }
-  for (; Length > 0; --Length) Crc = static_cast<T>((Crc >> 8) ^ Last[(Crc ^ *Bytes++) & 0xFF]);
+  for (; Length > 0; --Length) Crc = static_cast<T>((Crc >> 8) ^ S[0][(Crc ^ *Bytes++) & 0xFF]);
   return Crc;
 }
 
