@@ -303,8 +303,9 @@ def main():
         else:
             run_window(args.host, data, xvfb, args.work, expectation, what)
 
-    # The two cases at once, each on its own data directory: most of their
-    # time is the splash's seconds.
+    # In the terminal the two cases run at once, each on its own data
+    # directory: most of their time is the splash's seconds. The window's
+    # cases take turns, as reading the screen is most of their work.
     cases = [(commissioned, main_menu, "commissioned: main menu", lambda: commission(args.host, commissioned)),
              (fresh, language, "fresh: wizard's language page", None)]
     failures = []
@@ -315,11 +316,15 @@ def main():
         except Failure as e:
             failures.append(str(e))
 
-    threads = [threading.Thread(target=run, args=c) for c in cases]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    if args.mode == "headless":
+        threads = [threading.Thread(target=run, args=c) for c in cases]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    else:
+        for c in cases:
+            run(*c)
     for message in failures:
         print("FAIL: " + message, flush=True)
     sys.exit(1 if failures else 0)
