@@ -1,6 +1,8 @@
 #include "util/crc.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -36,9 +38,12 @@ constexpr auto Crc32Tables = ReflectedTables<uint32_t>(0xEDB88320u);
 static_assert(Crc16Tables[0][1] == 0x1189 && Crc16Tables[0][255] == 0x0F78);
 static_assert(Crc32Tables[0][1] == 0x77073096u && Crc32Tables[0][255] == 0x2D02EF8Du);
 
+// One load (a call per byte costs an unoptimised build most of its time).
 uint32_t LoadLE(const uint8_t* Bytes) {
-  return static_cast<uint32_t>(Bytes[0]) | static_cast<uint32_t>(Bytes[1]) << 8 |
-         static_cast<uint32_t>(Bytes[2]) << 16 | static_cast<uint32_t>(Bytes[3]) << 24;
+  uint32_t Word;
+  std::memcpy(&Word, Bytes, sizeof Word);
+  if constexpr (std::endian::native == std::endian::big) Word = __builtin_bswap32(Word);
+  return Word;
 }
 
 // The register (at most 32 bits wide) over Length bytes. A reflected CRC
