@@ -8,6 +8,12 @@
 #
 #   scripts/bench-host.sh [RUNS]
 #   BASE=/other/checkout/build scripts/bench-host.sh   # also that build's host, side by side
+#   DATA_ROOT=/dev/shm scripts/bench-host.sh           # data directories there
+#
+# A save writes each of its 800 or so blocks through to the disk before the
+# next (the host's storage promises that a written block survives a crash),
+# so on a busy disk the --set figure is mostly the disk's; DATA_ROOT on a
+# memory file system shows the rest.
 #
 # Builds build/ first (JDK 17). Not part of the tests; see docs/benchmarks.md.
 set -euo pipefail
@@ -17,10 +23,10 @@ max_set=0.5
 max_get=0.3
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >/dev/null
-cmake --build build -j 4 --target zorvovm zorvovm_host >/dev/null
+cmake --build build -j 4 --target zorvovm zorvovm_host zorvovm_host_archive >/dev/null
 
 java=/usr/lib/jvm/java-17-openjdk-amd64/bin/java
-work=$(mktemp -d)
+work=$(mktemp -d -p "${DATA_ROOT:-${TMPDIR:-/tmp}}")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bare"
 cat >"$work/bare/Bare.java" <<'EOF'
@@ -61,7 +67,8 @@ done
 
 # shellcheck disable=SC2086
 bare=$(median ${times[bare]})
-printf 'load average: %s; median of %d runs\n' "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs"
+printf 'load average: %s; median of %d runs; data in %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs" \
+  "$(dirname "$work")"
 printf '%-44s %7s s\n' "bare JVM start" "$bare"
 status=0
 for h in "${!hosts[@]}"; do

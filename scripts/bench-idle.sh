@@ -5,8 +5,9 @@
 # first start's save and the JIT compiler's first work) it measures the steady
 # state for 30 seconds, or the seconds given, and stops the hosts only after
 # that (their stop's save is not counted): the processor time each used, as a
-# share of one core, the wake-ups of all its threads (context switches) per
-# second, and the host's busiest threads. A second run with the pass-counting
+# share of one core, the wake-ups of all its threads per second (their
+# voluntary context switches: each ends a wait) beside all their switches
+# (the machine's preemptions too), and the host's busiest threads. A second run with the pass-counting
 # build of the library prints the main-cycle passes and the calls from the
 # library into Java per second, and the mean processor time of one pass.
 #
@@ -24,7 +25,7 @@ max_kernel_rate=52
 max_more_than_sleeper=60
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >/dev/null
-cmake --build build -j 4 --target zorvovm_host zvmjvmcycle >/dev/null
+cmake --build build -j 4 --target zorvovm_host zorvovm_host_archive zvmjvmcycle >/dev/null
 
 java=/usr/lib/jvm/java-17-openjdk-amd64/bin/java
 jar=build/host/zorvovm-host.jar
@@ -58,15 +59,16 @@ EOF
 
 # Processor time of a process so far, in clock ticks (user + system).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Context switches of each thread of a process so far, as "tid name count"
-# lines (a thread that ended meanwhile no longer counts; the JVMs start no
-# threads while idle).
+# Context switches of each thread of a process so far, as "tid name all
+# voluntary" lines (a thread that ended meanwhile no longer counts; the JVMs
+# start no threads while idle). The involuntary ones are the machine's load
+# taking the processor from a running thread.
 thread_switches() {
   local task
   for task in /proc/"$1"/task/*; do
     awk -v tid="${task##*/}" -v name="$(tr ' ' '_' <"$task/comm" 2>/dev/null)" \
-      '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print tid, name, n + 0 }' \
-      "$task/status" 2>/dev/null || true
+      '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } /^voluntary_ctxt_switches/ { v = $2 }
+       END { print tid, name, n + 0, v + 0 }' "$task/status" 2>/dev/null || true
   done
 }
 
@@ -124,17 +126,22 @@ hz=$(getconf CLK_TCK)
 span=$(awk -v a="$time0" -v b="$time1" 'BEGIN { print b - a }')
 # share PID: processor share in percent.
 share() { awk -v a="${cpu0[$1]}" -v b="${cpu1[$1]}" -v s="$span" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * (b - a) / hz / s }'; }
-# Wake-ups per second of each thread present at both ends, busiest first: "rate name".
+# Wake-ups per second of each thread present at both ends, busiest first:
+# "rate name voluntary-rate".
 thread_rates() {
-  awk -v s="$span" 'NR == FNR { before[$1] = $3; next }
-    ($1 in before) { printf "%.1f %s\n", ($3 - before[$1]) / s, $2 }' \
+  awk -v s="$span" 'NR == FNR { before[$1] = $3; voluntary[$1] = $4; next }
+    ($1 in before) { printf "%.1f %s %.1f\n", ($3 - before[$1]) / s, $2, ($4 - voluntary[$1]) / s }' \
     "$data/switches0.$1" "$data/switches1.$1" | sort -rn
 }
-rate() { thread_rates "$1" | awk '{ n += $1 } END { printf "%.0f", n }'; }
+# Wake-ups per second of a process: its threads' voluntary switches (each
+# ends a wait); all switches, the machine's preemptions too, with "all".
+rate() { thread_rates "$1" | awk -v all="${2:-}" '{ n += all ? $1 : $3 } END { printf "%.0f", n }'; }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-60s %8s %12s\n' "" "CPU" "wake-ups/s"
-for p in "${measured[@]}"; do printf '%-60s %6s %% %12s\n' "${label[$p]}" "$(share "$p")" "$(rate "$p")"; done
+printf '%-60s %8s %12s %14s\n' "" "CPU" "wake-ups/s" "switches/s"
+for p in "${measured[@]}"; do
+  printf '%-60s %6s %% %12s %14s\n' "${label[$p]}" "$(share "$p")" "$(rate "$p")" "$(rate "$p" all)"
+done
 sleep_share=$(share "$sleeper")
 sleep_rate=$(rate "$sleeper")
 status=0
@@ -143,9 +150,9 @@ for h in "${!hosts[@]}"; do
   echo "${label[$p]}: $(awk -v h="$(share "$p")" -v s="$sleep_share" \
     'BEGIN { if (s > 0) printf "%.1f", h / s; else print "inf" }') times the sleeping JVM's processor time," \
     "$(($(rate "$p") - sleep_rate)) wake-ups a second more; its busiest threads (wake-ups/s):"
-  thread_rates "$p" | head -6 | awk '{ printf "    %7.1f  %s\n", $1, $2 }'
+  thread_rates "$p" | head -6 | awk '{ printf "    %7.1f  %-18s (%.1f of them voluntary)\n", $1, $2, $3 }'
   [ "$h" = 0 ] || continue
-  kernel_rate=$(thread_rates "$p" | awk '$2 ~ /^zvm-kernel/ { printf "%.0f", $1; exit }')
+  kernel_rate=$(thread_rates "$p" | sort -k3 -rn | awk '$2 ~ /^zvm-kernel/ { printf "%.0f", $3; exit }')
   if [ "${kernel_rate:-0}" -gt "$max_kernel_rate" ]; then
     echo "TOO MANY WAKE-UPS OF THE MAIN KERNEL THREAD: $kernel_rate a second, more than $max_kernel_rate."
     status=1
