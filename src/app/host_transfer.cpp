@@ -6,8 +6,10 @@
 #include "values/settings.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
+#include "storage/memory_card.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
+#include "app/host_values.h"
 #include "app/test_support.h"
 
 namespace {
@@ -99,11 +101,9 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity) {
   return Total;
 }
 
-Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
-  return Controller_ImportSettings(Buffer, Length, false);
-}
+namespace {
 
-Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
+Zvm_Error LoadBuffers(const uint8_t* Buffer, int32_t Length, bool OverCurrent, bool CheckValues) {
   if (Buffer == nullptr || Length <= 0) return ZVM_OK;
   // Every chunk is checked before anything changes: a broken buffer leaves
   // the settings as they are.
@@ -112,6 +112,9 @@ Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool 
     Zvm_Error Check = Controller_CheckSettingsBuffer(Buffer + At, Chunk);
     if (Check < 0) return Check;
   }
+  // Values too wide for their variable or out of their range are refused as
+  // a checked write refuses them, before anything changes.
+  if (CheckValues && Controller_CheckImportValues(Buffer, Length, nullptr, 0) > 0) return HOST_IMPORT_VALUES_REFUSED;
   RedsState State;
   Zvm_Error Result = Controller_InitTransferState(&State);
   if (Result < 0) return Result;
@@ -134,6 +137,17 @@ Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool 
   return Result < 0 ? Result : ZVM_OK;
 }
 
+}  // namespace
+
+// The raw transfer takes the values as they are, as a raw write by id does.
+Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
+  return LoadBuffers(Buffer, Length, false, false);
+}
+
+Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
+  return LoadBuffers(Buffer, Length, OverCurrent, true);
+}
+
 uint32_t Controller_RequestSave(bool Everything) {
   return RedundantStorage_RequestSaveNow(Controller_GetRedsState(), REDS_ALL_TARGETS, !Everything);
 }
@@ -152,16 +166,6 @@ Zvm_Error Controller_ReleaseHostTransferLock() {
   return 0;
 }
 
-Zvm_Error Controller_InitTransferState(RedsState* State) {
-  if (State == nullptr) return ZVM_ERROR_NULL;
-  std::memset(static_cast<void*>(State), 0, sizeof *State);
-  State->Descriptor = &RedundantStorage_ValueStoreDescriptor;
-  Zvm_Error Result = RedundantStorage_InitState(State);
-  if (Result < 0) return Result;
-  State->Data = ValueStoreBlock1;
-  State->DataLength = VALUE_STORE_BLOCK1_SIZE;
-  State->TransferSize = REDS_TRANSFER_BUFFER_SIZE;
-  return 0;
-}
+Zvm_Error Controller_InitTransferState(RedsState* State) { return SdKarte_InitialisiereRedsState(State); }
 
 void Controller_ResetHostTransferForTest() { TransferLock = 0; }

@@ -7,12 +7,17 @@
 #include "app/control_steps.h"
 #include "app/controller.h"
 #include "app/production_test.h"
+#include "bus/bus.h"
 #include "control/actuator_readings.h"
 #include "control/control_hooks.h"
+#include "platform/components.h"
 #include "platform/platform.h"
 #include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
+#include "storage/memory_card.h"
 #include "storage/settings_storage.h"
+#include "control/actuator_records.h"
+#include "ui/data_logger.h"
 #include "ui/anzeige.h"
 #include "ui/conditions.h"
 #include "ui/menu_actions.h"
@@ -37,6 +42,23 @@ const PlatformControllerHooks ControllerHooks = {
     Controller_OnTimer5ms,   Controller_OnTimer20ms, Controller_OnTimer1s,
 };
 
+const MemoryCardHooks CardHooks = {
+    Controller_IsStartupDelayOver,
+    Anzeige_LogDataLogger,
+    App_SperreEinstellungen,
+    App_SpeichereEinstellungen,
+};
+
+// The application's value-changed notice for the device bus.
+void BusValueChanged(uint16_t Id, const ValueDescriptor* Descriptor, int32_t Value) {
+  Bus_MerkeWertaenderung(Id, Descriptor, Value);
+}
+
+// Bytes of the serial ports go to the device bus.
+void UartZeichenEmpfangen(int32_t Port, uint8_t Byte) { Bus_EmpfangeByte(Port, Byte); }
+
+const BusAppHooks BusHooks = {Controller_SetInputHold};
+
 const ControlAppHooks ControlHooks = {
     Controller_IsStartupDelayOver,
     Controller_IsProductionTestActive,
@@ -47,8 +69,8 @@ const ControlAppHooks ControlHooks = {
     Menu_OpenMenu,
     Menu_Back,
     Anzeige_UebernimmUmgebung,
-    nullptr,  // the device bus keeps no list of changed values yet
-    nullptr,  // nor does the memory card
+    BusValueChanged,
+    SdKarte_WertGeaendert,
     nullptr,  // the menus do not tell the event they dispatch yet
     nullptr,  // and have no confirmation page yet
     Menu_PopMenu,
@@ -140,7 +162,10 @@ void App_InstallHooks() {
   Value_InstallHooks(&Hooks);
   Range_InstallChangeHooks(&ChangeHooks);
   SettingsStorage_Install();
+  SdKarte_InstallHooks(&CardHooks);
   Control_InstallAppHooks(&ControlHooks);
+  Bus_InstallAppHooks(&BusHooks);
+  Uart_SetReceiveHook(UartZeichenEmpfangen);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());
   if (TestPages != nullptr) {
     Menu_InstallPages(TestPages, TestPageCount);

@@ -67,6 +67,9 @@ struct ComponentBinding {
   jmethodID ReadDir;
   jmethodID MkFs;
   jmethodID GetFree;
+  // The card's own failure (File.CardException) and its code.
+  jclass CardException;
+  jmethodID CardExceptionCode;
   jobject Stage2;
   jmethodID GetMagicNumber;
 };
@@ -144,7 +147,7 @@ Zvm_Error CreateComponent(const char* ClassName, const char* ConstructorSignatur
   }
   if (Result >= 0 && Local != nullptr) {
     *Object = Env->NewGlobalRef(Local);
-    if (*Object == nullptr) Result = ZVM_ERROR_OVERFLOW;
+    if (*Object == nullptr) Result = ZVM_ERROR_HOST_REFUSED;
   }
   if (Result < 0) {
     for (int32_t i = 0; i < MethodCount; ++i) *Methods[i].Id = nullptr;
@@ -166,7 +169,7 @@ Zvm_Error PushFrame(JNIEnv* Env, const char* Label) {
   if (Env->PushLocalFrame(LocalFrameSize) == 0) return 0;
   Zvm_JniKernel_ThrowOutOfMemory(Env, Label);
   Platform_CheckJniException(Env);
-  return ZVM_ERROR_OVERFLOW;
+  return ZVM_ERROR_HOST_REFUSED;
 }
 
 // The result of a card method that answers a number: a pending exception
@@ -210,6 +213,27 @@ jstring NewPathString(JNIEnv* Env, const char* Path) {
   return Env->NewString(Chars, Count);
 }
 
+// The result of a card method that answers nothing: the card's own failure
+// (a missing file, a write-protected card, a card pulled out) is its code and
+// is not described, since it is no fault of the host; any other exception is
+// described (-1024).
+Zvm_Error CardCallResult(JNIEnv* Env) {
+  if (B.CardException == nullptr || B.CardExceptionCode == nullptr || !Env->ExceptionCheck()) {
+    return Platform_CheckJniException(Env);
+  }
+  jthrowable Thrown = Env->ExceptionOccurred();
+  Env->ExceptionClear();
+  if (Env->IsInstanceOf(Thrown, B.CardException) != JNI_TRUE) {
+    Env->Throw(Thrown);
+    Env->DeleteLocalRef(Thrown);
+    return Platform_CheckJniException(Env);
+  }
+  jint Code = Env->CallIntMethod(Thrown, B.CardExceptionCode);
+  Env->DeleteLocalRef(Thrown);
+  if (Platform_CheckJniException(Env) < 0 || Code >= 0) return ZVM_ERROR_HOST_EXCEPTION;
+  return Code;
+}
+
 // A card method that takes a path and answers nothing.
 Zvm_Error CallWithPath(jmethodID Method, const char* Path) {
   JNIEnv* Env = CallEnv(B.File, Method);
@@ -219,7 +243,7 @@ Zvm_Error CallWithPath(jmethodID Method, const char* Path) {
   if (Result < 0) return Result;
   Env->CallVoidMethod(B.File, Method, String);
   Env->DeleteLocalRef(String);
-  return Platform_CheckJniException(Env);
+  return CardCallResult(Env);
 }
 
 // A card method that takes one number and answers nothing.
@@ -227,14 +251,15 @@ Zvm_Error CallWithNumber(jmethodID Method, int32_t Number) {
   JNIEnv* Env = CallEnv(B.File, Method);
   if (Env == nullptr) return ZVM_ERROR_NULL;
   Env->CallVoidMethod(B.File, Method, static_cast<jint>(Number));
-  return Platform_CheckJniException(Env);
+  return CardCallResult(Env);
 }
 
-Zvm_Error CallWithoutArguments(jobject Object, jmethodID Method) {
-  JNIEnv* Env = CallEnv(Object, Method);
+// A card method that takes nothing and answers nothing.
+Zvm_Error CallCard(jmethodID Method) {
+  JNIEnv* Env = CallEnv(B.File, Method);
   if (Env == nullptr) return ZVM_ERROR_NULL;
-  Env->CallVoidMethod(Object, Method);
-  return Platform_CheckJniException(Env);
+  Env->CallVoidMethod(B.File, Method);
+  return CardCallResult(Env);
 }
 
 // The button read of the state machine, on the host's 20 ms interrupt call:
@@ -281,7 +306,7 @@ Zvm_Error DisplayArguments(JNIEnv* Env, jvalue* Arguments, const void* Context) 
   if (Result < 0) return Result;
   // Kept for every invalidate; the frame goes to the host through it.
   B.FrameArray = static_cast<jbyteArray>(Env->NewGlobalRef(Array));
-  if (B.FrameArray == nullptr) return ZVM_ERROR_OVERFLOW;
+  if (B.FrameArray == nullptr) return ZVM_ERROR_HOST_REFUSED;
   Arguments[0].i = Geometry[0];
   Arguments[1].i = Geometry[1];
   Arguments[2].i = Geometry[2];
@@ -383,7 +408,7 @@ Zvm_Error Uart_FlushTxBuffer(int32_t Port, int32_t) {
   Result = Platform_CheckJniException(Env);
   if (Result == 0 && Count > 0) {
     jbyte* Bytes = Env->GetByteArrayElements(Array, nullptr);
-    Result = Bytes != nullptr ? 0 : ZVM_ERROR_OVERFLOW;
+    Result = Bytes != nullptr ? 0 : ZVM_ERROR_HOST_REFUSED;
     if (Bytes != nullptr) {
       Zvm_RingBuffer_Peek(Ring, Bytes, static_cast<uint32_t>(Count));
       Env->ReleaseByteArrayElements(Array, Bytes, 0);
@@ -477,7 +502,7 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
 namespace {
 
 // The result of a storage call: a fault the host's storage reported itself
-// (one line for the user) fails quietly; any other exception is described.
+// (one line for the user) fails as told; any other exception is described.
 Zvm_Error StorageCallResult(JNIEnv* Env) {
   if (B.StorageFault == nullptr || !Env->ExceptionCheck()) return Platform_CheckJniException(Env);
   jthrowable Thrown = Env->ExceptionOccurred();
@@ -485,7 +510,7 @@ Zvm_Error StorageCallResult(JNIEnv* Env) {
   bool Reported = Env->IsInstanceOf(Thrown, B.StorageFault) == JNI_TRUE;
   if (!Reported) Env->Throw(Thrown);
   Env->DeleteLocalRef(Thrown);
-  return Reported ? ZVM_ERROR_OVERFLOW : Platform_CheckJniException(Env);
+  return Reported ? STORAGE_ERROR_TOLD : Platform_CheckJniException(Env);
 }
 
 // One storage transfer: Read copies the host's bytes into Buffer, else
@@ -555,6 +580,19 @@ Zvm_Error File_Initialize(int32_t First, int32_t Second) {
   const int32_t Arguments[2] = {First, Second};
   // A missing card is not an error of the start-up; its calls answer -1023.
   CreateComponent("de/zorvo/zorvovm/platform/File", "(II)V", Methods, 17, PlainIntegers, Arguments, &B.File);
+  B.CardException = nullptr;
+  B.CardExceptionCode = nullptr;
+  JNIEnv* Env = Zvm_JniKernel_GetEnv();
+  if (Env != nullptr && B.File != nullptr) {
+    jclass Failure = Env->FindClass("de/zorvo/zorvovm/platform/File$CardException");
+    if (Failure != nullptr) {
+      B.CardExceptionCode = Env->GetMethodID(Failure, "getCode", "()I");
+      B.CardException = static_cast<jclass>(Env->NewGlobalRef(Failure));
+      Env->DeleteLocalRef(Failure);
+    }
+    // Without the class every card exception is described.
+    if (Env->ExceptionCheck()) Env->ExceptionClear();
+  }
   return 0;
 }
 
@@ -564,7 +602,7 @@ Zvm_Error File_GetState(int32_t* State) {
   return CardResult(Env, Env->CallIntMethod(B.File, B.GetState), State);
 }
 
-Zvm_Error File_Mount() { return CallWithoutArguments(B.File, B.Mount); }
+Zvm_Error File_Mount() { return CallCard(B.Mount); }
 
 // The host is not told: a later mount finds the card as it was.
 Zvm_Error File_Unmount() { return 0; }
@@ -672,7 +710,7 @@ Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize) {
   return Result;
 }
 
-Zvm_Error File_MkFs() { return CallWithoutArguments(B.File, B.MkFs); }
+Zvm_Error File_MkFs() { return CallCard(B.MkFs); }
 
 Zvm_Error File_GetFree(int32_t* Free) {
   JNIEnv* Env = CallEnv(B.File, B.GetFree);

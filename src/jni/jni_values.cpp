@@ -5,6 +5,8 @@
 // an array. The work runs while the kernel idles.
 #include <jni.h>
 
+#include <vector>
+
 #include "app/host_transfer.h"
 #include "app/host_values.h"
 #include "jni/jni_kernel.h"
@@ -32,6 +34,9 @@ class HostCall {
 };
 
 jsize Smallest(jsize A, jsize B) { return A < B ? A : B; }
+
+// Room for the screen's lines: every item with its text and position.
+constexpr int32_t SCREEN_TEXT_CAPACITY = 16384;
 
 // The count that the request and both arrays allow; 0 when nothing.
 jsize UsableCount(JNIEnv* Env, jint Count, jintArray Ids, jintArray Values) {
@@ -143,10 +148,44 @@ JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeFormatValue(JNI
   return Env->NewString(reinterpret_cast<const jchar*>(Text), Length);
 }
 
+// The frame's texts and marks, a line each (Controller_ScreenText).
+JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetScreenText(JNIEnv* Env, jobject) {
+  std::vector<uint16_t> Text(SCREEN_TEXT_CAPACITY);
+  int32_t Length;
+  {
+    HostCall Call;
+    Length = Controller_ScreenText(Text.data(), SCREEN_TEXT_CAPACITY);
+  }
+  return Env->NewString(reinterpret_cast<const jchar*>(Text.data()), Length);
+}
+
 // A checked write (0, or why it was refused: HOST_SET_*).
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JNIEnv*, jobject, jint Id, jint Value) {
   HostCall Call;
   return Controller_SetValueChecked(Id, Value);
+}
+
+// The value whose text is Text (Controller_FindValueByText): {status, value}.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeFindValue(JNIEnv* Env, jobject, jint Id, jstring Text,
+                                                                      jintArray Out) {
+  if (Text == nullptr || Out == nullptr || Env->GetArrayLength(Out) < 2) return;
+  jsize Length = Env->GetStringLength(Text);
+  std::vector<uint16_t> Characters(static_cast<size_t>(Length) + 1);
+  Env->GetStringRegion(Text, 0, Length, reinterpret_cast<jchar*>(Characters.data()));
+  int32_t Value = 0;
+  int32_t Status;
+  {
+    HostCall Call;
+    Status = Controller_FindValueByText(Id, Characters.data(), Length, &Value);
+  }
+  const jint Fields[] = {Status, Value};
+  Env->SetIntArrayRegion(Out, 0, 2, Fields);
+}
+
+// The checks of a checked write without the write (0, or HOST_SET_*).
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckValue(JNIEnv*, jobject, jint Id, jint Value) {
+  HostCall Call;
+  return Controller_CheckValue(Id, Value);
 }
 
 // Why a raw write of Value to Id would store nothing or something else (0: it
@@ -154,6 +193,12 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JN
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckRawWrite(JNIEnv*, jobject, jint Id, jint Value) {
   HostCall Call;
   return Controller_CheckRawWrite(Id, Value);
+}
+
+// Keeps a copy of the settings, or puts it back (Controller_KeepSettings).
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeKeepSettings(JNIEnv*, jobject, jboolean Restore) {
+  HostCall Call;
+  Controller_KeepSettings(Restore == JNI_TRUE);
 }
 
 // What the first Length bytes of Buffer hold, into Out: chunks, first bad
@@ -192,6 +237,34 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNI
   }
   Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
   return Result;
+}
+
+// The values of the first Length bytes that an import refuses, as triples
+// (id, value, reason) in Refused as far as it holds them; their number.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckImportValues(JNIEnv* Env, jobject, jint Length,
+                                                                               jbyteArray Buffer,
+                                                                               jintArray Refused) {
+  if (Buffer == nullptr || Refused == nullptr || Length <= 0) return 0;
+  constexpr jsize Most = 64;
+  HostImportRefusal Found[Most];
+  jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
+  jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
+  if (Bytes == nullptr) return 0;
+  int32_t Count;
+  {
+    HostCall Call;
+    Count = Controller_CheckImportValues(reinterpret_cast<const uint8_t*>(Bytes), Usable, Found, Most);
+  }
+  Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
+  jint Triples[3 * Most];
+  jsize Kept = Smallest(Smallest(Count, Most), Env->GetArrayLength(Refused) / 3);
+  for (jsize i = 0; i < Kept; ++i) {
+    Triples[3 * i] = Found[i].Id;
+    Triples[3 * i + 1] = Found[i].Value;
+    Triples[3 * i + 2] = Found[i].Reason;
+  }
+  Env->SetIntArrayRegion(Refused, 0, 3 * Kept, Triples);
+  return Count;
 }
 
 // Milliohms at which a sensor of the type reads the temperature (0.1 degC);

@@ -157,7 +157,8 @@ TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
   EXPECT_TRUE(std::all_of(Calls.begin() + 1, Calls.end(), IsPass)) << testing::PrintToString(Calls);
   // A second between two passes: a pass at once reads the clock (the
   // passes that carry the second's control steps follow it at once, asking
-  // for no wait until the last).
+  // for no wait until the last, which waits for what is due next: the
+  // bus's next send or the next tick).
   fakehost::threaded::At(fakehost::Now() + 200, [] { Controller_OnTimer1s(); });
   fakehost::threaded::RunFor(201);
   Calls = callspy::Take();
@@ -167,7 +168,7 @@ TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
   EXPECT_TRUE(std::all_of(Calls.begin() + 1, Calls.end() - 1,
                           [](const std::string& Call) { return Call == "Controller_MainCycle=0/0"; }))
       << testing::PrintToString(Calls);
-  EXPECT_EQ(Calls.back(), "Controller_MainCycle=0/100000");
+  EXPECT_NE(Calls.back(), "Controller_MainCycle=0/0");
 
   // Both blocks saved, as after some time of running.
   Settings_MarkChanged(ValueStoreBlock1 + 100, 1, 0);

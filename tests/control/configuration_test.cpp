@@ -9,6 +9,7 @@
 
 #include "control/actuator_records.h"
 #include "control/actuators.h"
+#include "control/block_groups.h"
 #include "control/control_fixture.h"
 #include "control/io_setup.h"
 #include "control/settings_fixture.h"
@@ -22,11 +23,11 @@ namespace {
 
 using namespace steuerung;
 
-class KonfigurationTest : public SteuerungTest {
+class ConfigurationTest : public SteuerungTest {
  protected:
   void SetUp() override {
     SteuerungTest::SetUp();
-    LadeEinstellungen("anlage_grund.txt");
+    LadeEinstellungen("anlage_basic.txt");
   }
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   // The records' owners renew them, as the block classes do in every run.
@@ -61,7 +62,7 @@ class KonfigurationTest : public SteuerungTest {
   }
 };
 
-TEST_F(KonfigurationTest, VolleKonfigurationAusDerFixtur) {
+TEST_F(ConfigurationTest, WholeConfigurationFromTheFixture) {
   // The scheme claims its records at the end of a run: their functions
   // exist from the next run on.
   Lauf();
@@ -105,7 +106,20 @@ TEST_F(KonfigurationTest, VolleKonfigurationAusDerFixtur) {
   EXPECT_EQ(U()->Anwendung.Systemcode, Wert("Solar_SystemId"));
 }
 
-TEST_F(KonfigurationTest, ZweiLaeufeGebenDieselbenBytes) {
+// The machine's steps 0 to 8 define the groups in this order, and the
+// updaters run in the same one.
+TEST(BlockGroupTable, RowsFollowTheMachineSteps) {
+  std::vector<std::pair<int, int>> Rows;
+  for (const BlockGroupRow& Row : App_BlockGroupTable) Rows.emplace_back(Row.Group, Row.Class);
+  const std::vector<std::pair<int, int>> Expected = {{1, 0}, {2, 0}, {3, 0}, {8, 2}, {4, 0},
+                                                     {6, 0}, {8, 1}, {5, 0}, {7, 0}};
+  EXPECT_EQ(Rows, Expected);
+  EXPECT_NE(App_BlockGroupTable[0].Define, nullptr) << "the set-up with the solar system";
+  EXPECT_NE(App_BlockGroupTable[1].After, nullptr) << "the masks after group 2";
+  EXPECT_NE(App_BlockGroupTable[8].After, nullptr) << "the masks after group 7";
+}
+
+TEST_F(ConfigurationTest, TwoRunsGiveTheSameBytes) {
   Lauf();
   Lauf();
   const Abbild Erster = Bytes();
@@ -113,7 +127,7 @@ TEST_F(KonfigurationTest, ZweiLaeufeGebenDieselbenBytes) {
   EXPECT_TRUE(Erster == Bytes());
 }
 
-TEST_F(KonfigurationTest, ScheibenGebenDasselbeWieEinLauf) {
+TEST_F(ConfigurationTest, SlicesGiveTheSameAsOneRun) {
   Lauf();
   Lauf();
   const Abbild Ganz = Bytes();
@@ -131,7 +145,7 @@ TEST_F(KonfigurationTest, ScheibenGebenDasselbeWieEinLauf) {
   EXPECT_TRUE(Ganz == Bytes()) << "the 20-ms slice as well";
 }
 
-TEST_F(KonfigurationTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
+TEST_F(ConfigurationTest, UnclaimedRecordsGoInTheThirdRun) {
   Lauf();  // the last run with owners
   std::vector<int32_t> R2;
   for (int I = 0; I < 4; ++I) {
@@ -145,7 +159,7 @@ TEST_F(KonfigurationTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
       << "the shared relay keeps its function";
 }
 
-TEST_F(KonfigurationTest, KonfigurationMitSchemaUndAktualisierung) {
+TEST_F(ConfigurationTest, ConfigurationWithSchemeAndUpdate) {
   Lauf();
   EXPECT_EQ(App_KonfiguriereMitSchema(U(), 1, 20101), ZVM_OK);
   EXPECT_EQ(U()->Anwendung.Systemcode, 20101);
@@ -158,7 +172,7 @@ TEST_F(KonfigurationTest, KonfigurationMitSchemaUndAktualisierung) {
   EXPECT_EQ(App_AktualisiereKonfiguration(U()), ZVM_OK);
 }
 
-TEST_F(KonfigurationTest, DatumsstufeUeberschreibtKeinenFehler) {
+TEST_F(ConfigurationTest, TheDateLevelOverwritesNoError) {
   Setze("SystemdatumLevel", 3);
   Setze("Aktor1_RelaisNr", 99);  // refused and reported
   Lauf();
@@ -168,7 +182,7 @@ TEST_F(KonfigurationTest, DatumsstufeUeberschreibtKeinenFehler) {
 
 // The user interface runs the machine on its copy: the controller's actuator
 // connections, which the copy shares, come out as they went in.
-TEST_F(KonfigurationTest, LaufAufDerArbeitskopie) {
+TEST_F(ConfigurationTest, RunOnTheWorkingCopy) {
   Lauf();
   Lauf();
   Anzeige_UebernimmUmgebung(U());

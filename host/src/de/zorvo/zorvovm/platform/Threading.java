@@ -136,6 +136,14 @@ public class Threading {
 
         /** Runs the ticks due by now through the interrupt gate, unless it is masked or busy. */
         void runDue();
+
+        /**
+         * The same from a kernel thread that does not idle (a yield, an unmask): by default as
+         * {@link #runDue}; a source that gives a tick only to an idle gives none here.
+         */
+        default void runDueWithoutIdle() {
+            runDue();
+        }
     }
 
     /** A tick that falls due at most this long before an idle's deadline waits for it. */
@@ -143,13 +151,16 @@ public class Threading {
 
     private volatile TickSource tickSource;
 
+    /** The idle of the library's HOST_IDLE_NO_LIMIT: it ends only with an interrupt call. */
+    public static final long IDLE_NO_LIMIT = -1;
+
     /** The ticks that idling threads serve from now on (null: none). */
     public void setTickSource(TickSource source) {
         tickSource = source;
     }
 
     /**
-     * Blocks the running kernel thread for at most {@code ticks} microseconds (-1: no limit),
+     * Blocks the running kernel thread for at most {@code ticks} microseconds ({@link #IDLE_NO_LIMIT}),
      * or less when an interrupt call has come in since it last returned from a switch or an
      * idle: that call may have made a thread runnable after the scheduler looked. Ticks of the
      * tick source that fall due are run on the way: at the end of the idle, or at their due time
@@ -162,11 +173,12 @@ public class Threading {
             // A yield: no wait, but a tick that fell due is run now, so that passes that follow
             // each other at once still see their ticks.
             if (source != null) {
-                source.runDue();
+                source.runDueWithoutIdle();
             }
             return;
         }
         long seen = from != null ? from.interruptsSeen : interrupts.get();
+        // IDLE_NO_LIMIT, any other negative number and one too long to count all wait for an interrupt.
         boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
         long deadline = endless ? 0 : System.nanoTime() + ticks * 1000;
         boolean interrupted = false;

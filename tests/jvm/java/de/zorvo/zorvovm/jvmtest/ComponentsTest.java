@@ -178,6 +178,27 @@ public final class ComponentsTest {
                 got.writeBytes(nativeUartReceived());
                 return got.size() >= 4;
             }) && Arrays.equals(new byte[] {0, 9, 0, 8}, got.toByteArray()), "the peer's bytes are received");
+
+            // A second peer shares the port as a line: both hear the port, each hears the other.
+            try (Socket second = new Socket(InetAddress.getLoopbackAddress(), uart.getTcpPort(0))) {
+                Check.that(Check.eventually(2000, () -> uart.getPeerCount(0) == 2), "two peers on the port");
+                nativeUartSend(0, new byte[] {0x66});
+                int first = peer.getInputStream().read();
+                while (first == 0x55) {
+                    first = peer.getInputStream().read();  // the rest of the probes above
+                }
+                Check.equal(0x66, first, "the first peer hears the port");
+                Check.equal(0x66, second.getInputStream().read(), "and so does the second");
+                second.getOutputStream().write(0x21);
+                second.getOutputStream().flush();
+                Check.equal(0x21, peer.getInputStream().read(), "a peer hears the other peer");
+                ByteArrayOutputStream more = new ByteArrayOutputStream();
+                Check.that(Check.eventually(2000, () -> {
+                    more.writeBytes(nativeUartReceived());
+                    return more.size() >= 2;
+                }) && Arrays.equals(new byte[] {0, 0x21}, more.toByteArray()), "and the port receives it");
+            }
+            Check.that(Check.eventually(2000, () -> uart.getPeerCount(0) == 1), "a peer that leaves is gone");
         }
     }
 
@@ -213,8 +234,9 @@ public final class ComponentsTest {
         Path directory = data.resolve("storage");
         TestFiles.deleteTree(directory);
         Files.writeString(directory, "in the way");
-        Check.equal(-1024, nativeStorageWrite(0, 0, block), "a failing host write is a failure");
-        Check.equal(-1024, nativeStorageRead(0, 0, back), "a failing host read is a failure");
+        // The host told it (one line): the controller need not tell it again.
+        Check.equal(-1019, nativeStorageWrite(0, 0, block), "a failing host write is a failure the host told");
+        Check.equal(-1019, nativeStorageRead(0, 0, back), "a failing host read is a failure the host told");
         Files.delete(directory);
         Check.equal(0, nativeStorageWrite(0, 0, block), "the next write works");
         Check.equal(0, nativeStorageRead(0, 0, back), "and the next read");
@@ -259,7 +281,7 @@ public final class ComponentsTest {
         Check.equal(8, out[0], "to position 8");
         Check.equal(File.DENIED, nativeFileWrite(file, new byte[1], out), "no write on a file opened to read");
         Check.equal(0, nativeFileClose(file), "closed");
-        Check.equal(-1024, nativeFileClose(file), "closing it again is a host exception");
+        Check.equal(File.INVALID_OBJECT, nativeFileClose(file), "closing it again is the card's own failure");
         Check.equal(File.NO_FILE, nativeFileOpen("0:/TK4/none.txt", READ, out), "a missing file");
 
         Check.equal(0, nativeFileOpen("0:/Grüße.txt", CREATE_NEW, out), "a name beyond ASCII");
@@ -277,18 +299,26 @@ public final class ComponentsTest {
                 "1:/escape.txt", "0:/link/secret.txt", "0:/link/new.txt"}) {
             Check.equal(File.INVALID_NAME, nativeFileOpen(escape, CREATE_NEW, out), "refused: " + escape);
             Check.equal(File.INVALID_NAME, nativeFileOpen(escape, READ, out), "refused to read: " + escape);
-            Check.equal(-1024, nativeFileMkDir(escape), "no directory made: " + escape);
+            Check.equal(File.INVALID_NAME, nativeFileMkDir(escape), "no directory made: " + escape);
         }
-        Check.equal(-1024, nativeFileUnlink("0:/link/secret.txt"), "nothing unlinked through a link");
+        Check.equal(File.INVALID_NAME, nativeFileUnlink("0:/link/secret.txt"), "nothing unlinked through a link");
         Check.that(Files.exists(outside.resolve("secret.txt")) && !Files.exists(card.getRoot().getParent()
                 .resolve("escape.txt")), "nothing outside the card was touched");
         TestFiles.deleteTree(outside);
         Files.delete(card.getRoot().resolve("link"));
 
         Check.equal(0, nativeFileUnlink(log), "the log deleted");
-        Check.equal(-1024, nativeFileUnlink(log), "deleting it again is a host exception");
+        Check.equal(File.NO_FILE, nativeFileUnlink(log), "deleting it again is the card's own failure");
         Check.that(nativeFileList("0:/TK4/2024", 64, out).isEmpty() && out[0] == 0, "the next call works");
         Check.equal(0, card.getOpenCount(), "nothing left open");
+
+        // The card's failures of methods without an answer come back as their codes.
+        card.setState(File.STATE_INSERTED | File.STATE_WRITE_PROTECTED);
+        Check.equal(File.WRITE_PROTECTED, nativeFileMkDir("0:/TK4/2025"), "no directory on a write-protected card");
+        card.setState(0);
+        Check.equal(File.NOT_READY, nativeFileMount(), "a pulled card does not mount");
+        card.setState(File.STATE_INSERTED);
+        Check.equal(0, nativeFileMount(), "an inserted one does");
     }
 
     /** A port p such that p and p + 1 are free just now. */
