@@ -72,10 +72,14 @@ thread_switches() {
   done
 }
 
+# The headless console stops the host at the end of its input: the processes
+# read a pipe that this script holds open, which never ends and never wakes them.
+mkfifo "$data/input"
+exec 3<>"$data/input"
 start() {
   local log=$1
   shift
-  "$@" </dev/null >"$log" 2>&1 &
+  "$@" <"$data/input" >"$log" 2>&1 &
   pids+=($!)
 }
 
