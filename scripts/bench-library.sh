@@ -46,7 +46,7 @@ for b in "${!builds[@]}"; do
     "the functions with the most (self, whole run of $long s):"
   callgrind_annotate "$work/long$b.out" 2>/dev/null | grep -E '^ *[0-9,]+ \( *[0-9.]+%\) ' |
     grep -v 'PROGRAM TOTALS' | head -8 | sed -E 's/ \[[^]]*\]$//; s/\(anonymous namespace\):://g' |
-    cut -c1-150 | sed 's/^/    /'
+    cut -c1-150 | sed 's/^/    /' || true  # head ends the pipe early
   echo "one simulated day: $("$build/tests/control/control_benchmark" 86400 | head -1)"
   echo "checksums (MB/s):"
   "$build/tests/util/util_benchmark" --benchmark_filter='Crc' --benchmark_min_time=0.2 2>/dev/null |
