@@ -3,6 +3,7 @@
 #include "control/heating_circuits.h"
 #include "control/heating_demands.h"
 #include "control/io_setup.h"
+#include "control/solar_opt_group.h"
 #include "control/system_scheme.h"
 #include "values/named_values.h"
 
@@ -32,7 +33,7 @@ void AfterGroup7(ZccUmgebung* U) {
 const BlockGroupRow App_BlockGroupTable[APP_BLOCK_GROUP_ROWS] = {
     // group, class, define, update, after
     {1, 0, SetUpWithSolarSystem, Solar_AktualisiereModul, nullptr},                        // solar system
-    {2, 0, nullptr, nullptr, AfterGroup2},                                                   // solar optional functions
+    {2, 0, [](ZccUmgebung* U, uint32_t) { SolarWf_DefiniereGruppe(U); }, SolarWf_AktualisiereGruppe, AfterGroup2},
     {3, 0, nullptr, nullptr, nullptr},                                                       // system optional functions
     {8, 2, nullptr, nullptr, nullptr},                                                       // heat-exchanger pump
     {4, 0, [](ZccUmgebung* U, uint32_t) { Heizung_DefiniereGruppe(U); }, Heizung_AktualisiereModul, nullptr},

@@ -87,6 +87,7 @@ void ResetSystem() {
   Aktoren_ResetForTest();
   Sensoren_ResetForTest();
   Heizkreis_ResetForTest();
+  SolarWf_ResetForTest();
   Bus_ResetForTest();
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();
