@@ -56,7 +56,6 @@ int32_t Druck_Step(const DruckParameters& P, SensorReading Druck, DruckDaten& D)
     return SOLAR_WF_NICHT_AKTIV;
   }
   // Without a valid pressure neither state can be told: both are cleared.
-  if (P.Ueber.Aktiviert && !Druck.Valid) D.Kopf.Minderdruck = 0;
   DruckZustand(P.Ueber, Druck, D.Kopf.Ueberdruck);
   DruckZustand(P.Minder, Druck, D.Kopf.Minderdruck);
   D.UeberMaske = D.Kopf.Ueberdruck != 0 && P.Ueber.Abschaltung && !P.RuecksetzenUeber ? 0xFF : 0;

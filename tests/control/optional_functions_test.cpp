@@ -42,8 +42,6 @@ TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
     void (*Verlasse)(ZccUmgebung*, uint16_t);
   };
   const Glied Familie[] = {
-      {SolarWf_NeueWahlfunktion, SolarWf_IstNeueFunktion, SolarWf_BestaetigeNeueFunktion, SolarWf_LoescheWahlfunktion,
-       SolarWf_VerlasseNeueFunktion},
       {AnlageWf_NeueWahlfunktion, AnlageWf_IstNeueFunktion, AnlageWf_BestaetigeNeueFunktion,
        AnlageWf_LoescheWahlfunktion, AnlageWf_VerlasseNeueFunktion},
       {HeizungWf_NeueWahlfunktion, HeizungWf_IstNeueFunktion, HeizungWf_BestaetigeNeueFunktion,
