@@ -8,6 +8,7 @@
 #include "values/value_store.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
+#include "app/host_values.h"
 #include "app/test_support.h"
 
 namespace {
@@ -99,11 +100,9 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity) {
   return Total;
 }
 
-Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
-  return Controller_ImportSettings(Buffer, Length, false);
-}
+namespace {
 
-Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
+Zvm_Error LoadBuffers(const uint8_t* Buffer, int32_t Length, bool OverCurrent, bool CheckValues) {
   if (Buffer == nullptr || Length <= 0) return ZVM_OK;
   // Every chunk is checked before anything changes: a broken buffer leaves
   // the settings as they are.
@@ -112,6 +111,9 @@ Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool 
     Zvm_Error Check = Controller_CheckSettingsBuffer(Buffer + At, Chunk);
     if (Check < 0) return Check;
   }
+  // Values too wide for their variable or out of their range are refused as
+  // a checked write refuses them, before anything changes.
+  if (CheckValues && Controller_CheckImportValues(Buffer, Length, nullptr, 0) > 0) return HOST_IMPORT_VALUES_REFUSED;
   RedsState State;
   Zvm_Error Result = Controller_InitTransferState(&State);
   if (Result < 0) return Result;
@@ -132,6 +134,17 @@ Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool 
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Controller_ReleaseHostTransferLock();
   return Result < 0 ? Result : ZVM_OK;
+}
+
+}  // namespace
+
+// The raw transfer takes the values as they are, as a raw write by id does.
+Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
+  return LoadBuffers(Buffer, Length, false, false);
+}
+
+Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
+  return LoadBuffers(Buffer, Length, OverCurrent, true);
 }
 
 uint32_t Controller_RequestSave(bool Everything) {

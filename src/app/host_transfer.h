@@ -27,12 +27,16 @@ void Controller_SetValuesById(int32_t Count, const int32_t* Ids, const int32_t* 
 // Capacity; the bytes written.
 int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity);
 // Loads the block-1 defaults, then the settings of each 512-byte chunk of
-// the Length bytes, and saves block 1. 0; a buffer with a chunk that is no
-// settings buffer gives -1014 and changes nothing.
+// the Length bytes (as they are, like raw writes), and saves block 1. 0; a
+// buffer with a chunk that is no settings buffer gives -1014 and changes
+// nothing.
 Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length);
 // As Controller_BufferToStorage; with OverCurrent the settings of the chunks
-// go over the current settings instead of over the defaults.
+// go over the current settings instead of over the defaults. A buffer with a
+// value that a checked write would refuse (Controller_CheckImportValues)
+// changes nothing and gives HOST_IMPORT_VALUES_REFUSED.
 Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
+constexpr Zvm_Error HOST_IMPORT_VALUES_REFUSED = ZVM_ERROR_ARGUMENT;
 // 0 when the Length bytes are one settings buffer: a header record with its
 // CRC and, in the map formats, well-formed items (a map cut by the end of
 // the bytes counts); else -1014.

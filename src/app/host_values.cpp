@@ -65,6 +65,30 @@ void NoteSetting(ValueId Id, void* Context) {
   ++S->Survey->Settings;
 }
 
+struct ImportCheck {
+  HostImportRefusal* Refused;
+  int32_t Capacity;
+  int32_t Count;
+};
+ImportCheck Checking;
+
+void CheckImportValue(ValueId Id, int32_t Value, bool Number, void* Context) {
+  auto* C = static_cast<ImportCheck*>(Context);
+  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
+  if (!Number || Descriptor == nullptr || !ValueType_IsNumber(Descriptor->Type)) return;
+  int32_t Reason = 0;
+  if (!ValueType_FitsNumber(Descriptor->Type, Value)) {
+    Reason = HOST_SET_WIDTH;
+  } else {
+    ValueInfo Info{};
+    Value_GetInfo(Id, Descriptor, Value, &Info, 1);
+    Reason = Value < Info.NominalMin ? HOST_SET_BELOW : Value > Info.NominalMax ? HOST_SET_ABOVE : 0;
+  }
+  if (Reason == 0) return;
+  if (C->Count < C->Capacity) C->Refused[C->Count] = HostImportRefusal{Id, Value, Reason};
+  ++C->Count;
+}
+
 int32_t ReadingAt(int32_t Type, int32_t Milliohm, uint8_t* Status) {
   SensorErgebnis E = Sensoren_WandleWiderstand(Type, Milliohm / 1000.0, 0, 0);
   *Status = E.Status;
@@ -236,6 +260,21 @@ int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
   if (Refused == HOST_SET_BLOCK) return 0;  // a word of the block
   if (Refused < 0) return Refused;
   return ValueType_FitsNumber(Descriptor->Type, Value) ? 0 : HOST_SET_WIDTH;
+}
+
+int32_t Controller_CheckImportValues(const uint8_t* Buffer, int32_t Length, HostImportRefusal* Refused,
+                                     int32_t Capacity) {
+  if (Buffer == nullptr || Length <= 0) return 0;
+  Checking = ImportCheck{Refused, Refused != nullptr && Capacity > 0 ? Capacity : 0, 0};
+  RedsState State;
+  if (Controller_InitTransferState(&State) < 0) return 0;
+  for (int32_t At = 0; At < Length; At += HOST_TRANSFER_CHUNK) {
+    int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
+    std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));
+    State.DataVersion = -1;
+    RedundantStorage_ListPairsInBufferKeyed(&State, Chunk, CheckImportValue, &Checking);
+  }
+  return Checking.Count;
 }
 
 namespace {

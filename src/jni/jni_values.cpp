@@ -239,6 +239,34 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNI
   return Result;
 }
 
+// The values of the first Length bytes that an import refuses, as triples
+// (id, value, reason) in Refused as far as it holds them; their number.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckImportValues(JNIEnv* Env, jobject, jint Length,
+                                                                               jbyteArray Buffer,
+                                                                               jintArray Refused) {
+  if (Buffer == nullptr || Refused == nullptr || Length <= 0) return 0;
+  constexpr jsize Most = 64;
+  HostImportRefusal Found[Most];
+  jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
+  jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
+  if (Bytes == nullptr) return 0;
+  int32_t Count;
+  {
+    HostCall Call;
+    Count = Controller_CheckImportValues(reinterpret_cast<const uint8_t*>(Bytes), Usable, Found, Most);
+  }
+  Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
+  jint Triples[3 * Most];
+  jsize Kept = Smallest(Smallest(Count, Most), Env->GetArrayLength(Refused) / 3);
+  for (jsize i = 0; i < Kept; ++i) {
+    Triples[3 * i] = Found[i].Id;
+    Triples[3 * i + 1] = Found[i].Value;
+    Triples[3 * i + 2] = Found[i].Reason;
+  }
+  Env->SetIntArrayRegion(Refused, 0, 3 * Kept, Triples);
+  return Count;
+}
+
 // Milliohms at which a sensor of the type reads the temperature (0.1 degC);
 // negative outside the sensor's curve.
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSensorResistance(JNIEnv*, jobject, jint Type,

@@ -91,6 +91,18 @@ const ValueDescriptor* FindStoredValue(const RedsState* State, ValueId Id) {
   return Descriptor;
 }
 
+// A keyed image read to fill the gaps of a raw image takes only the values
+// whose first byte lies in a gap; the values it takes are marked.
+bool Wanted(const RedsState* State, const ValueDescriptor* Descriptor) {
+  if (State->OnlyBytes == nullptr) return true;
+  auto Offset = static_cast<uint32_t>(static_cast<const uint8_t*>(Descriptor->Target.Variable) - State->Data);
+  return (State->OnlyBytes[Offset / 8] >> (Offset % 8)) & 1;
+}
+
+void NoteApplied(const RedsState* State, ValueId Id) {
+  if (State->AppliedIds != nullptr) State->AppliedIds[Id / 8] = static_cast<uint8_t>(State->AppliedIds[Id / 8] | (1u << (Id % 8)));
+}
+
 // ---- Writing
 
 // Encodes the pair of one value behind *Position; 0 when it does not end at or
@@ -121,27 +133,29 @@ constexpr uint32_t Format1RecordSize = 10;
 
 // While a chunk is only listed, the values it holds go to this visitor
 // instead of their variables.
-RedsValueVisitor ListVisitor;
+RedsPairVisitor ListVisitor;
 void* ListContext;
+RedsValueVisitor ListIds;
 
 void ApplyValue(RedsState* State, ValueId Id, int32_t Value) {
   if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) return;
   const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
   if (Descriptor == nullptr) return;
   if (ListVisitor != nullptr) {
-    ListVisitor(Id, ListContext);
+    ListVisitor(Id, Value, !IsBlob(Descriptor->Type), ListContext);
     return;
   }
-  if (IsBlob(Descriptor->Type)) return;
+  if (IsBlob(Descriptor->Type) || !Wanted(State, Descriptor)) return;
   Value_SetRaw(Id, Descriptor, Value);
+  NoteApplied(State, Id);
 }
 
 enum class PairEnd { Next, Stop };
 
 // Applies a blob pair whose byte string begins at ItemStart; copies as many
 // bytes as the variable holds. A short string ends the walk.
-PairEnd ApplyBlob(RedsState* State, const ValueDescriptor* Descriptor, uint32_t Limit, uint32_t ItemStart,
-                  uint32_t* Position) {
+PairEnd ApplyBlob(RedsState* State, ValueId Id, const ValueDescriptor* Descriptor, uint32_t Limit,
+                  uint32_t ItemStart, uint32_t* Position) {
   const uint8_t* Buffer = State->Buffer;
   uint32_t At = ItemStart;
   uint32_t Length;
@@ -151,6 +165,7 @@ PairEnd ApplyBlob(RedsState* State, const ValueDescriptor* Descriptor, uint32_t 
   if (Length > Limit - At) return PairEnd::Stop;
   uint32_t Size = ValueType_ByteBlockLength(Descriptor->Type);
   std::memcpy(Descriptor->Target.Variable, Buffer + At, Length < Size ? Length : Size);
+  NoteApplied(State, Id);
   *Position = At + Length;
   return Length < Size ? PairEnd::Stop : PairEnd::Next;
 }
@@ -190,14 +205,17 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
     const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
     if (Descriptor == nullptr) continue;
     if (ListVisitor != nullptr) {
-      ListVisitor(Id, ListContext);
+      ListVisitor(Id, Value, !IsString, ListContext);
+    } else if (!Wanted(State, Descriptor)) {
+      continue;
     } else if (IsBlob(Descriptor->Type)) {
       uint32_t After = Position;
-      if (ApplyBlob(State, Descriptor, Limit, ItemStart, &After) == PairEnd::Stop) return 1;
+      if (ApplyBlob(State, Id, Descriptor, Limit, ItemStart, &After) == PairEnd::Stop) return 1;
       Position = After;
     } else if (!IsString) {
       // A byte string under the key of a number is not that number.
       Value_SetRaw(Id, Descriptor, Value);
+      NoteApplied(State, Id);
     }
   }
   return 1;
@@ -300,13 +318,22 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
   return ReadPairs(State, Size, Format, Position);
 }
 
-int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
-                                                void* Context) {
+int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
+                                               void* Context) {
   ListVisitor = Visit;
   ListContext = Context;
   int32_t Result = RedundantStorage_ReadValuesFromBufferKeyed(State, Length);
   ListVisitor = nullptr;
   ListContext = nullptr;
+  return Result;
+}
+
+int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
+                                                void* Context) {
+  ListIds = Visit;
+  int32_t Result = RedundantStorage_ListPairsInBufferKeyed(
+      State, Length, [](ValueId Id, int32_t, bool, void* Pass) { ListIds(Id, Pass); }, Context);
+  ListIds = nullptr;
   return Result;
 }
 

@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
 
 import java.io.IOException;
@@ -26,6 +27,8 @@ public final class Main {
 
     /** Cleared when the commands failed: their error stays the last line. */
     private static volatile boolean reportStop = true;
+    /** The exit status the host ends with, unless the save at the stop fails. */
+    private static volatile int exitStatus = ExitStatus.OK;
 
     /** How long a stop waits for the save of what changed. */
     private static final long STOP_SAVE_MILLIS = 15_000;
@@ -127,11 +130,12 @@ public final class Main {
 
     public static void main(String[] args) throws InterruptedException {
         try {
-            System.exit(run(args));
+            exitStatus = run(args);
         } catch (UserError e) {
             report(System.err, e);
-            System.exit(e.status);
+            exitStatus = e.status;
         }
+        System.exit(exitStatus);
     }
 
     /**
@@ -168,7 +172,10 @@ public final class Main {
         try {
             Files.createDirectories(data);
         } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: " + e.getMessage());
+            if (!Files.isDirectory(data)) {
+                throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: "
+                        + Storage.reason(e));
+            }
         }
         if (names == null) {
             System.out.println("Data directory: " + data);
@@ -179,6 +186,11 @@ public final class Main {
         String locked = DataDirectoryLock.acquire(data);
         if (locked != null) {
             throw new UserError(ExitStatus.FAILED, locked);
+        }
+        String readOnly = DataDirectoryLock.readOnlyReason();
+        if (readOnly != null) {
+            System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
+                    + "; the settings are read, and nothing is saved.");
         }
 
         String library = System.getProperty(LIBRARY_PROPERTY);
@@ -199,27 +211,38 @@ public final class Main {
             controller.nativeSetConfiguration(OPERATOR_CODES_BLOB, 0, options.operatorCodes);
         }
         AtomicBoolean running = new AtomicBoolean();
-        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+        Thread stop = new Thread(() -> {
             if (options.png != null && DisplayImage.writePng(controller, options.png)) {
                 System.out.println("Display written to " + options.png);
             }
             // A clean stop stores what changed and ends once the storage is quiet.
+            boolean saved = true;
             if (running.get()) {
                 try {
-                    SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
+                    saved = SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
             }
             controller.close();
-            if (!reportStop) {
-                return;
+            if (reportStop) {
+                if (options.commands.isEmpty()) {
+                    System.out.println();
+                }
+                System.out.println("Stopped.");
             }
-            if (options.commands.isEmpty()) {
-                System.out.println();
+            if (!saved) {
+                // The settings of this run are lost: the stop fails, whatever ended the host.
+                System.out.flush();
+                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK ? exitStatus : ExitStatus.FAILED);
             }
-            System.out.println("Stopped.");
-        }, "zvm-shutdown"));
+        }, "zvm-shutdown");
+        try {
+            Runtime.getRuntime().addShutdownHook(stop);
+        } catch (IllegalStateException e) {
+            // Stopped while it started: nothing ran, nothing is to be saved.
+            return ExitStatus.FAILED;
+        }
         int result = controller.nativeRun();
         if (result != 0) {
             System.err.println("Error: the controller did not start (status " + result + ").");

@@ -215,8 +215,9 @@ public final class ComponentsTest {
         Path directory = data.resolve("storage");
         TestFiles.deleteTree(directory);
         Files.writeString(directory, "in the way");
-        Check.equal(-1024, nativeStorageWrite(0, 0, block), "a failing host write is a failure");
-        Check.equal(-1024, nativeStorageRead(0, 0, back), "a failing host read is a failure");
+        // The host told it (one line): the controller need not tell it again.
+        Check.equal(-1019, nativeStorageWrite(0, 0, block), "a failing host write is a failure the host told");
+        Check.equal(-1019, nativeStorageRead(0, 0, back), "a failing host read is a failure the host told");
         Files.delete(directory);
         Check.equal(0, nativeStorageWrite(0, 0, block), "the next write works");
         Check.equal(0, nativeStorageRead(0, 0, back), "and the next read");
