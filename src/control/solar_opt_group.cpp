@@ -318,7 +318,7 @@ void* SolarWf_SlotDaten(ZccUmgebung* U, const ZccBlockReferenz* R) {
 }
 void* SolarWf_ObjektDaten(ZccUmgebung* U, const ZccBlockReferenz* R) { return SolarWf_SlotDaten(U, R); }
 
-const SolarLaufzeitTabelle* SolarWf_Tabelle(const ZccUmgebung* U) { return Solar_GetLaufzeitTabelle(U); }
+const SolarLaufzeitTabelle* SolarWf_Tabelle(const ZccUmgebung* U) { return Solar_GetLaufzeitRecord(U); }
 
 SensorReading SolarWf_Kollektor(ZccUmgebung* U, int32_t Feld) {
   const SolarLaufzeitTabelle* T = SolarWf_Tabelle(U);
@@ -336,7 +336,7 @@ void SolarWf_LiesKollektoren(ZccUmgebung* U, SensorReading (&Werte)[SOLAR_WF_FEL
 void SolarWf_LiesSpeicher(ZccUmgebung* U, SensorReading (&Werte)[SOLAR_WF_SPEICHER]) {
   for (int32_t S = 0; S < SOLAR_WF_SPEICHER; ++S) Werte[S] = SolarWf_Speicher(U, S + 1);
 }
-SolarLaufzeitTabelle* SolarWf_Veroeffentlichung(const ZccUmgebung* U) { return Solar_GetLaufzeitTabelle(U); }
+SolarLaufzeitTabelle* SolarWf_Veroeffentlichung(const ZccUmgebung* U) { return Solar_GetLaufzeitRecord(U); }
 uint8_t SolarWf_Geladen(const ZccUmgebung* U) {
   const SolarLaufzeitTabelle* T = SolarWf_Tabelle(U);
   return T != nullptr && T->Ladelogik != nullptr ? T->Ladelogik->A.Laden[0] : 0;
