@@ -94,6 +94,7 @@ void ResetSystem() {
   Schema_ResetPresetsForTest();
   Controller_ResetHostTransferForTest();
   SettingsStorage_ResetForTest();
+  SdKarte_ResetForTest();
   App_UsePagesForTest(nullptr, 0);
   App_InstallHooks();
 }
