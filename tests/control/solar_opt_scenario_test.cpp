@@ -47,4 +47,65 @@ TEST_F(SolarOptScenarioTest, FrostProtectionRunsThePumpFromAWarmStore) {
   });
 }
 
+// The pressure sensor on the direct input S21 (10.0 bar at 3.5 V): over-
+// pressure from 5.50 bar until 5.00 bar and under-pressure from 0.70 bar
+// until 1.00 bar, each asking the solar system to shut down.
+TEST_F(SolarOptScenarioTest, PressureThresholdsShutTheSolarSystemDown) {
+  Starte(14, {{"SensorGrundfosAnalog_Regler_S21_Type", 2},
+              {"SensorGrundfosAnalog_Regler_S21_DruckMaximum", 100},
+              {"Solar_Wf1_Druckueberwachung_Sensor1_Nr", 21},
+              {"Solar_Wf1_Druckueberwachung_Ueberdruck_Aktiviert", 1},
+              {"Solar_Wf1_Druckueberwachung_Ueberdruck_OAbschaltung", 1},
+              {"Solar_Wf1_Druckueberwachung_Minderdruck_Aktiviert", 1},
+              {"Solar_Wf1_Druckueberwachung_Minderdruck_OAbschaltung", 1}});
+  const auto Bar = [](double B) { fakehost::components::SetVoltage(13, 0.5 + 3.0 * B / 10.0 + 0.0005); };
+  Bar(3.0);
+  Spiele({{{{"S1", 80.0}, {"S2", 20.0}}, 5, {{"Relais_Regler_R1_Wert", 100}, {"Solar_Wf1_Status", 10}}}});
+  struct Schritt {
+    double Bar;
+    int32_t Relais;
+  };
+  const Schritt Tabelle[] = {{5.49, 100}, {5.50, 0}, {5.01, 0}, {5.00, 100}, {0.71, 100},
+                             {0.70, 0},   {0.99, 0}, {1.00, 100}};
+  int Nr = 0;
+  for (const Schritt& S : Tabelle) {
+    ++Nr;
+    Bar(S.Bar);
+    Sekunden(5);
+    EXPECT_EQ(Lies("Relais_Regler_R1_Wert"), S.Relais) << "row " << Nr << ": " << S.Bar << " bar";
+  }
+  // Without the shut-down the states are reported and the pump runs on.
+  Setze("Solar_Wf1_Druckueberwachung_Ueberdruck_OAbschaltung", 0);
+  Bar(6.0);
+  Sekunden(5);
+  EXPECT_EQ(Lies("Relais_Regler_R1_Wert"), 100);
+}
+
+// A flow sensor on S21 watches the solar pump (reference relay R1): no flow
+// for the 30 s monitoring time while store 1 loads locks the store, which
+// stops the pump; the lock and its message stay until a reset.
+TEST_F(SolarOptScenarioTest, NoFlowWhileLoadingLocksTheStoreUntilAReset) {
+  Starte(13, {{"SensorGrundfosAnalog_Regler_S21_Type", 1},
+              {"Solar_Wf1_Volumenstromueberwachung_Sensor1_Nr", 21},
+              {"Solar_Wf1_Bezugsrelais1_Nr", 1}});
+  const auto Volt = [](double V) { fakehost::components::SetVoltage(13, V); };
+  Volt(2.0);
+  Spiele({
+      {{{"S1", 80.0}, {"S2", 20.0}}, 5, {{"Relais_Regler_R1_Wert", 100}, {"Solar_Wf1_Status", 10}}},
+  });
+  ASSERT_GT(Lies("SensorVolumenstrom_Regler_S21_Wert_LpH"), 0);
+  Volt(0.3);  // below the sensor's minimum: no flow
+  Spiele({
+      {{}, 25, {{"Relais_Regler_R1_Wert", 100}, {"Solar_Wf1_Volumenstromueberwachung_Status_Gesperrt", 0}}},
+      {{}, 10, {{"Relais_Regler_R1_Wert", 0}, {"Solar_Wf1_Volumenstromueberwachung_Status_Gesperrt", 1},
+                {"Solar_Wf1_Status", 8}}},
+  });
+  // The flow returns: the store stays locked.
+  Volt(2.0);
+  Spiele({{{}, 10, {{"Relais_Regler_R1_Wert", 0}, {"Solar_Wf1_Volumenstromueberwachung_Status_Gesperrt", 1}}}});
+  Setze("Solar_Wf1_Volumenstromueberwachung_Status_Ruecksetzen", 1);
+  Spiele({{{}, 10, {{"Relais_Regler_R1_Wert", 100}, {"Solar_Wf1_Volumenstromueberwachung_Status_Gesperrt", 0},
+                    {"Solar_Wf1_Status", 10}}}});
+}
+
 }  // namespace
