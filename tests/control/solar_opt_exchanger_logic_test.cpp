@@ -90,13 +90,17 @@ TEST(SolarOptExtWT, SpeedStepsTowardsTheSecondaryTarget) {
   const int16_t Timer = K.Speicher[0].StufenTimer;
   Pass(Tauscher(), Werte(700, 750, 400, 0x00), K);
   EXPECT_EQ(K.Speicher[0].StufenTimer, Timer);
-  // A rise of 0 never divides: the level stays 0.
-  ExtWTParameters P = Tauscher();
-  P.Anstieg = 0;
-  ExtWTKlasse N{};
-  Pass(P, Werte(700, 900, 400, 0x01), N);
-  EXPECT_EQ(N.Speicher[0].Drehzahl, 0);
-  EXPECT_EQ(N.Speicher[0].Stufe, 0);
+  // A rise of 0 or less (read from the settings) never divides: the level
+  // stays 0.
+  for (const int32_t Anstieg : {0, -50}) {
+    ExtWTParameters P = Tauscher();
+    P.Anstieg = Anstieg;
+    ExtWTKlasse N{};
+    Pass(P, Werte(700, 900, 400, 0x01), N);
+    Pass(P, Werte(700, 300, 400, 0x01), N);
+    EXPECT_EQ(N.Speicher[0].Drehzahl, 0) << Anstieg;
+    EXPECT_EQ(N.Speicher[0].Stufe, 0) << Anstieg;
+  }
 }
 
 TEST(SolarOptExtWT, CollectorLimitMakesTheExchangerUnusable) {
