@@ -37,6 +37,7 @@ TEST_F(SolarOptScenarioTest, FrostProtectionRunsThePumpFromAWarmStore) {
   EXPECT_EQ(Lies("Solar_Wf1_Frostschutz_Name"), 0x0105);
   EXPECT_EQ(Lies("Solar_SortierteWf1_MenuId"), 484);
   EXPECT_EQ(Lies("Solar_SortierteWf1_StatusMenuId"), 894);
+  EXPECT_NE(Lies("Solar_Kol1_Name"), 0) << "the collector's name, as after a direct configuration update";
   Spiele({
       {{{"S1", 10.0}, {"S2", 30.0}}, 3, {{"Relais_Regler_R1_Wert", 0}}},
       {{{"S1", 3.0}}, 3, {{"Relais_Regler_R1_Wert", 100}, {"Solar_Wf1_Status", 10}}},
