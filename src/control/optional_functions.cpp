@@ -197,7 +197,16 @@ APP_WAHLFUNKTIONEN(Wmz, NeueWahlfunktion, LoescheWmz, Messungen)
 void App_LoescheUnbestaetigteFunktionen(ZccUmgebung* U) {
   for (const Gruppe* G : {&Solar, &Anlage, &Heizung, &Heizkreise, &Messungen}) {
     for (int32_t Objekt = 1; Objekt <= G->Anzahl; ++Objekt) {
-      if (IstNeu(*G, Objekt)) Zcc_LoescheBlockObjekt(U, G->Nr, Objekt);
+      if (!IstNeu(*G, Objekt)) continue;
+      ZccBlockReferenz R{};
+      if (Zcc_GetBlockObjektReferenz(U, G->Nr, Objekt, &R) != 0) {
+        Zcc_LoescheBlockObjekt(U, G->Nr, Objekt);
+      } else {
+        // Marked new without a block object (its type cleared, its class not
+        // set up): nothing to delete, and no framework fault to report; the
+        // mark goes, as the function would have.
+        App_SetzeWert(G->Flag(Objekt), 0, 0);
+      }
     }
   }
 }

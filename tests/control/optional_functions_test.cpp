@@ -98,10 +98,25 @@ TEST_F(OptionalFunctionTest, HeatingCircuitNewConfirmedDeleted) {
   // A second new circuit left unconfirmed does not survive a restart.
   ASSERT_EQ(Heizkreis_NeuerHeizkreis(U, 0x0101, &Menu), 1);
   EXPECT_EQ(Value_GetMember(1, W::Type), 1);
+  fakehost::TakeOutput();
   Starte();
   EXPECT_EQ(Value_GetMember(1, W::Type), 0);
   EXPECT_EQ(Value_GetMember(1, W::NeueFunktion), 0);
   EXPECT_EQ(Value_GetMember(1, W::Relais1_Funktion), 0);
+  EXPECT_EQ(fakehost::TakeOutput(), "") << "a deletion at the start is no fault to tell";
+
+  // Marks of new functions without a block object (a circuit whose type was
+  // cleared, an optional function of a class not set up) go at the start,
+  // without a framework fault on the terminal.
+  Setze("Heizung_Heizkreis2_NeueFunktion", 1);
+  Setze("Solar_Wf1_NeueFunktion", 1);
+  Setze("Solar_Wf1_Type", 2);
+  Setze("Wmz3_NeueFunktion", 1);
+  Starte();
+  EXPECT_EQ(Value_GetMember(2, W::NeueFunktion), 0);
+  EXPECT_EQ(Wert("Solar_Wf1_NeueFunktion"), 0);
+  EXPECT_EQ(Wert("Wmz3_NeueFunktion"), 0);
+  EXPECT_EQ(fakehost::TakeOutput(), "");
 }
 
 uint16_t ConditionNamed(const char* Name) {
