@@ -172,11 +172,11 @@ void SolarWf_DefiniereGruppe(ZccUmgebung* U) {
     Zcc_SetBlockKlassenBenutzerPrioritaet(U, SOLAR_WF_GRUPPE, K, P);
   }
   for (int32_t N = 1; N <= SOLAR_WF_SLOTS; ++N) {
-    const int32_t Typ = Value_GetMember(N, Slot::Type);
-    // A type no class has (stored by another release, or written raw) is an
-    // empty slot.
-    if (Typ < 1 || Typ > SOLAR_WF_KLASSEN) continue;
-    if (Zcc_DefiniereBlockObjekt(U, SOLAR_WF_GRUPPE, Typ, N, Value_GetMember(N, Slot::Nr)) == 0) continue;
+    const int32_t Typ = Value_GetMember(N, Slot::Type), Nr = Value_GetMember(N, Slot::Nr);
+    // A type no class has (stored by another release, or written raw), or
+    // one without its instance number, is an empty slot.
+    if (Typ < 1 || Typ > SOLAR_WF_KLASSEN || Nr < 1) continue;
+    if (Zcc_DefiniereBlockObjekt(U, SOLAR_WF_GRUPPE, Typ, N, Nr) == 0) continue;
     if (Value_GetMember(N, Slot::NeueFunktion) != 0) Zcc_SetBlockObjektFlags(U, SOLAR_WF_GRUPPE, N, 1);
   }
   Zcc_AktualisiereBloecke(U, SOLAR_WF_GRUPPE, 0, 1);
