@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A solar optional function as a user sets it up and runs it through the Java host's headless console:
 on the solar scheme 1-1-1, frost protection is created by the keys (Solar > Wahlfunktionen > Neue
-Wahlfunktion > Frostschutz), confirmed; then the collector at 3.0 degC
+Wahlfunktion > Frostschutz), saved on its page; then the collector at 3.0 degC
 with the store at 30 degC runs the solar pump (relay R1) until the collector reaches 6.0 degC.
 
   host_solar_opt_test.py --host RUN_HOST --work DIR
@@ -40,18 +40,22 @@ def main():
         ok = (session.select("Solar") and enter(session, "Solar") and session.select("Wahlfunktionen")
               and enter(session, "Wahlfunktionen") and session.select("Neue Wahlfunktion")
               and enter(session, "Neue Wahlfunktion") and session.select("Frostschutz")
-              and enter(session, "Frostschutz"))
+              and enter(session, "Solar"))
         check(ok, "the keys open the set-up page of a new frost protection", "\n".join(session.screen()))
         got = session.command("get Solar_Wf1_Type Solar_Wf1_NeueFunktion Solar_Wf1_MenuId")
         check(raw_of(got, "Solar_Wf1_Type") == [5] and raw_of(got, "Solar_Wf1_NeueFunktion") == [1]
               and raw_of(got, "Solar_Wf1_MenuId") == [484], "it stands in slot 1, new, with page 484",
               "\n".join(got))
-        # Confirmed by its flag: the save line first warns about the page's common sensor lines,
-        # which frost protection does not use (see the note on the set-up pages).
-        session.command("set Solar_Wf1_NeueFunktion=Nein\nsleep 2")
+        page = "\n".join(session.screen())
+        check("Frostschutz 1" in page and "Sensor" not in page,
+              "its page is titled by the function and shows no sensor it does not use", page)
+        # Saved as a user does: the save line asks, and OK on the question confirms it.
+        ok = session.select("Speichern") and enter(session, "")
+        check(ok, "its page offers to save it", "\n".join(session.screen()))
+        session.command("tap ok\nsleep 2")
         got = session.command("get Solar_Wf1_Type Solar_Wf1_NeueFunktion Solar_SortierteWf1_Name")
         check(raw_of(got, "Solar_Wf1_Type") == [5] and raw_of(got, "Solar_Wf1_NeueFunktion") == [0]
-              and raw_of(got, "Solar_SortierteWf1_Name") == [0x0105], "confirmed, it is listed", "\n".join(got))
+              and raw_of(got, "Solar_SortierteWf1_Name") == [0x0105], "saving confirms it, it is listed", "\n".join(got))
 
         session.command("input S1 3.0C\ninput S2 30C")
         got = session.command("wait until relay R1 on within 2m")
