@@ -88,6 +88,9 @@ void ResetSystem() {
   Sensoren_ResetForTest();
   Heizkreis_ResetForTest();
   SolarWf_ResetForTest();
+  Wmz_ResetForTest();
+  Estrich_ResetForTest();
+  WTPumpe_ResetForTest();
   Bus_ResetForTest();
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();
