@@ -184,6 +184,9 @@ void MenuCommands_ShowWochenschaltuhr(const MenuItem* Item) {
 
 void MenuCommands_ToggleWochenschaltuhrOption(const MenuItem* Item) {
   if (Item == nullptr || Item->ValueId == 0 || Item->SecondValueId == 0) return;
+  // A level that may not change the option takes no timer either.
+  ValueInfo Info;
+  if (!Anzeige_IstWertBearbeitbar(Item->ValueId, &Info)) return;
   if (Value_GetById(Item->SecondValueId) <= 0) {
     const int32_t Number = Wsu_AllocateSchaltuhr(Item->SecondValueId);
     if (Number < 0) {
