@@ -848,7 +848,7 @@ def figures(table, names, composites, member_count, actions, pages, values, clai
     out.append(f"  settings edited by a line    {sum(1 for n in settings if n in on_lines):>7,}"
                f" of {len(settings):,}")
     timers = [n for n in settings if re.match(r"Wsu\d+_", n)]
-    out.append(f"  settings of the weekly-timer editor {len(timers):>,} (edited through its pages)")
+    out.append(f"  settings of the timer editor {len(timers):>7,} (edited through its pages)")
     out.append(f"  pages at their fixed ids     {fixed:>7,}")
     out.append(f"  free page ids                {PAGE_COUNT - len(used):>7,}")
     return "\n".join(out)
