@@ -307,19 +307,6 @@ void StartThreeRows() {
 
 uint16_t MaskResult(int32_t Mask) { return static_cast<uint16_t>(Mask & 0x7F); }
 
-void Append(const char* Text) { Text_AppendUtf8(Text); }
-
-void AppendTime(int32_t Minutes) {
-  if (Minutes < 0) {
-    Append("--:--");
-  } else {
-    Text_AppendTimeOfDay(Minutes, 1);
-  }
-}
-
-const SprachText* const DayNames[Days] = {&Txt_Tag_Mo, &Txt_Tag_Di, &Txt_Tag_Mi, &Txt_Tag_Do,
-                                          &Txt_Tag_Fr, &Txt_Tag_Sa, &Txt_Tag_So};
-
 }  // namespace
 
 uint32_t Menu_Wochenschaltuhr_PackeZeitfenster(int32_t Anfang, int32_t Ende) {
@@ -495,45 +482,6 @@ void MenuCommands_WsuBearbeiteZeit(const MenuItem* Item) {
 }
 
 // Texts.
-
-uint32_t Format_WsuUhrzeit(ValueId, int32_t Value, uint32_t) {
-  AppendTime(Value);
-  return Text_AppendUtf8(nullptr);
-}
-
-uint32_t Format_WsuZeitfenster(ValueId, int32_t Value, uint32_t) {
-  int32_t Start = 0;
-  int32_t End = 0;
-  Menu_Wochenschaltuhr_EntpackeZeitfenster(static_cast<uint32_t>(Value), &Start, &End);
-  AppendTime(Start);
-  Append("-");
-  AppendTime(End);
-  return Text_AppendUtf8(nullptr);
-}
-
-uint32_t Format_WsuTageauswahlMaske(ValueId, int32_t Value, uint32_t) {
-  bool First = true;
-  for (int32_t Day = 0; Day < Days;) {
-    if ((Value & (1 << Day)) == 0) {
-      ++Day;
-      continue;
-    }
-    int32_t Last = Day;
-    while (Last + 1 < Days && (Value & (1 << (Last + 1))) != 0) ++Last;
-    if (!First) Append(",");
-    First = false;
-    Text_AppendText(DayNames[Day]);
-    if (Last == Day + 1) {
-      Append(",");
-      Text_AppendText(DayNames[Last]);
-    } else if (Last > Day + 1) {
-      Append("-");
-      Text_AppendText(DayNames[Last]);
-    }
-    Day = Last + 1;
-  }
-  return Text_AppendUtf8(nullptr);
-}
 
 uint32_t Format_WsuMenuUeberschrift(ValueId, int32_t, uint32_t Flags) {
   const ValueId Heading = Editor.Heading;

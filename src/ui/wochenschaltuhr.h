@@ -55,11 +55,8 @@ void MenuCommands_WsuZeitfensteransicht_LoescheZeitfenster(const MenuItem* Item)
 // A window's start or end in the value editor (from 00:00 when unset).
 void MenuCommands_WsuBearbeiteZeit(const MenuItem* Item);
 
-// The editor values' texts: a time ("--:--" when unset), a window
-// ("06:00-22:00"), a day mask ("Mo-Fr", "Mo,Di", "Mo,Mi-Fr") and the heading.
-uint32_t Format_WsuUhrzeit(ValueId Id, int32_t Value, uint32_t Flags);
-uint32_t Format_WsuZeitfenster(ValueId Id, int32_t Value, uint32_t Flags);
-uint32_t Format_WsuTageauswahlMaske(ValueId Id, int32_t Value, uint32_t Flags);
+// The heading's text: the text of the value the editor was opened with
+// (the times, windows and day masks have theirs in values/value_formats.h).
 uint32_t Format_WsuMenuUeberschrift(ValueId Id, int32_t Value, uint32_t Flags);
 
 // The screens of the five pages (menu data handler names Anzeige_Wsu...).
@@ -72,6 +69,9 @@ uint32_t Anzeige_WsuZeitfensteransicht(uint16_t Event, uint16_t Argument1, uint3
 // window Markiert (1..6, 0 none) checkered.
 void Anzeige_ZeichneWochenschaltuhrTag(const uint32_t (&Fenster)[6], int32_t Markiert);
 
+// The heading when the page names none: "Weekly timer".
+uint32_t Format_WochenschaltuhrUeberschrift(ValueId Id, int32_t Value, uint32_t Flags);
+
 // From a function's or circuit's page: the line's second value holds the
 // timer number (kind 291); opens the editor on that timer.
 void MenuCommands_ShowWochenschaltuhr(const MenuItem* Item);
@@ -79,4 +79,3 @@ void MenuCommands_ShowWochenschaltuhr(const MenuItem* Item);
 // the second value: takes a timer from the pool first when it has none
 // (page 419 when all are taken), then edits the option.
 void MenuCommands_ToggleWochenschaltuhrOption(const MenuItem* Item);
-uint32_t Format_WochenschaltuhrUeberschrift(ValueId Id, int32_t Value, uint32_t Flags);

@@ -145,7 +145,7 @@ class WsuEditorTest : public ::testing::Test {
   }
 };
 
-TEST_F(WsuEditorTest, WindowValuesAndTexts) {
+TEST_F(WsuEditorTest, WindowValuesPackAndShow) {
   struct Case {
     int32_t Start, End;
     uint32_t Packed;
@@ -153,9 +153,9 @@ TEST_F(WsuEditorTest, WindowValuesAndTexts) {
   };
   const Case Cases[] = {
       {360, 1320, 360u | 1320u << 16, "06:00-22:00"},
-      {0, 0, 0x05A00000u, "00:00-00:00"},  // the whole day, not no window
+      {0, 0, 0x05A00000u, "00:00-24:00"},  // the whole day, not no window
       {1200, 240, 1200u | 240u << 16, "20:00-04:00"},
-      {-1, 600, 0, "--:---"},  // an unset time packs to no window
+      {-1, 600, 0, "--:-----:--"},  // an unset time packs to no window
   };
   for (const Case& C : Cases) {
     const uint32_t W = Menu_Wochenschaltuhr_PackeZeitfenster(C.Start, C.End);
@@ -164,7 +164,7 @@ TEST_F(WsuEditorTest, WindowValuesAndTexts) {
     Format_WsuZeitfenster(0, static_cast<int32_t>(W), 0);
     std::string S;
     for (const uint16_t* c = TextLine; *c != 0; ++c) S += static_cast<char>(*c);
-    EXPECT_EQ(S, W == 0 ? "--:---" "--:--" : C.Text) << C.Start;
+    EXPECT_EQ(S, C.Text) << C.Start;
   }
   int32_t S = 0, E = 0;
   Menu_Wochenschaltuhr_EntpackeZeitfenster(0x05A00000u, &S, &E);
@@ -173,18 +173,6 @@ TEST_F(WsuEditorTest, WindowValuesAndTexts) {
   Menu_Wochenschaltuhr_EntpackeZeitfenster(0, &S, &E);
   EXPECT_EQ(S, -1);
   EXPECT_EQ(E, -1);
-
-  const std::pair<int32_t, const char*> Masks[] = {
-      {0x7F, "Mon-Sun"}, {0x1F, "Mon-Fri"}, {0x03, "Mon,Tue"}, {0x1D, "Mon,Wed-Fri"}, {0x60, "Sat,Sun"},
-      {0x41, "Mon,Sun"}, {0x04, "Wed"},
-  };
-  for (const auto& [Mask, Text] : Masks) {
-    TextLine[0] = 0;
-    Format_WsuTageauswahlMaske(0, Mask, 0);
-    std::string T;
-    for (const uint16_t* c = TextLine; *c != 0; ++c) T += static_cast<char>(*c);
-    EXPECT_EQ(T, Text) << Mask;
-  }
 }
 
 TEST_F(WsuEditorTest, BarsOnTheDayAxis) {
@@ -325,7 +313,7 @@ TEST_F(WsuEditorTest, AWholeDayAndSixWindows) {
   EXPECT_EQ(Lines()[1], "Stop=00:00");
   Choose("Save");
   Press(MENU_KEY_OK);
-  EXPECT_EQ(Lines()[0], "=00:00-00:00");
+  EXPECT_EQ(Lines()[0], "=00:00-24:00");
   EXPECT_EQ(Runs(18), "16-111");
   EXPECT_EQ(Record(Nr)->Tag[3].Fenster[0][0], 0);
   EXPECT_EQ(Record(Nr)->Tag[3].Fenster[0][1], 0);
@@ -344,7 +332,7 @@ TEST_F(WsuEditorTest, AWholeDayAndSixWindows) {
   std::vector<std::string> L = Lines();
   EXPECT_EQ(L[0], "=01:00-02:00") << "sorted by end";
   EXPECT_EQ(L[4], "=05:00-06:00");
-  EXPECT_EQ(L[5], "=00:00-00:00") << "the whole day ends last";
+  EXPECT_EQ(L[5], "=00:00-24:00") << "the whole day ends last";
   for (const std::string& Line : L) EXPECT_NE(Line, "New time frame");
   MenuCommands_WsuGruppenansicht_NeuesZeitfenster(nullptr);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_WsuGruppenansicht) << "nothing happens with six windows";

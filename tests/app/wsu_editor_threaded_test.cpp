@@ -10,6 +10,7 @@
 
 #include "app/controller.h"
 #include "app/host_values.h"
+#include "app/ui_threaded_fixture.h"
 #include "control/weekly_timers.h"
 #include "fakehost/fake_host.h"
 #include "platform/platform.h"
@@ -27,8 +28,9 @@ namespace {
 
 namespace components = fakehost::components;
 
-// Buttons by index: 2 up, 3 down, 4 OK, 5 back.
-enum : int32_t { Up = 2, Down = 3, Ok = 4, Back = 5 };
+using uitest::Down;
+using uitest::Ok;
+using uitest::Up;
 constexpr int32_t Day = 14;
 constexpr int32_t Night = 13;
 constexpr int32_t Pt1000 = 3;
@@ -51,20 +53,13 @@ void ClockAt(int32_t Hour, int32_t Minute) {
   components::SetClock(static_cast<int32_t>(Zvm_DateTime_Compose(2024, 1, 1, Hour, Minute, 0)) - 3600);
 }
 
-class WsuEditorThreadedTest : public ::testing::Test {
+class WsuEditorThreadedTest : public uitest::ThreadedUiTest {
  protected:
   void SetUp() override {
-    fakehost::ResetAll();
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsBlock2();
-    ValueStore_CopyDefaultsVolatile();
-    ClockAt(7, 0);
-    ASSERT_EQ(Controller_Run(), 0);
-    fakehost::threaded::RunFor(500);
+    Start();
     // Heating circuit 1: flow on S1, outdoor on S2, pump on relay 1, the
-    // mixer on relays 2 and 3; commissioned.
+    // mixer on relays 2 and 3.
     Set("Solar_SystemId", 1);
-    Set("InbetriebnahmeAbgeschlossen", 1);
     Set("EntwicklerModus_MittelwertbildungAus", 1);
     Set("Sensor_Regler_S1_Type", Pt1000);
     Set("Sensor_Regler_S2_Type", Pt1000);
@@ -88,36 +83,10 @@ class WsuEditorThreadedTest : public ::testing::Test {
     Set("Heizung_Heizkreis1_Type", 1);
     Temperature(1, 350);
     Temperature(2, 0);
-    NextSecond = fakehost::Now() + 1000000;
+    ClockAt(7, 0);
   }
-  void TearDown() override {
-    fakehost::threaded::Stop();
-    fakehost::ResetAll();
-  }
-
-  // The controller with its 20 ms and 1 s interrupts for the given time.
-  static void Run(int64_t Milliseconds) {
-    const int64_t Start = fakehost::Now();
-    const int64_t End = Start + Milliseconds * 1000;
-    for (int64_t t = 20; t <= Milliseconds; t += 20) {
-      fakehost::threaded::At(Start + t * 1000, [] {
-        fakehost::SetTicks(fakehost::Now() / 1000);
-        Platform_OnTimer20ms();
-      });
-    }
-    for (; NextSecond <= End; NextSecond += 1000000) {
-      fakehost::threaded::At(NextSecond, [] { Platform_OnTimer1s(); });
-    }
-    fakehost::threaded::RunFor(Milliseconds * 1000);
-  }
-  static inline int64_t NextSecond = 0;
   static void Tap(int32_t Button, int Times = 1) {
-    for (int i = 0; i < Times; ++i) {
-      components::SetButton(Button, true);
-      Run(40);
-      components::SetButton(Button, false);
-      Run(100);
-    }
+    for (int i = 0; i < Times; ++i) ThreadedUiTest::Tap(Button);
   }
   // Down to the line of the page whose item has the label value or value
   // Id, then OK.
@@ -130,7 +99,8 @@ class WsuEditorThreadedTest : public ::testing::Test {
       }
       Tap(Down);
     }
-    ADD_FAILURE() << "no line of value " << Id;
+    ADD_FAILURE() << "no line of value " << Id << " on page " << Menu_GetCurrentMenuId() << " of "
+                  << MenuEngine.VisibleCount << " lines";
   }
   static bool Dark(int32_t X, int32_t Y) {
     const std::vector<uint8_t> F = components::Frame();
@@ -150,7 +120,7 @@ class WsuEditorThreadedTest : public ::testing::Test {
 };
 
 TEST_F(WsuEditorThreadedTest, AWindowSetThroughTheKeysSwitchesTheCircuitsDayAndNight) {
-  for (int i = 0; i < 2000 && Menu_GetCurrentMenuId() != MENU_ID_MAIN; ++i) Run(20);
+  AfterSplash();
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
   Run(20000);  // past the start-up delay
   EXPECT_EQ(Get("Heizung_Heizkreis1_Betriebsstatus"), Day) << "no timer: always its day time";
