@@ -37,14 +37,8 @@ constexpr int32_t MinutesPerPixel = 15;
 constexpr int32_t RowY[3] = {0, 34, 48};
 constexpr uint16_t KindTimerNumber = 291;
 
-constexpr ValueId ViewWindow[6] = {
-    Id_WsuMenu_Gruppenansicht_Zeitfenster1, Id_WsuMenu_Gruppenansicht_Zeitfenster2,
-    Id_WsuMenu_Gruppenansicht_Zeitfenster3, Id_WsuMenu_Gruppenansicht_Zeitfenster4,
-    Id_WsuMenu_Gruppenansicht_Zeitfenster5, Id_WsuMenu_Gruppenansicht_Zeitfenster6};
-constexpr ValueId ChoiceWindow[6] = {
-    Id_WsuMenu_Gruppenauswahl_Zeitfenster1, Id_WsuMenu_Gruppenauswahl_Zeitfenster2,
-    Id_WsuMenu_Gruppenauswahl_Zeitfenster3, Id_WsuMenu_Gruppenauswahl_Zeitfenster4,
-    Id_WsuMenu_Gruppenauswahl_Zeitfenster5, Id_WsuMenu_Gruppenauswahl_Zeitfenster6};
+constexpr const ValueId (&ViewWindow)[6] = WSU_GRUPPENANSICHT_FENSTER;
+constexpr const ValueId (&ChoiceWindow)[6] = WSU_GRUPPENAUSWAHL_FENSTER;
 
 void Finish() {
   Anzeige_ZeichneScrollPfeile();

@@ -39,14 +39,8 @@ constexpr ValueId GroupMask[Groups] = {
     Id_WsuMenu_Gruppe1_TageauswahlMaske, Id_WsuMenu_Gruppe2_TageauswahlMaske, Id_WsuMenu_Gruppe3_TageauswahlMaske,
     Id_WsuMenu_Gruppe4_TageauswahlMaske, Id_WsuMenu_Gruppe5_TageauswahlMaske, Id_WsuMenu_Gruppe6_TageauswahlMaske,
     Id_WsuMenu_Gruppe7_TageauswahlMaske};
-constexpr ValueId ViewWindow[Windows] = {
-    Id_WsuMenu_Gruppenansicht_Zeitfenster1, Id_WsuMenu_Gruppenansicht_Zeitfenster2,
-    Id_WsuMenu_Gruppenansicht_Zeitfenster3, Id_WsuMenu_Gruppenansicht_Zeitfenster4,
-    Id_WsuMenu_Gruppenansicht_Zeitfenster5, Id_WsuMenu_Gruppenansicht_Zeitfenster6};
-constexpr ValueId ChoiceWindow[Windows] = {
-    Id_WsuMenu_Gruppenauswahl_Zeitfenster1, Id_WsuMenu_Gruppenauswahl_Zeitfenster2,
-    Id_WsuMenu_Gruppenauswahl_Zeitfenster3, Id_WsuMenu_Gruppenauswahl_Zeitfenster4,
-    Id_WsuMenu_Gruppenauswahl_Zeitfenster5, Id_WsuMenu_Gruppenauswahl_Zeitfenster6};
+constexpr const ValueId (&ViewWindow)[6] = WSU_GRUPPENANSICHT_FENSTER;
+constexpr const ValueId (&ChoiceWindow)[6] = WSU_GRUPPENAUSWAHL_FENSTER;
 // The day choice's entries in page order: their bit, name and days.
 struct DayChoice {
   ValueId Selected;

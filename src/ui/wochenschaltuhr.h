@@ -12,7 +12,19 @@
 #include <cstdint>
 
 #include "ui/menu_model.h"
+#include "values/named_values.h"
 #include "values/value_table.h"
+
+// The six window values of the group being edited and of the group on the
+// group choice's current line.
+inline constexpr ValueId WSU_GRUPPENANSICHT_FENSTER[6] = {
+    Id_WsuMenu_Gruppenansicht_Zeitfenster1, Id_WsuMenu_Gruppenansicht_Zeitfenster2,
+    Id_WsuMenu_Gruppenansicht_Zeitfenster3, Id_WsuMenu_Gruppenansicht_Zeitfenster4,
+    Id_WsuMenu_Gruppenansicht_Zeitfenster5, Id_WsuMenu_Gruppenansicht_Zeitfenster6};
+inline constexpr ValueId WSU_GRUPPENAUSWAHL_FENSTER[6] = {
+    Id_WsuMenu_Gruppenauswahl_Zeitfenster1, Id_WsuMenu_Gruppenauswahl_Zeitfenster2,
+    Id_WsuMenu_Gruppenauswahl_Zeitfenster3, Id_WsuMenu_Gruppenauswahl_Zeitfenster4,
+    Id_WsuMenu_Gruppenauswahl_Zeitfenster5, Id_WsuMenu_Gruppenauswahl_Zeitfenster6};
 
 // Window values: start minutes in the low 16 bits, end minutes in the high
 // 16 bits, 0 for no window; a whole day (00:00-00:00) keeps its end as 1440.

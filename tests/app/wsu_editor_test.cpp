@@ -9,6 +9,7 @@
 
 #include "app/layer_hooks.h"
 #include "control/weekly_timers.h"
+#include "app/timer_frame.h"
 #include "fakehost/fake_host.h"
 #include "platform/host.h"
 #include "ui/anzeige.h"
@@ -28,6 +29,9 @@
 #include "values/value_store.h"
 
 namespace {
+
+using timerframe::Dark;
+using timerframe::Runs;
 
 namespace components = fakehost::components;
 
@@ -101,23 +105,6 @@ class WsuEditorTest : public ::testing::Test {
       return;
     }
     ADD_FAILURE() << "no line " << Text;
-  }
-  // A pixel of the frame the host was handed last.
-  static bool Dark(int32_t X, int32_t Y) {
-    const std::vector<uint8_t> F = components::Frame();
-    const size_t At = static_cast<size_t>(Y / 8 * 128 + X);
-    return At < F.size() && (F[At] >> (Y % 8) & 1) != 0;
-  }
-  // The dark columns of bar row Y between the axis' ends, as runs "a-b".
-  static std::string Runs(int32_t Y) {
-    std::string Out;
-    for (int32_t X = 16; X < 112; ++X) {
-      if (!Dark(X, Y) || (X > 16 && Dark(X - 1, Y))) continue;
-      int32_t End = X;
-      while (End + 1 < 112 && Dark(End + 1, Y)) ++End;
-      Out += (Out.empty() ? "" : " ") + std::to_string(X) + "-" + std::to_string(End);
-    }
-    return Out;
   }
   // A time in the number editor: a key starts on the hours (up and down,
   // nothing changed yet), Hours up, OK, Quarters up on the quarter hours,

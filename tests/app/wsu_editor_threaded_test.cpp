@@ -12,6 +12,7 @@
 #include "app/host_values.h"
 #include "app/ui_threaded_fixture.h"
 #include "control/weekly_timers.h"
+#include "app/timer_frame.h"
 #include "fakehost/fake_host.h"
 #include "platform/platform.h"
 #include "ui/anzeige.h"
@@ -25,6 +26,9 @@
 #include "values/value_store.h"
 
 namespace {
+
+using timerframe::Dark;
+using timerframe::Runs;
 
 namespace components = fakehost::components;
 
@@ -101,21 +105,6 @@ class WsuEditorThreadedTest : public uitest::ThreadedUiTest {
     }
     ADD_FAILURE() << "no line of value " << Id << " on page " << Menu_GetCurrentMenuId() << " of "
                   << MenuEngine.VisibleCount << " lines";
-  }
-  static bool Dark(int32_t X, int32_t Y) {
-    const std::vector<uint8_t> F = components::Frame();
-    const size_t At = static_cast<size_t>(Y / 8 * 128 + X);
-    return At < F.size() && (F[At] >> (Y % 8) & 1) != 0;
-  }
-  static std::string Runs(int32_t Y) {
-    std::string Out;
-    for (int32_t X = 16; X < 112; ++X) {
-      if (!Dark(X, Y) || (X > 16 && Dark(X - 1, Y))) continue;
-      int32_t End = X;
-      while (End + 1 < 112 && Dark(End + 1, Y)) ++End;
-      Out += (Out.empty() ? "" : " ") + std::to_string(X) + "-" + std::to_string(End);
-    }
-    return Out;
   }
 };
 
