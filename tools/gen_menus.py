@@ -37,6 +37,9 @@ CONDITION_LIMIT = 0x8CF2 - CONDITION_BASE + 1
 MAX_MEMBERS = 5
 LANGUAGE_VALUE = 70
 
+# A line or title without a label of its own shows only its value's text.
+NO_LABEL = "-"
+
 # The figures the menus are measured against.
 EXPECTED = {
     "pages": 1018,
@@ -564,7 +567,7 @@ def resolve(pages, order, simple, values, texts, commands, faults):
         if len(page.items) > MAX_ITEMS:
             faults.add(page.where, f"page {name}: {len(page.items)} items, at most {MAX_ITEMS}")
         for item in page.items:
-            if item.text not in texts:
+            if item.text != NO_LABEL and item.text not in texts:
                 faults.add(item.where, f"page {name}: no text record {item.text}")
             for field in ("label_value", "value", "value2"):
                 cell = getattr(item, field)
@@ -699,7 +702,8 @@ def emit_menus(out, table, pages, values, number, actions, commands):
         lines.append(f"const MenuItem Items_{page.name}[] = {{")
         for item in page.items:
             action = getattr(item, "action_name", None)
-            lines.append(f"    {{&Txt_{item.text}, {condition_field(item, values, number)}, "
+            label = "nullptr" if item.text == NO_LABEL else f"&Txt_{item.text}"
+            lines.append(f"    {{{label}, {condition_field(item, values, number)}, "
                          f"{value_field(values, item.label_value)}, {value_field(values, item.value)}, "
                          f"{value_field(values, item.value2)}, {action or 'nullptr'}}},")
         lines.append("};")
@@ -857,6 +861,8 @@ def figures(table, names, composites, member_count, actions, pages, values, clai
     on_lines = {item.value for p in used for item in p.items if item.action == "edit"}
     out.append(f"  settings edited by a line    {sum(1 for n in settings if n in on_lines):>7,}"
                f" of {len(settings):,}")
+    timers = [n for n in settings if re.match(r"Wsu\d+_", n)]
+    out.append(f"  settings of the timer editor {len(timers):>7,} (edited through its pages)")
     out.append(f"  pages at their fixed ids     {fixed:>7,}")
     out.append(f"  free page ids                {PAGE_COUNT - len(used):>7,}")
     return "\n".join(out)

@@ -351,4 +351,5 @@ void Anzeige_ResetForTest() {
   Kopie = Arbeitskopie{};
   Frame = FrameState{};
   Anzeige_ResetPagesForTest();
+  Menu_ResetWochenschaltuhrForTest();
 }
