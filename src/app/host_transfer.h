@@ -31,8 +31,22 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity);
 // settings buffer gives -1014 and changes nothing.
 Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length);
 // As Controller_BufferToStorage; with OverCurrent the settings of the chunks
-// go over the current settings instead of over the defaults.
-Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
+// go over the current settings instead of over the defaults. The number of
+// settings applied, or -1014.
+int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
+// What a walk over settings buffers met, each value as the reading decides
+// about it: distinct settings applied (or, listed only, that the reading
+// would apply), settings met a second time, values left as they were
+// because the buffer holds them in a form that is not theirs.
+struct HostSettingsCount {
+  int32_t Applied;
+  int32_t Repeated;
+  int32_t Skipped;
+};
+// Applies (Apply) or only lists the settings of each 512-byte chunk of the
+// Length bytes into *Count; a chunk that is no settings buffer is passed
+// over.
+void Controller_WalkSettings(const uint8_t* Buffer, int32_t Length, bool Apply, HostSettingsCount* Count);
 // 0 when the Length bytes are one settings buffer: a header record with its
 // CRC and, in the map formats, well-formed items (a map cut by the end of
 // the bytes counts); else -1014.

@@ -61,23 +61,6 @@ bool IsExportedSetting(ValueId Id) {
   return Value_GetStorageKey(Id) != 0;
 }
 
-struct SurveyState {
-  uint8_t Seen[65536 / 8];
-  HostSettingsSurvey* Survey;
-};
-SurveyState Surveying;
-
-void NoteSetting(ValueId Id, void* Context) {
-  auto* S = static_cast<SurveyState*>(Context);
-  uint8_t Bit = static_cast<uint8_t>(1u << (Id & 7));
-  if ((S->Seen[Id >> 3] & Bit) != 0) {
-    ++S->Survey->Repeated;
-    return;
-  }
-  S->Seen[Id >> 3] |= Bit;
-  ++S->Survey->Settings;
-}
-
 int32_t ReadingAt(int32_t Type, int32_t Milliohm, uint8_t* Status) {
   SensorErgebnis E = Sensoren_WandleWiderstand(Type, Milliohm / 1000.0, 0, 0);
   *Status = E.Status;
@@ -161,13 +144,11 @@ int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
 
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {
   if (Survey == nullptr) return;
-  *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0};
+  *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0, 0};
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     if (IsExportedSetting(Id)) ++Survey->Expected;
   }
   if (Buffer == nullptr || Length <= 0) return;
-  std::memset(Surveying.Seen, 0, sizeof Surveying.Seen);
-  Surveying.Survey = Survey;
   RedsState State;
   if (Controller_InitTransferState(&State) < 0) {
     Survey->BadChunk = 0;
@@ -177,14 +158,15 @@ void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettin
     int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
     ++Survey->Chunks;
     if (Chunk < HOST_TRANSFER_CHUNK) Survey->ShortBytes = Chunk;
-    if (Controller_CheckSettingsBuffer(Buffer + At, Chunk) < 0) {
-      if (Survey->BadChunk < 0) Survey->BadChunk = Survey->Chunks - 1;
-      continue;
+    if (Controller_CheckSettingsBuffer(Buffer + At, Chunk) < 0 && Survey->BadChunk < 0) {
+      Survey->BadChunk = Survey->Chunks - 1;
     }
-    std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));
-    State.DataVersion = -1;
-    RedundantStorage_ListValuesInBufferKeyed(&State, Chunk, NoteSetting, &Surveying);
   }
+  HostSettingsCount Count{};
+  Controller_WalkSettings(Buffer, Length, false, &Count);
+  Survey->Settings = Count.Applied;
+  Survey->Repeated = Count.Repeated;
+  Survey->Skipped = Count.Skipped;
 }
 
 Zvm_Error Controller_SensorResistance(int32_t Type, int32_t TenthDegrees, int32_t* Milliohm) {

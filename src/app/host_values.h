@@ -68,12 +68,14 @@ int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value);
 struct HostSettingsSurvey {
   int32_t Chunks;        // 512-byte chunks, the last one possibly short
   int32_t BadChunk;      // index of the first chunk that is no settings buffer; -1 none
-  int32_t Settings;      // distinct settings of block 1 found
+  int32_t Settings;      // distinct settings of block 1 that the import applies
   int32_t Repeated;      // settings found a second time
   int32_t Expected;      // settings of block 1 that a whole export holds
   int32_t ShortBytes;    // bytes of a last chunk shorter than 512; 0 none
+  int32_t Skipped;       // settings found that the import leaves as they are
 };
-// Surveys Length bytes of settings buffers without applying anything.
+// Surveys Length bytes of settings buffers without applying anything, by
+// the same walk as the import.
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey);
 
 // The resistance in milliohms at which a sensor of Type (1 KTY, 2 Pt500,
