@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "control/actuator_records.h"
+#include "control/block_binding.h"
+#include "control/heat_demand_logic.h"
 #include "control/io_setup.h"
 #include "control/objects.h"
-#include "control/switch_thresholds.h"
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
@@ -23,48 +24,25 @@ constexpr int32_t MaxInstanzen = 6;
 enum : int32_t { KlasseAnforderung = 1, KlassePumpe = 2, KlasseVentil = 3 };
 constexpr int8_t Prioritaet = 60;
 constexpr uint16_t IntervallMs = 1000;
-constexpr int32_t SchrittMs = 1000;
 
-enum : int32_t { StatusAus = 9, StatusEin = 10, AnzeigeMindestlaufzeit = 28, AnzeigeKesselschutz = 29 };
-constexpr int32_t KeinZiel = 9999;
-constexpr int32_t EinTemperatur = 1000;  // what manual "on" asks for
+enum : int32_t { AnzeigeMindestlaufzeit = 28, AnzeigeKesselschutz = 29 };
 constexpr int32_t ZaehlerMaximum = 9999;
 constexpr int32_t QuelleAlterMaximum = 4;
 // The source entries: six ids apart, their members after the entry's root.
 constexpr int32_t QuelleAbstand = 6;
 
-// A demand's view of its settings in the environment's unit.
+// What the process reads besides the logic's settings: the links of the
+// demand's actuator functions and sensors.
 struct Parameter {
-  int32_t AktiviertModus;
-  int32_t Betriebsart;  // framework mode: 1 automatic, 2 off, 3 minimum, 4 maximum, 5 on
+  HeatDemandParameters Logik;
   uint16_t RelaisFunktion, AusgangFunktion, TemperaturFunktion, KesselSensor, VorlaufSensor;
-  bool ORelais, OAusgang, ODauer, OVorlauf, OMin, OMax, OMindest;
-  int32_t T1, T2, TMin, TMax, dTSoll, Hysterese, IntervallS, SchutzMin, SchutzMax, dTMinMax;
-  int32_t U1, U2, UDauer, dVKorrektur, MindestMin;
 };
 
-struct Ergebnis {
-  int32_t Status;
-  int32_t Anzeige;
-  int32_t Ziel;
-  int32_t DauerMin;
-};
-
-// The object memory of a demand.
+// The object memory of a demand: the logic's state of the instance it was
+// made for.
 struct Speicher {
   int32_t Instanz;
-  bool SchutzMin, SchutzMax;
-  bool KorrekturLaeuft;
-  int32_t Korrektur;
-  int32_t IntervallRestMs;
-  int32_t Ausgabe;
-  int32_t Ziel;
-  bool Aktiv;
-  uint32_t Einschaltzeit;
-  uint32_t DauerMs;
-  uint32_t LetzteEinschaltzeit, LetzteDauerMs;
-  bool LetzteGueltig;
-  int32_t MindestRestMs;
+  HeatDemandState Zustand;
 };
 Speicher Speichern[HEIZUNG_ANFORDERUNGEN];
 
@@ -73,12 +51,8 @@ ValueId IdVon(int32_t N, W M) { return Value_IdOf(N, M); }
 
 template <typename T>
 T* Variable(ValueId Id) {
-  const ValueDescriptor* D = Value_FindDescriptor(Id);
-  return D != nullptr ? static_cast<T*>(D->Target.Variable) : nullptr;
+  return BlockBinding_Variable<T>(Id);
 }
-
-bool Fahrenheit(const ZccUmgebung* U) { return U->Einheit == ZCC_EINHEIT_FAHRENHEIT; }
-int32_t Temp(const ZccUmgebung* U, int32_t N, W C, W F) { return Lies(N, Fahrenheit(U) ? F : C); }
 
 int32_t Instanz(const ZccBlockReferenz* R) { return R != nullptr ? R->Instanz : 0; }
 bool AnforderungGueltig(int32_t N) { return N >= 1 && N <= HEIZUNG_ANFORDERUNGEN; }
@@ -186,41 +160,46 @@ void AnforderungDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
                      Zcc_DefiniereAktor(U, ZCC_AKTORTYP_SCHALTER, HEIZUNG_FUNKTION_TEMPERATUR, I, nullptr));
 }
 
-int32_t AnforderungParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
-  auto* P = static_cast<Parameter*>(Ziel);
+// The settings in pairs of units, read in the environment's.
+constexpr UnitColumn<HeatDemandParameters, W> Einheitenspalten[] = {
+    {&HeatDemandParameters::T1, W::Ausgang_Temperatur1_C, W::Ausgang_Temperatur1_F},
+    {&HeatDemandParameters::T2, W::Ausgang_Temperatur2_C, W::Ausgang_Temperatur2_F},
+    {&HeatDemandParameters::TMin, W::Ausgang_TMin_C, W::Ausgang_TMin_F},
+    {&HeatDemandParameters::TMax, W::Ausgang_TMax_C, W::Ausgang_TMax_F},
+    {&HeatDemandParameters::dTSoll, W::Ausgang_dTSollVorlauf_K, W::Ausgang_dTSollVorlauf_R},
+    {&HeatDemandParameters::Hysterese, W::Ausgang_Vorlauf_dTHysterese_K, W::Ausgang_Vorlauf_dTHysterese_R},
+    {&HeatDemandParameters::SchutzMin, W::KesselschutzMin_TMin_C, W::KesselschutzMin_TMin_F},
+    {&HeatDemandParameters::SchutzMax, W::KesselschutzMax_TMax_C, W::KesselschutzMax_TMax_F},
+    {&HeatDemandParameters::dTMinMax, W::Kesselschutz_dTMinMax_K, W::Kesselschutz_dTMinMax_R},
+};
+
+int32_t HeizungAnforderung_FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
+  auto* Z = static_cast<Parameter*>(Ziel);
   const int32_t N = Instanz(R);
-  if (P == nullptr || !AnforderungGueltig(N)) return 0;
-  const bool F = Fahrenheit(U);
-  *P = Parameter{};
-  P->AktiviertModus = Lies(N, W::Aktiviert_Modus);
-  P->Betriebsart = App_Betriebsart(Lies(N, W::Handbetrieb));
-  P->RelaisFunktion = static_cast<uint16_t>(Lies(N, W::ARelais1_Funktion));
-  P->AusgangFunktion = static_cast<uint16_t>(Lies(N, W::AAusgang1_Funktion));
-  P->TemperaturFunktion = static_cast<uint16_t>(Lies(N, W::TemperaturAktorFunktion));
-  P->KesselSensor = static_cast<uint16_t>(Lies(N, W::Kesselschutz_Sensor1_Funktion));
-  P->VorlaufSensor = static_cast<uint16_t>(Lies(N, W::Ausgang_Vorlauf_Sensor1_Funktion));
-  P->ORelais = Lies(N, W::ORelais1) != 0;
-  P->OAusgang = Lies(N, W::OAusgang1) != 0;
-  P->ODauer = Lies(N, W::Ausgang_ODauerSpannung) != 0;
-  P->OVorlauf = Lies(N, W::Ausgang_OVorlauf) != 0;
-  P->OMin = Lies(N, W::OKesselschutzMin) != 0;
-  P->OMax = Lies(N, W::OKesselschutzMax) != 0;
-  P->OMindest = Lies(N, W::OMindestlaufzeit) != 0;
-  P->T1 = Temp(U, N, W::Ausgang_Temperatur1_C, W::Ausgang_Temperatur1_F);
-  P->T2 = Temp(U, N, W::Ausgang_Temperatur2_C, W::Ausgang_Temperatur2_F);
-  P->TMin = Temp(U, N, W::Ausgang_TMin_C, W::Ausgang_TMin_F);
-  P->TMax = Temp(U, N, W::Ausgang_TMax_C, W::Ausgang_TMax_F);
-  P->dTSoll = Lies(N, F ? W::Ausgang_dTSollVorlauf_R : W::Ausgang_dTSollVorlauf_K);
-  P->Hysterese = Lies(N, F ? W::Ausgang_Vorlauf_dTHysterese_R : W::Ausgang_Vorlauf_dTHysterese_K);
-  P->IntervallS = Lies(N, W::Ausgang_Vorlauf_dtIntervall);
-  P->SchutzMin = Temp(U, N, W::KesselschutzMin_TMin_C, W::KesselschutzMin_TMin_F);
-  P->SchutzMax = Temp(U, N, W::KesselschutzMax_TMax_C, W::KesselschutzMax_TMax_F);
-  P->dTMinMax = Lies(N, F ? W::Kesselschutz_dTMinMax_R : W::Kesselschutz_dTMinMax_K);
-  P->U1 = Lies(N, W::Ausgang_Spannung1);
-  P->U2 = Lies(N, W::Ausgang_Spannung2);
-  P->UDauer = Lies(N, W::Ausgang_DauerSpannung);
-  P->dVKorrektur = Lies(N, W::Ausgang_Vorlauf_dVKorrektur);
-  P->MindestMin = Lies(N, W::Mindestlaufzeit_tMin);
+  if (Z == nullptr || !AnforderungGueltig(N)) return 0;
+  *Z = Parameter{};
+  Z->RelaisFunktion = static_cast<uint16_t>(Lies(N, W::ARelais1_Funktion));
+  Z->AusgangFunktion = static_cast<uint16_t>(Lies(N, W::AAusgang1_Funktion));
+  Z->TemperaturFunktion = static_cast<uint16_t>(Lies(N, W::TemperaturAktorFunktion));
+  Z->KesselSensor = static_cast<uint16_t>(Lies(N, W::Kesselschutz_Sensor1_Funktion));
+  Z->VorlaufSensor = static_cast<uint16_t>(Lies(N, W::Ausgang_Vorlauf_Sensor1_Funktion));
+  HeatDemandParameters& P = Z->Logik;
+  P.Aktiviert = Lies(N, W::Aktiviert_Modus) != 0;
+  P.Betriebsart = App_Betriebsart(Lies(N, W::Handbetrieb));
+  P.ORelais = Lies(N, W::ORelais1) != 0;
+  P.OAusgang = Lies(N, W::OAusgang1) != 0;
+  P.ODauer = Lies(N, W::Ausgang_ODauerSpannung) != 0;
+  P.OVorlauf = Lies(N, W::Ausgang_OVorlauf) != 0;
+  P.OMin = Lies(N, W::OKesselschutzMin) != 0;
+  P.OMax = Lies(N, W::OKesselschutzMax) != 0;
+  P.OMindest = Lies(N, W::OMindestlaufzeit) != 0;
+  BlockBinding_FillUnitColumns(P, Einheitenspalten, BlockBinding_IsFahrenheit(U), [N](W M) { return Lies(N, M); });
+  P.IntervallS = Lies(N, W::Ausgang_Vorlauf_dtIntervall);
+  P.U1 = Lies(N, W::Ausgang_Spannung1);
+  P.U2 = Lies(N, W::Ausgang_Spannung2);
+  P.UDauer = Lies(N, W::Ausgang_DauerSpannung);
+  P.dVKorrektur = Lies(N, W::Ausgang_Vorlauf_dVKorrektur);
+  P.MindestMin = Lies(N, W::Mindestlaufzeit_tMin);
   return 1;
 }
 
@@ -279,31 +258,30 @@ void ZaehleEinschaltungen(int32_t N, int32_t Status) {
     Letzter = 0;
     Zaehler = 0;
   }
-  const int32_t Ein = Status != StatusAus ? 1 : 0;
+  const int32_t Ein = Status != HEAT_DEMAND_OFF ? 1 : 0;
   if (Ein != 0 && Letzter == 0) Zaehler = Zaehler >= ZaehlerMaximum ? 0 : Zaehler + 1;
   Value_SetMemberRaw(N, W::AnzahlAnforderungen_LetzterZustand, Ein);
   App_SetzeWert(IdVon(N, W::AnzahlAnforderungen), Zaehler, 0);
 }
 
-int32_t AnforderungErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* R, const void* Quelle, uint32_t) {
-  const auto* E = static_cast<const Ergebnis*>(Quelle);
+int32_t HeizungAnforderung_SchreibeZurueck(ZccUmgebung* U, const ZccBlockReferenz* R, const void* Quelle, uint32_t) {
+  const auto* E = static_cast<const HeatDemandResult*>(Quelle);
   const int32_t N = Instanz(R);
   if (E == nullptr || !AnforderungGueltig(N)) return 0;
-  const Speicher& S = Speichern[N - 1];
   const int32_t Aktive = PflegeQuellen(N);
   int32_t Anzeige = E->Status;
-  if (S.SchutzMax) {
+  if (E->SchutzMax) {
     Anzeige = AnzeigeKesselschutz;
-  } else if (E->Status == StatusAus) {
-    Anzeige = StatusAus;
+  } else if (E->Status == HEAT_DEMAND_OFF) {
+    Anzeige = HEAT_DEMAND_OFF;
   } else if (Aktive > 0) {
-    Anzeige = StatusEin;
-  } else if (S.SchutzMin) {
+    Anzeige = HEAT_DEMAND_ON;
+  } else if (E->SchutzMin) {
     Anzeige = AnzeigeKesselschutz;
-  } else if (S.MindestRestMs > 0) {
+  } else if (E->MinimumRunning) {
     Anzeige = AnzeigeMindestlaufzeit;
   } else {
-    Anzeige = StatusEin;
+    Anzeige = HEAT_DEMAND_ON;
   }
   Value_SetMemberRaw(N, W::Status, E->Status);
   Value_SetMemberRaw(N, W::Status_Anzeige, Anzeige);
@@ -317,8 +295,8 @@ int32_t AnforderungErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* R, const v
 }
 
 constexpr BenutzerFunktionen AnforderungFunktionen = {
-    AnforderungDarfErzeugen, AnforderungErzeuge,   AnforderungLoesche,    AnforderungDefiniereIO,
-    AnforderungDaten,        AnforderungParameter, AnforderungErgebnisse,
+    AnforderungDarfErzeugen, AnforderungErzeuge, AnforderungLoesche, AnforderungDefiniereIO,
+    AnforderungDaten,        HeizungAnforderung_FuelleParameter,   HeizungAnforderung_SchreibeZurueck,
 };
 
 int8_t AnforderungPrioritaet() { return Prioritaet; }
@@ -427,143 +405,16 @@ Zvm_Error HeizungAnforderung_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* 
   auto* S = static_cast<Speicher*>(Zcc_GetBlockObjektDaten(U, Objekt));
   Parameter P{};
   if (S == nullptr || !Zcc_GetBlockObjektParameter(U, Objekt, &P)) return ZVM_OK;
-
-  // Demand and requested temperature: the requests of the heating functions
-  // on the temperature input, then the manual mode.
-  int32_t D = 0, T = 0;
-  int8_t Prio = 0;
-  int32_t Angefordert = 0;
-  if (P.TemperaturFunktion != 0 && Zcc_GetEingangsWertByAktorFunktion(U, P.TemperaturFunktion, 1, &Prio, &Angefordert)) {
-    D = 1;
-    T = Angefordert;
-  }
-  switch (P.Betriebsart) {
-    case ZCC_BETRIEBSART_AUS:
-      D = 0;
-      T = 0;
-      break;
-    case ZCC_BETRIEBSART_MINIMUM:
-      D = 1;
-      T = P.TMin;
-      break;
-    case ZCC_BETRIEBSART_MAXIMUM:
-      D = 1;
-      T = P.TMax;
-      break;
-    case ZCC_BETRIEBSART_EIN:
-      D = 1;
-      T = EinTemperatur;
-      break;
-    default:
-      break;
-  }
-
-  // Boiler protection, with the relay only.
-  if (P.ORelais) {
-    uint8_t Status = 0;
-    const int32_t Kessel = P.KesselSensor != 0 ? Zcc_LeseSensorByVerbindung(U, P.KesselSensor, &Status) : 0;
-    const bool Gueltig = P.KesselSensor != 0 && Status == 7;
-    if (P.OMin && Gueltig) {
-      const Schaltergebnis E = Schwelle_Int(Kessel - P.SchutzMin, 0, P.dTMinMax);
-      if (E == SCHALTERGEBNIS_EIN) S->SchutzMin = true;
-      if (E == SCHALTERGEBNIS_AUS) S->SchutzMin = false;
-    } else {
-      S->SchutzMin = false;
-    }
-    if (P.OMax && Gueltig) {
-      const Schaltergebnis E = Schwelle_Int(Kessel - P.SchutzMax, 0, -P.dTMinMax);
-      if (E == SCHALTERGEBNIS_EIN) S->SchutzMax = true;
-      if (E == SCHALTERGEBNIS_AUS) S->SchutzMax = false;
-    } else {
-      S->SchutzMax = false;
-    }
-  } else {
-    S->SchutzMin = S->SchutzMax = false;
-  }
-
-  // The signal curve with its flow correction.
-  int32_t V = 0, Dauer = 0, Gezeigt = KeinZiel;
-  const int32_t Intervall = std::max<int32_t>(0, P.IntervallS) * 1000;
-  if (P.OAusgang) {
-    int32_t Ziel = 0;
-    if (T > 0) {
-      Ziel = std::clamp(T + P.dTSoll, std::min(P.TMin, P.TMax), std::max(P.TMin, P.TMax));
-      V = P.T2 == P.T1 ? P.U1 : P.U1 + (Ziel - P.T1) * (P.U2 - P.U1) / (P.T2 - P.T1);
-    }
-    if (P.OVorlauf) {
-      if (!S->KorrekturLaeuft) {
-        S->KorrekturLaeuft = true;
-        S->Korrektur = 0;
-      }
-      S->IntervallRestMs = std::max(0, S->IntervallRestMs - SchrittMs);
-      if (S->IntervallRestMs == 0) {
-        S->IntervallRestMs = Intervall;
-        uint8_t Status = 0;
-        const int32_t Vorlauf = P.VorlaufSensor != 0 ? Zcc_LeseSensorByVerbindung(U, P.VorlaufSensor, &Status) : 0;
-        if (P.VorlaufSensor != 0 && Status == 7) {
-          const Schaltergebnis E = Schwelle_Int(Vorlauf - Ziel, -P.Hysterese, P.Hysterese);
-          if (E == SCHALTERGEBNIS_EIN && V + S->Korrektur <= 100) S->Korrektur += P.dVKorrektur;
-          if (E == SCHALTERGEBNIS_AUS && V + S->Korrektur >= 0) S->Korrektur -= P.dVKorrektur;
-        }
-      }
-      V = std::clamp(V + S->Korrektur, 0, 100);
-    } else {
-      S->KorrekturLaeuft = false;
-      S->Korrektur = 0;
-      S->IntervallRestMs = Intervall;
-    }
-    Gezeigt = T > 0 ? Ziel : T;
-    Dauer = P.ODauer ? P.UDauer : 0;
-  } else {
-    S->Korrektur = 0;
-    S->IntervallRestMs = Intervall;
-  }
-
-  // The minimum run time holds a started demand.
-  if (P.OMindest) {
-    S->MindestRestMs = std::max(0, S->MindestRestMs - SchrittMs);
-    if (D == 1) S->Ausgabe = V;
-    if (!S->Aktiv && D == 1) S->MindestRestMs = std::max(0, P.MindestMin) * 60000;
-    if (S->MindestRestMs > 0) {
-      D = 1;
-      V = S->Ausgabe;
-    }
-  } else {
-    S->MindestRestMs = 0;
-  }
-
-  const bool Ein = !(S->SchutzMax || P.AktiviertModus == 0) && (S->SchutzMin || D == 1);
-  int32_t RelaisWert = 0, Signal = 0;
-  Ergebnis E{};
-  if (Ein) {
-    if (!S->Aktiv) {
-      S->Einschaltzeit = U->DatumZeit;
-      S->DauerMs = 0;
-    }
-    S->Aktiv = true;
-    S->DauerMs += SchrittMs;
-    RelaisWert = 100;
-    Signal = std::max(Dauer, V);
-    E.Status = StatusEin;
-  } else {
-    S->Korrektur = 0;
-    if (S->Aktiv) {
-      S->LetzteEinschaltzeit = S->Einschaltzeit;
-      S->LetzteDauerMs = S->DauerMs;
-      S->LetzteGueltig = true;
-    }
-    S->Aktiv = false;
-    Signal = std::max(Dauer, 0);
-    E.Status = StatusAus;
-  }
-  S->Ziel = Gezeigt;
-  if (P.RelaisFunktion != 0) Zcc_SetStandardEingangsWertByAktorFunktion(U, P.RelaisFunktion, 1, RelaisWert);
-  if (P.AusgangFunktion != 0) {
-    Zcc_SetStandardEingangsWertByAktorFunktion(U, P.AusgangFunktion, 1, std::clamp(Signal, 0, 100));
-  }
-  E.Ziel = Gezeigt;
-  E.DauerMin = static_cast<int32_t>(S->DauerMs / 60000);
-  Zcc_SetBlockObjektErgebnisse(U, Objekt, &E, 0);
+  HeatDemandInputs E{};
+  E.Request = BlockBinding_ReadRequest(U, P.TemperaturFunktion);
+  E.Kessel = BlockBinding_ReadSensor(U, P.KesselSensor);
+  E.Vorlauf = BlockBinding_ReadSensor(U, P.VorlaufSensor);
+  E.Now = U->DatumZeit;
+  HeatDemandResult R{};
+  HeatDemand_Step(P.Logik, E, S->Zustand, R);
+  if (P.RelaisFunktion != 0) Zcc_SetStandardEingangsWertByAktorFunktion(U, P.RelaisFunktion, 1, R.Relay);
+  if (P.AusgangFunktion != 0) Zcc_SetStandardEingangsWertByAktorFunktion(U, P.AusgangFunktion, 1, R.Signal);
+  Zcc_SetBlockObjektErgebnisse(U, Objekt, &R, 0);
   return ZVM_OK;
 }
 

@@ -3,42 +3,24 @@
 #include <cstring>
 
 #include "control/actuator_records.h"
-#include "control/heating_circuits.h"
-#include "control/heating_demands.h"
+#include "control/block_groups.h"
 #include "control/io_setup.h"
-#include "control/system_scheme.h"
 #include "control/weekly_timers.h"
-#include "values/named_values.h"
 #include "framework/zcc_aktoren.h"
 
 namespace {
 
-
-// The steps of a run. The block groups 1 to 8 (solar system, optional
-// functions, heating demands and circuits, heat-quantity measurement, the
-// single-object programs) are defined by their block classes; until those
-// exist their steps define nothing, and the masks of taken relays and outputs
-// after groups 2 and 7 are those after the set-up.
+// Steps 0 to 8 are the rows of the group table; the steps after them run
+// the block update and the clean-up of what nobody claimed.
 void FuehreAus(AppStartKontext* K) {
   ZccUmgebung* U = K->Umgebung;
+  if (K->SchrittNr < APP_BLOCK_GROUP_ROWS) {
+    const BlockGroupRow& Zeile = App_BlockGroupTable[K->SchrittNr];
+    if (Zeile.Define != nullptr) Zeile.Define(U, K->Argument);
+    if (Zeile.After != nullptr) Zeile.After(U);
+    return;
+  }
   switch (K->SchrittNr) {
-    case 0:
-      App_DefiniereEinUndAusgaenge(U, K->Argument, static_cast<uint32_t>(Value_GetNumber(Id_Solar_SystemId)));
-      break;
-    case 1:
-      U->Anwendung.RelaisBelegtNachGruppe2 = App_BelegteRelais(U);
-      U->Anwendung.AusgaengeBelegtNachGruppe2 = App_BelegteAusgaenge(U);
-      break;
-    case 4:
-      Heizung_DefiniereGruppe(U);
-      break;
-    case 5:
-      Heizkreis_DefiniereGruppe(U);
-      break;
-    case 8:
-      U->Anwendung.RelaisBelegtNachGruppe7 = App_BelegteRelais(U);
-      U->Anwendung.AusgaengeBelegtNachGruppe7 = App_BelegteAusgaenge(U);
-      break;
     case 9:
       Zcc_ErzeugeIterator_AktualisiereBloecke(U, 0, 0, 0, &K->Iterator);
       break;
@@ -100,17 +82,10 @@ Zvm_Error App_KonfiguriereMitSchema(ZccUmgebung* Umgebung, uint32_t Argument, ui
 }
 
 Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung) {
-  // The updaters of the groups in their fixed order: solar system, solar,
-  // system and heating optional functions with the heat-exchanger pump,
-  // the heating demands and circuits, screed drying and the heat-quantity
-  // measurements. Only the groups whose classes exist have one.
-  static Zvm_Error (*const Aktualisierer[])(ZccUmgebung*) = {
-      Solar_AktualisiereModul,
-      Heizung_AktualisiereModul,
-      Heizkreis_Aktualisiere,
-  };
   Zvm_Error Ergebnis = ZVM_OK;
-  for (auto* Aktualisiere : Aktualisierer) Ergebnis = Aktualisiere(Umgebung);
+  for (const BlockGroupRow& Zeile : App_BlockGroupTable) {
+    if (Zeile.Update != nullptr) Ergebnis = Zeile.Update(Umgebung);
+  }
   return Ergebnis;
 }
 

@@ -38,7 +38,8 @@ int32_t App_KonfiguriereVollstaendig(ZccUmgebung* Umgebung, uint32_t Argument);
 // scheme; the masks after groups 2 and 7 are cleared.
 Zvm_Error App_KonfiguriereMitSchema(ZccUmgebung* Umgebung, uint32_t Argument, uint32_t Systemcode);
 // Applies the configuration again to every block group through its
-// updater, in the groups' fixed order; the last updater's result.
+// updater, in the order of the group table (block_groups.h); the last
+// updater's result.
 Zvm_Error App_AktualisiereKonfiguration(ZccUmgebung* Umgebung);
 // A whole run on a copy of the environment (the user interface's working
 // copy) that leaves the run-time data it shares with the controller as it

@@ -9,6 +9,7 @@
 
 #include "control/actuator_records.h"
 #include "control/actuators.h"
+#include "control/block_groups.h"
 #include "control/control_fixture.h"
 #include "control/io_setup.h"
 #include "control/settings_fixture.h"
@@ -103,6 +104,19 @@ TEST_F(KonfigurationTest, VolleKonfigurationAusDerFixtur) {
   EXPECT_EQ(U()->Anwendung.RelaisBelegtNachEinrichtung & 0x3F80, 0x3F80) << "8..14 undefined";
   EXPECT_EQ(U()->Anwendung.RelaisBelegtNachEinrichtung & 0x61, 0x01) << "1 taken by the scheme, 6 and 7 free";
   EXPECT_EQ(U()->Anwendung.Systemcode, Wert("Solar_SystemId"));
+}
+
+// The machine's steps 0 to 8 define the groups in this order, and the
+// updaters run in the same one.
+TEST(BlockGroupTable, RowsFollowTheMachineSteps) {
+  std::vector<std::pair<int, int>> Rows;
+  for (const BlockGroupRow& Row : App_BlockGroupTable) Rows.emplace_back(Row.Group, Row.Class);
+  const std::vector<std::pair<int, int>> Expected = {{1, 0}, {2, 0}, {3, 0}, {8, 2}, {4, 0},
+                                                     {6, 0}, {8, 1}, {5, 0}, {7, 0}};
+  EXPECT_EQ(Rows, Expected);
+  EXPECT_NE(App_BlockGroupTable[0].Define, nullptr) << "the set-up with the solar system";
+  EXPECT_NE(App_BlockGroupTable[1].After, nullptr) << "the masks after group 2";
+  EXPECT_NE(App_BlockGroupTable[8].After, nullptr) << "the masks after group 7";
 }
 
 TEST_F(KonfigurationTest, ZweiLaeufeGebenDieselbenBytes) {
