@@ -35,7 +35,7 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_
 cmake --build build-tsan -j "$jobs" --target zvm_stress_targets
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs"
 
-configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF \
+configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
 cmake --build build-clang -j "$jobs"
 ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs"
