@@ -497,9 +497,9 @@ final class ValueCommands {
         }
         if (skipped > 0) {
             faults.add(skipped + (skipped == 1 ? " setting in it is" : " settings in it are")
-                    + " not in the form of its value (damaged?) and would be left as it is");
+                    + " not in the form of its value (damaged?) and is left as it is");
         }
-        if (found < expected) {
+        if (found + skipped < expected) {
             faults.add("it holds " + found + " of the " + expected + " settings (cut short?)");
         }
         if (!faults.isEmpty() && !partial) {
