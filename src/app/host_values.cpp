@@ -1,10 +1,14 @@
 #include "app/host_values.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/host_transfer.h"
 #include "control/sensors.h"
+#include "control/system_scheme.h"
 #include "storage/redundant_storage.h"
+#include "ui/screen_record.h"
+#include "values/settings.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_formats.h"
@@ -67,7 +71,83 @@ int32_t ReadingAt(int32_t Type, int32_t Milliohm, uint8_t* Status) {
   return E.Wert_C;
 }
 
+// A character as the search compares it: letters of ASCII and Latin-1 in
+// lower case.
+uint16_t Folded(uint16_t C) {
+  if (C >= 'A' && C <= 'Z') return static_cast<uint16_t>(C + 32);
+  if (C >= 0xC0 && C <= 0xDE && C != 0xD7) return static_cast<uint16_t>(C + 32);
+  return C;
+}
+
+bool IsBlank(uint16_t C) { return C == ' ' || C == '\t' || C == 0xA0; }
+
+// Whether the text line reads as the text: blanks at the ends left out, runs
+// of blanks taken as one, case not counted.
+bool LineReads(const uint16_t* Text, int32_t Length) {
+  const uint16_t* Line = TextLine;
+  int32_t At = 0;
+  while (At < Length && IsBlank(Text[At])) ++At;
+  int32_t End = Length;
+  while (End > At && IsBlank(Text[End - 1])) --End;
+  while (*Line != 0 && IsBlank(*Line)) ++Line;
+  while (At < End) {
+    if (IsBlank(Text[At])) {
+      if (!IsBlank(*Line)) return false;
+      while (At < End && IsBlank(Text[At])) ++At;
+      while (IsBlank(*Line)) ++Line;
+      continue;
+    }
+    if (Folded(Text[At]) != Folded(*Line)) return false;
+    ++At;
+    ++Line;
+  }
+  while (IsBlank(*Line)) ++Line;
+  return *Line == 0;
+}
+
+bool Reads(ValueId Id, const ValueDescriptor* Descriptor, int32_t Candidate, const uint16_t* Text, int32_t Length) {
+  TextLine[0] = 0;
+  Value_Format(Id, Descriptor, Candidate, VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT, 1);
+  return LineReads(Text, Length);
+}
+
 }  // namespace
+
+int32_t Controller_FindValueByText(int32_t Id, const uint16_t* Text, int32_t Length, int32_t* Value) {
+  const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
+  if (Descriptor == nullptr || Text == nullptr || Value == nullptr || Length <= 0) return HOST_FIND_NONE;
+  auto V = static_cast<ValueId>(Id);
+  ValueInfo Info{};
+  Value_GetInfo(V, Descriptor, Value_GetById(V), &Info, 1);
+  const int64_t Step = Info.Step < 1 ? 1 : Info.Step;
+  const int64_t Count = (int64_t{Info.NominalMax} - Info.NominalMin) / Step + 1;
+  const int32_t Language = Menu_GetLanguage();
+  int32_t Result = Count > HOST_FIND_LIMIT ? HOST_FIND_TOO_MANY : HOST_FIND_NONE;
+  // The current language first, then English, so that a script written in
+  // English runs whatever language the controller shows.
+  for (int32_t Pass = 0; Pass < 2 && Result != 0; ++Pass) {
+    if (Pass == 1) {
+      if (Language == LANGUAGE_EN) break;
+      Menu_SetLanguage(LANGUAGE_EN);
+    }
+    const int32_t Current = Value_GetById(V);
+    if (Reads(V, Descriptor, Current, Text, Length)) {
+      *Value = Current;
+      Result = 0;
+      break;
+    }
+    for (int64_t I = 0; I < Count && Count <= HOST_FIND_LIMIT; ++I) {
+      const auto Candidate = static_cast<int32_t>(Info.NominalMin + I * Step);
+      if (Reads(V, Descriptor, Candidate, Text, Length)) {
+        *Value = Candidate;
+        Result = 0;
+        break;
+      }
+    }
+  }
+  Menu_SetLanguage(Language);
+  return Result;
+}
 
 void Controller_DescribeValue(int32_t Id, int32_t Candidate, int32_t* Out, int32_t Count) {
   if (Out == nullptr || Count <= 0) return;
@@ -105,7 +185,7 @@ int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t
   return Text_CopyLine(Out, Capacity, TextLine);
 }
 
-int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
+int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
   int32_t Refused = CheckType(Descriptor);
   if (Refused < 0) return Refused;
@@ -128,8 +208,24 @@ int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
-  Value_SetById(static_cast<ValueId>(Id), Value);
+  if (Id == Id_Solar_SystemId) {
+    // The menus offer the rows of the scheme table only; the set-up would
+    // stop at a code its list lacks.
+    int32_t AA = 0, BB = 0, CC = 0;
+    Schema_SplitNumber(static_cast<uint32_t>(Value), &AA, &BB, &CC);
+    if (Value > 999999 || Schema_FindRow(AA, BB, CC) == nullptr || Schema_FindeCode(AA * 100 + BB * 10 + CC) == nullptr) {
+      return HOST_SET_NO_SCHEME;
+    }
+  }
   return 0;
+}
+
+int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
+  int32_t Refused = Controller_CheckValue(Id, Value);
+  if (Refused < 0) return Refused;
+  auto Value16 = static_cast<ValueId>(Id);
+  Value_SetById(Value16, Value);
+  return Value_GetById(Value16) == Value ? 0 : HOST_SET_NOT_KEPT;
 }
 
 int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
@@ -140,6 +236,32 @@ int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
   if (Refused == HOST_SET_BLOCK) return 0;  // a word of the block
   if (Refused < 0) return Refused;
   return FitsWidth(Descriptor->Type, Value) ? 0 : HOST_SET_WIDTH;
+}
+
+namespace {
+
+struct KeptSettings {
+  bool Held;
+  uint8_t Block1[VALUE_STORE_BLOCK1_SIZE];
+  uint8_t Block2[VALUE_STORE_BLOCK2_SIZE];
+};
+KeptSettings Kept;
+
+}  // namespace
+
+void Controller_KeepSettings(bool Restore) {
+  if (!Restore) {
+    std::memcpy(Kept.Block1, ValueStoreBlock1, sizeof Kept.Block1);
+    std::memcpy(Kept.Block2, ValueStoreBlock2, sizeof Kept.Block2);
+    Kept.Held = true;
+    return;
+  }
+  if (!Kept.Held) return;
+  std::memcpy(ValueStoreBlock1, Kept.Block1, sizeof Kept.Block1);
+  std::memcpy(ValueStoreBlock2, Kept.Block2, sizeof Kept.Block2);
+  // Saved as they are now, should a save have taken the changes meanwhile.
+  Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
+  Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 0);
 }
 
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {
@@ -167,6 +289,35 @@ void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettin
   Survey->Settings = Count.Applied;
   Survey->Repeated = Count.Repeated;
   Survey->Skipped = Count.Skipped;
+}
+
+int32_t Controller_ScreenText(uint16_t* Out, int32_t Capacity) {
+  if (Out == nullptr || Capacity <= 0) return 0;
+  const ScreenRecordItem* Items = nullptr;
+  int32_t Count = ScreenRecord_Get(&Items);
+  int32_t Length = 0;
+  for (int32_t I = 0; I < Count; ++I) {
+    const ScreenRecordItem& Item = Items[I];
+    char Head[64];
+    int Written = std::snprintf(Head, sizeof Head, "%c %d %d %d %d\t", Item.Image != nullptr ? 'B' : 'T', Item.X, Item.Y,
+                                Item.Width, Item.Height);
+    uint16_t Line[SCREEN_RECORD_TEXT + 96];
+    int32_t At = 0;
+    for (int J = 0; J < Written; ++J) Line[At++] = static_cast<uint8_t>(Head[J]);
+    if (Item.Image != nullptr) {
+      for (const char* Name = ScreenRecord_ImageName(Item.Image); *Name != 0; ++Name) {
+        Line[At++] = static_cast<uint8_t>(*Name);
+      }
+    } else {
+      for (int32_t J = 0; Item.Text[J] != 0; ++J) Line[At++] = Item.Text[J] == '\n' ? ' ' : Item.Text[J];
+    }
+    Line[At++] = '\n';
+    if (Length + At >= Capacity) break;
+    std::memcpy(Out + Length, Line, sizeof(uint16_t) * static_cast<size_t>(At));
+    Length += At;
+  }
+  Out[Length] = 0;
+  return Length;
 }
 
 Zvm_Error Controller_SensorResistance(int32_t Type, int32_t TenthDegrees, int32_t* Milliohm) {

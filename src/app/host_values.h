@@ -48,6 +48,8 @@ enum : int32_t {
   HOST_SET_BLOCKED = -9,    // the value's own rules refuse this candidate
   HOST_SET_WIDTH = -10,     // does not fit the variable's width
   HOST_SET_ALIAS_RAW = -11, // a raw write of a unit alias stores nothing
+  HOST_SET_NOT_KEPT = -12,  // written, but the controller's rules changed it at once
+  HOST_SET_NO_SCHEME = -13, // a system number that the scheme table does not offer
 };
 
 // Fills Out[0 .. min(Count, HOST_VALUE_FIELDS) - 1] for the value with the
@@ -56,13 +58,33 @@ void Controller_DescribeValue(int32_t Id, int32_t Candidate, int32_t* Out, int32
 // The value's text as its format callback prints it (number and unit) into
 // Out, at most Capacity - 1 characters, terminated; the characters written.
 int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t Capacity);
-// Checks Value against the value's type, width, limits, grid and rules and,
-// when nothing refuses it, writes it as the controller's editor does (change
-// routines, unit copies, the settings marked for saving). 0 or HOST_SET_*.
+// Checks Value against the value's type, width, limits, grid and rules (a
+// system number also against the scheme table) and, when nothing refuses it,
+// writes it as the controller's editor does (change routines, unit copies,
+// the settings marked for saving). 0; HOST_SET_NOT_KEPT when the value reads
+// back otherwise at once (the change routines or the edition changed it);
+// else the refusal, and nothing is written.
 int32_t Controller_SetValueChecked(int32_t Id, int32_t Value);
+// The value whose text is Text (Length characters; case and runs of blanks do
+// not matter), as Controller_FormatValue prints it in the current language
+// or in English: the current value when it reads so, else the first on the
+// grid of the nominal range. 0 and *Value; HOST_FIND_NONE when no candidate
+// reads so; HOST_FIND_TOO_MANY when the range holds more candidates than are
+// looked through.
+enum : int32_t { HOST_FIND_NONE = -1, HOST_FIND_TOO_MANY = -2 };
+inline constexpr int64_t HOST_FIND_LIMIT = 250000;
+int32_t Controller_FindValueByText(int32_t Id, const uint16_t* Text, int32_t Length, int32_t* Value);
+
+// The same checks without the write: 0 or the refusal.
+int32_t Controller_CheckValue(int32_t Id, int32_t Value);
 // The refusals of a raw write (--set-raw): unknown, computed, group nodes,
 // aliases and a value that does not fit the variable. 0 or HOST_SET_*.
 int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value);
+
+// Keeps a copy of both settings blocks (Restore false), or puts the copy back
+// and marks the blocks changed (Restore true): the host's commands change all
+// of their settings or none. Putting back without a copy does nothing.
+void Controller_KeepSettings(bool Restore);
 
 // What a settings file holds, chunk by chunk.
 struct HostSettingsSurvey {
@@ -77,6 +99,11 @@ struct HostSettingsSurvey {
 // Surveys Length bytes of settings buffers without applying anything, by
 // the same walk as the import.
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey);
+
+// The frame's texts and marks as lines: "T X Y W H" or "B X Y W H", a tab,
+// then the text or the bitmap's name, and a line end; as many whole lines as
+// Capacity - 1 characters hold, terminated. The characters written.
+int32_t Controller_ScreenText(uint16_t* Out, int32_t Capacity);
 
 // The resistance in milliohms at which a sensor of Type (1 KTY, 2 Pt500,
 // 3 Pt1000) reads TenthDegrees (0.1 degC) through the controller's own curve;

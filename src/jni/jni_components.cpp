@@ -140,7 +140,7 @@ Zvm_Error CreateComponent(const char* ClassName, const char* ConstructorSignatur
   }
   if (Result >= 0 && Local != nullptr) {
     *Object = Env->NewGlobalRef(Local);
-    if (*Object == nullptr) Result = ZVM_ERROR_OVERFLOW;
+    if (*Object == nullptr) Result = ZVM_ERROR_HOST_REFUSED;
   }
   if (Result < 0) {
     for (int32_t i = 0; i < MethodCount; ++i) *Methods[i].Id = nullptr;
@@ -162,7 +162,7 @@ Zvm_Error PushFrame(JNIEnv* Env, const char* Label) {
   if (Env->PushLocalFrame(LocalFrameSize) == 0) return 0;
   Zvm_JniKernel_ThrowOutOfMemory(Env, Label);
   Platform_CheckJniException(Env);
-  return ZVM_ERROR_OVERFLOW;
+  return ZVM_ERROR_HOST_REFUSED;
 }
 
 // The result of a card method that answers a number: a pending exception
@@ -277,7 +277,7 @@ Zvm_Error DisplayArguments(JNIEnv* Env, jvalue* Arguments, const void* Context) 
   if (Result < 0) return Result;
   // Kept for every invalidate; the frame goes to the host through it.
   B.FrameArray = static_cast<jbyteArray>(Env->NewGlobalRef(Array));
-  if (B.FrameArray == nullptr) return ZVM_ERROR_OVERFLOW;
+  if (B.FrameArray == nullptr) return ZVM_ERROR_HOST_REFUSED;
   Arguments[0].i = Geometry[0];
   Arguments[1].i = Geometry[1];
   Arguments[2].i = Geometry[2];
@@ -372,7 +372,7 @@ Zvm_Error Uart_FlushTxBuffer(int32_t Port, int32_t) {
   Result = Platform_CheckJniException(Env);
   if (Result == 0 && Count > 0) {
     jbyte* Bytes = Env->GetByteArrayElements(Array, nullptr);
-    Result = Bytes != nullptr ? 0 : ZVM_ERROR_OVERFLOW;
+    Result = Bytes != nullptr ? 0 : ZVM_ERROR_HOST_REFUSED;
     if (Bytes != nullptr) {
       Zvm_RingBuffer_Peek(Ring, Bytes, static_cast<uint32_t>(Count));
       Env->ReleaseByteArrayElements(Array, Bytes, 0);
@@ -474,7 +474,7 @@ Zvm_Error StorageCallResult(JNIEnv* Env) {
   bool Reported = Env->IsInstanceOf(Thrown, B.StorageFault) == JNI_TRUE;
   if (!Reported) Env->Throw(Thrown);
   Env->DeleteLocalRef(Thrown);
-  return Reported ? ZVM_ERROR_OVERFLOW : Platform_CheckJniException(Env);
+  return Reported ? ZVM_ERROR_HOST_EXCEPTION : Platform_CheckJniException(Env);
 }
 
 // One storage transfer: Read copies the host's bytes into Buffer, else

@@ -133,14 +133,14 @@ Zvm_Error Platform_CheckJniException(JNIEnv* Env) {
   if (Env == nullptr || !Env->ExceptionCheck()) return 0;
   Env->ExceptionDescribe();
   Env->ExceptionClear();
-  return ZVM_ERROR_OVERFLOW;
+  return ZVM_ERROR_HOST_EXCEPTION;
 }
 
 Zvm_Error Zvm_JniKernel_GetMethods(JNIEnv* Env, jclass Class, const Zvm_JniMethod* Methods, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i) {
     *Methods[i].Id = Env->GetMethodID(Class, Methods[i].Name, Methods[i].Signature);
-    Zvm_Error Result = Platform_CheckJniException(Env);
-    if (Result < 0) return Result;
+    // A method the host lacks shows as the lookup's exception.
+    if (Platform_CheckJniException(Env) < 0) return ZVM_ERROR_HOST_MISSING;
   }
   return 0;
 }
@@ -196,7 +196,7 @@ Zvm_Error Zvm_JniKernel_Bind(JNIEnv* Env, jobject HostObject) {
                              static_cast<jobject>(B.ThreadingClass), static_cast<jobject>(B.OutOfMemoryError)}) {
         if (Global != nullptr) Env->DeleteGlobalRef(Global);
       }
-      Result = ZVM_ERROR_OVERFLOW;
+      Result = ZVM_ERROR_HOST_REFUSED;
     }
   }
   for (jobject Local : {static_cast<jobject>(HostClass), Threading, static_cast<jobject>(ThreadingClass),

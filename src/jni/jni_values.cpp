@@ -6,6 +6,7 @@
 #include <jni.h>
 
 #include <iterator>
+#include <vector>
 
 #include "app/host_transfer.h"
 #include "app/host_values.h"
@@ -34,6 +35,9 @@ class HostCall {
 };
 
 jsize Smallest(jsize A, jsize B) { return A < B ? A : B; }
+
+// Room for the screen's lines: every item with its text and position.
+constexpr int32_t SCREEN_TEXT_CAPACITY = 16384;
 
 // The count that the request and both arrays allow; 0 when nothing.
 jsize UsableCount(JNIEnv* Env, jint Count, jintArray Ids, jintArray Values) {
@@ -145,10 +149,44 @@ JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeFormatValue(JNI
   return Env->NewString(reinterpret_cast<const jchar*>(Text), Length);
 }
 
+// The frame's texts and marks, a line each (Controller_ScreenText).
+JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetScreenText(JNIEnv* Env, jobject) {
+  std::vector<uint16_t> Text(SCREEN_TEXT_CAPACITY);
+  int32_t Length;
+  {
+    HostCall Call;
+    Length = Controller_ScreenText(Text.data(), SCREEN_TEXT_CAPACITY);
+  }
+  return Env->NewString(reinterpret_cast<const jchar*>(Text.data()), Length);
+}
+
 // A checked write (0, or why it was refused: HOST_SET_*).
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JNIEnv*, jobject, jint Id, jint Value) {
   HostCall Call;
   return Controller_SetValueChecked(Id, Value);
+}
+
+// The value whose text is Text (Controller_FindValueByText): {status, value}.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeFindValue(JNIEnv* Env, jobject, jint Id, jstring Text,
+                                                                      jintArray Out) {
+  if (Text == nullptr || Out == nullptr || Env->GetArrayLength(Out) < 2) return;
+  jsize Length = Env->GetStringLength(Text);
+  std::vector<uint16_t> Characters(static_cast<size_t>(Length) + 1);
+  Env->GetStringRegion(Text, 0, Length, reinterpret_cast<jchar*>(Characters.data()));
+  int32_t Value = 0;
+  int32_t Status;
+  {
+    HostCall Call;
+    Status = Controller_FindValueByText(Id, Characters.data(), Length, &Value);
+  }
+  const jint Fields[] = {Status, Value};
+  Env->SetIntArrayRegion(Out, 0, 2, Fields);
+}
+
+// The checks of a checked write without the write (0, or HOST_SET_*).
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckValue(JNIEnv*, jobject, jint Id, jint Value) {
+  HostCall Call;
+  return Controller_CheckValue(Id, Value);
 }
 
 // Why a raw write of Value to Id would store nothing or something else (0: it
@@ -156,6 +194,12 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JN
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckRawWrite(JNIEnv*, jobject, jint Id, jint Value) {
   HostCall Call;
   return Controller_CheckRawWrite(Id, Value);
+}
+
+// Keeps a copy of the settings, or puts it back (Controller_KeepSettings).
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeKeepSettings(JNIEnv*, jobject, jboolean Restore) {
+  HostCall Call;
+  Controller_KeepSettings(Restore == JNI_TRUE);
 }
 
 // What the first Length bytes of Buffer hold, into Out: chunks, first bad

@@ -13,15 +13,39 @@ using Zvm_Error = int32_t;
 enum : Zvm_Error {
   ZVM_OK = 0,
   ZVM_BUSY = 1,
-  ZVM_ERROR_STATE = -1012,
-  ZVM_ERROR_DATA = -1014,
-  ZVM_ERROR_ALREADY_INITIALIZED = -1015,
-  ZVM_ERROR_ARGUMENT = -1018,
-  ZVM_ERROR_RANGE = -1020,
-  ZVM_ERROR_NOT_SUPPORTED = -1021,
-  ZVM_ERROR_RESULT = -1022,
-  ZVM_ERROR_NULL = -1023,
-  ZVM_ERROR_OVERFLOW = -1024,
+  ZVM_ERROR_STATE = -1012,               // a check of an object's state failed
+  ZVM_ERROR_DATA = -1014,                // a check of a condition on data failed
+  ZVM_ERROR_ALREADY_INITIALIZED = -1015, // already initialised (a second start)
+  ZVM_ERROR_ARGUMENT = -1018,            // an argument with an invalid value; an unknown conversion
+  ZVM_ERROR_RANGE = -1020,               // an index or length outside its buffer or range
+  ZVM_ERROR_NOT_SUPPORTED = -1021,       // not supported on this platform
+  ZVM_ERROR_RESULT = -1022,              // a result other than expected (fewer bytes written)
+  ZVM_ERROR_NULL = -1023,                // a required pointer is null
+
+  // -1024 is the code of many unrelated causes. Each has its own name, so a
+  // reader sees which one a place means; the value is the same for all,
+  // since callers, peers, the host and the fatal report see the number.
+  ZVM_ERROR_OVERFLOW = -1024,            // no free slot; a buffer, table or storage room full; a number too wide
+  ZVM_ERROR_MALFORMED = -1024,           // input too short, malformed or outside what a codec reads or writes (CBOR)
+  ZVM_ERROR_NULL_STATE = -1024,          // a codec handed a null state, writer, callback, or null bytes with a
+                                         // length (COBS, CBOR writer), which answer this rather than -1023
+  ZVM_ERROR_WRONG_MODE = -1024,          // what the object's mode forbids: a COBS state used in the other
+                                         // direction, a read-only CBOR buffer written
+  ZVM_ERROR_MACHINE_MISUSE = -1024,      // a state machine asked for what its rules forbid: a transition without
+                                         // target or out of an entry handler, a received event handled
+  ZVM_ERROR_TRANSITION_LOCAL = -1024,    // a state machine's transition to its own state or an ancestor: done,
+                                         // and told apart from an ordinary one
+  ZVM_ERROR_BAD_BLOCK = -1024,           // a storage block whose trailer, CRC or image tag does not hold
+  ZVM_ERROR_NOT_READ_BACK = -1024,       // a written storage block, or a copy checked, that does not read back
+  ZVM_ERROR_TARGET_GUARDED = -1024,      // a save refused: the target's area could not be read at start-up
+  ZVM_ERROR_HOST_EXCEPTION = -1024,      // the host raised an exception in a call (described and cleared), a
+                                         // storage fault among them
+  ZVM_ERROR_HOST_MISSING = -1024,        // a host method or object that a call needs is missing; no host
+                                         // port installed
+  ZVM_ERROR_HOST_REFUSED = -1024,        // the host's virtual machine refused a reference, an array or a local
+                                         // frame (out of memory)
+  ZVM_ERROR_REMOTE_REFUSED = -1024,      // a remote access refused while the menus are in use
+  ZVM_ERROR_FATAL_REPORT = -1024,        // the code the fatal report carries
 };
 
 constexpr int ZVM_ERROR_OBJECT_COUNT = 5;

@@ -22,7 +22,7 @@ void NoIdle(uint32_t) {}
 Zvm_Error DropTrace(const char*, int32_t, void*) { return 0; }
 Zvm_Error NoConfiguration(uint32_t, uint32_t, uint8_t*, int32_t, int32_t* Length) {
   if (Length != nullptr) *Length = 0;
-  return ZVM_ERROR_OVERFLOW;
+  return ZVM_ERROR_HOST_MISSING;
 }
 
 const Zvm_Port IdlePort = {NoInterrupts, NoInterrupts, NoTime,   SameInterval, NoTime,    NoSwitch, NoSwitch,
@@ -39,7 +39,7 @@ const Zvm_Port& Zvm_Port_Get() { return *Installed.load(std::memory_order_acquir
 void Zvm_Port_Fatal(const char* File, int32_t Line, const char* Format, ...) {
   va_list Args;
   va_start(Args, Format);
-  Zvm_Port_Get().ReportFatal(ZVM_ERROR_OVERFLOW, "Fatal error occured!", File, Line, Format, Args);
+  Zvm_Port_Get().ReportFatal(ZVM_ERROR_FATAL_REPORT, "Fatal error occured!", File, Line, Format, Args);
   va_end(Args);
   std::abort();
 }

@@ -34,8 +34,8 @@ void Host_ResumeThread(Zvm_Thread* Thread);
 void Host_EnterIdleMode(int64_t Ticks);
 
 // The platform object: looks up the methods the platform needs
-// (addPlatformComponent, processTimers, reportFatalError); -1024 when the host
-// lacks one.
+// (addPlatformComponent, processTimers, reportFatalError);
+// ZVM_ERROR_HOST_MISSING (-1024) when the host lacks one.
 Zvm_Error Host_BindPlatform();
 // Tells the host that the platform start is complete; -1024 when the host
 // lacks the method or raised an exception.

@@ -158,7 +158,7 @@ void Platform_Reset() {
 void Platform_Fatal(const char* File, int32_t Line, const char* Format, ...) {
   va_list Args;
   va_start(Args, Format);
-  Platform_ReportFatalError(ZVM_ERROR_OVERFLOW, "Fatal error occured!", File, Line, Format, Args);
+  Platform_ReportFatalError(ZVM_ERROR_FATAL_REPORT, "Fatal error occured!", File, Line, Format, Args);
 }
 
 void Platform_FatalError(int32_t Code, const char* Message, const char* File, int32_t Line, const char* Format, ...) {

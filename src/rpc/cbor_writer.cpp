@@ -27,7 +27,7 @@ Zvm_Error WriteByte(CborWriter* Writer, uint8_t Byte) { return CborWriter_WriteR
 
 // A head followed by Length content bytes.
 Zvm_Error WriteString(CborWriter* Writer, uint8_t Major, const void* Bytes, uint32_t Length) {
-  if (!Usable(Writer) || (Bytes == nullptr && Length > 0)) return ZVM_ERROR_OVERFLOW;
+  if (!Usable(Writer) || (Bytes == nullptr && Length > 0)) return ZVM_ERROR_NULL_STATE;
   Zvm_Error Head = CborWriter_WriteHead(Writer, Major, Length);
   if (Head < 0) return Head;
   return CborWriter_WriteRaw(Writer, Bytes, Length);
@@ -36,14 +36,14 @@ Zvm_Error WriteString(CborWriter* Writer, uint8_t Major, const void* Bytes, uint
 }  // namespace
 
 Zvm_Error CborWriter_Init(CborWriter* Writer, CborWriter_WriteFunction Write, void* Context) {
-  if (Writer == nullptr) return ZVM_ERROR_OVERFLOW;
+  if (Writer == nullptr) return ZVM_ERROR_NULL_STATE;
   Writer->Write = Write;
   Writer->Context = Context;
   return ZVM_OK;
 }
 
 Zvm_Error CborWriter_End(CborWriter* Writer) {
-  if (!Usable(Writer)) return ZVM_ERROR_OVERFLOW;
+  if (!Usable(Writer)) return ZVM_ERROR_NULL_STATE;
   Zvm_Error Result = Writer->Write(nullptr, 0, Writer->Context);
   return Result < 0 ? Result : ZVM_OK;
 }
@@ -51,21 +51,22 @@ Zvm_Error CborWriter_End(CborWriter* Writer) {
 Zvm_Error CborWriter_Release(CborWriter*) { return ZVM_OK; }
 
 Zvm_Error CborWriter_WriteRaw(CborWriter* Writer, const void* Bytes, uint32_t Length) {
-  if (!Usable(Writer)) return ZVM_ERROR_OVERFLOW;
+  if (!Usable(Writer)) return ZVM_ERROR_NULL_STATE;
   if (Bytes == nullptr) {
-    if (Length > 0) return ZVM_ERROR_OVERFLOW;
+    if (Length > 0) return ZVM_ERROR_NULL_STATE;
     Bytes = &NoContent;
   }
   return Writer->Write(static_cast<const uint8_t*>(Bytes), Length, Writer->Context);
 }
 
 Zvm_Error CborWriter_WriteInitialByte(CborWriter* Writer, uint8_t Major, uint8_t Info) {
-  if (Major > 7 || Info > 31) return ZVM_ERROR_OVERFLOW;
+  if (Major > 7 || Info > 31) return ZVM_ERROR_MALFORMED;
   return WriteByte(Writer, static_cast<uint8_t>(Major << 5 | Info));
 }
 
 Zvm_Error CborWriter_WriteArgument(CborWriter* Writer, uint64_t Value, uint32_t Count) {
-  if (!Usable(Writer) || Count > 8) return ZVM_ERROR_OVERFLOW;
+  if (!Usable(Writer)) return ZVM_ERROR_NULL_STATE;
+  if (Count > 8) return ZVM_ERROR_OVERFLOW;
   if (Count == 0) return ZVM_OK;
   uint8_t Bytes[8];
   for (uint32_t i = 0; i < Count; ++i) Bytes[i] = static_cast<uint8_t>(Value >> (8 * (Count - 1 - i)));
@@ -115,7 +116,7 @@ Zvm_Error CborWriter_WriteTextN(CborWriter* Writer, const char* Text, uint32_t L
 }
 
 Zvm_Error CborWriter_WriteText(CborWriter* Writer, const char* Text) {
-  if (Text == nullptr) return ZVM_ERROR_OVERFLOW;
+  if (Text == nullptr) return ZVM_ERROR_NULL_STATE;
   return WriteString(Writer, MajorText, Text, static_cast<uint32_t>(std::strlen(Text)));
 }
 

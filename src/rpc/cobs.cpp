@@ -56,16 +56,16 @@ Zvm_Error EndFrame(CobsState* State, Cobs_Callback Callback, void* Context) {
 }  // namespace
 
 Zvm_Error Cobs_Init(CobsState* State) {
-  if (State == nullptr) return ZVM_ERROR_OVERFLOW;
+  if (State == nullptr) return ZVM_ERROR_NULL_STATE;
   MakeIdle(State);
   return ZVM_OK;
 }
 
 Zvm_Error Cobs_DecodeStream(CobsState* State, const uint8_t* Bytes, uint32_t Length, Cobs_Callback Callback,
                             void* Context) {
-  if (State == nullptr || Callback == nullptr) return ZVM_ERROR_OVERFLOW;
-  if (State->Mode == COBS_MODE_ENCODING) return ZVM_ERROR_OVERFLOW;
-  if (Bytes == nullptr) return Length == 0 ? ZVM_OK : ZVM_ERROR_OVERFLOW;
+  if (State == nullptr || Callback == nullptr) return ZVM_ERROR_NULL_STATE;
+  if (State->Mode == COBS_MODE_ENCODING) return ZVM_ERROR_WRONG_MODE;
+  if (Bytes == nullptr) return Length == 0 ? ZVM_OK : ZVM_ERROR_NULL_STATE;
   Zvm_Error Result = ZVM_OK;
   for (uint32_t i = 0; i < Length; ++i) {
     if (State->Mode != COBS_MODE_DECODING) {
@@ -92,10 +92,10 @@ Zvm_Error Cobs_DecodeStream(CobsState* State, const uint8_t* Bytes, uint32_t Len
 
 Zvm_Error Cobs_EncodeStream(CobsState* State, const uint8_t* Bytes, uint32_t Length, Cobs_Callback Callback,
                             void* Context) {
-  if (State == nullptr || Callback == nullptr) return ZVM_ERROR_OVERFLOW;
-  if (State->Mode == COBS_MODE_DECODING) return ZVM_ERROR_OVERFLOW;
+  if (State == nullptr || Callback == nullptr) return ZVM_ERROR_NULL_STATE;
+  if (State->Mode == COBS_MODE_DECODING) return ZVM_ERROR_WRONG_MODE;
   if (Bytes == nullptr) {
-    if (Length > 0) return ZVM_ERROR_OVERFLOW;
+    if (Length > 0) return ZVM_ERROR_NULL_STATE;
     return EndFrame(State, Callback, Context);
   }
   if (State->Mode != COBS_MODE_ENCODING) {

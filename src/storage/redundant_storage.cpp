@@ -102,7 +102,7 @@ Zvm_Error ReadBlockChecked(RedsState* State, uint32_t Position, uint8_t* Buffer,
   if (Zvm_Bytes_LoadU32LE(Trailer) != REDS_TRAILER_MAGIC ||
       Zvm_Bytes_LoadU32LE(Trailer + 12) != Zvm_Crc32_Calculate(Trailer, 12) ||
       Zvm_Bytes_LoadU32LE(Trailer + 4) != Zvm_Crc32_Calculate(Buffer, static_cast<int32_t>(Data))) {
-    return ZVM_ERROR_OVERFLOW;
+    return ZVM_ERROR_BAD_BLOCK;
   }
   return Result;
 }
@@ -129,7 +129,7 @@ Zvm_Error WriteBlock(RedsState* State) {
   if (Result >= 0) {
     Zvm_Error Back = Storage_ReadStorage(State->Area, static_cast<int32_t>(State->Position), ReadBack,
                                          static_cast<int32_t>(State->TransferSize));
-    if (Back < 0 || std::memcmp(ReadBack, State->Buffer, State->TransferSize) != 0) Result = ZVM_ERROR_OVERFLOW;
+    if (Back < 0 || std::memcmp(ReadBack, State->Buffer, State->TransferSize) != 0) Result = ZVM_ERROR_NOT_READ_BACK;
   }
   State->Position += State->TransferSize;
   return Result;
@@ -336,7 +336,7 @@ Zvm_Error FinishVerify(RedsState* State) {
     ++State->Rewrites[Target];
     State->Flags |= WriteRequestOf(Target);
   }
-  return EndJob(State, ZVM_ERROR_OVERFLOW);
+  return EndJob(State, ZVM_ERROR_NOT_READ_BACK);
 }
 
 // The tag of a write: the CRC-32 of the data at the start of the job and of
@@ -417,9 +417,9 @@ Zvm_Error ChooseJob(RedsState* State) {
     if (Take(REDS_PAUSE)) {
       State->Job = REDS_JOB_PAUSE;
     } else if (Take(REDS_WRITE_BLOCK1)) {
-      if (!StartWrite(State, REDS_TARGET_BLOCK1)) return ZVM_ERROR_OVERFLOW;
+      if (!StartWrite(State, REDS_TARGET_BLOCK1)) return ZVM_ERROR_TARGET_GUARDED;
     } else if (Take(REDS_WRITE_BLOCK2)) {
-      if (!StartWrite(State, REDS_TARGET_BLOCK2)) return ZVM_ERROR_OVERFLOW;
+      if (!StartWrite(State, REDS_TARGET_BLOCK2)) return ZVM_ERROR_TARGET_GUARDED;
     } else if (Take(REDS_READ_BLOCK1)) {
       StartJob(State, REDS_JOB_READ, REDS_TARGET_BLOCK1);
     } else if (Take(REDS_LOAD_KEYED_BLOCK1)) {
@@ -430,7 +430,7 @@ Zvm_Error ChooseJob(RedsState* State) {
       StartJob(State, REDS_JOB_LOAD_KEYED, REDS_TARGET_BLOCK2);
     } else if (Take(REDS_WRITE_STATISTICS)) {
       RefreshStatistics();
-      if (!StartWrite(State, REDS_TARGET_STATISTICS)) return ZVM_ERROR_OVERFLOW;
+      if (!StartWrite(State, REDS_TARGET_STATISTICS)) return ZVM_ERROR_TARGET_GUARDED;
     } else if (Take(REDS_READ_STATISTICS)) {
       StartJob(State, REDS_JOB_READ, REDS_TARGET_STATISTICS);
     } else if (Flags & (REDS_CHECK_RAM1 | REDS_CHECK_RAM2)) {
@@ -688,13 +688,13 @@ Zvm_Error ReadPassBlock(RedsState* State, bool SameTag) {
   if (State->Pass == PassPrimary || State->Pass == PassMirror) {
     uint32_t Offset = State->Pass == PassMirror ? State->MirrorOffset : 0;
     Result = ReadBlockChecked(State, State->Position + Offset, State->Buffer, Size);
-    if (Result >= 0 && !Fits(Result)) Result = ZVM_ERROR_OVERFLOW;
+    if (Result >= 0 && !Fits(Result)) Result = ZVM_ERROR_BAD_BLOCK;
   } else {
     Result = ReadBlockChecked(State, State->Position, State->Buffer, Size);
     if (Result < 0 || (SameTag && !Fits(Result))) {
       State->PrimaryBlockBad = 1;
       Result = ReadBlockChecked(State, State->Position + State->MirrorOffset, State->Buffer, Size);
-      if (Result >= 0 && SameTag && !Fits(Result)) Result = ZVM_ERROR_OVERFLOW;
+      if (Result >= 0 && SameTag && !Fits(Result)) Result = ZVM_ERROR_BAD_BLOCK;
     }
   }
   if (Result >= 0 && !State->TagKnown) {
@@ -751,7 +751,7 @@ Zvm_Error FinishRawPass(RedsState* State) {
   }
   if (Verify && !Consistent) {
     RequestRewrite(State);
-    return EndJob(State, ZVM_ERROR_OVERFLOW);
+    return EndJob(State, ZVM_ERROR_NOT_READ_BACK);
   }
   return FinishJob(State);
 }

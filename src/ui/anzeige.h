@@ -57,7 +57,7 @@ constexpr int32_t ANZEIGE_HOME_TIMEOUT_TICKS = 241;
 constexpr int32_t ANZEIGE_REMOTE_TICKS = 120;
 constexpr int32_t ANZEIGE_REMOTE_GUARD_TICKS = 3;
 constexpr int32_t ANZEIGE_BACKLIGHT_TICKS = 59;
-constexpr Zvm_Error ANZEIGE_REMOTE_REFUSED = -1024;
+constexpr Zvm_Error ANZEIGE_REMOTE_REFUSED = ZVM_ERROR_REMOTE_REFUSED;
 
 // Start-up and tick.
 void Anzeige_SetzeBedienercodeSeite(uint16_t MenuId);  // the operator-code page's id in the page table

@@ -4,6 +4,7 @@
 
 #include "platform/components.h"
 #include "ui/font.h"
+#include "ui/screen_record.h"
 #include "util/utf8.h"
 #include "ui/test_support.h"
 
@@ -95,6 +96,7 @@ void Gfx_FillRect(int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Colour) {
   for (int64_t Row = Y; H > 0 && Row < int64_t{Y} + H && Row < F.Height; ++Row) {
     for (int64_t Column = 0; Column < Columns; ++Column) Plot(F, X + Column, Row, Colour);
   }
+  if ((Colour & 0x80) != 0) ScreenRecord_Erase(X, Y, W, H);
   Gfx_MarkDirty();
 }
 
@@ -160,7 +162,9 @@ void Gfx_DrawLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint8_t Colour
   Gfx_MarkDirty();
 }
 
-void Gfx_DrawBitmap(int32_t X, int32_t Y, const Bitmap* Image) {
+namespace {
+
+void DrawImage(int32_t X, int32_t Y, const Bitmap* Image) {
   if (Image == nullptr || Image->Data == nullptr) return;
   Frame F = CurrentFrame();
   if (Image->Format == 0) {
@@ -175,6 +179,13 @@ void Gfx_DrawBitmap(int32_t X, int32_t Y, const Bitmap* Image) {
     return;
   }
   Gfx_MarkDirty();
+}
+
+}  // namespace
+
+void Gfx_DrawBitmap(int32_t X, int32_t Y, const Bitmap* Image) {
+  DrawImage(X, Y, Image);
+  ScreenRecord_Image(Image, X, Y);
 }
 
 void Gfx_DrawBits(int32_t X, int32_t Y, const uint32_t* Bits, int32_t W, int32_t H, int32_t Mode) {
@@ -193,13 +204,15 @@ void Gfx_DrawBits(int32_t X, int32_t Y, const uint32_t* Bits, int32_t W, int32_t
 
 int32_t Gfx_DrawText(const uint16_t* Text, const Font* TextFont, int32_t X, int32_t Y) {
   if (Text == nullptr || TextFont == nullptr) return 0;
+  const uint16_t* Start = Text;
   int32_t Width = 0;
   for (; *Text != 0; ++Text) {
     const Bitmap* Glyph = Font_FindGlyph(TextFont, *Text);
     if (Glyph == nullptr) continue;
-    Gfx_DrawBitmap(Shifted(X, Width), Y, Glyph);
+    DrawImage(Shifted(X, Width), Y, Glyph);
     Width += static_cast<int32_t>(Glyph->Width);
   }
+  ScreenRecord_Text(Start, X, Y, Width, static_cast<int32_t>(TextFont->Height));
   Gfx_MarkDirty();
   return Width;
 }
@@ -208,13 +221,18 @@ int32_t Gfx_DrawTextUtf8(const char* Text, const Font* TextFont, int32_t X, int3
   if (Text == nullptr || TextFont == nullptr) return 0;
   int32_t Width = 0;
   int32_t Index = 0;
+  uint16_t Drawn[SCREEN_RECORD_TEXT];
+  int32_t Length = 0;
   for (uint16_t Character = Zvm_Utf8_Decode(Text, &Index); Character != 0;
        Character = Zvm_Utf8_Decode(Text, &Index)) {
+    if (Length < SCREEN_RECORD_TEXT - 1) Drawn[Length++] = Character;
     const Bitmap* Glyph = Font_FindGlyph(TextFont, Character);
     if (Glyph == nullptr) continue;
-    Gfx_DrawBitmap(Shifted(X, Width), Y, Glyph);
+    DrawImage(Shifted(X, Width), Y, Glyph);
     Width += static_cast<int32_t>(Glyph->Width);
   }
+  Drawn[Length] = 0;
+  ScreenRecord_Text(Drawn, X, Y, Width, static_cast<int32_t>(TextFont->Height));
   Gfx_MarkDirty();
   return Width;
 }
@@ -222,6 +240,7 @@ int32_t Gfx_DrawTextUtf8(const char* Text, const Font* TextFont, int32_t X, int3
 void Gfx_Clear() {
   Frame F = CurrentFrame();
   if (F.Size > 0) std::memset(F.Bytes, 0, static_cast<size_t>(F.Size));
+  ScreenRecord_Clear();
   Gfx_MarkDirty();
 }
 
@@ -235,4 +254,7 @@ void Gfx_MarkDirty() { Zvm_Event_Set(&Dirty); }
 
 Zvm_Event* Gfx_GetDirtyEvent() { return &Dirty; }
 
-void Gfx_ResetForTest() { Zvm_Event_Clear(&Dirty); }
+void Gfx_ResetForTest() {
+  Zvm_Event_Clear(&Dirty);
+  ScreenRecord_Clear();
+}

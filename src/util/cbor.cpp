@@ -4,7 +4,11 @@
 
 namespace {
 
-constexpr Zvm_Error Fail = ZVM_ERROR_OVERFLOW;
+// Read: input too short, malformed or outside the subset; written or read:
+// a buffer too small; written: a read-only buffer.
+constexpr Zvm_Error Malformed = ZVM_ERROR_MALFORMED;
+constexpr Zvm_Error Full = ZVM_ERROR_OVERFLOW;
+constexpr Zvm_Error WrongMode = ZVM_ERROR_WRONG_MODE;
 
 constexpr uint8_t MajorUnsigned = 0;
 constexpr uint8_t MajorNegative = 1;
@@ -32,7 +36,7 @@ bool Readable(const Zvm_CborBuffer* Buffer, uint64_t Count) { return Count <= Re
 
 // Reads the next byte without consuming it.
 Zvm_Error PeekByte(Zvm_CborBuffer* Buffer, uint8_t* Byte) {
-  if (!Readable(Buffer, 1)) return Fail;
+  if (!Readable(Buffer, 1)) return Malformed;
   *Byte = Buffer->ReadData[Buffer->ReadIndex];
   return ZVM_OK;
 }
@@ -43,7 +47,7 @@ Zvm_Error PeekTyped(Zvm_CborBuffer* Buffer, uint8_t Major, uint64_t* Argument, u
   Zvm_Error Result = Zvm_Cbor_PeekHead(Buffer, &Found, Argument, HeadLength);
   if (Result < 0 || Found != Major) {
     *Argument = 0;
-    return Fail;
+    return Malformed;
   }
   return ZVM_OK;
 }
@@ -52,7 +56,7 @@ Zvm_Error PeekTyped(Zvm_CborBuffer* Buffer, uint8_t Major, uint64_t* Argument, u
 Zvm_Error ReadOptional(Zvm_CborBuffer* Buffer, uint8_t Expected, uint8_t* Present) {
   uint8_t Byte;
   *Present = 0;
-  if (PeekByte(Buffer, &Byte) < 0) return Fail;
+  if (PeekByte(Buffer, &Byte) < 0) return Malformed;
   if (Byte == Expected) {
     Buffer->ReadIndex += 1;
     *Present = 1;
@@ -67,9 +71,9 @@ Zvm_Error ReadString(Zvm_CborBuffer* Buffer, uint8_t Major, void* Out, uint32_t 
   uint64_t Argument;
   uint32_t HeadLength;
   *Length = 0;
-  if (PeekTyped(Buffer, Major, &Argument, &HeadLength) < 0) return Fail;
+  if (PeekTyped(Buffer, Major, &Argument, &HeadLength) < 0) return Malformed;
   Buffer->ReadIndex += HeadLength;
-  if (Argument > OutSize || Zvm_Cbor_ReadBytes(Buffer, Out, static_cast<uint32_t>(Argument)) < 0) return Fail;
+  if (Argument > OutSize || Zvm_Cbor_ReadBytes(Buffer, Out, static_cast<uint32_t>(Argument)) < 0) return Full;
   *Length = static_cast<uint32_t>(Argument);
   return ZVM_OK;
 }
@@ -80,7 +84,7 @@ Zvm_Error ReadContainerHead(Zvm_CborBuffer* Buffer, uint8_t Major, int32_t* Coun
   uint8_t Found;
   uint8_t Info;
   *Count = 0;
-  if (Zvm_Cbor_PeekInitialByte(Buffer, &Found, &Info) < 0 || Found != Major) return Fail;
+  if (Zvm_Cbor_PeekInitialByte(Buffer, &Found, &Info) < 0 || Found != Major) return Malformed;
   if (Info == InfoIndefinite) {
     Buffer->ReadIndex += 1;
     *Count = -1;
@@ -88,7 +92,7 @@ Zvm_Error ReadContainerHead(Zvm_CborBuffer* Buffer, uint8_t Major, int32_t* Coun
   }
   uint64_t Argument;
   uint32_t HeadLength;
-  if (Zvm_Cbor_PeekHead(Buffer, &Found, &Argument, &HeadLength) < 0 || Argument > 0x7FFFFFFFu) return Fail;
+  if (Zvm_Cbor_PeekHead(Buffer, &Found, &Argument, &HeadLength) < 0 || Argument > 0x7FFFFFFFu) return Malformed;
   Buffer->ReadIndex += HeadLength;
   *Count = static_cast<int32_t>(Argument);
   return ZVM_OK;
@@ -121,7 +125,7 @@ Zvm_Error SkipHead(Zvm_CborBuffer* Buffer, SkipLevel* Opened, bool* IsContainer)
   uint8_t Major;
   uint8_t Info;
   *IsContainer = false;
-  if (Zvm_Cbor_PeekInitialByte(Buffer, &Major, &Info) < 0) return Fail;
+  if (Zvm_Cbor_PeekInitialByte(Buffer, &Major, &Info) < 0) return Malformed;
   uint64_t Argument;
   switch (Major) {
     case MajorUnsigned:
@@ -132,7 +136,7 @@ Zvm_Error SkipHead(Zvm_CborBuffer* Buffer, SkipLevel* Opened, bool* IsContainer)
     }
     case MajorBytes:
     case MajorText:
-      if (Zvm_Cbor_ReadHead(Buffer, &Major, &Argument) < 0 || !Readable(Buffer, Argument)) return Fail;
+      if (Zvm_Cbor_ReadHead(Buffer, &Major, &Argument) < 0 || !Readable(Buffer, Argument)) return Malformed;
       Buffer->ReadIndex += static_cast<uint32_t>(Argument);
       return ZVM_OK;
     case MajorArray:
@@ -145,17 +149,17 @@ Zvm_Error SkipHead(Zvm_CborBuffer* Buffer, SkipLevel* Opened, bool* IsContainer)
         Buffer->ReadIndex += 1;
         return ZVM_OK;
       }
-      if (Zvm_Cbor_ReadHead(Buffer, &Major, &Argument) < 0) return Fail;
+      if (Zvm_Cbor_ReadHead(Buffer, &Major, &Argument) < 0) return Malformed;
       // Every item takes at least one byte: a count beyond the data is a
       // short input, found before any loop over it.
-      if (!Readable(Buffer, Argument) || (Opened->Map && !Readable(Buffer, 2 * Argument))) return Fail;
+      if (!Readable(Buffer, Argument) || (Opened->Map && !Readable(Buffer, 2 * Argument))) return Malformed;
       Opened->Items = Opened->Map ? 2 * Argument : Argument;
       return ZVM_OK;
     case MajorTag:
-      return Fail;
+      return Malformed;
     default: {
       uint8_t Byte = static_cast<uint8_t>(Major << 5 | Info);
-      if (Byte < ByteFalse || Byte > ByteUndefined) return Fail;
+      if (Byte < ByteFalse || Byte > ByteUndefined) return Malformed;
       Buffer->ReadIndex += 1;
       return ZVM_OK;
     }
@@ -184,33 +188,33 @@ void Zvm_Cbor_Dispose(Zvm_CborBuffer* Buffer, Zvm_Error* Result) {
 }
 
 Zvm_Error Zvm_Cbor_WriteBytes(Zvm_CborBuffer* Buffer, const void* Bytes, uint32_t Count) {
-  if (Buffer->WriteData == nullptr) return Fail;
-  if (static_cast<uint64_t>(Buffer->WriteIndex) + Count > Buffer->Capacity) return Fail;
+  if (Buffer->WriteData == nullptr) return WrongMode;
+  if (static_cast<uint64_t>(Buffer->WriteIndex) + Count > Buffer->Capacity) return Full;
   if (Count > 0) std::memcpy(Buffer->WriteData + Buffer->WriteIndex, Bytes, Count);
   Buffer->WriteIndex += Count;
   return ZVM_OK;
 }
 
 Zvm_Error Zvm_Cbor_PeekBytes(Zvm_CborBuffer* Buffer, void* Out, uint32_t Count) {
-  if (!Readable(Buffer, Count)) return Fail;
+  if (!Readable(Buffer, Count)) return Malformed;
   if (Count > 0) std::memcpy(Out, Buffer->ReadData + Buffer->ReadIndex, Count);
   return ZVM_OK;
 }
 
 Zvm_Error Zvm_Cbor_ReadBytes(Zvm_CborBuffer* Buffer, void* Out, uint32_t Count) {
-  if (Zvm_Cbor_PeekBytes(Buffer, Out, Count) < 0) return Fail;
+  if (Zvm_Cbor_PeekBytes(Buffer, Out, Count) < 0) return Malformed;
   Buffer->ReadIndex += Count;
   return ZVM_OK;
 }
 
 Zvm_Error Zvm_Cbor_SkipBytes(Zvm_CborBuffer* Buffer, uint32_t Count) {
-  if (!Readable(Buffer, Count)) return Fail;
+  if (!Readable(Buffer, Count)) return Malformed;
   Buffer->ReadIndex += Count;
   return ZVM_OK;
 }
 
 Zvm_Error Zvm_Cbor_WriteBigEndian(Zvm_CborBuffer* Buffer, uint64_t Value, uint32_t Count) {
-  if (Count > 8) return Fail;
+  if (Count > 8) return Full;
   uint8_t Bytes[8];
   for (uint32_t i = 0; i < Count; ++i) Bytes[i] = static_cast<uint8_t>(Value >> (8 * (Count - 1 - i)));
   return Zvm_Cbor_WriteBytes(Buffer, Bytes, Count);
@@ -219,7 +223,7 @@ Zvm_Error Zvm_Cbor_WriteBigEndian(Zvm_CborBuffer* Buffer, uint64_t Value, uint32
 Zvm_Error Zvm_Cbor_PeekBigEndian(Zvm_CborBuffer* Buffer, uint32_t Count, uint64_t* Value) {
   uint8_t Bytes[8];
   *Value = 0;
-  if (Count > 8 || Zvm_Cbor_PeekBytes(Buffer, Bytes, Count) < 0) return Fail;
+  if (Count > 8 || Zvm_Cbor_PeekBytes(Buffer, Bytes, Count) < 0) return Malformed;
   uint64_t Result = 0;
   for (uint32_t i = 0; i < Count; ++i) Result = (Result << 8) | Bytes[i];
   *Value = Result;
@@ -227,7 +231,7 @@ Zvm_Error Zvm_Cbor_PeekBigEndian(Zvm_CborBuffer* Buffer, uint32_t Count, uint64_
 }
 
 Zvm_Error Zvm_Cbor_ReadBigEndian(Zvm_CborBuffer* Buffer, uint32_t Count, uint64_t* Value) {
-  if (Zvm_Cbor_PeekBigEndian(Buffer, Count, Value) < 0) return Fail;
+  if (Zvm_Cbor_PeekBigEndian(Buffer, Count, Value) < 0) return Malformed;
   Buffer->ReadIndex += Count;
   return ZVM_OK;
 }
@@ -245,7 +249,7 @@ Zvm_Error Zvm_Cbor_PeekInitialByte(Zvm_CborBuffer* Buffer, uint8_t* Major, uint8
 }
 
 Zvm_Error Zvm_Cbor_ReadInitialByte(Zvm_CborBuffer* Buffer, uint8_t* Major, uint8_t* Info) {
-  if (Zvm_Cbor_PeekInitialByte(Buffer, Major, Info) < 0) return Fail;
+  if (Zvm_Cbor_PeekInitialByte(Buffer, Major, Info) < 0) return Malformed;
   Buffer->ReadIndex += 1;
   return ZVM_OK;
 }
@@ -263,7 +267,7 @@ Zvm_Error Zvm_Cbor_WriteHead(Zvm_CborBuffer* Buffer, uint8_t Major, uint64_t Arg
   } else {
     Info = 27, Count = 8;
   }
-  if (Zvm_Cbor_WriteInitialByte(Buffer, Major, Info) < 0) return Fail;
+  if (Zvm_Cbor_WriteInitialByte(Buffer, Major, Info) < 0) return Malformed;
   return Zvm_Cbor_WriteBigEndian(Buffer, Argument, Count);
 }
 
@@ -271,25 +275,25 @@ Zvm_Error Zvm_Cbor_PeekHead(Zvm_CborBuffer* Buffer, uint8_t* Major, uint64_t* Ar
   uint8_t Info;
   *Argument = 0;
   *HeadLength = 0;
-  if (Zvm_Cbor_PeekInitialByte(Buffer, Major, &Info) < 0) return Fail;
+  if (Zvm_Cbor_PeekInitialByte(Buffer, Major, &Info) < 0) return Malformed;
   if (Info <= 23) {
     *Argument = Info;
     *HeadLength = 1;
     return ZVM_OK;
   }
-  if (Info >= 28) return Fail;
+  if (Info >= 28) return Malformed;
   uint32_t Count = 1u << (Info - 24);
   // The argument bytes follow the initial byte.
   Zvm_CborBuffer After = *Buffer;
   After.ReadIndex += 1;
-  if (Zvm_Cbor_PeekBigEndian(&After, Count, Argument) < 0) return Fail;
+  if (Zvm_Cbor_PeekBigEndian(&After, Count, Argument) < 0) return Malformed;
   *HeadLength = 1 + Count;
   return ZVM_OK;
 }
 
 Zvm_Error Zvm_Cbor_ReadHead(Zvm_CborBuffer* Buffer, uint8_t* Major, uint64_t* Argument) {
   uint32_t HeadLength;
-  if (Zvm_Cbor_PeekHead(Buffer, Major, Argument, &HeadLength) < 0) return Fail;
+  if (Zvm_Cbor_PeekHead(Buffer, Major, Argument, &HeadLength) < 0) return Malformed;
   Buffer->ReadIndex += HeadLength;
   return ZVM_OK;
 }
@@ -300,7 +304,7 @@ Zvm_Error Zvm_Cbor_WriteUInt(Zvm_CborBuffer* Buffer, uint64_t Value) {
 
 Zvm_Error Zvm_Cbor_ReadUInt(Zvm_CborBuffer* Buffer, uint64_t* Value) {
   uint32_t HeadLength;
-  if (PeekTyped(Buffer, MajorUnsigned, Value, &HeadLength) < 0) return Fail;
+  if (PeekTyped(Buffer, MajorUnsigned, Value, &HeadLength) < 0) return Malformed;
   Buffer->ReadIndex += HeadLength;
   return ZVM_OK;
 }
@@ -316,15 +320,15 @@ Zvm_Error Zvm_Cbor_ReadInt(Zvm_CborBuffer* Buffer, int64_t* Value) {
   uint64_t Argument;
   uint32_t HeadLength;
   *Value = 0;
-  if (Zvm_Cbor_PeekHead(Buffer, &Major, &Argument, &HeadLength) < 0) return Fail;
-  if ((Major != MajorUnsigned && Major != MajorNegative) || Argument > Int64Max) return Fail;
+  if (Zvm_Cbor_PeekHead(Buffer, &Major, &Argument, &HeadLength) < 0) return Malformed;
+  if ((Major != MajorUnsigned && Major != MajorNegative) || Argument > Int64Max) return Malformed;
   Buffer->ReadIndex += HeadLength;
   *Value = Major == MajorUnsigned ? static_cast<int64_t>(Argument) : -1 - static_cast<int64_t>(Argument);
   return ZVM_OK;
 }
 
 Zvm_Error Zvm_Cbor_WriteByteString(Zvm_CborBuffer* Buffer, const void* Data, uint32_t Length) {
-  if (Zvm_Cbor_WriteHead(Buffer, MajorBytes, Length) < 0) return Fail;
+  if (Zvm_Cbor_WriteHead(Buffer, MajorBytes, Length) < 0) return Malformed;
   return Zvm_Cbor_WriteBytes(Buffer, Data, Length);
 }
 
@@ -333,7 +337,7 @@ Zvm_Error Zvm_Cbor_ReadByteString(Zvm_CborBuffer* Buffer, void* Out, uint32_t Ou
 }
 
 Zvm_Error Zvm_Cbor_WriteTextString(Zvm_CborBuffer* Buffer, const char* Text, uint32_t Length) {
-  if (Zvm_Cbor_WriteHead(Buffer, MajorText, Length) < 0) return Fail;
+  if (Zvm_Cbor_WriteHead(Buffer, MajorText, Length) < 0) return Malformed;
   return Zvm_Cbor_WriteBytes(Buffer, Text, Length);
 }
 
@@ -346,7 +350,7 @@ Zvm_Error Zvm_Cbor_ReadTextString(Zvm_CborBuffer* Buffer, char* Out, uint32_t Ou
 }
 
 Zvm_Error Zvm_Cbor_ReadCString(Zvm_CborBuffer* Buffer, char* Out, uint32_t OutSize) {
-  if (OutSize < 1) return Fail;
+  if (OutSize < 1) return Full;
   uint32_t Length;
   Zvm_Error Result = ReadString(Buffer, MajorText, Out, OutSize - 1, &Length);
   Out[Length] = 0;
@@ -383,7 +387,7 @@ Zvm_Error Zvm_Cbor_WriteBool(Zvm_CborBuffer* Buffer, uint8_t Value) {
 Zvm_Error Zvm_Cbor_ReadBool(Zvm_CborBuffer* Buffer, uint8_t* Value) {
   uint8_t Byte;
   *Value = 0;
-  if (PeekByte(Buffer, &Byte) < 0 || (Byte != ByteFalse && Byte != ByteTrue)) return Fail;
+  if (PeekByte(Buffer, &Byte) < 0 || (Byte != ByteFalse && Byte != ByteTrue)) return Malformed;
   Buffer->ReadIndex += 1;
   *Value = Byte == ByteTrue ? 1 : 0;
   return ZVM_OK;
@@ -411,9 +415,9 @@ Zvm_Error Zvm_Cbor_Skip(Zvm_CborBuffer* Reader) {
       bool Closed = false;
       if (Top->Indefinite) {
         uint8_t Byte;
-        if (PeekByte(Reader, &Byte) < 0) return Fail;
+        if (PeekByte(Reader, &Byte) < 0) return Malformed;
         if (Byte == ByteBreak) {
-          if (Top->Map && (Top->Items & 1) != 0) return Fail;  // a key without its value
+          if (Top->Map && (Top->Items & 1) != 0) return Malformed;  // a key without its value
           Reader->ReadIndex += 1;
           Closed = true;
         }
@@ -428,9 +432,9 @@ Zvm_Error Zvm_Cbor_Skip(Zvm_CborBuffer* Reader) {
     }
     SkipLevel Opened{};
     bool IsContainer;
-    if (SkipHead(Reader, &Opened, &IsContainer) < 0) return Fail;
+    if (SkipHead(Reader, &Opened, &IsContainer) < 0) return Malformed;
     if (IsContainer && (Opened.Indefinite || Opened.Items > 0)) {
-      if (Depth == ZVM_CBOR_MAX_DEPTH) return Fail;
+      if (Depth == ZVM_CBOR_MAX_DEPTH) return Malformed;
       Open[Depth++] = Opened;
       continue;
     }
@@ -441,6 +445,6 @@ Zvm_Error Zvm_Cbor_Skip(Zvm_CborBuffer* Reader) {
 
 Zvm_Error Zvm_Cbor_CopyItem(Zvm_CborBuffer* Writer, Zvm_CborBuffer* Reader) {
   uint32_t Start = Reader->ReadIndex;
-  if (Zvm_Cbor_Skip(Reader) < 0) return Fail;
+  if (Zvm_Cbor_Skip(Reader) < 0) return Malformed;
   return Zvm_Cbor_WriteBytes(Writer, Reader->ReadData + Start, Reader->ReadIndex - Start);
 }

@@ -3,7 +3,9 @@
 // strings of definite length, arrays and maps of definite or indefinite
 // length, the break code, false, true, null and undefined. No tags, no floats.
 //
-// Every operation returns 0 or ZVM_ERROR_OVERFLOW (-1024). A failed write
+// Every operation returns 0 or -1024: ZVM_ERROR_MALFORMED for input that is
+// short, malformed or outside the subset, ZVM_ERROR_OVERFLOW for a buffer too
+// small, ZVM_ERROR_WRONG_MODE for a write to a reader. A failed write
 // leaves what was written before the failing step (a head may stand without
 // its content); callers treat the whole encoding as failed. A failed read
 // zeroes its out-parameters; the read index stays where the failing step left

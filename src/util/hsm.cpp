@@ -21,12 +21,12 @@ void ExitUpTo(Zvm_Hsm* Machine, const uint8_t Path[ZVM_HSM_MAX_DEPTH], int32_t S
 }
 
 Zvm_Error Transition(Zvm_Hsm* Machine, uint8_t Target, void* EventData) {
-  if (Target == ZVM_HSM_NONE) return ZVM_ERROR_OVERFLOW;
+  if (Target == ZVM_HSM_NONE) return ZVM_ERROR_MACHINE_MISUSE;
   uint8_t Current = Machine->CurrentState;
   if (Target == Current) {
     Call(Machine, Current, EventData, ZVM_HSM_EXIT);
     Call(Machine, Current, EventData, ZVM_HSM_ENTRY);
-    return ZVM_ERROR_OVERFLOW;
+    return ZVM_ERROR_TRANSITION_LOCAL;
   }
   uint8_t From[ZVM_HSM_MAX_DEPTH];
   uint8_t To[ZVM_HSM_MAX_DEPTH];
@@ -38,7 +38,7 @@ Zvm_Error Transition(Zvm_Hsm* Machine, uint8_t Target, void* EventData) {
     // The target's leaf is the current state or one of its ancestors.
     ExitUpTo(Machine, From, LeafOnFrom, EventData);
     Machine->CurrentState = Leaf;
-    return ZVM_ERROR_OVERFLOW;
+    return ZVM_ERROR_TRANSITION_LOCAL;
   }
   int32_t Common = 0;
   int32_t CommonOnTo = ZVM_HSM_MAX_DEPTH;
@@ -86,7 +86,7 @@ Zvm_Error Zvm_Hsm_Start(Zvm_Hsm* Machine, void* EventData) {
   Zvm_Hsm_BuildPath(Machine, Machine->CurrentState, Path);
   for (int32_t i = ZVM_HSM_MAX_DEPTH - 1; i >= 0; --i) {
     if (Path[i] == ZVM_HSM_NONE) continue;
-    if (Call(Machine, Path[i], EventData, ZVM_HSM_ENTRY) == ZVM_HSM_TRANSITION) return ZVM_ERROR_OVERFLOW;
+    if (Call(Machine, Path[i], EventData, ZVM_HSM_ENTRY) == ZVM_HSM_TRANSITION) return ZVM_ERROR_MACHINE_MISUSE;
   }
   Machine->CurrentState = Path[0];
   return ZVM_OK;
@@ -103,7 +103,7 @@ Zvm_Error Zvm_Hsm_Dispatch(Zvm_Hsm* Machine, void* EventData, uint8_t Kind) {
       State = Machine->Table[State].Parent;
       continue;
     }
-    if (Kind == ZVM_HSM_EVENT) return ZVM_ERROR_OVERFLOW;
+    if (Kind == ZVM_HSM_EVENT) return ZVM_ERROR_MACHINE_MISUSE;
     if (Result == ZVM_HSM_TRANSITION) return Transition(Machine, Next, EventData);
     // Handled, and any result outside the known ones counts as handled:
     // offering the event to the same state again could loop for ever.

@@ -12,6 +12,7 @@
 #include "ui/font.h"
 #include "ui/fonts.h"
 #include "ui/gfx.h"
+#include "ui/screen_record.h"
 #include "ui/test_support.h"
 
 namespace {
@@ -214,3 +215,46 @@ TEST_F(GfxTest, TextAdvancesByGlyphWidthAndSkipsMissingCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::u16string> RecordedTexts() {
+  const ScreenRecordItem* Items = nullptr;
+  std::vector<std::u16string> Texts;
+  for (int32_t I = 0, N = ScreenRecord_Get(&Items); I < N; ++I) {
+    Texts.emplace_back(Items[I].Image != nullptr ? u"#" : reinterpret_cast<const char16_t*>(Items[I].Text));
+  }
+  return Texts;
+}
+
+}  // namespace
+
+// The host's text form of the screen comes from what was drawn since the
+// frame was cleared: texts with their place, named marks, nothing a light
+// rectangle covered.
+TEST_F(GfxTest, TheFrameRecordsItsTextsAndMarks) {
+  const uint16_t Title[] = {'M', 'e', 'n', 'u', 0};
+  const uint16_t Line[] = {'S', 'o', 'l', 'a', 'r', 0};
+  Gfx_DrawText(Title, &Font_Medium, 0, 0);
+  Gfx_Clear();
+  EXPECT_TRUE(RecordedTexts().empty()) << "a clear starts a new record";
+  int32_t Width = Gfx_DrawText(Title, &Font_Medium, 0, 0);
+  Gfx_DrawTextUtf8("Status", &Font_Medium, 10, 20);
+  Gfx_DrawText(Line, &Font_Medium, 10, 36);
+  Gfx_DrawBitmap(0, 22, &Bmp_Cursor);
+  EXPECT_EQ(RecordedTexts(), (std::vector<std::u16string>{u"Menu", u"Status", u"Solar", u"#"}));
+  const ScreenRecordItem* Items = nullptr;
+  ASSERT_EQ(ScreenRecord_Get(&Items), 4);
+  EXPECT_EQ(Items[0].Width, Width);
+  EXPECT_EQ(Items[0].Height, static_cast<int16_t>(Font_Medium.Height));
+  EXPECT_EQ(Items[1].X, 10);
+  EXPECT_EQ(Items[1].Y, 20);
+  EXPECT_STREQ(ScreenRecord_ImageName(Items[3].Image), "Bmp_Cursor");
+  // Drawn again at its place, a text replaces the old one; a light rectangle
+  // erases what lies inside it, a dark one nothing.
+  Gfx_DrawText(Line, &Font_Medium, 10, 20);
+  Gfx_FillRect(0, 30, 128, 34, GFX_DARK);
+  EXPECT_EQ(RecordedTexts(), (std::vector<std::u16string>{u"Menu", u"Solar", u"#", u"Solar"}));
+  Gfx_FillRect(0, 30, 128, 34, GFX_LIGHT);
+  EXPECT_EQ(RecordedTexts(), (std::vector<std::u16string>{u"Menu", u"#", u"Solar"}));
+}

@@ -32,7 +32,8 @@ public class Controller implements PlatformHost {
     // Interrupt calls end the idle of whichever Threading object the library was given.
     private final InterruptGate gate = new InterruptGate(() -> getThreading().interruptOccurred());
     private final List<PlatformComponent> components = new ArrayList<>();
-    private Ticks ticks;
+    private volatile Ticks ticks;
+    private volatile int speed = 1;
     private volatile boolean fatalErrorReported;
 
     /** A host with the settings of the system properties (see {@link HostSettings#defaults}). */
@@ -94,10 +95,27 @@ public class Controller implements PlatformHost {
 
     /**
      * Writes a value as its editor does (change routines, unit copies, settings saved) after
-     * checking it against its type, width, limits, step and rules; 0 or why it was refused
-     * ({@link ValueInfo#refusal}).
+     * checking it against its type, width, limits, step and rules; 0, -12 when it was written
+     * but reads back otherwise at once (the controller's rules changed it), or why it was
+     * refused ({@link ValueInfo#refusal}).
      */
     public native int nativeSetValueChecked(int id, int value);
+
+    /**
+     * Keeps a copy of both settings blocks ({@code restore} false), or puts the copy back and
+     * marks the blocks changed ({@code restore} true), so that commands change all or nothing.
+     */
+    public native void nativeKeepSettings(boolean restore);
+
+    /**
+     * The value whose text is {@code text} as the controller prints it (current language or
+     * English; case and blanks do not matter), into {@code out}: {0, value}, or {-1} when no
+     * value reads so, {-2} when the range is too wide to look through.
+     */
+    public native void nativeFindValue(int id, String text, int[] out);
+
+    /** The checks of {@link #nativeSetValueChecked} without the write: 0 or why it would be refused. */
+    public native int nativeCheckValue(int id, int value);
 
     /** 0 when a raw write of {@code value} stores it as it is; else why not. */
     public native int nativeCheckRawWrite(int id, int value);
@@ -129,6 +147,12 @@ public class Controller implements PlatformHost {
         nativeDescribeValue(id, candidate, fields);
         return new ValueInfo(id, fields);
     }
+
+    /**
+     * The texts and marks of the display's last frame, a line each: "T x y width height", a tab and
+     * the text, or "B ..." and the name of a mark (see {@link ScreenText}).
+     */
+    public native String nativeGetScreenText();
 
     /** The text of a value's current value. */
     public String format(int id) {
@@ -198,9 +222,9 @@ public class Controller implements PlatformHost {
         return microseconds;
     }
 
-    /** The tick counter of the buttons and pulse inputs: 20 ms per tick. */
+    /** The tick counter of the buttons and pulse inputs: 20 ms per tick of the controller's time. */
     public long getTicksTimer() {
-        return (System.nanoTime() - origin) / TICK_NANOS;
+        return getControllerNanos() / TICK_NANOS;
     }
 
     public void setInterruptsEnabled(boolean enabled) {
@@ -269,7 +293,7 @@ public class Controller implements PlatformHost {
         if (ticks != null) {
             return;
         }
-        ticks = new Ticks(System.nanoTime());
+        ticks = new Ticks(System.nanoTime(), speed);
         getThreading().setTickSource(ticks);
         Thread watchdog = new Thread(ticks::watch, "zvm-timer");
         watchdog.setDaemon(true);
@@ -277,18 +301,67 @@ public class Controller implements PlatformHost {
     }
 
     /**
-     * The 5 ms, 20 ms and 1 s ticks on a fixed grid from the start. Ticks missed while no one
-     * could serve them are caught up, up to a second's worth; beyond that the grid starts anew.
+     * Lets the controller's time run {@code factor} times faster than the PC's (1 or more): its
+     * ticks and its clock. Takes effect at {@link #initializationCompleted}, so it is set before
+     * {@link #nativeRun}.
+     */
+    public void setSpeed(int factor) {
+        if (factor < 1) {
+            throw new IllegalArgumentException("the speed is a whole factor of 1 or more");
+        }
+        speed = factor;
+    }
+
+    public int getSpeed() {
+        return speed;
+    }
+
+    /**
+     * The controller's time in nanoseconds since this object was made: the PC's time at speed 1
+     * (plus what {@link #advance} added), else, once the ticks began, the time of the last tick
+     * it was given.
+     */
+    @Override
+    public long getControllerNanos() {
+        Ticks current = currentTicks();
+        return current != null ? current.start - origin + current.controllerNanos() : System.nanoTime() - origin;
+    }
+
+    /**
+     * Runs the controller's time forward by {@code nanos} (in whole 20 ms ticks) as fast as the
+     * controller takes its ticks: every 20 ms and 1 s tick is given and each one is taken by a
+     * pass of the main cycle before the next is given. Returns when the time has been run.
+     */
+    public void advance(long nanos) throws InterruptedException {
+        Ticks current = currentTicks();
+        if (current == null) {
+            throw new IllegalStateException("the controller has not started");
+        }
+        current.advance(nanos);
+    }
+
+    private Ticks currentTicks() {
+        return ticks;
+    }
+
+    /**
+     * The 5 ms, 20 ms and 1 s ticks in the controller's time, one step of 20 ms at a time: the 5 ms
+     * ticks of the step as one call (the library's 5 ms handler has nothing to do), then the 20 ms
+     * tick, then at every full second the 1 s tick. At speed 1 the steps follow the PC's time;
+     * the idling kernel thread serves those due, a watchdog those that no idle served (a kernel
+     * thread computes), and up to a second's worth missed is caught up at once, beyond that the
+     * pacing starts anew from now.
      *
-     * <p>Tickless: the library's 5 ms handler has nothing to do, so nothing falls due at a 5 ms
-     * tick that lies between two 20 ms ticks. No one wakes up for those: the 5 ms ticks that fell
-     * due meanwhile are run as one call together with the next 20 ms or 1 s tick (their grids
-     * meet every 20 ms). The tick counter of {@link #getTicksTimer} is the host's clock and
-     * counts on regardless.
+     * <p>Faster (a speed above 1, or while {@link #advance} runs): a step is given only by an idling
+     * kernel thread, one step per idle, so the main cycle has taken the step's ticks before the
+     * next comes (the cycle flags are bits: two ticks between two passes would count as one). The
+     * speed is then what the machine holds: when it falls behind, it goes on from where it is.
      */
     private final class Ticks implements Threading.TickSource {
         private static final long MS = 1_000_000;
-        private static final long[] PERIODS = {5 * MS, 20 * MS, 1000 * MS};
+        private static final long STEP = 20 * MS;
+        private static final long SECOND = 1000 * MS;
+        private static final int FIVE_MS_PER_STEP = 4;
         /** How late a tick may be before the watchdog serves it. */
         private static final long WATCHDOG_LATENESS = 5 * MS;
         /**
@@ -297,21 +370,50 @@ public class Controller implements PlatformHost {
          */
         private static final long WATCHDOG_CALM_PERIOD = 200 * MS;
         private static final long WATCHDOG_ALERT_PERIOD = 20 * MS;
+        /** Behind the PC's time by more than this, the pacing starts anew (speed 1; faster). */
         private static final long MAX_BEHIND = 1000 * MS;
+        private static final long MAX_BEHIND_FAST = 100 * MS;
 
-        /** Due times per period, guarded by this object; {@link #next} is the first of 20 ms, 1 s. */
-        private final long[] due = new long[PERIODS.length];
+        final long start;
+        private final int factor;
+        /** Controller time of the last step given; the pacing's anchor. Guarded by this. */
+        private long time;
+        private long anchorReal;
+        private long anchorTime;
+        /** Steps are given at once until the time reaches this. */
+        private long advanceTo;
+        /** Controller time that advances added (speed 1). */
+        private long advanced;
+        /** {@link System#nanoTime} at which the next step falls due. */
         private volatile long next;
+        /** When the advance under way began: its steps are due since. */
+        private long advanceBegan;
         private final Runnable serveCall = this::serve;
         /** 5 ms ticks run and 5 ms ticks passed over, guarded by this object. */
         private long fiveMsRun;
         private long fiveMsSkipped;
 
-        Ticks(long start) {
-            for (int i = 0; i < PERIODS.length; i++) {
-                due[i] = start + PERIODS[i];
+        Ticks(long start, int factor) {
+            this.start = start;
+            this.factor = factor;
+            anchorReal = start;
+            next = start + STEP;
+        }
+
+        private boolean fast() {
+            return factor > 1 || advanceTo > time;
+        }
+
+        synchronized long controllerNanos() {
+            return factor > 1 ? time : System.nanoTime() - start + advanced;
+        }
+
+        /** When the step after {@link #time} falls due, guarded by this. */
+        private long dueReal() {
+            if (advanceTo > time) {
+                return advanceBegan;
             }
-            next = start + PERIODS[1];
+            return anchorReal + (time + STEP - anchorTime) / factor;
         }
 
         @Override
@@ -326,41 +428,69 @@ public class Controller implements PlatformHost {
             }
         }
 
-        /** Runs inside the gate: every tick due by now, in the order 5 ms, 20 ms, 1 s. */
+        /**
+         * Runs inside the gate: the steps due by now (speed 1), or one step (faster), each in
+         * the order 5 ms, 20 ms, 1 s.
+         */
         private void serve() {
             for (;;) {
-                long now = System.nanoTime();
-                int tick = -1;
+                boolean second;
+                boolean more;
                 synchronized (this) {
-                    for (int i = 0; i < PERIODS.length && tick < 0; i++) {
-                        long late = now - due[i];
-                        if (late < 0) {
-                            continue;
-                        }
-                        tick = i;
-                        if (late > MAX_BEHIND) {
-                            due[i] = now + PERIODS[i];
-                        } else if (i == 0) {
-                            // One call for all the 5 ms ticks due by now.
-                            long passed = late / PERIODS[0] + 1;
-                            due[0] += passed * PERIODS[0];
-                            fiveMsRun++;
-                            fiveMsSkipped += passed - 1;
-                        } else {
-                            due[i] += PERIODS[i];
-                        }
+                    long now = System.nanoTime();
+                    long due = dueReal();
+                    boolean advancing = advanceTo > time;
+                    if (now - due < 0) {
+                        next = due;
+                        return;
                     }
-                    next = due[1] - due[2] < 0 ? due[1] : due[2];
+                    if (!advancing && now - due > (factor > 1 ? MAX_BEHIND_FAST : MAX_BEHIND)) {
+                        // Too far behind: the pacing goes on from now.
+                        anchorReal = now - STEP / factor;
+                        anchorTime = time;
+                    }
+                    time += STEP;
+                    if (advancing && factor == 1) {
+                        advanced += STEP;
+                    }
+                    if (advancing && advanceTo <= time) {
+                        anchorReal = now;
+                        anchorTime = time;
+                        notifyAll();
+                    }
+                    second = time % SECOND == 0;
+                    fiveMsRun++;
+                    fiveMsSkipped += FIVE_MS_PER_STEP - 1;
+                    next = dueReal();
+                    more = !fast();
                 }
-                if (tick < 0) {
+                timer5ms();
+                timer20ms();
+                if (second) {
+                    timer1s();
+                }
+                if (!more) {
                     return;
                 }
-                if (tick == 0) {
-                    timer5ms();
-                } else if (tick == 1) {
-                    timer20ms();
-                } else {
-                    timer1s();
+            }
+        }
+
+        void advance(long nanos) throws InterruptedException {
+            long target;
+            synchronized (this) {
+                long steps = (Math.max(0, nanos) + STEP - 1) / STEP;
+                target = Math.max(time, advanceTo) + steps * STEP;
+                if (advanceTo <= time) {
+                    advanceBegan = System.nanoTime();
+                }
+                advanceTo = target;
+                next = advanceBegan;
+            }
+            // The idling kernel thread looks at the new due time.
+            getThreading().interruptOccurred();
+            synchronized (this) {
+                while (time < target) {
+                    wait();
                 }
             }
         }
@@ -374,7 +504,12 @@ public class Controller implements PlatformHost {
             long period = WATCHDOG_CALM_PERIOD;
             for (;;) {
                 LockSupport.parkNanos(period);
-                if (next - System.nanoTime() < -WATCHDOG_LATENESS) {
+                long due = next;
+                boolean late;
+                synchronized (this) {
+                    late = !fast() && due - System.nanoTime() < -WATCHDOG_LATENESS;
+                }
+                if (late) {
                     gate.run(serveCall);
                     period = WATCHDOG_ALERT_PERIOD;
                 } else {
@@ -389,10 +524,7 @@ public class Controller implements PlatformHost {
      * Their sum is the number of 5 ms periods since the ticks began (give or take the one due).
      */
     public long[] getTimer5msCounts() {
-        Ticks current;
-        synchronized (this) {
-            current = ticks;
-        }
+        Ticks current = currentTicks();
         return current != null ? current.fiveMsCounts() : new long[2];
     }
 

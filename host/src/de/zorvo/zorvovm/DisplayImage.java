@@ -69,9 +69,6 @@ public final class DisplayImage {
     public static void writePng(Display display, Path file, int scale) throws IOException {
         BufferedImage image = render(display, display.getFrame(), display.getBacklightDuty(), scale);
         Path parent = file.toAbsolutePath().getParent();
-        if (parent != null) {
-            Files.createDirectories(parent);
-        }
         Path temporary = Files.createTempFile(parent, ".display", ".png");
         try {
             if (!ImageIO.write(image, "png", temporary.toFile())) {

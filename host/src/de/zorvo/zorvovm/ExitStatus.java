@@ -12,6 +12,11 @@ final class ExitStatus {
     static final int REFUSED = 3;
     /** A file could not be read or written. */
     static final int FILE = 4;
+    /** A "wait until" of the console ran out of time. */
+    static final int WAIT = 5;
+    /** Stopped by Ctrl-C (SIGINT) or by kill (SIGTERM), as the JVM ends on those signals. */
+    static final int INTERRUPTED = 130;
+    static final int TERMINATED = 143;
 
     private ExitStatus() {}
 }

@@ -8,23 +8,61 @@ import de.zorvo.zorvovm.platform.Output;
 
 import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStream;
 import java.io.InputStreamReader;
 import java.io.PrintStream;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
+import java.util.Locale;
+import java.util.concurrent.locks.LockSupport;
+import java.util.function.BooleanSupplier;
+import java.util.function.Supplier;
 
 /**
  * The host without a window: prints every new display frame as text, and changes of the LED and
- * the outputs as lines; reads commands from standard input (press buttons, set inputs).
+ * the outputs as lines; reads commands from standard input, one a line (press buttons, set
+ * inputs, read and set values, wait for the plant, run the time forward). The end of the input
+ * stops the host as Ctrl-C does, with the status of the first command that failed.
  */
 final class HeadlessConsole {
+    /** How long "wait until" waits when no time is given: in the controller's time. */
+    static final long DEFAULT_WAIT_NANOS = 60_000_000_000L;
+    /** A tap holds a button this long and lets it go as long, in the controller's time. */
+    private static final long TAP_NANOS = 100_000_000L;
+    /** How often a wait looks at its condition, in the PC's time. */
+    private static final long POLL_NANOS = 5_000_000L;
+
+    static final String HELP = String.join("\n",
+            "Commands (one a line; # starts a comment; times are the controller's: 90, 90s, 5m, 2h, 1d, 1h30m):",
+            "  press|release|tap BUTTON   1-7 or " + String.join(", ", ButtonNames.NAMES),
+            "  input                      list the inputs and what the controller reads from them",
+            "  input NAME VALUE           set an input (input S1 45.0C, input S1 1077.9, input Ga1 2.0V,"
+                    + " input IMP on); kept in the data directory",
+            "  outputs                    the relays, signal outputs and the LED",
+            "  screen                     the display's lines as text (> marks the selected line)",
+            "  frame                      the display's picture again; png FILE writes it as an image",
+            "  get NAME...                values as --get prints them, all read at one moment",
+            "  set NAME=VALUE             set a value as --set does (checked, change routines run)",
+            "  list [PATTERN]             value names, as --list",
+            "  sleep TIME                 let the controller run for a while",
+            "  wait until CONDITION [within TIME]   wait (60 s unless given) until CONDITION holds:",
+            "                             relay R1 on|off, output A on|off, led green, NAME = VALUE"
+                    + " (or != < <= > >=)",
+            "  advance TIME               run the controller's time forward as fast as it goes",
+            "  help                       this text",
+            "  quit                       stop the host (as Ctrl-C or the end of the input)");
+
     private final Controller controller;
     private final PrintStream out;
     private final boolean ascii;
     private final IoTerms terms;
+    private final ValueNames names;
+    private final ValueCommands values;
     private final Object signal = new Object();
     private boolean pending;
+    /** The status the host ends with at the end of the input: the first failure's. */
+    private int status = ExitStatus.OK;
 
     private byte[] shownFrame;
     private int shownBacklight = -1;
@@ -37,13 +75,15 @@ final class HeadlessConsole {
         String encoding = System.getProperty("sun.stdout.encoding", Charset.defaultCharset().name());
         boolean unicode = Charset.isSupported(encoding) && Charset.forName(encoding).equals(StandardCharsets.UTF_8);
         this.ascii = ascii || !unicode;
-        ValueNames names;
+        ValueNames listing;
         try {
-            names = ValueNames.load();
+            listing = ValueNames.load();
         } catch (IllegalStateException e) {
-            names = null;  // without the listing the inputs are shown without readings
+            listing = null;  // without the listing the inputs are shown without readings
         }
+        names = listing;
         terms = new IoTerms(controller, names);
+        values = names != null ? new ValueCommands(controller, names, out, out, false) : null;
     }
 
     void start() {
@@ -66,7 +106,7 @@ final class HeadlessConsole {
         }
         showChanges();
         daemon("zvm-console-print", this::printLoop).start();
-        daemon("zvm-console-input", this::commandLoop).start();
+        daemon("zvm-console-input", () -> commandLoop(System.in)).start();
     }
 
     private void printLoop() {
@@ -123,112 +163,358 @@ final class HeadlessConsole {
         out.flush();
     }
 
-    private void commandLoop() {
-        BufferedReader in = new BufferedReader(new InputStreamReader(System.in, Charset.defaultCharset()));
+    /**
+     * Runs the commands of {@code in} until its end or "quit", then stops the host as Ctrl-C does
+     * (what changed is saved), with the first failed command's status; a "wait until" that runs
+     * out of time stops it at once, since what follows it relies on it.
+     */
+    private void commandLoop(InputStream in) {
+        BufferedReader reader = new BufferedReader(new InputStreamReader(in, Charset.defaultCharset()));
         try {
-            for (String line; (line = in.readLine()) != null; ) {
-                String[] words = line.trim().split("\\s+");
-                if (!words[0].isEmpty()) {
-                    command(words);
+            for (String line; (line = reader.readLine()) != null; ) {
+                int end = line.indexOf('#');
+                String command = (end >= 0 ? line.substring(0, end) : line).trim();
+                if (command.isEmpty()) {
+                    continue;
+                }
+                if (!run(command)) {
+                    break;
                 }
             }
         } catch (IOException e) {
-            // No more commands; the controller runs on.
+            // The input broke off: as its end.
+        } catch (WaitRanOut e) {
+            failed(ExitStatus.WAIT, e.getMessage());
+            status = ExitStatus.WAIT;
+        }
+        synchronized (this) {
+            out.flush();
+        }
+        System.exit(status);
+    }
+
+    /** Thrown when a wait ran out of time: ends the commands. */
+    private static final class WaitRanOut extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        WaitRanOut(String message) {
+            super(message, null, false, false);
         }
     }
 
-    private void command(String[] words) {
-        Buttons buttons = controller.getComponent(Buttons.class);
-        Input input = controller.getComponent(Input.class);
+    private void failed(int exitStatus, String message) {
+        synchronized (this) {
+            out.println("Error: " + message);
+            out.flush();
+        }
+        if (status == ExitStatus.OK) {
+            status = exitStatus;
+        }
+    }
+
+    /** Runs one command line; false for "quit". */
+    boolean run(String line) {
+        String[] words = line.split("\\s+");
+        String rest = line.substring(words[0].length()).trim();
         try {
-            switch (words[0]) {
+            switch (words[0].toLowerCase(Locale.ROOT)) {
                 case "press":
                 case "release":
-                case "tap": {
-                    int index = words.length == 2 ? ButtonNames.parse(words[1]) : -1;
-                    if (index < 0 || buttons == null || index >= buttons.getButtonCount()) {
-                        out.println("Which button? 1 to 7 or " + String.join(", ", ButtonNames.NAMES));
-                        return;
-                    }
-                    if (!words[0].equals("release")) {
-                        buttons.setPressed(index, true);
-                    }
-                    if (words[0].equals("tap")) {
-                        Thread.sleep(100);
-                    }
-                    if (!words[0].equals("press")) {
-                        buttons.setPressed(index, false);
-                    }
-                    return;
-                }
+                case "tap":
+                    button(words);
+                    break;
                 case "input":
-                case "inputs": {
-                    if (input == null) {
-                        out.println("This controller has no inputs.");
-                    } else if (words.length == 1) {
-                        for (int channel = 0; channel < input.getChannelCount(); channel++) {
-                            String reading = terms.reading(channel);
-                            out.printf("%-6s %-12s %s%n", IoTerms.inputName(channel), IoTerms.inputText(input, channel),
-                                    reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading);
-                        }
-                    } else if (words.length == 3 && words[1].chars().allMatch(Character::isDigit)) {
-                        // The channel number and the raw number, as the host's input holds it.
-                        int channel = Integer.parseInt(words[1]);
-                        int kind = input.getMainKind(channel);
-                        input.setInputValue(channel, kind, Integer.parseInt(words[2]));
-                        out.println(IoTerms.inputName(channel) + " = " + IoTerms.inputText(input, channel));
-                    } else if (words.length == 3 || words.length == 4) {
-                        int channel = IoTerms.inputChannel(words[1], input.getChannelCount());
-                        if (channel < 0) {
-                            out.println("Which input? S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 or IMP");
-                            return;
-                        }
-                        String value = words.length == 4 ? words[2] + words[3] : words[2];
-                        out.println(terms.setInput(input, channel, value));
-                    } else {
-                        out.println("Usage: input [NAME VALUE]  (input S1 45.0C, input S1 1077.9, input IMP on)");
-                    }
-                    return;
-                }
-                case "outputs": {
-                    Output output = controller.getComponent(Output.class);
-                    for (int channel = 0; output != null && channel < output.getChannelCount(); channel++) {
-                        out.println(terms.outputText(output, channel));
-                    }
-                    Led led = controller.getComponent(Led.class);
-                    if (led != null) {
-                        out.println(IoTerms.ledText(led));
-                    }
-                    return;
-                }
+                case "inputs":
+                    input(words);
+                    break;
+                case "outputs":
+                    outputs();
+                    break;
                 case "frame":
                     synchronized (this) {
                         shownFrame = null;
                     }
                     showChanges();
-                    return;
+                    break;
+                case "screen":
+                    screen();
+                    break;
                 case "png":
-                    if (words.length != 2) {
-                        out.println("Usage: png FILE");
-                    } else if (DisplayImage.writePng(controller, java.nio.file.Paths.get(words[1]))) {
-                        out.println("Display written to " + words[1]);
+                    png(words);
+                    break;
+                case "get":
+                    needValues();
+                    if (words.length < 2) {
+                        throw new UserError(ExitStatus.USAGE, "get NAME: which value?");
                     }
-                    return;
+                    values.getAtOnce(Arrays.asList(words).subList(1, words.length));
+                    break;
+                case "set":
+                    needValues();
+                    values.runOne(ValueCommands.Kind.SET, rest);
+                    break;
+                case "list":
+                    needValues();
+                    values.runOne(ValueCommands.Kind.LIST, rest);
+                    break;
+                case "sleep":
+                    sleep(Durations.parse(rest));
+                    break;
+                case "wait":
+                    waitUntil(rest);
+                    break;
+                case "advance":
+                    advance(Durations.parse(rest));
+                    break;
+                case "help":
+                    say(HELP);
+                    break;
                 case "quit":
                 case "exit":
-                    System.exit(0);
-                    return;
+                    return false;
                 default:
-                    out.println("Commands: press|release|tap BUTTON (1-7 or " + String.join(", ", ButtonNames.NAMES)
-                            + "); input (lists the inputs and what the controller reads); input NAME VALUE"
-                            + " (input S1 45.0C, input S1 1077.9, input IMP on); outputs; frame; png FILE; quit");
+                    throw new UserError(ExitStatus.USAGE, "unknown command \"" + words[0] + "\" ('help' lists them)");
             }
-        } catch (NumberFormatException e) {
-            out.println("Not a number: " + e.getMessage());
+        } catch (UserError e) {
+            failed(e.status, line + ": " + e.getMessage());
         } catch (IllegalArgumentException e) {
-            out.println(e.getMessage());
+            failed(ExitStatus.USAGE, line + ": " + e.getMessage());
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
+            return false;
+        }
+        return true;
+    }
+
+    private synchronized void say(String text) {
+        out.println(text);
+        out.flush();
+    }
+
+    private void needValues() {
+        if (values == null) {
+            throw new UserError(ExitStatus.FAILED, "the host lacks its list of value names");
+        }
+    }
+
+    // ---- Buttons, inputs and outputs
+
+    private void button(String[] words) throws InterruptedException {
+        Buttons buttons = controller.getComponent(Buttons.class);
+        int index = words.length == 2 ? ButtonNames.parse(words[1]) : -1;
+        if (index < 0 || buttons == null || index >= buttons.getButtonCount()) {
+            throw new UserError(ExitStatus.USAGE, "which button? 1 to 7 or " + String.join(", ", ButtonNames.NAMES));
+        }
+        String verb = words[0].toLowerCase(Locale.ROOT);
+        if (!verb.equals("release")) {
+            buttons.setPressed(index, true);
+        }
+        if (verb.equals("tap")) {
+            sleep(TAP_NANOS);
+        }
+        if (!verb.equals("press")) {
+            buttons.setPressed(index, false);
+        }
+        if (verb.equals("tap")) {
+            // A following tap is a press of its own, not a double press.
+            sleep(TAP_NANOS);
+        }
+    }
+
+    private void input(String[] words) {
+        Input input = controller.getComponent(Input.class);
+        if (input == null) {
+            throw new UserError(ExitStatus.FAILED, "this controller has no inputs");
+        }
+        if (words.length == 1) {
+            StringBuilder text = new StringBuilder();
+            for (int channel = 0; channel < input.getChannelCount(); channel++) {
+                String reading = terms.reading(channel);
+                text.append(String.format("%-6s %-12s %s%n", IoTerms.inputName(channel), IoTerms.inputText(input, channel),
+                        reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
+            }
+            say(text.toString().stripTrailing());
+        } else if (words.length == 3 || words.length == 4) {
+            int channel = IoTerms.inputChannel(words[1], input.getChannelCount());
+            if (channel < 0) {
+                throw new UserError(ExitStatus.USAGE, "which input? S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 or IMP");
+            }
+            String value = words.length == 4 ? words[2] + words[3] : words[2];
+            say(terms.setInput(input, channel, value));
+        } else {
+            throw new UserError(ExitStatus.USAGE, "input [NAME VALUE]  (input S1 45.0C, input S1 1077.9, input IMP on)");
+        }
+    }
+
+    private void outputs() {
+        StringBuilder text = new StringBuilder();
+        Output output = controller.getComponent(Output.class);
+        for (int channel = 0; output != null && channel < output.getChannelCount(); channel++) {
+            text.append(terms.outputText(output, channel)).append('\n');
+        }
+        Led led = controller.getComponent(Led.class);
+        if (led != null) {
+            text.append(IoTerms.ledText(led));
+        }
+        say(text.toString().stripTrailing());
+    }
+
+    private void png(String[] words) {
+        if (words.length != 2) {
+            throw new UserError(ExitStatus.USAGE, "png FILE");
+        }
+        java.nio.file.Path file = Main.userPath(words[1]);
+        UserFiles.checkWritable(file);
+        if (DisplayImage.writePng(controller, file)) {
+            say("Display written to " + file);
+        } else {
+            throw new UserError(ExitStatus.FILE, "cannot write " + file);
+        }
+    }
+
+    private void screen() {
+        say(ScreenText.render(controller, ascii));
+    }
+
+    // ---- Time
+
+    /** Lets {@code nanos} of the controller's time pass. */
+    private void sleep(long nanos) throws InterruptedException {
+        long end = controller.getControllerNanos() + nanos;
+        awaitCondition(() -> false, end);
+    }
+
+    /**
+     * Waits until the condition holds or the controller's time reaches {@code end}; true when it
+     * held.
+     */
+    private boolean awaitCondition(BooleanSupplier condition, long end) throws InterruptedException {
+        int speed = controller.getSpeed();
+        for (;;) {
+            if (condition.getAsBoolean()) {
+                return true;
+            }
+            long left = end - controller.getControllerNanos();
+            if (left <= 0) {
+                return false;
+            }
+            LockSupport.parkNanos(Math.max(100_000L, Math.min(POLL_NANOS, left / speed)));
+            if (Thread.interrupted()) {
+                throw new InterruptedException();
+            }
+        }
+    }
+
+    private void advance(long nanos) throws InterruptedException {
+        long before = System.nanoTime();
+        controller.advance(nanos);
+        double seconds = (System.nanoTime() - before) / 1e9;
+        say(String.format(Locale.ROOT, "Advanced %s in %.1f s (%.0f times real time).", Durations.text(nanos),
+                seconds, seconds > 0 ? nanos / 1e9 / seconds : 0.0));
+    }
+
+    private static final java.util.regex.Pattern WITHIN =
+            java.util.regex.Pattern.compile("(?i)(.*?)\\s+within\\s+(\\S+)\\s*");
+
+    private void waitUntil(String rest) throws InterruptedException {
+        String text = rest;
+        if (!text.toLowerCase(Locale.ROOT).startsWith("until ")) {
+            throw new UserError(ExitStatus.USAGE, "wait until CONDITION [within TIME]");
+        }
+        text = text.substring(6).trim();
+        long limit = DEFAULT_WAIT_NANOS;
+        java.util.regex.Matcher within = WITHIN.matcher(text);
+        if (within.matches()) {
+            text = within.group(1).trim();
+            limit = Durations.parse(within.group(2));
+        }
+        Condition condition = condition(text);
+        long start = controller.getControllerNanos();
+        if (!awaitCondition(condition.test, start + limit)) {
+            throw new WaitRanOut("wait until " + text + ": not within " + Durations.text(limit) + " ("
+                    + condition.now.get() + ")");
+        }
+        say("wait until " + text + ": after " + Durations.text(controller.getControllerNanos() - start)
+                + " (" + condition.now.get() + ")");
+    }
+
+    /** A condition of "wait until": its test and what it looks at, in words. */
+    private static final class Condition {
+        final BooleanSupplier test;
+        final Supplier<String> now;
+
+        Condition(BooleanSupplier test, Supplier<String> now) {
+            this.test = test;
+            this.now = now;
+        }
+    }
+
+    private static final java.util.regex.Pattern COMPARISON =
+            java.util.regex.Pattern.compile("(\\S+)\\s*(==|=|!=|<=|>=|<|>)\\s*(.+)");
+
+    private Condition condition(String text) {
+        String[] words = text.split("\\s+");
+        String first = words[0].toLowerCase(Locale.ROOT);
+        Output output = controller.getComponent(Output.class);
+        if ((first.equals("relay") || first.equals("output")) && words.length == 3 && output != null) {
+            int channel = IoTerms.outputChannel(first + " " + words[1], output.getChannelCount());
+            boolean on = onOff(words[2]);
+            if (channel < 0) {
+                throw new UserError(ExitStatus.USAGE, "which " + first + "? relay R1 to R7, output A to D");
+            }
+            return new Condition(() -> (output.getOutputValue(channel) != 0) == on,
+                    () -> terms.outputText(output, channel));
+        }
+        Led led = controller.getComponent(Led.class);
+        if (first.equals("led") && led != null) {
+            String wanted = "LED " + text.substring(3).trim().toLowerCase(Locale.ROOT);
+            return new Condition(() -> IoTerms.ledText(led).equals(wanted), () -> IoTerms.ledText(led));
+        }
+        java.util.regex.Matcher comparison = COMPARISON.matcher(text);
+        if (comparison.matches()) {
+            needValues();
+            ValueNames.Entry entry;
+            try {
+                entry = names.parse(comparison.group(1)).entry;
+            } catch (IllegalArgumentException e) {
+                throw new UserError(ExitStatus.USAGE, e.getMessage());
+            }
+            String operator = comparison.group(2);
+            int wanted = values.valueOf(entry, comparison.group(3).trim());
+            int[] request = {entry.id};
+            return new Condition(() -> compare(controller.getValues(request)[0], operator, wanted),
+                    () -> entry.name + " = " + controller.format(entry.id));
+        }
+        throw new UserError(ExitStatus.USAGE, "cannot read the condition \"" + text
+                + "\": relay R1 on|off, output A on|off, led green, NAME = VALUE (or != < <= > >=)");
+    }
+
+    private static boolean onOff(String word) {
+        switch (word.toLowerCase(Locale.ROOT)) {
+            case "on":
+                return true;
+            case "off":
+                return false;
+            default:
+                throw new UserError(ExitStatus.USAGE, "on or off, not " + word);
+        }
+    }
+
+    private static boolean compare(int value, String operator, int wanted) {
+        switch (operator) {
+            case "=":
+            case "==":
+                return value == wanted;
+            case "!=":
+                return value != wanted;
+            case "<":
+                return value < wanted;
+            case "<=":
+                return value <= wanted;
+            case ">":
+                return value > wanted;
+            default:
+                return value >= wanted;
         }
     }
 

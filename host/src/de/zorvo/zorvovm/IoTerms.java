@@ -23,6 +23,8 @@ public final class IoTerms {
     static final int OUT_SIGNAL = 0x04;
     static final int OUT_PERCENT = 0x100;
 
+    /** The host's input channels: S1 .. S10, Ga2, Ga2.2, Ga1, Ga1.2, IMP. */
+    static final int INPUT_CHANNELS = 15;
     /** Channels 0 .. 9 are the sensor inputs S1 .. S10. */
     private static final int SENSOR_CHANNELS = 10;
     /** Channels of the analogue sensors: temperature and second signal of Ga2, then Ga1; then IMP. */
@@ -100,19 +102,48 @@ public final class IoTerms {
         }
     }
 
-    /** What the controller reads from the input: its temperature reading and sensor type. */
+    /** The pulse input's sensor and the direct sensors of Ga1 and Ga2. */
+    private static final int PULSE_SENSOR = 16;
+    private static final String[] DIRECT_KINDS = {"no sensor set up", "temperature and flow",
+        "temperature and pressure", "temperature and humidity"};
+
+    /**
+     * What the controller reads from the input: a sensor input its temperature and sensor type;
+     * Ga1 and Ga2 the direct sensor's temperature, their second signal its flow, pressure or
+     * humidity; IMP the pulse flow.
+     */
     public String reading(int channel) {
         int sensor = sensorOf(channel);
         if (sensor == 0 || names == null) {
             return "";
         }
-        if (channel >= SENSOR_CHANNELS && inputName(channel).endsWith(".2")) {
-            return "(flow or pressure of " + inputName(channel - 1) + ")";
+        if (sensor == PULSE_SENSOR) {
+            return formatted("SensorVolumenstrom_Regler_S16_Wert") + " (pulse flow, "
+                    + formatted("SensorVolumenstromImpuls_Regler_S16_VolumenProImpuls") + " a pulse)";
+        }
+        if (channel >= SENSOR_CHANNELS) {
+            String kindName = "SensorGrundfosAnalog_Regler_S" + sensor + "_Type";
+            ValueNames.Entry kindEntry = names.byName(kindName);
+            int kind = kindEntry != null ? controller.getValues(new int[] {kindEntry.id})[0] : 0;
+            String what = kind >= 0 && kind < DIRECT_KINDS.length ? DIRECT_KINDS[kind] : "kind " + kind;
+            if (!inputName(channel).endsWith(".2")) {
+                return formatted("Sensor_Regler_S" + sensor + "_Wert") + " (direct sensor: " + what + ")";
+            }
+            String[] second = {"", "SensorVolumenstrom_Regler_S", "SensorDruck_Regler_S", "SensorLuftfeuchtigkeit_Regler_S"};
+            if (kind < 1 || kind >= second.length) {
+                return "(second signal of " + inputName(channel - 1) + ": " + what + ", " + kindName + " " + kind + ")";
+            }
+            return formatted(second[kind] + sensor + "_Wert") + " (" + what.substring(what.indexOf("and ") + 4)
+                    + " of " + inputName(channel - 1) + ")";
         }
         String value = formatted("Sensor_Regler_S" + sensor + "_Wert");
-        String type = sensor <= SENSOR_CHANNELS ? formatted("Sensor_Regler_S" + sensor + "_Type") : "";
+        String type = formatted("Sensor_Regler_S" + sensor + "_Type");
         return type.isEmpty() ? value : value + " (" + type + ")";
     }
+
+    /** The electrical range of the inputs: resistances up to 1 MΩ, voltages 0 to 10 V. */
+    static final long MAX_MILLIOHMS = 1_000_000_000L;
+    static final long MAX_MICROVOLTS = 10_000_000L;
 
     private String formatted(String name) {
         ValueNames.Entry entry = names.byName(name);
@@ -173,15 +204,17 @@ public final class IoTerms {
             note = String.format(Locale.ROOT, " (%.1f °C)", celsius);
         } else if (kind == KIND_RESISTANCE && (unit.isEmpty() || unit.contains("ohm") || unit.contains("\u03c9"))) {
             double ohms = unit.startsWith("k") ? number * 1000 : number;
-            raw = (int) Math.round(ohms * 1000);
+            raw = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, Math.round(ohms * 1000)));
         } else if (kind == KIND_VOLTAGE && (unit.isEmpty() || unit.equals("v") || unit.equals("mv"))) {
             double volts = unit.equals("mv") ? number / 1000 : number;
-            raw = (int) Math.round(volts * 1_000_000);
+            raw = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, Math.round(volts * 1_000_000)));
         } else {
             throw new IllegalArgumentException(name + " takes " + example(kind) + ", not " + given);
         }
-        if (raw < 0) {
-            throw new IllegalArgumentException(name + " takes no negative " + inputUnit(kind));
+        long limit = kind == KIND_VOLTAGE ? MAX_MICROVOLTS : MAX_MILLIOHMS;
+        if (raw < 0 || raw > limit) {
+            throw new IllegalArgumentException(name + " takes " + (kind == KIND_VOLTAGE ? "0 to 10 V" : "0 to 1000 k\u03a9")
+                    + ", not " + given);
         }
         input.setInputValue(channel, kind, raw);
         return name + " = " + inputText(kind, raw) + note;
@@ -203,6 +236,21 @@ public final class IoTerms {
     static String outputName(int channel) {
         return channel < RELAY_CHANNELS ? "relay R" + (channel + 1)
                 : "output " + (char) ('A' + channel - RELAY_CHANNELS);
+    }
+
+    /**
+     * The channel of an output as a person names it ("relay R2", "R2", "output A", "A"; any case),
+     * or -1.
+     */
+    public static int outputChannel(String name, int count) {
+        String given = name.trim().toLowerCase(Locale.ROOT).replaceFirst("^(relay|output)\\s+", "");
+        for (int channel = 0; channel < count; channel++) {
+            String own = outputName(channel).toLowerCase(Locale.ROOT);
+            if (own.endsWith(" " + given)) {
+                return channel;
+            }
+        }
+        return -1;
     }
 
     /** What an output does, in words: "relay R2 on", "relay R1 at 40 %", "output A (0-10 V) at 40 %". */

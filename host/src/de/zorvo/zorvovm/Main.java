@@ -45,7 +45,14 @@ public final class Main {
         Path png;
         /** The operator codes handed to the controller, or null for its built-in defaults. */
         byte[] operatorCodes;
+        /** How many times faster than the PC's the controller's time runs. */
+        int speed = 1;
+        /** Inputs set at the start, NAME=VALUE each. */
+        final List<String> inputs = new ArrayList<>();
     }
+
+    /** The highest --speed: beyond it no machine keeps up (see the README). */
+    static final int MAX_SPEED = 100_000;
 
     /** The configuration blob of the operator codes. */
     static final int OPERATOR_CODES_BLOB = 0x3B6C9D21;
@@ -100,7 +107,12 @@ public final class Main {
                 (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
         OPTIONS.put("--uart-port", new Option("PORT", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
-        OPTIONS.put("--png", new Option("FILE", false, (o, a) -> o.png = userPath(a)));
+        OPTIONS.put("--png", new Option("FILE", false, (o, a) -> {
+            o.png = userPath(a);
+            UserFiles.checkWritable(o.png);
+        }));
+        OPTIONS.put("--speed", new Option("N", false, (o, a) -> o.speed = number(a, 1, MAX_SPEED)));
+        OPTIONS.put("--input", new Option("NAME=VALUE", false, (o, a) -> o.inputs.add(inputArgument(a))));
         OPTIONS.put("--operator-codes", new Option("CODES", false, (o, a) -> o.operatorCodes = operatorCodes(a)));
         for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
             boolean optional = kind == ValueCommands.Kind.LIST;
@@ -181,6 +193,7 @@ public final class Main {
         }
 
         Controller controller = new Controller(settings);
+        controller.setSpeed(options.speed);
         if (options.operatorCodes != null) {
             controller.nativeSetConfiguration(OPERATOR_CODES_BLOB, 0, options.operatorCodes);
         }
@@ -212,6 +225,7 @@ public final class Main {
             return ExitStatus.FAILED;
         }
         running.set(true);
+        setInputs(controller, options.inputs);
         if (names != null) {
             int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
                     .run(options.commands);
@@ -248,6 +262,37 @@ public final class Main {
         // The kernel's threads are daemons: this thread keeps the host alive.
         new CountDownLatch(1).await();
         return ExitStatus.OK;
+    }
+
+    /** NAME=VALUE of --input, the name checked. */
+    private static String inputArgument(String text) {
+        int equals = text.indexOf('=');
+        if (equals <= 0 || equals == text.length() - 1) {
+            throw new UserError(ExitStatus.USAGE, "needs NAME=VALUE (S1=45C, Ga1=2.0V, IMP=on)");
+        }
+        if (IoTerms.inputChannel(text.substring(0, equals).trim(), IoTerms.INPUT_CHANNELS) < 0) {
+            throw new UserError(ExitStatus.USAGE, "no input " + text.substring(0, equals).trim()
+                    + "; the inputs are S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 and IMP");
+        }
+        return text;
+    }
+
+    /** Sets the inputs of --input on the started controller; a refused value ends the host. */
+    private static void setInputs(Controller controller, List<String> inputs) {
+        if (inputs.isEmpty()) {
+            return;
+        }
+        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
+        IoTerms terms = new IoTerms(controller, ValueNames.load());
+        for (String text : inputs) {
+            int equals = text.indexOf('=');
+            int channel = IoTerms.inputChannel(text.substring(0, equals).trim(), input.getChannelCount());
+            try {
+                System.out.println(terms.setInput(input, channel, text.substring(equals + 1).trim()));
+            } catch (IllegalArgumentException e) {
+                throw new UserError(ExitStatus.REFUSED, "--input " + text + ": " + e.getMessage());
+            }
+        }
     }
 
     static Options parse(String[] args) {
@@ -310,7 +355,12 @@ public final class Main {
 
     /** Prints a user's error: one line with its cause, then where to find help. */
     static void report(PrintStream err, UserError e) {
-        err.println("Error: " + e.getMessage());
+        report(err, e, null);
+    }
+
+    /** As {@link #report(PrintStream, UserError)}, with a sentence after the cause (or null). */
+    static void report(PrintStream err, UserError e, String after) {
+        err.println("Error: " + e.getMessage() + (after != null ? " " + after : ""));
         err.println("See run.sh --help.");
     }
 
@@ -321,28 +371,45 @@ public final class Main {
         out.println();
         out.println("  --headless        print each new display frame in the terminal instead of");
         out.println("                    opening a window (also when no window can open); commands");
-        out.println("                    on standard input press buttons and set inputs ('help')");
+        out.println("                    on standard input press buttons, set inputs, read and set");
+        out.println("                    values, wait for the plant and print the screen ('help');");
+        out.println("                    the end of the input stops the host as Ctrl-C does");
         out.println("  --ascii           draw the frames with plain ASCII characters");
-        out.println("  --data DIR        data directory: storage areas, memory card, clock offset");
-        out.println("                    (default " + HostSettings.defaultDataDirectory() + ")");
+        out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
+        out.println("                    inputs (default " + HostSettings.defaultDataDirectory() + ")");
         out.println("  --article NUMBER  the device's article number (default "
-                + HostSettings.DEFAULT_ARTICLE_NUMBER + ")");
+                + HostSettings.DEFAULT_ARTICLE_NUMBER + "); the known ones:");
+        for (String line : ARTICLES) {
+            out.println("                      " + line);
+        }
+        out.println("                    any other number is the standard edition");
+        out.println("  --input NAME=VALUE  set an input at the start (S1=45C, S1=1077.9, Ga1=2.0V,");
+        out.println("                    IMP=on); inputs are kept in the data directory");
+        out.println("  --speed N         run the controller's ticks and clock N times faster (1 to "
+                + MAX_SPEED + ";");
+        out.println("                    as fast as the machine holds, no tick left out)");
         out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on the");
         out.println("                    next (default: no TCP ports)");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
         out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
-        out.println("                    level 4; each 1..9999 and once (default: the built-in codes)");
+        out.println("                    level 4; each 1..9999 and once (default: the built-in codes");
+        out.println("                    " + BUILT_IN_CODES + ")");
+        out.println();
+        out.println("Most settings open in the menus only after an operator code is entered");
+        out.println("(Bedienercode); the level it opens decides which lines can be changed.");
         out.println();
         out.println("Values and settings (the host starts the controller without window, runs these");
         out.println("in the order given, saves what was set or imported, and ends):");
-        out.println("  --list [PATTERN]  list value names, ids, types and ranges; PATTERN is a part");
-        out.println("                    of the name or a glob (Sensor_*_Type), any case");
+        out.println("  --list [PATTERN]  list value names, ids, types and ranges, and the choices of");
+        out.println("                    a choice value; PATTERN is a part of the name or a glob");
+        out.println("                    (Sensor_*_Type), any case");
         out.println("  --get VALUE       print a value as the controller shows it and its raw number;");
         out.println("                    VALUE is its name (Bedienercode) or id (71); a byte block");
         out.println("                    one 4-byte word at a time (Netzwerk_MacAdresse:7)");
         out.println("  --set VALUE=X     set a value as the controller's menu does: X as --get shows");
-        out.println("                    it (20.5, \"20.5 °C\", a choice's text) or raw:N; checked");
+        out.println("                    it (20.5, \"20.5 °C\", a choice's text in the current language");
+        out.println("                    or English, 13.12.2026, 1d 0h, 1-1-1) or raw:N; checked");
         out.println("                    against its range; computed values and groups are refused");
         out.println("  --set-raw VALUE=N write the raw number N (decimal or 0x hex) unchecked and");
         out.println("                    without change routines; byte blocks a word at a time");
@@ -353,14 +420,32 @@ public final class Main {
         out.println("  --partial         with --import: load what a cut or joined file holds, over");
         out.println("                    the current settings");
         out.println("  --help            this text");
+        out.println("Several --set and --import are all or nothing: every value is checked first,");
+        out.println("then all are written and saved once; on a refusal nothing changes.");
         out.println("Relative paths are taken from the directory you run run.sh in.");
         out.println();
+        out.println("The plant: with the default article choose a preset by Schema (the variant");
+        out.println("presets 1 to 11, 21, 22 set up heating circuits; no solar scheme is kept);");
+        out.println("with the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
+        out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema.");
+        out.println();
         out.println("Exit status: 0 done; 1 the controller or its storage failed; 2 wrong command");
-        out.println("line (unknown option or value name); 3 a value or file was refused (out of");
-        out.println("range, cannot be set, not a whole settings file); 4 a file cannot be read or");
-        out.println("written.");
+        out.println("line or console command (unknown option, command or value name); 3 a value or");
+        out.println("file was refused (out of range, cannot be set, not kept as written, not a whole");
+        out.println("settings file); 4 a file cannot be read or written; 5 a console 'wait until'");
+        out.println("ran out of time; 130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM).");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
     }
+
+    /** The article numbers the controller knows, with their edition. */
+    static final String[] ARTICLES = {
+        "10386247  the default: variant presets, no solar scheme",
+        "10386250  variant presets of a partner edition, no solar scheme",
+        "10387739  system-scheme presets 100 to 503, three extension modules",
+    };
+
+    /** The built-in operator codes by level, as --help tells them. */
+    static final String BUILT_IN_CODES = "9843; 8194, 7648, 9614; 9051, 9736; 7315";
 }

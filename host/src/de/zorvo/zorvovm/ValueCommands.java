@@ -15,6 +15,8 @@ import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
+import de.zorvo.zorvovm.platform.HostSettings;
+
 /**
  * The command-line access to the controller's values and settings: list, read and write values by
  * name or id, export the settings to a file and import them from one. Runs on a started controller;
@@ -27,12 +29,16 @@ final class ValueCommands {
     private static final int MAX_CHOICES = 1500;
 
     enum Kind {
-        GET("--get"), LIST("--list"), SET("--set"), SET_RAW("--set-raw"), EXPORT("--export"), IMPORT("--import");
+        GET("--get", false), LIST("--list", false), SET("--set", true), SET_RAW("--set-raw", true),
+        EXPORT("--export", false), IMPORT("--import", true);
 
         final String option;
+        /** It changes settings: all such commands of a run change all or nothing. */
+        final boolean changes;
 
-        Kind(String option) {
+        Kind(String option, boolean changes) {
             this.option = option;
+            this.changes = changes;
         }
     }
 
@@ -57,7 +63,10 @@ final class ValueCommands {
 
     private final Controller controller;
     private final ValueNames names;
-    private final PrintStream out;
+    /** Set once a command wrote a setting (a refused one may have written before its fault). */
+    private boolean wrote;
+    /** Where the commands print; a buffer while a command runs (see {@link #run}). */
+    private PrintStream out;
     private final PrintStream err;
     private final boolean partial;
 
@@ -94,13 +103,25 @@ final class ValueCommands {
     }
 
     /**
-     * Runs the commands in order; the first that fails ends the run with its status (what the
-     * commands before it set is saved all the same).
+     * Runs the commands in order. The commands that change settings (--set, --set-raw, --import)
+     * change all or nothing: they are carried out in order with every check, and when one is
+     * refused the settings go back to what they were before the first of them; otherwise they
+     * are saved once, at the end. What the commands print shows only when they all passed
+     * (of a failed run, the output of the reading commands before the first change).
      */
     int run(List<Command> commands) throws InterruptedException {
+        boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
+        if (changing) {
+            controller.nativeKeepSettings(false);
+        }
+        PrintStream shown = out;
+        StringBuilder held = new StringBuilder();
         boolean toSave = false;
+        boolean changed = false;
         UserError failure = null;
         for (Command command : commands) {
+            java.io.ByteArrayOutputStream buffer = new java.io.ByteArrayOutputStream();
+            out = new PrintStream(buffer, true, StandardCharsets.UTF_8);
             try {
                 switch (command.kind) {
                     case GET:
@@ -125,9 +146,31 @@ final class ValueCommands {
                 }
             } catch (UserError e) {
                 failure = e.about(command);
+            } catch (IllegalArgumentException e) {
+                failure = new UserError(ExitStatus.USAGE, e.getMessage()).about(command);
+            } finally {
+                out.flush();
+                out = shown;
+            }
+            String text = buffer.toString(StandardCharsets.UTF_8);
+            changed |= wrote;
+            if (failure != null) {
                 break;
             }
+            if (changed) {
+                held.append(text);
+            } else {
+                shown.print(text);
+            }
         }
+        if (failure != null) {
+            if (changed) {
+                controller.nativeKeepSettings(true);
+            }
+            Main.report(err, failure, changed ? "Nothing was changed." : null);
+            return failure.status;
+        }
+        shown.print(held);
         if (toSave) {
             // Every settings block is saved and read back, whichever the values were in (values
             // written raw included, which are not reported to the storage).
@@ -139,10 +182,6 @@ final class ValueCommands {
             }
             out.println("The settings are saved.");
         }
-        if (failure != null) {
-            Main.report(err, failure);
-            return failure.status;
-        }
         String unread = new SaveMonitor(controller).unreadStorage();
         if (unread != null) {
             err.println("Failed: " + unread + ".");
@@ -151,16 +190,76 @@ final class ValueCommands {
         return ExitStatus.OK;
     }
 
+    // ---- One command at a time (the console)
+
+    /** Runs one value command given as its option's argument; true when a setting was written. */
+    boolean runOne(Kind kind, String argument) {
+        try {
+            switch (kind) {
+                case GET:
+                    get(names.parse(argument));
+                    return false;
+                case LIST:
+                    list(argument);
+                    return false;
+                case SET:
+                    return set(new Command(kind, argument));
+                default:
+                    throw new IllegalArgumentException("not a console command: " + kind.option);
+            }
+        } catch (IllegalArgumentException e) {
+            throw new UserError(ExitStatus.USAGE, e.getMessage());
+        }
+    }
+
+    /** The raw value of a text as --set reads it for the value; throws UserError. */
+    int valueOf(ValueNames.Entry entry, String text) {
+        return parseUserValue(entry, controller.describe(entry.id, 0), text);
+    }
+
     // ---- Reading
 
     private void get(ValueNames.Request request) {
-        int[] values = controller.getValues(request.requestWords());
+        show(request, controller.getValues(request.requestWords()));
+    }
+
+    /** Several values read at one moment (one call), printed as --get prints each. */
+    void getAtOnce(List<String> references) {
+        List<ValueNames.Request> requests = new ArrayList<>();
+        int words = 0;
+        for (String reference : references) {
+            try {
+                requests.add(names.parse(reference));
+            } catch (IllegalArgumentException e) {
+                throw new UserError(ExitStatus.USAGE, e.getMessage());
+            }
+            words += requests.get(requests.size() - 1).requestWords().length;
+        }
+        int[] all = new int[words];
+        int at = 0;
+        for (ValueNames.Request request : requests) {
+            for (int word : request.requestWords()) {
+                all[at++] = word;
+            }
+        }
+        int[] values = controller.getValues(all);
+        at = 0;
+        for (ValueNames.Request request : requests) {
+            int count = request.requestWords().length;
+            show(request, java.util.Arrays.copyOfRange(values, at, at + count));
+            at += count;
+        }
+    }
+
+    private void show(ValueNames.Request request, int[] values) {
         ValueNames.Entry entry = request.entry;
         if (request.word >= 0) {
             out.println(entry.name + ":" + request.word + " = " + values[0] + String.format(" (0x%08X)", values[0]));
         } else if (entry.blockLength() == 0) {
             String text = controller.nativeFormatValue(entry.id, values[0]);
-            out.println(entry.name + " = " + (text.isEmpty() ? "(no text)" : text) + "   [raw " + values[0] + "]");
+            // A value that prints no text shows its number, which --set takes back.
+            out.println(entry.name + " = " + (text.isEmpty() || cutNumber(text, values[0]) ? Integer.toString(values[0])
+                    : text) + "   [raw " + values[0] + "]");
         } else {
             byte[] bytes = new byte[entry.blockLength()];
             for (int i = 0; i < bytes.length; i++) {
@@ -225,7 +324,36 @@ final class ValueCommands {
         if (info.min == info.max && info.nominalMin == info.nominalMax) {
             return "constant " + text(entry.id, info.min);
         }
-        return info.range(v -> text(entry.id, v));
+        return info.range(v -> text(entry.id, v), stepText(entry, info));
+    }
+
+    /**
+     * The step of a value in its own unit, as the difference of two neighbours' texts ("1.0 K"
+     * for a temperature in 0.1 degrees with a step of 10); the raw step for texts that are no
+     * numbers.
+     */
+    String stepText(ValueNames.Entry entry, ValueInfo info) {
+        String first = controller.nativeFormatValue(entry.id, info.nominalMin);
+        String second = controller.nativeFormatValue(entry.id, (int) Math.min(Integer.MAX_VALUE,
+                (long) info.nominalMin + info.step));
+        Matcher a = NUMBER.matcher(first);
+        Matcher b = NUMBER.matcher(second);
+        if (a.matches() && b.matches() && a.group(2).equals(b.group(2))) {
+            BigDecimal difference = new BigDecimal(b.group(1).replace(',', '.'))
+                    .subtract(new BigDecimal(a.group(1).replace(',', '.')));
+            String unit = a.group(2);
+            // A difference of temperatures is in kelvin (or degrees Rankine for Fahrenheit).
+            unit = unit.equals("\u00b0C") ? "K" : unit.equals("\u00b0F") ? "\u00b0R" : unit;
+            return difference.toPlainString() + (unit.isEmpty() ? "" : unit.startsWith("%") ? unit : " " + unit);
+        }
+        Matcher ta = TIME.matcher(first);
+        Matcher tb = TIME.matcher(second);
+        if (ta.matches() && tb.matches()) {
+            long minutes = Long.parseLong(tb.group(1)) * 60 + Long.parseLong(tb.group(2))
+                    - Long.parseLong(ta.group(1)) * 60 - Long.parseLong(ta.group(2));
+            return minutes / 60 + ":" + String.format("%02d", minutes % 60);
+        }
+        return info.step + " (raw)";
     }
 
     /** A value's text, or its number when the value prints none. */
@@ -287,22 +415,82 @@ final class ValueCommands {
         ValueInfo info = controller.describe(entry.id, 0);
         refuseReadOnly(entry, info);
         int value = parseUserValue(entry, info, text);
+        de.zorvo.zorvovm.platform.Rtc rtc = controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
+        long clockSets = rtc != null ? rtc.getSetCount() : 0;
         int status = controller.nativeSetValueChecked(entry.id, value);
-        if (status != 0) {
+        wrote |= status == 0 || status == -12;
+        ValueInfo target = info.isAlias() ? controller.describe(info.target, 0) : info;
+        if (status == -12 && target.kept != ValueInfo.Kept.VOLATILE) {
+            throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + " was not kept: "
+                    + whyNotKept(entry, value));
+        }
+        if (status != 0 && status != -12) {
             ValueInfo now = controller.describe(entry.id, value);
             String range = status >= -9 && status <= -6 ? "; " + entry.name + " takes "
-                    + now.range(v -> text(entry.id, v)) : "";
+                    + now.range(v -> text(entry.id, v), stepText(entry, now)) : "";
             throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": "
                     + ValueInfo.refusal(status) + range);
         }
-        ValueInfo target = info.isAlias() ? controller.describe(info.target, 0) : info;
-        String shown = controller.format(entry.id);
-        String note = target.kept == ValueInfo.Kept.VOLATILE
-                ? "   (a reading of the running controller: not stored, it lasts until the next start)"
-                : target.kept == ValueInfo.Kept.NOWHERE ? "   (not stored)" : "";
-        out.println(entry.name + " = " + shown + "   [raw " + value + "]" + note);
+        String note;
+        if (CLOCK_VALUES.contains(entry.name)) {
+            note = "   " + clockNote(rtc, clockSets);
+        } else if (target.kept == ValueInfo.Kept.VOLATILE) {
+            note = "   (a reading of the running controller: not stored, it lasts until the next start"
+                    + (status == -12 ? "; the controller changed it at once" : "") + ")";
+        } else {
+            note = target.kept == ValueInfo.Kept.NOWHERE ? "   (not stored)" : "";
+        }
+        // Read after the clock was written: the value as the controller holds it then.
+        int now = controller.getValues(new int[] {entry.id})[0];
+        out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, now) + "   [raw " + now + "]" + note);
         return target.kept == ValueInfo.Kept.SETTINGS || target.kept == ValueInfo.Kept.STORED;
     }
+
+    /** The values that set the controller's clock. */
+    private static final java.util.Set<String> CLOCK_VALUES = java.util.Set.of("Systemzeit", "Systemdatum");
+
+    /** How long the controller may take to write its clock after a change. */
+    private static final long CLOCK_WRITE_MILLIS = 5_000;
+
+    /**
+     * Waits until the controller wrote its clock (its next pass does) and says what happens to
+     * the time set.
+     */
+    private static String clockNote(de.zorvo.zorvovm.platform.Rtc rtc, long sets) {
+        if (rtc == null) {
+            return "(this host has no clock)";
+        }
+        long end = System.nanoTime() + CLOCK_WRITE_MILLIS * 1_000_000L;
+        while (rtc.getSetCount() == sets && System.nanoTime() - end < 0) {
+            java.util.concurrent.locks.LockSupport.parkNanos(5_000_000L);
+        }
+        if (rtc.getSetCount() == sets) {
+            return "(the controller has not written its clock yet)";
+        }
+        return "(the controller's clock is set: it goes on from this time, also after a restart, as the data"
+                + " directory keeps its difference to the PC's clock in clock-offset; delete that file while"
+                + " the host is stopped to return to the PC's time)";
+    }
+
+    /** Why the controller did not keep a value as written, and what it kept. */
+    private String whyNotKept(ValueNames.Entry entry, int written) {
+        int kept = controller.getValues(new int[] {entry.id})[0];
+        String keptText = text(entry.id, kept);
+        int article = controller.getSettings().getArticleNumber();
+        if (entry.name.equals("Solar_SystemId")
+                && (article == HostSettings.DEFAULT_ARTICLE_NUMBER || article == VARIANT_ARTICLE)) {
+            return "with article " + article + " the edition's presets keep no solar scheme and set "
+                    + entry.name + " back to " + keptText + "; with this article the plant is chosen by Schema"
+                    + " (its presets 1 to 11, 21, 22), a solar scheme with another article (--article, see --help)";
+        }
+        if (entry.name.equals("Bedienercode") && kept == 0 && written != 0) {
+            return "it is none of the operator codes, so the controller keeps " + keptText;
+        }
+        return "the controller's rules for " + entry.name + " changed it at once to " + keptText + " [raw " + kept + "]";
+    }
+
+    /** The second article number of the variant presets. */
+    private static final int VARIANT_ARTICLE = 10386250;
 
     private static void refuseReadOnly(ValueNames.Entry entry, ValueInfo info) {
         int status = info.isComputed() ? -2 : info.isGroup() ? -3 : 0;
@@ -316,11 +504,19 @@ final class ValueCommands {
 
     private static final Pattern TIME = Pattern.compile("\\s*(\\d{1,3}):([0-5]\\d)\\s*");
     private static final Pattern NUMBER = Pattern.compile("\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*(.*?)\\s*");
+    /** Grouped numbers as the counters print them: "2 000.00". */
+    private static final Pattern GROUPED = Pattern.compile("\\s*([-+]?\\d{1,3}(?: \\d{3})+(?:[.,]\\d+)?)\\s*(.*?)\\s*");
+    private static final Pattern DATE = Pattern.compile("\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\s*");
+    private static final Pattern DAYS_HOURS = Pattern.compile("\\s*(\\d+)\\s*d,?\\s*(\\d+)\\s*h\\s*");
+    private static final Pattern SYSTEM = Pattern.compile("\\s*(\\d{1,2})-(\\d{1,2})-(\\d{1,2})\\s*");
+    /** The first day of the controller's dates. */
+    private static final java.time.LocalDate EPOCH = java.time.LocalDate.of(2001, 1, 1);
 
     /**
-     * The value for a text as the user reads it: "raw:N" for the raw number; one of the value's
-     * choices as it prints them (case does not matter); or a number, with or without the unit,
-     * in the value's own decimals.
+     * The value for a text as the user reads it: "raw:N" for the raw number; a number, with or
+     * without the unit, in the value's own decimals; any text the value prints (a choice in the
+     * current language or in English, a sensor or relay, a mask, a date, a duration, a system
+     * number), case and blanks aside.
      */
     int parseUserValue(ValueNames.Entry entry, ValueInfo info, String text) {
         if (text.regionMatches(true, 0, "raw:", 0, 4)) {
@@ -330,63 +526,181 @@ final class ValueCommands {
                 throw new UserError(ExitStatus.USAGE, e.getMessage());
             }
         }
-        Map<String, Integer> choices = choices(entry, info);
-        Integer choice = choices.get(normal(text));
-        if (choice != null) {
-            return choice;
-        }
-        if (!choices.isEmpty() && choices.size() <= 40) {
-            List<String> shown = new ArrayList<>();
-            for (int v : choices.values()) {
-                shown.add(controller.nativeFormatValue(entry.id, v));
-            }
-            throw new UserError(ExitStatus.REFUSED, "\"" + text + "\" is none of the choices of " + entry.name + ": "
-                    + String.join(", ", shown) + " (or raw:N)");
-        }
-        Matcher time = TIME.matcher(text);
-        if (time.matches()) {
-            // A time of day in minutes (or a duration in seconds) when it prints back as given.
-            long minutes = Long.parseLong(time.group(1)) * 60 + Long.parseLong(time.group(2));
-            for (long candidate : new long[] {minutes, minutes * 60}) {
-                if (candidate <= Integer.MAX_VALUE
-                        && normal(controller.nativeFormatValue(entry.id, (int) candidate)).equals(normal(text))) {
-                    return (int) candidate;
-                }
-            }
-        }
-        Matcher number = NUMBER.matcher(text);
-        String sample = controller.nativeFormatValue(entry.id, info.min);
-        Matcher shape = NUMBER.matcher(sample);
-        if (number.matches() && shape.matches()) {
-            String unit = number.group(2);
-            if (!unit.isEmpty() && !sameUnit(unit, shape.group(2))) {
-                throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": the unit is "
-                        + shape.group(2) + ", not " + unit);
-            }
-            int decimals = decimals(shape.group(1));
-            BigDecimal given = new BigDecimal(number.group(1).replace(',', '.').replace("+", ""));
-            BigDecimal raw = given.movePointRight(decimals);
-            if (raw.stripTrailingZeros().scale() > 0) {
-                throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": it has "
-                        + (decimals == 0 ? "no decimals" : decimals == 1 ? "one decimal" : decimals + " decimals"));
-            }
+        if (text.trim().matches("-?\\d+")) {
+            // A number that prints no text is given as it is (--get shows it so).
             try {
-                int value = raw.intValueExact();
-                if (value < info.nominalMin || value > info.nominalMax) {
-                    return value;  // refused by its range, with the range in the message
+                int plain = parseRaw(text.trim());
+                if (plain >= info.nominalMin && plain <= info.nominalMax
+                        && controller.nativeFormatValue(entry.id, plain).isEmpty()) {
+                    return plain;
                 }
-                // The value prints as given: its decimals were read right.
-                Matcher back = NUMBER.matcher(controller.nativeFormatValue(entry.id, value));
-                if (back.matches() && new BigDecimal(back.group(1).replace(',', '.')).compareTo(given) == 0) {
-                    return value;
-                }
-            } catch (ArithmeticException e) {
-                throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": "
-                        + ValueInfo.refusal(-10));
+            } catch (IllegalArgumentException e) {
+                // Not a 32-bit number: read on.
             }
+        }
+        UserError numberFault = null;
+        Integer outside = null;
+        try {
+            Integer number = number(entry, info, text);
+            if (number != null && number >= info.nominalMin && number <= info.nominalMax) {
+                return number;
+            }
+            outside = number;
+        } catch (UserError e) {
+            numberFault = e;
+        }
+        int[] found = new int[2];
+        controller.nativeFindValue(entry.id, text, found);
+        if (found[0] == 0) {
+            return found[1];
+        }
+        Map<String, Integer> choices = choices(entry, info);
+        boolean choice = !choices.isEmpty() && choices.size() <= 40;
+        if (outside != null && !choice) {
+            return outside;  // refused by its range, with the range in the message
+        }
+        Integer shaped = shaped(entry, info, text);
+        if (shaped != null) {
+            return shaped;
+        }
+        if (numberFault != null) {
+            throw numberFault;
+        }
+        if (choice) {
+            throw new UserError(ExitStatus.REFUSED, "\"" + text + "\" is none of the choices of " + entry.name + ": "
+                    + String.join(", ", choices.keySet()) + " (or raw:N)");
         }
         throw new UserError(ExitStatus.REFUSED, "cannot read \"" + text + "\" as a value of " + entry.name
                 + " (it reads like \"" + controller.format(entry.id) + "\"; a raw number is given as raw:N)");
+    }
+
+    /**
+     * A number with or without the unit, in the value's decimals, that prints back as given; null
+     * when the text or the value is no plain number. Throws for a wrong unit or too many decimals.
+     */
+    private Integer number(ValueNames.Entry entry, ValueInfo info, String text) {
+        Matcher number = NUMBER.matcher(text);
+        Matcher grouped = GROUPED.matcher(text);
+        if (grouped.matches()) {
+            number = grouped;
+        }
+        String sample = controller.nativeFormatValue(entry.id, info.min);
+        Matcher shape = GROUPED.matcher(sample);
+        if (!shape.matches()) {
+            shape = NUMBER.matcher(sample);
+        }
+        if (!number.matches() || !shape.matches()) {
+            return null;
+        }
+        String unit = number.group(2);
+        if (!unit.isEmpty() && !Character.isLetter(unit.codePointAt(0)) && "°%µΩ".indexOf(unit.charAt(0)) < 0
+                || !shape.group(2).isEmpty() && !Character.isLetter(shape.group(2).codePointAt(0))
+                        && "°%µΩ".indexOf(shape.group(2).charAt(0)) < 0) {
+            return null;  // no unit but more figures: a time, a date, a system number
+        }
+        if (!unit.isEmpty() && !sameUnit(unit, shape.group(2))) {
+            if (shape.group(2).isEmpty() || !unit.matches("[^\\d]+")) {
+                return null;
+            }
+            throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": the unit is "
+                    + shape.group(2) + ", not " + unit);
+        }
+        String digits = number.group(1).replace(" ", "").replace(',', '.').replace("+", "");
+        int decimals = decimals(shape.group(1).replace(" ", ""));
+        BigDecimal given = new BigDecimal(digits);
+        BigDecimal raw = given.movePointRight(decimals);
+        if (raw.stripTrailingZeros().scale() > 0) {
+            throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": it has "
+                    + (decimals == 0 ? "no decimals" : decimals == 1 ? "one decimal" : decimals + " decimals"));
+        }
+        int value;
+        try {
+            value = raw.intValueExact();
+        } catch (ArithmeticException e) {
+            throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": " + ValueInfo.refusal(-10));
+        }
+        if (value < info.nominalMin || value > info.nominalMax) {
+            return value;  // refused by its range, with the range in the message
+        }
+        // The value prints as given: its decimals were read right.
+        String printed = controller.nativeFormatValue(entry.id, value);
+        Matcher back = GROUPED.matcher(printed);
+        if (!back.matches()) {
+            back = NUMBER.matcher(printed);
+        }
+        if (back.matches() && new BigDecimal(back.group(1).replace(" ", "").replace(',', '.')).compareTo(given) == 0
+                || decimals == 0 && cutNumber(printed, value)) {
+            return value;
+        }
+        return null;
+    }
+
+    /** Digits the controller prints of a number at most; a wider one loses its first digits. */
+    private static final long PRINTED_DIGITS = 1_000_000_000L;
+
+    /**
+     * Whether a value's text is the number cut to the controller's nine printed digits (a counter
+     * beyond 999 999 999): --get then shows the whole number.
+     */
+    static boolean cutNumber(String text, int value) {
+        long magnitude = Math.abs((long) value);
+        return magnitude >= PRINTED_DIGITS
+                && text.equals((value < 0 ? "-" : "") + String.format("%09d", magnitude % PRINTED_DIGITS));
+    }
+
+    /**
+     * Texts of a shape the search cannot run through for a wide range: a time of day or a
+     * duration (h:mm), a date (13.12.2026), days and hours (1d 0h), a system number (1-1-1).
+     * The value found must print as given; null when none does.
+     */
+    private Integer shaped(ValueNames.Entry entry, ValueInfo info, String text) {
+        List<Long> candidates = new ArrayList<>();
+        int current = controller.getValues(new int[] {entry.id})[0];
+        Matcher time = TIME.matcher(text);
+        if (time.matches()) {
+            // A time of day in minutes, or a duration in minutes or seconds.
+            long minutes = Long.parseLong(time.group(1)) * 60 + Long.parseLong(time.group(2));
+            candidates.add(minutes);
+            candidates.add(minutes * 60);
+        }
+        Matcher date = DATE.matcher(text);
+        if (date.matches()) {
+            try {
+                long days = java.time.temporal.ChronoUnit.DAYS.between(EPOCH, java.time.LocalDate.of(
+                        Integer.parseInt(date.group(3)), Integer.parseInt(date.group(2)), Integer.parseInt(date.group(1))));
+                // A date keeps the time of day the value holds.
+                candidates.add(days * 86400 + Math.floorMod(current, 86400));
+                candidates.add(days * 86400);
+                candidates.add(days);
+            } catch (java.time.DateTimeException e) {
+                throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": no such date");
+            }
+        }
+        Matcher daysHours = DAYS_HOURS.matcher(text);
+        if (daysHours.matches()) {
+            long hours = Long.parseLong(daysHours.group(1)) * 24 + Long.parseLong(daysHours.group(2));
+            // Seconds that print so: the whole hours first, then the value's own seconds past them.
+            candidates.add(hours * 3600);
+            candidates.add(hours * 3600 + Math.floorMod(current, 3600));
+            candidates.add(hours);
+        }
+        Matcher system = SYSTEM.matcher(text);
+        if (system.matches()) {
+            candidates.add(Long.parseLong(system.group(1)) * 10000 + Long.parseLong(system.group(2)) * 100
+                    + Long.parseLong(system.group(3)));
+        }
+        String wanted = normal(text);
+        for (long candidate : candidates) {
+            if (candidate >= Integer.MIN_VALUE && candidate <= Integer.MAX_VALUE
+                    && normal(controller.nativeFormatValue(entry.id, (int) candidate)).equals(wanted)) {
+                return (int) candidate;
+            }
+        }
+        if (system.matches()) {
+            // Offered or not, the number is checked as such (the scheme table refuses it).
+            return (int) (long) candidates.get(candidates.size() - 1);
+        }
+        return null;
     }
 
     /** The texts of a value's choices, when it has few enough to look its text up among them. */
@@ -397,7 +711,7 @@ final class ValueCommands {
             return texts;
         }
         for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
-            String text = normal(controller.nativeFormatValue(entry.id, (int) v));
+            String text = controller.nativeFormatValue(entry.id, (int) v).trim();
             if (!text.isEmpty() && !NUMBER.matcher(text).matches()) {
                 texts.putIfAbsent(text, (int) v);
             }
@@ -429,6 +743,7 @@ final class ValueCommands {
         if (status != 0) {
             throw new UserError(ExitStatus.REFUSED, request.entry.name + ": " + ValueInfo.refusal(status));
         }
+        wrote = true;
         controller.setValues(request.requestWords(), new int[] {value});
         int[] back = controller.getValues(request.requestWords());
         String name = request.entry.name + (request.word >= 0 ? ":" + request.word : "");
@@ -442,12 +757,9 @@ final class ValueCommands {
 
     private void export(Command command) {
         Path file = Main.userPath(command.argument);
+        UserFiles.checkWritable(file);
         byte[] buffers = controller.exportSettings();
         try {
-            Path parent = file.getParent();
-            if (parent != null) {
-                Files.createDirectories(parent);
-            }
             Files.write(file, buffers);
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e));
@@ -507,6 +819,7 @@ final class ValueCommands {
                     + String.join("; ", faults) + ". Nothing was loaded; --partial loads what it holds over the"
                     + " current settings");
         }
+        wrote = true;
         int status = controller.nativeImportSettings(buffers.length, buffers, partial);
         if (status < 0) {
             throw new UserError(ExitStatus.REFUSED, "the controller refused its settings (status "

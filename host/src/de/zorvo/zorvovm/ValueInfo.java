@@ -51,10 +51,13 @@ public final class ValueInfo {
         return type == 0x2000;
     }
 
-    /** The range as a person reads it, "min .. max" (with the step when it is not 1). */
-    public String range(java.util.function.IntFunction<String> text) {
+    /**
+     * The range as a person reads it, "min .. max", with the step when it is not 1 as
+     * {@code stepText} gives it ("1.0 K").
+     */
+    public String range(java.util.function.IntFunction<String> text, String stepText) {
         String range = text.apply(min) + " .. " + text.apply(max);
-        return step > 1 ? range + " in steps of " + step : range;
+        return step > 1 ? range + " in steps of " + stepText : range;
     }
 
     /** The reason of a refused write, for a status of {@link Controller#nativeSetValueChecked}. */
@@ -71,6 +74,8 @@ public final class ValueInfo {
             case -9: return "the controller does not allow this choice now";
             case -10: return "it does not fit the value's width";
             case -11: return "it is a unit alias, which holds nothing itself: use --set, which writes both unit copies";
+            case -12: return "the controller changed it at once";
+            case -13: return "the scheme table has no such system (--list Solar_SystemId lists them)";
             default: return "refused (status " + status + ")";
         }
     }

@@ -79,6 +79,11 @@ public final class HostSettings {
         return dataDirectory.resolve("clock-offset");
     }
 
+    /** The inputs a person set, kept between runs. */
+    public Path getInputsFile() {
+        return dataDirectory.resolve("inputs");
+    }
+
     public int getArticleNumber() {
         return articleNumber;
     }

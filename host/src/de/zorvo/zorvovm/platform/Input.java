@@ -1,20 +1,58 @@
 package de.zorvo.zorvovm.platform;
 
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.AtomicMoveNotSupportedException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.TreeMap;
 import java.util.concurrent.ConcurrentHashMap;
 
 /**
  * The fifteen input channels. Each channel offers the kinds of reading of its type mask (one bit
  * per kind: 0x20 a resistance in milliohms, 0x04 a voltage in microvolts, 0x02 a digital level,
  * ...); the library asks for one kind per call. The values are what a person or a test set, 0
- * until then.
+ * until then; they are kept in the data directory's {@code inputs} file, so that a plant starts
+ * again with the inputs it had.
  */
 public class Input extends PlatformComponent {
     private final int[] typeMasks;
     private final ConcurrentHashMap<Long, Integer> values = new ConcurrentHashMap<>();
+    private volatile Path file;
 
     public Input(int[] typeMasks) {
         super(typeMasks);
         this.typeMasks = typeMasks.clone();
+    }
+
+    @Override
+    protected void attached(PlatformHost host) {
+        file = host.getSettings().getInputsFile();
+        try {
+            if (Files.isRegularFile(file)) {
+                // Lines of "channel kind value"; a line that does not read so is left out.
+                for (String line : Files.readAllLines(file, StandardCharsets.US_ASCII)) {
+                    String[] fields = line.trim().split("\\s+");
+                    if (fields.length != 3 || line.startsWith("#")) {
+                        continue;
+                    }
+                    try {
+                        int channel = Integer.parseInt(fields[0]);
+                        if (channel >= 0 && channel < typeMasks.length) {
+                            values.put(key(channel, Integer.parseInt(fields[1])), Integer.parseInt(fields[2]));
+                        }
+                    } catch (NumberFormatException e) {
+                        // Left out.
+                    }
+                }
+            }
+        } catch (IOException e) {
+            // Unreadable: the inputs start at 0.
+        }
     }
 
     public int getInputValueForType(int channel, int kind) {
@@ -23,6 +61,7 @@ public class Input extends PlatformComponent {
 
     public void setInputValue(int channel, int kind, int value) {
         values.put(key(checkedChannel(channel), kind), value);
+        save();
         changed();
     }
 
@@ -48,5 +87,30 @@ public class Input extends PlatformComponent {
 
     private static long key(int channel, int kind) {
         return (long) channel << 32 | (kind & 0xFFFFFFFFL);
+    }
+
+    /** Writes the values set to the data directory; a failure keeps them for this run only. */
+    private synchronized void save() {
+        Path target = file;
+        if (target == null) {
+            return;
+        }
+        Map<Long, Integer> sorted = new TreeMap<>(values);
+        List<String> lines = new ArrayList<>();
+        lines.add("# The inputs set by hand: channel, kind, value (milliohms, microvolts, level)");
+        for (Map.Entry<Long, Integer> entry : sorted.entrySet()) {
+            lines.add((entry.getKey() >>> 32) + " " + (int) (long) entry.getKey() + " " + entry.getValue());
+        }
+        try {
+            Path temporary = target.resolveSibling(target.getFileName() + ".tmp");
+            Files.write(temporary, lines, StandardCharsets.US_ASCII);
+            try {
+                Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+            } catch (AtomicMoveNotSupportedException e) {
+                Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING);
+            }
+        } catch (IOException e) {
+            // A data directory that cannot be written: the inputs last for this run.
+        }
     }
 }

@@ -6,4 +6,12 @@ public interface PlatformHost {
 
     /** Runs an interrupt call (for example a received byte) through the host's interrupt gate. */
     void interrupt(Runnable call);
+
+    /**
+     * The controller's time in nanoseconds from an origin of the host's: the PC's time, unless it
+     * runs faster or was advanced. The clock goes on by it.
+     */
+    default long getControllerNanos() {
+        return System.nanoTime();
+    }
 }

@@ -9,9 +9,10 @@ import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 
 /**
- * The real-time clock: the PC's clock plus an offset, in seconds since 2001-01-01 00:00 UTC. Setting
- * the clock changes the offset, which is kept in the data directory so that the set time goes on
- * after a restart.
+ * The real-time clock: the PC's clock plus an offset, in seconds since 2001-01-01 00:00 UTC, plus
+ * what the controller's time ran ahead of the PC's in this run (a faster speed, time advanced).
+ * Setting the clock changes the offset, which is kept in the data directory so that the set time
+ * goes on in the PC's time after a restart; the time run ahead is not kept.
  */
 public class Rtc extends PlatformComponent {
     /** 2001-01-01 00:00 UTC in seconds since 1970. */
@@ -19,6 +20,15 @@ public class Rtc extends PlatformComponent {
 
     private long offset;
     private Path offsetFile;
+    /**
+     * The clock goes on from a base: its time in whole seconds, the nanoseconds past them, and
+     * the host's controller time then. The last time read keeps it from going back.
+     */
+    private long baseSeconds;
+    private long baseFraction;
+    private long baseNanos;
+    private long lastRead = Long.MIN_VALUE;
+    private long sets;
 
     public Rtc() {
         super();
@@ -36,10 +46,18 @@ public class Rtc extends PlatformComponent {
             // An unreadable offset is the PC's own time.
             offset = 0;
         }
+        long millis = System.currentTimeMillis();
+        baseSeconds = Math.floorDiv(millis, 1000L) - EPOCH_2001 + offset;
+        baseFraction = Math.floorMod(millis, 1000L) * 1_000_000L;
+        baseNanos = host.getControllerNanos();
+        lastRead = Long.MIN_VALUE;
     }
 
     public synchronized int getTime() {
-        long seconds = systemSeconds() + offset;
+        long seconds = baseSeconds + Math.floorDiv(controllerNanos() - baseNanos + baseFraction, 1_000_000_000L);
+        // The PC's clock and the controller's ticks are read apart: never a second back.
+        seconds = Math.max(seconds, lastRead);
+        lastRead = seconds;
         return (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
     }
 
@@ -48,11 +66,26 @@ public class Rtc extends PlatformComponent {
         Path file;
         synchronized (this) {
             offset = newOffset;
+            baseSeconds = time;
+            baseFraction = 0;
+            baseNanos = controllerNanos();
+            lastRead = Long.MIN_VALUE;
             file = offsetFile;
+            sets++;
         }
         if (file != null) {
             save(file, newOffset);
         }
+    }
+
+    /** How often the controller set the clock in this run. */
+    public synchronized long getSetCount() {
+        return sets;
+    }
+
+    private long controllerNanos() {
+        PlatformHost current = host();
+        return current != null ? current.getControllerNanos() : System.nanoTime();
     }
 
     private static long systemSeconds() {
