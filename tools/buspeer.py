@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A device-bus peer: builds and reads bus packets, and plays an extension
-module, a room controller or a service tool on a serial port of the Java
-host (started with --uart-port P, serial port N listens on TCP P + N of
-127.0.0.1).
+module, a room controller, a remote sensor or a service tool on a serial
+port of the Java host (started with --uart N=PORT, or --uart-port P, where
+serial port N listens on TCP P + N of 127.0.0.1). Several peers may share a
+serial port: each hears the controller and the others, as on a line.
 
 Written from the wire format alone, as a second opinion on the controller's
 own code:
@@ -19,14 +20,28 @@ own code:
 
 Python 3 standard library only.
 
-  buspeer.py encode 20 --dst 0x3411 --src 0x0010 --cmd 0x0300 --id 0 --value 0
+  buspeer.py encode 20 --dst 0x3511 --src 0x0010 --cmd 0x0300 --id 0 --value 0
   buspeer.py encode 10 --dst 0x0010 --src 0x6651 --cmd 0x0100 --data 0102030405060708
-  buspeer.py decode "aa 11 34 10 00 20 00 03 00 00 00 00 00 00 00 07"
+  buspeer.py decode "aa 11 35 10 00 20 00 03 00 00 00 00 00 00 00 07"
   buspeer.py monitor --port 4000
-  buspeer.py module 1 --port 4000 --controller 0x3411 --inputs 1000,2000
-  buspeer.py room 1 --port 4000 --controller 0x3411 --frames <28 hex digits>
-  buspeer.py read 0x1234 --port 4000 --controller 0x3411
-  buspeer.py write 0x1234 42 --port 4000 --controller 0x3411
+  buspeer.py module 1 --port 4000 --controller 0x3511 --inputs 1000,2000
+  buspeer.py room 1 --port 4000 --frames <28 hex digits>
+  buspeer.py remote 21.5 --port 4001
+  buspeer.py read 0x1234 --port 4000 --controller 0x3511
+  buspeer.py write 0x1234 42 --port 4000 --controller 0x3511
+  buspeer.py key 70 --port 4000 --controller 0x3511
+  buspeer.py id 766317539 --port 4000 --controller 0x3511
+  buspeer.py crc 60 110 --flags 0x010e --port 4000 --controller 0x3511
+  buspeer.py session open 60 --port 4000 --controller 0x3511
+  buspeer.py session write 70 1 --port 4000 --controller 0x3511
+  buspeer.py session close --port 4000 --controller 0x3511
+  buspeer.py request 0x1300 --port 4000 --controller 0x3511
+
+The service tool's commands (read .. request) print the controller's answer;
+a negative value in an answer is a result code: -1012 another address's
+session, -1016 no session, -1018 a sub-index or duration refused, -1020 an
+offset or a value out of range, -1021 a value that cannot be written, -1023
+an unknown id. Reads and writes of an unknown id get no answer.
 """
 
 import argparse
@@ -262,10 +277,14 @@ def decode(data):
     return Receiver().feed(data)
 
 
+def signed32(value):
+    return value - (1 << 32) if value & 0x80000000 else value
+
+
 def describe(unit):
     if unit.version == 0x20:
-        return "20/%d %04x <- %04x cmd %04x id %04x value %08x" % (
-            unit.mode, unit.dst, unit.src, unit.cmd, unit.id, unit.value)
+        return "20/%d %04x <- %04x cmd %04x id %04x value %08x (%d)" % (
+            unit.mode, unit.dst, unit.src, unit.cmd, unit.id, unit.value, signed32(unit.value))
     what = "header, %d frames" % unit.count if unit.index < 0 else "frame %d: %s" % (unit.index, unit.data.hex())
     return "%02x/%d %04x <- %04x cmd %x %s" % (unit.version, unit.mode, unit.dst, unit.src, unit.cmd, what)
 
@@ -316,13 +335,25 @@ def room_answer(number, frames, mode=SUM7):
     return packet30(0x0010, 0x2160 + number, 5, frames, mode)
 
 
+def remote_temperature(tenths, kind=21, source=0x0042, mode=SUM7):
+    """What a remote sensor sends to the display unit: a block of kind 21
+    (or 1) with one frame, the temperature in 0.1 degC."""
+    t = int(tenths) & 0xFFFF
+    return packet10(0x0015, source, 0x0100, bytes([1, kind, 0, 0, t & 0xFF, t >> 8, 0, 0]), mode)
+
+
+def complete(unit):
+    """The last unit of its packet."""
+    return unit.version == 0x20 or unit.index == unit.count - 1
+
+
 def serve(link, address, answer, seconds, out):
-    """Answers every packet addressed to this peer (a header or a version
-    0x20 packet); returns the number of answers."""
+    """Answers every packet addressed to this peer once it is complete;
+    returns the number of answers."""
     answers = 0
     for unit in link.units(seconds):
         out.write(describe(unit) + "\n")
-        if unit.dst == address and unit.index < 0:
+        if unit.dst == address and complete(unit):
             reply = answer(unit)
             if reply:
                 link.send(reply)
@@ -338,6 +369,35 @@ def request(link, packet, me, seconds):
         if unit.version == 0x20 and unit.dst == me:
             return unit
     return None
+
+
+# What each service-tool command sends: (command, id, value).
+def service_request(args):
+    what = args.what
+    sub = args.sub & 0x7F
+    if what == "read":
+        return 0x0300 | sub, args.id, 0
+    if what == "write":
+        return 0x0200 | sub, args.id, args.value & 0xFFFFFFFF
+    if what == "key":
+        return 0x1000, args.id, 0
+    if what == "id":
+        return 0x1100, 0, args.key & 0xFFFFFFFF
+    if what == "crc":
+        return 0x1704, args.flags, (args.last & 0xFFFF) << 16 | (args.first & 0xFFFF)
+    if what == "request":
+        return args.cmd, args.id, args.value & 0xFFFFFFFF
+    # session
+    if args.action == "open":
+        return 0x1400, 0, args.numbers[0] & 0xFFFFFFFF
+    if args.action == "close":
+        return 0x1402, 0, 0
+    ident, value = args.numbers
+    return 0x1500 | sub, ident, value & 0xFFFFFFFF
+
+
+def _tenths(text):
+    return int(round(float(text) * 10))
 
 
 # ---- Command line
@@ -367,25 +427,48 @@ def main(argv=None):
     dec = sub.add_parser("decode", help="print the units of hex bytes")
     dec.add_argument("hex")
 
-    for name in ("monitor", "module", "room", "read", "write"):
+    service = ("read", "write", "key", "id", "crc", "session", "request")
+    for name in ("monitor", "module", "room", "remote") + service:
         p = sub.add_parser(name)
         p.add_argument("--port", type=int, required=True, help="TCP port of the serial port")
         p.add_argument("--seconds", type=float, default=10.0)
         p.add_argument("--mode", type=int, choices=[0, 1], default=0)
-        if name != "monitor":
-            p.add_argument("--controller", type=_int, required=True, help="the controller's bus address")
+        if name in ("module",) + service:
+            p.add_argument("--controller", type=_int, default=0x3511,
+                           help="the controller's bus address (the plain product's 0x3511 by default)")
         if name in ("module", "room"):
             p.add_argument("number", type=int)
         if name == "module":
             p.add_argument("--inputs", default="0,0,0,0,0,0", help="input words, comma separated")
         if name == "room":
             p.add_argument("--frames", type=_hex, default=bytes(14), help="frame bytes (7 per frame)")
-        if name in ("read", "write"):
-            p.add_argument("id", type=_int)
-            p.add_argument("--sub", type=_int, default=0, help="sub-index, the command's low byte")
+        if name == "remote":
+            p.add_argument("temperature", type=_tenths, help="degrees Celsius, for example 21.5")
+            p.add_argument("--kind", type=int, choices=[1, 21], default=21)
+            p.add_argument("--source", type=_int, default=0x0042)
+            p.add_argument("--every", type=float, default=10.0, help="seconds between readings")
+        if name in service:
             p.add_argument("--me", type=_int, default=0x0010, help="this tool's bus address")
+            p.add_argument("--sub", type=_int, default=0, help="sub-index, the command's low byte")
+        if name in ("read", "write", "key"):
+            p.add_argument("id", type=_int)
         if name == "write":
             p.add_argument("value", type=_int)
+        if name == "id":
+            p.add_argument("key", type=_int)
+        if name == "crc":
+            p.add_argument("first", type=_int)
+            p.add_argument("last", type=_int)
+            p.add_argument("--flags", type=_int, default=0x010E,
+                           help="bit 1 id, 2 key, 3 data; 8 block 1, 9 block 2, 10 volatile, "
+                                "11 diagnostics, 12 aliases, 13 computed, 14 constants")
+        if name == "session":
+            p.add_argument("action", choices=["open", "write", "close"])
+            p.add_argument("numbers", type=_int, nargs="*", help="open: SECONDS; write: ID VALUE")
+        if name == "request":
+            p.add_argument("cmd", type=_int)
+            p.add_argument("--id", type=_int, default=0)
+            p.add_argument("--value", type=_int, default=0)
 
     args = parser.parse_args(argv)
     out = sys.stdout
@@ -426,15 +509,33 @@ def main(argv=None):
             reply = room_answer(args.number, args.frames, args.mode)
             serve(link, 0x2160 + args.number, lambda unit: reply if unit.cmd == 4 else None, args.seconds, out)
             return 0
-        cmd = (0x0300 if args.what == "read" else 0x0200) | (args.sub & 0xFF)
-        value = 0 if args.what == "read" else args.value & 0xFFFFFFFF
-        answer = request(link, packet20(args.controller, args.me, cmd, args.id, value, args.mode), args.me,
+        if args.what == "remote":
+            end = time.monotonic() + args.seconds
+            due = time.monotonic()
+            while True:
+                link.send(remote_temperature(args.temperature, args.kind, args.source, args.mode))
+                out.write("sent %.1f degC\n" % (args.temperature / 10))
+                out.flush()
+                due += args.every
+                until = min(due, end)
+                for _ in link.units(until - time.monotonic()):
+                    pass
+                if due >= end or time.monotonic() < until - 0.05:
+                    return 0  # the time is up, or the host closed the line
+        if args.what == "session" and len(args.numbers) != {"open": 1, "write": 2, "close": 0}[args.action]:
+            sys.stderr.write("buspeer: session open SECONDS, session write ID VALUE, session close\n")
+            return 2
+        cmd, ident, value = service_request(args)
+        answer = request(link, packet20(args.controller, args.me, cmd, ident, value, args.mode), args.me,
                          args.seconds)
         if answer is None:
             sys.stderr.write("buspeer: no answer\n")
             return 1
         out.write(describe(answer) + "\n")
         return 0
+    except ValueError as error:
+        sys.stderr.write("buspeer: %s\n" % error)
+        return 2
     finally:
         link.close()
 

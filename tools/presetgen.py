@@ -24,13 +24,13 @@ from valuelist.parse import expand_braces  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
-KIND_NUMBER, KIND_BYTES, KIND_OPERATOR_CODE = 0, 1, 2
+KIND_NUMBER, KIND_BYTES, KIND_OPERATOR_CODE, KIND_SETTING = 0, 1, 2, 3
 
 # Slots of the operator-code setting per user level (values/operator_codes.h).
 OPERATOR_CODE_SLOTS = {1: 1, 2: 3, 3: 2, 4: 1}
 
 SCHEME_FIRST, SCHEME_COUNT = 100, 404
-STANDARD_COUNT, VARIANT_COUNT = 28, 23
+STANDARD_COUNT, VARIANT_COUNT, EDITION_COUNT = 28, 23, 3
 ACTUATOR_ROWS = 100
 
 
@@ -68,13 +68,16 @@ def parse_value(text: str, where: str, name: str) -> Write:
     m = re.fullmatch(r"L(\d)\.(\d)", text)
     if m:
         return Write(name, KIND_OPERATOR_CODE, (int(m.group(1)), int(m.group(2))), where)
+    m = re.fullmatch(r"value of `([A-Za-z0-9_]+)`", text)
+    if m:
+        return Write(name, KIND_SETTING, m.group(1), where)
     if text.startswith("bytes "):
         try:
             data = bytes(int(b, 0) for b in text[6:].split())
         except ValueError:
             raise PresetError(f"{where}: {name}: bad byte in '{text}'") from None
         return Write(name, KIND_BYTES, data, where)
-    raise PresetError(f"{where}: {name}: '{text}' is no number, f.i, Lx.y or bytes list")
+    raise PresetError(f"{where}: {name}: '{text}' is no number, f.i, Lx.y or bytes list, nor 'value of `Name`'")
 
 
 # ---------------------------------------------------------------- flat lists
@@ -89,32 +92,50 @@ def data_lines(path: str):
                 yield f"{os.path.relpath(path)}:{number}", text
 
 
-def load_flat(path: str, table: str) -> list[Preset]:
-    """'every: `A` 1, `B` 2.0.' and '- N: ...' lines: preset N writes every and its own."""
-    every, own = [], []
+def load_flat(path: str, table: str, every_last: bool = False) -> list[Preset]:
+    """'every: `A` 1, `B` 2.0.' and '- N: ...' lines: preset N writes every and its own (every
+    first, or last with every_last). A line that starts with '`' goes on with the line before,
+    so a long preset may give each write a line of its own."""
+    entries = []  # [key, where, [(item, place)]]
     for where, text in data_lines(path):
-        m = re.fullmatch(r"(?:- )?(every|\d+): (.*?)\.?", text)
+        if text.startswith("`"):
+            if not entries:
+                raise PresetError(f"{where}: a write before any 'every:' or '- N:' line")
+            entries[-1][2] += [(item, where) for item in _items(text)]
+            continue
+        m = re.fullmatch(r"(?:- )?(every|\d+):(?: (.*))?", text)
         if not m:
             raise PresetError(f"{where}: expected 'every: ...' or '- N: ...'")
+        entries.append([m.group(1), where, [(item, where) for item in _items(m.group(2) or "")]])
+    every, own = [], []
+    for key, where, items in entries:
         writes = []
-        for item in m.group(2).split(", "):
-            im = re.fullmatch(r"`([A-Za-z0-9_]+)` (.+)", item.strip())
+        for item, place in items:
+            im = re.fullmatch(r"`([A-Za-z0-9_]+)` (.+)", item)
             if not im:
-                raise PresetError(f"{where}: '{item}' is not '`Name` value'")
-            writes.append(parse_value(im.group(2), where, im.group(1)))
-        if m.group(1) == "every":
+                raise PresetError(f"{place}: '{item}' is not '`Name` value'")
+            writes.append(parse_value(im.group(2), place, im.group(1)))
+        if key == "every":
             if every:
                 raise PresetError(f"{where}: a second 'every' line")
             every = writes
         else:
-            own.append((int(m.group(1)), writes, where))
+            own.append((int(key), writes, where))
     presets, seen = [], set()
     for n, writes, where in own:
         if n in seen:
             raise PresetError(f"{where}: preset {n} is listed twice")
         seen.add(n)
-        presets.append(Preset(table, n, every + writes, where))
+        presets.append(Preset(table, n, writes + every if every_last else every + writes, where))
     return presets
+
+
+def _items(text: str) -> list[str]:
+    """The '`Name` value' items of a line, without the separating commas and the closing stop."""
+    text = text.strip()
+    if text.endswith("."):
+        text = text[:-1]
+    return [item.strip() for item in text.split(",") if item.strip()]
 
 
 # ---------------------------------------------------------------- blocks
@@ -506,6 +527,17 @@ def resolve(presets: list[Preset], values: list, volatile: set = frozenset()) ->
             elif w.kind == KIND_BYTES:
                 if v.vtype.category != "blob" or len(w.value) != v.vtype.size:
                     errors.append(f"{w.where}: {len(w.value)} bytes do not fit {w.name} ({v.vtype.spelling})")
+            elif w.kind == KIND_SETTING:
+                source = by_name.get(w.value)
+                if source is None:
+                    errors.append(f"{w.where}: {w.name}: the setting {w.value} is not in the value list")
+                elif not source.vtype.has_variable or source.vtype.category == "blob":
+                    errors.append(f"{w.where}: {w.name}: {w.value} holds no number to copy")
+                elif source.vtype.spelling != v.vtype.spelling:
+                    errors.append(f"{w.where}: {w.name} ({v.vtype.spelling}) cannot take the value of "
+                                  f"{w.value} ({source.vtype.spelling})")
+                else:
+                    w.source_id = source.id
             elif w.kind == KIND_OPERATOR_CODE:
                 level, slot = w.value
                 if v.vtype.spelling != "i16":
@@ -566,6 +598,7 @@ class PresetSet:
                              "blocks.txt [stores]")
         self.standard = load_flat(os.path.join(data_dir, "standard.txt"), "standard")
         self.variant = load_flat(os.path.join(data_dir, "variant.txt"), "variant")
+        self.edition = load_flat(os.path.join(data_dir, "edition.txt"), "edition", every_last=True)
         self.scheme = []
         for name in sorted(os.listdir(data_dir)):
             if name.startswith("schemes_") and name.endswith(".txt"):
@@ -577,6 +610,7 @@ class PresetSet:
         errors = []
         errors += self._check_numbers(self.standard, range(1, STANDARD_COUNT), "standard")
         errors += self._check_numbers(self.variant, range(1, VARIANT_COUNT), "variant")
+        errors += self._check_numbers(self.edition, range(1, EDITION_COUNT), "edition")
         errors += self._check_numbers(self.scheme, self.valid, "scheme")
         volatile = load_names(os.path.join(data_dir, "volatile_writes.txt"))
         errors += resolve(self.all(), values, volatile)
@@ -595,7 +629,7 @@ class PresetSet:
         return errors
 
     def all(self) -> list[Preset]:
-        return [self.stores] + self.standard + self.variant + self.scheme
+        return [self.stores] + self.standard + self.variant + self.edition + self.scheme
 
     def missing_schemes(self) -> list[int]:
         have = {p.number for p in self.scheme}
@@ -626,6 +660,8 @@ def emit(ps: PresetSet, out_dir: str):
                 writes.append((w.id, w.kind, pooled[w.value], w.name))
             elif w.kind == KIND_OPERATOR_CODE:
                 writes.append((w.id, w.kind, w.value[0] * 16 + w.value[1], w.name))
+            elif w.kind == KIND_SETTING:
+                writes.append((w.id, w.kind, w.source_id, w.name))
             else:
                 writes.append((w.id, w.kind, w.value, w.name))
         return f"{{{first}, {len(p.writes)}}}"
@@ -639,6 +675,7 @@ def emit(ps: PresetSet, out_dir: str):
     stores = add(ps.stores)
     standard = table(ps.standard, STANDARD_COUNT)
     variant = table(ps.variant, VARIANT_COUNT)
+    edition = table(ps.edition, EDITION_COUNT)
     scheme = table(ps.scheme, SCHEME_COUNT, SCHEME_FIRST)
     lines = [
         "// Generated by tools/presetgen.py from data/presets; do not edit.",
@@ -656,7 +693,7 @@ def emit(ps: PresetSet, out_dir: str):
     lines += ["};", ""]
     lines.append(f"const PresetList PresetStoreDifferences = {stores};")
     for name, lists in (("StandardPresetLists", standard), ("VariantPresetLists", variant),
-                        ("SchemePresetLists", scheme)):
+                        ("EditionPresetLists", edition), ("SchemePresetLists", scheme)):
         lines.append(f"const PresetList {name}[{len(lists)}] = {{")
         lines += [f"  {entry}," for entry in lists]
         lines.append("};")

@@ -8,6 +8,7 @@
 #include "values/value_store.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
+#include "app/host_values.h"
 #include "app/test_support.h"
 
 namespace {
@@ -125,11 +126,6 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity) {
   return Total;
 }
 
-Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
-  const int32_t Result = Controller_ImportSettings(Buffer, Length, false);
-  return Result < 0 ? Result : ZVM_OK;
-}
-
 void Controller_WalkSettings(const uint8_t* Buffer, int32_t Length, bool Apply, HostSettingsCount* Count) {
   if (Count == nullptr) return;
   *Count = HostSettingsCount{};
@@ -153,7 +149,10 @@ void Controller_WalkSettings(const uint8_t* Buffer, int32_t Length, bool Apply, 
   Tallied.Count = nullptr;
 }
 
-int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
+namespace {
+
+// The number of settings applied, or a refusal (nothing changed then).
+int32_t LoadBuffers(const uint8_t* Buffer, int32_t Length, bool OverCurrent, bool CheckValues) {
   if (Buffer == nullptr || Length <= 0) return 0;
   // Every chunk is checked before anything changes: a broken buffer leaves
   // the settings as they are.
@@ -162,6 +161,9 @@ int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool Ov
     Zvm_Error Check = Controller_CheckSettingsBuffer(Buffer + At, Chunk);
     if (Check < 0) return Check;
   }
+  // Values too wide for their variable or out of their range are refused as
+  // a checked write refuses them, before anything changes.
+  if (CheckValues && Controller_CheckImportValues(Buffer, Length, nullptr, 0) > 0) return HOST_IMPORT_VALUES_REFUSED;
   RedsState State;
   Zvm_Error Result = Controller_InitTransferState(&State);
   if (Result < 0) return Result;
@@ -176,6 +178,18 @@ int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool Ov
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Controller_ReleaseHostTransferLock();
   return Count.Applied;
+}
+
+}  // namespace
+
+// The raw transfer takes the values as they are, as a raw write by id does.
+Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
+  const int32_t Result = LoadBuffers(Buffer, Length, false, false);
+  return Result < 0 ? Result : ZVM_OK;
+}
+
+int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
+  return LoadBuffers(Buffer, Length, OverCurrent, true);
 }
 
 uint32_t Controller_RequestSave(bool Everything) {

@@ -27,13 +27,17 @@ void Controller_SetValuesById(int32_t Count, const int32_t* Ids, const int32_t* 
 // Capacity; the bytes written.
 int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity);
 // Loads the block-1 defaults, then the settings of each 512-byte chunk of
-// the Length bytes, and saves block 1. 0; a buffer with a chunk that is no
-// settings buffer gives -1014 and changes nothing.
+// the Length bytes (as they are, like raw writes), and saves block 1. 0; a
+// buffer with a chunk that is no settings buffer gives -1014 and changes
+// nothing.
 Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length);
 // As Controller_BufferToStorage; with OverCurrent the settings of the chunks
 // go over the current settings instead of over the defaults. The number of
-// settings applied, or -1014.
+// settings applied; -1014 for a chunk that is no settings buffer, and
+// HOST_IMPORT_VALUES_REFUSED for a buffer with a value that a checked write
+// would refuse (Controller_CheckImportValues): nothing changes then.
 int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
+constexpr Zvm_Error HOST_IMPORT_VALUES_REFUSED = ZVM_ERROR_ARGUMENT;
 // What a walk over settings buffers met, each value as the reading decides
 // about it: distinct settings applied (or, listed only, that the reading
 // would apply), settings met a second time, values left as they were

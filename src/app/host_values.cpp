@@ -31,23 +31,6 @@ int32_t KeptOf(const ValueDescriptor* Descriptor) {
   }
 }
 
-// Whether Value fits the variable of a number type as it is (no bits lost).
-bool FitsWidth(uint16_t Type, int32_t Value) {
-  if (ValueType_IsBit(Type)) return Value == 0 || Value == 1;
-  switch (Type) {
-    case VALUE_TYPE_S8:
-      return Value >= -128 && Value <= 127;
-    case VALUE_TYPE_U8:
-      return Value >= 0 && Value <= 255;
-    case VALUE_TYPE_S16:
-      return Value >= -32768 && Value <= 32767;
-    case VALUE_TYPE_U16:
-      return Value >= 0 && Value <= 65535;
-    default:
-      return true;
-  }
-}
-
 // The refusals that depend on the type alone.
 int32_t CheckType(const ValueDescriptor* Descriptor) {
   if (Descriptor == nullptr) return HOST_SET_UNKNOWN;
@@ -63,6 +46,32 @@ bool IsExportedSetting(ValueId Id) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
   if (Descriptor == nullptr || KeptOf(Descriptor) != HOST_KEPT_SETTINGS) return false;
   return Value_GetStorageKey(Id) != 0;
+}
+
+struct ImportCheck {
+  HostImportRefusal* Refused;
+  int32_t Capacity;
+  int32_t Count;
+};
+ImportCheck Checking;
+
+// Only what the import would apply is checked: a value in another form is
+// left as it is, and the survey counts it as not applied.
+void CheckImportValue(ValueId Id, int32_t Value, bool Number, bool Applied, void* Context) {
+  auto* C = static_cast<ImportCheck*>(Context);
+  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
+  if (!Applied || !Number || Descriptor == nullptr || !ValueType_IsNumber(Descriptor->Type)) return;
+  int32_t Reason = 0;
+  if (!ValueType_FitsNumber(Descriptor->Type, Value)) {
+    Reason = HOST_SET_WIDTH;
+  } else {
+    ValueInfo Info{};
+    Value_GetInfo(Id, Descriptor, Value, &Info, 1);
+    Reason = Value < Info.NominalMin ? HOST_SET_BELOW : Value > Info.NominalMax ? HOST_SET_ABOVE : 0;
+  }
+  if (Reason == 0) return;
+  if (C->Count < C->Capacity) C->Refused[C->Count] = HostImportRefusal{Id, Value, Reason};
+  ++C->Count;
 }
 
 int32_t ReadingAt(int32_t Type, int32_t Milliohm, uint8_t* Status) {
@@ -204,7 +213,7 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   if (Value < Info.Min) return HOST_SET_BELOW;
   if (Value > Info.Max) return HOST_SET_ABOVE;
   // A range wider than the variable must not let a value lose its high bits.
-  if (!FitsWidth(Variable->Type, Value)) return HOST_SET_WIDTH;
+  if (!ValueType_FitsNumber(Variable->Type, Value)) return HOST_SET_WIDTH;
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
@@ -235,7 +244,22 @@ int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
   int32_t Refused = CheckType(Descriptor);
   if (Refused == HOST_SET_BLOCK) return 0;  // a word of the block
   if (Refused < 0) return Refused;
-  return FitsWidth(Descriptor->Type, Value) ? 0 : HOST_SET_WIDTH;
+  return ValueType_FitsNumber(Descriptor->Type, Value) ? 0 : HOST_SET_WIDTH;
+}
+
+int32_t Controller_CheckImportValues(const uint8_t* Buffer, int32_t Length, HostImportRefusal* Refused,
+                                     int32_t Capacity) {
+  if (Buffer == nullptr || Length <= 0) return 0;
+  Checking = ImportCheck{Refused, Refused != nullptr && Capacity > 0 ? Capacity : 0, 0};
+  RedsState State;
+  if (Controller_InitTransferState(&State) < 0) return 0;
+  for (int32_t At = 0; At < Length; At += HOST_TRANSFER_CHUNK) {
+    int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
+    std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));
+    State.DataVersion = -1;
+    RedundantStorage_ListPairsInBufferKeyed(&State, Chunk, CheckImportValue, &Checking);
+  }
+  return Checking.Count;
 }
 
 namespace {

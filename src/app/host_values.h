@@ -81,6 +81,19 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value);
 // aliases and a value that does not fit the variable. 0 or HOST_SET_*.
 int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value);
 
+// A value of a settings file that an import refuses, and why (HOST_SET_*).
+struct HostImportRefusal {
+  int32_t Id;
+  int32_t Value;
+  int32_t Reason;
+};
+// Checks every number of the Length bytes of settings buffers as a checked
+// write checks it: against its variable's width and its range (the nominal
+// one: the limits that apply now depend on settings the file may change).
+// Fills Refused[0 .. Capacity - 1] in the file's order and answers how many
+// values are refused; 0 when the file may be imported.
+int32_t Controller_CheckImportValues(const uint8_t* Buffer, int32_t Length, HostImportRefusal* Refused,
+                                     int32_t Capacity);
 // Keeps a copy of both settings blocks (Restore false), or puts the copy back
 // and marks the blocks changed (Restore true): the host's commands change all
 // of their settings or none. Putting back without a copy does nothing.

@@ -7,8 +7,10 @@
 #include "app/control_steps.h"
 #include "app/controller.h"
 #include "app/production_test.h"
+#include "bus/bus.h"
 #include "control/actuator_readings.h"
 #include "control/control_hooks.h"
+#include "platform/components.h"
 #include "platform/platform.h"
 #include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
@@ -37,6 +39,16 @@ const PlatformControllerHooks ControllerHooks = {
     Controller_OnTimer5ms,   Controller_OnTimer20ms, Controller_OnTimer1s,
 };
 
+// The application's value-changed notice for the device bus.
+void BusValueChanged(uint16_t Id, const ValueDescriptor* Descriptor, int32_t Value) {
+  Bus_MerkeWertaenderung(Id, Descriptor, Value);
+}
+
+// Bytes of the serial ports go to the device bus.
+void UartZeichenEmpfangen(int32_t Port, uint8_t Byte) { Bus_EmpfangeByte(Port, Byte); }
+
+const BusAppHooks BusHooks = {Controller_SetInputHold};
+
 const ControlAppHooks ControlHooks = {
     Controller_IsStartupDelayOver,
     Controller_IsProductionTestActive,
@@ -47,7 +59,7 @@ const ControlAppHooks ControlHooks = {
     Menu_OpenMenu,
     Menu_Back,
     Anzeige_UebernimmUmgebung,
-    nullptr,  // the device bus keeps no list of changed values yet
+    BusValueChanged,
     nullptr,  // nor does the memory card
     nullptr,  // the menus do not tell the event they dispatch yet
     nullptr,  // and have no confirmation page yet
@@ -141,6 +153,8 @@ void App_InstallHooks() {
   Range_InstallChangeHooks(&ChangeHooks);
   SettingsStorage_Install();
   Control_InstallAppHooks(&ControlHooks);
+  Bus_InstallAppHooks(&BusHooks);
+  Uart_SetReceiveHook(UartZeichenEmpfangen);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());
   if (TestPages != nullptr) {
     Menu_InstallPages(TestPages, TestPageCount);

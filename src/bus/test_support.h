@@ -5,8 +5,10 @@
 
 #include <cstdint>
 // bus.h
-// Test support: every device back to never heard of.
+// Test support: every device back to never heard of, the bus not started.
 void Bus_ResetForTest();
+// The free bytes of a channel's receive ring (0 before the bus starts).
+uint32_t Bus_EmpfangsringFreiForTest(int32_t Kanal);
 
 // bus_port.h
 // Test support: no port, not initialised.

@@ -12,6 +12,7 @@
 #include "values/named_values.h"
 #include "values/object_maps.h"
 #include "values/settings.h"
+#include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
 
@@ -193,6 +194,18 @@ void App_SetzeWertZurueck(ValueId Id) {
 }
 
 void App_SpeichereEinstellungen() { Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0); }
+
+void App_SperreEinstellungen(int32_t Sperre) {
+  static uint8_t Handle;
+  if (Sperre != 0) {
+    Settings_TakeWriteLock(&Handle);
+    return;
+  }
+  Settings_ReleaseWriteLock(&Handle);
+  Menu_SetLanguage(Value_GetNumber(Id_Language));
+}
+
+int32_t App_IstEinstellungenGesperrt() { return Settings_IsWriteLocked(); }
 
 void App_GetEinstellungsBereich(uint8_t** Anfang, uint32_t* Laenge) {
   if (Anfang != nullptr) *Anfang = ValueStoreBlock1;

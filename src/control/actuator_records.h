@@ -28,6 +28,12 @@ void App_SetzeStandard(void* Feld, uint32_t Laenge, int32_t Leise);
 // volatile block, the whole byte of a setting. Other values are left alone.
 void App_SetzeWertZurueck(ValueId Id);
 void App_SpeichereEinstellungen();
+// The application's own settings write lock: nonzero takes (or refreshes)
+// it; zero releases it and applies the language of Language to the menus
+// again (a settings file or preset read under the lock may have changed it).
+void App_SperreEinstellungen(int32_t Sperre);
+// 1 while any settings write lock is held.
+int32_t App_IstEinstellungenGesperrt();
 // The settings block 1 range (start, length).
 void App_GetEinstellungsBereich(uint8_t** Anfang, uint32_t* Laenge);
 uint32_t App_GetSystemdatum();

@@ -10,5 +10,6 @@
 // other number. The operator code written is the setting
 // EditionPresetOperatorCode.
 int32_t Schema_ApplyEditionPreset(int32_t Nr);
-// The number of preset entries that name no value (0 in a sound build).
+// The number of preset writes that name no value (0 in a sound build: the
+// generator fails the build on an unknown name, with its file and line).
 int32_t Schema_PruefeEditionPresets();

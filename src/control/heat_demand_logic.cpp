@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "control/switch_thresholds.h"
-#include "framework/zcc_io_daten.h"
+#include "framework/zcc_io_data.h"
 
 namespace {
 

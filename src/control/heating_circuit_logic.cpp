@@ -487,13 +487,27 @@ int32_t Heizkreis_Kurvenart(int32_t Heizsystem, int32_t System) {
   }
 }
 
-void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& Ergebnis) {
-  Ergebnis = HkErgebnis{};
+namespace {
+
+// What a second found before its operating state is decided.
+struct Lage {
+  int32_t KuehlSoll;
+  bool Kuehlt;
+  bool Frost;
+  RaumErgebnis Rm;
+  int32_t Kurve, Korrektur;
+  bool Sommerflag, VorlaufDefekt;
+};
+
+// Outdoor averaging, remote adjuster, dew point, cooling, heat dump, summer,
+// frost and the room thermostats.
+Lage Prepare(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& Ergebnis) {
+  Lage L{};
   MittleAussen(P, E, Z);
   Fernversteller(P, E, Z);
   Taupunkt(P, E, Ergebnis);
-  const int32_t KuehlSoll = Kuehlung(P, E, Z, Ergebnis);
-  const bool Kuehlt = Z.KuehlAnforderung || (P.Kuehlung && Z.NotAus);
+  L.KuehlSoll = Kuehlung(P, E, Z, Ergebnis);
+  L.Kuehlt = Z.KuehlAnforderung || (P.Kuehlung && Z.NotAus);
   if (P.OUeberwaerme && !P.Kuehlung && E.Ueberwaerme.Gueltig) {
     Schalte(Z.Ueberwaerme, Schwelle_Int(E.Ueberwaerme.Wert, P.UeberwaermeEin, P.UeberwaermeAus));
   } else {
@@ -501,24 +515,40 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
   }
   Sommer(P, E, Z);
   const bool Lauf = Frostlauf(P, E, Z);
-  const RaumErgebnis Rm = Raeume(P, E, Z, Lauf);
-  const bool Frost = Lauf || Rm.Frost;
-  if (Frost && !Lauf) {
+  L.Rm = Raeume(P, E, Z, Lauf);
+  L.Frost = Lauf || L.Rm.Frost;
+  if (L.Frost && !Lauf) {
     for (HkRaumZustand& S : Z.Raum) {
       if (S.InBenutzung) S.Heizen = S.Kuehlen = true;
     }
   }
-  const int32_t Kurve = Kurvensoll(P, E, Z);
-  const int32_t Korrektur = P.Raummodus != 3 ? Z.FvKorrektur : 0;
-  const bool Sommerflag = SommerInKraft(P, Z);
-  const bool VorlaufDefekt = !E.Vorlauf.Gueltig;
+  L.Kurve = Kurvensoll(P, E, Z);
+  L.Korrektur = P.Raummodus != 3 ? Z.FvKorrektur : 0;
+  L.Sommerflag = SommerInKraft(P, Z);
+  L.VorlaufDefekt = !E.Vorlauf.Gueltig;
+  return L;
+}
 
-  // Evaluated once with the reheating's timer state (its set point is the
-  // reheating's reference) and last with the circuit's, whose result holds.
-  auto Betriebszustand = [&](bool Schaltuhr, HkErgebnis& R) {
-    Zustand S(P, E, R);
+// The operating state and flow set point of one evaluation: the room unit's
+// mode switch, then the rules of the cooling or of the heating mode.
+class OperatingState {
+ public:
+  OperatingState(const HkParameter& P, const HkEingaben& E, const HkZustand& Z, const Lage& L, HkErgebnis& R)
+      : P(P), E(E), Z(Z), L(L), R(R), S(P, E, R) {}
+
+  void Decide(bool Schaltuhr) {
+    const int32_t Modus = SwitchPosition();
+    if (L.Kuehlt) {
+      Cooling(Modus);
+    } else {
+      Heating(Modus, Schaltuhr);
+    }
+  }
+
+ private:
+  // The room unit's mode switch; the effective mode.
+  int32_t SwitchPosition() {
     int32_t Modus = P.Betriebsart;
-    // The room unit's mode switch.
     R.SchalterBetriebsart = static_cast<int8_t>(Modus);
     if (P.OFernzugriff && P.BasModus && E.Bas.Gueltig) {
       static constexpr int8_t Stellungen[10] = {-1, 5, -1, 0, 1, 2, 3, 4, 7, 8};
@@ -530,130 +560,128 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
       }
     }
     R.Modus = static_cast<int8_t>(Modus);
+    return Modus;
+  }
 
-    auto FrostCheck = [&] {
-      if (Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
-    };
-    auto Deaktiviert = [&] {
-      if (P.Aktiviert) return;
-      S.Aus(HK_CODE_DEAKTIVIERT);
-      if (E.Vorlauf.Gueltig && Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
-    };
-    auto ErsteChecks = [&] {
-      if (Z.FvZustand == 2) S.Aus(HK_CODE_FV_AUS);
-      if (Sommerflag) S.Aus(HK_CODE_SOMMER);
-      if (P.RTH_HKaus && Rm.HeizenZufrieden) S.Aus(HK_CODE_RTH_AUS);
-      if (Z.FvZustand == 3) S.Hebe(std::max(P.TVorlaufMax, P.TVorlaufMin), 3, 4, HK_CODE_PARTY);
-    };
-    auto Tag = [&] {
-      S.Setze(std::max(std::min(Kurve + P.dTTag + Korrektur, P.TVorlaufMax), P.TVorlaufMin), 6, 4, HK_CODE_TAG);
-    };
-    auto Nacht = [&] {
-      if (P.ModusSchaltuhr) {
-        S.Aus(HK_CODE_HK_AUS);
-      } else {
-        S.Setze(std::max(std::min(Kurve + P.dTNacht + Korrektur, P.TVorlaufMax), P.TVorlaufMin), 9, 4, HK_CODE_NACHT);
-      }
-    };
-    auto FesteChecks = [&] {
-      if (!Z.Ueberwaerme && P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
-      if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
-      FrostCheck();
-      if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
-      if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
-      Deaktiviert();
-    };
-
-    if (Kuehlt) {
-      const bool ImFenster = !P.KuehlOTimer || Zeitfenster(P.MinuteDesTages, P.KuehlTimerEin, P.KuehlTimerAus) ==
-                                                   SCHALTERGEBNIS_EIN;
-      if (Modus == 1 || ((Modus == 0 || Modus == 3 || Modus == 8) && ImFenster)) {
-        // A third of the remote adjustment, then the limits; the dew-point
-        // floor again last, so that the adjustment cannot take the flow below it.
-        int32_t Soll = std::max(std::min(KuehlSoll + Z.FvKorrektur / 3, P.KuehlMax), P.KuehlMin);
-        if (R.TaupunktGueltig) Soll = std::max(Soll, R.Taupunkt + P.TaupunktErhoehung);
-        if (!Z.KuehlAnforderung) Soll = 0;
-        S.Setze(Soll, 4, 5, HK_CODE_KUEHLUNG);
-      } else {
-        S.Aus(HK_CODE_HK_AUS);
-      }
-      if (P.RTH_HKaus && Rm.KuehlenZufrieden) S.Aus(HK_CODE_RTH_AUS);
-      if (Z.NotAus) S.Aus(HK_CODE_NOTAUS);
-      if (Z.UnterMin) S.Aus(HK_CODE_HK_AUS);
-      if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
-      if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
+  void Cooling(int32_t Modus) {
+    const bool ImFenster =
+        !P.KuehlOTimer || Zeitfenster(P.MinuteDesTages, P.KuehlTimerEin, P.KuehlTimerAus) == SCHALTERGEBNIS_EIN;
+    if (Modus == 1 || ((Modus == 0 || Modus == 3 || Modus == 8) && ImFenster)) {
+      // A third of the remote adjustment, then the limits; the dew-point
+      // floor again last, so that the adjustment cannot take the flow below it.
+      int32_t Soll = std::max(std::min(L.KuehlSoll + Z.FvKorrektur / 3, P.KuehlMax), P.KuehlMin);
+      if (R.TaupunktGueltig) Soll = std::max(Soll, R.Taupunkt + P.TaupunktErhoehung);
+      if (!Z.KuehlAnforderung) Soll = 0;
+      S.Setze(Soll, 4, 5, HK_CODE_KUEHLUNG);
     } else {
-      switch (Modus) {
-        case 1:
-          Tag();
-          ErsteChecks();
-          FesteChecks();
-          break;
-        case 2:
-          Nacht();
-          ErsteChecks();
-          FesteChecks();
-          break;
-        case 3:
-          S.Aus(HK_CODE_SOMMER);
-          FesteChecks();
-          break;
-        case 5:
-        case 8:
-          S.Aus(HK_CODE_HK_AUS);
-          FesteChecks();
-          break;
-        case 6:
-          S.Setze(Begrenze(P, P.EstrichSoll), 4, 4, HK_CODE_ESTRICH);
-          if (R.Soll != Begrenze(P, P.EstrichSoll)) R.Code = 0;
-          if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
-          break;
-        default:
-          if (Modus == 4 && P.UrlaubAlsNacht) {
-            Nacht();
-            ErsteChecks();
-            FesteChecks();
-            break;
-          }
-          // Auto: the weekly timer decides.
-          if (Schaltuhr) {
-            Tag();
-          } else {
-            Nacht();
-          }
-          ErsteChecks();
-          if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
-          if (P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
-          FrostCheck();
-          if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
-          if (VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
-          if (P.Kurvenart == 0) S.Aus(HK_CODE_DEAKTIVIERT);
-          Deaktiviert();
-          break;
-      }
+      S.Aus(HK_CODE_HK_AUS);
     }
-  };
-  int32_t Bezug = 0;
-  if (P.ONachheizung) {
-    HkErgebnis Nh = Ergebnis;
-    Betriebszustand(P.NhSchaltuhrAktiv, Nh);
-    Bezug = Nh.Soll;
+    if (P.RTH_HKaus && L.Rm.KuehlenZufrieden) S.Aus(HK_CODE_RTH_AUS);
+    if (Z.NotAus) S.Aus(HK_CODE_NOTAUS);
+    if (Z.UnterMin) S.Aus(HK_CODE_HK_AUS);
+    if (L.VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
+    if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
   }
-  HkErgebnis& R = Ergebnis;
-  Betriebszustand(P.SchaltuhrAktiv, R);
-  Zustand S(P, E, R);
-  R.Kuehlt = Kuehlt;
-  R.Sommer = R.Code == HK_CODE_SOMMER;
-  if (Z.EsZustand == 1) {
-    R.Soll = 0;
-    R.Art = R.Stufe = 0;
-    S.Grund(HK_CODE_PAUSE);
-  }
-  Energiesparen(P, E, Z, R.Stufe);
-  R.Frost = Frost;
-  R.Kuehlt = Kuehlt;
 
-  // Mixer rest band and pump.
+  void Heating(int32_t Modus, bool Schaltuhr) {
+    switch (Modus) {
+      case 1:
+        Day();
+        FirstChecks();
+        FixedChecks();
+        break;
+      case 2:
+        Night();
+        FirstChecks();
+        FixedChecks();
+        break;
+      case 3:
+        S.Aus(HK_CODE_SOMMER);
+        FixedChecks();
+        break;
+      case 5:
+      case 8:
+        S.Aus(HK_CODE_HK_AUS);
+        FixedChecks();
+        break;
+      case 6:
+        S.Setze(Begrenze(P, P.EstrichSoll), 4, 4, HK_CODE_ESTRICH);
+        if (R.Soll != Begrenze(P, P.EstrichSoll)) R.Code = 0;
+        if (!P.Aktiviert) S.Aus(HK_CODE_DEAKTIVIERT);
+        break;
+      default:
+        if (Modus == 4 && P.UrlaubAlsNacht) {
+          Night();
+          FirstChecks();
+          FixedChecks();
+          break;
+        }
+        Automatic(Schaltuhr);
+        break;
+    }
+  }
+
+  // Auto: the weekly timer decides.
+  void Automatic(bool Schaltuhr) {
+    if (Schaltuhr) {
+      Day();
+    } else {
+      Night();
+    }
+    FirstChecks();
+    if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
+    if (P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
+    FrostCheck();
+    if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
+    if (L.VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
+    if (P.Kurvenart == 0) S.Aus(HK_CODE_DEAKTIVIERT);
+    Deactivated();
+  }
+
+  void FrostCheck() {
+    if (L.Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
+  }
+  void Deactivated() {
+    if (P.Aktiviert) return;
+    S.Aus(HK_CODE_DEAKTIVIERT);
+    if (E.Vorlauf.Gueltig && L.Frost) S.Hebe(Begrenze(P, P.TFrostSoll), 11, 4, HK_CODE_FROSTSCHUTZ);
+  }
+  void FirstChecks() {
+    if (Z.FvZustand == 2) S.Aus(HK_CODE_FV_AUS);
+    if (L.Sommerflag) S.Aus(HK_CODE_SOMMER);
+    if (P.RTH_HKaus && L.Rm.HeizenZufrieden) S.Aus(HK_CODE_RTH_AUS);
+    if (Z.FvZustand == 3) S.Hebe(std::max(P.TVorlaufMax, P.TVorlaufMin), 3, 4, HK_CODE_PARTY);
+  }
+  void Day() {
+    S.Setze(std::max(std::min(L.Kurve + P.dTTag + L.Korrektur, P.TVorlaufMax), P.TVorlaufMin), 6, 4, HK_CODE_TAG);
+  }
+  void Night() {
+    if (P.ModusSchaltuhr) {
+      S.Aus(HK_CODE_HK_AUS);
+    } else {
+      S.Setze(std::max(std::min(L.Kurve + P.dTNacht + L.Korrektur, P.TVorlaufMax), P.TVorlaufMin), 9, 4,
+              HK_CODE_NACHT);
+    }
+  }
+  void FixedChecks() {
+    if (!Z.Ueberwaerme && P.OBwVorrang && P.BwLaeuft) S.Aus(HK_CODE_BW_VORRANG);
+    if (Z.Ueberwaerme && R.Soll == 0) S.Setze(Begrenze(P, P.UeberwaermeSoll), 4, 4, HK_CODE_UEBERWAERME);
+    FrostCheck();
+    if (P.SchornsteinfegerLaeuft) S.Hebe(P.TVorlaufMax, 3, 4, HK_CODE_SCHORNSTEINFEGER);
+    if (L.VorlaufDefekt) S.Aus(HK_CODE_DEFEKT);
+    Deactivated();
+  }
+
+  const HkParameter& P;
+  const HkEingaben& E;
+  const HkZustand& Z;
+  const Lage& L;
+  HkErgebnis& R;
+  Zustand S;
+};
+
+// The mixer's rest band and pulse cycle, and the pump.
+void MixerAndPump(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& R) {
   const bool Fordert = R.Stufe == 4 || R.Stufe == 5;
   int32_t D = 0;
   if (Fordert && E.Vorlauf.Gueltig) {
@@ -685,17 +713,16 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
   } else {
     Z.Zyklus = 0;
   }
+}
 
-  Nachheizung(P, E, Z, R, Bezug);
-  Nachkuehlung(P, E, Z, R, KuehlSoll);
-
+// The room, cooling, dew-point and emergency relays, and the status.
+void RelaysAndStatus(const HkParameter& P, const HkEingaben& E, const HkZustand& Z, bool Kuehlt, HkErgebnis& R) {
   for (int32_t K = 0; K < HK_RAEUME; ++K) {
     R.RaumRelais[K] = Z.Raum[K].InBenutzung && (Kuehlt ? Z.Raum[K].Kuehlen : Z.Raum[K].Heizen);
   }
   R.KuehlRelais = Kuehlt && R.Stufe == 5;
   R.TaupunktRelais = P.Kuehlung && P.TaupunktModus == 1 && !(E.TaupunktSchalter.Gueltig && E.TaupunktSchalter.Wert == 0);
   R.NotAusRelais = Z.NotAus;
-
   if ((R.Maske & (1u << HK_CODE_DEFEKT)) != 0) {
     R.Status = 8;
   } else if ((R.Maske & (1u << HK_CODE_DEAKTIVIERT)) != 0) {
@@ -703,4 +730,36 @@ void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, 
   } else {
     R.Status = R.Pumpe ? 10 : 9;
   }
+}
+
+}  // namespace
+
+void Heizkreis_Sekunde(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErgebnis& Ergebnis) {
+  Ergebnis = HkErgebnis{};
+  const Lage L = Prepare(P, E, Z, Ergebnis);
+
+  // Evaluated once with the reheating's timer state (its set point is the
+  // reheating's reference) and last with the circuit's, whose result holds.
+  int32_t Bezug = 0;
+  if (P.ONachheizung) {
+    HkErgebnis Nh = Ergebnis;
+    OperatingState(P, E, Z, L, Nh).Decide(P.NhSchaltuhrAktiv);
+    Bezug = Nh.Soll;
+  }
+  HkErgebnis& R = Ergebnis;
+  OperatingState(P, E, Z, L, R).Decide(P.SchaltuhrAktiv);
+  R.Kuehlt = L.Kuehlt;
+  R.Sommer = R.Code == HK_CODE_SOMMER;
+  if (Z.EsZustand == 1) {
+    R.Soll = 0;
+    R.Art = R.Stufe = 0;
+    Zustand(P, E, R).Grund(HK_CODE_PAUSE);
+  }
+  Energiesparen(P, E, Z, R.Stufe);
+  R.Frost = L.Frost;
+
+  MixerAndPump(P, E, Z, R);
+  Nachheizung(P, E, Z, R, Bezug);
+  Nachkuehlung(P, E, Z, R, L.KuehlSoll);
+  RelaysAndStatus(P, E, Z, L.Kuehlt, R);
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "control/actuator_records.h"
+#include "control/block_binding.h"
 #include "control/edition_hooks.h"
 #include "control/heating_circuit_logic.h"
 #include "control/heating_demands.h"
@@ -88,11 +89,10 @@ int32_t LiesRaum(int32_t N, int32_t K, W M) { return Value_GetNumber(RaumId(N, K
 
 template <typename T>
 T* Variable(ValueId Id) {
-  const ValueDescriptor* D = Value_FindDescriptor(Id);
-  return D != nullptr ? static_cast<T*>(D->Target.Variable) : nullptr;
+  return BlockBinding_Variable<T>(Id);
 }
 
-bool Fahrenheit(const ZccUmgebung* U) { return U->Einheit == ZCC_EINHEIT_FAHRENHEIT; }
+bool Fahrenheit(const ZccUmgebung* U) { return BlockBinding_IsFahrenheit(U); }
 
 // The circuit of a block reference; 0 for any other class or number.
 int32_t Kreis(const ZccBlockReferenz* R) {
@@ -111,12 +111,12 @@ void SetzeZurueck(int32_t N) {
   }
 }
 
-int32_t KannErzeugen(ZccUmgebung* U, const ZccBlockReferenz* R) {
+int32_t Heizkreis_KannErzeugen(ZccUmgebung* U, const ZccBlockReferenz* R) {
   if (R == nullptr || R->Klasse != Klasse) return 0;  // another class is an empty slot
   return Zcc_ZaehleVerfuegbareRelais(U, 0, 1) > 0 && Aktoren_ZaehleFreieAktoren() >= 11 ? 1 : 0;
 }
 
-void Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
+void Heizkreis_Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
   const int32_t N = Kreis(R);
   if (N == 0) return;  // another class is an empty slot, not a stop
   const auto I = static_cast<uint8_t>(R->Instanz);
@@ -152,7 +152,7 @@ void Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
   }
 }
 
-void Loesche(ZccUmgebung*, const ZccBlockReferenz* R) {
+void Heizkreis_Loesche(ZccUmgebung*, const ZccBlockReferenz* R) {
   const int32_t N = Kreis(R);
   if (N != 0) SetzeZurueck(N);
 }
@@ -185,7 +185,7 @@ void FunktionWennLeer(int32_t N, W Feld, uint8_t Nr, uint8_t I) {
   if (Lies(N, Feld) == 0) App_SetzeWert(IdVon(N, Feld), App_BildeFunktionsId(Nr, I), 1);
 }
 
-void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
+void Heizkreis_DefiniereSensorenUndAktoren(ZccUmgebung* U, const ZccBlockReferenz* R) {
   const int32_t N = Kreis(R);
   if (N == 0) return;
   const auto I = static_cast<uint8_t>(R->Instanz);
@@ -290,7 +290,7 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   Setze(W::AktorFunktionPumpe, Pumpe);
 }
 
-void* Daten(ZccUmgebung*, const ZccBlockReferenz* R) {
+void* Heizkreis_GetObjektDaten(ZccUmgebung*, const ZccBlockReferenz* R) {
   const int32_t N = Kreis(R);
   if (N == 0) return nullptr;
   Speicher& S = Speichern[N - 1];
@@ -316,10 +316,8 @@ ValueId EstrichId(int32_t N, int32_t Glied) {
 
 // An activation switch input reads closed.
 bool Schalter(ZccUmgebung* U, int32_t Verbindung) {
-  if (Verbindung == 0) return false;
-  uint8_t Status = 0;
-  const int32_t Wert = Zcc_LeseSensorByVerbindung(U, static_cast<uint16_t>(Verbindung), &Status);
-  return Status == 7 && Wert != 0;
+  const SensorReading R = BlockBinding_ReadSensor(U, static_cast<uint16_t>(Verbindung));
+  return R.Valid && R.Value != 0;
 }
 
 // The circuit's timer for the reheating: an inactive timer that turns
@@ -346,65 +344,97 @@ bool NhSchaltuhr(const ZccUmgebung* U, int32_t N, bool Aktiv) {
 constexpr int32_t AnlageFeststoffkessel = 6;
 constexpr int32_t StatusAktiv = 10;
 
-// The parameter record holds the settings and, after them, the readings.
+// The parameter record: the logic's settings, the circuit, and the settings
+// writes the fill decided on, which the write-back step carries out.
 struct Parameter {
   HkParameter P;
   int32_t N;
+  int32_t GespeicherteBetriebsart;  // the stored mode after the holiday rule
+  bool BetriebsartGeaendert;         // ... which differs from the stored one
 };
 
-int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
-  auto* Z = static_cast<Parameter*>(Ziel);
-  const int32_t N = Kreis(R);
-  if (Z == nullptr || N == 0) return 0;
-  const bool F = Fahrenheit(U);
-  auto T = [&](W C, W Fa) { return Lies(N, F ? Fa : C); };
-  HkParameter& P = Z->P;
-  P = HkParameter{};
-  Z->N = N;
-  P.Fahrenheit = F;
-  const int32_t Modus = Lies(N, W::Aktiviert_Modus);
-  P.Aktiviert = Modus == 1 || (Modus == 2 && Schalter(U, Lies(N, W::Aktiviert_SensorSchalter_Funktion)));
-  // Holiday with no days left goes back to auto; auto with holiday days
-  // and the holiday option becomes holiday.
+// The settings in pairs of units, read in the environment's (°C/K or °F/°R).
+using HkSpalte = UnitColumn<HkParameter, W>;
+constexpr HkSpalte Einheitenspalten[] = {
+    {&HkParameter::RaumBasis, W::Heizsystem_Raum_TStart_C, W::Heizsystem_Raum_TStart_F},
+    {&HkParameter::dTTag, W::dTTageskorrektur_K, W::dTTageskorrektur_R},
+    {&HkParameter::dTNacht, W::dTNachtkorrektur_K, W::dTNachtkorrektur_R},
+    {&HkParameter::TVorgabe, W::TVorlaufVorgabe_C, W::TVorlaufVorgabe_F},
+    {&HkParameter::TVorlaufMin, W::TVorlaufMin_C, W::TVorlaufMin_F},
+    {&HkParameter::TVorlaufMax, W::TVorlaufMax_C, W::TVorlaufMax_F},
+    {&HkParameter::GeradeTA1, W::Heizsystem_Gerade_TAussen1_C, W::Heizsystem_Gerade_TAussen1_F},
+    {&HkParameter::GeradeTV1, W::Heizsystem_Gerade_TVorlauf1_C, W::Heizsystem_Gerade_TVorlauf1_F},
+    {&HkParameter::GeradeTA2, W::Heizsystem_Gerade_TAussen2_C, W::Heizsystem_Gerade_TAussen2_F},
+    {&HkParameter::GeradeTV2, W::Heizsystem_Gerade_TVorlauf2_C, W::Heizsystem_Gerade_TVorlauf2_F},
+    {&HkParameter::TSommerTag, W::TSommerTag_C, W::TSommerTag_F},
+    {&HkParameter::TSommerNacht, W::TSommerNacht_C, W::TSommerNacht_F},
+    {&HkParameter::TFrostSoll, W::TFrostschutzVorlaufSoll_C, W::TFrostschutzVorlaufSoll_F},
+    {&HkParameter::UeberwaermeEin, W::Ueberwaermeabfuhr_TEin_C, W::Ueberwaermeabfuhr_TEin_F},
+    {&HkParameter::UeberwaermeAus, W::Ueberwaermeabfuhr_TAus_C, W::Ueberwaermeabfuhr_TAus_F},
+    {&HkParameter::UeberwaermeSoll, W::Ueberwaermeabfuhr_TVorlaufSoll_C, W::Ueberwaermeabfuhr_TVorlaufSoll_F},
+    {&HkParameter::MischerEin, W::Mischer_dTEin_K, W::Mischer_dTEin_R},
+    {&HkParameter::MischerAus, W::Mischer_dTAus_K, W::Mischer_dTAus_R},
+    {&HkParameter::dTPumpeAus, W::dTPumpeAus_K, W::dTPumpeAus_R},
+    {&HkParameter::NhEin, W::Nachheizung_dTEin_K, W::Nachheizung_dTEin_R},
+    {&HkParameter::NhAus, W::Nachheizung_dTAus_K, W::Nachheizung_dTAus_R},
+    {&HkParameter::NkEin, W::Nachkuehlung_dTEin_K, W::Nachkuehlung_dTEin_R},
+    {&HkParameter::NkAus, W::Nachkuehlung_dTAus_K, W::Nachkuehlung_dTAus_R},
+    {&HkParameter::NkTEin, W::Nachkuehlung_TEin_C, W::Nachkuehlung_TEin_F},
+    {&HkParameter::NkTAus, W::Nachkuehlung_TAus_C, W::Nachkuehlung_TAus_F},
+    {&HkParameter::EnergieAus, W::Energiesparbetrieb_dTAus_K, W::Energiesparbetrieb_dTAus_R},
+    {&HkParameter::KuehlTAussen, W::Kuehlung_Aussen_TAussen_C, W::Kuehlung_Aussen_TAussen_F},
+    {&HkParameter::KuehlTV, W::Kuehlung_Kuehlsystem_TVorlauf_C, W::Kuehlung_Kuehlsystem_TVorlauf_F},
+    {&HkParameter::KuehlTA1, W::Kuehlung_Kuehlsystem_TAussen1_C, W::Kuehlung_Kuehlsystem_TAussen1_F},
+    {&HkParameter::KuehlTV1, W::Kuehlung_Kuehlsystem_TVorlauf1_C, W::Kuehlung_Kuehlsystem_TVorlauf1_F},
+    {&HkParameter::KuehlTA2, W::Kuehlung_Kuehlsystem_TAussen2_C, W::Kuehlung_Kuehlsystem_TAussen2_F},
+    {&HkParameter::KuehlTV2, W::Kuehlung_Kuehlsystem_TVorlauf2_C, W::Kuehlung_Kuehlsystem_TVorlauf2_F},
+    {&HkParameter::KuehlMin, W::Kuehlung_TVorlaufMin_C, W::Kuehlung_TVorlaufMin_F},
+    {&HkParameter::KuehlMax, W::Kuehlung_TVorlaufMax_C, W::Kuehlung_TVorlaufMax_F},
+    {&HkParameter::TaupunktErhoehung, W::Kuehlung_Taupunkt_dTErhoehung_K, W::Kuehlung_Taupunkt_dTErhoehung_R},
+};
+// A room thermostat's pairs, read from room k's ids.
+constexpr UnitColumn<HkRaumParameter, W> Raumspalten[] = {
+    {&HkRaumParameter::TRaum, W::Raumthermostat1_TRaum_C, W::Raumthermostat1_TRaum_F},
+    {&HkRaumParameter::dTRaum, W::Raumthermostat1_dTRaum_K, W::Raumthermostat1_dTRaum_R},
+    {&HkRaumParameter::dTAbsenkung, W::Raumthermostat1_dTAbsenkung_K, W::Raumthermostat1_dTAbsenkung_R},
+};
+
+// The operating mode: holiday with no days left goes back to auto, auto with
+// holiday days and the holiday option becomes holiday (stored by the
+// write-back step); a coupled circuit follows circuit 1.
+void FuelleBetriebsart(int32_t N, bool Gekoppelt, Parameter& Z) {
+  HkParameter& P = Z.P;
   const int32_t Tage = Value_GetNumber(Id_Urlaubsfunktion_Tage);
-  int32_t Betriebsart = Lies(N, W::Betriebsart);
-  if (Betriebsart == 4 && Tage == 0) App_SetzeWert(IdVon(N, W::Betriebsart), Betriebsart = 0, 0);
-  if (Betriebsart == 0 && Lies(N, W::OUrlaub) != 0 && Tage > 0) App_SetzeWert(IdVon(N, W::Betriebsart), Betriebsart = 4, 0);
+  const int32_t Gespeichert = Lies(N, W::Betriebsart);
+  int32_t Betriebsart = Gespeichert;
+  if (Betriebsart == 4 && Tage == 0) Betriebsart = 0;
+  if (Betriebsart == 0 && Lies(N, W::OUrlaub) != 0 && Tage > 0) Betriebsart = 4;
+  Z.GespeicherteBetriebsart = Betriebsart;
+  Z.BetriebsartGeaendert = Betriebsart != Gespeichert;
   P.Betriebsart = std::clamp(Betriebsart, 0, 5);
-  const bool Gekoppelt = N > 1 && Lies(N, W::Kopplung) != 0 && Lies(1, W::Type) != 0;
   if (Gekoppelt) P.Betriebsart = std::clamp(Lies(1, W::Betriebsart), 0, 5);
   P.UrlaubAlsNacht = P.Betriebsart == 4 && Tage > 0;
-  const int32_t System = Lies(N, W::System);
-  P.Kurvenart = Heizkreis_Kurvenart(Lies(N, W::Heizsystem), System);
-  P.Heizkurve = Lies(N, W::Heizkurve);
+}
+
+// Curve, room influence, timer, summer, frost and the remote adjuster.
+void FuelleKurve(ZccUmgebung* U, int32_t N, bool F, bool Gekoppelt, HkParameter& P) {
   const int32_t Heizsystem = Lies(N, W::Heizsystem);
+  P.Kurvenart = Heizkreis_Kurvenart(Heizsystem, Lies(N, W::System));
+  P.Heizkurve = Lies(N, W::Heizkurve);
   P.Raummodus = Heizsystem == 4 ? 3 : Heizsystem == 5 ? 2 : 1;
   P.RaumAuswahl = Lies(N, W::Heizsystem_Raumeinfluss_Abweichung);
   P.RaumFaktor = P.Raummodus == 2 ? Lies(N, W::Heizsystem_Raumeinfluss_Faktor) * 10 : 3;
-  P.RaumBasis = T(W::Heizsystem_Raum_TStart_C, W::Heizsystem_Raum_TStart_F);
   P.SchaltuhrAktiv = SchaltuhrAktiv(U, Lies(N, W::OSchaltuhr) != 0, Lies(N, W::SchaltuhrNr));
   P.ModusSchaltuhr = Lies(N, W::ModusSchaltuhr) != 0;
-  P.dTTag = Lies(N, F ? W::dTTageskorrektur_R : W::dTTageskorrektur_K);
-  P.dTNacht = Lies(N, F ? W::dTNachtkorrektur_R : W::dTNachtkorrektur_K);
-  P.TVorgabe = T(W::TVorlaufVorgabe_C, W::TVorlaufVorgabe_F);
-  P.TVorlaufMin = T(W::TVorlaufMin_C, W::TVorlaufMin_F);
-  P.TVorlaufMax = T(W::TVorlaufMax_C, W::TVorlaufMax_F);
-  P.GeradeTA1 = T(W::Heizsystem_Gerade_TAussen1_C, W::Heizsystem_Gerade_TAussen1_F);
-  P.GeradeTV1 = T(W::Heizsystem_Gerade_TVorlauf1_C, W::Heizsystem_Gerade_TVorlauf1_F);
-  P.GeradeTA2 = T(W::Heizsystem_Gerade_TAussen2_C, W::Heizsystem_Gerade_TAussen2_F);
-  P.GeradeTV2 = T(W::Heizsystem_Gerade_TVorlauf2_C, W::Heizsystem_Gerade_TVorlauf2_F);
   P.OHeizgrenze = Lies(N, W::OHeizgrenze) != 0;
   P.Heizgrenze = Lies(N, W::Heizgrenze) != 0;
-  P.TSommerTag = T(W::TSommerTag_C, W::TSommerTag_F);
-  P.TSommerNacht = T(W::TSommerNacht_C, W::TSommerNacht_F);
   P.tSommerTagEin = Lies(N, W::tSommerTagEin);
   P.tSommerTagAus = Lies(N, W::tSommerTagAus);
   P.MinuteDesTages = static_cast<int32_t>(U->DatumZeit % 86400 / 60);
   P.FrostModus = Lies(N, W::OFrostschutz) == 0 ? 0 : Lies(N, W::Frostschutz_Sensor) != 0 ? 2 : 1;
-  P.TFrost = P.FrostModus == 1   ? T(W::TFrostschutzVorlauf_C, W::TFrostschutzVorlauf_F)
-             : P.FrostModus == 2 ? T(W::TFrostschutzAussen_C, W::TFrostschutzAussen_F)
+  P.TFrost = P.FrostModus == 1   ? Lies(N, F ? W::TFrostschutzVorlauf_F : W::TFrostschutzVorlauf_C)
+             : P.FrostModus == 2 ? Lies(N, F ? W::TFrostschutzAussen_F : W::TFrostschutzAussen_C)
                                  : (F ? 320 : 0);
-  P.TFrostSoll = T(W::TFrostschutzVorlaufSoll_C, W::TFrostschutzVorlaufSoll_F);
   P.FrostLaufzeitS = Lies(N, W::Frostschutz_dtLaufzeit) * 60;
   P.SchornsteinfegerLaeuft =
       Lies(N, W::OSchornsteinfeger) != 0 && Value_GetNumber(Id_Heizung_HeizkreisX_SchornsteinfegerTimer) > 0;
@@ -422,27 +452,21 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
     HkRaumParameter& RP = P.Raum[K];
     RP.InBenutzung = LiesRaum(N, K, W::Raumthermostat1_Option) != 0 && LiesRaum(N, K, W::Raumthermostat1_Aktiviert) != 0;
     RP.Schalter = LiesRaum(N, K, W::Raumthermostat1_Typ) != 0;
-    RP.TRaum = LiesRaum(N, K, F ? W::Raumthermostat1_TRaum_F : W::Raumthermostat1_TRaum_C);
-    RP.dTRaum = LiesRaum(N, K, F ? W::Raumthermostat1_dTRaum_R : W::Raumthermostat1_dTRaum_K);
-    RP.dTAbsenkung = LiesRaum(N, K, F ? W::Raumthermostat1_dTAbsenkung_R : W::Raumthermostat1_dTAbsenkung_K);
+    BlockBinding_FillUnitColumns(RP, Raumspalten, F, [N, K](W M) { return LiesRaum(N, K, M); });
     RP.SchaltuhrAktiv = SchaltuhrAktiv(U, LiesRaum(N, K, W::Raumthermostat1_OSchaltuhr) != 0,
                                        LiesRaum(N, K, W::Raumthermostat1_SchaltuhrNr));
   }
+}
+
+// Heat dump, mixer and pump, reheating, after-cooling and energy saving.
+void FuelleZusatzfunktionen(ZccUmgebung* U, int32_t N, HkParameter& P) {
   P.OUeberwaerme = Lies(N, W::OUeberwaermeabfuhr) != 0;
-  P.UeberwaermeEin = T(W::Ueberwaermeabfuhr_TEin_C, W::Ueberwaermeabfuhr_TEin_F);
-  P.UeberwaermeAus = T(W::Ueberwaermeabfuhr_TAus_C, W::Ueberwaermeabfuhr_TAus_F);
-  P.UeberwaermeSoll = T(W::Ueberwaermeabfuhr_TVorlaufSoll_C, W::Ueberwaermeabfuhr_TVorlaufSoll_F);
   P.MischerIntervall = Lies(N, W::MischerIntervall);
-  P.MischerEin = Lies(N, F ? W::Mischer_dTEin_R : W::Mischer_dTEin_K);
-  P.MischerAus = Lies(N, F ? W::Mischer_dTAus_R : W::Mischer_dTAus_K);
   P.OPumpeAus = Lies(N, W::OPumpeAus) != 0;
-  P.dTPumpeAus = Lies(N, F ? W::dTPumpeAus_R : W::dTPumpeAus_K);
   P.ONachheizung = Lies(N, W::ONachheizung) != 0;
   const int32_t NhModus = Lies(N, W::Nachheizung_Aktiviert_Modus);
   P.NhAktiv = NhModus == 1 || (NhModus == 2 && Schalter(U, Lies(N, W::Nachheizung_Aktiviert_SensorSchalter_Funktion)));
   P.NhModus = Lies(N, W::Nachheizung_Modus);
-  P.NhEin = Lies(N, F ? W::Nachheizung_dTEin_R : W::Nachheizung_dTEin_K);
-  P.NhAus = Lies(N, F ? W::Nachheizung_dTAus_R : W::Nachheizung_dTAus_K);
   P.NhSchaltuhrAktiv = NhSchaltuhr(U, N, P.SchaltuhrAktiv);
   P.NhStopp = Heizkreis_NachheizungGestoppt(U, N);
   P.ONachkuehlung = Lies(N, W::ONachkuehlung) != 0;
@@ -450,66 +474,86 @@ int32_t FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   P.NkAktiv = NkAktiviert == 1 ||
               (NkAktiviert == 2 && Schalter(U, Lies(N, W::Nachkuehlung_Aktiviert_SensorSchalter_Funktion)));
   P.NkModus = Lies(N, W::Nachkuehlung_Modus);
-  P.NkEin = Lies(N, F ? W::Nachkuehlung_dTEin_R : W::Nachkuehlung_dTEin_K);
-  P.NkAus = Lies(N, F ? W::Nachkuehlung_dTAus_R : W::Nachkuehlung_dTAus_K);
-  P.NkTEin = T(W::Nachkuehlung_TEin_C, W::Nachkuehlung_TEin_F);
-  P.NkTAus = T(W::Nachkuehlung_TAus_C, W::Nachkuehlung_TAus_F);
   P.NkOStart = Lies(N, W::Nachkuehlung_OStartOptimierung) != 0;
   P.NkOStopp = Lies(N, W::Nachkuehlung_OStoppOptimierung) != 0;
   P.NkStartMin = Lies(N, W::Nachkuehlung_dtStartOptimierung);
   P.NkStoppMin = Lies(N, W::Nachkuehlung_dtStoppOptimierung);
   P.OEnergiespar = Lies(N, W::OEnergiesparbetrieb) != 0;
-  P.EnergieAus = Lies(N, F ? W::Energiesparbetrieb_dTAus_R : W::Energiesparbetrieb_dTAus_K);
   P.EnergiePauseS = Lies(N, W::Energiesparbetrieb_dtPause) * 60;
   P.EnergieLaufS = Lies(N, W::Energiesparbetrieb_dtLaufzeit) * 60;
+}
+
+// Cooling and its dew-point guard.
+void FuelleKuehlung(int32_t N, HkParameter& P) {
+  const int32_t System = Lies(N, W::System);
   P.Kuehlung = System == 1 || System == 2;
   P.NurKuehlung = System == 1;
   P.KuehlModus = Lies(N, W::Kuehlung_Modus);
   P.ExtInvertiert = Lies(N, W::Kuehlung_ExtSchalter_Invertiert) != 0;
-  P.KuehlTAussen = T(W::Kuehlung_Aussen_TAussen_C, W::Kuehlung_Aussen_TAussen_F);
   P.KuehlGerade = Lies(N, W::Kuehlung_Kuehlsystem) != 0;
-  P.KuehlTV = T(W::Kuehlung_Kuehlsystem_TVorlauf_C, W::Kuehlung_Kuehlsystem_TVorlauf_F);
-  P.KuehlTA1 = T(W::Kuehlung_Kuehlsystem_TAussen1_C, W::Kuehlung_Kuehlsystem_TAussen1_F);
-  P.KuehlTV1 = T(W::Kuehlung_Kuehlsystem_TVorlauf1_C, W::Kuehlung_Kuehlsystem_TVorlauf1_F);
-  P.KuehlTA2 = T(W::Kuehlung_Kuehlsystem_TAussen2_C, W::Kuehlung_Kuehlsystem_TAussen2_F);
-  P.KuehlTV2 = T(W::Kuehlung_Kuehlsystem_TVorlauf2_C, W::Kuehlung_Kuehlsystem_TVorlauf2_F);
-  P.KuehlMin = T(W::Kuehlung_TVorlaufMin_C, W::Kuehlung_TVorlaufMin_F);
-  P.KuehlMax = T(W::Kuehlung_TVorlaufMax_C, W::Kuehlung_TVorlaufMax_F);
   P.KuehlOTimer = Lies(N, W::Kuehlung_OTimer) != 0;
   P.KuehlTimerEin = Lies(N, W::Kuehlung_Timer_tEin);
   P.KuehlTimerAus = Lies(N, W::Kuehlung_Timer_tAus);
   P.TaupunktModus = P.Kuehlung ? Lies(N, W::Kuehlung_Taupunkt_Modus) : 0;
-  P.TaupunktErhoehung = Lies(N, F ? W::Kuehlung_Taupunkt_dTErhoehung_R : W::Kuehlung_Taupunkt_dTErhoehung_K);
   P.ONotAus = Lies(N, W::Kuehlung_Taupunkt_ONotAus) != 0;
   P.NotAusFeuchte = Lies(N, W::Kuehlung_Taupunkt_NotAus_Feuchte);
   P.NotAusHysterese = Lies(N, W::Kuehlung_Taupunkt_NotAus_Hysterese);
-  // The reset is a one-shot request.
+  // A one-shot request, cleared by the write-back step.
   P.UnterMinRuecksetzen = Lies(N, W::Kuehlung_UnterVorlaufMin_Ruecksetzen) != 0;
-  if (P.UnterMinRuecksetzen) Value_SetMemberRaw(N, W::Kuehlung_UnterVorlaufMin_Ruecksetzen, 0);
-  // Screed drying overrides mode, curve and limits.
-  if (Estrich(N)) {
-    const bool Fehler = Value_GetNumber(EstrichId(N, 2)) != 0;
-    P.Betriebsart = Fehler ? 5 : 6;
-    P.Kurvenart = Fehler ? 0 : 2;
-    P.EstrichSoll = Fehler ? 0 : Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_TVorlaufSoll_F
-                                                   : Id_Heizung_Estrichtrocknung_TVorlaufSoll_C);
-    P.TVorgabe = P.EstrichSoll;
-    P.TVorlaufMax = Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_TMax_F : Id_Heizung_Estrichtrocknung_TMax_C);
-    P.TVorlaufMin = Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_TStart_F : Id_Heizung_Estrichtrocknung_TStart_C);
-    P.SchornsteinfegerLaeuft = false;
-  }
+}
+
+// Screed drying overrides mode, curve and limits.
+void FuelleEstrich(int32_t N, bool F, HkParameter& P) {
+  if (!Estrich(N)) return;
+  const bool Fehler = Value_GetNumber(EstrichId(N, 2)) != 0;
+  P.Betriebsart = Fehler ? 5 : 6;
+  P.Kurvenart = Fehler ? 0 : 2;
+  P.EstrichSoll = Fehler ? 0 : Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_TVorlaufSoll_F
+                                                 : Id_Heizung_Estrichtrocknung_TVorlaufSoll_C);
+  P.TVorgabe = P.EstrichSoll;
+  P.TVorlaufMax = Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_TMax_F : Id_Heizung_Estrichtrocknung_TMax_C);
+  P.TVorlaufMin = Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_TStart_F : Id_Heizung_Estrichtrocknung_TStart_C);
+  P.SchornsteinfegerLaeuft = false;
+}
+
+// Fills the parameters from the settings in the environment's unit; writes
+// nothing (the write-back step stores what it decided).
+int32_t Heizkreis_FuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
+  auto* Z = static_cast<Parameter*>(Ziel);
+  const int32_t N = Kreis(R);
+  if (Z == nullptr || N == 0) return 0;
+  const bool F = Fahrenheit(U);
+  *Z = Parameter{};
+  Z->N = N;
+  HkParameter& P = Z->P;
+  P.Fahrenheit = F;
+  const int32_t Modus = Lies(N, W::Aktiviert_Modus);
+  P.Aktiviert = Modus == 1 || (Modus == 2 && Schalter(U, Lies(N, W::Aktiviert_SensorSchalter_Funktion)));
+  const bool Gekoppelt = N > 1 && Lies(N, W::Kopplung) != 0 && Lies(1, W::Type) != 0;
+  BlockBinding_FillUnitColumns(P, Einheitenspalten, F, [N](W M) { return Lies(N, M); });
+  FuelleBetriebsart(N, Gekoppelt, *Z);
+  FuelleKurve(U, N, F, Gekoppelt, P);
+  FuelleZusatzfunktionen(U, N, P);
+  FuelleKuehlung(N, P);
+  FuelleEstrich(N, F, P);
   return 1;
 }
 
+// The settings the fill decided to change: the stored mode after the
+// holiday rule (reported, so it is saved) and the one-shot reset of the
+// below-minimum lock.
+void WriteBackSettings(int32_t N, const Parameter& Z) {
+  if (Z.BetriebsartGeaendert) App_SetzeWert(IdVon(N, W::Betriebsart), Z.GespeicherteBetriebsart, 0);
+  if (Z.P.UnterMinRuecksetzen) Value_SetMemberRaw(N, W::Kuehlung_UnterVorlaufMin_Ruecksetzen, 0);
+}
+
 HkMessung Messe(ZccUmgebung* U, int32_t Verbindung) {
-  if (Verbindung == 0) return {0, false};
-  uint8_t Status = 0;
-  const int32_t Wert = Zcc_LeseSensorByVerbindung(U, static_cast<uint16_t>(Verbindung), &Status);
-  return {Wert, Status == 7};
+  const SensorReading R = BlockBinding_ReadSensor(U, static_cast<uint16_t>(Verbindung));
+  return {R.Value, R.Valid};
 }
 
 void Stelle(ZccUmgebung* U, int32_t Funktion, bool Ein) {
-  if (Funktion != 0) Zcc_SetStandardEingangsWertByAktorFunktion(U, static_cast<uint16_t>(Funktion), 1, Ein ? 100 : 0);
+  BlockBinding_Switch(U, static_cast<uint16_t>(Funktion), Ein);
 }
 
 // The screed programme's watch over one circuit: faults latch until the
@@ -548,7 +592,7 @@ void EstrichUeberwachung(const ZccUmgebung* U, int32_t N, const HkEingaben& E) {
   Value_SetRawById(EstrichId(N, 1), Erster);
 }
 
-int32_t SchreibeErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* Ref, const void* Quelle, uint32_t) {
+int32_t Heizkreis_SchreibeErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* Ref, const void* Quelle, uint32_t) {
   const int32_t N = Kreis(Ref);
   const auto* S = static_cast<const Speicher*>(Quelle);
   if (N == 0 || S == nullptr) return 0;
@@ -605,8 +649,9 @@ int32_t SchreibeErgebnisse(ZccUmgebung* U, const ZccBlockReferenz* Ref, const vo
   return 1;
 }
 
-constexpr BenutzerFunktionen Funktionen = {KannErzeugen, Erzeuge, Loesche, DefiniereIO,
-                                           Daten,        FuelleParameter, SchreibeErgebnisse};
+constexpr BenutzerFunktionen Funktionen = {
+    Heizkreis_KannErzeugen,        Heizkreis_Erzeuge,         Heizkreis_Loesche, Heizkreis_DefiniereSensorenUndAktoren,
+    Heizkreis_GetObjektDaten, Heizkreis_FuelleParameter, Heizkreis_SchreibeErgebnisse};
 constexpr ZccBlockKlassenBeschreibung KlassenBeschreibung = {nullptr, nullptr, nullptr, Heizkreis_Verarbeite,
                                                              nullptr, nullptr};
 
@@ -641,7 +686,7 @@ bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
   if (Lies(N, W::Nachheizung_OSolarAus) != 0) {
     // The stores the sun loads now; with the set-temperature option only
     // those at their set temperature. Without the solar records none.
-    const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+    const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
     uint8_t Laden = T != nullptr && T->Ladelogik != nullptr ? T->Ladelogik->A.Laden[0] : 0;
     if (Lies(N, W::Nachheizung_SolarAus_OTSoll) != 0) {
       Laden &= T != nullptr && T->Speicher != nullptr ? T->Speicher->TsollErreicht : 0;
@@ -666,6 +711,13 @@ bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
 
 ValueId Heizkreis_GetBasis(int32_t N) {
   return Gueltig(N) ? static_cast<ValueId>(HEIZKREIS_ERSTE_ID + HEIZKREIS_ABSTAND * (N - 1)) : 0;
+}
+
+int32_t Heizkreis_IstFreierPlatzVorhanden() {
+  for (int32_t N = 1; N <= HEIZKREIS_ANZAHL; ++N) {
+    if (Lies(N, W::Type) == 0) return 1;
+  }
+  return 0;
 }
 
 int32_t Heizkreis_FindeObjektVonWertId(ValueId Id) {
@@ -706,11 +758,10 @@ Zvm_Error Heizkreis_Aktualisiere(ZccUmgebung* U) {
   return ZVM_OK;
 }
 
-Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
-  auto* S = static_cast<Speicher*>(Zcc_GetBlockObjektDaten(U, Objekt));
-  Parameter Z{};
-  if (S == nullptr || !Zcc_GetBlockObjektParameter(U, Objekt, &Z)) return ZVM_OK;
-  const int32_t N = Z.N;
+namespace {
+
+// The sensors of a second, as the circuit's links name them.
+HkEingaben ReadInputs(ZccUmgebung* U, int32_t N) {
   HkEingaben E{};
   E.Vorlauf = Messe(U, Lies(N, W::Sensor1_Funktion));
   E.Aussen = Messe(U, Lies(N, W::Sensor2_Funktion));
@@ -730,12 +781,14 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
     E.Raum[K] = Messe(U, LiesRaum(N, K, Typ ? W::Raumthermostat1_SensorSchalter1_Funktion
                                             : W::Raumthermostat1_Sensor1_Funktion));
   }
-  Heizkreis_Sekunde(Z.P, E, S->Zustand, S->Ergebnis);
-  const HkErgebnis& R = S->Ergebnis;
+  return E;
+}
 
+// Posts the second's result on the circuit's actuator functions.
+void PostOutputs(ZccUmgebung* U, int32_t N, const HkParameter& P, const HkErgebnis& R) {
   Stelle(U, Lies(N, W::AktorFunktionPumpe), R.Pumpe);
   const int32_t Auf = Lies(N, W::Relais2_Funktion), Zu = Lies(N, W::Relais3_Funktion);
-  const auto Intervall = static_cast<uint16_t>(std::max(0, Z.P.MischerIntervall));
+  const auto Intervall = static_cast<uint16_t>(std::max(0, P.MischerIntervall));
   const auto Pause = static_cast<uint16_t>(std::max(0, R.Pause));
   if (Auf != 0) {
     Zcc_SetEingangsWertUndTaktzeitenByAktorFunktion(U, static_cast<uint16_t>(Auf), 1, 75, R.Oeffnen ? 100 : 0,
@@ -746,9 +799,9 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
                                                     Intervall, Pause);
   }
   for (int32_t K = 0; K < HK_RAEUME; ++K) {
-    if (Z.P.Raum[K].InBenutzung) Stelle(U, LiesRaum(N, K, W::Raumthermostat1_Relais1_Funktion), R.RaumRelais[K]);
+    if (P.Raum[K].InBenutzung) Stelle(U, LiesRaum(N, K, W::Raumthermostat1_Relais1_Funktion), R.RaumRelais[K]);
   }
-  if (Z.P.ONachheizung) {
+  if (P.ONachheizung) {
     Stelle(U, Lies(N, W::Relais6_Funktion), R.NhRelais1);
     Stelle(U, Lies(N, W::Relais5_Funktion), R.NhRelais2);
     const int32_t Temperatur = Lies(N, W::Relais6_TemperaturAktorFunktion);
@@ -757,7 +810,7 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
                                          R.NhTemperatur);
     }
   }
-  if (Z.P.ONachkuehlung) {
+  if (P.ONachkuehlung) {
     Stelle(U, Lies(N, W::Nachkuehlung_AktorAnforderung_Funktion), R.NkRelais);
     Stelle(U, Lies(N, W::Nachkuehlung_AktorLadepumpe_Funktion), R.NkRelais);
     const int32_t Temperatur = Lies(N, W::Nachkuehlung_AktorAnforderung_TemperaturAktorFunktion);
@@ -765,11 +818,24 @@ Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
       Zcc_SetEingangsWertByAktorFunktion(U, static_cast<uint16_t>(Temperatur), 1, R.NkRelais ? 75 : 85, 100);
     }
   }
-  if (Z.P.Kuehlung) {
+  if (P.Kuehlung) {
     Stelle(U, Lies(N, W::Kuehlung_Relais1_Funktion), R.KuehlRelais);
     Stelle(U, Lies(N, W::Kuehlung_Taupunkt_Relais1_Funktion), R.TaupunktRelais);
     Stelle(U, Lies(N, W::Kuehlung_Taupunkt_NotAus_Relais1_Funktion), R.NotAusRelais);
   }
+}
+
+}  // namespace
+
+Zvm_Error Heizkreis_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* Objekt) {
+  auto* S = static_cast<Speicher*>(Zcc_GetBlockObjektDaten(U, Objekt));
+  Parameter Z{};
+  if (S == nullptr || !Zcc_GetBlockObjektParameter(U, Objekt, &Z)) return ZVM_OK;
+  const int32_t N = Z.N;
+  WriteBackSettings(N, Z);
+  const HkEingaben E = ReadInputs(U, N);
+  Heizkreis_Sekunde(Z.P, E, S->Zustand, S->Ergebnis);
+  PostOutputs(U, N, Z.P, S->Ergebnis);
   Zcc_SetBlockObjektErgebnisse(U, Objekt, S, 0);
   EstrichUeberwachung(U, N, E);
   // What the framework stores back follows the effective mode.

@@ -44,6 +44,9 @@ const HeizkreisDeskriptor* Heizkreis_GetDescriptor(int32_t N);
 int32_t Heizkreis_FindeObjektVonWertId(ValueId Id);
 // The first id of circuit n's block; 0 outside 1..7.
 ValueId Heizkreis_GetBasis(int32_t N);
+// 1 while one of the seven circuits has its Type bit clear (a new circuit
+// can be added), else 0.
+int32_t Heizkreis_IstFreierPlatzVorhanden();
 
 // Whether circuit n's reheating yields now: the sun loads a store of its
 // solar mask (at its set temperature, with that option) or a solid-fuel

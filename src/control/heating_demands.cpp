@@ -1,6 +1,7 @@
 #include "control/heating_demands.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "control/actuator_records.h"
@@ -350,21 +351,28 @@ using Ventil = RelaisObjekt<Heizung_RelaisVentilWert, HEIZUNG_FUNKTION_VENTIL>;
 // system optional functions' parallel relay.
 constexpr ZccBlockKlassenBeschreibung RelaisKlasse = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-struct ObjektEintrag {
-  int32_t Klasse;
-  int32_t Instanz;
-  ValueId Modus;
-};
-constexpr ObjektEintrag ObjektTabelle[Objekte] = {
-    {KlasseAnforderung, 1, Value_IdOf(1, Heizung_RelaisAnforderungWert::Aktiviert_Modus)},
-    {KlasseAnforderung, 2, Value_IdOf(2, Heizung_RelaisAnforderungWert::Aktiviert_Modus)},
-    {KlassePumpe, 1, Value_IdOf(1, Heizung_RelaisPumpeWert::Aktiviert_Modus)},
-    {KlassePumpe, 2, Value_IdOf(2, Heizung_RelaisPumpeWert::Aktiviert_Modus)},
-    {KlasseVentil, 1, Value_IdOf(1, Heizung_RelaisVentilWert::Aktiviert_Modus)},
-    {KlasseVentil, 2, Value_IdOf(2, Heizung_RelaisVentilWert::Aktiviert_Modus)},
-};
+// An object's entry from its family's members.
+template <typename Glied>
+HeizungRelaisObjekt Eintrag(int32_t Klasse, int32_t N, Glied Funktion, void* Daten) {
+  return {Klasse, N, Value_IdOf(N, Glied::Aktiviert_Modus), Variable<uint8_t>(Value_IdOf(N, Funktion)), Daten,
+          Value_IdOf(N, Glied::Name)};
+}
 
 }  // namespace
+
+const HeizungRelaisObjekt& Heizung_GetRelaisObjekt(int32_t N) {
+  // Built once from the value table: the places never move.
+  static const auto Tabelle = [] {
+    std::array<HeizungRelaisObjekt, Objekte + 1> T{};
+    for (int32_t I = 1; I <= HEIZUNG_ANFORDERUNGEN; ++I) {
+      T[static_cast<size_t>(I)] = Eintrag(KlasseAnforderung, I, W::ARelais1_Funktion, &Speichern[I - 1]);
+      T[static_cast<size_t>(I + 2)] = Eintrag(KlassePumpe, I, Heizung_RelaisPumpeWert::Relais1_Funktion, nullptr);
+      T[static_cast<size_t>(I + 4)] = Eintrag(KlasseVentil, I, Heizung_RelaisVentilWert::Relais1_Funktion, nullptr);
+    }
+    return T;
+  }();
+  return Tabelle[N >= 1 && N <= Objekte ? static_cast<size_t>(N) : 0];
+}
 
 void Heizung_DefiniereGruppe(ZccUmgebung* U) {
   Zcc_DefiniereBlockGruppe(U, HEIZUNG_GRUPPE, Klassen, Objekte);
@@ -375,7 +383,7 @@ void Heizung_DefiniereGruppe(ZccUmgebung* U) {
   Zcc_DefiniereBlockKlasse(U, HEIZUNG_GRUPPE, KlasseVentil, MaxInstanzen, &RelaisKlasse);
   Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZUNG_GRUPPE, KlasseVentil, &Ventil::Funktionen);
   for (int32_t Objekt = 1; Objekt <= Objekte; ++Objekt) {
-    const ObjektEintrag& E = ObjektTabelle[Objekt - 1];
+    const HeizungRelaisObjekt& E = Heizung_GetRelaisObjekt(Objekt);
     if (Value_GetNumber(E.Modus) != 0) Zcc_DefiniereBlockObjekt(U, HEIZUNG_GRUPPE, E.Klasse, Objekt, E.Instanz);
   }
   Zcc_AktualisiereBloecke(U, HEIZUNG_GRUPPE, 0, 1);
@@ -386,17 +394,9 @@ Zvm_Error Heizung_AktualisiereModul(ZccUmgebung* U) {
     ZccBlockReferenz R{};
     if (!Zcc_GetBlockObjektReferenz(U, HEIZUNG_GRUPPE, Objekt, &R)) continue;
     const uint16_t Name = App_BildeFunktionsId(static_cast<uint8_t>(R.Klasse), static_cast<uint8_t>(R.Instanz));
-    switch (R.Klasse) {
-      case KlasseAnforderung:
-        Value_SetMemberRaw(R.Instanz, Heizung_RelaisAnforderungWert::Name, Name);
-        break;
-      case KlassePumpe:
-        Value_SetMemberRaw(R.Instanz, Heizung_RelaisPumpeWert::Name, Name);
-        break;
-      default:
-        Value_SetMemberRaw(R.Instanz, Heizung_RelaisVentilWert::Name, Name);
-        break;
-    }
+    // The entry of the object's class and instance: two of each class.
+    const bool Passt = R.Instanz >= 1 && R.Instanz <= 2 && R.Klasse >= KlasseAnforderung && R.Klasse <= KlasseVentil;
+    if (Passt) Value_SetRawById(Heizung_GetRelaisObjekt((R.Klasse - 1) * 2 + R.Instanz).NameId, Name);
   }
   return ZVM_OK;
 }

@@ -10,6 +10,7 @@
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_umgebung.h"
 #include "kernel/error.h"
+#include "values/value_table.h"
 
 constexpr int32_t HEIZUNG_GRUPPE = 4;
 constexpr int32_t HEIZUNG_ANFORDERUNGEN = 2;
@@ -28,6 +29,21 @@ constexpr uint8_t HEIZUNG_FUNKTION_VENTIL = 68;
 void Heizung_DefiniereGruppe(ZccUmgebung* Umgebung);
 // The group's updater: each object's name is its function id.
 Zvm_Error Heizung_AktualisiereModul(ZccUmgebung* Umgebung);
+
+// Object n (1..6: demands 1 and 2, pumps 1 and 2, valves 1 and 2): its class
+// and instance, the setting that activates it, its settings record (whose
+// first 16-bit word is the function id stored there), its object memory
+// (the demands' only) and its Name value. Any other number gives the empty
+// entry, all zero.
+struct HeizungRelaisObjekt {
+  int32_t Klasse;
+  int32_t Instanz;
+  ValueId Modus;
+  uint8_t* Einstellung;
+  void* Daten;
+  ValueId NameId;
+};
+const HeizungRelaisObjekt& Heizung_GetRelaisObjekt(int32_t N);
 
 // The process of a heat demand, once a second.
 Zvm_Error HeizungAnforderung_Verarbeite(ZccUmgebung* Umgebung, const ZccBlockReferenz* Objekt);

@@ -4,6 +4,7 @@
 
 #include "control/actuator_records.h"
 #include "control/control_hooks.h"
+#include "control/heating_circuits.h"
 #include "control/startup_context.h"
 #include "framework/zcc_bloecke.h"
 #include "values/named_values.h"
@@ -123,6 +124,7 @@ const Gruppe* GruppeNr(int32_t Nr) {
 }  // namespace
 
 int32_t App_IstFreierPlatzVorhanden(int32_t Nr) {
+  if (Nr == HEIZKREIS_GRUPPE) return Heizkreis_IstFreierPlatzVorhanden();
   const Gruppe* G = GruppeNr(Nr);
   if (G == nullptr) return 0;
   for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {

@@ -81,21 +81,11 @@ int32_t Funktionskontrolle_DatenspeicherInkrement(int32_t Statistik, int32_t* Ge
   return std::max(Inkrement, 0);
 }
 
-void Funktionskontrolle_Schritt(FunktionskontrolleZustand& Z, FunktionskontrolleParameter& P,
-                                const FunktionskontrolleEingaben& E) {
-  for (uint8_t& N : P.Neu) N = 0;
-  P.SpeicherMaxNeu = 0;
-  const int32_t Hyst = E.Fahrenheit ? 36 : 20;
+namespace {
 
-  // Open and short circuits.
-  const int32_t Unterbrechung = P.Aktiviert[FK_UNTERBRECHUNG] != 0 ? E.UnterbrechungNr : 0;
-  const int32_t Kurzschluss = P.Aktiviert[FK_KURZSCHLUSS] != 0 ? E.KurzschlussNr : 0;
-  SensorNr(&Z.UnterbrechungNr, P.Ruecksetzen[FK_UNTERBRECHUNG] != 0, Unterbrechung);
-  SensorNr(&Z.KurzschlussNr, P.Ruecksetzen[FK_KURZSCHLUSS] != 0, Kurzschluss);
-  Melde(Z, P, FK_UNTERBRECHUNG, Unterbrechung != 0);
-  Melde(Z, P, FK_KURZSCHLUSS, Kurzschluss != 0);
-
-  // Collector to store difference too high while the store loads.
+// Collector to store difference too high while the store loads.
+bool DifferenceTooHigh(FunktionskontrolleZustand& Z, const FunktionskontrolleParameter& P,
+                       const FunktionskontrolleEingaben& E) {
   const int32_t DTEin = E.Fahrenheit ? 900 : 500, DTAus = E.Fahrenheit ? 864 : 480;
   bool DTZuHoch = false;
   for (int32_t C = 0; C < SOLAR_KOLLEKTORFELDER; ++C) {
@@ -121,94 +111,104 @@ void Funktionskontrolle_Schritt(FunktionskontrolleZustand& Z, Funktionskontrolle
       if (F.dTTimer[S] > DTZeit) DTZuHoch = true;
     }
   }
-  Melde(Z, P, FK_DT_ZU_HOCH, DTZuHoch);
+  return DTZuHoch;
+}
 
-  // Night circulation: a warm collector at night, unless the standby
-  // function cooled stores through it.
+// Night circulation: a warm collector at night, unless the standby function
+// cooled stores through it.
+bool NightCirculation(FunktionskontrolleZustand& Z, const FunktionskontrolleParameter& P,
+                      const FunktionskontrolleEingaben& E, int32_t Hyst) {
   bool Nacht = false;
   const bool Fenster = Zeitfenster(E.Tageszeit, NachtBeginn, NachtEnde) == SCHALTERGEBNIS_EIN;
   if (!Fenster || !Ein(P, FK_NACHTZIRKULATION)) {
     Z.NachtMaske = 0;
     Z.HeuteGekuehlt = 0;
     for (FunktionskontrolleFeld& F : Z.Feld) F.NachtTimer = 0;
-  } else {
-    bool Kuehlung = false;
-    if (const SolarBereitschaftZustand* B = E.Bereitschaft; B != nullptr) {
-      for (int32_t C = 0; C < SOLAR_KOLLEKTORFELDER; ++C) {
-        if ((B->Kandidaten[C][BEREITSCHAFT_KUEHLUNG] & B->Gewaehlt[BEREITSCHAFT_KUEHLUNG]) != 0) Kuehlung = true;
-      }
-    }
+    return false;
+  }
+  bool Kuehlung = false;
+  if (const SolarBereitschaftZustand* B = E.Bereitschaft; B != nullptr) {
     for (int32_t C = 0; C < SOLAR_KOLLEKTORFELDER; ++C) {
-      FunktionskontrolleFeld& F = Z.Feld[C];
-      if (E.Kollektor[C].Status != Gueltig) continue;
-      if (Kuehlung) {
-        Z.HeuteGekuehlt = 1;
-        Z.NachtMaske = 0;
-      }
-      if (Z.HeuteGekuehlt != 0) continue;
-      const int32_t Grenze = E.Fahrenheit ? 1040 : 400;
-      const Schaltergebnis R = Schwelle_Int(E.Kollektor[C].T - Grenze, 0, -Hyst);
-      if (R == SCHALTERGEBNIS_EIN) Z.NachtMaske |= Bit(C);
-      if (R == SCHALTERGEBNIS_AUS) Z.NachtMaske &= static_cast<uint8_t>(~Bit(C));
-      F.NachtTimer = (Z.NachtMaske & Bit(C)) != 0 ? Zaehle(F.NachtTimer) : 0;
-      if (F.NachtTimer > NachtZeit) Nacht = true;
+      if ((B->Kandidaten[C][BEREITSCHAFT_KUEHLUNG] & B->Gewaehlt[BEREITSCHAFT_KUEHLUNG]) != 0) Kuehlung = true;
     }
   }
-  Melde(Z, P, FK_NACHTZIRKULATION, Nacht);
+  for (int32_t C = 0; C < SOLAR_KOLLEKTORFELDER; ++C) {
+    FunktionskontrolleFeld& F = Z.Feld[C];
+    if (E.Kollektor[C].Status != Gueltig) continue;
+    if (Kuehlung) {
+      Z.HeuteGekuehlt = 1;
+      Z.NachtMaske = 0;
+    }
+    if (Z.HeuteGekuehlt != 0) continue;
+    const int32_t Grenze = E.Fahrenheit ? 1040 : 400;
+    const Schaltergebnis R = Schwelle_Int(E.Kollektor[C].T - Grenze, 0, -Hyst);
+    if (R == SCHALTERGEBNIS_EIN) Z.NachtMaske |= Bit(C);
+    if (R == SCHALTERGEBNIS_AUS) Z.NachtMaske &= static_cast<uint8_t>(~Bit(C));
+    F.NachtTimer = (Z.NachtMaske & Bit(C)) != 0 ? Zaehle(F.NachtTimer) : 0;
+    if (F.NachtTimer > NachtZeit) Nacht = true;
+  }
+  return Nacht;
+}
 
-  // Flow and return swapped: loadings in which the collector does not warm.
+// One field's watch of flow and return: a loading in which the collector
+// does not warm counts.
+void WatchFlowAndReturn(FunktionskontrolleFeld& F, bool Laedt, int32_t Tc, int32_t Hyst) {
+  switch (F.VlRlZustand) {
+    case VlRlLaden:
+      if (!Laedt) {
+        F.VlRlZustand = VlRlBereit;
+      } else if (Tc >= F.VlRlReferenz + Hyst) {
+        F.VlRlZustand = VlRlGestiegen;
+      } else if (++F.VlRlTimer >= VlRlZeit) {
+        F.VlRlAnzahl = static_cast<uint8_t>(std::min(F.VlRlAnzahl + 1, 255));
+        F.VlRlZustand = VlRlGezaehlt;
+      }
+      break;
+    case VlRlGestiegen:
+      if (!Laedt) {
+        F.VlRlAnzahl = 0;
+        F.VlRlZustand = VlRlBereit;
+      }
+      break;
+    case VlRlGezaehlt:
+      if (!Laedt) F.VlRlZustand = VlRlBereit;
+      break;
+    default:
+      if (Laedt) {
+        F.VlRlReferenz = static_cast<int16_t>(Tc);
+        F.VlRlTimer = 0;
+        F.VlRlZustand = VlRlLaden;
+      } else {
+        F.VlRlZustand = VlRlBereit;
+      }
+      break;
+  }
+}
+
+// Flow and return swapped: loadings in which the collector does not warm.
+bool FlowAndReturnSwapped(FunktionskontrolleZustand& Z, const FunktionskontrolleParameter& P,
+                          const FunktionskontrolleEingaben& E, int32_t Hyst) {
   bool Vertauscht = false;
   for (int32_t C = 0; C < SOLAR_KOLLEKTORFELDER; ++C) {
     FunktionskontrolleFeld& F = Z.Feld[C];
     const LadelogikMasken* M = E.Ladelogik != nullptr ? &E.Ladelogik->Feld[C].M : nullptr;
     const bool Laedt = M != nullptr && M->Laden[0] != 0 && M->Pausiert[0] == 0;
-    const int32_t Tc = E.Kollektor[C].T;
     if (!Ein(P, FK_VLRL_VERTAUSCHT) || E.Kollektor[C].Status != Gueltig) {
       F.VlRlAnzahl = 0;
       F.VlRlReferenz = VlRlKeineReferenz;
       F.VlRlZustand = VlRlBereit;
     } else {
-      switch (F.VlRlZustand) {
-        case VlRlLaden:
-          if (!Laedt) {
-            F.VlRlZustand = VlRlBereit;
-          } else if (Tc >= F.VlRlReferenz + Hyst) {
-            F.VlRlZustand = VlRlGestiegen;
-          } else if (++F.VlRlTimer >= VlRlZeit) {
-            F.VlRlAnzahl = static_cast<uint8_t>(std::min(F.VlRlAnzahl + 1, 255));
-            F.VlRlZustand = VlRlGezaehlt;
-          }
-          break;
-        case VlRlGestiegen:
-          if (!Laedt) {
-            F.VlRlAnzahl = 0;
-            F.VlRlZustand = VlRlBereit;
-          }
-          break;
-        case VlRlGezaehlt:
-          if (!Laedt) F.VlRlZustand = VlRlBereit;
-          break;
-        default:
-          if (Laedt) {
-            F.VlRlReferenz = static_cast<int16_t>(Tc);
-            F.VlRlTimer = 0;
-            F.VlRlZustand = VlRlLaden;
-          } else {
-            F.VlRlZustand = VlRlBereit;
-          }
-          break;
-      }
+      WatchFlowAndReturn(F, Laedt, E.Kollektor[C].T, Hyst);
     }
     if (F.VlRlAnzahl >= VlRlAnzahl) Vertauscht = true;
   }
-  Melde(Z, P, FK_VLRL_VERTAUSCHT, Vertauscht);
+  return Vertauscht;
+}
 
-  Melde(Z, P, FK_VOLUMENSTROM, E.Volumenstromalarm);
-  Melde(Z, P, FK_UEBERDRUCK, E.Ueberdruck);
-  Melde(Z, P, FK_MINDERDRUCK, E.Minderdruck);
-
-  // Stores over their maximum (Tmax + 5 K), apart from the standby
-  // function's own stores.
+// Stores over their maximum (Tmax + 5 K), apart from the standby function's
+// own stores; the stores newly over it.
+uint8_t StoresOverMaximum(FunktionskontrolleZustand& Z, const FunktionskontrolleParameter& P,
+                          const FunktionskontrolleEingaben& E) {
   const uint8_t Vorher = Z.SpeicherMaxMaske;
   if (const SpeicherZustand* S = E.Speicherzustand; S != nullptr) {
     const SolarBereitschaftZustand* B = E.Bereitschaft;
@@ -229,25 +229,57 @@ void Funktionskontrolle_Schritt(FunktionskontrolleZustand& Z, Funktionskontrolle
       }
     }
   }
-  P.SpeicherMaxNeu = static_cast<uint8_t>(Z.SpeicherMaxMaske & ~Vorher);
-  Melde(Z, P, FK_SPEICHER_MAXIMAL, Z.SpeicherMaxMaske != 0);
+  return static_cast<uint8_t>(Z.SpeicherMaxMaske & ~Vorher);
+}
 
+// The data store's errors counted since the check was enabled.
+bool DataStoreErrors(FunktionskontrolleZustand& Z, const FunktionskontrolleParameter& P) {
   if (!Ein(P, FK_DATENSPEICHER)) {
     Z.DatenspeicherZaehler = 0;
   } else {
     Z.DatenspeicherZaehler = static_cast<int16_t>(std::min(Z.DatenspeicherZaehler + P.DatenspeicherInkrement, ZaehlerMax));
   }
-  Melde(Z, P, FK_DATENSPEICHER, Z.DatenspeicherZaehler >= DatenspeicherGrenze);
+  return Z.DatenspeicherZaehler >= DatenspeicherGrenze;
+}
 
-  // A clock that stands.
+// A clock that stands.
+bool ClockStands(FunktionskontrolleZustand& Z, const FunktionskontrolleParameter& P,
+                 const FunktionskontrolleEingaben& E) {
   if (!Ein(P, FK_ECHTZEITUHR) || E.DatumZeit != Z.LetzteZeit) {
     Z.LetzteZeit = E.DatumZeit;
     Z.UhrZaehler = 0;
   } else {
     Z.UhrZaehler = Zaehle(Z.UhrZaehler);
   }
-  Melde(Z, P, FK_ECHTZEITUHR, Z.UhrZaehler >= UhrZeit);
+  return Z.UhrZaehler >= UhrZeit;
+}
 
+}  // namespace
+
+void Funktionskontrolle_Schritt(FunktionskontrolleZustand& Z, FunktionskontrolleParameter& P,
+                                const FunktionskontrolleEingaben& E) {
+  for (uint8_t& N : P.Neu) N = 0;
+  P.SpeicherMaxNeu = 0;
+  const int32_t Hyst = E.Fahrenheit ? 36 : 20;
+
+  // Open and short circuits.
+  const int32_t Unterbrechung = P.Aktiviert[FK_UNTERBRECHUNG] != 0 ? E.UnterbrechungNr : 0;
+  const int32_t Kurzschluss = P.Aktiviert[FK_KURZSCHLUSS] != 0 ? E.KurzschlussNr : 0;
+  SensorNr(&Z.UnterbrechungNr, P.Ruecksetzen[FK_UNTERBRECHUNG] != 0, Unterbrechung);
+  SensorNr(&Z.KurzschlussNr, P.Ruecksetzen[FK_KURZSCHLUSS] != 0, Kurzschluss);
+  Melde(Z, P, FK_UNTERBRECHUNG, Unterbrechung != 0);
+  Melde(Z, P, FK_KURZSCHLUSS, Kurzschluss != 0);
+
+  Melde(Z, P, FK_DT_ZU_HOCH, DifferenceTooHigh(Z, P, E));
+  Melde(Z, P, FK_NACHTZIRKULATION, NightCirculation(Z, P, E, Hyst));
+  Melde(Z, P, FK_VLRL_VERTAUSCHT, FlowAndReturnSwapped(Z, P, E, Hyst));
+  Melde(Z, P, FK_VOLUMENSTROM, E.Volumenstromalarm);
+  Melde(Z, P, FK_UEBERDRUCK, E.Ueberdruck);
+  Melde(Z, P, FK_MINDERDRUCK, E.Minderdruck);
+  P.SpeicherMaxNeu = StoresOverMaximum(Z, P, E);
+  Melde(Z, P, FK_SPEICHER_MAXIMAL, Z.SpeicherMaxMaske != 0);
+  Melde(Z, P, FK_DATENSPEICHER, DataStoreErrors(Z, P));
+  Melde(Z, P, FK_ECHTZEITUHR, ClockStands(Z, P, E));
   Melde(Z, P, FK_NEUSTARTS, P.NeustartErkannt != 0);
 }
 
@@ -353,7 +385,7 @@ Zvm_Error Funktionskontrolle_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* 
   FunktionskontrolleParameter P{};
   if (!Zcc_GetBlockObjektParameter(U, R, &P)) return ZVM_OK;
   auto* Z = static_cast<FunktionskontrolleZustand*>(Zcc_GetBlockObjektDaten(U, R));
-  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
   if (Z == nullptr || T == nullptr || T->Kollektoren == nullptr || T->Speicher == nullptr) return ZVM_OK;
   FunktionskontrolleEingaben E{};
   E.Fahrenheit = U->Einheit == ZCC_EINHEIT_FAHRENHEIT;

@@ -247,7 +247,7 @@ Zvm_Error SolarRelais_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* R) {
 }
 
 int32_t SolarRelais_Ergebnisse(ZccUmgebung* U, const ZccBlockReferenz*, const void* Ergebnis, uint32_t) {
-  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
   if (Ergebnis == nullptr || T == nullptr || T->Ladelogik == nullptr) return 0;
   const auto& W = *static_cast<const SolarRelaisWerte*>(Ergebnis);
   for (int32_t C = 0; C < SOLAR_KOLLEKTORFELDER; ++C) {

@@ -1,6 +1,7 @@
 #include "control/solar_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -71,7 +72,7 @@ int32_t DarfErzeugen(ZccUmgebung* U, const ZccBlockReferenz*) {
 
 void KollektorSetzeVorgaben(ZccUmgebung*, const ZccBlockReferenz* R) {
   const int32_t N = Instanz(R);
-  if (N < 1 || N > SOLAR_KOLLEKTORFELDER) return;
+  if (Solar_GetKollektorfeldObjekt(N).Einstellung == nullptr) return;
   // The same defaults whatever the unit: both copies are written.
   App_SetzeWert(Value_IdOf(N, Kol::Tmin_C), 100, 0);
   App_SetzeWert(Value_IdOf(N, Kol::Tmin_F), 500, 0);
@@ -86,7 +87,7 @@ void KollektorSetzeVorgaben(ZccUmgebung*, const ZccBlockReferenz* R) {
 
 void KollektorDefiniereSensoren(ZccUmgebung* U, const ZccBlockReferenz* R) {
   const int32_t N = Instanz(R);
-  if (N < 1 || N > SOLAR_KOLLEKTORFELDER) return;
+  if (Solar_GetKollektorfeldObjekt(N).Einstellung == nullptr) return;
   const uint16_t Id = Aktoren_VerbindeSensorMitMaske(U, 1, Variable<int8_t>(Value_IdOf(N, Kol::Sensor1_Nr)), Temperatur,
                                                      KollektorSensorFunktion, static_cast<uint8_t>(R->Schluessel));
   App_SetzeWert(Value_IdOf(N, Kol::Sensor1_Funktion), Id, 1);
@@ -99,7 +100,7 @@ void* KollektorDaten(ZccUmgebung* U, const ZccBlockReferenz*) {
 
 int32_t KollektorParameterFuellen(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   const int32_t N = Instanz(R);
-  if (N < 1 || N > SOLAR_KOLLEKTORFELDER || !Zcc_HatLaufzeitDaten(U) || Ziel == nullptr) return 0;
+  if (Solar_GetKollektorfeldObjekt(N).Einstellung == nullptr || !Zcc_HatLaufzeitDaten(U) || Ziel == nullptr) return 0;
   auto* Rec = static_cast<KollektorParameterRecord*>(Ziel);
   const bool F = Fahrenheit(U);
   Rec->Tabelle = &L.Tabelle;
@@ -142,7 +143,7 @@ struct SpeicherParameterRecord {
 
 void SpeicherSetzeVorgaben(ZccUmgebung*, const ZccBlockReferenz* R) {
   const int32_t N = Instanz(R);
-  if (N < 1 || N > SOLAR_SPEICHER) return;
+  if (Solar_GetSpeicherObjekt(N).Einstellung == nullptr) return;
   struct Vorgabe {
     Sp Glied;
     int32_t Wert;
@@ -159,17 +160,16 @@ void SpeicherSetzeVorgaben(ZccUmgebung*, const ZccBlockReferenz* R) {
   }
 }
 
-AppAktivierung* Aktivierung(int32_t N) { return Variable<AppAktivierung>(Value_IdOf(N, Sp::Aktiviert_SensorSchalter_Nr)); }
+AppAktivierung* Aktivierung(int32_t N) { return Solar_GetSpeicherObjekt(N).Aktivierung; }
 
 void SpeicherDefiniereSensoren(ZccUmgebung* U, const ZccBlockReferenz* R) {
   const int32_t N = Instanz(R);
-  if (N < 1 || N > SOLAR_SPEICHER) return;
+  if (Solar_GetSpeicherObjekt(N).Einstellung == nullptr) return;
   const uint16_t Id = Aktoren_VerbindeSensorMitMaske(U, 1, Variable<int8_t>(Value_IdOf(N, Sp::Sensor1_Nr)), Temperatur,
                                                      SpeicherSensorFunktion, static_cast<uint8_t>(R->Schluessel));
   App_SetzeWert(Value_IdOf(N, Sp::Sensor1_Funktion), Id, 1);
   U->Anwendung.GesammelteFlags[FlagSpeicherDefiniert] |= Bit(N);
-  Aktoren_VerbindeAktivierungsSchalter(U, 1, Aktivierung(N),
-                                       Variable<uint16_t>(Value_IdOf(N, Sp::Aktiviert_SensorSchalter_Funktion)));
+  Aktoren_VerbindeAktivierungsSchalter(U, 1, Aktivierung(N), Solar_GetSpeicherObjekt(N).AktivierungsVerbindung);
 }
 
 void* SpeicherDaten(ZccUmgebung* U, const ZccBlockReferenz*) {
@@ -178,7 +178,7 @@ void* SpeicherDaten(ZccUmgebung* U, const ZccBlockReferenz*) {
 
 int32_t SpeicherParameterFuellen(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
   const int32_t N = Instanz(R);
-  if (N < 1 || N > SOLAR_SPEICHER || !Zcc_HatLaufzeitDaten(U) || Ziel == nullptr) return 0;
+  if (Solar_GetSpeicherObjekt(N).Einstellung == nullptr || !Zcc_HatLaufzeitDaten(U) || Ziel == nullptr) return 0;
   auto* Rec = static_cast<SpeicherParameterRecord*>(Ziel);
   SpeicherParameter& P = Rec->P;
   const bool F = Fahrenheit(U);
@@ -590,12 +590,39 @@ void Freigabe_Schritt(SolarFreigabeZustand& Z, const FreigabeEingaben& E) {
 
 // ---- The group.
 
-SolarLaufzeitTabelle* Solar_GetLaufzeitTabelle(const ZccUmgebung* U) {
+const SolarKollektorfeldObjekt& Solar_GetKollektorfeldObjekt(int32_t N) {
+  // Built once from the value table: the places never move.
+  static const auto Tabelle = [] {
+    std::array<SolarKollektorfeldObjekt, SOLAR_KOLLEKTORFELDER + 1> T{};
+    for (int32_t K = 1; K <= SOLAR_KOLLEKTORFELDER; ++K) {
+      T[static_cast<size_t>(K)] = {Variable<uint8_t>(Value_IdOf(K, Kol::Tmin_C)),
+                                   Variable<uint8_t>(Value_IdOf(K, Kol::Sensor1_Funktion))};
+    }
+    return T;
+  }();
+  return Tabelle[N >= 1 && N <= SOLAR_KOLLEKTORFELDER ? static_cast<size_t>(N) : 0];
+}
+
+const SolarSpeicherObjekt& Solar_GetSpeicherObjekt(int32_t N) {
+  static const auto Tabelle = [] {
+    std::array<SolarSpeicherObjekt, SOLAR_SPEICHER + 1> T{};
+    for (int32_t K = 1; K <= SOLAR_SPEICHER; ++K) {
+      T[static_cast<size_t>(K)] = {Variable<uint8_t>(Value_IdOf(K, Sp::Aktiviert_SensorSchalter_Nr)),
+                                   Variable<uint8_t>(Value_IdOf(K, Sp::Sensor1_Funktion)),
+                                   Variable<AppAktivierung>(Value_IdOf(K, Sp::Aktiviert_SensorSchalter_Nr)),
+                                   Variable<uint16_t>(Value_IdOf(K, Sp::Aktiviert_SensorSchalter_Funktion))};
+    }
+    return T;
+  }();
+  return Tabelle[N >= 1 && N <= SOLAR_SPEICHER ? static_cast<size_t>(N) : 0];
+}
+
+SolarLaufzeitTabelle* Solar_GetLaufzeitRecord(const ZccUmgebung* U) {
   return U != nullptr && Zcc_HatLaufzeitDaten(U) ? &L.Tabelle : nullptr;
 }
 
 void Solar_LeereLaufzeitTabelle(const ZccUmgebung* U) {
-  SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
   if (T == nullptr) return;
   *T = SolarLaufzeitTabelle{};
   T->Kollektoren = &L.Kollektoren;
@@ -608,7 +635,7 @@ void Solar_LeereLaufzeitTabelle(const ZccUmgebung* U) {
 }
 
 void Solar_NotiereAktorFunktion(const ZccUmgebung* U, uint16_t FunktionsId) {
-  SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
   if (T == nullptr) return;
   const int32_t Nr = App_GetFunktionsNr(FunktionsId), Index = App_GetFunktionsIndex(FunktionsId);
   int32_t Wort = -1;

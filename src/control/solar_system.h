@@ -168,7 +168,7 @@ struct SolarLaufzeitTabelle {
 };
 
 // The table, or null when the environment has no run-time data area.
-SolarLaufzeitTabelle* Solar_GetLaufzeitTabelle(const ZccUmgebung* Umgebung);
+SolarLaufzeitTabelle* Solar_GetLaufzeitRecord(const ZccUmgebung* Umgebung);
 // Clears the table's links and ids and sets its references (the records
 // themselves keep their state).
 void Solar_LeereLaufzeitTabelle(const ZccUmgebung* Umgebung);
@@ -176,6 +176,23 @@ void Solar_LeereLaufzeitTabelle(const ZccUmgebung* Umgebung);
 // function number and index (collector pumps 2.c, collector valves 3.c, the
 // common pump 4.0, store pumps 6.s, store valves 7.s and 8.s).
 void Solar_NotiereAktorFunktion(const ZccUmgebung* Umgebung, uint16_t FunktionsId);
+
+// The object tables: the places of collector field n's (1..3) and store n's
+// (1..5) records. Any other number gives the empty entry, all null, for
+// which the user functions do nothing.
+struct AppAktivierung;
+struct SolarKollektorfeldObjekt {
+  uint8_t* Einstellung;  // settings record (block 1)
+  uint8_t* Laufzeit;     // run-time record (volatile: sensor link, slot, name)
+};
+struct SolarSpeicherObjekt {
+  uint8_t* Einstellung;
+  uint8_t* Laufzeit;
+  AppAktivierung* Aktivierung;       // the activation switch's slot and mode
+  uint16_t* AktivierungsVerbindung;  // the activation switch's link id
+};
+const SolarKollektorfeldObjekt& Solar_GetKollektorfeldObjekt(int32_t N);
+const SolarSpeicherObjekt& Solar_GetSpeicherObjekt(int32_t N);
 
 // The group's classes with descriptors and user functions.
 void Solar_DefiniereKlassen(ZccUmgebung* Umgebung);

@@ -177,6 +177,12 @@ uint32_t Schema_GetLastVariant(uint32_t Nummer, uint32_t* Variante) {
   return Ergebnis;
 }
 
+SchemaRelaisSlot Schema_GetRelaisSlot(int32_t N) {
+  if (N < 1 || N > Solar_Relais_LastNumber) N = 1;
+  return {static_cast<uint16_t>(Value_GetMember(N, Solar_RelaisWert::Funktion)),
+          static_cast<int8_t>(Value_GetMember(N, Solar_RelaisWert::Nr))};
+}
+
 int32_t Schema_KollektorSensor(int32_t Feld) {
   static constexpr int32_t Sensoren[] = {0, 1, 6, 8};
   return Feld >= 1 && Feld <= 3 ? Sensoren[Feld] : 0;
@@ -281,7 +287,7 @@ void Schema_VerbindeAktorMitAusgang(int32_t Relais, int32_t Ausgang, int32_t Akt
 void Schema_ApplySystemId(ZccUmgebung* U, uint32_t Nummer) {
   // The old scheme gives its records back.
   for (int32_t Slot = 1; Slot <= Solar_Relais_LastNumber; ++Slot) {
-    const int32_t Aktor = Value_GetMember(Slot, Solar_RelaisWert::Nr);
+    const int32_t Aktor = Schema_GetRelaisSlot(Slot).Nr;
     if (Aktor > 0) Aktoren_GebeAktorFrei(U, Aktor);
     LeereSlot(Slot);
   }

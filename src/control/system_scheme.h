@@ -46,6 +46,14 @@ void Schema_GetRowFields(uint32_t Nummer, int32_t* Byte3, int32_t* Byte4);
 // *Variante.
 uint32_t Schema_GetLastVariant(uint32_t Nummer, uint32_t* Variante);
 
+// The record of scheme relay slot n (1..10): the function id of its relay
+// and its actuator record; slot 1's for any other n.
+struct SchemaRelaisSlot {
+  uint16_t Funktion;
+  int8_t Nr;
+};
+SchemaRelaisSlot Schema_GetRelaisSlot(int32_t N);
+
 // The sensor slot of collector field 1..3 or store 1..5 in a scheme with
 // BB stores.
 int32_t Schema_KollektorSensor(int32_t Feld);

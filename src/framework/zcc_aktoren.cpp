@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/zcc_intern.h"
+#include "framework/zcc_internal.h"
 #include "framework/zcc_io.h"
 
 using namespace zcc_intern;

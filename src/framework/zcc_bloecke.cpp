@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/zcc_intern.h"
+#include "framework/zcc_internal.h"
 
 using namespace zcc_intern;
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "framework/zcc_aktoren.h"
-#include "framework/zcc_intern.h"
+#include "framework/zcc_internal.h"
 #include "util/bytes.h"
 
 using namespace zcc_intern;

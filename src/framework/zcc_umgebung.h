@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "kernel/error.h"
-#include "framework/zcc_aktoren_daten.h"
-#include "framework/zcc_bloecke_daten.h"
-#include "framework/zcc_io_daten.h"
+#include "framework/zcc_aktoren_data.h"
+#include "framework/zcc_bloecke_data.h"
+#include "framework/zcc_io_data.h"
 
 struct ZccUmgebung;
 

@@ -466,7 +466,7 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
 namespace {
 
 // The result of a storage call: a fault the host's storage reported itself
-// (one line for the user) fails quietly; any other exception is described.
+// (one line for the user) fails as told; any other exception is described.
 Zvm_Error StorageCallResult(JNIEnv* Env) {
   if (B.StorageFault == nullptr || !Env->ExceptionCheck()) return Platform_CheckJniException(Env);
   jthrowable Thrown = Env->ExceptionOccurred();
@@ -474,7 +474,7 @@ Zvm_Error StorageCallResult(JNIEnv* Env) {
   bool Reported = Env->IsInstanceOf(Thrown, B.StorageFault) == JNI_TRUE;
   if (!Reported) Env->Throw(Thrown);
   Env->DeleteLocalRef(Thrown);
-  return Reported ? ZVM_ERROR_HOST_EXCEPTION : Platform_CheckJniException(Env);
+  return Reported ? STORAGE_ERROR_TOLD : Platform_CheckJniException(Env);
 }
 
 // One storage transfer: Read copies the host's bytes into Buffer, else

@@ -224,7 +224,8 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSurveySettings(JNI
 
 // Loads the settings of the first Length bytes over the defaults or, with
 // OverCurrent, over the current settings. The number of settings applied,
-// or -1014 when a chunk is no settings buffer (nothing changed then).
+// or -1014 when a chunk is no settings buffer and HOST_IMPORT_VALUES_REFUSED
+// for a value a checked write refuses (nothing changed then).
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNIEnv* Env, jobject, jint Length,
                                                                             jbyteArray Buffer, jboolean OverCurrent) {
   if (Buffer == nullptr || Length <= 0) return ZVM_ERROR_ARGUMENT;
@@ -238,6 +239,34 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNI
   }
   Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
   return Result;
+}
+
+// The values of the first Length bytes that an import refuses, as triples
+// (id, value, reason) in Refused as far as it holds them; their number.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckImportValues(JNIEnv* Env, jobject, jint Length,
+                                                                               jbyteArray Buffer,
+                                                                               jintArray Refused) {
+  if (Buffer == nullptr || Refused == nullptr || Length <= 0) return 0;
+  constexpr jsize Most = 64;
+  HostImportRefusal Found[Most];
+  jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
+  jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
+  if (Bytes == nullptr) return 0;
+  int32_t Count;
+  {
+    HostCall Call;
+    Count = Controller_CheckImportValues(reinterpret_cast<const uint8_t*>(Bytes), Usable, Found, Most);
+  }
+  Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
+  jint Triples[3 * Most];
+  jsize Kept = Smallest(Smallest(Count, Most), Env->GetArrayLength(Refused) / 3);
+  for (jsize i = 0; i < Kept; ++i) {
+    Triples[3 * i] = Found[i].Id;
+    Triples[3 * i + 1] = Found[i].Value;
+    Triples[3 * i + 2] = Found[i].Reason;
+  }
+  Env->SetIntArrayRegion(Refused, 0, 3 * Kept, Triples);
+  return Count;
 }
 
 // Milliohms at which a sensor of the type reads the temperature (0.1 degC);

@@ -9,6 +9,9 @@
 
 #include "kernel/error.h"
 
+// The idle without a time limit: it ends only with an interrupt call.
+constexpr uint32_t ZVM_PORT_IDLE_NO_LIMIT = 0xFFFFFFFFu;
+
 struct Zvm_Port {
   // Masks the host's interrupt calls, with a nesting count.
   void (*DisableInterrupts)();
@@ -20,7 +23,8 @@ struct Zvm_Port {
   // The host's tick counter of the buttons and pulse inputs (20 ms a tick).
   uint32_t (*GetTicksTimer)();
   // Thread switches to the kernel's new current thread: its first run, or a
-  // resume; the start of the scheduler; idling until an interrupt or Ticks.
+  // resume; the start of the scheduler; idling until an interrupt or Ticks
+  // (ZVM_PORT_IDLE_NO_LIMIT: until an interrupt).
   void (*StartThread)();
   void (*ResumeThread)();
   void (*StartScheduler)();

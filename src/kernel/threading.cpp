@@ -7,6 +7,9 @@
 
 namespace {
 
+// A wait in ticks without a time-out.
+constexpr int64_t NoTimeLimit = -1;
+
 struct Snapshot {
   Zvm_Thread* Next;
   Zvm_ThreadEntry Entry;
@@ -71,7 +74,7 @@ void SwitchToCurrent() {
   }
 }
 
-// Gives up the processor with a time-out in ticks (-1 = none).
+// Gives up the processor with a time-out in ticks (NoTimeLimit: none).
 void SuspendForTicks(uint8_t State, int64_t Ticks) {
   Zvm_Thread* Thread = Kernel.Current;
   if (Ticks >= 0) {
@@ -89,7 +92,7 @@ void SuspendForTicks(uint8_t State, int64_t Ticks) {
 }
 
 int64_t TicksOf(uint32_t TimeoutUs) {
-  if (TimeoutUs == ZVM_NO_TIMEOUT) return -1;
+  if (TimeoutUs == ZVM_NO_TIMEOUT) return NoTimeLimit;
   int64_t Ticks = Zvm_Port_GetPrecisionInterval(TimeoutUs);
   return Ticks < 0 ? 0 : Ticks;
 }
@@ -139,7 +142,7 @@ void Zvm_Threading_Schedule() {
   for (;;) {
     Zvm_Thread* Chosen = nullptr;
     uint8_t Best = 0;
-    uint32_t Shortest = 0xFFFFFFFFu;
+    uint32_t Shortest = ZVM_PORT_IDLE_NO_LIMIT;
     Zvm_Thread* Thread = Start;
     do {
       if (IsRunnable(Thread, Time, Shortest) && Thread->Priority >= Best) {
@@ -211,7 +214,7 @@ void Zvm_Threading_Sleep(uint32_t TimeoutUs) {
   Zvm_Thread* Thread = Kernel.Current;
   Thread->WaitCount = 0;
   if (Ticks < 0) {
-    SuspendForTicks(ZVM_THREAD_WAITING, -1);
+    SuspendForTicks(ZVM_THREAD_WAITING, NoTimeLimit);
     return;
   }
   // Long sleeps are served in pieces that the 32-bit wake-up time can hold.
@@ -225,7 +228,7 @@ void Zvm_Threading_Sleep(uint32_t TimeoutUs) {
 void Zvm_Threading_EndThread() {
   Zvm_Thread* Thread = Kernel.Current;
   Thread->WaitCount = 0;
-  SuspendForTicks(ZVM_THREAD_NOT_STARTED, -1);
+  SuspendForTicks(ZVM_THREAD_NOT_STARTED, NoTimeLimit);
 }
 
 void Zvm_Threading_SetReady(Zvm_Thread* Thread) { Thread->State = ZVM_THREAD_READY; }

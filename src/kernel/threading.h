@@ -26,6 +26,7 @@ enum : uint8_t {
   ZVM_THREAD_TIMEOUT = 0x80,
 };
 
+// The time-out of a wait without limit (microseconds).
 constexpr uint32_t ZVM_NO_TIMEOUT = 0xFFFFFFFFu;
 
 struct Zvm_Thread {

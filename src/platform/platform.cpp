@@ -48,7 +48,10 @@ struct KernelGate {
   int32_t HostCallsWaiting = 0;
 };
 
-KernelGate Gate;
+// Never destroyed: host calls and kernel threads may still wait at the gate
+// while the process exits, and destroying a condition variable with a waiter
+// hangs the exit.
+KernelGate& Gate = *new KernelGate;
 
 Zvm_Error NoInitPlatform() { return 0; }
 int32_t NoMainCycle(uint32_t*) { return 0; }
@@ -75,7 +78,7 @@ const Zvm_Port KernelPort = {Platform_DisableInterrupts, Platform_EnableInterrup
 
 void RunPass(uint32_t& WakeUpUs) {
   Zvm_Timer_ProcessGroup(&State.TimerGroup, 1);
-  WakeUpUs = 0xFFFFFFFFu;
+  WakeUpUs = ZVM_NO_TIMEOUT;  // until the cycle asks for less
   Hooks().MainCycle(&WakeUpUs);
   if (WakeUpUs > MaxPassWaitUs) WakeUpUs = MaxPassWaitUs;
 }
@@ -260,7 +263,7 @@ void Platform_ResumeThread() { Host_ResumeThread(Zvm_Threading_GetCurrentThread(
 void Platform_EnterIdleMode(uint32_t Ticks) {
   // Even an idle of no time lets a waiting host call in.
   Platform_LeaveKernel();
-  Host_EnterIdleMode(Ticks == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(Ticks));
+  Host_EnterIdleMode(Ticks == ZVM_PORT_IDLE_NO_LIMIT ? HOST_IDLE_NO_LIMIT : static_cast<int64_t>(Ticks));
   Platform_EnterKernel();
 }
 

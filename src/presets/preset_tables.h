@@ -10,6 +10,7 @@ enum : uint8_t {
   PRESET_WRITE_NUMBER = 0,         // Value: the number (a bit value: 0 or 1)
   PRESET_WRITE_BYTES = 1,          // Value: offset in PresetBytes; the value's length
   PRESET_WRITE_OPERATOR_CODE = 2,  // Value: level * 16 + slot of the operator-code setting
+  PRESET_WRITE_SETTING = 3,        // Value: the id of the setting whose number is written
 };
 
 struct PresetWrite {
@@ -28,6 +29,7 @@ constexpr int32_t PRESET_SCHEME_FIRST = 100;
 constexpr int32_t PRESET_SCHEME_COUNT = 404;
 constexpr int32_t PRESET_STANDARD_COUNT = 28;
 constexpr int32_t PRESET_VARIANT_COUNT = 23;
+constexpr int32_t PRESET_EDITION_COUNT = 3;
 
 extern const PresetWrite PresetWrites[];
 extern const uint32_t PresetWriteCount;
@@ -36,6 +38,8 @@ extern const uint8_t PresetBytes[];
 extern const PresetList PresetStoreDifferences;
 extern const PresetList StandardPresetLists[PRESET_STANDARD_COUNT];
 extern const PresetList VariantPresetLists[PRESET_VARIANT_COUNT];
+// The edition's factory set-ups 1 and 2, each with its common part.
+extern const PresetList EditionPresetLists[PRESET_EDITION_COUNT];
 // By preset number - 100.
 extern const PresetList SchemePresetLists[PRESET_SCHEME_COUNT];
 // 1 for the numbers that are scheme presets, whether or not their list is

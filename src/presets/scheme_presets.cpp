@@ -48,6 +48,9 @@ void WriteOne(const PresetWrite& W) {
     case PRESET_WRITE_OPERATOR_CODE:
       Value_SetRaw(W.Id, D, OperatorCode_Get(W.Value / 16, W.Value % 16));
       break;
+    case PRESET_WRITE_SETTING:
+      Value_SetRaw(W.Id, D, Value_GetNumber(static_cast<ValueId>(W.Value)));
+      break;
     default:
       break;
   }
@@ -75,6 +78,17 @@ int32_t Schema_WriteVariantPreset(int32_t Number) {
   if (Number < 0 || Number >= PRESET_VARIANT_COUNT) return 0;
   if ((Number == 10 || Number == 11) && !Edition_HasFlag(EDITION_FLAG_LUMBRIXOL)) return 0;
   return WriteList(VariantPresetLists[Number]);
+}
+
+int32_t Schema_WriteEditionPreset(int32_t Number) {
+  if (Number < 1 || Number >= PRESET_EDITION_COUNT) return 0;
+  return WriteList(EditionPresetLists[Number]);
+}
+
+int32_t Schema_CountPresetWritesWithoutValue() {
+  int32_t Count = 0;
+  for (uint32_t I = 0; I < PresetWriteCount; ++I) Count += Value_FindDescriptor(PresetWrites[I].Id) == nullptr ? 1 : 0;
+  return Count;
 }
 
 int32_t Schema_ApplySchemePresetsByEdition(int32_t, int32_t Number, int32_t) {

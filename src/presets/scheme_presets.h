@@ -20,6 +20,12 @@ void Schema_WriteStandardPreset(int32_t Number);
 // Variant preset 1..11, 21, 22: 1 when written; 0 for any other number, and
 // for 10 and 11 on a device that is not of the Lumbrixol GD edition.
 int32_t Schema_WriteVariantPreset(int32_t Number);
+// The edition's factory set-up 1 or 2 with its common part: 1 when written;
+// 0 (nothing written) for any other number.
+int32_t Schema_WriteEditionPreset(int32_t Number);
+// The writes of all presets whose value the table lacks (0 in a sound build:
+// the generator checks every name).
+int32_t Schema_CountPresetWritesWithoutValue();
 
 // A preset chosen by the user: block 1 from its defaults, the host's value
 // presets of set Number, then preset Number of the edition, keeping the

@@ -74,14 +74,17 @@ void RequestSave2(RedsState* State) {
   State->Flags |= REDS_UPDATE_RAM_BLOCK2 | REDS_SAVE_BLOCK2;
 }
 
-// Defaults of block 2 (and the clock) while block 1 holds settings that
-// loaded well: whatever the defaults do besides, block 1 keeps its bytes.
-void LoadBlock2DefaultsKeepingBlock1(const RedsDescriptor* Reds) {
-  uint8_t* Backup = Reds_GetBackup();
-  bool Keep = Reds->Block1Size <= REDS_BACKUP_SIZE;
-  if (Keep) std::memcpy(Backup, Reds->Block1Start, Reds->Block1Size);
-  Settings_LoadDefaults(0, 1, 1);
-  if (Keep) std::memcpy(Reds->Block1Start, Backup, Reds->Block1Size);
+// Defaults (and the clock) for the blocks that need them; a block that holds
+// what was read keeps its bytes, whatever the defaults do besides.
+void LoadDefaultsKeeping(const RedsDescriptor* Reds, bool Need1, bool Need2) {
+  if (!Need1 && !Need2) return;
+  bool Keep1 = !Need1 && Reds->Block1Size <= REDS_BACKUP_SIZE;
+  bool Keep2 = !Need2 && Reds->Block2Size <= REDS_BACKUP_SIZE;
+  if (Keep1) std::memcpy(Reds_GetBackup(), Reds->Block1Start, Reds->Block1Size);
+  if (Keep2) std::memcpy(Reds_GetScratch(), Reds->Block2Start, Reds->Block2Size);
+  Settings_LoadDefaults(Need1 ? 1 : 0, Need2 ? 1 : 0, 1);
+  if (Keep1) std::memcpy(Reds->Block1Start, Reds_GetBackup(), Reds->Block1Size);
+  if (Keep2) std::memcpy(Reds->Block2Start, Reds_GetScratch(), Reds->Block2Size);
 }
 
 void CountRamCheck(RedsState* State, bool Good, int16_t* Failures, uint16_t* Statistic, uint32_t Reload) {
@@ -105,17 +108,79 @@ struct BlockLoad {
   int32_t Target;
   int32_t Bits;       // its bits of the load mask
   bool Unread;        // the platform refused to read its area
-  uint16_t Errors;    // error flags of its read
-  bool Restored;      // taken from its keyed image
+  uint8_t CopyBad;    // read whole; bit 0 the primary, bit 1 the mirror copy damaged or older
+  bool Partial;       // put together from both copies, with storage blocks bad in both
+  bool Restored;      // taken (or its gaps) from its keyed image
+  int32_t Fallen;     // values that fell back to their defaults
+  ValueId FallenIds[4];
 };
+
+// The ids of the values a keyed image load applied.
+uint8_t AppliedIds[65536 / 8];
+
+bool Applied(ValueId Id) { return (AppliedIds[Id / 8] >> (Id % 8)) & 1; }
 
 BlockLoad ReadBlock(RedsState* State, int32_t Target, int32_t* Mask) {
   bool First = Target == REDS_TARGET_BLOCK1;
   Zvm_Error Result = RunJob(State, First ? REDS_READ_BLOCK1 : REDS_READ_BLOCK2);
-  BlockLoad Load{Target, First ? Block1Bits : Block2Bits, Result < 0 && State->ReadFault != 0, State->ErrorFlags,
-                 false};
-  *Mask |= CheckBlock(State->Descriptor, Result, First);
+  BlockLoad Load{Target, First ? Block1Bits : Block2Bits, Result < 0 && State->ReadFault != 0,
+                 Result < 0 ? uint8_t{0} : State->CopyBad, (State->Partial & (1u << Target)) != 0, false, 0, {}};
+  // Put together under another layout, the storage blocks are no use.
+  const RedsDescriptor* Reds = State->Descriptor;
+  if (Load.Partial && Zvm_Bytes_LoadU16LE(First ? Reds->Block1Version : Reds->Block2Version) != Reds->VersionWord) {
+    Load.Partial = false;
+  }
+  *Mask |= CheckBlock(Reds, Result, First);
   return Load;
+}
+
+// Notes the values of the block that fell back to their defaults: with gaps,
+// those in the gaps that the keyed image did not give; otherwise, when the
+// keyed image itself had chunks bad in both copies, those it did not give.
+void NoteFallen(RedsState* State, BlockLoad* Load, bool KeyedLoaded) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  bool First = Load->Target == REDS_TARGET_BLOCK1;
+  if (!Load->Partial && !(KeyedLoaded && State->KeyedSkipped > 0)) return;
+  const uint8_t* Start = First ? Reds->Block1Start : Reds->Block2Start;
+  uint32_t Size = First ? Reds->Block1Size : Reds->Block2Size;
+  const uint8_t* Missing = RedundantStorage_GetMissingBytes(Load->Target);
+  for (ValueId Id = Reds->NextId(0); Id != 0; Id = Reds->NextId(Id)) {
+    const ValueDescriptor* Descriptor = Reds->FindDescriptor(Id);
+    if (Descriptor == nullptr || Descriptor->Target.Variable == nullptr) continue;
+    auto Offset = static_cast<uintptr_t>(static_cast<const uint8_t*>(Descriptor->Target.Variable) - Start);
+    if (static_cast<const uint8_t*>(Descriptor->Target.Variable) < Start || Offset >= Size) continue;
+    if (Load->Partial && ((Missing[Offset / 8] >> (Offset % 8)) & 1) == 0) continue;
+    if (KeyedLoaded && Applied(Id)) continue;
+    if (Load->Fallen < 4) Load->FallenIds[Load->Fallen] = Id;
+    ++Load->Fallen;
+  }
+}
+
+// Loads a bad block from its keyed image: only its gaps when its storage
+// blocks were put together. True when the block now holds stored settings.
+bool LoadKeyed(RedsState* State, BlockLoad* Load) {
+  bool First = Load->Target == REDS_TARGET_BLOCK1;
+  State->OnlyBytes = Load->Partial ? RedundantStorage_GetMissingBytes(Load->Target) : nullptr;
+  State->AppliedIds = AppliedIds;
+  bool Loaded = RunJob(State, First ? REDS_LOAD_KEYED_BLOCK1 : REDS_LOAD_KEYED_BLOCK2) == 0;
+  State->OnlyBytes = nullptr;
+  State->AppliedIds = nullptr;
+  if (Loaded || Load->Partial) NoteFallen(State, Load, Loaded);
+  Load->Restored = Loaded || Load->Partial;
+  return Load->Restored;
+}
+
+// ", except 2 values on their defaults: Language, Rc1_Bestueckung1"
+void PrintFallen(const BlockLoad& Load) {
+  if (Load.Fallen == 0) return;
+  Platform_PrintF(", except %d value%s on %s defaults: ", static_cast<int>(Load.Fallen), Load.Fallen == 1 ? "" : "s",
+                  Load.Fallen == 1 ? "its" : "their");
+  int32_t Named = Load.Fallen < 4 ? Load.Fallen : 4;
+  for (int32_t i = 0; i < Named; ++i) {
+    const char* Name = Value_GetName(Load.FallenIds[i]);
+    Platform_PrintF("%s%s", i == 0 ? "" : ", ", Name != nullptr ? Name : "?");
+  }
+  if (Load.Fallen > Named) Platform_PrintF(" and %d more", static_cast<int>(Load.Fallen - Named));
 }
 
 // After the load: a block whose area could not be read runs on its defaults
@@ -134,15 +199,22 @@ void ConcludeLoad(RedsState* State, const BlockLoad& Load, int32_t Mask) {
                     Number);
   } else if ((Mask & Load.Bits) != 0) {
     Platform_PrintF("Storage: settings block %d was not found whole in area 1 (a first start, or both copies "
-                    "damaged); it runs on its defaults, which are saved now.\n",
+                    "damaged); it runs on its defaults.\n",
                     Number);
+  } else if (Load.Partial) {
+    Platform_PrintF("Storage: area 1: parts of settings block %d are damaged in both copies; they were taken from "
+                    "its keyed image",
+                    Number);
+    PrintFallen(Load);
+    Platform_PrintF(", and the block is saved anew.\n");
   } else if (Load.Restored) {
-    Platform_PrintF("Storage: settings block %d was taken from its keyed image in area 1; it is saved anew.\n",
-                    Number);
-  } else if (Load.Errors & REDS_ERROR_PRIMARY) {
-    Platform_PrintF("Storage: a copy of settings block %d in area 1 is damaged; the block was read from the "
-                    "other and is saved anew.\n",
-                    Number);
+    Platform_PrintF("Storage: settings block %d was taken from its keyed image in area 1", Number);
+    PrintFallen(Load);
+    Platform_PrintF("; it is saved anew.\n");
+  } else if (Load.CopyBad != 0) {
+    Platform_PrintF("Storage: area 1: the %s copy of settings block %d is damaged or holds an older save; the "
+                    "block was read from the other, and both are saved anew.\n",
+                    (Load.CopyBad & 1) != 0 ? "primary" : "mirror", Number);
     if (Load.Target == REDS_TARGET_BLOCK1) {
       RequestSave1(State);
     } else {
@@ -202,21 +274,14 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
   int32_t Mask = 0;
   BlockLoad Load1 = ReadBlock(State, REDS_TARGET_BLOCK1, &Mask);
   BlockLoad Load2 = ReadBlock(State, REDS_TARGET_BLOCK2, &Mask);
-  bool& Restored1 = Load1.Restored;
-  bool& Restored2 = Load2.Restored;
   if (Mask != 0) {
     bool Bad1 = (Mask & Block1Bits) != 0;
     bool Bad2 = (Mask & Block2Bits) != 0;
     if (Bad1) ++Statistics->Block1LoadFailures;
     if (Bad2) ++Statistics->Block2LoadFailures;
-    // Defaults again over what the read left in the bad blocks.
-    if (!Bad2) {
-      Settings_LoadDefaults(1, 0, 1);
-    } else if (Bad1) {
-      Settings_LoadDefaults(1, 1, 1);
-    } else {
-      LoadBlock2DefaultsKeepingBlock1(Reds);
-    }
+    // Defaults again over what the read left in the bad blocks; blocks put
+    // together from their storage blocks hold defaults in their gaps already.
+    LoadDefaultsKeeping(Reds, Bad1 && !Load1.Partial, Bad2 && !Load2.Partial);
     if (Reds->Block1Options != 0 && (Mask & REDS_LOAD_BLOCK1_VERSION)) {
       Mask &= ~REDS_LOAD_BLOCK1_VERSION;
       RequestSave1(State);
@@ -225,26 +290,26 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
       Mask &= ~REDS_LOAD_BLOCK2_VERSION;
       RequestSave2(State);
     }
-    if ((Mask & Block1Bits) && RunJob(State, REDS_LOAD_KEYED_BLOCK1) == 0) {
+    if ((Mask & Block1Bits) && LoadKeyed(State, &Load1)) {
       RequestSave1(State);
       Mask &= ~Block1Bits;
-      Restored1 = true;
     }
     if (Mask & Block2Bits) {
-      if (RunJob(State, REDS_LOAD_KEYED_BLOCK2) == 0) {
+      if (LoadKeyed(State, &Load2)) {
         RequestSave2(State);
         Mask &= ~Block2Bits;
-        Restored2 = true;
       } else {
         ++Statistics->Block2Fallbacks;
       }
     }
   }
+  bool Restored1 = Load1.Restored;
+  bool Restored2 = Load2.Restored;
   if (Mask != 0) {
     bool Still1 = (Mask & Block1Bits) != 0;
     bool Still2 = (Mask & Block2Bits) != 0;
     if (Still2 && !Still1) {
-      LoadBlock2DefaultsKeepingBlock1(Reds);
+      LoadDefaultsKeeping(Reds, false, true);
       // A block 1 taken from its keyed image keeps its save.
       if (!Restored1) State->Flags &= ~REDS_SAVE_BLOCK1;
       State->Flags |= REDS_WRITTEN_BLOCK1;
@@ -258,7 +323,7 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
       ++Statistics->Block1Fallbacks;
       if (!Restored2) State->Flags &= ~REDS_SAVE_BLOCK2;
       State->Flags |= REDS_WRITTEN_BLOCK2;
-      Settings_LoadDefaults(1, 0, 1);
+      LoadDefaultsKeeping(Reds, true, false);
       RequestSave1(State);
     }
     State->Flags |= REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS;

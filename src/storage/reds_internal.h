@@ -13,6 +13,8 @@
 constexpr uint32_t REDS_BACKUP_SIZE = VALUE_STORE_BLOCK1_SIZE;
 static_assert(REDS_BACKUP_SIZE >= VALUE_STORE_BLOCK2_SIZE);
 uint8_t* Reds_GetBackup();
+// A second such copy, free while no write runs.
+uint8_t* Reds_GetScratch();
 
 // The statistics record's CRC covers the fields before it.
 constexpr uint32_t REDS_STATISTICS_CRC_LENGTH = offsetof(RedsStatistics, Crc);

@@ -8,10 +8,13 @@
 //
 // Writing order: the copy that is not known to be good goes first, so that a
 // power failure at any moment leaves one whole raw copy of either the old or
-// the new settings. Reading takes the primary copy whole when it is
-// consistent, else the mirror copy whole, and only then block by block from
-// either; consistent means every block good, one image tag throughout and,
-// for the settings blocks, the block's own CRC-16 right.
+// the new settings; a copy that cannot be written ends the write, so the
+// other keeps the last whole save. Image tags count up from write to write.
+// The start-up read looks at both copies and takes the whole one with the
+// newer tag; with neither whole, it takes every block it can of one save
+// from either copy and marks the rest as missing (filled from the keyed
+// image by the persistence cycle). Whole means every block good, one image
+// tag throughout and, for the settings blocks, the block's own CRC-16 right.
 #include <cstring>
 #include <utility>
 
@@ -29,8 +32,15 @@ int32_t FailedBlocks;
 alignas(8) uint8_t Backup[REDS_BACKUP_SIZE];
 // A written block as the storage gives it back.
 uint8_t ReadBack[REDS_TRANSFER_BUFFER_SIZE];
-// The data of the running write, taken at its start.
+// The data of the running write, taken at its start; the mirror copy while
+// the start-up read looks at both.
 alignas(8) uint8_t Snapshot[REDS_BACKUP_SIZE];
+// The start-up read: per copy and raw-image block, whether it read good and
+// its tag; and per settings block the bytes found in neither copy.
+constexpr uint32_t MaxRawBlocks = REDS_BACKUP_SIZE / (REDS_TRAILER_SIZE + 1) + 1;
+uint8_t CopyGood[2][MaxRawBlocks];
+uint32_t CopyTags[2][MaxRawBlocks];
+uint8_t MissingBytes[2][REDS_BACKUP_SIZE / 8 + 1];
 
 constexpr int32_t MaxFailedBlocks = 3;
 constexpr int32_t MaxBadKeyedBlocks = 10;
@@ -87,6 +97,18 @@ void SealBlock(RedsState* State) {
 
 uint32_t BlockTag(const RedsState* State) { return Zvm_Bytes_LoadU32LE(State->Buffer + DataBytes(State) + 8); }
 
+// Serial order of tags: A was written after B.
+bool Newer(uint32_t A, uint32_t B) { return static_cast<int32_t>(A - B) > 0; }
+
+// Every good block read shows a tag that the next write must pass, so that
+// no two writes of a target share a tag.
+void NoteTag(RedsState* State, uint32_t Tag) {
+  int32_t Target = State->Target;
+  auto Bit = static_cast<uint8_t>(1u << Target);
+  if ((State->TagSeen & Bit) == 0 || Newer(Tag, State->NewestTag[Target])) State->NewestTag[Target] = Tag;
+  State->TagSeen |= Bit;
+}
+
 // Reads a block and checks its trailer: the read's error, -1024 for a bad
 // block, else the read's result. A read the platform refused is noted in
 // the state: a copy that could not be read is not a copy found bad.
@@ -104,6 +126,7 @@ Zvm_Error ReadBlockChecked(RedsState* State, uint32_t Position, uint8_t* Buffer,
       Zvm_Bytes_LoadU32LE(Trailer + 4) != Zvm_Crc32_Calculate(Buffer, static_cast<int32_t>(Data))) {
     return ZVM_ERROR_BAD_BLOCK;
   }
+  NoteTag(State, Zvm_Bytes_LoadU32LE(Trailer + 8));
   return Result;
 }
 
@@ -125,6 +148,7 @@ Zvm_Error WriteBlock(RedsState* State) {
   if (Result >= 0) {
     Result = Storage_WriteStorage(State->Area, static_cast<int32_t>(State->Position), State->Buffer,
                                   static_cast<int32_t>(State->TransferSize));
+    if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
   }
   if (Result >= 0) {
     Zvm_Error Back = Storage_ReadStorage(State->Area, static_cast<int32_t>(State->Position), ReadBack,
@@ -249,7 +273,9 @@ void EndSaveTarget(RedsState* State, int32_t Target, int32_t Fault) {
   State->SaveTargets &= static_cast<uint8_t>(~Bit);
   State->SaveWriting &= static_cast<uint8_t>(~Bit);
   State->SaveVerifying &= static_cast<uint8_t>(~Bit);
-  if (Fault != REDS_FAULT_NONE && !State->SaveFaulted) {
+  // The statistics are saved along, but the save is of the settings: a
+  // statistics area that cannot be written is told and fails nothing.
+  if (Fault != REDS_FAULT_NONE && Target != REDS_TARGET_STATISTICS && !State->SaveFaulted) {
     State->SaveFaulted = 1;
     State->FaultArea = AreaOf(Target);
     State->FaultTarget = Target;
@@ -281,15 +307,18 @@ void WriteEnded(RedsState* State, int32_t Fault) {
   uint16_t PrimaryBad = State->ErrorFlags & PrimaryBits;
   uint16_t MirrorBad = State->ErrorFlags & MirrorBits;
   if (Fault == REDS_FAULT_NONE && (PrimaryBad || MirrorBad)) Fault = REDS_FAULT_WRITE;
-  if (Fault != REDS_FAULT_NONE && FirstReport(State, Target, Fault)) {
+  // One fault, one line: a fault the platform told is not told again.
+  bool Told = Fault == REDS_FAULT_WRITE && State->FaultTold;
+  if (Fault != REDS_FAULT_NONE && FirstReport(State, Target, Fault) && !Told) {
     if (Fault == REDS_FAULT_NO_STORAGE) {
       Platform_PrintF("Storage: area %d has no usable geometry; %s is not saved.\n", static_cast<int>(State->Area),
                       NameOf(Target));
     } else {
-      Platform_PrintF("Storage: area %d: %s of %s could not be written; the controller goes on with the settings "
-                      "in memory and tries again at the next save.\n",
+      bool Both = PrimaryBad && MirrorBad;
+      Platform_PrintF("Storage: area %d: %s of %s could not be written%s; the controller goes on with the "
+                      "settings in memory and tries again at the next save.\n",
                       static_cast<int>(State->Area), CopiesNamed(PrimaryBad || !MirrorBad, MirrorBad != 0),
-                      NameOf(Target));
+                      NameOf(Target), Both ? "" : " (the other copy keeps the last save)");
     }
   }
   bool Asked = (State->SaveWriting & Bit) != 0;
@@ -337,15 +366,6 @@ Zvm_Error FinishVerify(RedsState* State) {
     State->Flags |= WriteRequestOf(Target);
   }
   return EndJob(State, ZVM_ERROR_NOT_READ_BACK);
-}
-
-// The tag of a write: the CRC-32 of the data at the start of the job and of
-// the count of writes of this target, so that two saves differ in their tag.
-uint32_t WriteTag(const RedsState* State, uint32_t Count) {
-  uint32_t Crc = Zvm_Crc32_Init();
-  for (uint32_t i = 0; i < State->DataLength; ++i) Crc = Zvm_Crc32_Update(Crc, State->Source[i]);
-  for (int i = 0; i < 4; ++i) Crc = Zvm_Crc32_Update(Crc, static_cast<uint8_t>(Count >> (8 * i)));
-  return Zvm_Crc32_Final(Crc);
 }
 
 // A write of a target whose area could not be read at start-up is refused
@@ -475,6 +495,18 @@ int32_t AfterRawImage(const RedsState* State, bool Primary) {
   return PrimaryIsGood(State) ? 1 : 5;
 }
 
+// A raw copy that could not be written whole ends the write: the other copy
+// keeps the last whole save (a write that reported failure may have changed
+// its copy all the same), and the next write starts with this copy.
+Zvm_Error RawCopyFailed(RedsState* State, bool Primary) {
+  if (Primary) {
+    State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
+  } else {
+    State->PrimaryGood |= TargetBit(State);
+  }
+  return EndJob(State, ZVM_ERROR_OVERFLOW);
+}
+
 Zvm_Error WriteRawBlock(RedsState* State) {
   bool Primary = State->Step == 2;
   if (State->Progress >= State->DataLength) {
@@ -494,16 +526,15 @@ Zvm_Error WriteRawBlock(RedsState* State) {
   if (WriteBlock(State) < 0) {
     if (RetryAfterFailure()) {
       State->Step = Primary ? 1 : 3;
-    } else {
-      State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY : REDS_ERROR_MIRROR;
-      State->Step = AfterRawImage(State, Primary);
+      return 1;
     }
-    return 1;
+    State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY : REDS_ERROR_MIRROR;
+    return RawCopyFailed(State, Primary);
   }
   State->Progress += Count;
   if (State->Progress < State->DataLength && State->Position >= State->CopyStart + State->SlotSize) {
     State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY_SLOT_FULL : REDS_ERROR_MIRROR_SLOT_FULL;
-    State->Step = AfterRawImage(State, Primary);
+    return RawCopyFailed(State, Primary);
   }
   return 1;
 }
@@ -522,14 +553,13 @@ bool KeyedRoomUsed(RedsState* State, bool Primary) {
   return false;
 }
 
-// The third failed block of a keyed image or its terminators. The mirror's
-// keyed image is written even when the primary's terminators failed, so that
-// it never stays behind as an image of an older save.
+// The third failed block of a keyed image or its terminators ends the write:
+// the mirror's keyed image, not yet begun, keeps a whole image of an older
+// save (the raw copies hold the new one).
 Zvm_Error KeyedImageFailed(RedsState* State, bool Primary) {
   if (Primary) {
     State->ErrorFlags |= REDS_ERROR_PRIMARY_KEYED;
-    State->Step = 7;
-    return 1;
+    return EndJob(State, ZVM_ERROR_OVERFLOW);
   }
   State->ErrorFlags |= REDS_ERROR_MIRROR_KEYED;
   if (State->Position >= RegionEnd(State)) State->ErrorFlags |= REDS_ERROR_MIRROR_KEYED_FULL;
@@ -590,10 +620,14 @@ Zvm_Error StepWrite(RedsState* State) {
     switch (State->Step) {
       case 0:
         State->Options &= ~OptionSkipKeyed;
+        State->FaultTold = 0;
+        // A write may end with its first copy: flags of copies it never
+        // reaches must not stay from a read before.
+        State->ErrorFlags = 0;
         TakeSnapshot(State);
-        State->Tag = WriteTag(State, State->Target == REDS_TARGET_BLOCK1   ? State->Block1WritesStarted
-                                     : State->Target == REDS_TARGET_BLOCK2 ? State->Block2WritesStarted
-                                                                           : State->StatisticsWritesStarted);
+        // The next tag after every one met: a later save has a newer tag.
+        State->Tag = ++State->NewestTag[State->Target];
+        State->TagSeen |= TargetBit(State);
         State->WrittenTag[State->Target] = State->Tag;
         State->TagWritten |= TargetBit(State);
         State->Step = PrimaryIsGood(State) ? 3 : 1;
@@ -657,7 +691,7 @@ Zvm_Error StepWrite(RedsState* State) {
   }
 }
 
-// ---- Reading: passes over the primary copy, the mirror copy, then either
+// ---- Passes over the primary copy, the mirror copy, then either
 
 void StartPass(RedsState* State, uint8_t Pass) {
   State->Pass = Pass;
@@ -668,6 +702,10 @@ void StartPass(RedsState* State, uint8_t Pass) {
   State->StoredCrc = 0;
   State->TagKnown = 0;
   State->BadBlocks = 0;
+  State->KeyedSkipped = 0;
+  if (State->Job == REDS_JOB_LOAD_KEYED && State->AppliedIds != nullptr) {
+    std::memset(State->AppliedIds, 0, 65536 / 8);
+  }
   // A verify after a write of this run expects that write's tag in every
   // block: a write that silently did nothing leaves an older image.
   if (State->Job == REDS_JOB_VERIFY && (State->TagWritten & TargetBit(State))) {
@@ -723,87 +761,184 @@ bool PassConsistent(const RedsState* State) {
   return State->CrcLength == 0 || (State->StoredCrcBytes == 2 && Zvm_Crc16_Final(State->Crc) == State->StoredCrc);
 }
 
-void RequestRewrite(RedsState* State) {
-  State->Flags |= State->Target == REDS_TARGET_BLOCK1   ? REDS_WRITE_BLOCK1
-                  : State->Target == REDS_TARGET_BLOCK2 ? REDS_WRITE_BLOCK2
-                                                        : REDS_WRITE_STATISTICS;
+// ---- Verify job (5): both copies checked, neither copied
+
+Zvm_Error StepVerify(RedsState* State) {
+  if (State->Step == 0) {
+    State->ErrorFlags &= ~(REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR);
+    State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
+    State->CopyBad = 0;
+    State->CopyStart = State->RegionBase;
+    StartPass(State, PassPrimary);
+    State->Step = 1;
+  }
+  bool Ended = State->Progress >= State->DataLength;
+  if (!Ended) {
+    if (ReadPassBlock(State, false) < 0) {
+      State->CopyBad |= State->Pass == PassPrimary ? 1 : 2;
+      Ended = true;
+    } else {
+      uint32_t Count = State->DataLength - State->Progress;
+      if (Count > DataBytes(State)) Count = DataBytes(State);
+      FeedCrc(State, Count);
+      State->Progress += Count;
+      State->Position += State->TransferSize;
+      if (State->Progress < State->DataLength) return 1;
+      if (!PassConsistent(State)) State->CopyBad |= State->Pass == PassPrimary ? 1 : 2;
+    }
+  } else if (!PassConsistent(State)) {
+    State->CopyBad |= State->Pass == PassPrimary ? 1 : 2;
+  }
+  if (State->Pass != PassPrimary) return FinishVerify(State);
+  StartPass(State, PassMirror);
+  return 1;
 }
 
-// The end of a raw image pass: the job's result, or Continue with the next
-// pass started.
-Zvm_Error FinishRawPass(RedsState* State) {
-  bool Consistent = PassConsistent(State);
-  bool Verify = State->Job == REDS_JOB_VERIFY;
-  if (Verify) {
-    if (!Consistent) State->CopyBad |= State->Pass == PassPrimary ? 1 : 2;
-    if (State->Pass != PassPrimary) return FinishVerify(State);
-    StartPass(State, PassMirror);
-    return Continue;
+// ---- Start-up read (job 2): every block of both copies, then the choice
+
+uint32_t RawBlocks(const RedsState* State) { return (State->DataLength + DataBytes(State) - 1) / DataBytes(State); }
+
+bool CanHold(const RedsState* State) {
+  return State->DataLength <= REDS_BACKUP_SIZE && RawBlocks(State) <= MaxRawBlocks;
+}
+
+uint8_t* CopyData(RedsState* State, int32_t Copy) { return Copy == 0 ? State->Data : Snapshot; }
+
+// A copy read whole: every block good, one tag, and its own CRC right.
+bool CopyWhole(RedsState* State, int32_t Copy, uint32_t* Tag) {
+  uint32_t Blocks = RawBlocks(State);
+  for (uint32_t i = 0; i < Blocks; ++i) {
+    if (!CopyGood[Copy][i] || CopyTags[Copy][i] != CopyTags[Copy][0]) return false;
   }
-  if (State->Pass != PassEither && !Consistent) {
-    StartPass(State, static_cast<uint8_t>(State->Pass + 1));
-    return Continue;
+  *Tag = CopyTags[Copy][0];
+  const uint8_t* Bytes = CopyData(State, Copy);
+  return State->CrcLength == 0 ||
+         Zvm_Crc16_Calculate(Bytes, static_cast<int32_t>(State->CrcLength)) == Zvm_Bytes_LoadU16LE(Bytes + State->CrcLength);
+}
+
+void MarkMissing(RedsState* State, uint32_t From, uint32_t Count) {
+  if (State->Target == REDS_TARGET_STATISTICS) return;
+  uint8_t* Bits = MissingBytes[State->Target];
+  for (uint32_t i = From; i < From + Count; ++i) Bits[i / 8] = static_cast<uint8_t>(Bits[i / 8] | (1u << (i % 8)));
+}
+
+// The read found nothing it can use: the target keeps what it held before.
+Zvm_Error ReadFailed(RedsState* State) {
+  std::memcpy(State->Data, Backup, State->DataLength);
+  if (State->Target != REDS_TARGET_STATISTICS) std::memset(MissingBytes[State->Target], 0, sizeof MissingBytes[0]);
+  State->ErrorFlags |= REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR;
+  return EndJob(State, ZVM_ERROR_BAD_BLOCK);
+}
+
+// Neither copy whole: each block of one save (the tag found in most blocks,
+// the newer of two as many) from either copy; a block of that save in
+// neither copy keeps what it held before the read and is marked missing.
+Zvm_Error AssembleCopies(RedsState* State) {
+  uint32_t Blocks = RawBlocks(State);
+  auto Covered = [Blocks](uint32_t Tag) {
+    uint32_t Count = 0;
+    for (uint32_t i = 0; i < Blocks; ++i) {
+      Count += (CopyGood[0][i] && CopyTags[0][i] == Tag) || (CopyGood[1][i] && CopyTags[1][i] == Tag) ? 1 : 0;
+    }
+    return Count;
+  };
+  uint32_t Best = 0;
+  uint32_t BestCount = 0;
+  for (int32_t Copy = 0; Copy < 2; ++Copy) {
+    for (uint32_t i = 0; i < Blocks; ++i) {
+      if (!CopyGood[Copy][i] || CopyTags[Copy][i] == Best) continue;
+      uint32_t Count = Covered(CopyTags[Copy][i]);
+      if (Count > BestCount || (Count == BestCount && Newer(CopyTags[Copy][i], Best))) {
+        Best = CopyTags[Copy][i];
+        BestCount = Count;
+      }
+    }
   }
-  if (State->Pass == PassPrimary) {
-    State->PrimaryGood |= TargetBit(State);
-  } else if (State->Pass == PassMirror) {
+  // A block the platform refused to read may be the only good one: nothing
+  // is put together around it.
+  if (BestCount == 0 || State->ReadFault) return ReadFailed(State);
+  uint32_t Missing = 0;
+  for (uint32_t i = 0; i < Blocks; ++i) {
+    uint32_t From = i * DataBytes(State);
+    uint32_t Count = State->DataLength - From < DataBytes(State) ? State->DataLength - From : DataBytes(State);
+    if (CopyGood[0][i] && CopyTags[0][i] == Best) continue;
+    if (CopyGood[1][i] && CopyTags[1][i] == Best) {
+      std::memcpy(State->Data + From, Snapshot + From, Count);
+      continue;
+    }
+    std::memcpy(State->Data + From, Backup + From, Count);
+    MarkMissing(State, From, Count);
+    ++Missing;
+  }
+  State->ErrorFlags |= REDS_ERROR_PRIMARY;
+  State->CopyBad = 3;
+  if (Missing == 0) {
+    if (State->CrcLength == 0 || Reds_BlockCrc(State->Data, TargetCrcSlot(State)) ==
+                                     Zvm_Bytes_LoadU16LE(TargetCrcSlot(State))) {
+      return FinishJob(State);
+    }
+    return ReadFailed(State);
+  }
+  // Only a settings block whose first storage block (its version word) was
+  // found is put together; the rest comes from its keyed image.
+  if (State->Target == REDS_TARGET_STATISTICS || (MissingBytes[State->Target][0] & 1) != 0) return ReadFailed(State);
+  State->Partial |= TargetBit(State);
+  State->ErrorFlags |= REDS_ERROR_MIRROR;
+  return EndJob(State, ZVM_ERROR_BAD_BLOCK);
+}
+
+// Both copies read: the whole one, of two the newer; else put together.
+Zvm_Error ChooseCopy(RedsState* State) {
+  uint32_t Tags[2] = {0, 0};
+  bool Whole[2] = {CopyWhole(State, 0, &Tags[0]), CopyWhole(State, 1, &Tags[1])};
+  if (!Whole[0] && !Whole[1]) return AssembleCopies(State);
+  if (!Whole[0] || (Whole[1] && Newer(Tags[1], Tags[0]))) {
+    std::memcpy(State->Data, Snapshot, State->DataLength);
     State->ErrorFlags |= REDS_ERROR_PRIMARY;
-  }
-  if (Verify && !Consistent) {
-    RequestRewrite(State);
-    return EndJob(State, ZVM_ERROR_NOT_READ_BACK);
+    State->CopyBad = 1;
+  } else {
+    State->PrimaryGood |= TargetBit(State);
+    if (!Whole[1] || Tags[1] != Tags[0]) State->CopyBad = 2;
   }
   return FinishJob(State);
 }
 
-// Read job (2) and verify job (5): the same passes; the read copies the data
-// into the target, the verify only checks it.
-Zvm_Error StepRawRead(RedsState* State) {
-  bool Verify = State->Job == REDS_JOB_VERIFY;
+Zvm_Error StepRead(RedsState* State) {
   if (State->Step == 0) {
     State->ErrorFlags &= ~(REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR);
     State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
-    State->PrimaryBlockBad = 0;
+    State->Partial &= static_cast<uint8_t>(~TargetBit(State));
     State->CopyBad = 0;
-    if (Verify) {
-      State->CopyStart = State->RegionBase;
-    } else {
-      LocateCopy(State, State->RegionBase);
+    if (!CanHold(State)) {
+      State->ErrorFlags |= REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR;
+      return EndJob(State, ZVM_ERROR_RANGE);
     }
-    StartPass(State, PassPrimary);
+    if (State->Target != REDS_TARGET_STATISTICS) std::memset(MissingBytes[State->Target], 0, sizeof MissingBytes[0]);
+    // What the target holds now stays where both copies are bad.
+    std::memcpy(Backup, State->Data, State->DataLength);
+    LocateCopy(State, State->RegionBase);
+    State->Pass = PassPrimary;
+    State->Progress = 0;
     State->Step = 1;
   }
-  for (;;) {
-    if (State->Progress >= State->DataLength) {
-      Zvm_Error Result = FinishRawPass(State);
-      if (Result != Continue) return Result;
-      continue;
-    }
-    Zvm_Error Result = ReadPassBlock(State, false);
-    if (Result < 0 && Verify) {
-      State->CopyBad |= State->Pass == PassPrimary ? 1 : 2;
-      if (State->Pass != PassPrimary) return FinishVerify(State);
-      StartPass(State, PassMirror);
-      return 1;
-    }
-    if (Result < 0) {
-      if (State->Pass != PassEither) {
-        StartPass(State, static_cast<uint8_t>(State->Pass + 1));
-        return 1;
-      }
-      State->ErrorFlags |= REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR;
-      if (Verify) RequestRewrite(State);
-      return EndJob(State, Result);
-    }
-    if (State->Pass == PassEither && State->PrimaryBlockBad) State->ErrorFlags |= REDS_ERROR_PRIMARY;
-    uint32_t Count = State->DataLength - State->Progress;
-    if (Count > DataBytes(State)) Count = DataBytes(State);
-    if (!Verify) std::memcpy(State->Data + State->Progress, State->Buffer, Count);
-    FeedCrc(State, Count);
-    State->Progress += Count;
-    State->Position += State->TransferSize;
+  int32_t Copy = State->Pass == PassMirror ? 1 : 0;
+  uint32_t Index = State->Progress;
+  uint32_t Position = State->CopyStart + Index * State->TransferSize + (Copy ? State->MirrorOffset : 0);
+  bool Good = ReadBlockChecked(State, Position, State->Buffer, State->TransferSize) >= 0;
+  CopyGood[Copy][Index] = Good ? 1 : 0;
+  CopyTags[Copy][Index] = Good ? BlockTag(State) : 0;
+  if (Good) {
+    uint32_t From = Index * DataBytes(State);
+    uint32_t Count = State->DataLength - From < DataBytes(State) ? State->DataLength - From : DataBytes(State);
+    std::memcpy(CopyData(State, Copy) + From, State->Buffer, Count);
+  }
+  if (++State->Progress < RawBlocks(State)) return 1;
+  if (Copy == 0) {
+    State->Pass = PassMirror;
+    State->Progress = 0;
     return 1;
   }
+  return ChooseCopy(State);
 }
 
 // ---- Load-keyed job (3)
@@ -838,6 +973,7 @@ Zvm_Error StepLoadKeyed(RedsState* State) {
     if (State->Pass != PassEither) return KeyedPassFailed(State, Result);
     // Both copies bad: the chunk is lost, the image goes on.
     State->Position += State->TransferSize;
+    ++State->KeyedSkipped;
     if (++State->BadBlocks > MaxBadKeyedBlocks) return KeyedPassFailed(State, Result);
     if (State->Position >= MirrorStart(State)) return KeyedPassFailed(State, ZVM_ERROR_OVERFLOW);
     return 1;
@@ -859,12 +995,17 @@ bool UsesStorage(int32_t Job) { return Job != REDS_JOB_IDLE && Job != REDS_JOB_P
 }  // namespace
 
 uint8_t* Reds_GetBackup() { return Backup; }
+uint8_t* Reds_GetScratch() { return Snapshot; }
 
 uint16_t Reds_BlockCrc(const uint8_t* Start, const uint8_t* CrcSlot) {
   return Zvm_Crc16_Calculate(Start, static_cast<int32_t>(CrcSlot - Start));
 }
 
 RedsStatistics* RedundantStorage_GetStatistics() { return &Statistics; }
+
+const uint8_t* RedundantStorage_GetMissingBytes(int32_t Target) {
+  return MissingBytes[Target == REDS_TARGET_BLOCK2 ? REDS_TARGET_BLOCK2 : REDS_TARGET_BLOCK1];
+}
 
 Zvm_Error RedundantStorage_InitState(RedsState* State) {
   if (State == nullptr) return ZVM_ERROR_NULL;
@@ -907,8 +1048,8 @@ Zvm_Error RedundantStorage_ProcessSM(RedsState* State) {
   }
   switch (State->Job) {
     case REDS_JOB_WRITE: return StepWrite(State);
-    case REDS_JOB_READ:
-    case REDS_JOB_VERIFY: return StepRawRead(State);
+    case REDS_JOB_READ: return StepRead(State);
+    case REDS_JOB_VERIFY: return StepVerify(State);
     case REDS_JOB_LOAD_KEYED: return StepLoadKeyed(State);
     default: return FinishJob(State);
   }
@@ -1007,5 +1148,6 @@ Zvm_Error RedundantStorage_GetStatus(RedsState* State, uint16_t* Status) {
 
 void RedundantStorage_ResetForTest() {
   std::memset(&Statistics, 0, sizeof Statistics);
+  std::memset(MissingBytes, 0, sizeof MissingBytes);
   FailedBlocks = 0;
 }

@@ -223,15 +223,33 @@ struct RedsState {
   int32_t FaultArea;
   int32_t FaultTarget;
   int32_t FaultKind;
-  // Per target: the tag and data CRC-32 of the last write, the data CRC-32
-  // of what both copies hold when verified, rewrites after failed checks in
-  // a row, and the faults already reported (bits of REDS_FAULT_...).
+  // Per target: the newest image tag met in its copies or written (tags
+  // count up, so of two whole copies the one with the newer tag is the later
+  // save), the tag and data CRC-32 of the last write, the data CRC-32 of
+  // what both copies hold when verified, rewrites after failed checks in a
+  // row, and the faults already reported (bits of REDS_FAULT_...).
+  uint32_t NewestTag[3];
+  uint8_t TagSeen;  // target bits: NewestTag holds a tag met or written
   uint32_t WrittenTag[3];
   uint32_t WrittenCrc[3];
   uint32_t SavedCrc[3];
   uint8_t Rewrites[3];
   uint8_t Reported[3];
   int32_t VerifyCountdown;
+  // Target bits: the start-up read found the raw image whole in neither copy
+  // and took every storage block it could from either; the bytes of the
+  // blocks bad in both copies kept what they held before the read (see
+  // RedundantStorage_GetMissingBytes).
+  uint8_t Partial;
+  // Loading a keyed image: when set, only values whose first byte is marked
+  // here (a bit per byte of the data range) are taken; and the ids of the
+  // values taken are marked in AppliedIds (a bit per id), when set.
+  const uint8_t* OnlyBytes;
+  uint8_t* AppliedIds;
+  // Chunks of the last keyed image loaded that were bad in both copies.
+  int32_t KeyedSkipped;
+  // The running write met a fault that the platform told the user itself.
+  uint8_t FaultTold;
 };
 
 // The state of the saves for the host.
@@ -265,7 +283,9 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
 // What a walk over a chunk did with a value of the state's data range that
 // the chunk holds: Applied, or left as it was because the chunk holds it in
 // a form that is not this value's (a byte string for a number, a number or
-// a short byte string for a byte block, a fixed record for a byte block).
+// a short byte string for a byte block, a fixed record for a byte block) or,
+// filling the gaps of a raw image (RedsState::OnlyBytes), it lies outside
+// them.
 using RedsValueVisitor = void (*)(ValueId Id, bool Applied, void* Context);
 // Applies the chunk of Length bytes in the transfer buffer to the values in
 // the state's data range, telling Visit (when given) about each value in
@@ -275,6 +295,11 @@ int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Len
 // The same walk with nothing written: Visit learns what the reading would do.
 int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
                                                 void* Context);
+// The same walk with each value as the chunk holds it: Number is false for a
+// byte string (Value is then its length); Applied as above.
+using RedsPairVisitor = void (*)(ValueId Id, int32_t Value, bool Number, bool Applied, void* Context);
+int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
+                                               void* Context);
 // Checks a chunk of Length bytes before anything of it is applied: 0 when it
 // is a settings buffer (a header record with its CRC and, in the map
 // formats, keys and values in the codec's forms; a map cut by the end of the
@@ -298,6 +323,10 @@ Zvm_Error RedundantStorage_RequestWriteStorageSM(RedsState* State, int32_t Block
 // The once-a-second step of the save countdowns and the RAM check.
 Zvm_Error RedundantStorage_TickSM(RedsState* State);
 RedsStatistics* RedundantStorage_GetStatistics();
+// The bytes of a settings block (REDS_TARGET_BLOCK1 or 2) that the last
+// start-up read found in neither copy, a bit per byte (bit n of byte n / 8);
+// all clear after a whole read.
+const uint8_t* RedundantStorage_GetMissingBytes(int32_t Target);
 
 // Result mask of RedundantStorage_LoadAtStartup.
 enum : int32_t {

@@ -91,6 +91,18 @@ const ValueDescriptor* FindStoredValue(const RedsState* State, ValueId Id) {
   return Descriptor;
 }
 
+// A keyed image read to fill the gaps of a raw image takes only the values
+// whose first byte lies in a gap; the values it takes are marked.
+bool Wanted(const RedsState* State, const ValueDescriptor* Descriptor) {
+  if (State->OnlyBytes == nullptr) return true;
+  auto Offset = static_cast<uint32_t>(static_cast<const uint8_t*>(Descriptor->Target.Variable) - State->Data);
+  return (State->OnlyBytes[Offset / 8] >> (Offset % 8)) & 1;
+}
+
+void NoteApplied(const RedsState* State, ValueId Id) {
+  if (State->AppliedIds != nullptr) State->AppliedIds[Id / 8] = static_cast<uint8_t>(State->AppliedIds[Id / 8] | (1u << (Id % 8)));
+}
+
 // ---- Writing
 
 // Encodes the pair of one value behind *Position; 0 when it does not end at or
@@ -125,10 +137,8 @@ constexpr uint32_t Format1RecordSize = 10;
 struct Walk {
   bool Write;
   RedsValueVisitor Visit;
+  RedsPairVisitor Pairs;
   void* Context;
-  void Report(ValueId Id, bool Applied) const {
-    if (Visit != nullptr) Visit(Id, Applied, Context);
-  }
 };
 
 // The descriptor of a value the hook accepts and the state's data range
@@ -138,13 +148,28 @@ const ValueDescriptor* Accept(RedsState* State, ValueId* Id, int32_t* Value) {
   return FindStoredValue(State, *Id);
 }
 
+// Settles one value the chunk holds as Value (Number false: a byte string of
+// Value bytes at Bytes). Fits: the item is in the value's form. The visitors
+// learn the decision; a writing walk applies what it decides.
+void Settle(RedsState* State, const Walk& W, ValueId Id, const ValueDescriptor* Descriptor, bool Fits,
+            int32_t Value, bool Number, const uint8_t* Bytes) {
+  const bool Applied = Fits && Wanted(State, Descriptor);
+  if (W.Visit != nullptr) W.Visit(Id, Applied, W.Context);
+  if (W.Pairs != nullptr) W.Pairs(Id, Value, Number, Applied, W.Context);
+  if (!Applied || !W.Write) return;
+  if (IsBlob(Descriptor->Type)) {
+    std::memcpy(Descriptor->Target.Variable, Bytes, ValueType_ByteBlockLength(Descriptor->Type));
+  } else {
+    Value_SetRaw(Id, Descriptor, Value);
+  }
+  NoteApplied(State, Id);
+}
+
 // A fixed record: a 32-bit value, which no byte block is.
 void ApplyRecord(RedsState* State, const Walk& W, ValueId Id, int32_t Value) {
   const ValueDescriptor* Descriptor = Accept(State, &Id, &Value);
   if (Descriptor == nullptr) return;
-  const bool Applies = !IsBlob(Descriptor->Type);
-  W.Report(Id, Applies);
-  if (Applies && W.Write) Value_SetRaw(Id, Descriptor, Value);
+  Settle(State, W, Id, Descriptor, !IsBlob(Descriptor->Type), Value, true, nullptr);
 }
 
 // The map of a format-2 or format-3 chunk from *Position on. The result is
@@ -184,14 +209,12 @@ int32_t ReadPairs(RedsState* State, const Walk& W, uint32_t Length, uint32_t For
     const ValueDescriptor* Descriptor = Accept(State, &Id, &Value);
     if (Descriptor == nullptr) continue;
     if (!IsBlob(Descriptor->Type)) {
-      W.Report(Id, !IsString);
-      if (!IsString && W.Write) Value_SetRaw(Id, Descriptor, Value);
+      Settle(State, W, Id, Descriptor, !IsString, Value, !IsString, nullptr);
       continue;
     }
     const uint32_t Size = ValueType_ByteBlockLength(Descriptor->Type);
     const bool Whole = IsString && Argument >= Size;
-    W.Report(Id, Whole);
-    if (Whole && W.Write) std::memcpy(Descriptor->Target.Variable, Buffer + Bytes, Size);
+    Settle(State, W, Id, Descriptor, Whole, Value, !IsString, Buffer + Bytes);
     if (IsString && !Whole) return 1;
   }
   return 1;
@@ -296,12 +319,17 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
 
 int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
                                                    void* Context) {
-  return ReadChunk(State, Walk{true, Visit, Context}, Length);
+  return ReadChunk(State, Walk{true, Visit, nullptr, Context}, Length);
 }
 
 int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
                                                 void* Context) {
-  return ReadChunk(State, Walk{false, Visit, Context}, Length);
+  return ReadChunk(State, Walk{false, Visit, nullptr, Context}, Length);
+}
+
+int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
+                                               void* Context) {
+  return ReadChunk(State, Walk{false, nullptr, Visit, Context}, Length);
 }
 
 Zvm_Error RedundantStorage_CheckBufferKeyed(const uint8_t* Chunk, int32_t Length) {

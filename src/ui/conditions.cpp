@@ -146,7 +146,9 @@ void ApplyParentRule(MenuLine* Line, int32_t Indent, bool FirstValue) {
 }
 
 // The test of one simple condition; false when the record has none.
-bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Line) {
+// Tests of the line's values against each other and the constant; true when the
+// test is one of them.
+bool ValueTest(const ConditionRecord& Record, MenuLine* Line) {
   auto Value = [&]() { return Value_GetById(Record.ValueId); };
   switch (Record.Test) {
     case CONDITION_PRESENT:
@@ -190,9 +192,6 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_NEVER:
       Hide(Line);
       return true;
-    case CONDITION_USER_LEVEL:
-      if (!Anzeige_ZeileAbStufe(Line, Record.Constant)) Hide(Line);
-      return true;
     case CONDITION_MESSAGES:
       HideUnless(Line, Value() == 0 && Value_GetById(Record.SecondValueId) == 0);
       return true;
@@ -209,23 +208,10 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       HideUnless(Line, Record.Constant >= 0 && Record.Constant < 32 &&
                            ((static_cast<uint32_t>(Value()) >> Record.Constant) & 1U) != 0);
       return true;
-    case CONDITION_APPLICATION:
-      HideUnless(Line, ApplicationQuery(Record.Constant) != 0);
-      return true;
-    case CONDITION_EDITION:
-      HideUnless(Line, (Edition_HasFlag(EDITION_FLAG_HEATING_CIRCUIT_CONTROLLER) != 0) == (Record.Constant != 0));
-      return true;
     case CONDITION_DAY_CHOICE:
       Line->Kind = MENU_KIND_CHECK;
       HideUnless(Line, Value() >= 0);
       return true;
-    case CONDITION_SENSOR_CAPABILITY: {
-      // The slot registry of the environment the controller last handed over.
-      int32_t Slot = static_cast<int32_t>(static_cast<uint32_t>(Record.Constant) >> 16);
-      uint16_t Mask = static_cast<uint16_t>(Record.Constant & 0xFFFF);
-      HideUnless(Line, Anzeige_SensorPruefen(Slot, Mask, 0) != 0);
-      return true;
-    }
     case CONDITION_EITHER:
       HideUnless(Line, Value() != 0 || Value_GetById(Record.SecondValueId) != 0);
       return true;
@@ -234,18 +220,6 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       return true;
     case CONDITION_ROOM_TEMPERATURE_NEEDED:
       HideUnless(Line, NeedsRoomTemperature(Value(), Value_GetById(Record.SecondValueId)));
-      return true;
-    case CONDITION_SENSOR_OF_SETTING: {
-      // A flow sensor setting: is the sensor it names a switch or a flow input.
-      uint8_t Sensor = static_cast<uint8_t>(Value());
-      uint32_t Is = Record.Constant == SENSOR_CAPABILITY_SWITCH ? Anzeige_SensorIstSchalteingang(&Sensor)
-                    : Record.Constant == SENSOR_CAPABILITY_FLOW ? Anzeige_SensorIstVolumenstrom(&Sensor)
-                                                                : Anzeige_SensorPruefen(Sensor, Record.Constant, 0);
-      HideUnless(Line, Is != 0);
-      return true;
-    }
-    case CONDITION_DEMAND_RELAY:
-      HideUnless(Line, Anzeige_IstAnforderungsAktor(Value()) != 0);
       return true;
     case CONDITION_PUMP_STATE:
       HideUnless(Line, Value() != 0 && (Value_GetById(Record.SecondValueId) != 0) == (Record.Constant != 0));
@@ -261,6 +235,44 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
       HideUnless(Line, Relay || Output);
       return true;
     }
+    default:
+      return false;
+  }
+}
+
+// Questions to the application: user level, edition, sensors and relays of
+// the settings, free slots, the page's function, the status links.
+bool ApplicationTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Line) {
+  auto Value = [&]() { return Value_GetById(Record.ValueId); };
+  switch (Record.Test) {
+    case CONDITION_USER_LEVEL:
+      if (!Anzeige_ZeileAbStufe(Line, Record.Constant)) Hide(Line);
+      return true;
+    case CONDITION_APPLICATION:
+      HideUnless(Line, ApplicationQuery(Record.Constant) != 0);
+      return true;
+    case CONDITION_EDITION:
+      HideUnless(Line, (Edition_HasFlag(EDITION_FLAG_HEATING_CIRCUIT_CONTROLLER) != 0) == (Record.Constant != 0));
+      return true;
+    case CONDITION_SENSOR_CAPABILITY: {
+      // The slot registry of the environment the controller last handed over.
+      int32_t Slot = static_cast<int32_t>(static_cast<uint32_t>(Record.Constant) >> 16);
+      uint16_t Mask = static_cast<uint16_t>(Record.Constant & 0xFFFF);
+      HideUnless(Line, Anzeige_SensorPruefen(Slot, Mask, 0) != 0);
+      return true;
+    }
+    case CONDITION_SENSOR_OF_SETTING: {
+      // A flow sensor setting: is the sensor it names a switch or a flow input.
+      uint8_t Sensor = static_cast<uint8_t>(Value());
+      uint32_t Is = Record.Constant == SENSOR_CAPABILITY_SWITCH ? Anzeige_SensorIstSchalteingang(&Sensor)
+                    : Record.Constant == SENSOR_CAPABILITY_FLOW ? Anzeige_SensorIstVolumenstrom(&Sensor)
+                                                                : Anzeige_SensorPruefen(Sensor, Record.Constant, 0);
+      HideUnless(Line, Is != 0);
+      return true;
+    }
+    case CONDITION_DEMAND_RELAY:
+      HideUnless(Line, Anzeige_IstAnforderungsAktor(Value()) != 0);
+      return true;
     case CONDITION_STATUS_LINK_GROUP:
       // The link's own lookup, so that a group shows exactly when it can link.
       HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0);
@@ -281,6 +293,14 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_OTHER_TIMER_GROUP:
       HideUnless(Line, OtherTimerGroup());
       return true;
+    default:
+      return false;
+  }
+}
+
+// The selection pages' tests against the selection the page was opened for.
+bool SelectionTest(const ConditionRecord& Record, MenuLine* Line) {
+  switch (Record.Test) {
     case CONDITION_RELAY_CHOICE:
       HideUnless(Line, Aktoren_IstRelaisWaehlbar(Anzeige_GetUmgebung(), Record.Constant, Selection.RelayDevice,
                                                  Selection.Relay, Selection.RelayKind) != 0);
@@ -312,6 +332,14 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_CONFIGURATION_OFFERED:
       HideUnless(Line, ConfigurationOffered());
       return true;
+    default:
+      return false;
+  }
+}
+
+// Layout tests: they set the line's style, kind or indent and never hide.
+bool LayoutTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Line) {
+  switch (Record.Test) {
     case CONDITION_NOP:
       return true;
     case CONDITION_STATUS_LINK_SELECTABLE:
@@ -351,14 +379,21 @@ bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Li
     case CONDITION_COLLECTOR_EMERGENCY:
       Anzeige_ZeileMitWertStufe3(Item, Line);
       return true;
+
     default:
       return false;
   }
 }
 
-// Composites and the line kind of the item's value (the value-level step
-// between the single test and the user-level override).
-void ApplyComposite(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
+bool ApplyTest(const ConditionRecord& Record, const MenuItem* Item, MenuLine* Line) {
+  return ValueTest(Record, Line) || ApplicationTest(Record, Item, Line) || SelectionTest(Record, Line) ||
+         LayoutTest(Record, Item, Line);
+}
+
+}  // namespace
+
+// The value-level step between the single test and the user-level override.
+uint32_t Value_PrepareMenuLine(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
   if (Bedingung_PruefeSichtbarkeit(Item, ConditionId, Line) == 0) {
     for (uint32_t Index = FirstMember(ConditionId); IsMember(Index); ++Index) {
       Bedingung_PruefeSichtbarkeit(Item, Conditions_Members[Index], Line);
@@ -371,9 +406,8 @@ void ApplyComposite(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) 
     if (Info.Kind == INFO_KIND_YES_NO) Line->Kind = MENU_KIND_CHECK;
     if (Info.Kind == INFO_KIND_PROGRESS) Line->Kind = MENU_KIND_PERCENT_BAR;
   }
+  return 0;
 }
-
-}  // namespace
 
 void Bedingung_InstallApplicationQuery(ConditionApplicationQuery Query) {
   ApplicationQuery = Query != nullptr ? Query : AnswerYes;
@@ -395,7 +429,7 @@ uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId
 
 uint32_t Bedingung_PruefeZeile(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line) {
   if (Item == nullptr || Line == nullptr) return 0;
-  ApplyComposite(Item, ConditionId, Line);
+  Value_PrepareMenuLine(Item, ConditionId, Line);
   if (UserLevelSource() >= HIGHEST_USER_LEVEL) Line->Visible = 1;
   return 0;
 }

@@ -135,6 +135,10 @@ uint32_t Bedingung_PruefeMenuZeile(const MenuItem* Item, MenuLine* Line);
 // One condition id for the line, then the user-level override (level 4
 // shows every line); 0.
 uint32_t Bedingung_PruefeZeile(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line);
+// The application's menu-line routine: the condition (a composite's members
+// one by one while it hides nothing), then the line kind of the item's value
+// (a yes/no value a check line, a progress value a bar); 0.
+uint32_t Value_PrepareMenuLine(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line);
 // The test of one simple condition: 1 when the id has a test, 0 for value
 // ids, composites and ids beyond the table.
 uint32_t Bedingung_PruefeSichtbarkeit(const MenuItem* Item, uint16_t ConditionId, MenuLine* Line);

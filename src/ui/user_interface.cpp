@@ -297,7 +297,7 @@ void Anzeige_HookSetValue(ValueId Id, const ValueDescriptor* Descriptor, int32_t
   if (Id == Id_Language) {
     Menu_SetLanguage(Value);
     Menu_RequestRedraw();
-  } else if (!Settings_IsWriteLocked()) {
+  } else if (!App_IstEinstellungenGesperrt()) {
     // Not while the settings are locked: a settings file or a preset being
     // read sets these values among the others.
     if (Id == Id_Schema) Schema_ApplyPreset(Value);

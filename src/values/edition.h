@@ -31,7 +31,10 @@ constexpr uint32_t EDITION_ARTICLE_VARNO = 10387739;
 struct EditionRecord {
   uint32_t CustomizationId;  // the article number as reported
   uint8_t Flags[EDITION_FLAG_LAST - EDITION_FLAG_FIRST + 1];  // flag bytes 4..19, each 0 or 1
-  uint16_t BusAddresses[5];  // extension modules 1..5
+  // The device bus's addresses, in this order: the controller's own, and the
+  // source-address bases of the live values of heating circuits, heat
+  // meters, extension modules and pulse meters (item N sends as base + N - 1).
+  uint16_t BusAddresses[5];
   uint8_t ModuleCount;       // 3 or 5
 };
 static_assert(offsetof(EditionRecord, Flags) == 4);

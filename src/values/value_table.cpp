@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "util/search.h"
 #include "values/value_table_data.h"
 
 namespace {
@@ -42,6 +43,11 @@ const ValueDescriptor* Value_FindDescriptor(ValueId Id) {
 ValueId Value_GetNextId(ValueId Id) {
   uint32_t Next = static_cast<uint32_t>(FindById(Id) + 1);
   return Next < ValueTable_Count ? ValueTable_Ids[Next] : 0;
+}
+
+ValueId Value_GetFirstIdFrom(ValueId Id) {
+  int32_t Position = Zvm_Search_FindU16OrNext(ValueTable_Ids, static_cast<int32_t>(ValueTable_Count), Id);
+  return Position < 0 ? 0 : ValueTable_Ids[Position];
 }
 
 const char* Value_GetName(ValueId Id) {

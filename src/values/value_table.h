@@ -49,6 +49,23 @@ inline bool ValueType_IsNumber(uint16_t Type) {
   return ValueType_IsBit(Type) || Type == VALUE_TYPE_S8 || Type == VALUE_TYPE_U8 || Type == VALUE_TYPE_S16 ||
          Type == VALUE_TYPE_U16 || Type == VALUE_TYPE_32;
 }
+// Whether Value fits the variable of a number type as it is (no bits lost);
+// the 32-bit type takes any value.
+inline bool ValueType_FitsNumber(uint16_t Type, int32_t Value) {
+  if (ValueType_IsBit(Type)) return Value == 0 || Value == 1;
+  switch (Type) {
+    case VALUE_TYPE_S8:
+      return Value >= -128 && Value <= 127;
+    case VALUE_TYPE_U8:
+      return Value >= 0 && Value <= 255;
+    case VALUE_TYPE_S16:
+      return Value >= -32768 && Value <= 32767;
+    case VALUE_TYPE_U16:
+      return Value >= 0 && Value <= 65535;
+    default:
+      return true;
+  }
+}
 inline bool ValueType_IsByteBlock(uint16_t Type) {
   return (Type & 0xF000) == VALUE_TYPE_RAW || (Type & 0xF000) == VALUE_TYPE_BLOB;
 }
@@ -78,6 +95,8 @@ const ValueDescriptor* Value_FindDescriptor(ValueId Id);
 // The id after Id in ascending order; 0 after the last id; the first id for an
 // id that does not exist (0 included).
 ValueId Value_GetNextId(ValueId Id);
+// The first id at or above Id in ascending order; 0 when there is none.
+ValueId Value_GetFirstIdFrom(ValueId Id);
 // The value's name, or null when the id does not exist.
 const char* Value_GetName(ValueId Id);
 // The id whose name equals Name byte for byte, or 0.

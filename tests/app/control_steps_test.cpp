@@ -41,7 +41,7 @@ class ControlStepsTest : public SteuerungTest {
   }
 };
 
-TEST_F(ControlStepsTest, EinSchrittJeScheibe) {
+TEST_F(ControlStepsTest, OneStepPerSlice) {
   components::SetInput(0, 32, 2600000);
   Controller_OneSecondStep();
   Controller_StepSequenceSlice();
@@ -58,7 +58,7 @@ TEST_F(ControlStepsTest, EinSchrittJeScheibe) {
   EXPECT_EQ(Wert("Sensor_Regler_S1_Wert_C"), 0);
 }
 
-TEST_F(ControlStepsTest, DieSekundeHoltNachWasDieScheibenLiessen) {
+TEST_F(ControlStepsTest, TheSecondCatchesUpWhatTheSlicesLeft) {
   components::SetInput(0, 32, 1000000);
   Controller_OneSecondStep();
   Controller_OneSecondStep();
@@ -66,7 +66,7 @@ TEST_F(ControlStepsTest, DieSekundeHoltNachWasDieScheibenLiessen) {
   EXPECT_EQ(components::OutputCalls().size(), 11u) << "the whole first run, then the second started";
 }
 
-TEST_F(ControlStepsTest, SchreibsperreLaesstNurDenHandbetrieb) {
+TEST_F(ControlStepsTest, AWriteLockLeavesOnlyTheManualModes) {
   InBetrieb();
   const int Vorher = BlockLaeufe.load();
   Durchlauf();
@@ -91,7 +91,7 @@ TEST_F(ControlStepsTest, SchreibsperreLaesstNurDenHandbetrieb) {
   EXPECT_EQ(BlockLaeufe.load(), Gesperrt + 1);
 }
 
-TEST_F(ControlStepsTest, ZaehlerLaufenUm) {
+TEST_F(ControlStepsTest, CountersWrapAround) {
   Setze("Relais_Regler_R3_Handbetrieb", 4);
   Setze("Relais_Regler_R3_Betriebssekunden", 359999998);
   Setze("Betriebssekunden", 863999998);
@@ -104,7 +104,7 @@ TEST_F(ControlStepsTest, ZaehlerLaufenUm) {
   EXPECT_EQ(Wert("Relais_Regler_R4_Betriebssekunden"), 0) << "an inactive relay does not count";
 }
 
-TEST_F(ControlStepsTest, ExtremwerteDerSensoren) {
+TEST_F(ControlStepsTest, ExtremeValuesOfTheSensors) {
   ASSERT_EQ(Wert("Sensor_Regler_S1_MinimumWert_C"), 9999) << "no value yet";
   components::SetInput(0, 32, 2600000);
   Durchlauf();
@@ -127,7 +127,7 @@ TEST_F(ControlStepsTest, ExtremwerteDerSensoren) {
   EXPECT_EQ(Wert("Sensor_Za_MaximumWert_C"), 9999);
 }
 
-TEST_F(ControlStepsTest, VorDerInbetriebnahmeKeineMeldung) {
+TEST_F(ControlStepsTest, NoMessageBeforeCommissioning) {
   Setze("Solar_Funktionskontrolle_Unterbrechung_Basis_MeldungVorhanden", 1);
   Setze("Modul1_Aktiviert", 1);
   Durchlauf();
@@ -141,7 +141,7 @@ TEST_F(ControlStepsTest, VorDerInbetriebnahmeKeineMeldung) {
   EXPECT_EQ(LetzteLed(), 0x0808) << "the chimney-sweep timer runs";
 }
 
-TEST_F(ControlStepsTest, MaskenUndLed) {
+TEST_F(ControlStepsTest, MasksAndLed) {
   // Collector (S1) and store (S2) of the default scheme read valid
   // temperatures, about 103 and 39 degC.
   components::SetInput(0, 32, 1400000);
@@ -223,7 +223,7 @@ TEST_F(ControlStepsTest, MaskenUndLed) {
   EXPECT_EQ(LetzteLed(), 0x0F00);
 }
 
-TEST_F(ControlStepsTest, ThermischeDesinfektionZusammengefasst) {
+TEST_F(ControlStepsTest, ThermalDisinfectionCombined) {
   InBetrieb();
   struct Wf {
     int Slot;

@@ -475,6 +475,52 @@ TEST_F(HostTransferTest, AnImportOverTheCurrentSettingsKeepsWhatTheFileLacks) {
   EXPECT_EQ(Value_GetById(Late), 140) << "over the defaults it goes back to its default";
 }
 
+// An import checks every value as a checked write would: one too wide for
+// its variable or out of its range refuses the whole file, and is named.
+TEST_F(HostTransferTest, AnImportRefusesValuesACheckedWriteRefuses) {
+  const ValueId Language = Id("Language");
+  const ValueId Bestueckung = Id("Rc1_Bestueckung1");
+  Bytes Good = Export();
+  EXPECT_EQ(Controller_CheckImportValues(Good.data(), static_cast<int32_t>(Good.size()), nullptr, 0), 0);
+  Value_SetRawById(Language, 99);
+  Bytes Wrong = Export();
+  // One chunk of its own: Rc1_Bestueckung1 70000, which its 16 bits would wrap to 4464.
+  Bytes Wide(Chunk, 0xFF);
+  const uint8_t Header[6] = {0, 0, 1, 0, 3, 0};
+  std::memcpy(Wide.data(), Header, 6);
+  uint16_t Crc = Zvm_Crc16_Calculate(Header, 6);
+  Wide[6] = static_cast<uint8_t>(Crc);
+  Wide[7] = static_cast<uint8_t>(Crc >> 8);
+  uint32_t Key = Value_GetStorageKey(Bestueckung);
+  const uint8_t Pair[] = {0xBF, 0x1A, static_cast<uint8_t>(Key >> 24), static_cast<uint8_t>(Key >> 16),
+                          static_cast<uint8_t>(Key >> 8), static_cast<uint8_t>(Key), 0x1A, 0x00, 0x01, 0x11, 0x70};
+  std::memcpy(Wide.data() + 8, Pair, sizeof Pair);
+  Wrong.insert(Wrong.end(), Wide.begin(), Wide.end());
+
+  Value_SetRawById(Language, 1);
+  Value_SetRawById(Bestueckung, 7);
+  HostImportRefusal Refused[4] = {};
+  EXPECT_EQ(Controller_CheckImportValues(Wrong.data(), static_cast<int32_t>(Wrong.size()), Refused, 4), 2);
+  EXPECT_EQ(Refused[0].Id, Language);
+  EXPECT_EQ(Refused[0].Value, 99);
+  EXPECT_EQ(Refused[0].Reason, HOST_SET_ABOVE);
+  EXPECT_EQ(Refused[1].Id, Bestueckung);
+  EXPECT_EQ(Refused[1].Value, 70000);
+  EXPECT_EQ(Refused[1].Reason, HOST_SET_WIDTH);
+  for (bool OverCurrent : {false, true}) {
+    EXPECT_EQ(Controller_ImportSettings(Wrong.data(), static_cast<int32_t>(Wrong.size()), OverCurrent),
+              HOST_IMPORT_VALUES_REFUSED);
+    EXPECT_EQ(Value_GetById(Language), 1) << "nothing was loaded";
+    EXPECT_EQ(Value_GetById(Bestueckung), 7) << "nothing was loaded";
+  }
+  // The good file loads, every setting of it.
+  HostSettingsSurvey Survey{};
+  Controller_SurveySettings(Good.data(), static_cast<int32_t>(Good.size()), &Survey);
+  EXPECT_EQ(Survey.Settings, Survey.Expected);
+  EXPECT_EQ(Controller_ImportSettings(Good.data(), static_cast<int32_t>(Good.size()), false), Survey.Settings);
+  EXPECT_EQ(Value_GetById(Language), 0);
+}
+
 TEST_F(HostTransferTest, ACheckedWriteRefusesWhatTheEditorWouldRefuse) {
   const Bytes Before(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
   struct Case {

@@ -44,11 +44,16 @@ TEST_F(MainCycleTest, APassAsksFor100msAMillisecondWhileTheBusIsBusy) {
   uint32_t WakeUp = 0;
   EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
   EXPECT_EQ(WakeUp, 100000u);  // an idle bus leaves it alone
-  Bus_SetTrafficPending(true);
-  EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
-  EXPECT_EQ(WakeUp, 1000u);  // lowered by the bus task
-  Bus_SetTrafficPending(false);
-  EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
+  // An outputs-only cycle: its steps without a delay follow each other within
+  // a millisecond, until its last packet waits for the 20 ms ticks.
+  ASSERT_EQ(Bus_Initialisiere(), 0);
+  Bus_StarteSendezyklus(1);
+  int Quick = 0;
+  for (; Quick < 30; ++Quick) {
+    EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
+    if (WakeUp != 1000u) break;
+  }
+  EXPECT_GE(Quick, 10);
   EXPECT_EQ(WakeUp, 100000u);
   EXPECT_EQ(Controller_MainCycle(nullptr), 0);
 

@@ -62,7 +62,7 @@ class GoldenVectors(unittest.TestCase):
             sys.stdout = old
         lines = out.getvalue().splitlines()
         self.assertEqual(lines[0], READ_REQUEST.hex(" "))
-        self.assertEqual(lines[1], "20/0 3411 <- 0010 cmd 0300 id 0000 value 00000000")
+        self.assertEqual(lines[1], "20/0 3411 <- 0010 cmd 0300 id 0000 value 00000000 (0)")
 
 
 def random_address(rng):
@@ -163,6 +163,44 @@ class RoundTrip(unittest.TestCase):
             self.assertEqual(self.ask("prx " + wire.hex()), [record])
 
 
+TRACES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+
+
+def read_trace(name):
+    """A golden trace of the controller's schedule, read by the peer codec:
+    one line per unit with the milliseconds of the flush that completed it."""
+    receiver = buspeer.Receiver()
+    lines = []
+    with open(os.path.join(TRACES, name + ".trace"), encoding="ascii") as f:
+        for line in f:
+            when, data = line.split()
+            lines += ["%5s %s" % (when, buspeer.describe(u)) for u in receiver.feed(bytes.fromhex(data))]
+    return lines
+
+
+class GoldenTraces(unittest.TestCase):
+    """The transmit cycles of bus_schedule_test's fixture (cycle_*.trace) as
+    the peer reads them (cycle_*.peer). python3 test_buspeer.py write-traces
+    writes the .peer files anew from the .trace files."""
+
+    def check(self, name):
+        with open(os.path.join(TRACES, name + ".peer"), encoding="ascii") as f:
+            self.assertEqual(read_trace(name), f.read().splitlines())
+
+    def test_full_cycle(self):
+        self.check("cycle_full")
+        with open(os.path.join(TRACES, "cycle_full.trace"), encoding="ascii") as f:
+            units = buspeer.decode(b"".join(bytes.fromhex(line.split()[1]) for line in f))
+        # Every byte the controller sent belongs to a unit that passed its check.
+        headers = [u for u in units if u.index < 0]
+        self.assertEqual(len(units), len(headers) + sum(u.count for u in headers))
+        self.assertTrue(all(u.mode == 0 for u in units))
+
+    def test_outputs_only_cycle(self):
+        self.check("cycle_outputs")
+        self.assertFalse([line for line in read_trace("cycle_outputs") if " 0010 <- " in line or " 0015 <- " in line])
+
+
 class FakeBridge:
     """Stands in for the host's serial-port bridge: one TCP peer on a
     loopback port; records what the peer sends and plays bytes to it."""
@@ -220,7 +258,7 @@ class PeerRoles(unittest.TestCase):
         bridge = FakeBridge()
         bridge.to_send = [buspeer.header30(0x2163, 0x3411, 4, 0)]
         frames = bytes(range(14))
-        result, _ = self.run_peer(bridge, ["room", "3", "--controller", "0x3411", "--frames", frames.hex()])
+        result, _ = self.run_peer(bridge, ["room", "3", "--frames", frames.hex()])
         self.assertEqual(result, 0)
         self.assertEqual(bytes(bridge.received), buspeer.packet30(0x0010, 0x2163, 5, frames))
 
@@ -230,7 +268,37 @@ class PeerRoles(unittest.TestCase):
         result, text = self.run_peer(bridge, ["read", "0x1234", "--controller", "0x3411"])
         self.assertEqual(result, 0)
         self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3411, 0x0010, 0x0300, 0x1234, 0))
-        self.assertEqual(text.strip(), "20/0 0010 <- 3411 cmd 0100 id 1234 value 59b49ac2")
+        self.assertEqual(text.strip(), "20/0 0010 <- 3411 cmd 0100 id 1234 value 59b49ac2 (1505008322)")
+
+    def test_service_tool_commands(self):
+        """What each command sends; a negative answer prints as a result code."""
+        cases = [
+            (["key", "70"], 0x1000, 70, 0),
+            (["id", "766317539"], 0x1100, 0, 766317539),
+            (["crc", "60", "110", "--flags", "0x10e"], 0x1704, 0x10E, 110 << 16 | 60),
+            (["session", "open", "60"], 0x1400, 0, 60),
+            (["session", "write", "70", "3", "--sub", "1"], 0x1501, 70, 3),
+            (["session", "close"], 0x1402, 0, 0),
+            (["request", "0x1700", "--id", "5", "--value", "-1"], 0x1700, 5, 0xFFFFFFFF),
+            (["write", "0x1234", "-2"], 0x0200, 0x1234, 0xFFFFFFFE),
+        ]
+        for args, cmd, ident, value in cases:
+            bridge = FakeBridge()
+            bridge.to_send = [buspeer.packet20(0x0010, 0x3511, 0x1603, ident, 0xFFFFFC10)]
+            result, text = self.run_peer(bridge, args)
+            self.assertEqual(result, 0, args)
+            self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3511, 0x0010, cmd, ident, value), args)
+            self.assertTrue(text.strip().endswith("value fffffc10 (-1008)"), text)
+
+    def test_remote_sensor_sends_its_block_list(self):
+        bridge = FakeBridge()
+        result, text = self.run_peer(bridge, ["remote", "-0.5", "--every", "10"])
+        self.assertEqual(result, 0)
+        units = buspeer.decode(bytes(bridge.received))
+        self.assertEqual([(u.dst, u.src, u.cmd, u.index, u.data) for u in units],
+                         [(0x0015, 0x0042, 0x0100, -1, None), (0x0015, 0x0042, 0x0100, 0, bytes([1, 21, 0, 0])),
+                          (0x0015, 0x0042, 0x0100, 1, bytes([0xFB, 0xFF, 0, 0]))])
+        self.assertEqual(text.strip(), "sent -0.5 degC")
 
     def test_unreachable_port(self):
         with socket.create_server(("127.0.0.1", 0)) as probe:
@@ -245,4 +313,9 @@ class PeerRoles(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    if sys.argv[1:] == ["write-traces"]:
+        for trace in ("cycle_full", "cycle_outputs"):
+            with open(os.path.join(TRACES, trace + ".peer"), "w", encoding="ascii") as f:
+                f.write("\n".join(read_trace(trace)) + "\n")
+    else:
+        unittest.main()

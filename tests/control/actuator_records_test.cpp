@@ -12,12 +12,13 @@
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
 #include "values/settings.h"
+#include "values/text_line.h"
 
 namespace {
 
 using namespace steuerung;
 
-class AktorDatensatzTest : public SteuerungTest {
+class ActuatorRecordsTest : public SteuerungTest {
  protected:
   // Without a solar circuit no scheme relay takes a record.
   void SetUp() override {
@@ -31,7 +32,7 @@ class AktorDatensatzTest : public SteuerungTest {
   static void Lauf() { App_KonfiguriereVollstaendig(U(), 1); }
 };
 
-TEST_F(AktorDatensatzTest, BelegenFindetDenSelbenDatensatz) {
+TEST_F(ActuatorRecordsTest, ClaimingFindsTheSameRecord) {
   EXPECT_EQ(Aktoren_ZaehleFreieAktoren(), 100);
   const int32_t Nr = Aktoren_BelegeAktor(U(), 0x0104, 3);
   EXPECT_EQ(Nr, 1);
@@ -48,7 +49,7 @@ TEST_F(AktorDatensatzTest, BelegenFindetDenSelbenDatensatz) {
   EXPECT_EQ(Aktoren_BelegeAktor(U(), 0, 6), 0) << "function id 0 claims nothing";
 }
 
-TEST_F(AktorDatensatzTest, VolleTabelleNimmtNichtsMehr) {
+TEST_F(ActuatorRecordsTest, AFullTableTakesNothingMore) {
   for (int Nr = 1; Nr <= 100; ++Nr) Setze(Aktor(Nr, "Funktion"), 0x1000 + Nr);
   EXPECT_EQ(Aktoren_ZaehleFreieAktoren(), 0);
   EXPECT_EQ(Aktoren_BelegeAktorMitAusgang(U(), 0x0999, 2, 1), 0);
@@ -59,7 +60,7 @@ TEST_F(AktorDatensatzTest, VolleTabelleNimmtNichtsMehr) {
   EXPECT_EQ(Aktoren_FindeAktor(0x1000 + 60), 60);
 }
 
-TEST_F(AktorDatensatzTest, SpeedOptionenEinesNeuenDatensatzes) {
+TEST_F(ActuatorRecordsTest, SpeedOptionsOfANewRecord) {
   struct Fall {
     int32_t Relais, Ausgang, RelaisDrehzahl, AusgangDrehzahl;
   };
@@ -78,7 +79,7 @@ TEST_F(AktorDatensatzTest, SpeedOptionenEinesNeuenDatensatzes) {
   }
 }
 
-TEST_F(AktorDatensatzTest, FreigabeStelltDieRelaisEinstellungenZurueck) {
+TEST_F(ActuatorRecordsTest, ReleaseResetsTheRelaySettings) {
   const int32_t Standard = Wert("Relais_Regler_R3_MinDrehzahl");
   const int32_t Nr = Aktoren_BelegeAktorMitAusgang(nullptr, 0x0105, 3, 2);
   Setze("Relais_Regler_R3_MinDrehzahl", Standard + 20);
@@ -97,7 +98,7 @@ TEST_F(AktorDatensatzTest, FreigabeStelltDieRelaisEinstellungenZurueck) {
   EXPECT_EQ(Wert("Ausgang_Regler_A2_ODrehzahl"), 0);
 }
 
-TEST_F(AktorDatensatzTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
+TEST_F(ActuatorRecordsTest, UnclaimedRecordsGoInTheThirdRun) {
   Aktoren_BelegeAktor(U(), 0x0104, 3);
   Aktoren_BelegeAktor(U(), 0x0204, 4);
   std::vector<std::string> Verlauf;
@@ -111,7 +112,7 @@ TEST_F(AktorDatensatzTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
   EXPECT_EQ(Wert(Aktor(2, "Funktion")), 0x0204) << "a held record stays";
 }
 
-TEST_F(AktorDatensatzTest, VerbindenUndLeeren) {
+TEST_F(ActuatorRecordsTest, LinkAndClear) {
   App_DefiniereEinUndAusgaenge(U(), 1, 1);
   const int32_t Nr = Aktoren_BelegeAktorMitAusgang(nullptr, 0x0306, 2, 1);
   int8_t Feld = static_cast<int8_t>(Nr);
@@ -129,7 +130,7 @@ TEST_F(AktorDatensatzTest, VerbindenUndLeeren) {
   EXPECT_EQ(Falsch, 0);
 }
 
-TEST_F(AktorDatensatzTest, NummerNullUndFremdeNummernErreichenDasRahmenwerkNicht) {
+TEST_F(ActuatorRecordsTest, NumberZeroAndForeignNumbersDoNotReachTheFramework) {
   App_DefiniereEinUndAusgaenge(U(), 1, 1);
   const int32_t Fehler = U()->LetzterFehler;
   Setze("Aktor5_Funktion", 0x0407);
@@ -148,7 +149,7 @@ TEST_F(AktorDatensatzTest, NummerNullUndFremdeNummernErreichenDasRahmenwerkNicht
   EXPECT_EQ(U()->LetzterFehler, ZVM_ERROR_RANGE) << "numbers out of range are reported";
 }
 
-TEST_F(AktorDatensatzTest, DatensaetzeJenseits60WerdenGemeldet) {
+TEST_F(ActuatorRecordsTest, RecordsBeyond60AreReported) {
   App_DefiniereEinUndAusgaenge(U(), 1, 1);
   EXPECT_NE(U()->LetzterFehler, ZVM_ERROR_RANGE);
   Setze("Aktor75_Funktion", 0x0108);
@@ -158,7 +159,7 @@ TEST_F(AktorDatensatzTest, DatensaetzeJenseits60WerdenGemeldet) {
   EXPECT_EQ(Wert("Relais_Regler_R3_AktorFunktion"), 0) << "it drives nothing";
 }
 
-TEST_F(AktorDatensatzTest, SensorenVerbinden) {
+TEST_F(ActuatorRecordsTest, LinkSensors) {
   Setze("Sensor_Regler_S4_Type", 3);
   Setze("Sensor_Regler_S5_Type", 6);
   App_DefiniereEinUndAusgaenge(U(), 1, 1);
@@ -201,7 +202,7 @@ TEST_F(AktorDatensatzTest, SensorenVerbinden) {
   EXPECT_EQ(Sensoren_VerbindeFreienSensor(U(), 0x0001, 2, 0), 0) << "no module";
 }
 
-TEST_F(AktorDatensatzTest, AktiviertStatus) {
+TEST_F(ActuatorRecordsTest, ActivationStatus) {
   Setze("SensorSchalter_Regler_S5_Wert", 1);
   struct Fall {
     int32_t Vorhanden;
@@ -216,7 +217,7 @@ TEST_F(AktorDatensatzTest, AktiviertStatus) {
   }
 }
 
-TEST_F(AktorDatensatzTest, AuswahlTests) {
+TEST_F(ActuatorRecordsTest, SelectionTests) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   Setze("Heizung_RelaisPumpe1_Aktiviert_Modus", 1);
   Setze("Modul1_Aktiviert", 1);
@@ -252,7 +253,7 @@ TEST_F(AktorDatensatzTest, AuswahlTests) {
   EXPECT_EQ(Aktoren_ZaehleFreieRelais(U(), 1) - Aktoren_ZaehleFreieRelais(U(), 0), 2) << "41 and 43";
 }
 
-TEST_F(AktorDatensatzTest, FesteTabellen) {
+TEST_F(ActuatorRecordsTest, FixedTables) {
   const std::pair<int32_t, int32_t> Relais[] = {{1, 1}, {15, 1}, {16, 2}, {20, 2}, {21, 3}, {40, 6},
                                                 {41, 7}, {46, 7}, {0, 0}, {47, 0}};
   for (auto [R, G] : Relais) EXPECT_EQ(Aktoren_GetRelaisGeraetNr(R), G) << R;
@@ -279,7 +280,7 @@ TEST_F(AktorDatensatzTest, FesteTabellen) {
   EXPECT_EQ(Sensoren_IstRcBestueckungBit6(74), 0);
 }
 
-TEST_F(AktorDatensatzTest, AusgangsReferenzHinUndZurueck) {
+TEST_F(ActuatorRecordsTest, OutputReferenceThereAndBack) {
   struct Fall {
     int32_t Relais, Ausgang, Referenz;
   };
@@ -299,7 +300,7 @@ TEST_F(AktorDatensatzTest, AusgangsReferenzHinUndZurueck) {
   EXPECT_EQ(Relais + Ausgang, 0);
 }
 
-TEST_F(AktorDatensatzTest, EinheitenUndIds) {
+TEST_F(ActuatorRecordsTest, UnitsAndIds) {
   int16_t C = 0, F = 0;
   U()->Einheit = ZCC_EINHEIT_FAHRENHEIT;
   App_CelsiusUndFahrenheit(U(), 1000, &C, &F);
@@ -318,7 +319,7 @@ TEST_F(AktorDatensatzTest, EinheitenUndIds) {
   EXPECT_EQ(App_GetByte2(0x010302), 1);
 }
 
-TEST_F(AktorDatensatzTest, MindestdrehzahlUndZuordnung) {
+TEST_F(ActuatorRecordsTest, MinimumSpeedAndAssignment) {
   Setze("Relais_Regler_R3_MinDrehzahl", 35);
   Setze("Ausgang_Regler_A2_MinDrehzahl", 45);
   const int32_t NurRelais = Aktoren_BelegeAktor(U(), 0x0101, 3);
@@ -343,7 +344,7 @@ TEST_F(AktorDatensatzTest, MindestdrehzahlUndZuordnung) {
 
 // The readings beside a function's relay choice follow the record its
 // number names: the manual mode, the state or the value.
-TEST_F(AktorDatensatzTest, AktorLesungen) {
+TEST_F(ActuatorRecordsTest, ActuatorReadings) {
   App_InstallHooks();
   Setze("Aktor4_Funktion", 0x0203);
   Setze("Aktor4_RelaisNr", 5);
@@ -375,6 +376,19 @@ TEST_F(AktorDatensatzTest, AktorLesungen) {
   Settings_TakeWriteLock(&Sperre);
   EXPECT_EQ(Wert("Solar_Relais1_Wert"), VALUE_NO_VALUE);
   Settings_ReleaseWriteLock(&Sperre);
+}
+
+// The application's own write lock: held, any lock shows; released, the
+// menus speak the language of Language again.
+TEST_F(ActuatorRecordsTest, TheApplicationsSettingsLock) {
+  Setze("Language", 1);
+  EXPECT_EQ(App_IstEinstellungenGesperrt(), 0);
+  App_SperreEinstellungen(1);
+  EXPECT_EQ(App_IstEinstellungenGesperrt(), 1);
+  Menu_SetLanguage(0);
+  App_SperreEinstellungen(0);
+  EXPECT_EQ(App_IstEinstellungenGesperrt(), 0);
+  EXPECT_EQ(Menu_GetLanguage(), 1);
 }
 
 }  // namespace

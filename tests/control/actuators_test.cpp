@@ -15,7 +15,7 @@ namespace {
 
 using namespace steuerung;
 
-class AktorenTest : public SteuerungTest {
+class ActuatorsTest : public SteuerungTest {
  protected:
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static uint8_t PosteRelais(uint8_t Relais, int32_t W1, uint16_t T1, int32_t W2 = 0, uint16_t T2 = 0) {
@@ -34,7 +34,7 @@ class AktorenTest : public SteuerungTest {
   }
 };
 
-TEST_F(AktorenTest, HoehereStufeGewinntInnerhalbEinesDurchlaufs) {
+TEST_F(ActuatorsTest, AHigherLevelWinsWithinAPass) {
   const struct {
     int32_t Erste, Zweite, Gehalten;
     uint16_t ZeitErste, ZeitZweite, ZeitGehalten;
@@ -60,7 +60,7 @@ TEST_F(AktorenTest, HoehereStufeGewinntInnerhalbEinesDurchlaufs) {
   EXPECT_EQ(Relais_GetRequestSlot(0)->Gesetzt, 0);
 }
 
-TEST_F(AktorenTest, TaktMitAnlaufUndMindestdrehzahl) {
+TEST_F(ActuatorsTest, CycleWithStartAndMinimumSpeed) {
   // 120 s at 40 %, then 60 s off, over and over; each start runs 10 s at
   // full power.
   auto Verlauf = [&](int32_t Mindestdrehzahl) {
@@ -85,7 +85,7 @@ TEST_F(AktorenTest, TaktMitAnlaufUndMindestdrehzahl) {
   }
 }
 
-TEST_F(AktorenTest, HostKanaeleNachArt) {
+TEST_F(ActuatorsTest, HostChannelsByKind) {
   Setze("Relais_Regler_R2_OAdapter", 1);
   Setze("Ausgang_Regler_A1_Signal", 1);
   Setze("Ausgang_Regler_A2_Profil", 1);
@@ -117,7 +117,7 @@ TEST_F(AktorenTest, HostKanaeleNachArt) {
   for (const Ausgabe& A : Ausgaben()) EXPECT_LT(A.Kanal, 11);
 }
 
-TEST_F(AktorenTest, HandbetriebFolgtDenEinstellungen) {
+TEST_F(ActuatorsTest, ManualModeFollowsTheSettings) {
   Setze("Relais_Regler_R5_MinDrehzahl", 35);
   Setze("Relais_Regler_R5_MaxDrehzahl", 85);
   const struct {
@@ -134,7 +134,7 @@ TEST_F(AktorenTest, HandbetriebFolgtDenEinstellungen) {
   }
 }
 
-TEST_F(AktorenTest, BlockierschutzLaeuftRelaisUndAusgaengeDurch) {
+TEST_F(ActuatorsTest, AntiSeizeRunsThroughRelaysAndOutputs) {
   Setze("Relais_Regler_R2_OBlockierschutz", 1);
   Setze("Relais_Regler_R5_OBlockierschutz", 1);
   Setze("Ausgang_Regler_A3_OBlockierschutz", 1);
@@ -160,7 +160,7 @@ TEST_F(AktorenTest, BlockierschutzLaeuftRelaisUndAusgaengeDurch) {
   EXPECT_EQ(Wert("Blockierschutz_Progress"), 0);
 }
 
-TEST_F(AktorenTest, UrlaubstageZaehlenNurImBetrieb) {
+TEST_F(ActuatorsTest, HolidayDaysCountOnlyInOperation) {
   const uint32_t Tag = 86400;
   Setze("Urlaubsfunktion_Tage", 3);
   Setze("Systemdatum", 10 * Tag);

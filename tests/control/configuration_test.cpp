@@ -23,11 +23,11 @@ namespace {
 
 using namespace steuerung;
 
-class KonfigurationTest : public SteuerungTest {
+class ConfigurationTest : public SteuerungTest {
  protected:
   void SetUp() override {
     SteuerungTest::SetUp();
-    LadeEinstellungen("anlage_grund.txt");
+    LadeEinstellungen("anlage_basic.txt");
   }
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   // The records' owners renew them, as the block classes do in every run.
@@ -62,7 +62,7 @@ class KonfigurationTest : public SteuerungTest {
   }
 };
 
-TEST_F(KonfigurationTest, VolleKonfigurationAusDerFixtur) {
+TEST_F(ConfigurationTest, WholeConfigurationFromTheFixture) {
   // The scheme claims its records at the end of a run: their functions
   // exist from the next run on.
   Lauf();
@@ -119,7 +119,7 @@ TEST(BlockGroupTable, RowsFollowTheMachineSteps) {
   EXPECT_NE(App_BlockGroupTable[8].After, nullptr) << "the masks after group 7";
 }
 
-TEST_F(KonfigurationTest, ZweiLaeufeGebenDieselbenBytes) {
+TEST_F(ConfigurationTest, TwoRunsGiveTheSameBytes) {
   Lauf();
   Lauf();
   const Abbild Erster = Bytes();
@@ -127,7 +127,7 @@ TEST_F(KonfigurationTest, ZweiLaeufeGebenDieselbenBytes) {
   EXPECT_TRUE(Erster == Bytes());
 }
 
-TEST_F(KonfigurationTest, ScheibenGebenDasselbeWieEinLauf) {
+TEST_F(ConfigurationTest, SlicesGiveTheSameAsOneRun) {
   Lauf();
   Lauf();
   const Abbild Ganz = Bytes();
@@ -145,7 +145,7 @@ TEST_F(KonfigurationTest, ScheibenGebenDasselbeWieEinLauf) {
   EXPECT_TRUE(Ganz == Bytes()) << "the 20-ms slice as well";
 }
 
-TEST_F(KonfigurationTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
+TEST_F(ConfigurationTest, UnclaimedRecordsGoInTheThirdRun) {
   Lauf();  // the last run with owners
   std::vector<int32_t> R2;
   for (int I = 0; I < 4; ++I) {
@@ -159,7 +159,7 @@ TEST_F(KonfigurationTest, UnbeanspruchteDatensaetzeGehenImDrittenLauf) {
       << "the shared relay keeps its function";
 }
 
-TEST_F(KonfigurationTest, KonfigurationMitSchemaUndAktualisierung) {
+TEST_F(ConfigurationTest, ConfigurationWithSchemeAndUpdate) {
   Lauf();
   EXPECT_EQ(App_KonfiguriereMitSchema(U(), 1, 20101), ZVM_OK);
   EXPECT_EQ(U()->Anwendung.Systemcode, 20101);
@@ -172,7 +172,7 @@ TEST_F(KonfigurationTest, KonfigurationMitSchemaUndAktualisierung) {
   EXPECT_EQ(App_AktualisiereKonfiguration(U()), ZVM_OK);
 }
 
-TEST_F(KonfigurationTest, DatumsstufeUeberschreibtKeinenFehler) {
+TEST_F(ConfigurationTest, TheDateLevelOverwritesNoError) {
   Setze("SystemdatumLevel", 3);
   Setze("Aktor1_RelaisNr", 99);  // refused and reported
   Lauf();
@@ -182,7 +182,7 @@ TEST_F(KonfigurationTest, DatumsstufeUeberschreibtKeinenFehler) {
 
 // The user interface runs the machine on its copy: the controller's actuator
 // connections, which the copy shares, come out as they went in.
-TEST_F(KonfigurationTest, LaufAufDerArbeitskopie) {
+TEST_F(ConfigurationTest, RunOnTheWorkingCopy) {
   Lauf();
   Lauf();
   Anzeige_UebernimmUmgebung(U());

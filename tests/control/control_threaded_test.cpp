@@ -39,20 +39,20 @@ namespace {
 using namespace steuerung;
 namespace components = fakehost::components;
 
-class RegelungThreadedTest : public szenario::SzenarioTest {
+class ControlThreadedTest : public szenario::ScenarioTest {
  protected:
   void SetUp() override {
     AnforderungFunktion = 0;
     BesessenerAktor = 0;
-    SzenarioTest::SetUp();
+    ScenarioTest::SetUp();
   }
   void TearDown() override {
-    SzenarioTest::TearDown();
+    ScenarioTest::TearDown();
     AnforderungFunktion = 0;
   }
 };
 
-TEST_F(RegelungThreadedTest, HandbetriebErreichtDenKanalInDerNaechstenSekunde) {
+TEST_F(ControlThreadedTest, ManualModeReachesTheChannelInTheNextSecond) {
   Sekunden(2);
   EXPECT_EQ(LetzteAusgabe(2), (Ausgabe{2, 0x100, 0})) << "automatic without request";
   Setze("Relais_Regler_R3_Handbetrieb", 4);
@@ -71,7 +71,7 @@ TEST_F(RegelungThreadedTest, HandbetriebErreichtDenKanalInDerNaechstenSekunde) {
   EXPECT_EQ(Wert("Relais_Regler_R3_Status"), 5);
 }
 
-TEST_F(RegelungThreadedTest, EingaengeWerdenSensorwerte) {
+TEST_F(ControlThreadedTest, InputsBecomeSensorValues) {
   components::SetInput(0, 32, 1385000);
   components::SetInput(1, 32, 0x7FFFFFFF);
   Sekunden(1);
@@ -85,7 +85,7 @@ TEST_F(RegelungThreadedTest, EingaengeWerdenSensorwerte) {
   EXPECT_EQ(Wert("Sensor_Regler_S1_Wert_F"), 320);
 }
 
-TEST_F(RegelungThreadedTest, NachDemStartZehnSekundenVolleLeistung) {
+TEST_F(ControlThreadedTest, TenSecondsOfFullPowerAfterTheStart) {
   // Actuator record 1 drives relay 4 with speed control; its request comes
   // from the hook, as a block object would post it.
   Setze("Aktor1_Funktion", 0x0104);

@@ -14,14 +14,14 @@ namespace {
 
 using namespace steuerung;
 
-class EditionsPresetTest : public SteuerungTest {
+class EditionPresetTest : public SteuerungTest {
  protected:
   static std::vector<uint8_t> Block1() { return {ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE}; }
 };
 
-TEST_F(EditionsPresetTest, JedeZeileNenntEinenWert) { EXPECT_EQ(Schema_PruefeEditionPresets(), 0); }
+TEST_F(EditionPresetTest, EveryRowNamesAValue) { EXPECT_EQ(Schema_PruefeEditionPresets(), 0); }
 
-TEST_F(EditionsPresetTest, AndereNummernSchreibenNichts) {
+TEST_F(EditionPresetTest, OtherNumbersWriteNothing) {
   const std::vector<uint8_t> Vorher = Block1();
   for (int32_t N : {0, 3, -1, 100}) {
     EXPECT_EQ(Schema_ApplyEditionPreset(N), 0) << N;
@@ -29,7 +29,7 @@ TEST_F(EditionsPresetTest, AndereNummernSchreibenNichts) {
   }
 }
 
-TEST_F(EditionsPresetTest, BeidePresets) {
+TEST_F(EditionPresetTest, BothPresets) {
   struct Fall {
     int32_t Nr;
     std::vector<std::pair<const char*, int32_t>> Werte;

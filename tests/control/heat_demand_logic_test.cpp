@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/zcc_io_daten.h"
+#include "framework/zcc_io_data.h"
 
 namespace {
 

@@ -103,7 +103,7 @@ double Magnus(double T, double Feuchte) {
   return 243.12 * Gamma / (17.62 - Gamma);
 }
 
-TEST(HeizkreisLogik, KurveUndTaupunktNachDenFormeln) {
+TEST(HeatingCircuitLogic, CurveAndDewPointByTheFormulas) {
   const struct {
     int32_t Aussen, Erwartet;
   } Kurven[] = {{-200, 592}, {-100, 509}, {0, 421}, {100, 324}};
@@ -128,7 +128,7 @@ TEST(HeizkreisLogik, KurveUndTaupunktNachDenFormeln) {
   EXPECT_LT(Heizkreis_Taupunkt(250, 0), -300);
 }
 
-TEST(HeizkreisLogik, KurvenartAusHeizsystem) {
+TEST(HeatingCircuitLogic, CurveKindFromHeatingSystem) {
   const int32_t Erwartet[] = {0, 1, 2, 3, 1, 1};
   for (int32_t H = 0; H <= 5; ++H) EXPECT_EQ(Heizkreis_Kurvenart(H, 0), Erwartet[H]) << H;
   // Outside the table: the first kind, the curve.
@@ -140,7 +140,7 @@ TEST(HeizkreisLogik, KurvenartAusHeizsystem) {
 // Day mode, curve 1.0, outdoor 0.0: 42.1; the mixer opens 4 s and pauses
 // 8 s at 35.0, rests at 41.5 and 43.0, closes at 43.6; outdoor 20.0 is
 // summer.
-TEST(HeizkreisLogik, TagbetriebMischerUndSommer) {
+TEST(HeatingCircuitLogic, DayModeMixerAndSummer) {
   Kreis K;
   K.P.Mittelwert = false;
   K.E.Vorlauf = {350, true};
@@ -178,7 +178,7 @@ TEST(HeizkreisLogik, TagbetriebMischerUndSommer) {
   EXPECT_EQ(R.Status, 9);
 }
 
-TEST(HeizkreisLogik, MischerpauseUndPumpeAus) {
+TEST(HeatingCircuitLogic, MixerPauseAndPumpOff) {
   const struct {
     int32_t Abweichung, Pause;
   } Pausen[] = {{15, 40}, {71, 8}, {600, 1}, {-600, 1}};
@@ -205,7 +205,7 @@ TEST(HeizkreisLogik, MischerpauseUndPumpeAus) {
 
 // Frost on the flow sensor in mode "Aus": flow 4.0 runs the pump at 20.0
 // with code 8 for the run time, although the flow warms at once.
-TEST(HeizkreisLogik, FrostlaufAmVorlauf) {
+TEST(HeatingCircuitLogic, FrostRunAtTheFlow) {
   Kreis K;
   K.P.Mittelwert = false;
   K.P.Betriebsart = 5;
@@ -234,7 +234,7 @@ TEST(HeizkreisLogik, FrostlaufAmVorlauf) {
 // stays 2.0 K above the dew point; 95 % stops the pump with the emergency
 // relay, 92 % holds, 90 % resumes (dew point 23.2: the floor of 25.2 wins
 // over the cooling maximum of 25.0).
-TEST(HeizkreisLogik, KuehlungMitFeuchte) {
+TEST(HeatingCircuitLogic, CoolingWithHumidity) {
   Kreis K = Kuehlkreis(0);
   K.P.ONotAus = true;
   K.E.Vorlauf = {240, true};
@@ -267,7 +267,7 @@ TEST(HeizkreisLogik, KuehlungMitFeuchte) {
 
 // The remote adjuster turned down lowers the cooling set point by a third of
 // its range, but never below the dew-point floor.
-TEST(HeizkreisLogik, FernverstellerUnterschreitetDenTaupunktNicht) {
+TEST(HeatingCircuitLogic, RemoteAdjusterDoesNotGoBelowTheDewPoint) {
   Kreis K = Kuehlkreis(1);
   K.P.OFernzugriff = true;
   K.E.Feuchte = {80, true};
@@ -278,7 +278,7 @@ TEST(HeizkreisLogik, FernverstellerUnterschreitetDenTaupunktNicht) {
   EXPECT_EQ(K.Sekunde().Soll, 200 - 40) << "with a low dew point the adjustment applies";
 }
 
-TEST(HeizkreisLogik, AussenMittelwert) {
+TEST(HeatingCircuitLogic, OutdoorAverage) {
   Kreis K;
   K.P.Mittelwert = true;
   K.P.Sekunden = 600;
@@ -298,7 +298,7 @@ TEST(HeizkreisLogik, AussenMittelwert) {
 // Room thermostat 1 (18.0 degC, 0.5 K) with RTH_HKaus: 20.5 is warm enough
 // and switches relay and circuit off; 17.5 demands heat; a failed sensor
 // keeps demanding.
-TEST(HeizkreisLogik, Raumthermostat) {
+TEST(HeatingCircuitLogic, RoomThermostat) {
   Kreis K;
   K.P.Mittelwert = false;
   K.P.RTH_HKaus = true;
@@ -339,7 +339,7 @@ TEST(HeizkreisLogik, Raumthermostat) {
 
 // Energy saving with a 1-minute pause and run: close readings pause the
 // circuit (code 20, no pump), then it runs a minute and pauses again.
-TEST(HeizkreisLogik, Energiesparbetrieb) {
+TEST(HeatingCircuitLogic, EnergySaving) {
   Kreis K;
   K.P.Mittelwert = false;
   K.P.OEnergiespar = true;
@@ -370,7 +370,7 @@ TEST(HeizkreisLogik, Energiesparbetrieb) {
 // on at 5.0 K above it and below, off at 15.0 K above; the second output
 // runs on for one second; the temperature asked of the heat demand is the
 // set point plus 15.0 K.
-TEST(HeizkreisLogik, Nachheizung) {
+TEST(HeatingCircuitLogic, Reheating) {
   Kreis K;
   K.P.Mittelwert = false;
   K.P.ONachheizung = K.P.NhAktiv = K.P.NhSchaltuhrAktiv = true;
@@ -417,7 +417,7 @@ TEST(HeizkreisLogik, Nachheizung) {
 // After-cooling "Therm." against the cooling set point 23.3: on at 21.3
 // and above, off at 16.3 and below; only while the circuit cools and the
 // timer window (with its start optimisation) allows.
-TEST(HeizkreisLogik, Nachkuehlung) {
+TEST(HeatingCircuitLogic, AfterCooling) {
   Kreis K = Kuehlkreis(0);
   K.P.ONachkuehlung = K.P.NkAktiv = true;
   K.P.NkEin = -20;
@@ -459,7 +459,7 @@ TEST(HeizkreisLogik, Nachkuehlung) {
   EXPECT_FALSE(K.Sekunde().NkRelais) << "no cooling, no after-cooling";
 }
 
-TEST(HeizkreisLogik, FernverstellerUndDefekt) {
+TEST(HeatingCircuitLogic, RemoteAdjusterAndFault) {
   Kreis K;
   K.P.Mittelwert = false;
   K.P.OFernzugriff = true;
@@ -481,7 +481,7 @@ TEST(HeizkreisLogik, FernverstellerUndDefekt) {
 
 // Each circuit's values at the same distance from its root; the block ends
 // with Nachkuehlung_Aktiviert, 542 above the root.
-TEST(HeizkreisLogik, Wertblock) {
+TEST(HeatingCircuitLogic, ValueBlock) {
   using W = Heizung_HeizkreisWert;
   EXPECT_EQ(Value_IdOf(1, W::Wurzel), 14279);
   EXPECT_EQ(Value_IdOf(7, W::Nachkuehlung_Aktiviert), 18109);
@@ -502,7 +502,7 @@ TEST(HeizkreisLogik, Wertblock) {
 // The circuit entries: the seven settings records lie one after another,
 // each entry names its records, value block, screed-drying record and Name
 // value; any other number gives the all-zero entry and no descriptor.
-TEST(HeizkreisLogik, ObjekteUndDeskriptoren) {
+TEST(HeatingCircuitLogic, ObjectsAndDescriptors) {
   using W = Heizung_HeizkreisWert;
   auto Ort = [](ValueId Id) { return static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable); };
   for (int32_t N = 1; N <= 7; ++N) {

@@ -14,15 +14,15 @@
 
 namespace {
 
-using szenario::SzenarioTest;
+using szenario::ScenarioTest;
 using szenario::Zeile;
 
 constexpr int32_t Ein = 100000;
 
-class HeizkreisTest : public SzenarioTest {
+class HeatingCircuitTest : public ScenarioTest {
  protected:
   void SetUp() override {
-    SzenarioTest::SetUp();
+    ScenarioTest::SetUp();
     Setze({
              {"Solar_SystemId", 1},
              {"InbetriebnahmeAbgeschlossen", 1},
@@ -70,7 +70,7 @@ class HeizkreisTest : public SzenarioTest {
   }
 };
 
-TEST_F(HeizkreisTest, TagbetriebMischerUndSommer) {
+TEST_F(HeatingCircuitTest, DayModeMixerAndSummer) {
   Spiele({{{}, 1,
            {{"Heizung_Heizkreis1_TVorlaufSoll_C", 421}, {"Heizung_Heizkreis1_Betriebsstatus", 14},
             {"Heizung_Heizkreis1_Status", 10}, {"Kanal0", Ein}, {"Kanal2", 0}}}});
@@ -89,12 +89,12 @@ TEST_F(HeizkreisTest, TagbetriebMischerUndSommer) {
 }
 
 // Mode "Aus" from the start.
-class HeizkreisAusTest : public HeizkreisTest {
+class HeatingCircuitOffTest : public HeatingCircuitTest {
  protected:
   int32_t Betriebsart() const override { return 5; }
 };
 
-TEST_F(HeizkreisAusTest, FrostAmVorlauf) {
+TEST_F(HeatingCircuitOffTest, FrostAtTheFlow) {
   Spiele({
       {{{"S1", 30.0}}, 2,
        {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Kanal0", 0}}},
@@ -105,7 +105,7 @@ TEST_F(HeizkreisAusTest, FrostAmVorlauf) {
   });
 }
 
-TEST_F(HeizkreisTest, Raumthermostat) {
+TEST_F(HeatingCircuitTest, RoomThermostat) {
   Setze("Heizung_Heizkreis1_Raumthermostat1_Option", 1);
   Setze("Heizung_Heizkreis1_Raumthermostat1_Sensor1_Nr", 3);
   Setze("Heizung_Heizkreis1_RTH_HKaus", 1);
@@ -120,7 +120,7 @@ TEST_F(HeizkreisTest, Raumthermostat) {
 // Screed drying on circuit 1: the programme's set point in mode 6; a flow
 // sensor open for more than 10 s latches fault 1 and switches the circuit
 // off, and its mode is left at "Aus".
-TEST_F(HeizkreisTest, Estrichtrocknung) {
+TEST_F(HeatingCircuitTest, ScreedDrying) {
   Setze({{"Heizung_Estrichtrocknung_TVorlaufSoll_C", 300},
          {"Heizung_Estrichtrocknung_TStart_C", 250},
          {"Heizung_Estrichtrocknung_TMax_C", 450},
@@ -151,7 +151,7 @@ namespace {
 // check of the settings in memory (the fixture's tear-down) finds nothing
 // changed unreported, so that a mode written meanwhile is not taken back
 // from storage.
-TEST_F(HeizkreisTest, GeloeschteSchalterwahlBleibtUndNichtsGehtVerloren) {
+TEST_F(HeatingCircuitTest, ADeletedSwitchChoiceStaysAndNothingIsLost) {
   Setze({{"Heizung_Heizkreis1_Aktiviert_Modus", 2},
          {"Heizung_Heizkreis1_Aktiviert_SensorSchalter_Nr", 3},
          {"Heizung_Heizkreis1_ONachheizung", 1},
@@ -176,7 +176,7 @@ namespace {
 // a running solid-fuel boiler of its mask, and a chimney sweep lifts that.
 // A boiler function that is absent (no type 6 in the slot) or not active
 // stops nothing.
-TEST_F(HeizkreisTest, NachheizungWeichtDemFeststoffkessel) {
+TEST_F(HeatingCircuitTest, ReheatingYieldsToTheSolidFuelBoiler) {
   Setze({{"Aktor5_Funktion", 0x012B},
          {"Aktor5_RelaisNr", 5},
          {"Heizung_Heizkreis1_ONachheizung", 1},
@@ -201,9 +201,9 @@ TEST_F(HeizkreisTest, NachheizungWeichtDemFeststoffkessel) {
 // The solar stop reads the stores the loading logic loads now (with the
 // set-temperature option only those at their set temperature); without the
 // solar records nothing stops.
-TEST_F(HeizkreisTest, NachheizungWeichtDerSonne) {
+TEST_F(HeatingCircuitTest, ReheatingYieldsToTheSun) {
   ZccUmgebung* U = Aktoren_GetUmgebung();
-  SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U);
+  SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
   ASSERT_NE(T, nullptr);
   ASSERT_NE(T->Ladelogik, nullptr);
   ASSERT_NE(T->Speicher, nullptr);
@@ -246,7 +246,7 @@ namespace {
 // its remote adjustment from there (mode 2), and the circuit reads it as its
 // adjuster: day mode at 0 degC outdoor is 42.1 degC, 3.0 K more with +3.0 K.
 // A free circuit's sensors read 9999 with status 6.
-TEST_F(HeizkreisTest, VirtuelleSensoren) {
+TEST_F(HeatingCircuitTest, VirtualSensors) {
   Spiele({
       {{}, 2,
        {{"Sensor_Virtuell_Hk1_Wert_C", 421}, {"Sensor_Virtuell_Hk1_Wert_F", 421 * 9 / 5 + 320},
@@ -275,7 +275,7 @@ namespace {
 // programme's settings, which lie between circuits 5 and 6: with circuit 6
 // in use and outside the programme, the programme stays on and keeps its
 // hold time, and circuit 1 in the programme is watched as before.
-TEST_F(HeizkreisTest, EstrichtrocknungMitKreis6) {
+TEST_F(HeatingCircuitTest, ScreedDryingWithCircuit6) {
   Setze({{"Heizung_Heizkreis6_Nr", 6},
          {"Heizung_Heizkreis6_Type", 1},
          {"Heizung_Estrichtrocknung_TVorlaufSoll_C", 300},
@@ -303,10 +303,10 @@ namespace {
 // humidity sensor on the direct input S21 and the humidity emergency stop;
 // its emergency relay on relay 5 (host channel 4) and, as after-cooling in
 // mode "Ein/Aus", a loading pump on relay 6 (channel 5).
-class KuehlungTest : public HeizkreisTest {
+class CoolingTest : public HeatingCircuitTest {
  protected:
   void SetUp() override {
-    HeizkreisTest::SetUp();
+    HeatingCircuitTest::SetUp();
     Setze({{"SensorGrundfosAnalog_Regler_S21_Type", 3},
            {"Aktor5_Funktion", 0x0145},
            {"Aktor5_RelaisNr", 5},
@@ -327,7 +327,7 @@ class KuehlungTest : public HeizkreisTest {
   }
 };
 
-TEST_F(KuehlungTest, TaupunktUndNotAus) {
+TEST_F(CoolingTest, DewPointAndEmergencyStop) {
   Spiele({
       // Too cool outside for cooling, and summer for heating.
       {{{"S2", 20.0}}, 3,

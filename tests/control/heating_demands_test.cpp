@@ -1,7 +1,9 @@
 // The heat demands in the recorded control pass: a new demand's defaults,
 // the signal curve with equal temperatures, a source that stops posting, and
-// the switch-on counter's wrap.
+// the switch-on counter's wrap; the objects' table entries.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "control/actuator_records.h"
 #include "control/actuators.h"
@@ -13,7 +15,7 @@ namespace {
 
 using namespace steuerung;
 
-class AnforderungTest : public SteuerungTest {
+class HeatDemandTest : public SteuerungTest {
  protected:
   void SetUp() override {
     SteuerungTest::SetUp();
@@ -22,7 +24,7 @@ class AnforderungTest : public SteuerungTest {
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
 };
 
-TEST_F(AnforderungTest, NeueAnforderungBekommtIhreStandardwerte) {
+TEST_F(HeatDemandTest, ANewDemandGetsItsDefaults) {
   Setze("Heizung_RelaisAnforderung2_Aktiviert_Modus", 0);
   Setze("Heizung_RelaisAnforderung2_Ausgang_Spannung1", 55);
   Durchlauf();
@@ -37,7 +39,7 @@ TEST_F(AnforderungTest, NeueAnforderungBekommtIhreStandardwerte) {
   EXPECT_EQ(Wert("Aktor" + std::to_string(Nr) + "_RelaisNr"), 0) << "no relay until one is chosen";
 }
 
-TEST_F(AnforderungTest, GleicheTemperaturenGebenSpannung1) {
+TEST_F(HeatDemandTest, EqualTemperaturesGiveSignal1) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   Setze("Heizung_RelaisAnforderung1_OAusgang1", 1);
   Setze("Heizung_RelaisAnforderung1_Ausgang1_Nr", 1);
@@ -58,7 +60,7 @@ TEST_F(AnforderungTest, GleicheTemperaturenGebenSpannung1) {
 // options: whether it was created in the menus or defined by its settings
 // alone (its records then taken anew), the options stay as the user left
 // them, and with the output's option off the signal shows 100 %.
-TEST_F(AnforderungTest, AktorenBehaltenIhreDrehzahloptionen) {
+TEST_F(HeatDemandTest, ActuatorsKeepTheirSpeedOptions) {
   for (const bool Erzeugt : {false, true}) {
     SCOPED_TRACE(Erzeugt ? "created" : "defined by its settings");
     if (Erzeugt) {
@@ -99,7 +101,7 @@ TEST_F(AnforderungTest, AktorenBehaltenIhreDrehzahloptionen) {
   }
 }
 
-TEST_F(AnforderungTest, QuelleOhneMeldungVerschwindetNachVierDurchlaeufen) {
+TEST_F(HeatDemandTest, ASourceThatStopsPostingGoesAfterFourPasses) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   InBetrieb();
   const int32_t Aktor = Aktoren_BelegeAktor(U(), 0x0721, 41);
@@ -118,7 +120,7 @@ TEST_F(AnforderungTest, QuelleOhneMeldungVerschwindetNachVierDurchlaeufen) {
   EXPECT_EQ(Namen, (std::vector<int32_t>{1, 1, 1, 0, 0}));
 }
 
-TEST_F(AnforderungTest, EinschaltzaehlerLaeuftUeber9999) {
+TEST_F(HeatDemandTest, TheSwitchOnCounterWrapsAfter9999) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   Setze("Heizung_RelaisAnforderung1_Relais1_Nr", 3);
   Setze("Heizung_RelaisAnforderung1_AnzahlAnforderungen", 17);
@@ -134,6 +136,45 @@ TEST_F(AnforderungTest, EinschaltzaehlerLaeuftUeber9999) {
   Setze("Heizung_RelaisAnforderung1_Handbetrieb", 4);
   Durchlaeufe(2);
   EXPECT_EQ(Wert("Heizung_RelaisAnforderung1_AnzahlAnforderungen"), 1);
+}
+
+// The six objects' entries: class and instance, the settings record whose
+// first word is the function id stored, the demands' object memory, the
+// Name value; any other number gives the empty entry.
+TEST_F(HeatDemandTest, ObjectEntries) {
+  Setze("Heizung_RelaisAnforderung2_ARelais1_Funktion", 0x0238);
+  Setze("Heizung_RelaisVentil1_Relais1_Funktion", 0x0144);
+  const struct {
+    int32_t Klasse, Instanz;
+    const char* Funktion;
+    const char* Name;
+  } Faelle[] = {
+      {1, 1, "Heizung_RelaisAnforderung1_ARelais1_Funktion", "Heizung_RelaisAnforderung1_Name"},
+      {1, 2, "Heizung_RelaisAnforderung2_ARelais1_Funktion", "Heizung_RelaisAnforderung2_Name"},
+      {2, 1, "Heizung_RelaisPumpe1_Relais1_Funktion", "Heizung_RelaisPumpe1_Name"},
+      {2, 2, "Heizung_RelaisPumpe2_Relais1_Funktion", "Heizung_RelaisPumpe2_Name"},
+      {3, 1, "Heizung_RelaisVentil1_Relais1_Funktion", "Heizung_RelaisVentil1_Name"},
+      {3, 2, "Heizung_RelaisVentil2_Relais1_Funktion", "Heizung_RelaisVentil2_Name"},
+  };
+  for (int32_t N = 1; N <= 6; ++N) {
+    const auto& F = Faelle[N - 1];
+    const HeizungRelaisObjekt& O = Heizung_GetRelaisObjekt(N);
+    EXPECT_EQ(O.Klasse, F.Klasse) << N;
+    EXPECT_EQ(O.Instanz, F.Instanz) << N;
+    ASSERT_NE(O.Einstellung, nullptr) << N;
+    uint16_t Gespeichert = 0;
+    std::memcpy(&Gespeichert, O.Einstellung, sizeof Gespeichert);
+    EXPECT_EQ(Gespeichert, Wert(F.Funktion)) << N;
+    EXPECT_EQ(O.NameId, Value_FindIdByName(F.Name)) << N;
+    EXPECT_EQ(O.Daten != nullptr, F.Klasse == 1) << N;
+  }
+  EXPECT_NE(Heizung_GetRelaisObjekt(1).Daten, Heizung_GetRelaisObjekt(2).Daten);
+  for (int32_t N : {0, 7, -1}) {
+    const HeizungRelaisObjekt& Leer = Heizung_GetRelaisObjekt(N);
+    EXPECT_EQ(Leer.Einstellung, nullptr) << N;
+    EXPECT_EQ(Leer.Daten, nullptr) << N;
+    EXPECT_EQ(Leer.NameId, 0) << N;
+  }
 }
 
 }  // namespace

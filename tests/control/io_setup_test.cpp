@@ -15,7 +15,7 @@ namespace {
 
 using namespace steuerung;
 
-class EinrichtungTest : public SteuerungTest {
+class IoSetupTest : public SteuerungTest {
  protected:
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static void Einrichten() {
@@ -39,7 +39,7 @@ class EinrichtungTest : public SteuerungTest {
   static std::string Ziel(uint16_t Quelle, uint8_t Kanal) { return VerbindungsZiel(U(), Quelle, Kanal); }
 };
 
-TEST_F(EinrichtungTest, SlotsNachDenEinstellungen) {
+TEST_F(IoSetupTest, SlotsByTheSettings) {
   for (int S = 1; S <= 10; ++S) Setze("Sensor_Regler_S" + std::to_string(S) + "_Type", 0);
   Einrichten();
   EXPECT_EQ(Sensoren(), (std::vector<int32_t>{16, 78})) << "all types 0, no module, no circuit, no room unit";
@@ -77,7 +77,7 @@ TEST_F(EinrichtungTest, SlotsNachDenEinstellungen) {
   EXPECT_EQ(Zcc_GetRelaisGeraetNr(U(), 16), 0);
 }
 
-TEST_F(EinrichtungTest, HandbetriebUndMindestwerte) {
+TEST_F(IoSetupTest, ManualModesAndMinimumValues) {
   const struct {
     int32_t Handbetrieb;
     uint8_t Betriebsart;
@@ -96,7 +96,7 @@ TEST_F(EinrichtungTest, HandbetriebUndMindestwerte) {
   EXPECT_EQ(Zcc_GetRelaisMinimalWert(U(), 4), 0) << "a negative minimum is no minimum";
 }
 
-TEST_F(EinrichtungTest, EinstellungenAusserhalbWerdenAbgewiesenUndGemeldet) {
+TEST_F(IoSetupTest, SettingsOutOfRangeAreRefusedAndReported) {
   fakehost::TakeOutput();
   Setze("Relais_Regler_R2_Handbetrieb", 7);
   Setze("Ausgang_Regler_A1_Handbetrieb", -1);
@@ -125,7 +125,7 @@ TEST_F(EinrichtungTest, EinstellungenAusserhalbWerdenAbgewiesenUndGemeldet) {
   EXPECT_EQ(fakehost::TakeOutput(), "");
 }
 
-TEST_F(EinrichtungTest, AktorenDerAktorDatensaetze) {
+TEST_F(IoSetupTest, ActuatorsOfTheActuatorRecords) {
   Setze("Heizung_RelaisAnforderung1_Aktiviert_Modus", 1);
   // Record 1: relay 3 alone; records 2 and 3 share virtual relay 41; record
   // 4 drives relay 5 and output 2 (relay without adapter: channel 2).
@@ -165,7 +165,7 @@ TEST_F(EinrichtungTest, AktorenDerAktorDatensaetze) {
   EXPECT_EQ(G.Minimum, 100);
 }
 
-TEST(StartKontext, JederLaufBesuchtAlleSchritte) {
+TEST(StartContext, EveryRunVisitsEveryStep) {
   fakehost::ResetAll();
   ValueStore_CopyDefaultsBlock1();
   ValueStore_CopyDefaultsVolatile();

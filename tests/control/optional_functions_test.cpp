@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "control/heating_circuits.h"
 #include "control/actuators.h"
 #include "control/control_fixture.h"
 #include "control/optional_functions.h"
@@ -29,9 +30,9 @@ namespace {
 
 using namespace steuerung;
 
-class WahlfunktionTest : public SteuerungTest {};
+class OptionalFunctionTest : public SteuerungTest {};
 
-TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
+TEST_F(OptionalFunctionTest, WithoutAFreeSlotNothingIsMade) {
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
   struct Glied {
@@ -65,7 +66,7 @@ TEST_F(WahlfunktionTest, OhneFreienPlatzEntstehtNichts) {
       << "nothing saved or changed";
 }
 
-TEST_F(WahlfunktionTest, HeizkreisNeuBestaetigtGeloescht) {
+TEST_F(OptionalFunctionTest, HeatingCircuitNewConfirmedDeleted) {
   using W = Heizung_HeizkreisWert;
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
@@ -116,7 +117,7 @@ uint16_t ConditionNamed(const char* Name) {
 // The save line of a circuit's page shows while the circuit is new, the
 // delete line once it is confirmed: both ask the working copy by the
 // function id the item's second value holds.
-TEST_F(WahlfunktionTest, NeuOderVorhandenFragtDieArbeitskopie) {
+TEST_F(OptionalFunctionTest, NewOrPresentAsksTheWorkingCopy) {
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
   const MenuItem Eintrag{nullptr, 0, 0, 0, Value_IdOf(1, Heizung_HeizkreisWert::Name), nullptr};
@@ -157,7 +158,7 @@ TEST_F(WahlfunktionTest, NeuOderVorhandenFragtDieArbeitskopie) {
 // A circuit of a class other than 1 (a function id naming class 2, as the
 // settings might hold it) is an empty slot: nothing is created, each user
 // function of the class does nothing for it, and the controller runs on.
-TEST_F(WahlfunktionTest, HeizkreisAndererKlasseIstLeer) {
+TEST_F(OptionalFunctionTest, AHeatingCircuitOfAnotherClassIsEmpty) {
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   ZccUmgebung* U = Anzeige_GetUmgebung();
   const std::vector<uint8_t> Vorher(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
@@ -197,7 +198,7 @@ TEST_F(WahlfunktionTest, HeizkreisAndererKlasseIstLeer) {
 // The same through the menu commands: add opens the circuit's page and
 // leaving it unconfirmed takes the circuit away; saving asks (yes preset) and
 // goes back to the list; deleting asks (no preset).
-TEST_F(WahlfunktionTest, HeizkreisUeberDieMenuebefehle) {
+TEST_F(OptionalFunctionTest, HeatingCircuitThroughTheMenuCommands) {
   using W = Heizung_HeizkreisWert;
   Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
   static std::array<MenuDescriptor, MENU_PAGE_COUNT> Seiten;
@@ -237,6 +238,17 @@ TEST_F(WahlfunktionTest, HeizkreisUeberDieMenuebefehle) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Heizkreise);
   EXPECT_EQ(Value_GetMember(1, W::Type), 0);
   Menu_ResetEngineForTest();
+}
+
+// A circuit can be added while one of the seven has its Type clear; the
+// menus ask through the free-slot test of group 6.
+TEST_F(OptionalFunctionTest, AFreeHeatingCircuitSlotIsOneWithoutType) {
+  for (int32_t N = 1; N <= 7; ++N) Setze("Heizung_Heizkreis" + std::to_string(N) + "_Type", 1);
+  EXPECT_EQ(Heizkreis_IstFreierPlatzVorhanden(), 0);
+  EXPECT_EQ(App_IstFreierPlatzVorhanden(HEIZKREIS_GRUPPE), 0);
+  Setze("Heizung_Heizkreis5_Type", 0);
+  EXPECT_EQ(Heizkreis_IstFreierPlatzVorhanden(), 1);
+  EXPECT_EQ(App_IstFreierPlatzVorhanden(HEIZKREIS_GRUPPE), 1);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ struct Zeile {
   std::vector<std::pair<std::string, int32_t>> Erwartet;
 };
 
-class SzenarioTest : public ::testing::Test {
+class ScenarioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Letzte().clear();

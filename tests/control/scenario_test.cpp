@@ -7,10 +7,10 @@
 
 namespace {
 
-using szenario::SzenarioTest;
+using szenario::ScenarioTest;
 using szenario::Zeile;
 
-TEST_F(SzenarioTest, EingaengeUndHandbetrieb) {
+TEST_F(ScenarioTest, InputsAndManualMode) {
   Spiele({
       {{{"Sensor_Regler_S1_Type", 3}, {"S1", 40.0}, {"R2", 1000.0}},
        1,
@@ -27,8 +27,8 @@ TEST_F(SzenarioTest, EingaengeUndHandbetrieb) {
 // Values the host writes raw may lie outside every range the menus keep to:
 // the configuration refuses what it cannot follow, and the controller goes
 // on converting inputs and driving outputs.
-TEST_F(SzenarioTest, FremdeEinstellungenHaltenDenReglerNichtAn) {
-  Lade("anlage_grund.txt");
+TEST_F(ScenarioTest, ForeignSettingsDoNotStopTheController) {
+  Lade("anlage_basic.txt");
   const std::pair<const char*, int32_t> Fremd[] = {
       {"Sensor_Regler_S2_Type", 200},         {"SensorGrundfosAnalog_Regler_S21_Type", 50},
       {"Sensor_Modul1_S1_Type", -7},          {"Relais_Regler_R5_Handbetrieb", 9},
@@ -57,10 +57,10 @@ namespace {
 
 // Heat demand 1 switches relay 2 (host channel 1) by the boiler minimum
 // protection on S3 (Pt1000): on at or below 55 degC, off at 60 degC.
-class WaermeanforderungTest : public SzenarioTest {
+class HeatDemandScenarioTest : public ScenarioTest {
  protected:
   void SetUp() override {
-    SzenarioTest::SetUp();
+    ScenarioTest::SetUp();
     for (const auto& [Name, Wert] : std::initializer_list<std::pair<const char*, int32_t>>{
              {"Solar_SystemId", 1},
              {"InbetriebnahmeAbgeschlossen", 1},
@@ -76,7 +76,7 @@ class WaermeanforderungTest : public SzenarioTest {
   }
 };
 
-TEST_F(WaermeanforderungTest, KesselschutzMinimumSchaltetRelais2) {
+TEST_F(HeatDemandScenarioTest, BoilerMinimumProtectionSwitchesRelay2) {
   Temperatur(3, 40.0);
   std::vector<int32_t> Verlauf;
   int32_t Ein = 0;
@@ -102,7 +102,7 @@ TEST_F(WaermeanforderungTest, KesselschutzMinimumSchaltetRelais2) {
 // Variants, each from a running demand: the maximum protection beats manual
 // on; without the relay option no protection acts; the minimum run time
 // holds the relay after the demand ends.
-TEST_F(WaermeanforderungTest, Varianten) {
+TEST_F(HeatDemandScenarioTest, Variants) {
   Temperatur(3, 70.0);
   Sekunden(17);
   Spiele({

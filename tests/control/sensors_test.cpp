@@ -26,7 +26,7 @@ void PruefeErgebnis(const SensorErgebnis& E, const Erwartet& Soll, const std::st
   EXPECT_EQ(E.Status, Soll.Status) << Fall;
 }
 
-TEST(SensorWandlung, Widerstaende) {
+TEST(SensorConversion, Resistances) {
   const struct {
     int32_t Typ;
     double Ohm;
@@ -64,7 +64,7 @@ TEST(SensorWandlung, Widerstaende) {
 // Every kind at and around both ends of its curve: a reading past an end is
 // the fault value of that end in both units with the fault status, never a
 // temperature; just inside an end it is a temperature.
-TEST(SensorWandlung, JedeArtAnBeidenEndenIhrerKennlinie) {
+TEST(SensorConversion, EveryKindAtBothEndsOfItsCurve) {
   constexpr Erwartet Kurz{-8888, -8888, 8};
   constexpr Erwartet Offen{8888, 8888, 8};
   enum Art { Widerstand, Bereich, Spannung, Ratiometrisch };
@@ -132,7 +132,7 @@ TEST(SensorWandlung, JedeArtAnBeidenEndenIhrerKennlinie) {
   PruefeErgebnis(Sensoren_WandleWiderstand(SENSORTYP_KTY, 300.0, 25, 45), Kurz, "KTY below its curve with offsets");
 }
 
-TEST(SensorWandlung, SpannungenUndBereiche) {
+TEST(SensorConversion, VoltagesAndRanges) {
   const struct {
     double Volt;
     Erwartet Soll;
@@ -163,9 +163,9 @@ TEST(SensorWandlung, SpannungenUndBereiche) {
   }
 }
 
-class SensorLaufTest : public SteuerungTest {};
+class SensorPassTest : public SteuerungTest {};
 
-TEST_F(SensorLaufTest, ReglereingaengeNachIhremTyp) {
+TEST_F(SensorPassTest, ControllerInputsByTheirType) {
   // S1 Pt1000 (the default) at 1000 ohm, S2 open, S3 short, S4 a switch,
   // S5 an inverted switch, S6 a range-coded adjuster, S7 no sensor.
   components::SetInput(0, 32, 1000000);
@@ -203,7 +203,7 @@ TEST_F(SensorLaufTest, ReglereingaengeNachIhremTyp) {
   EXPECT_EQ(Wert("SensorBetriebsartenschalter_Regler_S4_Status"), 6);
 }
 
-TEST_F(SensorLaufTest, EinGehaltenerEingangWirdNichtGelesen) {
+TEST_F(SensorPassTest, AHeldInputIsNotRead) {
   components::SetInput(0, 32, 1000000);
   Controller_SetInputHold(0);
   Durchlaeufe(CONTROLLER_INPUT_HOLD_SECONDS);
@@ -218,7 +218,7 @@ TEST_F(SensorLaufTest, EinGehaltenerEingangWirdNichtGelesen) {
   EXPECT_EQ(Wert("Sensor_Regler_S1_Wert_C"), 0) << "any other argument ends the hold";
 }
 
-TEST_F(SensorLaufTest, ModuleEingaengeNurOnline) {
+TEST_F(SensorPassTest, ModuleInputsOnlyOnline) {
   Setze("Modul2_Aktiviert", 1);
   Setze("Sensor_Modul2_S1_Type", SENSORTYP_PT1000);
   Setze("Sensor_Modul2_S2_Type", SENSORTYP_SCHALTER);
@@ -242,7 +242,7 @@ TEST_F(SensorLaufTest, ModuleEingaengeNurOnline) {
   EXPECT_EQ(Wert("Modul2_Status"), 8);
 }
 
-TEST_F(SensorLaufTest, RaumgeraetUndAnalogsensor) {
+TEST_F(SensorPassTest, RoomUnitAndAnalogueSensor) {
   Setze("Rc3_Aktiviert", 1);
   Bus_Raumgeraet[2] = BusRaumgeraet{0, 2150, 4567, 2000, 150, 0, 4,
                                     BUS_RC_TEMPERATUR | BUS_RC_LUFTFEUCHTIGKEIT | BUS_RC_BETRIEBSART};
@@ -263,7 +263,7 @@ TEST_F(SensorLaufTest, RaumgeraetUndAnalogsensor) {
   EXPECT_EQ(Wert("SensorDruck_Regler_S21_Wert_Psi"), 725);
 }
 
-TEST_F(SensorLaufTest, LesenNachFaehigkeitUndEinheit) {
+TEST_F(SensorPassTest, ReadByCapabilityAndUnit) {
   components::SetInput(0, 32, 1385000);
   Setze("Rc1_Aktiviert", 1);
   Setze("Rc1_Bestueckung1", 0x04 | 0x40);

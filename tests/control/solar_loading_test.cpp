@@ -77,7 +77,7 @@ struct Lauf {
 // the coldest loads; the reference follows Tmin + 5.0 K up to Tmax, so the
 // first store loads up to 47.0 before the turn passes to the 45.0 store
 // (each loading store warms 0.1 K per pass; "stores@T1/T2 mode").
-TEST(Ladelogik, PendelMitDreiSpeichern) {
+TEST(LoadingLogic, PendulumWithThreeStores) {
   Lauf L;
   std::string Folge;
   uint8_t Vorher = 0;
@@ -108,7 +108,7 @@ TEST(Ladelogik, PendelMitDreiSpeichern) {
 
 // Stores within 2.0 K of each other: level mode, the lowest-numbered store
 // below Tmin + 5.0 K loads; one candidate alone returns to mode 0.
-TEST(Ladelogik, NiveauUndEinzelnerKandidat) {
+TEST(LoadingLogic, LevelAndSingleCandidate) {
   Lauf L;
   L.Temperatur[0] = 450;
   L.Temperatur[1] = 440;
@@ -126,7 +126,7 @@ TEST(Ladelogik, NiveauUndEinzelnerKandidat) {
 // Rank 1 loadable but not requesting, rank 2 requesting: rank 2 circulates
 // for 15 minutes, then pauses for 2 minutes; a collector 2.0 K warmer
 // during the pause starts the pause again.
-TEST(Ladelogik, PendelpauseUndNeustartDurchAnstieg) {
+TEST(LoadingLogic, PendulumPauseAndRestartByRise) {
   Lauf L;
   L.S.Vorrang[1] = 2;
   L.Laden(0x02, 0x03);
@@ -163,7 +163,7 @@ TEST(Ladelogik, PendelpauseUndNeustartDurchAnstieg) {
 
 // Strict priority: a rank-1 store that could still be loaded holds every
 // lower rank back; the nominal temperature sends a store five ranks down.
-TEST(Ladelogik, StrikterVorrangUndSollTemperatur) {
+TEST(LoadingLogic, StrictPriorityAndSetTemperature) {
   Lauf L;
   L.P.Strikt = 1;
   L.S.Vorrang[1] = 2;
@@ -187,7 +187,7 @@ TEST(Ladelogik, StrikterVorrangUndSollTemperatur) {
 
 // Spread loading: a best-rank store 40.0 K below a collector makes every
 // requested store a candidate; the bit clears 2.0 K below.
-TEST(Ladelogik, Spreizladung) {
+TEST(LoadingLogic, SpreadLoading) {
   Lauf L;
   L.P.Spreizladung = 1;
   L.P.Parallel = 1;
@@ -204,7 +204,7 @@ TEST(Ladelogik, Spreizladung) {
 }
 
 // The pump delay: 30 passes before the delayed bit, cleared at once.
-TEST(Ladelogik, Pumpenverzoegerung) {
+TEST(LoadingLogic, PumpDelay) {
   Lauf L;
   L.P.PumpenverzoegerungEin = 1;
   L.P.Pumpenverzoegerung = 30;
@@ -227,7 +227,7 @@ TEST(Ladelogik, Pumpenverzoegerung) {
 
 // Drainback and the rise function put stores into the function masks; a
 // bypass of kind 4 keeps them out of channel 2.
-TEST(Ladelogik, FunktionsmaskenUndBypass) {
+TEST(LoadingLogic, FunctionMasksAndBypass) {
   Lauf L;
   L.Laden(0);
   SolarDrainbackZustand Db{};
@@ -263,7 +263,7 @@ struct Relais {
   }
 };
 
-TEST(SolarRelais, LadedrehzahlNachVerzoegerung) {
+TEST(SolarRelays, LoadingSpeedAfterTheDelay) {
   Relais R;
   R.L.Laden(0x01);
   R.L.S.Feld[0].Drehzahlstufen[0] = 20;  // 2.0 steps
@@ -289,7 +289,7 @@ TEST(SolarRelais, LadedrehzahlNachVerzoegerung) {
 }
 
 // The pause speed: 40 % or the store's larger minimum; off without it.
-TEST(SolarRelais, Pausendrehzahl) {
+TEST(SolarRelays, PauseSpeed) {
   for (const auto& [Ein, Minimum, Erwartet] : {std::tuple{1, 30, 40}, std::tuple{1, 50, 50}, std::tuple{0, 30, 0}}) {
     Relais R;
     R.L.S.Vorrang[1] = 2;
@@ -306,7 +306,7 @@ TEST(SolarRelais, Pausendrehzahl) {
 
 // Standby cooling runs the pump at 100 % whatever the speeds; with nothing
 // to do every value is 0.
-TEST(SolarRelais, KuehlungVollUndRuhe) {
+TEST(SolarRelays, CoolingFullAndRest) {
   Relais R;
   R.L.Laden(0);
   R.L.Pass();
@@ -353,7 +353,7 @@ struct Kontrolle {
 
 // A 50.0 K difference while store 1 loads: the message after 20 minutes
 // (a pause holds the count); latched after the condition goes until reset.
-TEST(Funktionskontrolle, DifferenzZuHochMerkerUndRuecksetzen) {
+TEST(FunctionControl, DifferenceTooHighLatchAndReset) {
   Kontrolle K;
   K.E.Kollektor[0].T = 1200;
   K.E.Speicher[0].T = 700;
@@ -379,7 +379,7 @@ TEST(Funktionskontrolle, DifferenzZuHochMerkerUndRuecksetzen) {
   EXPECT_EQ(K.Z.Gemerkt[FK_DT_ZU_HOCH], 0);
 }
 
-TEST(Funktionskontrolle, Nachtzirkulation) {
+TEST(FunctionControl, NightCirculation) {
   Kontrolle K;
   K.E.Tageszeit = 1410;  // 23:30
   K.E.Kollektor[0].T = 410;
@@ -404,7 +404,7 @@ TEST(Funktionskontrolle, Nachtzirkulation) {
 
 // Five loadings of 300 s without a 2.0 K collector rise; a loading with
 // the rise clears the count.
-TEST(Funktionskontrolle, VorlaufRuecklaufVertauscht) {
+TEST(FunctionControl, FlowAndReturnSwapped) {
   Kontrolle K;
   auto Ladung = [&K](int32_t Anstieg) {
     K.L.Feld[0].M.Laden[0] = 0x01;
@@ -423,7 +423,7 @@ TEST(Funktionskontrolle, VorlaufRuecklaufVertauscht) {
   EXPECT_EQ(K.Z.Vorhanden[FK_VLRL_VERTAUSCHT], 1);
 }
 
-TEST(Funktionskontrolle, UhrStehtUndDatenspeicher) {
+TEST(FunctionControl, ClockStandsAndDataStore) {
   Kontrolle K;
   for (int I = 0; I < 179; ++I) Funktionskontrolle_Schritt(K.Z, K.P, K.E);
   EXPECT_EQ(K.Z.Vorhanden[FK_ECHTZEITUHR], 0);
@@ -454,7 +454,7 @@ TEST(Funktionskontrolle, UhrStehtUndDatenspeicher) {
 
 // Store 1 over Tmax + 5 K is reported once; the standby function's own
 // store is not.
-TEST(Funktionskontrolle, SpeicherMaximal) {
+TEST(FunctionControl, StoreMaximum) {
   Kontrolle K;
   K.S.Konfiguriert = 0x03;
   K.P.SpeicherMaske = 0x03;

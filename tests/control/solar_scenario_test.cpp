@@ -9,11 +9,11 @@
 
 namespace {
 
-using szenario::SzenarioTest;
+using szenario::ScenarioTest;
 
-class SolarSzenarioTest : public SzenarioTest {
+class SolarScenarioTest : public ScenarioTest {
  protected:
-  static const SolarLaufzeitTabelle& T() { return *Solar_GetLaufzeitTabelle(Aktoren_GetUmgebung()); }
+  static const SolarLaufzeitTabelle& T() { return *Solar_GetLaufzeitRecord(Aktoren_GetUmgebung()); }
   // The fixture, relay 1 paired with output 1 as choosing the scheme does
   // (the relay switches at 100 %, the output carries the speed), and the
   // start-up delay passed.
@@ -26,10 +26,10 @@ class SolarSzenarioTest : public SzenarioTest {
   }
 };
 
-TEST_F(SolarSzenarioTest, Schema111KollektorSpeicherUndFreigabe) {
+TEST_F(SolarScenarioTest, Scheme111CollectorStoreAndRelease) {
   Lade("solar_111.txt");
   Sekunden(CONTROLLER_STARTUP_DELAY_SECONDS + 1);
-  ASSERT_NE(Solar_GetLaufzeitTabelle(Aktoren_GetUmgebung()), nullptr);
+  ASSERT_NE(Solar_GetLaufzeitRecord(Aktoren_GetUmgebung()), nullptr);
   struct Zeile {
     double Kol, Sp;
     int Sekunden;
@@ -66,7 +66,7 @@ using szenario::Zeile;
 
 // Scheme 111 with its defaults (dTein 6.0 K, dTaus 4.0 K, dTsoll 10.0 K,
 // rise 2.0 K, minimum speed 30 %, tMin 30 s, Tmax 60.0 with 2.0 K).
-TEST_F(SolarSzenarioTest, Schema111PumpeUndDrehzahl) {
+TEST_F(SolarScenarioTest, Scheme111PumpAndSpeed) {
   Starte("solar_111.txt");
   Spiele({
       {{{"S1", 30.0}, {"S2", 40.0}}, 3, {{"Relais_Regler_R1_Wert", 0}, {"Ausgang_Regler_A1_Wert", 0}}},
@@ -94,7 +94,7 @@ TEST_F(SolarSzenarioTest, Schema111PumpeUndDrehzahl) {
 
 // Scheme 123: the common pump on relay 1, the valves of stores 1 and 2 on
 // relays 2 and 3, parallel loading possible.
-TEST_F(SolarSzenarioTest, Schema123VorrangUndParallel) {
+TEST_F(SolarScenarioTest, Scheme123PriorityAndParallel) {
   Starte("solar_123.txt");
   Spiele({
       {{{"S1", 60.0}, {"S2", 30.0}, {"S4", 30.0}},
@@ -111,7 +111,7 @@ TEST_F(SolarSzenarioTest, Schema123VorrangUndParallel) {
 
 // Scheme 133 (no parallel loading): three stores of one rank take turns,
 // the coldest first.
-TEST_F(SolarSzenarioTest, Schema133PendelNimmtDenKaeltesten) {
+TEST_F(SolarScenarioTest, Scheme133PendulumTakesTheColdest) {
   Starte("solar_133.txt");
   Spiele({
       {{{"S1", 80.0}, {"S2", 47.0}, {"S4", 40.0}, {"S5", 45.0}},
@@ -130,7 +130,7 @@ using szenario::Zeile;
 // while the store loads raises its message after 20 minutes; it stays
 // latched after the difference goes, until its reset bit (consumed in the
 // same pass).
-TEST_F(SolarSzenarioTest, FunktionskontrolleDifferenzMerkerUndRuecksetzen) {
+TEST_F(SolarScenarioTest, FunctionControlDifferenceLatchAndReset) {
   Starte("solar_111.txt");
   const std::string M = "Solar_Funktionskontrolle_dTZuHoch_Basis_";
   Spiele({
@@ -142,7 +142,7 @@ TEST_F(SolarSzenarioTest, FunktionskontrolleDifferenzMerkerUndRuecksetzen) {
 }
 
 // Five loadings in which the collector does not warm by 2.0 K within 300 s.
-TEST_F(SolarSzenarioTest, FunktionskontrolleVorlaufRuecklaufVertauscht) {
+TEST_F(SolarScenarioTest, FunctionControlFlowAndReturnSwapped) {
   Starte("solar_111.txt");
   const std::string M = "Solar_Funktionskontrolle_VlRlVertauscht_Basis_";
   std::vector<Zeile> Tabelle;

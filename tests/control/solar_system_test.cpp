@@ -7,6 +7,7 @@
 
 #include "control/actuators.h"
 #include "control/control_fixture.h"
+#include "control/actuator_records.h"
 #include "control/solar_system.h"
 #include "control/startup_context.h"
 #include "control/system_scheme.h"
@@ -22,7 +23,7 @@ KollektorParameter KolP() { return {0x0301, 1, 1300, 100, 1, 100, 50}; }
 
 // One collector field over a row of temperatures: its emergency, released
 // and blocked bits after each pass.
-TEST(SolarKollektor, NotabschaltungUndFreigabeUeberDieKanten) {
+TEST(SolarCollector, EmergencyStopAndReleaseAcrossTheEdges) {
   struct Zeile {
     int32_t T;
     uint8_t Status;
@@ -50,7 +51,7 @@ TEST(SolarKollektor, NotabschaltungUndFreigabeUeberDieKanten) {
   }
 }
 
-TEST(SolarKollektor, OhneMinimumFreigegebenAuchMitFehler) {
+TEST(SolarCollector, WithoutMinimumReleasedEvenWithAFault) {
   KollektorZustand Z{};
   KollektorParameter P = KolP();
   P.OMin = 0;
@@ -102,7 +103,7 @@ struct Speicherlauf {
 
 // Store 1 towards its 95.0 degC limit: every store is blocked from 95.0
 // until 90.0; the second limit ends 0.5 K below.
-TEST(SolarSpeicher, GrenzeBlockiertAlleSpeicher) {
+TEST(SolarStore, TheLimitBlocksEveryStore) {
   struct Zeile {
     int32_t T1;
     uint8_t Gesperrt, Grenze2;
@@ -123,7 +124,7 @@ TEST(SolarSpeicher, GrenzeBlockiertAlleSpeicher) {
 
 // Tmax 60.0 with Hmax 2.0 K: the maximum, the +5 K and +10 K steps and the
 // nominal temperature 45.0, each with the same hysteresis.
-TEST(SolarSpeicher, TmaxHmaxUndStufen) {
+TEST(SolarStore, TmaxHmaxAndSteps) {
   struct Zeile {
     int32_t T1;
     int Max, Plus5, Plus10, Soll;
@@ -145,7 +146,7 @@ TEST(SolarSpeicher, TmaxHmaxUndStufen) {
 
 // The differences, the switch-on bit with its hysteresis (6.0 K on, 4.0 K
 // off) and the loading wish per field and store.
-TEST(SolarSpeicher, DifferenzUndLadewunsch) {
+TEST(SolarStore, DifferenceAndLoadingWish) {
   struct Zeile {
     int32_t Tc;
     int Ein, Wunsch;
@@ -168,7 +169,7 @@ TEST(SolarSpeicher, DifferenzUndLadewunsch) {
 
 // Hottest first; stores with a faulty sensor after every valid one, in
 // their own order between themselves.
-TEST(SolarSpeicher, ReihenfolgeMitUngueltigen) {
+TEST(SolarStore, OrderWithInvalidReadings) {
   SpeicherZustand Z{};
   const Messung M[5] = {{300, Fehler}, {400, Gut}, {500, Fehler}, {450, Gut}, {400, Gut}};
   Speicher_Abschluss(Z, M);
@@ -180,7 +181,7 @@ TEST(SolarSpeicher, ReihenfolgeMitUngueltigen) {
   for (int I = 0; I < 5; ++I) EXPECT_EQ(Z.Reihenfolge[I], Erwartet2[I]) << I;
 }
 
-TEST(SolarSpeicher, AbgeschaltetIstInaktivUndGesperrt) {
+TEST(SolarStore, SwitchedOffIsInactiveAndBlocked) {
   Speicherlauf L;
   L.Pass(400, 400, 300);
   EXPECT_EQ(L.Z.GesperrtLaden & 3, 0);
@@ -214,7 +215,7 @@ struct Freigabelauf {
 
 // With tMin 30 s a wish of 5 s keeps the store requested for 30 s; a wish
 // that lasts goes on in state 3 and drops with it.
-TEST(SolarFreigabe, MindestlaufHaeltDreissigSekunden) {
+TEST(SolarRelease, MinimumRunHoldsThirtySeconds) {
   Freigabelauf L;
   L.S.Feld[0].LadenGewuenscht = 1;
   int Angefordert = 0;
@@ -241,7 +242,7 @@ TEST(SolarFreigabe, MindestlaufHaeltDreissigSekunden) {
   EXPECT_EQ(L.Z.Angefordert, 0);
 }
 
-TEST(SolarFreigabe, OhneTminSofortUndNurSolangeGewuenscht) {
+TEST(SolarRelease, WithoutTminAtOnceAndOnlyWhileWanted) {
   Freigabelauf L;
   L.S.tMin[0] = 0;
   L.S.Feld[0].LadenGewuenscht = 1;
@@ -256,7 +257,7 @@ TEST(SolarFreigabe, OhneTminSofortUndNurSolangeGewuenscht) {
 }
 
 // The minimum run ends early when the store becomes not loadable.
-TEST(SolarFreigabe, MindestlaufEndetBeiSperre) {
+TEST(SolarRelease, MinimumRunEndsOnABlock) {
   Freigabelauf L;
   L.S.Feld[0].LadenGewuenscht = 1;
   L.Pass();
@@ -265,7 +266,7 @@ TEST(SolarFreigabe, MindestlaufEndetBeiSperre) {
   EXPECT_EQ(L.Z.Feld[0].Zustand[0], FREIGABE_RUHE);
 }
 
-TEST(SolarFreigabe, VolumenstromsperreVonSpeicher2SperrtAlleFelder) {
+TEST(SolarRelease, AFlowBlockOfStore2BlocksEveryField) {
   Freigabelauf L;
   L.E.Volumenstromsperre = 0x02;
   L.Pass();
@@ -284,7 +285,7 @@ TEST(SolarFreigabe, VolumenstromsperreVonSpeicher2SperrtAlleFelder) {
   EXPECT_EQ(L.Z.Ladbar, 0);
 }
 
-TEST(SolarFreigabe, GestoerterKollektorSperrtNurSeinFeld) {
+TEST(SolarRelease, AFaultyCollectorBlocksOnlyItsField) {
   Freigabelauf L;
   L.K.Sensorfehler = 0x02;
   L.Pass();
@@ -294,7 +295,7 @@ TEST(SolarFreigabe, GestoerterKollektorSperrtNurSeinFeld) {
   EXPECT_EQ(L.Z.FelderOhneSpeicher, 0xFA);
 }
 
-TEST(SolarFreigabe, BypassExtWTUndDrainback) {
+TEST(SolarRelease, BypassExternalExchangerAndDrainback) {
   Freigabelauf L;
   SolarBypassZustand Bypass{};
   Bypass.Umgangen = Bypass.LaedtOhneBypass = 0x01;
@@ -324,7 +325,7 @@ TEST(SolarFreigabe, BypassExtWTUndDrainback) {
   EXPECT_EQ(D.Z.Feld[0].Zustand[0], FREIGABE_LAEUFT);
 }
 
-TEST(SolarFreigabe, BereitschaftWennNichtsLadbar) {
+TEST(SolarRelease, StandbyWhenNothingCanBeLoaded) {
   Freigabelauf L;
   L.S.MaximumErreicht = 0x03;
   L.Pass();
@@ -348,7 +349,7 @@ TEST(SolarFreigabe, BereitschaftWennNichtsLadbar) {
 
 using namespace steuerung;
 
-class SolarGruppeTest : public SteuerungTest {
+class SolarGroupTest : public SteuerungTest {
  protected:
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static void Schema(int32_t Nummer) {
@@ -378,7 +379,7 @@ class SolarGruppeTest : public SteuerungTest {
   }
 };
 
-TEST_F(SolarGruppeTest, ObjekteUndAnzeigenummernJeSchema) {
+TEST_F(SolarGroupTest, ObjectsAndDisplayNumbersPerScheme) {
   struct Fall {
     int32_t Nummer;
     const char* Objekte;
@@ -402,7 +403,7 @@ TEST_F(SolarGruppeTest, ObjekteUndAnzeigenummernJeSchema) {
   ASSERT_TRUE(Zcc_FindeBlockKlasseNachTypId(U(), SOLAR_GRUPPE, SOLAR_TYP_SP, &R));
   EXPECT_EQ(R.Klasse, SOLAR_KLASSE_SP);
   // The scheme's actuator functions are noted in the run-time table.
-  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitTabelle(U());
+  const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U());
   ASSERT_NE(T, nullptr);
   // 345: 3.1, 3.2, 4.0, 8.1, 8.2, 8.3, 3.3.
   EXPECT_EQ(T->AktorFunktion[SOLAR_WORT_KOLLEKTORPUMPE], 0);
@@ -414,7 +415,7 @@ TEST_F(SolarGruppeTest, ObjekteUndAnzeigenummernJeSchema) {
 }
 
 // Creating a collector or store writes its defaults in both units.
-TEST_F(SolarGruppeTest, VorgabenBeimErzeugen) {
+TEST_F(SolarGroupTest, DefaultsOnCreation) {
   Schema(10101);
   Setze("Solar_Kol1_Tnot_C", 1100);
   Setze("Solar_Kol1_Omin", 0);
@@ -436,6 +437,33 @@ TEST_F(SolarGruppeTest, VorgabenBeimErzeugen) {
   R.Instanz = 4;
   Kol->Erzeuge(U(), &R);
   EXPECT_EQ(Wert("Solar_Kol3_Tnot_C"), 1100);
+}
+
+// The object tables name the records of collector fields 1..3 and stores
+// 1..5; any other number gives the all-null entry.
+TEST_F(SolarGroupTest, ObjectTables) {
+  auto Ort = [](const std::string& Name) {
+    return static_cast<uint8_t*>(Value_FindDescriptor(Value_FindIdByName(Name.c_str()))->Target.Variable);
+  };
+  for (int32_t N = 1; N <= 3; ++N) {
+    const SolarKollektorfeldObjekt& K = Solar_GetKollektorfeldObjekt(N);
+    const std::string Kol = "Solar_Kol" + std::to_string(N);
+    EXPECT_EQ(K.Einstellung, Ort(Kol + "_Tmin_C")) << N;
+    EXPECT_EQ(K.Laufzeit, Ort(Kol + "_Sensor1_Funktion")) << N;
+  }
+  for (int32_t N = 1; N <= 5; ++N) {
+    const SolarSpeicherObjekt& S = Solar_GetSpeicherObjekt(N);
+    const std::string Sp = "Solar_Sp" + std::to_string(N);
+    EXPECT_EQ(S.Einstellung, Ort(Sp + "_Aktiviert_SensorSchalter_Nr")) << N;
+    EXPECT_EQ(S.Laufzeit, Ort(Sp + "_Sensor1_Funktion")) << N;
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(&S.Aktivierung->Modus), Ort(Sp + "_Aktiviert_Modus")) << N;
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(S.AktivierungsVerbindung), Ort(Sp + "_Aktiviert_SensorSchalter_Funktion")) << N;
+  }
+  for (int32_t N : {0, 4, -1}) EXPECT_EQ(Solar_GetKollektorfeldObjekt(N).Einstellung, nullptr) << N;
+  for (int32_t N : {0, 6, -1}) {
+    EXPECT_EQ(Solar_GetSpeicherObjekt(N).Einstellung, nullptr) << N;
+    EXPECT_EQ(Solar_GetSpeicherObjekt(N).Aktivierung, nullptr) << N;
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ struct IntFall {
   int32_t Wert, Ein, Aus, Ergebnis;
 };
 
-TEST(Schwellen, GanzzahligInBeideRichtungen) {
+TEST(SwitchThresholds, IntegersInBothDirections) {
   const IntFall Faelle[] = {
       {500, 500, 450, 2}, {450, 500, 450, 1}, {470, 500, 450, 0}, {501, 500, 450, 2}, {449, 500, 450, 1},
       {30, 30, 50, 2},    {50, 30, 50, 1},    {29, 30, 50, 2},    {40, 30, 50, 0},    {51, 30, 50, 1},
@@ -29,7 +29,7 @@ struct FloatFall {
   int32_t Ergebnis;
 };
 
-TEST(Schwellen, FliesskommaMitToleranz) {
+TEST(SwitchThresholds, FloatsWithTolerance) {
   const FloatFall Faelle[] = {
       {50.0f, 50.0f, 45.0f, 2},     {49.99995f, 50.0f, 45.0f, 2}, {49.99f, 50.0f, 45.0f, 0},
       {45.00005f, 50.0f, 45.0f, 1}, {44.0f, 50.0f, 45.0f, 1},     {47.0f, 50.0f, 45.0f, 0},
@@ -43,7 +43,7 @@ TEST(Schwellen, FliesskommaMitToleranz) {
   }
 }
 
-TEST(Schwellen, Zeitfenster) {
+TEST(SwitchThresholds, TimeWindow) {
   const IntFall Faelle[] = {
       {1439, 1380, 60, 2}, {600, 1380, 60, 1}, {60, 1380, 60, 1}, {0, 1380, 60, 2}, {1380, 1380, 60, 2},
       {360, 360, 1320, 2}, {1320, 360, 1320, 1}, {359, 360, 1320, 1}, {720, 720, 720, 0},
@@ -53,7 +53,7 @@ TEST(Schwellen, Zeitfenster) {
   }
 }
 
-TEST(Schwellen, ZeitfensterMaximum) {
+TEST(SwitchThresholds, TimeWindowMaximum) {
   const int16_t LeerUndAussen[][2] = {{100, 100}, {200, 300}};
   EXPECT_EQ(Zeitfenster_Max(50, LeerUndAussen, 2), 1);
   const int16_t MitTreffer[][2] = {{200, 300}, {1380, 60}, {100, 100}};

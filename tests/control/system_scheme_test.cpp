@@ -24,7 +24,7 @@ namespace {
 
 using namespace steuerung;
 
-class SchemaTest : public SteuerungTest {
+class SystemSchemeTest : public SteuerungTest {
  protected:
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static uint32_t Nummer(int32_t Code) {
@@ -32,7 +32,7 @@ class SchemaTest : public SteuerungTest {
   }
 };
 
-TEST_F(SchemaTest, ZiffernUndTabelle) {
+TEST_F(SystemSchemeTest, DigitsAndTable) {
   int32_t AA = -1, BB = -1, CC = -1;
   Schema_SplitNumber(30405, &AA, &BB, &CC);
   EXPECT_EQ(AA * 100 + BB * 10 + CC, 345);
@@ -66,7 +66,7 @@ TEST_F(SchemaTest, ZiffernUndTabelle) {
 // Each code of the list, set up on its own: the digits decide the fields,
 // stores and sensors; slot k drives relay k with its function; the rest of
 // the slots are empty.
-TEST_F(SchemaTest, AlleCodesDerListe) {
+TEST_F(SystemSchemeTest, EveryCodeOfTheList) {
   std::set<int32_t> Codes;
   for (int32_t I = 0; I < SCHEMA_CODES; ++I) {
     const SchemaListenEintrag& E = Schema_GetListe()[I];
@@ -129,7 +129,7 @@ TEST_F(SchemaTest, AlleCodesDerListe) {
   EXPECT_EQ(*Codes.rbegin(), 345);
 }
 
-TEST_F(SchemaTest, EinzelneCodes) {
+TEST_F(SystemSchemeTest, SingleCodes) {
   struct Fall {
     int32_t Code;
     std::vector<int32_t> Sensoren;  // Kol1..3, Sp1..5
@@ -161,7 +161,7 @@ TEST_F(SchemaTest, EinzelneCodes) {
 
 // A code from outside that the list lacks: reported, and set up as code 1
 // instead of stopping the controller.
-TEST_F(SchemaTest, UnbekannterCodeWirdCodeEins) {
+TEST_F(SystemSchemeTest, AnUnknownCodeBecomesCodeOne) {
   for (int32_t Nummer_ : {0, 10102, 20306, 40101, 999999, -5}) {
     Setze("Solar_SystemId", Nummer_);
     App_KonfiguriereVollstaendig(U(), 1);
@@ -183,7 +183,7 @@ using namespace steuerung;
 // Choosing a scheme on an edition that writes its standard preset: the TK4
 // article of the fake host would set every scheme without a variant preset of
 // its own back to 1.
-class SchemaWahlTest : public SteuerungTest {
+class SchemeChoiceTest : public SteuerungTest {
  protected:
   void SetUp() override {
     SteuerungTest::SetUp();
@@ -198,7 +198,7 @@ class SchemaWahlTest : public SteuerungTest {
   }
 };
 
-TEST_F(SchemaWahlTest, NeuesSchemaMitPaarenUndStandardwerten) {
+TEST_F(SchemeChoiceTest, NewSchemeWithPairsAndDefaults) {
   const int32_t Alter = Wert("Solar_Relais1_Nr");
   ASSERT_GT(Alter, 0) << "scheme 111 of the defaults";
   const int32_t Standard = Wert("Solar_Sp1_dTein_K");
@@ -229,7 +229,7 @@ TEST_F(SchemaWahlTest, NeuesSchemaMitPaarenUndStandardwerten) {
 
 // A relay that another function (groups 3 to 7) holds and the new scheme
 // takes: the function keeps its id but loses the relay.
-TEST_F(SchemaWahlTest, KonfliktNimmtDerFunktionDasRelais) {
+TEST_F(SchemeChoiceTest, AConflictTakesTheRelayFromTheFunction) {
   Setze("Aktor50_Funktion", 0x0123);
   Setze("Aktor50_RelaisNr", 3);
   ZccUmgebung* U = Kopie();
@@ -242,6 +242,21 @@ TEST_F(SchemaWahlTest, KonfliktNimmtDerFunktionDasRelais) {
   const int32_t Pumpe = Wert("Solar_Relais3_Nr");
   EXPECT_EQ(Wert("Aktor" + std::to_string(Pumpe) + "_RelaisNr"), 3);
   EXPECT_EQ(Wert("Aktor" + std::to_string(Pumpe) + "_AusgangNr"), 1) << "pair 3-1";
+}
+
+// A scheme relay slot's record: its function and actuator record; slot 1's
+// for a number outside 1..10.
+TEST_F(SystemSchemeTest, RelaySlots) {
+  Setze("Solar_Relais1_Funktion", 0x0102);
+  Setze("Solar_Relais1_Nr", 3);
+  Setze("Solar_Relais10_Funktion", 0x0206);
+  Setze("Solar_Relais10_Nr", 7);
+  EXPECT_EQ(Schema_GetRelaisSlot(10).Funktion, 0x0206);
+  EXPECT_EQ(Schema_GetRelaisSlot(10).Nr, 7);
+  for (int32_t N : {1, 0, 11, -3}) {
+    EXPECT_EQ(Schema_GetRelaisSlot(N).Funktion, 0x0102) << N;
+    EXPECT_EQ(Schema_GetRelaisSlot(N).Nr, 3) << N;
+  }
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ uint32_t Um(uint32_t Wochentag, int Stunde, int Minute) {
   return Montag + Wochentag * Tag + static_cast<uint32_t>(Stunde * 3600 + Minute * 60);
 }
 
-class SchaltuhrTest : public SteuerungTest {
+class WeeklyTimerTest : public SteuerungTest {
  protected:
   static WsuSchaltuhr* Uhr(int32_t Nr) { return Wsu_GetDescriptor(Nr)->Schaltuhr; }
 };
 
-TEST_F(SchaltuhrTest, DatensatzLiegtWieDieWerte) {
+TEST_F(WeeklyTimerTest, TheRecordLiesAsTheValues) {
   for (int32_t Nr : {1, 50}) {
     WsuSchaltuhr* U = Uhr(Nr);
     ASSERT_NE(U, nullptr);
@@ -48,7 +48,7 @@ TEST_F(SchaltuhrTest, DatensatzLiegtWieDieWerte) {
   EXPECT_EQ(Wsu_GetWocheWertId(51), 0);
 }
 
-TEST_F(SchaltuhrTest, ZuteilenMitUndOhneStandardprogramm) {
+TEST_F(WeeklyTimerTest, AssignWithAndWithoutTheDefaultProgramme) {
   EXPECT_EQ(Wsu_ZaehleFreie(), 50);
   const int32_t Kreis = Wsu_AllocateSchaltuhr(Id("Heizung_Heizkreis3_Raumthermostat2_SchaltuhrNr"));
   const int32_t Anderer = Wsu_AllocateSchaltuhr(Id("Anlage_Wf1_SchaltuhrNr"));
@@ -72,7 +72,7 @@ TEST_F(SchaltuhrTest, ZuteilenMitUndOhneStandardprogramm) {
   EXPECT_EQ(Wsu_StatusZuZeit(nullptr, 1, 51, Um(2, 12, 0)), 6);
 }
 
-TEST_F(SchaltuhrTest, VollerPoolUndFreigabe) {
+TEST_F(WeeklyTimerTest, FullPoolAndRelease) {
   for (int32_t Nr = 1; Nr <= 50; ++Nr) ASSERT_EQ(Wsu_AllocateSchaltuhr(0), Nr);
   Uhr(7)->Tag[0].Fenster[0][0] = 3;
   EXPECT_EQ(Wsu_AllocateSchaltuhr(0), -1);
@@ -89,7 +89,7 @@ TEST_F(SchaltuhrTest, VollerPoolUndFreigabe) {
 
 // One run of the start-up machine a day: a held timer stays, one whose
 // owner went away is freed in the tenth run.
-TEST_F(SchaltuhrTest, AlterungUeberTage) {
+TEST_F(WeeklyTimerTest, AgeingOverDays) {
   const int32_t Gehalten = Wsu_AllocateSchaltuhr(Id("Heizung_Heizkreis1_SchaltuhrNr"));
   const int32_t Verlassen = Wsu_AllocateSchaltuhr(Id("Heizung_Heizkreis2_SchaltuhrNr"));
   std::vector<int32_t> Frei;
@@ -109,7 +109,7 @@ TEST_F(SchaltuhrTest, AlterungUeberTage) {
   EXPECT_EQ(Wsu_StatusZuDatum(Aktoren_GetUmgebung(), 1, Gehalten), 9) << "midnight is outside 06:00..22:00";
 }
 
-TEST_F(SchaltuhrTest, FensterUndNaechsterSchaltpunkt) {
+TEST_F(WeeklyTimerTest, WindowsAndNextSwitchingPoint) {
   const int32_t Nr = Wsu_AllocateSchaltuhr(0);
   WsuSchaltuhr* U = Uhr(Nr);
   std::memset(U->Tag, 0xFF, sizeof U->Tag);

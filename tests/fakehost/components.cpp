@@ -618,6 +618,9 @@ Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buff
     switch (Fault->second.first) {
       case fakehost::components::StorageFault::WriteError: return ZVM_ERROR_OVERFLOW;
       case fakehost::components::StorageFault::WriteLost: return 0;
+      case fakehost::components::StorageFault::FlushError:
+        if (Length > 0) std::memcpy(C().Areas[Area].data() + Offset, Buffer, static_cast<size_t>(Length));
+        return ZVM_ERROR_OVERFLOW;
       case fakehost::components::StorageFault::Full:
         if (static_cast<uint32_t>(Offset) + static_cast<uint32_t>(Length) > Fault->second.second) {
           return ZVM_ERROR_OVERFLOW;

@@ -104,8 +104,10 @@ std::vector<uint8_t>& StorageArea(int32_t Area);
 // Faults of a storage area, as a device shows them: every write reports an
 // error; every write reports success and does nothing; every read reports an
 // error; the device is full from byte FullAt on (a write that reaches past
-// it reports an error, the rest work). None ends the fault.
-enum class StorageFault { None, WriteError, WriteLost, ReadError, Full };
+// it reports an error, the rest work); every write reaches the area but its
+// flush reports an error (a failing disk, a lost network share). None ends
+// the fault.
+enum class StorageFault { None, WriteError, WriteLost, ReadError, Full, FlushError };
 void SetStorageFault(int32_t Area, StorageFault Fault, uint32_t FullAt = 0);
 
 // The memory card: a temporary directory, removed by ResetAll.

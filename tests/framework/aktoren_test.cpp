@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& Out, const Anfrage& A) {
   return Out << int{A.Prioritaet} << ":" << A.Wert << " (" << A.Taktzeit1 << "," << A.Taktzeit2 << ")";
 }
 
-class AktorenTest : public zcctest::ZccTest {
+class ZccActuatorsTest : public zcctest::ZccTest {
  protected:
   void SetUp() override {
     ZccTest::SetUp();
@@ -73,7 +73,7 @@ class AktorenTest : public zcctest::ZccTest {
   int Zustand(int Index) { return Laufzeit.Aktoren.Verbindung[Index].Zustand; }
 };
 
-TEST_F(AktorenTest, SelectionTakesTheSmallestNonZeroPriorityThenTheLargerValueThenTableOrder) {
+TEST_F(ZccActuatorsTest, SelectionTakesTheSmallestNonZeroPriorityThenTheLargerValueThenTableOrder) {
   const uint16_t Ziel = Zcc_DefiniereAktor(&Umgebung, 1, 9, 1, nullptr);
   using Post = Anfrage;  // on sources 1.. into channel 1, or channel 2 with Kanal2
   struct Fall {
@@ -116,7 +116,7 @@ TEST_F(AktorenTest, SelectionTakesTheSmallestNonZeroPriorityThenTheLargerValueTh
   ErwarteKeinenFehler();
 }
 
-TEST_F(AktorenTest, RelayRegulationAppliesLimitsInversionAndTheForcingClass) {
+TEST_F(ZccActuatorsTest, RelayRegulationAppliesLimitsInversionAndTheForcingClass) {
   Zcc_DefiniereRelais(&Umgebung, 3, ZCC_GERAET_REGLER);
   const uint16_t Relais = Zcc_DefiniereAktor(&Umgebung, 2, 52, 3, &Callbacks);
   const uint16_t Abnehmer = MitAbnehmer(Relais);
@@ -147,7 +147,7 @@ TEST_F(AktorenTest, RelayRegulationAppliesLimitsInversionAndTheForcingClass) {
   ErwarteKeinenFehler();
 }
 
-TEST_F(AktorenTest, SignalOutputPassesTheClampedValueAndKeepsCycleTimes) {
+TEST_F(ZccActuatorsTest, SignalOutputPassesTheClampedValueAndKeepsCycleTimes) {
   Zcc_DefiniereAusgang(&Umgebung, 2, ZCC_GERAET_REGLER, 0);
   Grenzen = ZccAktorGrenzen{2, 30, 80, 0};
   const uint16_t Ausgang = Zcc_DefiniereAktor(&Umgebung, 3, 53, 2, &Callbacks);
@@ -158,7 +158,7 @@ TEST_F(AktorenTest, SignalOutputPassesTheClampedValueAndKeepsCycleTimes) {
   EXPECT_EQ(Heraus(Ausgang, 1), (Anfrage{40, 80, 120, 60}));
 }
 
-TEST_F(AktorenTest, SwitchForcesOffInPriorityClassOneAndTwoChannelPassesEverything) {
+TEST_F(ZccActuatorsTest, SwitchForcesOffInPriorityClassOneAndTwoChannelPassesEverything) {
   const uint16_t Schalter = Zcc_DefiniereAktor(&Umgebung, 1, 10, 1, &Callbacks);
   const uint16_t Zweikanal = Zcc_DefiniereAktor(&Umgebung, 4, 11, 1, &Callbacks);
   MitAbnehmer(Schalter);
@@ -190,10 +190,10 @@ TEST_F(AktorenTest, SwitchForcesOffInPriorityClassOneAndTwoChannelPassesEverythi
 
 // Relay 41 is shared: each function using it is a switch feeding the relay's
 // own function.
-class GeteiltesRelais : public AktorenTest {
+class SharedRelay : public ZccActuatorsTest {
  protected:
   void SetUp() override {
-    AktorenTest::SetUp();
+    ZccActuatorsTest::SetUp();
     Zcc_DefiniereRelais(&Umgebung, 41, ZCC_GERAET_VIRTUELL);
     Zcc_SetRelaisMehrfachBelegbar(&Umgebung, 41, 1);
     Grenzen = ZccAktorGrenzen{41, 0, 100, 0};
@@ -220,7 +220,7 @@ class GeteiltesRelais : public AktorenTest {
   uint16_t Relais = 0, Pumpe1 = 0, Pumpe2 = 0, Ventil = 0;
 };
 
-TEST_F(GeteiltesRelais, OnePassCarriesTheStrongestRequestToTheRelay) {
+TEST_F(SharedRelay, OnePassCarriesTheStrongestRequestToTheRelay) {
   Zcc_SetStandardEingangsWertByAktorFunktion(&Umgebung, Pumpe1, 1, 40);
   Zcc_SetStandardEingangsWertByAktorFunktion(&Umgebung, Pumpe2, 1, 100);
   Zcc_SetStandardEingangsWertByAktorFunktion(&Umgebung, Ventil, 1, 0);
@@ -235,7 +235,7 @@ TEST_F(GeteiltesRelais, OnePassCarriesTheStrongestRequestToTheRelay) {
   EXPECT_EQ(Zcc_GetRelaisStatus(&Umgebung, 41), 9);
 }
 
-TEST_F(GeteiltesRelais, SweepAgesConnectionsAndRequestsAndTheTargetIsRegulatedAgain) {
+TEST_F(SharedRelay, SweepAgesConnectionsAndRequestsAndTheTargetIsRegulatedAgain) {
   Zcc_SetStandardEingangsWertByAktorFunktion(&Umgebung, Pumpe1, 1, 40);
   Zcc_SetStandardEingangsWertByAktorFunktion(&Umgebung, Pumpe2, 1, 100);
   Zcc_VerarbeiteAktoren(&Umgebung);
@@ -266,7 +266,7 @@ TEST_F(GeteiltesRelais, SweepAgesConnectionsAndRequestsAndTheTargetIsRegulatedAg
   ErwarteKeinenFehler();
 }
 
-TEST_F(AktorenTest, DepthOrderCarriesAChangeThroughALongNetworkAndSaturates) {
+TEST_F(ZccActuatorsTest, DepthOrderCarriesAChangeThroughALongNetworkAndSaturates) {
   // Each stage feeds the next on three channels, so the depth triples per
   // stage and passes any 32-bit value long before the end.
   constexpr int Stufen = 25;
@@ -297,7 +297,7 @@ TEST_F(AktorenTest, DepthOrderCarriesAChangeThroughALongNetworkAndSaturates) {
   ErwarteKeinenFehler();
 }
 
-TEST_F(AktorenTest, ALoopInTheNetworkIsSortedAndProcessed) {
+TEST_F(ZccActuatorsTest, ALoopInTheNetworkIsSortedAndProcessed) {
   const uint16_t A = Zcc_DefiniereAktor(&Umgebung, 1, 40, 1, nullptr);
   const uint16_t B = Zcc_DefiniereAktor(&Umgebung, 1, 40, 2, nullptr);
   Zcc_VerbindeAktoren(&Umgebung, A, 1, B, 2);
@@ -316,7 +316,7 @@ int32_t Ereignis(ZccUmgebung*, ZccAktorFunktionsSchluessel F, uint8_t E) {
 }
 const ZccAktorRegelungsFunktionen MitEreignis{nullptr, Ereignis};
 
-TEST_F(AktorenTest, EventsReachTheTypesThatHandleThem) {
+TEST_F(ZccActuatorsTest, EventsReachTheTypesThatHandleThem) {
   ASSERT_EQ(Zcc_DefiniereAktorTyp(&Umgebung, 5, &MitEreignis), 0);
   Zcc_DefiniereAktor(&Umgebung, 5, 1, 1, nullptr);
   Zcc_DefiniereAktor(&Umgebung, 1, 1, 2, nullptr);
@@ -326,7 +326,7 @@ TEST_F(AktorenTest, EventsReachTheTypesThatHandleThem) {
   EXPECT_EQ(Rahmen, (Folge{"ereignis 257 2", "ereignis 769 2", "ereignis 1025 2"}));
 }
 
-TEST_F(AktorenTest, DefinitionErrorsAndAMissingRunTimeAreaAreReported) {
+TEST_F(ZccActuatorsTest, DefinitionErrorsAndAMissingRunTimeAreaAreReported) {
   EXPECT_EQ(Zcc_DefiniereAktorTyp(&Umgebung, 6, Zcc_GetAktorRegelungsFunktionenSchalter()), -16375);
   ErwarteFehler(ZCC_FEHLER_UNGUELTIGERAKTORTYP, 6);
   EXPECT_EQ(Zcc_DefiniereAktorTyp(&Umgebung, 1, Zcc_GetAktorRegelungsFunktionenSchalter()), -16375);

@@ -55,7 +55,7 @@ int32_t ParameterUeberschrieben(ZccUmgebung*, const ZccBlockReferenz*, void*) { 
 const BenutzerFunktionen Funktionen{DarfErzeugen, Erzeuge, Loesche, DefiniereIO, ObjektDaten, Parameter, nullptr};
 const BenutzerFunktionen OhneIO{DarfErzeugen, Erzeuge, Loesche, nullptr, nullptr, nullptr, nullptr};
 
-class BloeckeTest : public zcctest::ZccTest {
+class BlocksTest : public zcctest::ZccTest {
  protected:
   void SetUp() override {
     ZccTest::SetUp();
@@ -96,7 +96,7 @@ class BloeckeTest : public zcctest::ZccTest {
 
 using Folge = std::vector<std::string>;
 
-TEST_F(BloeckeTest, BlockPassVisitsClassesByPriorityAndObjectsByUserPriorityInstanceAndIndex) {
+TEST_F(BlocksTest, BlockPassVisitsClassesByPriorityAndObjectsByUserPriorityInstanceAndIndex) {
   Beispielkonfiguration();
   const Folge Klasse3{"vor g1k3", "o1.5", "nach g1k3"};
   const Folge Klasse1{"vor g1k1", "o1.6", "o1.2", "o1.1", "o1.7", "nach g1k1"};
@@ -126,7 +126,7 @@ TEST_F(BloeckeTest, BlockPassVisitsClassesByPriorityAndObjectsByUserPriorityInst
   ErwarteKeinenFehler();
 }
 
-TEST_F(BloeckeTest, OtherWalksUseUserPriorities) {
+TEST_F(BlocksTest, OtherWalksUseUserPriorities) {
   Beispielkonfiguration();
   Zcc_SetBlockKlassenBenutzerPrioritaet(&Umgebung, 1, 1, 10);
   Zcc_SetBlockKlassenBenutzerPrioritaet(&Umgebung, 1, 2, -20);
@@ -150,7 +150,7 @@ TEST_F(BloeckeTest, OtherWalksUseUserPriorities) {
   ErwarteKeinenFehler();
 }
 
-TEST_F(BloeckeTest, PassiveObjectIsSkippedByProcessingButCountedAndGivenItsIO) {
+TEST_F(BlocksTest, PassiveObjectIsSkippedByProcessingButCountedAndGivenItsIO) {
   Beispielkonfiguration();
   ASSERT_EQ(Zcc_SetBlockObjektFlags(&Umgebung, 1, 5, ZCC_BLOCKOBJEKT_PASSIV | 0x40), 0);
   EXPECT_EQ(Zcc_GetBlockObjektFlags(&Umgebung, 1, 5), ZCC_BLOCKOBJEKT_PASSIV | 0x40);
@@ -170,7 +170,7 @@ TEST_F(BloeckeTest, PassiveObjectIsSkippedByProcessingButCountedAndGivenItsIO) {
   ErwarteKeinenFehler();
 }
 
-TEST_F(BloeckeTest, StepwiseIteratorsReachTheSameStateAsTheOneShotCalls) {
+TEST_F(BlocksTest, StepwiseIteratorsReachTheSameStateAsTheOneShotCalls) {
   Beispielkonfiguration();
   Zcc_SetBlockObjektFlags(&Umgebung, 1, 2, ZCC_BLOCKOBJEKT_PASSIV);
   ZccUmgebung Kopie;
@@ -204,7 +204,7 @@ TEST_F(BloeckeTest, StepwiseIteratorsReachTheSameStateAsTheOneShotCalls) {
   ErwarteKeinenFehler();
 }
 
-TEST_F(BloeckeTest, OfferedInstanceAndKeyFollowCreationsAndDeletions) {
+TEST_F(BlocksTest, OfferedInstanceAndKeyFollowCreationsAndDeletions) {
   ASSERT_EQ(Zcc_DefiniereBlockGruppe(&Umgebung, 3, 1, 4), 0);
   ASSERT_EQ(Zcc_DefiniereBlockKlasse(&Umgebung, 3, 1, 3, &BeschreibungA), 0);
   Zcc_SetBlockKlassenBenutzerFunktionen(&Umgebung, 3, 1, &Funktionen);
@@ -256,7 +256,7 @@ TEST_F(BloeckeTest, OfferedInstanceAndKeyFollowCreationsAndDeletions) {
   ErwarteKeinenFehler();
 }
 
-TEST_F(BloeckeTest, NoOfferWhenTheGroupHasNoFreeObject) {
+TEST_F(BlocksTest, NoOfferWhenTheGroupHasNoFreeObject) {
   Zcc_DefiniereBlockGruppe(&Umgebung, 4, 1, 2);
   Zcc_DefiniereBlockKlasse(&Umgebung, 4, 1, 2, nullptr);
   Zcc_SetBlockKlassenBenutzerFunktionen(&Umgebung, 4, 1, &Funktionen);
@@ -274,7 +274,7 @@ TEST_F(BloeckeTest, NoOfferWhenTheGroupHasNoFreeObject) {
   ErwarteFehler(ZCC_FEHLER_UNGUELTIGEBLOCKOBJEKTNR, 0);
 }
 
-TEST_F(BloeckeTest, LimitsAndDuplicatesAreRefusedWithTheirCodesAndLeaveTheTablesAlone) {
+TEST_F(BlocksTest, LimitsAndDuplicatesAreRefusedWithTheirCodesAndLeaveTheTablesAlone) {
   const int Klassen[] = {8, 15, 12, 3, 4, 7, 2, 2};
   for (int G = 1; G <= 8; ++G) ASSERT_EQ(Zcc_DefiniereBlockGruppe(&Umgebung, G, Klassen[G - 1], 10), 0);
   ASSERT_EQ(Umgebung.Bloecke.AnzahlKlassen, 53);
@@ -344,7 +344,7 @@ TEST_F(BloeckeTest, LimitsAndDuplicatesAreRefusedWithTheirCodesAndLeaveTheTables
   EXPECT_EQ(Meldungen()[0].Pfad, "ZorvoControllerFramework/src/ZccBloecke.cpp");
 }
 
-TEST_F(BloeckeTest, LookupsFindClassesAndObjectsAndGiveZeroedReferencesOtherwise) {
+TEST_F(BlocksTest, LookupsFindClassesAndObjectsAndGiveZeroedReferencesOtherwise) {
   Beispielkonfiguration();
   Zcc_AktualisiereBloecke(&Umgebung, 0, 0, 0);
   ZccBlockReferenz R;
@@ -385,7 +385,7 @@ TEST_F(BloeckeTest, LookupsFindClassesAndObjectsAndGiveZeroedReferencesOtherwise
   ErwarteKeinenFehler();
 }
 
-TEST_F(BloeckeTest, UserFunctionsAndTypeIdComeFromTheOverrideFirst) {
+TEST_F(BlocksTest, UserFunctionsAndTypeIdComeFromTheOverrideFirst) {
   Beispielkonfiguration();
   ZccBlockReferenz R;
   Zcc_GetBlockObjektReferenz(&Umgebung, 1, 1, &R);

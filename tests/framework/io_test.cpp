@@ -222,7 +222,7 @@ TEST_F(IoTest, MisuseByTheConfigurationCodeIsAFatalStop) {
   fakehost::TakeOutput();
 }
 
-TEST(Hilfsfunktionen, ConversionTable) {
+TEST(HelperFunctions, ConversionTable) {
   struct Fall {
     int16_t Celsius, Fahrenheit;
   } Paare[] = {{1000, 2120}, {-400, -400}, {0, 320}, {5, 329}, {-178, -0}, {7999, 14718}};
@@ -248,7 +248,7 @@ TEST(Hilfsfunktionen, ConversionTable) {
   EXPECT_EQ(Zcc_EinheitNachCelsius(&Umgebung, 2120), 2120);
 }
 
-TEST(Hilfsfunktionen, PercentBitsWeekdaysAndRecordVisitor) {
+TEST(HelperFunctions, PercentBitsWeekdaysAndRecordVisitor) {
   struct Fall {
     int32_t A, B, Prozent;
   } Faelle[] = {{150, 100, 100}, {-5, 100, 0}, {50, 200, 25}, {1, 0, 0}, {INT32_MAX, 1, 100}, {-50, -100, 50}};
@@ -274,7 +274,7 @@ TEST(Hilfsfunktionen, PercentBitsWeekdaysAndRecordVisitor) {
   EXPECT_EQ(Eintrag.Gefunden, 1u);
 }
 
-TEST(Hilfsfunktionen, DivisionWithHysteresisMovesUpOnlyOnceTheQuotientIsReached) {
+TEST(HelperFunctions, DivisionWithHysteresisMovesUpOnlyOnceTheQuotientIsReached) {
   // 10 * A / B in tenths: rising from 7 / 4 = 1.75 (17.5 tenths).
   int32_t Vorher = 0;
   EXPECT_EQ(Zcc_DividiereMitHysterese(7, 4, &Vorher), 17) << "17.5 with a lower previous: truncated";
@@ -295,7 +295,7 @@ TEST(Hilfsfunktionen, DivisionWithHysteresisMovesUpOnlyOnceTheQuotientIsReached)
   EXPECT_EQ(Zcc_DividiereAufrundendMitHysterese(5, -4, &Vorher), 0);
 }
 
-TEST(Hilfsfunktionen, LinearInterpolation) {
+TEST(HelperFunctions, LinearInterpolation) {
   EXPECT_FLOAT_EQ(Zcc_InterpoliereLinear(0, 10, 10, 20, 5, 0), 15);
   EXPECT_FLOAT_EQ(Zcc_InterpoliereLinear(0, 10, 10, 20, 15, 0), 20);
   EXPECT_FLOAT_EQ(Zcc_InterpoliereLinear(0, 10, 10, 20, -5, 0), 10);

@@ -28,7 +28,7 @@ uint32_t Schritt(uint32_t Rest, void* Kontext) {
 void Start(void* Kontext) { static_cast<Drehbuch*>(Kontext)->Protokoll.push_back("start"); }
 
 // The controller's control pass: one entry of seven steps, period 0.
-struct Steuerdurchlauf : ::testing::Test {
+struct ControlRun : ::testing::Test {
   Drehbuch D;
   ZccSchritt Schritte[7] = {{45, Schritt<1>, nullptr}, {55, Schritt<2>, nullptr}, {70, Schritt<3>, nullptr},
                             {30, Schritt<4>, nullptr}, {30, Schritt<5>, nullptr}, {30, Schritt<6>, nullptr},
@@ -39,7 +39,7 @@ struct Steuerdurchlauf : ::testing::Test {
   void SetUp() override { Zcc_InitialisiereSchrittfolgen(&Tabelle); }
 };
 
-TEST_F(Steuerdurchlauf, OneStepPerCallThenTheRunEnds) {
+TEST_F(ControlRun, OneStepPerCallThenTheRunEnds) {
   EXPECT_EQ(Zcc_IstSchrittfolgeAktiv(&Tabelle, 1), 0) << "period 0 is only started on request";
   EXPECT_EQ(Zcc_VerarbeiteSchrittfolgen(&Tabelle, 1000), 2u) << "idle, due at once";
   Zcc_StarteSchrittfolge(&Tabelle, 1);
@@ -55,7 +55,7 @@ TEST_F(Steuerdurchlauf, OneStepPerCallThenTheRunEnds) {
                                                    "s6/1000", "s7/1000"}));
 }
 
-TEST_F(Steuerdurchlauf, AgainAtOnceKeepsTheStepAndTheBudget) {
+TEST_F(ControlRun, AgainAtOnceKeepsTheStepAndTheBudget) {
   D.Ergebnisse[1] = {ZCC_SCHRITT_NOCHMAL, ZCC_SCHRITT_NOCHMAL};
   Zcc_StarteSchrittfolge(&Tabelle, 1);
   EXPECT_EQ(Zcc_VerarbeiteSchrittfolgen(&Tabelle, 1000), (1000u << 8) + 2);
@@ -65,7 +65,7 @@ TEST_F(Steuerdurchlauf, AgainAtOnceKeepsTheStepAndTheBudget) {
   EXPECT_EQ(Eintrag.Lauf.AktuellerSchritt, 2);
 }
 
-TEST_F(Steuerdurchlauf, AWaitLowersTheBudgetReturned) {
+TEST_F(ControlRun, AWaitLowersTheBudgetReturned) {
   D.Ergebnisse[1] = {ZccSchrittWarten(40), ZccSchrittWarten(5000)};
   Zcc_StarteSchrittfolge(&Tabelle, 1);
   EXPECT_EQ(Zcc_VerarbeiteSchrittfolgen(&Tabelle, 1000), (40u << 8) + 2);
@@ -73,7 +73,7 @@ TEST_F(Steuerdurchlauf, AWaitLowersTheBudgetReturned) {
   EXPECT_EQ(Eintrag.Lauf.AktuellerSchritt, 1);
 }
 
-TEST_F(Steuerdurchlauf, AStepWhoseBudgetExceedsTheRestWaits) {
+TEST_F(ControlRun, AStepWhoseBudgetExceedsTheRestWaits) {
   Zcc_StarteSchrittfolge(&Tabelle, 1);
   EXPECT_EQ(Zcc_VerarbeiteSchrittfolgen(&Tabelle, 44), (44u << 8) + 2);
   EXPECT_TRUE(D.Protokoll.empty());
@@ -81,7 +81,7 @@ TEST_F(Steuerdurchlauf, AStepWhoseBudgetExceedsTheRestWaits) {
   EXPECT_EQ(D.Protokoll, std::vector<std::string>{"s1/45"});
 }
 
-TEST_F(Steuerdurchlauf, StartingARunInProgressDoesNothing) {
+TEST_F(ControlRun, StartingARunInProgressDoesNothing) {
   Zcc_StarteSchrittfolge(&Tabelle, 1);
   Zcc_VerarbeiteSchrittfolgen(&Tabelle, 1000);
   Zcc_StarteSchrittfolge(&Tabelle, 1);
@@ -94,7 +94,7 @@ TEST_F(Steuerdurchlauf, StartingARunInProgressDoesNothing) {
 }
 
 // A periodic entry with statistics and its time moved on by ticks.
-struct Periodisch : ::testing::Test {
+struct Periodic : ::testing::Test {
   Drehbuch D;
   std::vector<std::string> Haken;
   ZccSchrittStatistik StatistikSchritt1{};
@@ -104,7 +104,7 @@ struct Periodisch : ::testing::Test {
   ZccSchrittfolgenTabelle Tabelle{&D, 1, &Eintrag};
 };
 
-TEST_F(Periodisch, TicksStartRunsCountOverrunsAndRestart) {
+TEST_F(Periodic, TicksStartRunsCountOverrunsAndRestart) {
   Zcc_InitialisiereSchrittfolgen(&Tabelle);
   EXPECT_EQ(D.Protokoll, std::vector<std::string>{"start"}) << "due at time 0";
   EXPECT_EQ(Statistik.GestarteteLaeufe, 1u);
@@ -126,7 +126,7 @@ TEST_F(Periodisch, TicksStartRunsCountOverrunsAndRestart) {
   EXPECT_EQ(Zcc_GetSchrittfolgeZeitBisFaellig(&Eintrag), 20u) << "next due at 300";
 }
 
-TEST(Zaehlerarithmetik, VergangeneZeitModuloTable) {
+TEST(CounterArithmetic, ElapsedTimeModuloTable) {
   struct Fall {
     uint32_t Stempel, Jetzt;
     int32_t Erwartet;
@@ -142,7 +142,7 @@ TEST(Zaehlerarithmetik, VergangeneZeitModuloTable) {
   }
 }
 
-TEST(Zaehlerarithmetik, AdditionModuloWithCarryTable) {
+TEST(CounterArithmetic, AdditionModuloWithCarryTable) {
   struct Fall {
     uint32_t Zaehler;
     int32_t Summand;
@@ -171,7 +171,7 @@ TEST(Zaehlerarithmetik, AdditionModuloWithCarryTable) {
   EXPECT_EQ(Zaehler, 1u);
 }
 
-TEST(Zaehlerarithmetik, BoundedAndSaturatedAdditionTable) {
+TEST(CounterArithmetic, BoundedAndSaturatedAdditionTable) {
   struct Fall {
     int32_t Wert, Schritt, Minimum, Maximum, Erwartet;
   } Faelle[] = {

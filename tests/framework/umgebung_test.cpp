@@ -7,9 +7,9 @@ namespace {
 
 using zcctest::Meldungen;
 
-class UmgebungTest : public zcctest::ZccTest {};
+class EnvironmentTest : public zcctest::ZccTest {};
 
-TEST_F(UmgebungTest, ResetClearsEverythingButTheStepWordAndKeepsReferencesOnlyWhenAsked) {
+TEST_F(EnvironmentTest, ResetClearsEverythingButTheStepWordAndKeepsReferencesOnlyWhenAsked) {
   Umgebung.Einheit = 1;
   Umgebung.Bloecke.AnzahlKlassen = 7;
   Umgebung.Relais.Slot[3].Geraet = 2;
@@ -33,7 +33,7 @@ TEST_F(UmgebungTest, ResetClearsEverythingButTheStepWordAndKeepsReferencesOnlyWh
   EXPECT_EQ(Umgebung.Schritt, 1u);
 }
 
-TEST_F(UmgebungTest, ErrorReachesTheErrorSlotWithAllArgumentsAndIsStored) {
+TEST_F(EnvironmentTest, ErrorReachesTheErrorSlotWithAllArgumentsAndIsStored) {
   EXPECT_EQ(Zcc_MeldeFehler(&Umgebung, "Zcc_X", "pfad", 12, "ZCC_FEHLER_UNGUELTIGEBLOCKGRUPPENNR", -16382, 9),
             -16382);
   ASSERT_EQ(Meldungen().size(), 1u);
@@ -44,7 +44,7 @@ TEST_F(UmgebungTest, ErrorReachesTheErrorSlotWithAllArgumentsAndIsStored) {
   EXPECT_EQ(Umgebung.LetzterFehler, -16382);
 }
 
-TEST_F(UmgebungTest, ErrorWithoutCallbackTableOrErrorSlotIsStillStored) {
+TEST_F(EnvironmentTest, ErrorWithoutCallbackTableOrErrorSlotIsStillStored) {
   Zcc_SetUmgebungCallbacks(&Umgebung, nullptr);
   Zcc_MeldeFehler(&Umgebung, "f", "p", 1, "n", -16370, 3);
   EXPECT_EQ(Umgebung.LetzterFehler, -16370);
@@ -56,7 +56,7 @@ TEST_F(UmgebungTest, ErrorWithoutCallbackTableOrErrorSlotIsStillStored) {
   EXPECT_TRUE(Meldungen().empty());
 }
 
-TEST_F(UmgebungTest, EnvironmentIsPlainDataThatSurvivesAByteCopy) {
+TEST_F(EnvironmentTest, EnvironmentIsPlainDataThatSurvivesAByteCopy) {
   static_assert(std::is_trivially_copyable_v<ZccUmgebung>);
   Umgebung.Einheit = 1;
   Umgebung.Bloecke.Klasse[4].Intervall = 60000;
@@ -68,7 +68,7 @@ TEST_F(UmgebungTest, EnvironmentIsPlainDataThatSurvivesAByteCopy) {
 }
 
 // The ready error slot prints reports through the platform trace.
-class FehlerAusgabeTest : public zcctest::ZccTest {
+class ErrorOutputTest : public zcctest::ZccTest {
  protected:
   void SetUp() override {
     ZccTest::SetUp();
@@ -86,7 +86,7 @@ class FehlerAusgabeTest : public zcctest::ZccTest {
   }
 };
 
-TEST_F(FehlerAusgabeTest, ARefusedDefinitionIsPrintedWithItsNameValueAndPlace) {
+TEST_F(ErrorOutputTest, ARefusedDefinitionIsPrintedWithItsNameValueAndPlace) {
   Melde(54);
   const std::string Text = fakehost::TakeOutput();
   EXPECT_EQ(Text,
@@ -95,7 +95,7 @@ TEST_F(FehlerAusgabeTest, ARefusedDefinitionIsPrintedWithItsNameValueAndPlace) {
   EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "no error object is taken";
 }
 
-TEST_F(FehlerAusgabeTest, TheSameErrorIsHeldBackForAnHourThenReportedWithTheCount) {
+TEST_F(ErrorOutputTest, TheSameErrorIsHeldBackForAnHourThenReportedWithTheCount) {
   Umgebung.DatumZeit = 1000;
   Melde(54);
   for (int Durchlauf = 1; Durchlauf <= 10; ++Durchlauf) {
@@ -111,7 +111,7 @@ TEST_F(FehlerAusgabeTest, TheSameErrorIsHeldBackForAnHourThenReportedWithTheCoun
   EXPECT_NE(Text.find("(10 held back)"), std::string::npos) << Text;
 }
 
-TEST_F(FehlerAusgabeTest, AtMostEightReportsAMinute) {
+TEST_F(ErrorOutputTest, AtMostEightReportsAMinute) {
   Umgebung.DatumZeit = 500;
   for (int Wert = 1; Wert <= 12; ++Wert) Melde(Wert);
   EXPECT_EQ(Berichte(fakehost::TakeOutput()), 8);

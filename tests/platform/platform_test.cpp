@@ -1,7 +1,15 @@
 // Platform start, trace channel and fatal report on the recording host.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/controller.h"
 #include "fakehost/fake_host.h"
@@ -116,6 +124,39 @@ TEST_F(PlatformTest, TickEntriesSetTheCycleFlags) {
   EXPECT_EQ(Controller_GetCycleFlags(), CYCLE_TICK_20MS | CYCLE_TICK_1S);
   EXPECT_EQ(Controller_TakeCycleFlags(CYCLE_TICK_20MS), CYCLE_TICK_20MS);
   EXPECT_EQ(Controller_GetCycleFlags(), CYCLE_TICK_1S);
+}
+
+
+// The process ends while a host call waits for the kernel (a stop while the
+// controller runs): the exit must not hang on the gate the call waits at.
+TEST(KernelGateTest, ExitWhileAHostCallWaits) {
+  pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    Platform_EnterKernel();
+    std::atomic<bool> Calling{false};
+    std::thread Caller([&Calling] {
+      Calling = true;
+      Platform_BeginHostCall();
+    });
+    Caller.detach();
+    while (!Calling) std::this_thread::yield();
+    // The caller is in the gate's wait (or about to be) when the exit runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::exit(0);
+  }
+  int Status = 0;
+  pid_t Ended = 0;
+  for (int i = 0; i < 500 && Ended == 0; ++i) {
+    Ended = waitpid(Child, &Status, WNOHANG);
+    if (Ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (Ended == 0) {
+    kill(Child, SIGKILL);
+    waitpid(Child, &Status, 0);
+  }
+  EXPECT_EQ(Ended, Child) << "the exit hung";
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
 }
 
 }  // namespace

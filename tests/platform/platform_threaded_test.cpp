@@ -53,16 +53,22 @@ TEST(ApplicationThread, IdlesUntilSomethingIsDueAndAtMost20msApart) {
   EXPECT_TRUE(PassAt(Base + 3000) && PassAt(Base + 7000) && PassAt(Base + 11000)) << Passes.size();
   EXPECT_LE(Passes.size(), 4u);
 
-  // A bus with something under way asks for the next pass within a
-  // millisecond; an idle one no more.
-  Bus_SetTrafficPending(true);
-  fakehost::threaded::RunFor(21000);
-  Passes.clear();
-  fakehost::threaded::RunFor(10000);
-  ASSERT_GE(Passes.size(), 9u);
-  for (size_t i = 1; i < Passes.size(); ++i) EXPECT_EQ(Passes[i] - Passes[i - 1], 1000);
-  Bus_SetTrafficPending(false);
-  fakehost::threaded::RunFor(2000);
+  // A transmit cycle whose steps follow each other without a delay asks for
+  // the next pass within a millisecond; once a step waits for its ticks, the
+  // bus asks no more.
+  Base = fakehost::Now();
+  fakehost::threaded::At(Base + 1000, [] {
+    Bus_StarteSendezyklus(1);
+    Platform_WakeMainCycle();
+  });
+  fakehost::threaded::RunFor(12000);
+  std::vector<int64_t> Steps;
+  for (int64_t Pass : Passes) {
+    if (Pass >= Base + 1000) Steps.push_back(Pass);
+  }
+  ASSERT_GE(Steps.size(), 9u);
+  for (size_t i = 1; i < 9; ++i) EXPECT_EQ(Steps[i] - Steps[i - 1], 1000);
+  fakehost::threaded::RunFor(30000);
   // A clock that cannot be written ends every pass early, asking for 100 ms;
   // the application thread sleeps at most 20 ms.
   fakehost::components::SetFault("Rtc", -1024);

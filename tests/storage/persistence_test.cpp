@@ -109,17 +109,19 @@ TEST_F(PersistenceTest, StartupTable) {
       // The damaged copy is rebuilt by a save asked for at once.
       {"bad primary block", true, [] { Damage(10 * T); }, false, 0, Expect::Exactly, Expect::Exactly,
        REDS_SAVE_BLOCK1},
-      {"bad mirror block", true, [] { Damage(Mirror + 63 * T); }, false, 0, Expect::Exactly, Expect::Exactly, 0},
+      {"bad mirror block", true, [] { Damage(Mirror + 63 * T); }, false, 0, Expect::Exactly, Expect::Exactly,
+       REDS_SAVE_BLOCK1},
       {"raw block bad in both copies", true,
        [] {
          Damage(20 * T);
          Damage(Mirror + 20 * T);
        },
        false, 0, Expect::ValuesOnly, Expect::Exactly, REDS_SAVE_BLOCK1},
+      // Without its first storage block (the version word) the raw image is no use.
       {"block 1 all bad", true,
        [&] {
-         Damage(20 * T);
-         Damage(Mirror + 20 * T);
+         Damage(0);
+         Damage(Mirror);
          WipeKeyed(0);
        },
        false, 0x01, Expect::Defaults, Expect::Exactly, REDS_SAVE_BLOCK1},

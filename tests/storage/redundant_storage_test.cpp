@@ -254,40 +254,55 @@ TEST_F(RedundantStorageTest, KeyedLoadOfEmptyStorageFails) {
   EXPECT_LE(storagespy::Reads(), 2 * 11 + 2);
 }
 
-TEST_F(RedundantStorageTest, ThreeFailedBlocksGiveUpTheCopy) {
+// A copy that cannot be written ends the write: the other copy, never
+// touched, keeps the last whole save, and the next write starts with the
+// copy that failed.
+TEST_F(RedundantStorageTest, ThreeFailedBlocksEndTheWrite) {
+  ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
+  Bytes Saved = storagetest::Block1();
+  Bytes MirrorBefore = AreaBytes(1, Mirror, 2 * Slot);
   // Every write to the primary raw image fails.
   storagespy::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position < Slot; });
   ValueStoreBlock1[2] ^= 1;
-  ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
+  State->PrimaryGood = 0;
+  ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY);
   EXPECT_EQ(State->Block1WritesCompleted, 1u);
-  // The mirror holds the data.
-  Bytes One = storagetest::Block1();
+  EXPECT_EQ(AreaBytes(1, Mirror, 2 * Slot), MirrorBefore) << "the mirror copy was touched";
+  EXPECT_EQ(State->PrimaryGood & 1, 0);
+  // The mirror holds the last save.
   storagetest::ResetValueStore();
   EXPECT_EQ(Run(REDS_READ_BLOCK1), 0);
-  EXPECT_EQ(storagetest::Block1(), One);
-  // A failing mirror keyed image ends the job.
-  storagespy::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position >= Mirror + Slot; });
-  EXPECT_EQ(Run(REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
-  EXPECT_EQ(State->ErrorFlags, REDS_ERROR_MIRROR_KEYED);
+  EXPECT_EQ(storagetest::Block1(), Saved);
+  // The same for the mirror written first: the primary stays as it was.
+  storagespy::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position >= Mirror; });
+  Bytes PrimaryBefore = AreaBytes(1, 0, 2 * Slot);
+  ValueStoreBlock1[2] ^= 1;
+  State->PrimaryGood = 1;
+  EXPECT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
+  EXPECT_EQ(State->ErrorFlags, REDS_ERROR_MIRROR);
+  EXPECT_EQ(AreaBytes(1, 0, 2 * Slot), PrimaryBefore) << "the primary copy was touched";
+  EXPECT_EQ(State->PrimaryGood & 1, 1);
 }
 
-TEST_F(RedundantStorageTest, FailingPrimaryTerminatorsStillWriteTheMirrorKeyedImage) {
+TEST_F(RedundantStorageTest, FailingPrimaryTerminatorsLeaveTheMirrorKeyedImage) {
   uint32_t K1 = KeyedChunks(ValueStoreBlock1, sizeof ValueStoreBlock1);
   uint32_t FirstTerminator = Slot + K1 * T;
   storagespy::FailWrites([FirstTerminator](int32_t Area, uint32_t Position) {
     return Area == 1 && Position >= FirstTerminator && Position < Mirror;
   });
-  ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
+  ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY_KEYED);
-  EXPECT_EQ(AreaBytes(1, Mirror + Slot, 9), (Bytes{0, 0, 1, 0, 3, 0, 0x5C, 0xC1, 0xBF}));
+  // Both raw copies were written; the mirror's keyed image was not begun.
+  EXPECT_EQ(AreaBytes(1, Mirror + Slot, 9), Bytes(9, 0xFF));
+  EXPECT_EQ(AreaBytes(1, 0, 64 * T), AreaBytes(1, Mirror, 64 * T));
 }
 
 TEST_F(RedundantStorageTest, RefusingPlatformFailsEveryWrite) {
   storagespy::SetContinueRefuses(true);
   State->Flags |= REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1;
   EXPECT_EQ(RedundantStorage_RunToCompletion(State.get()), ZVM_ERROR_OVERFLOW);
-  EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY | REDS_ERROR_MIRROR | REDS_ERROR_PRIMARY_KEYED | REDS_ERROR_MIRROR_KEYED);
+  EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY);
   EXPECT_EQ(storagespy::Writes(), 0);
   EXPECT_EQ(State->Block1WritesCompleted, 0u);
 }

@@ -4,8 +4,10 @@
 // copies of one save hold one moment of data, and the user is told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fakehost/fake_host.h"
 #include "storage/redundant_storage.h"
@@ -117,12 +119,13 @@ TEST_F(StorageFaultTest, ASaveFailsWhenArea1CannotBeWritten) {
     // The fault over, the next save works and rebuilds what it left.
     EXPECT_EQ(Save().Done, Number) << C.Name;
   }
-  // Area 0 alone failing fails the save too.
+  // Area 0 failing is told, but the settings were saved: the save is done.
+  fakehost::TakeOutput();
   SetStorageFault(0, StorageFault::WriteError);
   RedsSaveStatus Status = Save();
-  EXPECT_EQ(Status.Failed, Number);
-  EXPECT_EQ(Status.FaultArea, 0);
-  EXPECT_EQ(Status.FaultTarget, REDS_TARGET_STATISTICS);
+  EXPECT_EQ(Status.Done, Number);
+  EXPECT_NE(fakehost::TakeOutput().find("copy of the storage statistics could not be written"), std::string::npos);
+  SetStorageFault(0, StorageFault::None);
 }
 
 // Faults 3 and 4: an area that cannot be read at start-up runs on defaults,
@@ -162,7 +165,8 @@ TEST_F(StorageFaultTest, AnUnreadableArea0KeepsItsStatistics) {
   EXPECT_NE(fakehost::TakeOutput().find("Storage: area 0 cannot be read"), std::string::npos);
   SetStorageFault(0, StorageFault::None);
   Seconds(State.get(), 10);
-  EXPECT_EQ(Save().FaultKind, REDS_FAULT_NOT_READ);
+  // The settings are saved; the statistics stay as they were.
+  EXPECT_EQ(Save().Done, Number);
   EXPECT_TRUE(storagespy::Area(0) == Area0Before) << "area 0 was written";
 }
 
@@ -219,8 +223,8 @@ TEST_F(StorageFaultTest, DamagedCopiesAreRebuilt) {
 TEST_F(StorageFaultTest, FaultsAreToldOnce) {
   storagespy::Area(1)[5 * T + 9] ^= 0x40;
   EXPECT_EQ(Boot(State), 0);
-  EXPECT_NE(fakehost::TakeOutput().find("a copy of settings block 1 in area 1 is damaged; the block was read from "
-                                        "the other and is saved anew."),
+  EXPECT_NE(fakehost::TakeOutput().find("Storage: area 1: the primary copy of settings block 1 is damaged or holds "
+                                        "an older save; the block was read from the other, and both are saved anew."),
             std::string::npos);
   Seconds(State.get(), 8);
   EXPECT_EQ(Range(1, 0, 64 * T), Range(1, Mirror, 64 * T));
@@ -234,10 +238,153 @@ TEST_F(StorageFaultTest, FaultsAreToldOnce) {
   Save();
   Save();
   std::string Told = fakehost::TakeOutput();
-  const std::string Line = "Storage: area 1: both copies of settings block 1 could not be written";
+  const std::string Line = "Storage: area 1: the primary copy of settings block 1 could not be written";
   size_t First = Told.find(Line);
   EXPECT_NE(First, std::string::npos) << Told;
   EXPECT_EQ(Told.find("settings block 1 could not be written", First + Line.size()), std::string::npos) << Told;
+}
+
+// A failing flush: every write reaches the area but reports an error. The
+// save fails and ends with the copy it began; the other copy keeps the last
+// save, so the next start finds every saved value. A stop during the fault
+// (a save of what changed) does the same.
+TEST_F(StorageFaultTest, FailingFlushesKeepTheLastSave) {
+  for (bool Stop : {false, true}) {
+    ChangeBlock2Quietly(State.get(), Stop ? 0x31 : 0x30);
+    ValueStoreBlock1[600] ^= 0x01;
+    RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 0);
+    SetStorageFault(1, StorageFault::FlushError);
+    RedsSaveStatus Status = Save(REDS_ALL_TARGETS, Stop);
+    EXPECT_EQ(Status.Failed, Number) << Stop;
+    EXPECT_EQ(Status.FaultKind, REDS_FAULT_WRITE) << Stop;
+    SetStorageFault(1, StorageFault::None);
+    EXPECT_EQ(Boot(State), 0) << Stop;
+    EXPECT_EQ(Block1(), One) << Stop;
+    EXPECT_EQ(Block2(), Two) << Stop;
+  }
+  // The fault over, a save rebuilds the torn copies.
+  EXPECT_EQ(Save().Done, Number);
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_EQ(Block1(), One);
+  EXPECT_EQ(Range(1, 0, 64 * T), Range(1, Mirror, 64 * T));
+  EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
+}
+
+// Both copies are looked at when the controller starts: a damaged mirror is
+// told and rebuilt by the first save, and of two whole copies the newer save
+// is taken (a power cut between the two copies of a save).
+TEST_F(StorageFaultTest, BothCopiesAreCheckedAtStartUp) {
+  storagespy::Area(1)[Mirror + 5 * T + 9] ^= 0x40;
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_NE(fakehost::TakeOutput().find("Storage: area 1: the mirror copy of settings block 1 is damaged or holds an "
+                                        "older save"),
+            std::string::npos);
+  EXPECT_EQ(Block1(), One);
+  Seconds(State.get(), 8);
+  EXPECT_EQ(Range(1, 0, 64 * T), Range(1, Mirror, 64 * T));
+
+  Bytes OldPrimary = Range(1, 0, 64 * T);
+  ValueStoreBlock1[700] ^= 0x10;
+  RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 0);
+  ASSERT_EQ(Save(REDS_TARGET_BIT_BLOCK1).Done, Number);
+  Bytes Newer = Block1();
+  // The primary copy as it was: the cut came before it was written.
+  std::copy(OldPrimary.begin(), OldPrimary.end(), storagespy::Area(1).begin());
+  fakehost::TakeOutput();
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_EQ(Block1(), Newer);
+  EXPECT_NE(fakehost::TakeOutput().find("the primary copy of settings block 1 is damaged or holds an older save"),
+            std::string::npos);
+  Seconds(State.get(), 8);
+  EXPECT_EQ(Range(1, 0, 64 * T), Range(1, Mirror, 64 * T));
+  EXPECT_EQ(Boot(State), 0);
+  EXPECT_EQ(Block1(), Newer);
+  EXPECT_EQ(fakehost::TakeOutput().find("Storage:"), std::string::npos);
+}
+
+// The ids of the values of one keyed chunk (the data of a storage block).
+std::vector<ValueId> ValuesOfChunk(uint32_t Position) {
+  auto Reader = TransferState(ValueStoreBlock1, sizeof ValueStoreBlock1);
+  std::memcpy(Reader->Buffer, storagespy::Area(1).data() + Position, Data);
+  std::vector<ValueId> Ids;
+  RedundantStorage_ListValuesInBufferKeyed(
+      Reader.get(), Data, [](ValueId Id, bool, void* Context) { static_cast<std::vector<ValueId>*>(Context)->push_back(Id); },
+      &Ids);
+  return Ids;
+}
+
+uint32_t OffsetOf(ValueId Id) {
+  return static_cast<uint32_t>(static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable) - ValueStoreBlock1);
+}
+
+// One storage block of the raw image damaged in both copies, and keyed
+// chunks damaged in both copies: every value comes from a whole source (its
+// raw block, else the keyed image), and those in neither fall back to their
+// defaults and are named.
+TEST_F(StorageFaultTest, GapsOfTheRawImageComeFromTheKeyedImage) {
+  constexpr uint32_t Gap = 20;
+  std::mt19937 Random(3);
+  ResetValueStore();
+  Bytes Defaults = Block1();
+  SetBlock1(One);
+  // The keyed chunk of the first value in the gap whose saved value is not
+  // its default, and the first chunk (Language, Rc1_Bestueckung1).
+  ValueId Lost = 0;
+  uint32_t LostChunk = 0;
+  uint32_t Chunks = 0;
+  while (!ValuesOfChunk(Slot + Chunks * T).empty()) ++Chunks;
+  for (uint32_t Chunk = 0; Chunk < Chunks && Lost == 0; ++Chunk) {
+    for (ValueId Id : ValuesOfChunk(Slot + Chunk * T)) {
+      uint32_t Offset = OffsetOf(Id);
+      if (Offset / Data == Gap && One[Offset] != Defaults[Offset]) {
+        Lost = Id;
+        LostChunk = Chunk;
+        break;
+      }
+    }
+  }
+  ASSERT_NE(Lost, 0);
+  ASSERT_NE(LostChunk, 0u);
+  std::vector<ValueId> First = ValuesOfChunk(Slot);
+  ASSERT_NE(std::find(First.begin(), First.end(), Value_FindIdByName("Language")), First.end());
+  for (uint32_t Copy : {0u, Mirror}) {
+    storagespy::Area(1)[Copy + Gap * T + 7] ^= 0x01;
+    storagespy::Area(1)[Copy + Slot + 9] ^= 0x01;
+    storagespy::Area(1)[Copy + Slot + LostChunk * T + 9] ^= 0x01;
+  }
+  EXPECT_EQ(Boot(State), 0);
+  std::string Told = fakehost::TakeOutput();
+  EXPECT_NE(Told.find("Storage: area 1: parts of settings block 1 are damaged in both copies; they were taken from "
+                      "its keyed image, except "),
+            std::string::npos)
+      << Told;
+  EXPECT_NE(Told.find(Value_GetName(Lost)), std::string::npos) << Told;
+  Bytes Loaded = Block1();
+  // Outside the gap every byte is the saved one (but the CRC slot).
+  for (uint32_t i = 0; i < 15180; ++i) {
+    if (i / Data != Gap) {
+      ASSERT_EQ(Loaded[i], One[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(Loaded[OffsetOf(Value_FindIdByName("Language"))], One[OffsetOf(Value_FindIdByName("Language"))]);
+  EXPECT_EQ(Loaded[OffsetOf(Value_FindIdByName("Rc1_Bestueckung1"))], One[OffsetOf(Value_FindIdByName("Rc1_Bestueckung1"))]);
+  EXPECT_EQ(Loaded[OffsetOf(Lost)], Defaults[OffsetOf(Lost)]);
+  // In the gap, the values of the keyed chunks that read well are the saved ones.
+  for (uint32_t Chunk = 1; Chunk < Chunks; ++Chunk) {
+    if (Chunk == LostChunk) continue;
+    for (ValueId Id : ValuesOfChunk(Slot + Chunk * T)) {
+      uint32_t Offset = OffsetOf(Id);
+      if (Offset / Data == Gap) {
+        EXPECT_EQ(Loaded[Offset], One[Offset]) << Value_GetName(Id);
+      }
+    }
+  }
+  // Saved anew: the next start finds the block whole, as loaded.
+  Seconds(State.get(), 8);
+  EXPECT_EQ(Boot(State), 0);
+  Bytes Now = Block1();
+  EXPECT_TRUE(std::equal(Now.begin(), Now.begin() + 15180, Loaded.begin()));
+  EXPECT_EQ(fakehost::TakeOutput().find("Storage:"), std::string::npos);
 }
 
 }  // namespace

@@ -339,15 +339,25 @@ TEST_F(TornHostSaveTest, EveryCutAndEveryFaultKind) {
   using fakehost::components::SetStorageFault;
   using fakehost::components::StorageFault;
   int Checked = 0;
-  for (StorageFault Kind : {StorageFault::WriteError, StorageFault::WriteLost, StorageFault::Full}) {
+  for (StorageFault Kind :
+       {StorageFault::WriteError, StorageFault::WriteLost, StorageFault::Full, StorageFault::FlushError}) {
     for (size_t From = Kind == StorageFault::Full ? 1 : 0; From < Writes.size(); From += 7) {
       Restore();
+      int32_t FaultArea = -1;
       HostSave([&](size_t Attempt, int32_t Area, uint32_t Position) {
-        if (Attempt == From) SetStorageFault(Area, Kind, Position);
+        if (Attempt == From) {
+          SetStorageFault(Area, Kind, Position);
+          FaultArea = Area;
+        }
       });
       RedsSaveStatus Status{};
       RedundantStorage_GetSaveStatus(State.get(), &Status);
-      EXPECT_EQ(Status.Failed, Status.Asked) << "fault " << static_cast<int>(Kind) << " from write " << From;
+      // The settings' save fails; statistics that cannot be written fail nothing.
+      if (FaultArea == 1) {
+        EXPECT_EQ(Status.Failed, Status.Asked) << "fault " << static_cast<int>(Kind) << " from write " << From;
+      } else {
+        EXPECT_EQ(Status.Done, Status.Asked) << "fault " << static_cast<int>(Kind) << " from write " << From;
+      }
       SetStorageFault(0, StorageFault::None);
       SetStorageFault(1, StorageFault::None);
       ASSERT_TRUE(OldOrNew("fault " + std::to_string(static_cast<int>(Kind)) + " from write " + std::to_string(From)));

@@ -38,6 +38,8 @@ class PresetFixture(unittest.TestCase):
             "standard.txt": "every: `Aktor1_RelaisNr` 1.\n- 1: `Aktor1_Funktion` 4.0.\n",
             "variant.txt": "every: `Solar_SystemId` 1.\n- 1: `Bedienercode` L2.3.\n",
             "volatile_writes.txt": "Solar_Urlaubsfunktion_Ueberwaermeabfuhr_Relais1_Funktion\n",
+            "edition.txt": "- 1:\n  `Aktor1_Funktion` 4.0,\n  `Bedienercode` value of `EditionPresetOperatorCode`.\n"
+                           "every: `Solar_SystemId` 10201.\n",
         }
 
     def tearDown(self):
@@ -196,12 +198,35 @@ class ColumnSchemes(PresetFixture):
                 self.assertIn(message, self.faults(**{"schemes_c.txt": COLUMN_HEAD + row + "\n"}))
 
 
+class EditionPresets(PresetFixture):
+    def test_one_write_a_line_and_the_common_part_last(self):
+        ps = self.build()
+        self.assertEqual([w.name for w in ps.edition[0].writes], ["Aktor1_Funktion", "Bedienercode", "Solar_SystemId"])
+        self.assertEqual(ps.edition[0].writes[1].value, "EditionPresetOperatorCode")
+
+    def test_a_misspelt_name_is_refused_with_its_file_and_line(self):
+        text = "- 1:\n  `Aktor1_Funktion` 4.0,\n  `Aktor1_RelaisNrr` 3.\n"
+        self.assertIn("edition.txt:3: Aktor1_RelaisNrr is not in the value list", self.faults(**{"edition.txt": text}))
+
+    def test_refuses_bad_copies_and_numbers(self):
+        cases = [
+            ("- 1: `Bedienercode` value of `Bedienercodee`.", "the setting Bedienercodee is not in the value list"),
+            ("- 1: `Language` value of `EditionPresetOperatorCode`.", "Language (u8) cannot take the value of"),
+            ("- 3: `Aktor1_Funktion` 4.0.", "3 is no edition preset number"),
+            ("  `Aktor1_Funktion` 4.0.", "a write before any"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                self.assertIn(message, self.faults(**{"edition.txt": text + "\n"}))
+
+
 class RealData(unittest.TestCase):
     def test_the_preset_lists_pass_and_cover_their_tables(self):
         ps = presetgen.PresetSet(os.path.join(ROOT, "data", "presets"), values())
         self.assertEqual(len(ps.valid), 237)
         self.assertEqual(sorted(p.number for p in ps.standard), list(range(1, 28)))
         self.assertEqual(sorted(p.number for p in ps.variant), list(range(1, 12)) + [21, 22])
+        self.assertEqual(sorted(p.number for p in ps.edition), [1, 2])
         self.assertEqual(sorted(p.number for p in ps.scheme), sorted(ps.valid))
         self.assertEqual(ps.missing_schemes(), [])
 
@@ -213,6 +238,7 @@ class RealData(unittest.TestCase):
                 text = f.read()
             self.assertIn("const PresetList SchemePresetLists[404]", text)
             self.assertIn("const PresetList StandardPresetLists[28]", text)
+            self.assertIn("const PresetList EditionPresetLists[3]", text)
         finally:
             shutil.rmtree(out)
 

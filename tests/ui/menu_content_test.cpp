@@ -510,13 +510,14 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Heizung", {{"Heizung_Wf1_Type", 1}}, 1},
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Anlage_Wf1_Type", 1}}, 0},
       {"EditStatusMenuVerknuepfungGruppeVerfuegbar_Wmz", {{"Wmz3_Type", 1}}, 1},
-      // A new circuit or measurement is offered while a slot is free.
+      // A new circuit or measurement is offered while a slot is free (a
+      // circuit's slot by its Type).
       {"Heizung_NeuerHeizkreis",
-       {{"Heizung_Heizkreis1_Name", 0x0101}, {"Heizung_Heizkreis2_Name", 0x0201}, {"Heizung_Heizkreis3_Name", 0x0301},
-        {"Heizung_Heizkreis4_Name", 0x0401}, {"Heizung_Heizkreis5_Name", 0x0501}, {"Heizung_Heizkreis6_Name", 0x0601},
-        {"Heizung_Heizkreis7_Name", 0x0701}},
+       {{"Heizung_Heizkreis1_Type", 1}, {"Heizung_Heizkreis2_Type", 1}, {"Heizung_Heizkreis3_Type", 1},
+        {"Heizung_Heizkreis4_Type", 1}, {"Heizung_Heizkreis5_Type", 1}, {"Heizung_Heizkreis6_Type", 1},
+        {"Heizung_Heizkreis7_Type", 1}},
        0},
-      {"Heizung_NeuerHeizkreis", {{"Heizung_Heizkreis1_Name", 0x0101}, {"Heizung_Heizkreis7_Name", 0x0701}}, 1},
+      {"Heizung_NeuerHeizkreis", {{"Heizung_Heizkreis1_Type", 1}, {"Heizung_Heizkreis7_Type", 1}}, 1},
       {"Wmz_NeuerWmz", {{"Wmz1_Name", 0x0101}}, 1},
       // A status category with pages.
       {"Status_Kategorie_Wmz_Vorhanden", {}, 0},

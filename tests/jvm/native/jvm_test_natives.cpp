@@ -235,8 +235,10 @@ extern "C" {
 
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_nativeStartPlatform(JNIEnv* Env,
                                                                                              jobject Self) {
+  Zvm_Error Result = BindAndStart(Env, Self);
+  // In place of the device bus, which the installed hooks name.
   Uart_SetReceiveHook(RecordReceived);
-  return BindAndStart(Env, Self);
+  return Result;
 }
 
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_nativeLed(JNIEnv*, jclass, jint Led,

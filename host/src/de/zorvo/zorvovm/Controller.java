@@ -136,6 +136,14 @@ public class Controller implements PlatformHost {
     public native int nativeImportSettings(int length, byte[] buffer, boolean overCurrent);
 
     /**
+     * The values of {@code length} bytes of settings buffers that an import refuses (too wide for
+     * their variable, or out of their range), as triples (id, value, reason as
+     * {@link #nativeSetValueChecked} answers it) in {@code refused} as far as it holds them; their
+     * number. An import of such a buffer changes nothing.
+     */
+    public native int nativeCheckImportValues(int length, byte[] buffer, int[] refused);
+
+    /**
      * The resistance in milliohms at which a temperature sensor of the type (1 KTY, 2 Pt500, 3
      * Pt1000) reads {@code tenthDegrees} (0.1 degC) by the controller's curve; negative outside it.
      */

@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
 
 import java.io.IOException;
@@ -26,6 +27,8 @@ public final class Main {
 
     /** Cleared when the commands failed: their error stays the last line. */
     private static volatile boolean reportStop = true;
+    /** The exit status the host ends with, unless the save at the stop fails. */
+    private static volatile int exitStatus = ExitStatus.OK;
 
     /** How long a stop waits for the save of what changed. */
     private static final long STOP_SAVE_MILLIS = 15_000;
@@ -107,6 +110,7 @@ public final class Main {
                 (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
         OPTIONS.put("--uart-port", new Option("PORT", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
+        OPTIONS.put("--uart", new Option("N=PORT", false, (o, a) -> o.settings = uartTcpPort(o.settings, a)));
         OPTIONS.put("--png", new Option("FILE", false, (o, a) -> {
             o.png = userPath(a);
             UserFiles.checkWritable(o.png);
@@ -126,11 +130,12 @@ public final class Main {
 
     public static void main(String[] args) throws InterruptedException {
         try {
-            System.exit(run(args));
+            exitStatus = run(args);
         } catch (UserError e) {
             report(System.err, e);
-            System.exit(e.status);
+            exitStatus = e.status;
         }
+        System.exit(exitStatus);
     }
 
     /**
@@ -167,7 +172,10 @@ public final class Main {
         try {
             Files.createDirectories(data);
         } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: " + e.getMessage());
+            if (!Files.isDirectory(data)) {
+                throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: "
+                        + Storage.reason(e));
+            }
         }
         if (names == null) {
             System.out.println("Data directory: " + data);
@@ -178,6 +186,11 @@ public final class Main {
         String locked = DataDirectoryLock.acquire(data);
         if (locked != null) {
             throw new UserError(ExitStatus.FAILED, locked);
+        }
+        String readOnly = DataDirectoryLock.readOnlyReason();
+        if (readOnly != null) {
+            System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
+                    + "; the settings are read, and nothing is saved.");
         }
 
         String library = System.getProperty(LIBRARY_PROPERTY);
@@ -198,27 +211,38 @@ public final class Main {
             controller.nativeSetConfiguration(OPERATOR_CODES_BLOB, 0, options.operatorCodes);
         }
         AtomicBoolean running = new AtomicBoolean();
-        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+        Thread stop = new Thread(() -> {
             if (options.png != null && DisplayImage.writePng(controller, options.png)) {
                 System.out.println("Display written to " + options.png);
             }
             // A clean stop stores what changed and ends once the storage is quiet.
+            boolean saved = true;
             if (running.get()) {
                 try {
-                    SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
+                    saved = SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
             }
             controller.close();
-            if (!reportStop) {
-                return;
+            if (reportStop) {
+                if (options.commands.isEmpty()) {
+                    System.out.println();
+                }
+                System.out.println("Stopped.");
             }
-            if (options.commands.isEmpty()) {
-                System.out.println();
+            if (!saved) {
+                // The settings of this run are lost: the stop fails, whatever ended the host.
+                System.out.flush();
+                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK ? exitStatus : ExitStatus.FAILED);
             }
-            System.out.println("Stopped.");
-        }, "zvm-shutdown"));
+        }, "zvm-shutdown");
+        try {
+            Runtime.getRuntime().addShutdownHook(stop);
+        } catch (IllegalStateException e) {
+            // Stopped while it started: nothing ran, nothing is to be saved.
+            return ExitStatus.FAILED;
+        }
         int result = controller.nativeRun();
         if (result != 0) {
             System.err.println("Error: the controller did not start (status " + result + ").");
@@ -233,8 +257,11 @@ public final class Main {
             return status;
         }
         Uart uart = controller.getComponent(Uart.class);
-        if (uart != null && settings.getUartPortBase() > 0) {
+        if (uart != null) {
             for (int port = 0; port < uart.getPortCount(); port++) {
+                if (settings.getUartTcpPort(port) < 0) {
+                    continue;
+                }
                 int tcp = uart.getTcpPort(port);
                 System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp : "not listening"));
             }
@@ -353,6 +380,17 @@ public final class Main {
         throw new UserError(ExitStatus.USAGE, "needs a whole number from " + minimum + " to " + maximum);
     }
 
+    /** {@code --uart N=PORT}: serial port N on TCP port PORT (0: any free port). */
+    private static HostSettings uartTcpPort(HostSettings settings, String text) {
+        int equals = text.indexOf('=');
+        if (equals < 0) {
+            throw new UserError(ExitStatus.USAGE, "needs N=PORT, the serial port and its TCP port");
+        }
+        int uart = number(text.substring(0, equals), 0, HostSettings.MAX_UART);
+        int tcp = number(text.substring(equals + 1), 0, MAX_UART_PORT);
+        return settings.withUartTcpPort(uart, tcp);
+    }
+
     /** Prints a user's error: one line with its cause, then where to find help. */
     static void report(PrintStream err, UserError e) {
         report(err, e, null);
@@ -390,6 +428,9 @@ public final class Main {
         out.println("                    as fast as the machine holds, no tick left out)");
         out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on the");
         out.println("                    next (default: no TCP ports)");
+        out.println("  --uart N=PORT     serial port N (0 the device bus, 1 the second line) on TCP");
+        out.println("                    port PORT of 127.0.0.1, 0 for any free port; repeatable.");
+        out.println("                    Up to 8 peers (tools/buspeer.py) share a port as a line");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
         out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");

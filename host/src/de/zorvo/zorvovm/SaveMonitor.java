@@ -27,10 +27,20 @@ public final class SaveMonitor {
         public final boolean saved;
         /** Why the save failed (one line for the user), or null. */
         public final String reason;
+        /**
+         * The failure was foreseen and told when the controller started: its area is read-only
+         * for the run, or could not be read at the start.
+         */
+        public final boolean toldAtStart;
 
         SaveResult(boolean saved, String reason) {
+            this(saved, reason, false);
+        }
+
+        SaveResult(boolean saved, String reason, boolean toldAtStart) {
             this.saved = saved;
             this.reason = reason;
+            this.toldAtStart = toldAtStart;
         }
 
         @Override
@@ -74,7 +84,7 @@ public final class SaveMonitor {
                 return new SaveResult(true, null);
             }
             if (after(status[FAILED], asked)) {
-                return new SaveResult(false, describe(status));
+                return new SaveResult(false, describe(status), toldAtStart(status));
             }
             if (System.nanoTime() - end >= 0) {
                 return new SaveResult(false, "the storage did not finish the save within " + timeoutMillis / 1000
@@ -115,7 +125,9 @@ public final class SaveMonitor {
 
     /**
      * The stop: saves what changed and waits for it; a save that failed is told on
-     * {@code out}. False when the settings could not be saved.
+     * {@code out}, unless its cause was told when the controller started (then nothing of the
+     * run was meant to be saved there). False when the settings could not be saved for a cause
+     * not told before.
      */
     public static boolean saveOnStop(Controller controller, java.io.PrintStream out, long timeoutMillis)
             throws InterruptedException {
@@ -141,10 +153,10 @@ public final class SaveMonitor {
             outcome = new SaveResult(false, "the controller did not take the save within " + timeoutMillis / 1000
                     + " s");
         }
-        if (!outcome.saved) {
+        if (!outcome.saved && !outcome.toldAtStart) {
             out.println("The settings were not saved at the stop: " + outcome.reason + ".");
         }
-        return outcome.saved;
+        return outcome.saved || outcome.toldAtStart;
     }
 
     private int[] status() {
@@ -156,6 +168,14 @@ public final class SaveMonitor {
     /** Save numbers wrap: {@code number} is {@code reference} or a later one. */
     private static boolean after(int number, int reference) {
         return number != 0 && number - reference >= 0;
+    }
+
+    private boolean toldAtStart(int[] status) {
+        int area = status[FAULT_AREA];
+        Storage storage = controller.getComponent(Storage.class);
+        String problem = storage != null && area >= 0 && area < storage.getAreaCount() ? storage.getProblem(area)
+                : null;
+        return status[FAULT_KIND] == 3 || (problem != null && problem.startsWith("is read-only"));
     }
 
     private String describe(int[] status) {

@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
@@ -774,14 +775,65 @@ final class ValueCommands {
         return survey[2];
     }
 
-    private void importFrom(Command command) {
-        Path file = Main.userPath(command.argument);
-        byte[] buffers;
+    /** Settings named in an import's refusal, before "and N more". */
+    private static final int REFUSALS_NAMED = 5;
+
+    /**
+     * The bytes of a settings file. Every settings buffer holds one setting at least, so a file of
+     * more buffers than there are settings is none: it is refused by its size, or once that many
+     * bytes were read (a device, a pipe), without reading it whole.
+     */
+    private byte[] readSettingsFile(Path file) {
+        int[] survey = new int[6];
+        controller.nativeSurveySettings(0, new byte[0], survey);
+        long most = (long) Math.max(survey[4], 1) * Controller.SETTINGS_BUFFER_SIZE;
+        String tooLarge = "the file is larger than a settings file can be (%s bytes; a settings file of "
+                + survey[4] + " settings has at most " + most + "); nothing was loaded";
         try {
-            buffers = Files.readAllBytes(file);
+            if (Files.isRegularFile(file) && Files.size(file) > most) {
+                throw new UserError(ExitStatus.FILE, String.format(tooLarge, Long.toString(Files.size(file))));
+            }
+            try (InputStream in = Files.newInputStream(file)) {
+                byte[] bytes = in.readNBytes((int) Math.min(most + 1, Integer.MAX_VALUE - 8));
+                if (bytes.length > most) {
+                    throw new UserError(ExitStatus.FILE, String.format(tooLarge, "more than " + most));
+                }
+                return bytes;
+            }
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + cause(e));
         }
+    }
+
+    /** Refuses a file with a value that a checked write would refuse, naming the first ones. */
+    private void refuseWrongValues(byte[] buffers) {
+        int[] refused = new int[3 * REFUSALS_NAMED];
+        int count = controller.nativeCheckImportValues(buffers.length, buffers, refused);
+        if (count == 0) {
+            return;
+        }
+        List<String> named = new ArrayList<>();
+        for (int i = 0; i < Math.min(count, REFUSALS_NAMED); i++) {
+            int id = refused[3 * i];
+            int value = refused[3 * i + 1];
+            int reason = refused[3 * i + 2];
+            ValueNames.Entry entry = names.byId(id);
+            String name = entry != null ? entry.name : "value " + id;
+            String why = ValueInfo.refusal(reason);
+            if (reason == -6 || reason == -7) {
+                ValueInfo info = controller.describe(id, value);
+                why += "; it takes " + text(id, info.nominalMin) + " .. " + text(id, info.nominalMax);
+            }
+            named.add(name + " " + value + " (" + why + ")");
+        }
+        throw new UserError(ExitStatus.REFUSED, (count == 1 ? "a setting in it is" : count + " settings in it are")
+                + " refused, so nothing was loaded: " + String.join(", ", named)
+                + (count > REFUSALS_NAMED ? " and " + (count - REFUSALS_NAMED) + " more" : ""));
+    }
+
+    private void importFrom(Command command) {
+        Path file = Main.userPath(command.argument);
+        byte[] buffers = readSettingsFile(file);
         if (buffers.length == 0) {
             throw new UserError(ExitStatus.REFUSED, "the file is empty: no settings in it");
         }
@@ -819,6 +871,7 @@ final class ValueCommands {
                     + String.join("; ", faults) + ". Nothing was loaded; --partial loads what it holds over the"
                     + " current settings");
         }
+        refuseWrongValues(buffers);
         wrote = true;
         int status = controller.nativeImportSettings(buffers.length, buffers, partial);
         if (status < 0) {

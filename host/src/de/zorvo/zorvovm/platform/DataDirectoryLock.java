@@ -4,44 +4,179 @@ import java.io.IOException;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
 
 /**
  * One host per data directory: the host holds a lock on the directory's {@code lock} file for as
  * long as it runs (the system drops it when the process ends, however it ends), so that a second
  * host cannot write the same storage areas.
+ *
+ * <p>A lock file that cannot be written (a read-only directory or mount, an unwritable or
+ * immutable lock file) does not mean that another host runs: the host then uses the directory
+ * read-only for the run ({@link #readOnlyReason}), under a shared lock that a writing host would
+ * need to break. While the host runs, the lock file is watched: one removed, with its directory or
+ * alone, is made and taken again, so that the lock stays with the directory it was taken on.
  */
 public final class DataDirectoryLock {
+    /** How often the lock file is looked at. */
+    private static final long WATCH_MILLIS = 1000;
+
     private static FileChannel channel;
     private static FileLock lock;
+    private static Path lockFile;
+    private static Object lockKey;
+    private static String readOnly;
 
     private DataDirectoryLock() {}
 
-    /** Takes the lock of the directory; null when this process holds it, else why not (one line). */
+    /**
+     * Takes the lock of the directory; null when this process may use it (with the lock, or
+     * read-only), else why not (one line).
+     */
     public static synchronized String acquire(Path data) {
         if (lock != null) {
             return null;
         }
         Path file = data.resolve("lock");
         try {
-            channel = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
-            lock = channel.tryLock();
-        } catch (IOException | OverlappingFileLockException e) {
-            lock = null;
-        }
-        if (lock == null) {
-            if (channel != null) {
-                try {
-                    channel.close();
-                } catch (IOException e) {
-                    // Nothing was written.
-                }
-                channel = null;
+            if (!take(file)) {
+                return another(data, file);
             }
-            return "Another host uses the data directory " + data + " (it holds " + file
-                    + "); stop it first, or give this one another directory with --data.";
+        } catch (IOException | SecurityException e) {
+            // Not writable here. Another host holds the file only if a shared lock is refused.
+            if (!takeShared(file)) {
+                return another(data, file);
+            }
+            readOnly = "its lock file cannot be written (" + Storage.reason(e) + ")";
+            return null;
         }
+        Thread watch = new Thread(() -> watch(data), "zvm-lock-watch");
+        watch.setDaemon(true);
+        watch.start();
         return null;
+    }
+
+    /**
+     * Why nothing of the data directory is written in this run ("its lock file cannot be
+     * written (...)"), or null.
+     */
+    public static synchronized String readOnlyReason() {
+        return readOnly;
+    }
+
+    private static String another(Path data, Path file) {
+        return "Another host uses the data directory " + data + " (it holds " + file
+                + "); stop it first, or give this one another directory with --data.";
+    }
+
+    /** The lock file opened for writing and locked; false when another process holds it. */
+    private static boolean take(Path file) throws IOException {
+        FileChannel opened = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
+        FileLock taken;
+        try {
+            taken = opened.tryLock();
+        } catch (IOException | OverlappingFileLockException e) {
+            taken = null;
+        }
+        if (taken == null) {
+            closeQuietly(opened);
+            return false;
+        }
+        if (channel != null) {
+            closeQuietly(channel);
+        }
+        channel = opened;
+        lock = taken;
+        lockFile = file;
+        lockKey = keyOf(file);
+        return true;
+    }
+
+    /** A shared lock on a lock file that cannot be written; false when another host holds it. */
+    private static boolean takeShared(Path file) {
+        try {
+            FileChannel opened = FileChannel.open(file, StandardOpenOption.READ);
+            FileLock taken;
+            try {
+                taken = opened.tryLock(0, Long.MAX_VALUE, true);
+            } catch (IOException | OverlappingFileLockException e) {
+                taken = null;
+            }
+            if (taken == null) {
+                closeQuietly(opened);
+                return false;
+            }
+            channel = opened;
+            return true;
+        } catch (IOException | SecurityException e) {
+            // No lock file, and none can be made: no host writes here either.
+            return true;
+        }
+    }
+
+    private static Object keyOf(Path file) throws IOException {
+        return Files.readAttributes(file, BasicFileAttributes.class).fileKey();
+    }
+
+    /**
+     * Looks at the lock file while the host runs: gone with its directory, both are made again at
+     * once; gone alone (twice in a row, so that a removal of the whole directory is not held up),
+     * it is made again; either way the lock is taken on the new file.
+     */
+    private static void watch(Path data) {
+        boolean goneBefore = false;
+        for (;;) {
+            try {
+                Thread.sleep(WATCH_MILLIS);
+            } catch (InterruptedException e) {
+                return;
+            }
+            synchronized (DataDirectoryLock.class) {
+                boolean gone;
+                try {
+                    Object key = keyOf(lockFile);
+                    gone = key != null && !key.equals(lockKey);
+                } catch (IOException e) {
+                    gone = true;
+                }
+                if (!gone) {
+                    goneBefore = false;
+                    continue;
+                }
+                if (Files.isDirectory(data) && !goneBefore) {
+                    goneBefore = true;
+                    continue;
+                }
+                goneBefore = false;
+                try {
+                    Files.createDirectories(data);
+                    if (take(lockFile)) {
+                        System.out.println("The data directory's lock file " + lockFile + " was removed while the host "
+                                + "runs; it is taken again, so that no second host starts on the directory.");
+                    } else {
+                        System.out.println(another(data, lockFile) + " (its lock file was removed while this host runs)");
+                        return;
+                    }
+                } catch (IOException | SecurityException e) {
+                    if (!(e instanceof NoSuchFileException)) {
+                        System.out.println("The data directory's lock file " + lockFile + " was removed while the host "
+                                + "runs and cannot be made again (" + Storage.reason(e) + ").");
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
+    private static void closeQuietly(FileChannel opened) {
+        try {
+            opened.close();
+        } catch (IOException e) {
+            // Nothing was written.
+        }
     }
 }

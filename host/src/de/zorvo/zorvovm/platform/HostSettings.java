@@ -2,6 +2,9 @@ package de.zorvo.zorvovm.platform;
 
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.Collections;
+import java.util.Map;
+import java.util.TreeMap;
 
 /**
  * The host's settings: where its data lives (the storage areas, the memory card and the clock's
@@ -15,14 +18,23 @@ public final class HostSettings {
     /** System property with the data directory used when none is given (set by the launcher). */
     public static final String DEFAULT_DATA_PROPERTY = "zorvovm.data.default";
 
+    /** The highest serial port number (the library keeps a table of ten ports). */
+    public static final int MAX_UART = 9;
+
     private final Path dataDirectory;
     private final int articleNumber;
     private final int uartPortBase;
+    private final Map<Integer, Integer> uartTcpPorts;
 
     public HostSettings(Path dataDirectory, int articleNumber, int uartPortBase) {
+        this(dataDirectory, articleNumber, uartPortBase, Map.of());
+    }
+
+    private HostSettings(Path dataDirectory, int articleNumber, int uartPortBase, Map<Integer, Integer> uartTcpPorts) {
         this.dataDirectory = dataDirectory.toAbsolutePath().normalize();
         this.articleNumber = articleNumber;
         this.uartPortBase = uartPortBase;
+        this.uartTcpPorts = Collections.unmodifiableMap(new TreeMap<>(uartTcpPorts));
     }
 
     /**
@@ -49,15 +61,28 @@ public final class HostSettings {
     }
 
     public HostSettings withDataDirectory(Path directory) {
-        return new HostSettings(directory, articleNumber, uartPortBase);
+        return new HostSettings(directory, articleNumber, uartPortBase, uartTcpPorts);
     }
 
     public HostSettings withArticleNumber(int number) {
-        return new HostSettings(dataDirectory, number, uartPortBase);
+        return new HostSettings(dataDirectory, number, uartPortBase, uartTcpPorts);
     }
 
     public HostSettings withUartPortBase(int port) {
-        return new HostSettings(dataDirectory, articleNumber, port);
+        return new HostSettings(dataDirectory, articleNumber, port, uartTcpPorts);
+    }
+
+    /**
+     * Serial port {@code uart} on TCP port {@code tcp} of the loopback address; 0 lets the system
+     * choose a free port. Overrides the base for that serial port.
+     */
+    public HostSettings withUartTcpPort(int uart, int tcp) {
+        if (uart < 0 || uart > MAX_UART || tcp < 0 || tcp > 65535) {
+            throw new IllegalArgumentException("serial port " + uart + " on TCP port " + tcp);
+        }
+        Map<Integer, Integer> ports = new TreeMap<>(uartTcpPorts);
+        ports.put(uart, tcp);
+        return new HostSettings(dataDirectory, articleNumber, uartPortBase, ports);
     }
 
     public Path getDataDirectory() {
@@ -91,5 +116,22 @@ public final class HostSettings {
     /** TCP port of serial port 0 on the loopback address (port n at base + n); 0 for none. */
     public int getUartPortBase() {
         return uartPortBase;
+    }
+
+    /** The serial ports given a TCP port of their own, and those ports (0: any free one). */
+    public Map<Integer, Integer> getUartTcpPorts() {
+        return uartTcpPorts;
+    }
+
+    /**
+     * The TCP port on which serial port {@code uart} listens: its own, else base + uart when a
+     * base is set; 0 for any free port; -1 when it does not listen.
+     */
+    public int getUartTcpPort(int uart) {
+        Integer own = uartTcpPorts.get(uart);
+        if (own != null) {
+            return own;
+        }
+        return uartPortBase > 0 ? uartPortBase + uart : -1;
     }
 }

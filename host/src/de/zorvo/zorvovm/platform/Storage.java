@@ -3,9 +3,13 @@ package de.zorvo.zorvovm.platform;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.FileSystemException;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.util.Arrays;
 import java.util.Objects;
 
@@ -16,8 +20,11 @@ import java.util.Objects;
  *
  * <p>An area file that can be read but not written (a read-only file or mount, an immutable file,
  * a full disk that keeps a short file from growing to the area's size) is opened read-only for the
- * whole run: the controller reads its settings and every write fails. Faults are told once per
- * area and kind as one line on the console and reach the controller as {@link StorageFault}.
+ * whole run: the controller reads its settings and every write fails; so is every area of a data
+ * directory whose lock cannot be taken for writing ({@link DataDirectoryLock#readOnlyReason}).
+ * A write counts only when its file is still the one opened at its place: a file removed or
+ * replaced while the host runs fails every write. Faults are told once per area and kind as one
+ * line on the console and reach the controller as {@link StorageFault}.
  */
 public class Storage extends PlatformComponent {
     private static final int FILL_BLOCK = 64 * 1024;
@@ -28,6 +35,10 @@ public class Storage extends PlatformComponent {
     private final String[] readOnly;
     /** Per area: the last fault told (told once until the area works again), or null. */
     private final String[] faults;
+    /** Per area: the identity of the file opened (its file key), or null. */
+    private final Object[] fileKeys;
+    /** The last problem told, whichever area: one fault of several areas is told once. */
+    private String lastTold;
     private long writeCount;
     private long lastWriteNanos;
 
@@ -37,6 +48,7 @@ public class Storage extends PlatformComponent {
         channels = new FileChannel[sizes.length];
         readOnly = new String[sizes.length];
         faults = new String[sizes.length];
+        fileKeys = new Object[sizes.length];
     }
 
     /** Why the area is read-only in this run or failed last, or null while it works. */
@@ -92,11 +104,13 @@ public class Storage extends PlatformComponent {
                 position += channel.write(source, position);
             }
             channel.force(false);
+            checkStillThere(area);
         } catch (IOException e) {
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
                     + "again", e);
         }
         faults[area] = null;
+        lastTold = null;
         writeCount++;
         lastWriteNanos = System.nanoTime();
     }
@@ -137,6 +151,24 @@ public class Storage extends PlatformComponent {
             }
             readOnly[area] = null;
             faults[area] = null;
+            fileKeys[area] = null;
+        }
+    }
+
+    /**
+     * What was written went to the file opened for the area: a file removed (or replaced) while
+     * the host runs still takes writes through the open channel, but nobody reads them again.
+     */
+    private void checkStillThere(int area) throws IOException {
+        Object key;
+        try {
+            key = Files.readAttributes(getAreaFile(area), BasicFileAttributes.class).fileKey();
+        } catch (NoSuchFileException e) {
+            throw new NoSuchFileException(getAreaFile(area).toString(), null, "the file was removed while the host runs");
+        }
+        if (fileKeys[area] != null && !fileKeys[area].equals(key)) {
+            throw new FileSystemException(getAreaFile(area).toString(), null,
+                    "the file was replaced by another while the host runs");
         }
     }
 
@@ -161,6 +193,18 @@ public class Storage extends PlatformComponent {
             return channels[area];
         }
         Path file = getAreaFile(area);
+        String locked = DataDirectoryLock.readOnlyReason();
+        if (locked != null) {
+            // Told with the lock: nothing of this directory is written in this run.
+            try {
+                FileChannel channel = openForReading(file);
+                channels[area] = channel;
+                readOnly[area] = "is in a read-only data directory (" + locked + ")";
+                return channel;
+            } catch (IOException | SecurityException e) {
+                throw fault(area, "cannot be read", "the controller runs without it", e);
+            }
+        }
         String notWritable;
         try {
             Files.createDirectories(file.getParent());
@@ -168,6 +212,7 @@ public class Storage extends PlatformComponent {
                     StandardOpenOption.WRITE);
             try {
                 fillToSize(channel, sizes[area]);
+                fileKeys[area] = Files.readAttributes(file, BasicFileAttributes.class).fileKey();
                 channels[area] = channel;
                 faults[area] = null;
                 return channel;
@@ -179,19 +224,23 @@ public class Storage extends PlatformComponent {
             notWritable = "cannot be opened for writing (" + reason(e) + ")";
         }
         try {
-            if (Files.isDirectory(file)) {
-                throw new IOException("it is a directory");
-            }
-            FileChannel channel = FileChannel.open(file, StandardOpenOption.READ);
+            FileChannel channel = openForReading(file);
             channels[area] = channel;
             readOnly[area] = notWritable;
             faults[area] = null;
-            System.out.println("Storage area " + area + " (" + file + ") " + notWritable + "; it is read-only for "
-                    + "this run: the controller runs on the settings it holds and saves nothing there.");
+            tell("Storage area " + area + " (" + file + ") ", notWritable, "; it is read-only for this run: the "
+                    + "controller runs on the settings it holds and saves nothing there.");
             return channel;
         } catch (IOException | SecurityException e) {
             throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
         }
+    }
+
+    private static FileChannel openForReading(Path file) throws IOException {
+        if (Files.isDirectory(file)) {
+            throw new IOException("it is a directory");
+        }
+        return FileChannel.open(file, StandardOpenOption.READ);
     }
 
     /** A new (or shorter) file is filled up to the area's size with erased bytes. */
@@ -217,15 +266,35 @@ public class Storage extends PlatformComponent {
         }
     }
 
-    private static String reason(Exception e) {
+    /** Why an operation on a file failed, in words; the file's name is told beside it already. */
+    public static String reason(Exception e) {
+        if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null) {
+            return ((FileSystemException) e).getReason();
+        }
+        if (e instanceof AccessDeniedException) {
+            return "permission denied";
+        }
+        if (e instanceof NoSuchFileException) {
+            return "no such file or directory";
+        }
         String message = e.getMessage();
         String kind = e.getClass().getSimpleName();
         if (message == null || message.isEmpty()) {
             return kind;
         }
-        // The file's name is told beside the reason already.
         int colon = message.lastIndexOf(": ");
-        return colon >= 0 && message.startsWith("/") ? message.substring(colon + 2) : message;
+        if (message.startsWith("/")) {
+            return colon >= 0 ? message.substring(colon + 2) : kind.replace("Exception", "").toLowerCase(java.util.Locale.ROOT);
+        }
+        return message;
+    }
+
+    /** One line, unless the same problem of another area was the last told (a full disk, say). */
+    private void tell(String where, String problem, String then) {
+        if (!problem.equals(lastTold)) {
+            lastTold = problem;
+            System.out.println(where + problem + then);
+        }
     }
 
     /** A fault of the area: told once (until the area works again) and handed to the controller. */
@@ -233,7 +302,7 @@ public class Storage extends PlatformComponent {
         String problem = what + " (" + reason(e) + ")";
         if (!problem.equals(faults[area])) {
             faults[area] = problem;
-            System.out.println("Storage area " + area + " (" + getAreaFile(area) + ") " + problem + "; " + then + ".");
+            tell("Storage area " + area + " (" + getAreaFile(area) + ") ", problem, "; " + then + ".");
         }
         return new StorageFault("storage area " + area + " " + problem, e);
     }

@@ -143,13 +143,16 @@ public class Threading {
 
     private volatile TickSource tickSource;
 
+    /** The idle of the library's HOST_IDLE_NO_LIMIT: it ends only with an interrupt call. */
+    public static final long IDLE_NO_LIMIT = -1;
+
     /** The ticks that idling threads serve from now on (null: none). */
     public void setTickSource(TickSource source) {
         tickSource = source;
     }
 
     /**
-     * Blocks the running kernel thread for at most {@code ticks} microseconds (-1: no limit),
+     * Blocks the running kernel thread for at most {@code ticks} microseconds ({@link #IDLE_NO_LIMIT}),
      * or less when an interrupt call has come in since it last returned from a switch or an
      * idle: that call may have made a thread runnable after the scheduler looked. Ticks of the
      * tick source that fall due are run on the way: at the end of the idle, or at their due time
@@ -162,6 +165,7 @@ public class Threading {
         }
         long seen = from != null ? from.interruptsSeen : interrupts.get();
         TickSource source = tickSource;
+        // IDLE_NO_LIMIT, any other negative number and one too long to count all wait for an interrupt.
         boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
         long deadline = endless ? 0 : System.nanoTime() + ticks * 1000;
         boolean interrupted = false;

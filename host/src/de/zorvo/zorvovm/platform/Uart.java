@@ -19,27 +19,31 @@ import java.util.function.BiConsumer;
  * The serial ports. The library hands each port's transmit bytes to {@link #flushTxBuffer}; bytes
  * for the library go in through {@link #receive}, one interrupt call per chunk.
  *
- * <p>With a TCP port base in the host's settings, port n also listens on the loopback address at
- * base + n: the bytes a peer program sends there are received by the port, and the port's
- * transmit bytes are sent to it (one peer per port, a new connection replaces the old one).
+ * <p>A serial port with a TCP port in the host's settings ({@link HostSettings#getUartTcpPort})
+ * also listens on the loopback address there, as a shared line: up to {@value #PEER_LIMIT} peer
+ * programs at a time each hear the port's transmit bytes and what the other peers send, and the
+ * bytes each peer sends are received by the port. Bytes of two peers that send at the same moment
+ * may interleave, as on a real line.
  */
 public class Uart extends PlatformComponent {
     /** Transmit bytes kept per port for {@link #takeSent}. */
     public static final int SENT_LIMIT = 1 << 20;
     private static final int PEER_QUEUE = 1024;
+    /** Peers a serial port's TCP port takes at a time. */
+    public static final int PEER_LIMIT = 8;
 
     private final int[] baudRates;
     private final int[] transmitBufferSpace;
     private final ByteArrayOutputStream[] sent;
     private final List<BiConsumer<Integer, byte[]>> transmitListeners = new CopyOnWriteArrayList<>();
-    private final Peer[] peers;
+    private final Line[] lines;
 
     public Uart(int[] baudRates, int[] transmitBufferSpace) {
         super(baudRates, transmitBufferSpace);
         this.baudRates = baudRates.clone();
         this.transmitBufferSpace = transmitBufferSpace.clone();
         sent = new ByteArrayOutputStream[baudRates.length];
-        peers = new Peer[baudRates.length];
+        lines = new Line[baudRates.length];
         for (int port = 0; port < sent.length; port++) {
             sent[port] = new ByteArrayOutputStream();
         }
@@ -69,12 +73,12 @@ public class Uart extends PlatformComponent {
             }
             sent[port].write(bytes, 0, bytes.length);
         }
-        Peer peer;
-        synchronized (peers) {
-            peer = peers[port];
+        Line line;
+        synchronized (lines) {
+            line = lines[port];
         }
-        if (peer != null && bytes.length > 0) {
-            peer.send(bytes);
+        if (line != null && bytes.length > 0) {
+            line.send(bytes, null);
         }
         for (BiConsumer<Integer, byte[]> listener : transmitListeners) {
             listener.accept(port, bytes);
@@ -117,39 +121,53 @@ public class Uart extends PlatformComponent {
 
     /** The TCP port a serial port listens on, or 0. */
     public int getTcpPort(int port) {
-        synchronized (peers) {
-            Peer peer = peers[checkedPort(port)];
-            return peer != null ? peer.server.getLocalPort() : 0;
+        synchronized (lines) {
+            Line line = lines[checkedPort(port)];
+            return line != null ? line.server.getLocalPort() : 0;
+        }
+    }
+
+    /** The peers connected to a serial port's TCP port. */
+    public int getPeerCount(int port) {
+        synchronized (lines) {
+            Line line = lines[checkedPort(port)];
+            return line != null ? line.connections.size() : 0;
         }
     }
 
     @Override
     protected void attached(PlatformHost host) {
-        int base = host.getSettings().getUartPortBase();
-        if (base <= 0) {
-            return;
+        HostSettings settings = host.getSettings();
+        for (int uart : settings.getUartTcpPorts().keySet()) {
+            if (uart >= lines.length) {
+                System.err.println("Serial port " + uart + ": the controller has no such port (it has " + lines.length
+                        + ")");
+            }
         }
-        for (int port = 0; port < peers.length; port++) {
+        for (int port = 0; port < lines.length; port++) {
+            int tcp = settings.getUartTcpPort(port);
+            if (tcp < 0) {
+                continue;
+            }
             try {
-                ServerSocket server = new ServerSocket(base + port, 1, InetAddress.getLoopbackAddress());
-                Peer peer = new Peer(port, server);
-                synchronized (peers) {
-                    peers[port] = peer;
+                ServerSocket server = new ServerSocket(tcp, PEER_LIMIT, InetAddress.getLoopbackAddress());
+                Line line = new Line(port, server);
+                synchronized (lines) {
+                    lines[port] = line;
                 }
-                peer.start();
-            } catch (IOException e) {
-                System.err.println("Serial port " + port + ": cannot listen on TCP port " + (base + port) + ": "
-                        + e.getMessage());
+                line.start();
+            } catch (IOException | IllegalArgumentException e) {
+                System.err.println("Serial port " + port + ": cannot listen on TCP port " + tcp + ": " + e.getMessage());
             }
         }
     }
 
     @Override
     public void close() {
-        synchronized (peers) {
-            for (Peer peer : peers) {
-                if (peer != null) {
-                    peer.close();
+        synchronized (lines) {
+            for (Line line : lines) {
+                if (line != null) {
+                    line.close();
                 }
             }
         }
@@ -162,87 +180,130 @@ public class Uart extends PlatformComponent {
         return port;
     }
 
-    /** The TCP side of one serial port: accepts a peer, reads from it, writes to it. */
-    private final class Peer {
+    /**
+     * The TCP side of one serial port, a shared line: every connected peer hears the port's
+     * transmit bytes and what the other peers send, and what a peer sends is received by the port.
+     */
+    private final class Line {
         final int port;
         final ServerSocket server;
-        final BlockingQueue<byte[]> outgoing = new ArrayBlockingQueue<>(PEER_QUEUE);
-        volatile Socket socket;
+        final List<Connection> connections = new CopyOnWriteArrayList<>();
 
-        Peer(int port, ServerSocket server) {
+        Line(int port, ServerSocket server) {
             this.port = port;
             this.server = server;
         }
 
         void start() {
             daemon("zvm-uart" + port + "-accept", this::acceptLoop).start();
-            daemon("zvm-uart" + port + "-send", this::sendLoop).start();
         }
 
-        /** Queued for the peer; dropped when no peer is connected or it does not keep up. */
-        void send(byte[] bytes) {
-            if (socket != null) {
-                outgoing.offer(bytes);
+        /** To every peer but the one the bytes came from (null: from the port). */
+        void send(byte[] bytes, Connection from) {
+            for (Connection connection : connections) {
+                if (connection != from) {
+                    connection.offer(bytes);
+                }
             }
         }
 
         void close() {
             try {
                 server.close();
-                Socket current = socket;
-                if (current != null) {
-                    current.close();
-                }
             } catch (IOException e) {
                 // Closing anyway.
+            }
+            for (Connection connection : connections) {
+                connection.close();
             }
         }
 
         private void acceptLoop() {
             while (!server.isClosed()) {
+                Socket accepted;
                 try {
-                    Socket accepted = server.accept();
-                    Socket previous = socket;
-                    socket = accepted;
-                    outgoing.clear();
-                    if (previous != null) {
-                        previous.close();
-                    }
-                    daemon("zvm-uart" + port + "-receive", () -> receiveLoop(accepted)).start();
+                    accepted = server.accept();
                 } catch (IOException e) {
-                    // The server was closed, or one connection failed.
+                    continue;  // the server was closed, or one connection failed
                 }
+                if (connections.size() >= PEER_LIMIT) {
+                    try {
+                        accepted.close();
+                    } catch (IOException e) {
+                        // Refused anyway.
+                    }
+                    continue;
+                }
+                Connection connection = new Connection(this, accepted);
+                connections.add(connection);
+                connection.start();
+            }
+        }
+    }
+
+    /** One peer on a line: a thread that reads from it and one that writes to it. */
+    private final class Connection {
+        final Line line;
+        final Socket socket;
+        final BlockingQueue<byte[]> outgoing = new ArrayBlockingQueue<>(PEER_QUEUE);
+        Thread sender;
+
+        Connection(Line line, Socket socket) {
+            this.line = line;
+            this.socket = socket;
+        }
+
+        void start() {
+            sender = daemon("zvm-uart" + line.port + "-send", this::sendLoop);
+            sender.start();
+            daemon("zvm-uart" + line.port + "-receive", this::receiveLoop).start();
+        }
+
+        /** Dropped when the peer does not keep up, as a line would lose them. */
+        void offer(byte[] bytes) {
+            outgoing.offer(bytes);
+        }
+
+        void close() {
+            line.connections.remove(this);
+            try {
+                socket.close();
+            } catch (IOException e) {
+                // Closing anyway.
+            }
+            if (sender != null) {
+                sender.interrupt();
             }
         }
 
-        private void receiveLoop(Socket connection) {
+        private void receiveLoop() {
             byte[] buffer = new byte[256];
-            try (InputStream in = connection.getInputStream()) {
+            try (InputStream in = socket.getInputStream()) {
                 for (int count; (count = in.read(buffer)) >= 0; ) {
                     if (count > 0) {
-                        receive(port, Arrays.copyOf(buffer, count));
+                        byte[] bytes = Arrays.copyOf(buffer, count);
+                        // The other peers hear it before the port can answer.
+                        line.send(bytes, this);
+                        receive(line.port, bytes);
                     }
                 }
             } catch (IOException e) {
                 // The peer went away.
             }
+            close();
         }
 
         private void sendLoop() {
-            while (!server.isClosed()) {
-                try {
-                    byte[] bytes = outgoing.take();
-                    Socket current = socket;
-                    if (current != null) {
-                        OutputStream out = current.getOutputStream();
-                        out.write(bytes);
-                        out.flush();
-                    }
-                } catch (InterruptedException e) {
-                    return;
-                } catch (IOException e) {
-                    // The peer went away; the next one gets what comes next.
+            try {
+                OutputStream out = socket.getOutputStream();
+                while (!socket.isClosed()) {
+                    out.write(outgoing.take());
+                    out.flush();
                 }
+            } catch (InterruptedException e) {
+                // Closed.
+            } catch (IOException e) {
+                close();
             }
         }
     }

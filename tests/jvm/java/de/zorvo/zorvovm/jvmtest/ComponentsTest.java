@@ -159,6 +159,27 @@ public final class ComponentsTest {
                 got.writeBytes(nativeUartReceived());
                 return got.size() >= 4;
             }) && Arrays.equals(new byte[] {0, 9, 0, 8}, got.toByteArray()), "the peer's bytes are received");
+
+            // A second peer shares the port as a line: both hear the port, each hears the other.
+            try (Socket second = new Socket(InetAddress.getLoopbackAddress(), uart.getTcpPort(0))) {
+                Check.that(Check.eventually(2000, () -> uart.getPeerCount(0) == 2), "two peers on the port");
+                nativeUartSend(0, new byte[] {0x66});
+                int first = peer.getInputStream().read();
+                while (first == 0x55) {
+                    first = peer.getInputStream().read();  // the rest of the probes above
+                }
+                Check.equal(0x66, first, "the first peer hears the port");
+                Check.equal(0x66, second.getInputStream().read(), "and so does the second");
+                second.getOutputStream().write(0x21);
+                second.getOutputStream().flush();
+                Check.equal(0x21, peer.getInputStream().read(), "a peer hears the other peer");
+                ByteArrayOutputStream more = new ByteArrayOutputStream();
+                Check.that(Check.eventually(2000, () -> {
+                    more.writeBytes(nativeUartReceived());
+                    return more.size() >= 2;
+                }) && Arrays.equals(new byte[] {0, 0x21}, more.toByteArray()), "and the port receives it");
+            }
+            Check.that(Check.eventually(2000, () -> uart.getPeerCount(0) == 1), "a peer that leaves is gone");
         }
     }
 
@@ -194,8 +215,9 @@ public final class ComponentsTest {
         Path directory = data.resolve("storage");
         TestFiles.deleteTree(directory);
         Files.writeString(directory, "in the way");
-        Check.equal(-1024, nativeStorageWrite(0, 0, block), "a failing host write is a failure");
-        Check.equal(-1024, nativeStorageRead(0, 0, back), "a failing host read is a failure");
+        // The host told it (one line): the controller need not tell it again.
+        Check.equal(-1019, nativeStorageWrite(0, 0, block), "a failing host write is a failure the host told");
+        Check.equal(-1019, nativeStorageRead(0, 0, back), "a failing host read is a failure the host told");
         Files.delete(directory);
         Check.equal(0, nativeStorageWrite(0, 0, block), "the next write works");
         Check.equal(0, nativeStorageRead(0, 0, back), "and the next read");

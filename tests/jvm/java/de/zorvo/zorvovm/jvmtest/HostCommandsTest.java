@@ -162,6 +162,41 @@ public final class HostCommandsTest {
         refused(3, "is empty", "--import", dir + "empty.set");
         refused(4, "missing.set: cannot read " + dir + "missing.set: no such file", "--import", dir + "missing.set");
         refused(4, "cannot write", "--export", dir + "empty.set/inside.set");
+
+        // A file larger than a settings file can be is refused by its size, or by a bounded read.
+        try (java.io.RandomAccessFile huge = new java.io.RandomAccessFile(data.resolve("huge.set").toFile(), "rw")) {
+            huge.setLength(600L << 20);
+        }
+        long start = System.nanoTime();
+        refused(4, "huge.set: the file is larger than a settings file can be (629145600 bytes", "--import",
+                dir + "huge.set");
+        refused(4, "/dev/zero: the file is larger than a settings file can be (more than", "--import", "/dev/zero");
+        Check.that(System.nanoTime() - start < 10_000_000_000L, "both refused at once");
+        Files.delete(data.resolve("huge.set"));
+
+        // Values are checked as --set checks them: one out of its range, one too wide for its 16 bits.
+        int language = names.byName("Language").id;
+        int[] before = controller.getValues(new int[] {language});
+        controller.setValues(new int[] {language}, new int[] {99});
+        byte[] wrong = controller.exportSettings();
+        controller.setValues(new int[] {language}, before);
+        Files.write(data.resolve("wrong.set"), wrong);
+        refused(3, "wrong.set: a setting in it is refused, so nothing was loaded: Language 99 (above its maximum; "
+                + "it takes Deutsch .. ", "--import", dir + "wrong.set");
+        byte[] wide = Arrays.copyOf(wrong, wrong.length + 512);
+        Arrays.fill(wide, wrong.length, wide.length, (byte) 0xFF);
+        byte[] chunk = {0, 0, 1, 0, 3, 0, 0, 0, (byte) 0xBF, 0x1A, 0x1D, (byte) 0xBE, (byte) 0xFD, (byte) 0xD9, 0x1A, 0,
+            1, 0x11, 0x70};
+        int crc = crc16(chunk, 6);
+        chunk[6] = (byte) crc;
+        chunk[7] = (byte) (crc >> 8);
+        System.arraycopy(chunk, 0, wide, wrong.length, chunk.length);
+        Files.write(data.resolve("wide.set"), wide);
+        // (Rc1_Bestueckung1 is in it twice: a whole import refuses it for that already.)
+        refused(3, "wide.set: 2 settings in it are refused, so nothing was loaded: Language 99 (above its maximum; "
+                + "it takes Deutsch .. ", "--import", dir + "wide.set", "--partial");
+        refused(3, "Rc1_Bestueckung1 70000 (it does not fit the value's width)", "--import", dir + "wide.set",
+                "--partial");
         Result export = run("--export", dir + "again.set");
         Check.equal(0, export.status, "--export ends with 0");
         Check.that(export.out.matches("(?s)Exported \\d{4,} settings \\(\\d+ bytes, \\d+ settings buffers\\) to .*"),
@@ -172,6 +207,9 @@ public final class HostCommandsTest {
         refused(2, "unknown option --bogus", "--bogus");
         refused(2, "--uart-port 70000: needs a whole number from 1 to 65534", "--uart-port", "70000");
         refused(2, "--uart-port abc: needs a whole number", "--uart-port", "abc");
+        refused(2, "--uart 4000: needs N=PORT", "--uart", "4000");
+        refused(2, "--uart 10=4000: needs a whole number from 0 to 9", "--uart", "10=4000");
+        refused(2, "--uart 1=70000: needs a whole number from 0 to 65534", "--uart=1=70000");
         refused(2, "--data needs DIR", "--data");
         refused(2, "--partial goes with --import", "--partial");
         refused(2, "--headless takes no value", "--headless=yes");
@@ -239,6 +277,18 @@ public final class HostCommandsTest {
         Check.that(signal.startsWith("output A ("), "signal outputs with their kind: " + signal);
     }
 
+    /** CRC-16/X-25 of the first bytes, as the settings buffer's header record carries it. */
+    static int crc16(byte[] bytes, int count) {
+        int crc = 0xFFFF;
+        for (int i = 0; i < count; i++) {
+            crc ^= bytes[i] & 0xFF;
+            for (int bit = 0; bit < 8; bit++) {
+                crc = (crc & 1) != 0 ? (crc >>> 1) ^ 0x8408 : crc >>> 1;
+            }
+        }
+        return ~crc & 0xFFFF;
+    }
+
     static void saves() throws Exception {
         String language = controller.nativeFormatValue(names.byName("Language").id, 1);
         Result set = run("--set", "Bedienercode=1234", "--set", "Heizung_Heizkreis3_TSommerNacht=21.0 \u00b0C",
@@ -271,5 +321,13 @@ public final class HostCommandsTest {
         Check.that(full.out.matches("(?s)Imported \\d{4,} settings from .*whole.set\n.*"),
                 "and says how many settings it loaded");
         Check.equal(1234, get("Bedienercode"), "the whole file's settings are loaded");
+
+        // The storage folder removed while the host runs: a set fails, and says so.
+        TestFiles.deleteTree(data.resolve("storage"));
+        Result gone = run("--set", "Language=" + language);
+        Check.equal(1, gone.status, "a set whose storage files are gone ends with 1");
+        Check.that(!gone.out.contains("The settings are saved."), "no false success");
+        Check.that(gone.err.contains("Failed: settings block 1 could not be written to storage area 1")
+                && gone.err.contains("the file was removed while the host runs"), "the failed save says why");
     }
 }

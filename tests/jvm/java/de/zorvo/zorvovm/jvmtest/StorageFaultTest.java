@@ -104,6 +104,148 @@ public final class StorageFaultTest {
         }
     }
 
+    /** A storage line the controller prints beside the host's own line for the same fault. */
+    static long storageLines(Run run) {
+        return run.output.lines().filter(l -> l.startsWith("Storage")).count();
+    }
+
+    static boolean chattrWorks(Path probe) throws IOException, InterruptedException {
+        Files.writeString(probe, "probe");
+        try {
+            chattr("+i", probe);
+            chattr("-i", probe);
+            return true;
+        } catch (IOException e) {
+            System.out.println("chattr is not available here; immutable files are not tried: " + e.getMessage());
+            return false;
+        } finally {
+            Files.deleteIfExists(probe);
+        }
+    }
+
+    /**
+     * An immutable lock file (as a read-only mount or directory would be): the host runs read-only
+     * and says so in one line; a get works, a set fails with that reason; "another host" is said
+     * only when one holds the lock. An immutable statistics file fails no set.
+     */
+    static void readOnlyDirectories(Path root) throws IOException, InterruptedException {
+        if (!chattrWorks(root.resolve("probe"))) {
+            return;
+        }
+        Path data = root.resolve("readonly");
+        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
+        Path lock = data.resolve("lock");
+        chattr("+i", lock);
+        try {
+            Run get = host(data, "--get", "Language");
+            Check.that(get.status == 0 && get.output.contains("Language = English"), "a get works read-only");
+            Check.that(get.output.contains("Storage: the data directory " + data + " is read-only for this run: its lock "
+                    + "file cannot be written (Operation not permitted)"), "the read-only run is told, with why");
+            Check.equal(1L, storageLines(get), "in one line");
+            Check.that(!get.output.contains("Another host") && !get.output.contains("not saved at the stop"),
+                    "no other host and no failed stop after a plain get");
+            Run set = host(data, "--set", "Language=Deutsch");
+            Check.equal(1, set.status, "a set on a read-only directory ends with 1");
+            Check.that(set.output.contains("Failed: settings block 1 could not be written to storage area 1 (the area is "
+                    + "read-only: it is in a read-only data directory (its lock file cannot be written"),
+                    "and fails with the read-only reason");
+            Check.equal(1L, storageLines(set), "one storage line for one fault");
+            noStackTrace(set, "--set on a read-only directory");
+            // Another host that holds the lock is named as such.
+            chattr("-i", lock);
+            Process holder = startHeadless(data);
+            chattr("+i", lock);
+            Run second = host(data, "--get", "Language");
+            Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
+                    "another host is named when it holds the lock");
+            chattr("-i", lock);
+            holder.destroy();
+            Check.that(holder.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
+        } finally {
+            chattr("-i", lock);
+        }
+        Path statistics = data.resolve("storage").resolve("area-0.bin");
+        chattr("+i", statistics);
+        try {
+            Run set = host(data, "--set", "Language=Deutsch");
+            Check.that(set.status == 0 && set.output.contains("The settings are saved."),
+                    "an unwritable statistics area fails no set whose settings were saved");
+            Check.that(set.output.contains("(Operation not permitted)"), "a permission error names the reason");
+        } finally {
+            chattr("-i", statistics);
+        }
+        Run healthy = host(data, "--get", "Language");
+        Check.that(healthy.output.contains("Language = Deutsch") && storageLines(healthy) == 0,
+                "the next healthy run finds the value set");
+    }
+
+    /**
+     * The whole data directory removed while a host runs: the host takes its lock again, a second
+     * host refuses, and the first one's stop fails (its storage files are gone) with status 1.
+     */
+    static void vanishedDirectory(Path root) throws IOException, InterruptedException {
+        Path data = root.resolve("vanished");
+        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
+        Process first = startHeadless(data);
+        TestFiles.deleteTree(data);
+        Path lock = data.resolve("lock");
+        for (int i = 0; i < 100 && !Files.exists(lock); i++) {
+            Thread.sleep(50);
+        }
+        Check.that(Files.exists(lock), "the running host took the lock again");
+        Run second = host(data, "--get", "Language");
+        Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
+                "a second host does not start beside the first");
+        first.destroy();
+        Check.that(first.waitFor(60, TimeUnit.SECONDS), "the first host stopped");
+        Check.equal(1, first.exitValue(), "its failed save at the stop ends it with 1");
+        Run fresh = host(data, "--set", "Language=English");
+        Check.equal(0, fresh.status, "the directory works again for a new host");
+        Check.that(host(data, "--get", "Language").output.contains("Language = English"), "and keeps its values");
+    }
+
+    /** A stop right after the start: no stack trace, whenever it comes. */
+    static void earlyStops(Path root) throws IOException, InterruptedException {
+        Path data = root.resolve("early");
+        Files.createDirectories(data);
+        Path log = root.resolve("early.log");
+        for (int delay : new int[] {150, 300, 450, 600}) {
+            Process child = new ProcessBuilder(command(data, "--headless")).redirectErrorStream(true)
+                    .redirectOutput(log.toFile()).start();
+            Thread.sleep(delay);
+            child.destroy();
+            Check.that(child.waitFor(60, TimeUnit.SECONDS), "stopped after " + delay + " ms");
+            String output = Files.readString(log);
+            Check.that(!output.contains("Exception") && !output.contains("\tat "),
+                    "no stack trace for a stop after " + delay + " ms: " + output.lines().findFirst().orElse(""));
+        }
+    }
+
+    /** A full disk on a fresh directory: one line for the fault, then the failed save. */
+    static void fullDisk(Path root) throws IOException, InterruptedException {
+        Path mount = root.resolve("full");
+        Files.createDirectories(mount);
+        Process p = new ProcessBuilder("mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount.toString())
+                .redirectErrorStream(true).start();
+        p.getInputStream().readAllBytes();
+        if (!p.waitFor(10, TimeUnit.SECONDS) || p.exitValue() != 0) {
+            System.out.println("no tmpfs can be mounted here; the full disk is not tried");
+            return;
+        }
+        try {
+            Run set = host(mount.resolve("data"), "--set", "Language=English");
+            Check.equal(1, set.status, "a set on a full disk ends with 1");
+            Check.equal(1L, set.output.lines().filter(l -> l.startsWith("Storage area")).count(),
+                    "the full disk is told once");
+            Check.that(!set.output.contains("could not be written;") && !set.output.contains("saved now"),
+                    "the controller does not tell it again");
+            Check.that(set.output.contains("Failed: settings block 1 could not be written to storage area 1")
+                    && set.output.contains("No space left on device"), "the failed save says why");
+        } finally {
+            new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
+        }
+    }
+
     public static void main(String[] args) throws IOException, InterruptedException {
         Path root = TestFiles.freshDataDirectory();
         String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
@@ -182,6 +324,11 @@ public final class StorageFaultTest {
         Check.that(run.status != 0 && run.output.contains("Failed: storage area 1 could not be read"),
                 "a get on an unreadable area says that the values are defaults and fails");
         noStackTrace(run, "--get on a directory");
+
+        readOnlyDirectories(root);
+        vanishedDirectory(root);
+        earlyStops(root);
+        fullDisk(root);
 
         // A run with only --get ends once its own saves are done: the next start finds them.
         Path fresh = root.resolve("fresh");

@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""The device bus over the Java host's serial ports, with the peer codec
+(tools/buspeer.py) as an extension module, a room controller, a remote
+sensor and a service tool: the host started as a user starts it with
+--uart 0=0 --uart 1=0 (free TCP ports, which it prints), several peers on
+one port at a time, and what each of them sees.
+
+  bus_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV [--trace FILE]
+
+VALUE_LIST.TSV is the build's listing of the value table (ids, names, types,
+blocks), from which the checksum over a range of values is worked out with
+zlib. The monitor's trace goes to FILE (default DIR/bus.trace).
+
+Exit status 0 passes, 1 fails.
+"""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import buspeer  # noqa: E402
+from host_start_test import start_reader  # noqa: E402
+
+OWN = 0x3511          # the plain product's address
+TOOL = 0x0010         # the service tool
+OTHER_TOOL = 0x0020
+DEADLINE = 60         # seconds for the host to start, and for each wait
+BUILD_TIME = 0x59B49AC2
+
+LANGUAGE, BEDIENERCODE, INBETRIEBNAHME = 70, 71, 86
+MODUL1_AKTIVIERT, MODUL1_ONLINE, RC1_AKTIVIERT = 219, 222, 249
+SENSOR_MODUL1_S1 = 1120             # Sensor_Modul1_S1_Wert_C
+SENSOR_MODUL1_S1_STATUS = 1117
+SENSOR_RC1, SENSOR_ZA, SENSOR_ZA_STATUS = 2173, 2474, 2471
+BLOB = 19261                         # a weekly timer's day, 12 bytes
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok     " if condition else "FAILED ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+class Monitor:
+    """A peer that only listens: every unit it hears, with the seconds since
+    it connected."""
+
+    def __init__(self, port):
+        self.link = buspeer.Link(port)
+        self.units = []
+        self.start = time.monotonic()
+        self.stopped = False
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while not self.stopped:
+            for unit in self.link.units(0.2):
+                self.units.append((time.monotonic() - self.start, unit))
+
+    def close(self):
+        self.stopped = True
+        self.thread.join(timeout=5)
+        self.link.close()
+
+    def trace(self):
+        return ["%7.3f %s" % (t, buspeer.describe(u)) for t, u in self.units]
+
+
+class Device(threading.Thread):
+    """A peer that answers what is addressed to it (module or room
+    controller), as tools/buspeer.py's roles do."""
+
+    def __init__(self, port, address, reply):
+        super().__init__(daemon=True)
+        self.link = buspeer.Link(port)
+        self.address = address
+        self.reply = reply
+        self.answers = 0
+        self.stopped = False
+
+    def run(self):
+        while not self.stopped:
+            for unit in self.link.units(0.2):
+                if unit.dst == self.address and buspeer.complete(unit):
+                    reply = self.reply(unit)
+                    if reply:
+                        self.link.send(reply)
+                        self.answers += 1
+
+    def close(self):
+        self.stopped = True
+        self.join(timeout=5)
+        self.link.close()
+
+
+class Tool:
+    """The service tool: one request, its answer or None."""
+
+    def __init__(self, port, me=TOOL):
+        self.link = buspeer.Link(port)
+        self.me = me
+
+    def ask(self, cmd, ident=0, value=0, seconds=5.0):
+        packet = buspeer.packet20(OWN, self.me, cmd, ident, value & 0xFFFFFFFF)
+        answer = buspeer.request(self.link, packet, self.me, seconds)
+        return None if answer is None else (answer.cmd, answer.id, answer.value)
+
+    def read(self, ident, sub=0):
+        answer = self.ask(0x0300 | sub, ident)
+        return None if answer is None else answer[2]
+
+    def close(self):
+        self.link.close()
+
+
+def wait_for(what, condition, seconds=DEADLINE):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def value_table(path):
+    """id -> (name, type, block) of the build's listing."""
+    table = {}
+    with open(path, encoding="utf-8") as f:
+        next(f)
+        for line in f:
+            cells = line.rstrip("\n").split("\t")
+            table[int(cells[0])] = (cells[1], cells[2], cells[3])
+    return table
+
+
+def expected_crc(tool, table, first, last):
+    """The CRC-32 (zlib's) of the records of the block-1 values first..last
+    with id, storage key and data, each read over the bus."""
+    records = b""
+    for ident in range(first, last + 1):
+        if ident not in table or table[ident][2] != "1":
+            continue
+        name, kind, _ = table[ident]
+        key = tool.ask(0x1000, ident)[2]
+        records += ident.to_bytes(2, "little") + key.to_bytes(4, "little")
+        if re.fullmatch(r"[iu](8|16|32)", kind):
+            records += tool.read(ident).to_bytes(4, "little")
+        elif kind.startswith("blob"):
+            length = int(kind[4:])
+            data = b"".join(tool.read(ident, sub).to_bytes(4, "little") for sub in range((length + 3) // 4))
+            records += data[:length]
+    return zlib.crc32(records)
+
+
+def start_host(host, data):
+    process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--uart", "0=0", "--uart", "1=0"],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                               cwd=data)
+    lines = start_reader(process.stdout)
+    ports = {}
+    end = time.monotonic() + DEADLINE
+    while len(ports) < 2 and time.monotonic() < end:
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            continue
+        if line is None:
+            break
+        found = re.match(r"Serial port (\d): 127\.0\.0\.1:(\d+)", line)
+        if found:
+            ports[int(found.group(1))] = int(found.group(2))
+    return process, ports
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--values", required=True)
+    parser.add_argument("--trace")
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    data = os.path.join(args.work, "data")
+    os.makedirs(data)
+    table = value_table(args.values)
+
+    process, ports = start_host(os.path.abspath(args.host), data)
+    if len(ports) < 2:
+        process.kill()
+        print("FAILED the host did not name its two serial ports' TCP ports")
+        return 1
+    monitor = Monitor(ports[0])
+    tool = Tool(ports[0])
+    other = Tool(ports[0], OTHER_TOOL)
+    devices = []
+    try:
+        # Three peers and a monitor share serial port 0.
+        check(wait_for("cycles", lambda: any(u.cmd == 0x0500 for _, u in monitor.units)),
+              "the monitor hears the end of an outputs-only cycle")
+
+        # The command table.
+        check(tool.ask(0x0300) == (0x0100, 0, BUILD_TIME), "id 0 reads the build time")
+        check(tool.ask(0x0301) == (0x0101, 0, 0), "id 0 with a sub-index reads 0")
+        check(tool.ask(0x0300, 0xFFF0, seconds=1.5) is None, "an unknown id gets no answer")
+        key = tool.ask(0x1000, LANGUAGE)
+        check(key is not None and key[0] == 0x1001, "the storage key of Language")
+        check(tool.ask(0x1100, 0, key[2]) == (0x1101, LANGUAGE, key[2]), "and the id of that key")
+        check(tool.ask(0x0201, BLOB, 0x44332211) == (0x0101, BLOB, 0x44332211), "a blob written at offset 4")
+        check(tool.read(BLOB, 1) == 0x44332211 and tool.read(BLOB, 3) == 0, "read back; nothing past its end")
+        check(tool.ask(0x0200, LANGUAGE, 200) == (0x0100, LANGUAGE, 0), "a write out of range is refused")
+        check(tool.read(BEDIENERCODE) == 0, "the operator code reads 0")
+
+        crc = tool.ask(0x1704, 0x010E, 110 << 16 | 60)
+        check(crc is not None and crc[2] == expected_crc(tool, table, 60, 110),
+              "the checksum of values 60..110 is zlib's CRC-32 of their records")
+
+        # The session: opened by the tool, refused to another address.
+        check(tool.ask(0x1400, 0, 30) == (0x1401, 0, 0), "a session opened")
+        check(other.ask(0x1500, LANGUAGE, 2) == (0x1600, LANGUAGE, (-1012) & 0xFFFFFFFF),
+              "another address cannot write in it")
+        check(tool.ask(0x1500, LANGUAGE, 1) == (0x1600, LANGUAGE, 0), "the owner writes in it")
+        check(tool.ask(0x1402) == (0x1403, 0, 0), "and ends it")
+        check(tool.read(LANGUAGE) == 1 and tool.read(INBETRIEBNAHME) == 1,
+              "the value is written and commissioning is complete")
+        check(tool.ask(0x1402) == (0x1403, 0, (-1016) & 0xFFFFFFFF), "no session any more")
+
+        # A module and a room controller: activated, then polled by every cycle
+        # (reads would hold the cycles back, so the test only listens).
+        module = Device(ports[0], 0x6651, lambda unit: buspeer.module_answer(
+            1, OWN, [1100000, 1200000, 0xFFFFFFFF, 0, 0, 0]) if unit.cmd == 0x0200 else None)
+        room = Device(ports[0], 0x2161, lambda unit: buspeer.room_answer(
+            1, bytes.fromhex("340888136c0703" "00000000000007")) if unit.cmd == 4 else None)
+        devices = [module, room]
+        for device in devices:
+            device.start()
+        check(tool.ask(0x0200, MODUL1_AKTIVIERT, 1) == (0x0100, MODUL1_AKTIVIERT, 1), "module 1 activated")
+        check(tool.ask(0x0200, RC1_AKTIVIERT, 1) == (0x0100, RC1_AKTIVIERT, 1), "room controller 1 activated")
+        tool.link.send(buspeer.packet20(OWN, TOOL, 0x0600, 0, 0))  # lifts the commands' hold on the cycles
+        check(wait_for("answers", lambda: module.answers > 0 and room.answers > 0),
+              "the module and the room controller were polled and answered")
+
+        # The remote sensor on serial port 1.
+        remote = buspeer.Link(ports[1])
+        remote.send(buspeer.remote_temperature(256))
+        check(wait_for("remote", lambda: tool.read(SENSOR_ZA) == 256 and tool.read(SENSOR_ZA_STATUS) == 7, 10),
+              "the remote temperature 25.6 degC with status 7")
+        remote.close()
+
+        check(wait_for("online", lambda: tool.read(MODUL1_ONLINE) == 1, 10), "module 1 counts as online")
+        check(wait_for("inputs", lambda: tool.read(SENSOR_MODUL1_S1_STATUS) == 7, 10),
+              "its first input reads as a temperature (%s)" % tool.read(SENSOR_MODUL1_S1))
+        check(wait_for("room", lambda: tool.read(SENSOR_RC1) == 210, 10), "the room controller's 21.0 degC")
+        heard = {(u.src, u.dst, u.cmd) for _, u in monitor.units if u.index < 0 or u.version == 0x20}
+        check({(OWN, 0x6651, 0x0200), (0x6651, OWN, 0x0100), (OWN, 0x2161, 4), (0x2161, 0x0010, 5),
+               (TOOL, OWN, 0x0300), (OWN, TOOL, 0x0100), (OWN, 0x0000, 0x0500)} <= heard,
+              "the monitor heard the polls, the peers' answers and requests, and the end of a cycle")
+    finally:
+        for device in devices:
+            device.close()
+        tool.close()
+        other.close()
+        monitor.close()
+        process.terminate()
+        try:
+            process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+    trace = args.trace or os.path.join(args.work, "bus.trace")
+    with open(trace, "w", encoding="ascii") as f:
+        f.write("\n".join(monitor.trace()) + "\n")
+    print("The monitor's trace: " + trace)
+    if failures:
+        print("%d failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
