@@ -131,7 +131,8 @@ public class Controller implements PlatformHost {
     /**
      * Loads the settings of {@code length} bytes of settings buffers over the defaults or, with
      * {@code overCurrent}, over the current settings; the number of settings applied, or negative
-     * when a buffer is no settings buffer (nothing changed then).
+     * when a buffer is no settings buffer or holds a value that {@link #nativeCheckImportValues}
+     * refuses (nothing changed then).
      */
     public native int nativeImportSettings(int length, byte[] buffer, boolean overCurrent);
 
