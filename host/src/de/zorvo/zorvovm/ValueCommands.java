@@ -784,7 +784,7 @@ final class ValueCommands {
      * bytes were read (a device, a pipe), without reading it whole.
      */
     private byte[] readSettingsFile(Path file) {
-        int[] survey = new int[6];
+        int[] survey = new int[SURVEY_FIELDS];
         controller.nativeSurveySettings(0, new byte[0], survey);
         long most = (long) Math.max(survey[4], 1) * Controller.SETTINGS_BUFFER_SIZE;
         String tooLarge = "the file is larger than a settings file can be (%s bytes; a settings file of "
