@@ -6,6 +6,7 @@
 #include "values/settings.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
+#include "storage/memory_card.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
 #include "app/host_values.h"
@@ -210,16 +211,6 @@ Zvm_Error Controller_ReleaseHostTransferLock() {
   return 0;
 }
 
-Zvm_Error Controller_InitTransferState(RedsState* State) {
-  if (State == nullptr) return ZVM_ERROR_NULL;
-  std::memset(static_cast<void*>(State), 0, sizeof *State);
-  State->Descriptor = &RedundantStorage_ValueStoreDescriptor;
-  Zvm_Error Result = RedundantStorage_InitState(State);
-  if (Result < 0) return Result;
-  State->Data = ValueStoreBlock1;
-  State->DataLength = VALUE_STORE_BLOCK1_SIZE;
-  State->TransferSize = REDS_TRANSFER_BUFFER_SIZE;
-  return 0;
-}
+Zvm_Error Controller_InitTransferState(RedsState* State) { return SdKarte_InitialisiereRedsState(State); }
 
 void Controller_ResetHostTransferForTest() { TransferLock = 0; }

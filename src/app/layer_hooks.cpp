@@ -14,7 +14,10 @@
 #include "platform/platform.h"
 #include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
+#include "storage/memory_card.h"
 #include "storage/settings_storage.h"
+#include "control/actuator_records.h"
+#include "ui/data_logger.h"
 #include "ui/anzeige.h"
 #include "ui/conditions.h"
 #include "ui/menu_actions.h"
@@ -39,6 +42,13 @@ const PlatformControllerHooks ControllerHooks = {
     Controller_OnTimer5ms,   Controller_OnTimer20ms, Controller_OnTimer1s,
 };
 
+const MemoryCardHooks CardHooks = {
+    Controller_IsStartupDelayOver,
+    Anzeige_LogDataLogger,
+    App_SperreEinstellungen,
+    App_SpeichereEinstellungen,
+};
+
 // The application's value-changed notice for the device bus.
 void BusValueChanged(uint16_t Id, const ValueDescriptor* Descriptor, int32_t Value) {
   Bus_MerkeWertaenderung(Id, Descriptor, Value);
@@ -60,7 +70,7 @@ const ControlAppHooks ControlHooks = {
     Menu_Back,
     Anzeige_UebernimmUmgebung,
     BusValueChanged,
-    nullptr,  // nor does the memory card
+    SdKarte_WertGeaendert,
     nullptr,  // the menus do not tell the event they dispatch yet
     nullptr,  // and have no confirmation page yet
     Menu_PopMenu,
@@ -152,6 +162,7 @@ void App_InstallHooks() {
   Value_InstallHooks(&Hooks);
   Range_InstallChangeHooks(&ChangeHooks);
   SettingsStorage_Install();
+  SdKarte_InstallHooks(&CardHooks);
   Control_InstallAppHooks(&ControlHooks);
   Bus_InstallAppHooks(&BusHooks);
   Uart_SetReceiveHook(UartZeichenEmpfangen);

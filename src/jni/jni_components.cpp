@@ -63,6 +63,9 @@ struct ComponentBinding {
   jmethodID ReadDir;
   jmethodID MkFs;
   jmethodID GetFree;
+  // The card's own failure (File.CardException) and its code.
+  jclass CardException;
+  jmethodID CardExceptionCode;
   jobject Stage2;
   jmethodID GetMagicNumber;
 };
@@ -206,6 +209,27 @@ jstring NewPathString(JNIEnv* Env, const char* Path) {
   return Env->NewString(Chars, Count);
 }
 
+// The result of a card method that answers nothing: the card's own failure
+// (a missing file, a write-protected card, a card pulled out) is its code and
+// is not described, since it is no fault of the host; any other exception is
+// described (-1024).
+Zvm_Error CardCallResult(JNIEnv* Env) {
+  if (B.CardException == nullptr || B.CardExceptionCode == nullptr || !Env->ExceptionCheck()) {
+    return Platform_CheckJniException(Env);
+  }
+  jthrowable Thrown = Env->ExceptionOccurred();
+  Env->ExceptionClear();
+  if (Env->IsInstanceOf(Thrown, B.CardException) != JNI_TRUE) {
+    Env->Throw(Thrown);
+    Env->DeleteLocalRef(Thrown);
+    return Platform_CheckJniException(Env);
+  }
+  jint Code = Env->CallIntMethod(Thrown, B.CardExceptionCode);
+  Env->DeleteLocalRef(Thrown);
+  if (Platform_CheckJniException(Env) < 0 || Code >= 0) return ZVM_ERROR_HOST_EXCEPTION;
+  return Code;
+}
+
 // A card method that takes a path and answers nothing.
 Zvm_Error CallWithPath(jmethodID Method, const char* Path) {
   JNIEnv* Env = CallEnv(B.File, Method);
@@ -215,7 +239,7 @@ Zvm_Error CallWithPath(jmethodID Method, const char* Path) {
   if (Result < 0) return Result;
   Env->CallVoidMethod(B.File, Method, String);
   Env->DeleteLocalRef(String);
-  return Platform_CheckJniException(Env);
+  return CardCallResult(Env);
 }
 
 // A card method that takes one number and answers nothing.
@@ -223,14 +247,15 @@ Zvm_Error CallWithNumber(jmethodID Method, int32_t Number) {
   JNIEnv* Env = CallEnv(B.File, Method);
   if (Env == nullptr) return ZVM_ERROR_NULL;
   Env->CallVoidMethod(B.File, Method, static_cast<jint>(Number));
-  return Platform_CheckJniException(Env);
+  return CardCallResult(Env);
 }
 
-Zvm_Error CallWithoutArguments(jobject Object, jmethodID Method) {
-  JNIEnv* Env = CallEnv(Object, Method);
+// A card method that takes nothing and answers nothing.
+Zvm_Error CallCard(jmethodID Method) {
+  JNIEnv* Env = CallEnv(B.File, Method);
   if (Env == nullptr) return ZVM_ERROR_NULL;
-  Env->CallVoidMethod(Object, Method);
-  return Platform_CheckJniException(Env);
+  Env->CallVoidMethod(B.File, Method);
+  return CardCallResult(Env);
 }
 
 // The button read of the state machine, on the host's 20 ms interrupt call:
@@ -544,6 +569,19 @@ Zvm_Error File_Initialize(int32_t First, int32_t Second) {
   const int32_t Arguments[2] = {First, Second};
   // A missing card is not an error of the start-up; its calls answer -1023.
   CreateComponent("de/zorvo/zorvovm/platform/File", "(II)V", Methods, 17, PlainIntegers, Arguments, &B.File);
+  B.CardException = nullptr;
+  B.CardExceptionCode = nullptr;
+  JNIEnv* Env = Zvm_JniKernel_GetEnv();
+  if (Env != nullptr && B.File != nullptr) {
+    jclass Failure = Env->FindClass("de/zorvo/zorvovm/platform/File$CardException");
+    if (Failure != nullptr) {
+      B.CardExceptionCode = Env->GetMethodID(Failure, "getCode", "()I");
+      B.CardException = static_cast<jclass>(Env->NewGlobalRef(Failure));
+      Env->DeleteLocalRef(Failure);
+    }
+    // Without the class every card exception is described.
+    if (Env->ExceptionCheck()) Env->ExceptionClear();
+  }
   return 0;
 }
 
@@ -553,7 +591,7 @@ Zvm_Error File_GetState(int32_t* State) {
   return CardResult(Env, Env->CallIntMethod(B.File, B.GetState), State);
 }
 
-Zvm_Error File_Mount() { return CallWithoutArguments(B.File, B.Mount); }
+Zvm_Error File_Mount() { return CallCard(B.Mount); }
 
 // The host is not told: a later mount finds the card as it was.
 Zvm_Error File_Unmount() { return 0; }
@@ -661,7 +699,7 @@ Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize) {
   return Result;
 }
 
-Zvm_Error File_MkFs() { return CallWithoutArguments(B.File, B.MkFs); }
+Zvm_Error File_MkFs() { return CallCard(B.MkFs); }
 
 Zvm_Error File_GetFree(int32_t* Free) {
   JNIEnv* Env = CallEnv(B.File, B.GetFree);

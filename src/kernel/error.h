@@ -46,6 +46,7 @@ enum : Zvm_Error {
                                          // frame (out of memory)
   ZVM_ERROR_REMOTE_REFUSED = -1024,      // a remote access refused while the menus are in use
   ZVM_ERROR_FATAL_REPORT = -1024,        // the code the fatal report carries
+  ZVM_ERROR_CARD_GONE = -1024,           // a memory-card request ended because no card is in
 };
 
 constexpr int ZVM_ERROR_OBJECT_COUNT = 5;

@@ -11,3 +11,12 @@ void RedundantStorage_ResetForTest();
 // settings_storage.h
 // Test support: a fresh storage state.
 void SettingsStorage_ResetForTest();
+
+// memory_card.h
+struct ZfuState;
+// Test support: one pass of the memory-card task, as the thread runs it once
+// a second.
+void SdKarte_RunPassForTest();
+ZfuState* SdKarte_GetZfuStateForTest();
+// Test support: the unit back to before its start-up (no thread, no hooks).
+void SdKarte_ResetForTest();

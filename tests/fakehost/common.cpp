@@ -93,6 +93,7 @@ void ResetSystem() {
   Schema_ResetPresetsForTest();
   Controller_ResetHostTransferForTest();
   SettingsStorage_ResetForTest();
+  SdKarte_ResetForTest();
   App_UsePagesForTest(nullptr, 0);
   App_InstallHooks();
 }

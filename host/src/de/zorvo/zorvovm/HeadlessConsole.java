@@ -50,6 +50,9 @@ final class HeadlessConsole {
             "                             relay R1 on|off, output A on|off, led green, NAME = VALUE"
                     + " (or != < <= > >=)",
             "  advance TIME               run the controller's time forward as fast as it goes",
+            "  " + CardCommands.USAGE,
+            "                             the memory card: pull it out, put it in, its lock switch, full or with",
+            "                             room; save the settings to it or load them from a settings file",
             "  help                       this text",
             "  quit                       stop the host (as Ctrl-C or the end of the input)");
 
@@ -59,6 +62,7 @@ final class HeadlessConsole {
     private final IoTerms terms;
     private final ValueNames names;
     private final ValueCommands values;
+    private final CardCommands cards;
     private final Object signal = new Object();
     private boolean pending;
     /** The status the host ends with at the end of the input: the first failure's. */
@@ -84,6 +88,7 @@ final class HeadlessConsole {
         names = listing;
         terms = new IoTerms(controller, names);
         values = names != null ? new ValueCommands(controller, names, out, out, false) : null;
+        cards = new CardCommands(controller, names, out);
     }
 
     void start() {
@@ -265,6 +270,9 @@ final class HeadlessConsole {
                     break;
                 case "advance":
                     advance(Durations.parse(rest));
+                    break;
+                case "card":
+                    cards.run(words);
                     break;
                 case "help":
                     say(HELP);

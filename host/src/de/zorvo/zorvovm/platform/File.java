@@ -118,6 +118,8 @@ public class File extends PlatformComponent {
     private Path root;
     private int state = STATE_INSERTED;
     private boolean mounted;
+    /** Played full: no free space, files do not grow. */
+    private boolean full;
 
     public File(int first, int second) {
         super(new int[] {first, second});
@@ -147,6 +149,15 @@ public class File extends PlatformComponent {
         if ((bits & STATE_INSERTED) == 0) {
             unmount();
         }
+    }
+
+    /** Makes the card full (no free space; a write takes only what fits in the file as it is) or gives it room. */
+    public synchronized void setFull(boolean full) {
+        this.full = full;
+    }
+
+    public synchronized boolean isFull() {
+        return full;
     }
 
     public synchronized void mount() {
@@ -271,7 +282,9 @@ public class File extends PlatformComponent {
             if (writeProtected()) {
                 return WRITE_PROTECTED;
             }
-            ByteBuffer source = ByteBuffer.wrap(buffer, offset, length);
+            // A full card takes what fits: nothing beyond the file's end.
+            int fits = full ? (int) Math.max(0, Math.min(length, file.channel.size() - file.position)) : length;
+            ByteBuffer source = ByteBuffer.wrap(buffer, offset, fits);
             int total = 0;
             while (source.hasRemaining()) {
                 total += file.channel.write(source, file.position + total);
@@ -410,6 +423,9 @@ public class File extends PlatformComponent {
     public synchronized int getFree() {
         return answer(() -> {
             ready();
+            if (full) {
+                return 0;
+            }
             long free = Files.getFileStore(getRoot()).getUsableSpace() / 1024;
             return (int) Math.min(free, Integer.MAX_VALUE);
         });

@@ -262,7 +262,7 @@ public final class ComponentsTest {
         Check.equal(8, out[0], "to position 8");
         Check.equal(File.DENIED, nativeFileWrite(file, new byte[1], out), "no write on a file opened to read");
         Check.equal(0, nativeFileClose(file), "closed");
-        Check.equal(-1024, nativeFileClose(file), "closing it again is a host exception");
+        Check.equal(File.INVALID_OBJECT, nativeFileClose(file), "closing it again is the card's own failure");
         Check.equal(File.NO_FILE, nativeFileOpen("0:/TK4/none.txt", READ, out), "a missing file");
 
         Check.equal(0, nativeFileOpen("0:/Grüße.txt", CREATE_NEW, out), "a name beyond ASCII");
@@ -280,18 +280,26 @@ public final class ComponentsTest {
                 "1:/escape.txt", "0:/link/secret.txt", "0:/link/new.txt"}) {
             Check.equal(File.INVALID_NAME, nativeFileOpen(escape, CREATE_NEW, out), "refused: " + escape);
             Check.equal(File.INVALID_NAME, nativeFileOpen(escape, READ, out), "refused to read: " + escape);
-            Check.equal(-1024, nativeFileMkDir(escape), "no directory made: " + escape);
+            Check.equal(File.INVALID_NAME, nativeFileMkDir(escape), "no directory made: " + escape);
         }
-        Check.equal(-1024, nativeFileUnlink("0:/link/secret.txt"), "nothing unlinked through a link");
+        Check.equal(File.INVALID_NAME, nativeFileUnlink("0:/link/secret.txt"), "nothing unlinked through a link");
         Check.that(Files.exists(outside.resolve("secret.txt")) && !Files.exists(card.getRoot().getParent()
                 .resolve("escape.txt")), "nothing outside the card was touched");
         TestFiles.deleteTree(outside);
         Files.delete(card.getRoot().resolve("link"));
 
         Check.equal(0, nativeFileUnlink(log), "the log deleted");
-        Check.equal(-1024, nativeFileUnlink(log), "deleting it again is a host exception");
+        Check.equal(File.NO_FILE, nativeFileUnlink(log), "deleting it again is the card's own failure");
         Check.that(nativeFileList("0:/TK4/2024", 64, out).isEmpty() && out[0] == 0, "the next call works");
         Check.equal(0, card.getOpenCount(), "nothing left open");
+
+        // The card's failures of methods without an answer come back as their codes.
+        card.setState(File.STATE_INSERTED | File.STATE_WRITE_PROTECTED);
+        Check.equal(File.WRITE_PROTECTED, nativeFileMkDir("0:/TK4/2025"), "no directory on a write-protected card");
+        card.setState(0);
+        Check.equal(File.NOT_READY, nativeFileMount(), "a pulled card does not mount");
+        card.setState(File.STATE_INSERTED);
+        Check.equal(0, nativeFileMount(), "an inserted one does");
     }
 
     /** A port p such that p and p + 1 are free just now. */

@@ -73,8 +73,8 @@ public final class RunTest {
 
         Check.that(Check.eventually(3000, () -> controller.threading.kernelIdles.get() > 0),
                 "a kernel thread idles after nativeRun returned");
-        Check.that(Check.eventually(3000, () -> controller.threading.starts.get() == 2),
-                "the application thread and the event thread were started");
+        Check.that(Check.eventually(3000, () -> controller.threading.starts.get() == 3),
+                "the application thread, the event thread and the memory-card thread were started");
 
         Check.that(Check.eventually(3000, () -> controller.ticks1s.get() >= 1 && controller.ticks5ms.get() >= 50
                 && controller.ticks20ms.get() >= 20), "the 5 ms, 20 ms and 1 s ticks arrive");
@@ -100,7 +100,7 @@ public final class RunTest {
         Check.equal(0, controller.kernelTimerCallsAfterRun.get(), "no precision-timer call after nativeRun");
 
         Check.equal(-1015, controller.nativeRun(), "a second nativeRun is refused");
-        Check.equal(2, controller.threading.starts.get(), "the refused run started no thread");
+        Check.equal(3, controller.threading.starts.get(), "the refused run started no thread");
         Check.finish();
     }
 }

@@ -1,0 +1,255 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.File;
+
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.function.Predicate;
+
+/**
+ * The console's memory-card commands: a person inserts, pulls, write-protects or fills the card (the
+ * host's {@link File}), and asks the controller to save its settings to the card or load them from a
+ * settings file, as the card's menu lines do. Each command waits until the controller's card task
+ * (once a second) shows what happened and prints it.
+ */
+final class CardCommands {
+    static final String USAGE = "card [insert|pull|protect|unprotect|full|room|save|load NAME]";
+
+    /** The controller's status bits in the order {@link #status} reads them. */
+    private static final String[] STATUS = {"SDKarte_Status_KeineKarte", "SDKarte_Status_KarteVorhanden",
+        "SDKarte_Status_Schreibfehler", "SDKarte_Status_KarteVoll", "SDKarte_Status_KarteSchreibgeschuetzt",
+        "SDKarte_Status_KarteEntfernen", "SDKarte_Status_Restzeit"};
+    private static final int NONE = 0;
+    private static final int PRESENT = 1;
+    private static final int WRITE_ERROR = 2;
+    private static final int FULL = 3;
+    private static final int PROTECTED = 4;
+    private static final int REMOVE = 5;
+    private static final int DAYS_LEFT = 6;
+    private static final int UNKNOWN_DAYS = 65535;
+    private static final int FILE_LIST_LENGTH = 10;
+    private static final int NAME_BYTES = 32;
+    private static final long WAIT_MILLIS = 6000;
+
+    private final Controller controller;
+    private final ValueNames names;
+    private final PrintStream out;
+
+    CardCommands(Controller controller, ValueNames names, PrintStream out) {
+        this.controller = controller;
+        this.names = names;
+        this.out = out;
+    }
+
+    /** Runs {@code card ...}; words[0] is "card". */
+    void run(String[] words) throws InterruptedException {
+        File card = controller.getComponent(File.class);
+        if (card == null || names == null) {
+            out.println("This controller has no memory card.");
+            return;
+        }
+        String command = words.length > 1 ? words[1] : "";
+        if (words.length > (command.equals("load") ? 3 : 2)) {
+            throw new IllegalArgumentException("usage: " + USAGE);
+        }
+        int bits = card.getState();
+        switch (command) {
+            case "":
+                out.println(hostText(card));
+                out.println("The controller shows: " + statusText(status()));
+                listFiles();
+                return;
+            case "insert":
+                card.setState(bits | File.STATE_INSERTED);
+                // Mounted once the controller lists the card's settings files (or finds it protected).
+                report(card, s -> s[PRESENT] != 0
+                        && (s[PROTECTED] != 0 || !text("SDKarte_Settings_FileNameNext").isEmpty()));
+                return;
+            case "pull":
+                card.setState(bits & ~File.STATE_INSERTED);
+                report(card, s -> s[NONE] != 0);
+                return;
+            case "protect":
+                card.setState(bits | File.STATE_WRITE_PROTECTED);
+                report(card, s -> (bits & File.STATE_INSERTED) == 0 || s[PROTECTED] != 0);
+                return;
+            case "unprotect":
+                card.setState(bits & ~File.STATE_WRITE_PROTECTED);
+                report(card, s -> (bits & File.STATE_INSERTED) == 0 || s[PROTECTED] == 0);
+                return;
+            case "full":
+                card.setFull(true);
+                report(card, s -> s[PRESENT] == 0 || s[PROTECTED] != 0 || s[FULL] != 0);
+                return;
+            case "room":
+                card.setFull(false);
+                report(card, s -> s[PRESENT] == 0 || s[PROTECTED] != 0 || s[FULL] == 0);
+                return;
+            case "save":
+                request("SDKarte_Anfrage_SchreibeEinstellwerte", null);
+                return;
+            case "load":
+                if (words.length != 3) {
+                    throw new IllegalArgumentException("which settings file? card load NAME (card lists them)");
+                }
+                request("SDKarte_Anfrage_LeseEinstellwerte", words[2]);
+                return;
+            default:
+                throw new IllegalArgumentException("usage: " + USAGE);
+        }
+    }
+
+    private static String hostText(File card) {
+        int bits = card.getState();
+        if ((bits & File.STATE_INSERTED) == 0) {
+            return "Card: pulled out" + ((bits & File.STATE_WRITE_PROTECTED) != 0 ? " (its lock switch on)" : "")
+                    + "; the card's files are in " + card.getRoot();
+        }
+        return "Card: inserted" + ((bits & File.STATE_WRITE_PROTECTED) != 0 ? ", write-protected" : "")
+                + (card.isFull() ? ", full" : "") + "; its files are in " + card.getRoot();
+    }
+
+    /** Waits until the controller shows the change (or a few seconds), then prints what it shows. */
+    private void report(File card, Predicate<int[]> shown) throws InterruptedException {
+        out.println(hostText(card));
+        int[] status = status();
+        long end = System.nanoTime() + WAIT_MILLIS * 1_000_000;
+        while (!shown.test(status) && System.nanoTime() < end) {
+            Thread.sleep(100);
+            status = status();
+        }
+        out.println("The controller shows: " + statusText(status));
+    }
+
+    private int id(String name) {
+        ValueNames.Entry entry = names.byName(name);
+        if (entry == null) {
+            throw new IllegalArgumentException("the value listing lacks " + name);
+        }
+        return entry.id;
+    }
+
+    private int[] status() {
+        int[] ids = new int[STATUS.length];
+        for (int i = 0; i < ids.length; i++) {
+            ids[i] = id(STATUS[i]);
+        }
+        return controller.getValues(ids);
+    }
+
+    static String statusText(int[] s) {
+        String text;
+        if (s[REMOVE] != 0) {
+            text = "the card may be pulled out";
+        } else if (s[PRESENT] == 0) {
+            text = "no card";
+        } else if (s[PROTECTED] != 0) {
+            text = "card in, write-protected: settings files can be loaded, nothing is written";
+        } else if (s[FULL] != 0) {
+            text = "card in, full: less than 2 MB free, with the old daily logs deleted";
+        } else {
+            int days = s[DAYS_LEFT] & 0xFFFF;
+            text = "card in and ready" + (days != UNKNOWN_DAYS ? ", room for about " + days + " days of logging" : "");
+        }
+        return text + (s[WRITE_ERROR] != 0 ? " (the last log record could not be written)" : "");
+    }
+
+    /** The settings files the controller lists (the ten with the highest numbers) and the next name. */
+    private void listFiles() {
+        List<String> files = new ArrayList<>();
+        for (int n = 1; n <= FILE_LIST_LENGTH; n++) {
+            String name = text("SDKarte_Settings_FileName" + n);
+            if (!name.isEmpty()) {
+                files.add(name);
+            }
+        }
+        String next = text("SDKarte_Settings_FileNameNext");
+        out.println("Settings files: " + (files.isEmpty() ? "none" : String.join(", ", files))
+                + (next.isEmpty() ? "" : "; the next save writes " + next));
+    }
+
+    private int[] words(String name) {
+        int id = id(name);
+        int[] requests = new int[NAME_BYTES / 4];
+        for (int i = 0; i < requests.length; i++) {
+            requests[i] = id | i << 16;
+        }
+        return requests;
+    }
+
+    private String text(String name) {
+        int[] values = controller.getValues(words(name));
+        byte[] bytes = new byte[NAME_BYTES];
+        for (int i = 0; i < NAME_BYTES; i++) {
+            bytes[i] = (byte) (values[i / 4] >>> (8 * (i % 4)));
+        }
+        int length = 0;
+        while (length < NAME_BYTES && bytes[length] != 0) {
+            length++;
+        }
+        return new String(bytes, 0, length, StandardCharsets.UTF_8);
+    }
+
+    private void setText(String name, String value) {
+        byte[] bytes = new byte[NAME_BYTES];
+        byte[] given = value.getBytes(StandardCharsets.UTF_8);
+        System.arraycopy(given, 0, bytes, 0, Math.min(given.length, NAME_BYTES));
+        int[] values = new int[NAME_BYTES / 4];
+        for (int i = 0; i < NAME_BYTES; i++) {
+            values[i / 4] |= (bytes[i] & 0xFF) << (8 * (i % 4));
+        }
+        controller.setValues(words(name), values);
+    }
+
+    /** Sets the request as the menu line does and waits for the controller's answer. */
+    private void request(String request, String file) throws InterruptedException {
+        int phase = id("ModalProgress_Phase");
+        int result = id("ModalProgress_Result");
+        controller.setValues(new int[] {result, phase}, new int[] {0, 0});
+        if (file != null) {
+            setText("SDKarte_Settings_FileNameSelected", file);
+        }
+        String next = text("SDKarte_Settings_FileNameNext");
+        controller.setValues(new int[] {id(request)}, new int[] {1});
+        long end = System.nanoTime() + WAIT_MILLIS * 1_000_000;
+        int[] answer = controller.getValues(new int[] {phase, result});
+        while (answer[0] == 0 && System.nanoTime() < end) {
+            Thread.sleep(50);
+            answer = controller.getValues(new int[] {phase, result});
+        }
+        if (answer[0] == 0) {
+            out.println("The controller has not answered yet; card shows its state.");
+        } else if (answer[0] == 1) {
+            String written = next.isEmpty() ? text("SDKarte_Settings_FileName1") : next;
+            out.println(file == null ? "Settings saved to " + (written.isEmpty() ? "the card" : written)
+                    : "Settings loaded from " + file + " and saved");
+        } else {
+            out.println((file == null ? "Not saved: " : "Not loaded, the settings are as they were: ")
+                    + failure(answer[1]) + " (" + answer[1] + ")");
+        }
+    }
+
+    static String failure(int code) {
+        switch (code) {
+            case -2010:
+                return "the card is write-protected";
+            case -1022:
+                return "the card is full";
+            case -1024:
+            case -2003:
+                return "no card";
+            case -2004:
+                return "no such settings file on the card";
+            case -2008:
+                return "every settings-file number is in use";
+            case -1018:
+                return "not the name of a settings file of this controller";
+            case -1014:
+                return "not a whole settings file (cut short or damaged)";
+            default:
+                return "the card failed";
+        }
+    }
+}

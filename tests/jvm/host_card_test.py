@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The memory card in the Java host as a user plays it in the headless console:
+the card inserted, write-protected, full, pulled out and inserted again, each
+as the controller shows it, and its settings saved to a file and loaded back,
+refused where the card cannot take them.
+
+  host_card_test.py --host RUN_HOST --work DIR
+
+Exit status 0 passes, 1 fails.
+"""
+
+import argparse
+import os
+import queue
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+DEADLINE = 60
+
+
+def fail(message, output):
+    print("".join(output[-40:]))
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    host = subprocess.Popen([args.host, "--headless", "--ascii", "--data", args.work], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, encoding="utf-8")
+    lines = queue.Queue()
+    output = []
+
+    def read():
+        for line in host.stdout:
+            lines.put(line)
+        lines.put(None)
+
+    threading.Thread(target=read, daemon=True).start()
+    end = time.monotonic() + DEADLINE
+
+    def expect(prefix):
+        """The next line that starts with prefix (lines between are passed over)."""
+        while True:
+            try:
+                line = lines.get(timeout=max(0.1, end - time.monotonic()))
+            except queue.Empty:
+                fail("no line \"%s\" in time" % prefix, output)
+            if line is None:
+                fail("the host ended before \"%s\"" % prefix, output)
+            output.append(line)
+            if line.startswith(prefix):
+                return line.rstrip("\n")
+
+    def command(text, prefix, wanted):
+        host.stdin.write(text + "\n")
+        host.stdin.flush()
+        line = expect(prefix)
+        if wanted not in line:
+            fail("%s: \"%s\" lacks \"%s\"" % (text, line, wanted), output)
+        print("ok     %-24s %s" % (text, line), flush=True)
+
+    try:
+        expect("The controller runs")
+        shown = "The controller shows: "
+        # The first seconds: the card is mounted.
+        for _ in range(50):
+            host.stdin.write("card\n")
+            host.stdin.flush()
+            ready = "card in and ready" in expect(shown)
+            if "the next save writes TK400000.SET" in expect("Settings files") and ready:
+                break
+            time.sleep(0.2)
+        else:
+            fail("the card never became ready", output)
+        command("card protect", shown, "write-protected")
+        command("card save", "Not saved", "write-protected (-2010)")
+        command("card unprotect", shown, "card in and ready")
+        command("card save", "Settings saved", "TK400000.SET")
+        command("card full", shown, "full")
+        command("card save", "Not saved", "full (-1022)")
+        command("card room", shown, "card in and ready")
+        command("card pull", shown, "no card")
+        command("card insert", shown, "card in and ready")
+        command("card", "Settings files", "TK400000.SET; the next save writes TK400001.SET")
+        command("card load TK400000.SET", "Settings loaded", "TK400000.SET")
+        command("card load ../TK400000.SET", "Not loaded", "(-1018)")
+        card = os.path.join(args.work, "card", "TK4")
+        names = sorted(name for name in os.listdir(card) if name.upper().endswith(".SET"))
+        if names != ["TK400000.SET"]:
+            fail("the card holds %s, not the one settings file saved" % names, output)
+        size = os.path.getsize(os.path.join(card, "TK400000.SET"))
+        if size == 0 or size % 512 != 0:
+            fail("the settings file is %d bytes, not whole 512-byte buffers" % size, output)
+        print("ok     the card holds TK400000.SET of %d bytes" % size)
+    finally:
+        if host.poll() is None:
+            try:
+                host.stdin.write("quit\n")
+                host.stdin.flush()
+            except BrokenPipeError:
+                pass
+            try:
+                host.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                host.kill()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

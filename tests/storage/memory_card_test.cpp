@@ -1,0 +1,415 @@
+// The memory-card task pass by pass on the fake host's card: the status
+// values through a card's life, settings files written, listed and read back,
+// names and files that are refused, and the daily log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakehost/fake_host.h"
+#include "platform/components.h"
+#include "storage/card_test_support.h"
+#include "storage/file_utils.h"
+#include "storage/memory_card.h"
+#include "storage/test_support.h"
+#include "util/crc.h"
+#include "values/named_values.h"
+#include "values/text_line.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
+
+namespace {
+
+namespace components = fakehost::components;
+using namespace cardtest;
+
+int32_t Get(ValueId Id) { return Value_GetById(Id); }
+
+struct Status {
+  int32_t None, Present, WriteError, Full, Protected, Remove;
+  bool operator==(const Status&) const = default;
+};
+
+void PrintTo(const Status& S, std::ostream* Out) {
+  *Out << "{none " << S.None << ", present " << S.Present << ", write error " << S.WriteError << ", full " << S.Full
+       << ", protected " << S.Protected << ", remove " << S.Remove << "}";
+}
+
+Status Shown() {
+  return {Get(Id_SDKarte_Status_KeineKarte),  Get(Id_SDKarte_Status_KarteVorhanden),
+          Get(Id_SDKarte_Status_Schreibfehler), Get(Id_SDKarte_Status_KarteVoll),
+          Get(Id_SDKarte_Status_KarteSchreibgeschuetzt), Get(Id_SDKarte_Status_KarteEntfernen)};
+}
+
+constexpr Status Ready{0, 1, 0, 0, 0, 0};
+constexpr Status NoCard{1, 0, 0, 0, 0, 0};
+
+class MemoryCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartCardUnit();
+    SetTime(2024, 1, 31, 23, 50, 0);
+  }
+  void TearDown() override { fakehost::ResetAll(); }
+
+  // The card in and ready (a settling pass, then the mount).
+  void Mount() {
+    Passes(2);
+    ASSERT_EQ(Shown(), Ready);
+  }
+
+  // A request of the menus, carried out by the next pass: the progress
+  // page's phase and result.
+  std::pair<int32_t, int32_t> Ask(ValueId Request) {
+    Value_SetRawById(Id_ModalProgress_Phase, 0);
+    Value_SetRawById(Id_ModalProgress_Result, 0);
+    Value_SetRawById(Request, 1);
+    Passes(1);
+    EXPECT_EQ(Get(Request), 0) << "the request ends";
+    return {Get(Id_ModalProgress_Phase), Get(Id_ModalProgress_Result)};
+  }
+
+  std::pair<int32_t, int32_t> Load(const std::string& Name) {
+    std::vector<uint8_t> Bytes(Name.begin(), Name.end());
+    SetBytes(Id_SDKarte_Settings_FileNameSelected, Bytes);
+    return Ask(Id_SDKarte_Anfrage_LeseEinstellwerte);
+  }
+
+  static std::vector<uint8_t> Block1() { return {ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE}; }
+
+  static std::vector<std::string> Listed() {
+    std::vector<std::string> Names;
+    for (int i = 0; i < 10; ++i) Names.push_back(Text(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i)));
+    return Names;
+  }
+
+  static void MakeSettingsFiles(const std::vector<int32_t>& Numbers) {
+    for (int32_t Number : Numbers) {
+      char Name[16];
+      std::snprintf(Name, sizeof Name, "TK4%05d.SET", Number);
+      WriteFile(Root() / Name, std::vector<uint8_t>(512, 0xFF));
+    }
+  }
+
+  const std::pair<int32_t, int32_t> Done{1, 0};
+};
+
+TEST_F(MemoryCardTest, ShowsTheCardThroughItsLife) {
+  Passes(1);
+  EXPECT_EQ(Shown(), Ready) << "settling: the card is there";
+  Passes(1);
+  EXPECT_EQ(Shown(), Ready);
+  components::SetCardState(FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED);
+  Passes(1);
+  EXPECT_EQ(Shown(), (Status{0, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(Get(Id_SDKarte_Status_Restzeit) & 0xFFFF, 65535) << "no logging on it";
+  components::SetCardState(FILE_STATE_INSERTED);
+  components::SetCardCapacity(1024);
+  Passes(1);
+  EXPECT_EQ(Shown(), (Status{0, 1, 0, 1, 0, 0}));
+  components::SetCardCapacity(1 << 20);
+  Passes(1);
+  EXPECT_EQ(Shown(), Ready);
+  Value_SetRawById(Id_SDKarte_Anfrage_KarteEntfernen, 1);
+  Passes(1);
+  EXPECT_EQ(Get(Id_SDKarte_Anfrage_KarteEntfernen), 0);
+  EXPECT_EQ(Shown(), (Status{0, 0, 0, 0, 0, 1})) << "the card may be pulled out";
+  Passes(3);
+  EXPECT_EQ(Shown(), (Status{0, 0, 0, 0, 0, 1})) << "until it is";
+  components::SetCardState(0);
+  Passes(1);
+  EXPECT_EQ(Shown(), NoCard);
+  components::SetCardState(FILE_STATE_INSERTED);
+  Passes(2);
+  EXPECT_EQ(Shown(), Ready) << "remounted";
+  // The signature of the firmware is kept in its settings value.
+  const auto* Signature = static_cast<const uint8_t*>(Value_FindDescriptor(Id_FirmwareSignature)->Target.Variable);
+  EXPECT_EQ(Signature[0] | Signature[1] << 8, 0x3511);
+  EXPECT_EQ(Signature[2], 100);
+}
+
+TEST_F(MemoryCardTest, ASaveOnACardThatCannotTakeItEndsWithAnError) {
+  const struct {
+    const char* Case;
+    int32_t State;
+    int64_t Capacity;
+    int32_t Result;
+  } Cases[] = {
+      {"write-protected", FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED, 1 << 20, FILE_ERROR_WRITE_PROTECTED},
+      {"full", FILE_STATE_INSERTED, 1024, ZVM_ERROR_RESULT},
+      {"pulled out", 0, 1 << 20, ZVM_ERROR_CARD_GONE},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    StartCardUnit();
+    Mount();
+    components::SetCardState(Case.State);
+    components::SetCardCapacity(Case.Capacity);
+    Passes(2);
+    EXPECT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), std::make_pair(2, Case.Result));
+    components::SetCardState(FILE_STATE_INSERTED);
+    components::SetCardCapacity(1 << 20);
+    Passes(3);
+    EXPECT_EQ(Shown(), Ready);
+    EXPECT_FALSE(std::filesystem::exists(Root() / "TK400000.SET")) << "no save pending for later";
+    EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "every failure's error object is freed";
+  }
+}
+
+TEST_F(MemoryCardTest, SavesTheSettingsAndLoadsThemBack) {
+  Mount();
+  Value_SetById(Id_Bedienercode, 1234);
+  const std::vector<uint8_t> Saved = Block1();
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  const std::vector<uint8_t> File = ReadFile(Root() / "TK400000.SET");
+  EXPECT_GT(File.size(), 512u * 20);
+  EXPECT_EQ(File.size() % 512, 0u);
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileName1), "TK400000.SET");
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400001.SET");
+
+  Value_SetById(Id_Bedienercode, 4321);
+  Value_SetById(Id_SDKarte_Logging_Intervall, 60);
+  const int32_t Now = Get(Id_Systemdatum);
+  Calls() = HookCalls{};
+  ASSERT_EQ(Load("TK400000.SET"), Done);
+  EXPECT_EQ(Get(Id_Bedienercode), 1234);
+  EXPECT_EQ(Get(Id_SDKarte_Logging_Intervall), 600);
+  EXPECT_EQ(Get(Id_Systemdatum), Now) << "the clock is not taken from the file";
+  EXPECT_EQ(Block1(), Saved);
+  EXPECT_EQ(Calls().LocksTaken, 1);
+  EXPECT_EQ(Calls().LocksReleased, 1);
+  EXPECT_EQ(Calls().Saves, 1);
+  EXPECT_EQ(Shown(), Ready) << "the card's state is shown again after the load";
+}
+
+TEST_F(MemoryCardTest, ListsTheNewestFilesAndNumbersOnAtTheTop) {
+  MakeSettingsFiles({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  Mount();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"TK400011.SET", "TK400010.SET", "TK400009.SET", "TK400008.SET",
+                                                "TK400007.SET", "TK400006.SET", "TK400005.SET", "TK400004.SET",
+                                                "TK400003.SET", "TK400002.SET"}));
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400012.SET");
+
+  // Gaps below the highest number are not filled.
+  for (const char* Gone : {"TK400000.SET", "TK400005.SET", "TK400010.SET"}) std::filesystem::remove(Root() / Gone);
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  EXPECT_TRUE(std::filesystem::exists(Root() / "TK400012.SET"));
+  EXPECT_EQ(Listed()[0], "TK400012.SET");
+  EXPECT_EQ(Listed()[9], "TK400001.SET");
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400013.SET");
+
+  // At the top of the numbers, the lowest free one: saving goes on.
+  MakeSettingsFiles({99999});
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  EXPECT_TRUE(std::filesystem::exists(Root() / "TK400000.SET"));
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400005.SET");
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  EXPECT_TRUE(std::filesystem::exists(Root() / "TK400005.SET"));
+}
+
+TEST_F(MemoryCardTest, APatternWithEveryNumberInUseRefusesASaveAndChangesNoFile) {
+  Mount();
+  ZfuState Small;
+  std::snprintf(Small.RootDirname, sizeof Small.RootDirname, "0:/KWV");
+  std::snprintf(Small.SettingsFilenamePattern, sizeof Small.SettingsFilenamePattern, "KWVSET?.SET");
+  ASSERT_EQ(Zfu_Initialize(&Small), 0);
+  for (int32_t Number = 0; Number < 10; ++Number) {
+    WriteFile(Card() / "KWV" / ("KWVSET" + std::to_string(Number) + ".SET"), {static_cast<uint8_t>(Number)});
+  }
+  Zvm_Error Result = Zfu_Reds2_WriteSettings(&Small);
+  EXPECT_EQ(Zvm_Error_GetRootCause(Result), FILE_ERROR_EXIST);
+  Zvm_Error_Free(&Result);
+  for (int32_t Number = 0; Number < 10; ++Number) {
+    EXPECT_EQ(ReadFile(Card() / "KWV" / ("KWVSET" + std::to_string(Number) + ".SET")),
+              std::vector<uint8_t>{static_cast<uint8_t>(Number)});
+  }
+  std::filesystem::remove(Card() / "KWV" / "KWVSET3.SET");
+  EXPECT_EQ(Zfu_Reds2_WriteSettings(&Small), 0);
+  EXPECT_GT(ReadFile(Card() / "KWV" / "KWVSET3.SET").size(), 512u);
+}
+
+TEST_F(MemoryCardTest, RefusesANameThatIsNotASettingsFileOfThisController) {
+  Mount();
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  WriteFile(Card() / "x", ReadFile(Root() / "TK400000.SET"));
+  WriteFile(Card() / "A.SET", ReadFile(Root() / "TK400000.SET"));
+  Value_SetById(Id_Bedienercode, 4321);
+  const std::vector<uint8_t> Before = Block1();
+  const std::vector<std::vector<uint8_t>> Names = {
+      {'.', '.', '/', 'x'},
+      {'/', 'a'},
+      {'0', ':', '/', 'A', '.', 'S', 'E', 'T'},
+      std::vector<uint8_t>(32, 'A'),  // no end within the value's 32 bytes
+      {},
+      {'T', 'K', '4', '.', '.', '/', '0', '0', '.', 'S', 'E', 'T'},
+      {'T', 'K', '4', '0', '0', '0', '0', '0', '0', '.', 'S', 'E', 'T'},
+      {'T', 'K', '4', '0', '0', '0', '0', '0', '.', 'S', 'E', 'T', '/'},
+  };
+  for (size_t i = 0; i < Names.size(); ++i) {
+    SCOPED_TRACE(i);
+    Calls() = HookCalls{};
+    SetBytes(Id_SDKarte_Settings_FileNameSelected, Names[i]);
+    EXPECT_EQ(Ask(Id_SDKarte_Anfrage_LeseEinstellwerte), std::make_pair(2, static_cast<int32_t>(ZVM_ERROR_ARGUMENT)));
+    EXPECT_EQ(Block1(), Before);
+    EXPECT_EQ(Calls().Saves, 0);
+  }
+}
+
+TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
+  Mount();
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  const std::vector<uint8_t> Whole = ReadFile(Root() / "TK400000.SET");
+  std::vector<uint8_t> Short(Whole.begin(), Whole.begin() + 700);
+  std::vector<uint8_t> Damaged = Whole;
+  Damaged[512 + 6] ^= 1;  // the second chunk's header CRC
+  std::vector<uint8_t> Pairs = Whole;
+  Pairs[2 * 512 + 9] = 0xFC;  // a key of the third chunk in no valid form
+  std::vector<uint8_t> Empty(Whole.begin(), Whole.begin() + 512);
+  std::fill(Empty.begin() + 10, Empty.end(), 0xFF);  // a header and an empty map
+  const struct {
+    const char* Case;
+    std::vector<uint8_t> Bytes;
+    int32_t Result;
+  } Cases[] = {
+      {"cut within a chunk", Short, ZVM_ERROR_ARGUMENT},
+      {"a damaged chunk header", Damaged, ZVM_ERROR_DATA},
+      {"a damaged pair", Pairs, ZVM_ERROR_DATA},
+      {"no settings in it", Empty, ZVM_ERROR_DATA},
+      {"empty", {}, ZVM_ERROR_DATA},
+  };
+  Value_SetById(Id_Bedienercode, 4321);
+  const std::vector<uint8_t> Before = Block1();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    WriteFile(Root() / "TK400001.SET", Case.Bytes);
+    Calls() = HookCalls{};
+    EXPECT_EQ(Load("TK400001.SET"), std::make_pair(2, Case.Result));
+    EXPECT_EQ(Block1(), Before);
+    EXPECT_EQ(Calls().Saves, 0);
+    Passes(3);  // remounted after the failure
+    EXPECT_EQ(Shown(), Ready);
+  }
+  EXPECT_EQ(Load("TK400007.SET"), std::make_pair(2, static_cast<int32_t>(FILE_ERROR_NO_FILE)));
+  EXPECT_EQ(Block1(), Before);
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "every failure's error object is freed";
+}
+
+// ---- The daily log.
+
+class DailyLogTest : public MemoryCardTest {
+ protected:
+  void SetUp() override {
+    MemoryCardTest::SetUp();
+    Value_SetRawById(Id_SDKarte_Logging_Intervall, 60);
+    Mount();
+  }
+  static std::filesystem::path Day(const char* Path) { return Root() / Path; }
+};
+
+TEST_F(DailyLogTest, WritesOneRecordPerIntervalWithAHeaderWhenTheColumnsChange) {
+  // 23:50:00 was logged by the mount's pass; the rest of the minute adds nothing.
+  for (int i = 0; i < 5; ++i) {
+    AddSeconds(10);
+    Passes(1);
+  }
+  AddSeconds(15);  // 23:51:05
+  Passes(1);
+  std::vector<std::string> Lines = cardtest::Lines(Day("2024/01/20240131.TXT"));
+  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(Lines[0].rfind("Datum und Uhrzeit\tSensor S1\t", 0), 0u) << Lines[0];
+  EXPECT_EQ(Lines[1].rfind("31.01.2024 23:50\t", 0), 0u) << Lines[1];
+  EXPECT_EQ(Lines[2].rfind("31.01.2024 23:51\t", 0), 0u) << Lines[2];
+  const auto Columns = [](const std::string& Line) { return std::count(Line.begin(), Line.end(), '\t') + 1; };
+  EXPECT_EQ(Columns(Lines[1]), Columns(Lines[0]));
+  EXPECT_GT(Columns(Lines[0]), 100);
+  for (const std::string& Line : Lines) EXPECT_NE(Line.back(), '\t');
+  // Days left: free kilobytes x 1024 x interval / bytes of the last record / 86400.
+  int32_t Free = 0;
+  ASSERT_EQ(File_GetFree(&Free), 0);
+  EXPECT_EQ(Get(Id_SDKarte_Status_Restzeit), int64_t{Free} * 1024 * 60 / static_cast<int64_t>(Lines[2].size() + 2) / 86400);
+
+  // Another language: a new header in the same file.
+  Value_SetById(Id_Language, LANGUAGE_EN);
+  AddSeconds(60);
+  Passes(1);
+  Lines = cardtest::Lines(Day("2024/01/20240131.TXT"));
+  ASSERT_EQ(Lines.size(), 5u);
+  EXPECT_EQ(Lines[3].rfind("Date and time\tSensor S1\t", 0), 0u) << Lines[3];
+  // A new day: a new file, with its header.
+  AddSeconds(8 * 60);  // 00:00:05
+  Passes(1);
+  Lines = cardtest::Lines(Day("2024/02/20240201.TXT"));
+  ASSERT_EQ(Lines.size(), 2u);
+  EXPECT_EQ(Lines[0].rfind("Date and time\t", 0), 0u);
+  EXPECT_EQ(Lines[1].rfind("01.02.2024 0:00\t", 0), 0u) << Lines[1];
+  // The card pulled and inserted: the next record starts with a header again.
+  components::SetCardState(0);
+  Passes(2);
+  components::SetCardState(FILE_STATE_INSERTED);
+  Passes(1);
+  AddSeconds(60);
+  Passes(1);
+  EXPECT_EQ(cardtest::Lines(Day("2024/02/20240201.TXT")).size(), 4u);
+}
+
+TEST_F(DailyLogTest, AWriteErrorStopsLoggingOnlyUntilTheCardIsUsableAgain) {
+  // Something in the way of the day's file.
+  std::filesystem::remove(Day("2024/01/20240131.TXT"));
+  std::filesystem::create_directories(Day("2024/01/20240131.TXT"));
+  AddSeconds(60);
+  Passes(1);
+  EXPECT_EQ(Get(Id_SDKarte_Status_Schreibfehler), 1);
+  std::filesystem::remove(Day("2024/01/20240131.TXT"));
+  // Remounted: the error is gone, and the next interval is logged.
+  Passes(3);
+  EXPECT_EQ(Shown(), Ready);
+  AddSeconds(60);
+  Passes(1);
+  EXPECT_EQ(cardtest::Lines(Day("2024/01/20240131.TXT")).size(), 2u);
+  EXPECT_EQ(Get(Id_SDKarte_Status_Schreibfehler), 0);
+}
+
+TEST_F(DailyLogTest, AnIntervalOfZeroOrLessLogsNothing) {
+  std::filesystem::remove_all(Root() / "2024");
+  for (int32_t Interval : {0, -60}) {
+    Value_SetRawById(Id_SDKarte_Logging_Intervall, Interval);
+    for (int i = 0; i < 3; ++i) {
+      AddSeconds(61);
+      Passes(1);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(Root() / "2024"));
+  EXPECT_EQ(Shown(), Ready);
+}
+
+// Thirty columns of sixty characters.
+Zvm_Error WideColumns(ZfuState*, int32_t Column, uint32_t* Checksum, char* Header, int32_t HeaderSize, char* Value,
+                      int32_t ValueSize, void*) {
+  if (Checksum != nullptr) return 0;
+  if (Column >= 30) return ZFU_NO_COLUMN;
+  char* Text = Header != nullptr ? Header : Value;
+  int32_t Size = Header != nullptr ? HeaderSize : ValueSize;
+  std::memset(Text, 'w', 60);
+  Text[std::min(60, Size - 1)] = 0;
+  return 0;
+}
+
+TEST_F(DailyLogTest, ARecordIsWrittenWholeOrNotAtAll) {
+  // 600 bytes left in the file's cluster and 1 KB on the card: the record's
+  // third block of 512 bytes finds no room.
+  const std::filesystem::path File = Day("2024/01/20240131.TXT");
+  WriteFile(File, std::vector<uint8_t>(4096 - 600, 'x'));
+  components::SetCardCapacity(1 << 20);
+  int32_t Free = 0;
+  ASSERT_EQ(File_GetFree(&Free), 0);
+  components::SetCardCapacity((1 << 20) - Free + 1);
+  AddSeconds(60);
+  Zvm_Error Result = Zfu_LogData(SdKarte_GetZfuStateForTest(), 60, WideColumns, nullptr);
+  EXPECT_EQ(Zvm_Error_GetRootCause(Result), ZVM_ERROR_RESULT);
+  Zvm_Error_Free(&Result);
+  EXPECT_EQ(ReadFile(File), std::vector<uint8_t>(4096 - 600, 'x'));
+}
+
+}  // namespace
