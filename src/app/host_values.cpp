@@ -7,7 +7,9 @@
 #include "control/sensors.h"
 #include "control/system_scheme.h"
 #include "storage/redundant_storage.h"
+#include "ui/anzeige.h"
 #include "ui/screen_record.h"
+#include "values/named_values.h"
 #include "values/settings.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
@@ -234,6 +236,12 @@ int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
   if (Refused < 0) return Refused;
   auto Value16 = static_cast<ValueId>(Id);
   Value_SetById(Value16, Value);
+  // The operator code sets the user level as its page does; a code that is
+  // none of the operator codes is cleared now, not only at the next start.
+  if (Value16 == Id_Bedienercode) {
+    auto Code = static_cast<int16_t>(Value_GetById(Value16));
+    Anzeige_PruefeBedienercode(&Code);
+  }
   return Value_GetById(Value16) == Value ? 0 : HOST_SET_NOT_KEPT;
 }
 
@@ -268,6 +276,7 @@ struct KeptSettings {
   bool Held;
   uint8_t Block1[VALUE_STORE_BLOCK1_SIZE];
   uint8_t Block2[VALUE_STORE_BLOCK2_SIZE];
+  int32_t Level;  // the user level that goes with the kept operator code
 };
 KeptSettings Kept;
 
@@ -277,12 +286,14 @@ void Controller_KeepSettings(bool Restore) {
   if (!Restore) {
     std::memcpy(Kept.Block1, ValueStoreBlock1, sizeof Kept.Block1);
     std::memcpy(Kept.Block2, ValueStoreBlock2, sizeof Kept.Block2);
+    Kept.Level = Anzeige_GetBenutzerstufe();
     Kept.Held = true;
     return;
   }
   if (!Kept.Held) return;
   std::memcpy(ValueStoreBlock1, Kept.Block1, sizeof Kept.Block1);
   std::memcpy(ValueStoreBlock2, Kept.Block2, sizeof Kept.Block2);
+  if (Anzeige_GetBenutzerstufe() != Kept.Level) Anzeige_SetBenutzerstufe(Kept.Level);
   // Saved as they are now, should a save have taken the changes meanwhile.
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 0);

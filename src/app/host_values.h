@@ -94,9 +94,10 @@ struct HostImportRefusal {
 // values are refused; 0 when the file may be imported.
 int32_t Controller_CheckImportValues(const uint8_t* Buffer, int32_t Length, HostImportRefusal* Refused,
                                      int32_t Capacity);
-// Keeps a copy of both settings blocks (Restore false), or puts the copy back
-// and marks the blocks changed (Restore true): the host's commands change all
-// of their settings or none. Putting back without a copy does nothing.
+// Keeps a copy of both settings blocks and the user level (Restore false), or
+// puts the copy back and marks the blocks changed (Restore true): the host's
+// commands change all of their settings or none. Putting back without a copy
+// does nothing.
 void Controller_KeepSettings(bool Restore);
 
 // What a settings file holds, chunk by chunk.

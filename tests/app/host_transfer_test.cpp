@@ -12,6 +12,7 @@
 #include "app/host_values.h"
 #include "control/sensors.h"
 #include "storage/settings_storage.h"
+#include "ui/anzeige.h"
 #include "values/storage_requests_spy.h"
 #include "values/value_fixture.h"
 #include "fakehost/fake_host.h"
@@ -558,10 +559,38 @@ TEST_F(HostTransferTest, ACheckedWriteOfAUnitAliasFillsBothCopiesAndIsSaved) {
   EXPECT_EQ(Controller_SetValueChecked(Alias, 200), 0);
   EXPECT_EQ(Value_GetById(static_cast<ValueId>(Alias + 1)), 200);
   EXPECT_EQ(Value_GetById(static_cast<ValueId>(Alias + 2)), 680);
-  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 1234), 0);
-  EXPECT_EQ(Value_GetById(Bedienercode), 1234);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 9843), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 9843);
   Seconds(10);
   EXPECT_GE(requestspy::Count('W', 1), 1) << "the settings were saved";
+}
+
+// The operator code written by the host sets the user level as the code page
+// does. A code that is none of the operator codes was once kept and reported
+// set, and only the next start cleared it: now it is cleared at once, and the
+// host learns that it was not kept.
+TEST_F(HostTransferTest, ACheckedWriteOfTheOperatorCodeSetsTheUserLevel) {
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 9051), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 9051);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 3);
+  Seconds(10);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 1234), HOST_SET_NOT_KEPT);
+  EXPECT_EQ(Value_GetById(Bedienercode), 0);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
+  requestspy::Log().clear();
+  Seconds(10);
+  EXPECT_GE(requestspy::Count('W', 1), 1) << "the cleared code is saved";
+
+  // A host command that fails puts the code back, and its level with it.
+  ASSERT_EQ(Controller_SetValueChecked(Bedienercode, 9843), 0);
+  Controller_KeepSettings(false);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 7315), 0);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 4);
+  Controller_KeepSettings(true);
+  EXPECT_EQ(Value_GetById(Bedienercode), 9843);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 1);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 0), 0);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
 }
 
 TEST_F(HostTransferTest, DescriptionAndTextOfAValue) {
