@@ -1,11 +1,47 @@
 #!/usr/bin/env bash
-# Builds everything and runs the controller in the Java host. Options go to the host (--help).
+# Builds what changed and runs the controller in the Java host. Options go to the host (--help).
 # The host runs in the directory this was started from, so that the paths given to it are the
 # user's; the build stays in the checkout.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/scripts/ensure-deps.sh"
-echo "Building the controller and its host (the first build takes a while)..." >&2
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >/dev/null
-cmake --build "$here/build" -j "$(nproc)" --target zorvovm zorvovm_host >/dev/null
-exec "$here/build/host/run-host" "$@"
+build="$here/build"
+log="$build/run-build.log"
+# The packages are looked at once the tools are missing or nothing is configured yet.
+if [ ! -f "$build/build.ninja" ] || ! command -v cmake >/dev/null || ! command -v ninja >/dev/null \
+    || ! command -v java >/dev/null; then
+  "$here/scripts/ensure-deps.sh"
+fi
+
+# Configured once: afterwards the build files run CMake again by themselves when a CMake file
+# changed.
+if [ ! -f "$build/build.ninja" ] || ! grep -qx 'ZVM_WITH_JAVA:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "Configuring the build..." >&2
+  mkdir -p "$build"
+  if ! cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "The build could not be configured (CMake's messages are above)." >&2
+    exit 1
+  fi
+fi
+
+# Quiet when nothing changed; says so when it builds; shows the compiler's messages when it fails.
+: >"$log"
+set +e
+ninja -C "$build" -j "$(nproc)" zorvovm zorvovm_host 2>&1 | {
+  told=
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    if [ -z "$told" ] && [[ $line == \[*/*\]* ]] && [[ $line != *"Re-checking globbed"* ]]; then
+      echo "Building the controller and its host (a first build takes a while)..." >&2
+      told=1
+    fi
+  done
+}
+built=${PIPESTATUS[0]}
+set -e
+if [ "$built" -ne 0 ]; then
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
+  echo "The build failed: the compiler's messages are above (all of the build's output in $log)." >&2
+  exit 1
+fi
+exec "$build/host/run-host" "$@"

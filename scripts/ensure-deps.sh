@@ -8,10 +8,13 @@ packages=(cmake ninja-build g++ clang python3 openjdk-17-jdk-headless openjdk-17
   zlib1g-dev)
 optional=(xvfb)
 
+# One query for all of them: the packages not installed.
 missing_of() {
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/install ok installed$/ {print $1}')
   local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    grep -qx -- "$p" <<<"$installed" || echo "$p"
   done
 }
 mapfile -t missing < <(missing_of "${packages[@]}")

@@ -155,7 +155,9 @@ def read_codes(path, tables, faults):
             faults.add(where, "a code row has two fields: name, text")
             continue
         name, text = fields
-        check_text(where, name, "all", text, faults)
+        # An empty code is the text of an empty line of a page.
+        if text != "":
+            check_text(where, name, "all", text, faults)
         tables.add_record(where, name, [text] * len(LANGUAGES), faults)
 
 

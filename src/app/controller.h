@@ -34,7 +34,10 @@ PulseInput* Controller_GetPulseInput(int32_t Index, int32_t TimeoutTicks);
 int32_t Controller_MainCycle(uint32_t* WakeUpUs);
 
 // Button events of the button state machine become key events for the menu;
-// dropped until key events are enabled at the end of the start-up.
+// dropped until key events are enabled at the end of the start-up. Time is
+// how long the button has been held, in milliseconds (the platform turns the
+// state machine's ticks into them): a long press is 250 ms, the up-and-OK
+// combination 50 ms.
 void Controller_OnButtonEvent(uint16_t Event, uint16_t Button, uint32_t Time);
 void Controller_EnableKeyEvents();
 int32_t Controller_OnTimer5ms();

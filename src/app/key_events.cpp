@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr uint32_t LongPressTicks = 250;
-constexpr uint32_t CombinationTicks = 50;
+// Times held, in milliseconds.
+constexpr uint32_t LongPressMilliseconds = 250;
+constexpr uint32_t CombinationMilliseconds = 50;
 constexpr uint32_t CombinationMask = 0x28;
 
 struct KeyState {
@@ -52,12 +53,12 @@ void OnHeld(uint16_t Button, uint32_t Time) {
     if ((H & P) == 0) Post(Key, Button, Time);
     return;
   }
-  if ((P == 0x40 || P == 0x80) && (H & P) == 0 && Time >= LongPressTicks) {
+  if ((P == 0x40 || P == 0x80) && (H & P) == 0 && Time >= LongPressMilliseconds) {
     Post(P == 0x40 ? MENU_KEY_SPECIAL_3 : MENU_KEY_SPECIAL_2, Button, Time);
     H |= P;
     return;
   }
-  if (P == CombinationMask && (H & CombinationMask) == 0 && Time >= CombinationTicks) {
+  if (P == CombinationMask && (H & CombinationMask) == 0 && Time >= CombinationMilliseconds) {
     Post(MENU_KEY_COMBINATION, Button, Time);
     H |= CombinationMask;
   }

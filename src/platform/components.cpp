@@ -55,8 +55,11 @@ Zvm_Error WithButton(int32_t Index, Operation Apply) {
   return 0;
 }
 
-// The button machine posts to the controller through the platform's hooks.
-void PostButtonEvent(uint16_t Event, uint16_t Button, uint32_t Time) {
+// The button machine posts to the controller through the platform's hooks;
+// the time a button has been held goes on in milliseconds.
+void PostButtonEvent(uint16_t Event, uint16_t Button, uint32_t Ticks) {
+  uint32_t Time = Event == BUTTON_EVENT_HELD ? Ticks * BUTTONS_TICK_MILLISECONDS : Ticks;
+  if (Event == BUTTON_EVENT_HELD && Ticks > UINT32_MAX / BUTTONS_TICK_MILLISECONDS) Time = UINT32_MAX;
   Platform_GetControllerHooks().OnButtonEvent(Event, Button, Time);
 }
 

@@ -34,8 +34,14 @@ Zvm_Error Buttons_RestartButtonRepeat(int32_t Index);
 // One step of the button state machine while the host has a Buttons object.
 Zvm_Error Buttons_ProcessIfPresent();
 
+// The host's tick counter counts one tick per 20 ms, one poll of the buttons:
+// the state machine's click window and repeats are whole polls. The time a
+// button has been held reaches the key events in milliseconds.
+constexpr uint32_t BUTTONS_TICK_MILLISECONDS = 20;
+
 // Shared part of the creation: the state-machine set of Count buttons, read
-// through Read and posting to Controller_OnButtonEvent. Present says whether
+// through Read and posting to Controller_OnButtonEvent (a hold's time in
+// milliseconds). Present says whether
 // the host's object exists (the 20 ms tick steps the set only then).
 Zvm_Error Buttons_CreateSet(int32_t Count, Buttons_ReadCallback Read, bool Present);
 // The set (for tests and the host's read callback); null before creation.

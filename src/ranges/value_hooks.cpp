@@ -352,6 +352,21 @@ void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info) 
   Range_DescribeKind(VALUE_KIND_RELAY_NUMBER, Info);
 }
 
+void Wertebereich_SensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Range_DescribeKind(VALUE_KIND_SENSOR_NUMBER, Info);
+}
+
+void Wertebereich_Estrichtrocknung_HeizkreisMaske(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  constexpr uint16_t KindBitMask = 128;
+  Range_DescribeKind(KindBitMask, Info);
+  // The bits offered are those of the heating circuits in use.
+  int32_t Offered = 0;
+  for (int32_t N = Heizung_Heizkreis_FirstNumber; N <= Heizung_Heizkreis_LastNumber; ++N) {
+    if (Value_GetById(Value_IdOf(N, Heizung_HeizkreisWert::Type)) != 0) Offered |= 1 << (N - 1);
+  }
+  ValueInfo_SetMax(Info, Offered);
+}
+
 void ValueInfo_DescribeAnforderungNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
   Range_DescribeKind(VALUE_KIND_REQUEST_NUMBER, Info);
 }

@@ -87,6 +87,12 @@ void Netzwerk_UpdateAktion(ValueId Id, const ValueDescriptor* Descriptor, uint32
                            uint32_t NewValue);
 
 // Hand-written describe callbacks.
+// The heating circuits of the screed drying: a bit mask (kind 128) whose
+// offered bits are the circuits in use (bit n - 1 for circuit n).
+void Wertebereich_Estrichtrocknung_HeizkreisMaske(ValueId Id, int32_t Candidate, ValueInfo* Info);
+// The number of a sensor (`Sensor_Regler_S1_Nr` and its kin): kind 188, read
+// as the sensor's number.
+void Wertebereich_SensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAnforderungNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAusgangNr(ValueId Id, int32_t Candidate, ValueInfo* Info);

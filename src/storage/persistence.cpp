@@ -3,6 +3,7 @@
 // requests into delayed writes, and the RAM check of the persistent blocks.
 #include <cstring>
 
+#include "platform/components.h"
 #include "platform/platform.h"
 #include "presets/settings_defaults.h"
 #include "values/value_store.h"
@@ -134,6 +135,23 @@ BlockLoad ReadBlock(RedsState* State, int32_t Target, int32_t* Mask) {
   return Load;
 }
 
+// Whether settings area 1 was never written: every byte erased, as in a new
+// data directory (not a damaged one).
+bool AreaIsBlank() {
+  Storage_Geometry Geometry{};
+  int32_t Written = 0;
+  if (Storage_GetGeometry(1, &Geometry, sizeof Geometry, &Written) < 0 || Geometry.AreaSize == 0) return false;
+  static uint8_t Chunk[65536];
+  for (uint32_t At = 0; At < Geometry.AreaSize; At += sizeof Chunk) {
+    const auto Length = static_cast<int32_t>(Geometry.AreaSize - At < sizeof Chunk ? Geometry.AreaSize - At : sizeof Chunk);
+    if (Storage_ReadStorage(1, static_cast<int32_t>(At), Chunk, Length) < 0) return false;
+    for (int32_t I = 0; I < Length; ++I) {
+      if (Chunk[I] != 0xFF) return false;
+    }
+  }
+  return true;
+}
+
 // Notes the values of the block that fell back to their defaults: with gaps,
 // those in the gaps that the keyed image did not give; otherwise, when the
 // keyed image itself had chunks bad in both copies, those it did not give.
@@ -186,7 +204,7 @@ void PrintFallen(const BlockLoad& Load) {
 // After the load: a block whose area could not be read runs on its defaults
 // and is never written in this run, so that the copies it could not read
 // stay; the user is told what was lost and what happens now.
-void ConcludeLoad(RedsState* State, const BlockLoad& Load, int32_t Mask) {
+void ConcludeLoad(RedsState* State, const BlockLoad& Load, int32_t Mask, bool Blank) {
   auto Bit = static_cast<uint8_t>(1u << Load.Target);
   int Number = Load.Target == REDS_TARGET_BLOCK1 ? 1 : 2;
   uint32_t Requests = Load.Target == REDS_TARGET_BLOCK1 ? REDS_SAVE_BLOCK1 | REDS_WRITE_BLOCK1
@@ -197,6 +215,11 @@ void ConcludeLoad(RedsState* State, const BlockLoad& Load, int32_t Mask) {
     Platform_PrintF("Storage: area 1 cannot be read; settings block %d runs on its defaults, and the area is not "
                     "written until the next start.\n",
                     Number);
+  } else if ((Mask & Load.Bits) != 0 && Blank) {
+    // A first start is no fault: said once, for both blocks.
+    if (Load.Target == REDS_TARGET_BLOCK1) {
+      Platform_PrintF("Storage: a new data directory: the controller starts on its defaults.\n");
+    }
   } else if ((Mask & Load.Bits) != 0) {
     Platform_PrintF("Storage: settings block %d was not found whole in area 1 (a first start, or both copies "
                     "damaged); it runs on its defaults.\n",
@@ -327,8 +350,9 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
       RequestSave1(State);
     }
     State->Flags |= REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS;
-    ConcludeLoad(State, Load1, Mask);
-    ConcludeLoad(State, Load2, Mask);
+    const bool Blank = (Mask & Block1Bits) != 0 && !Load1.Unread && AreaIsBlank();
+    ConcludeLoad(State, Load1, Mask, Blank);
+    ConcludeLoad(State, Load2, Mask, Blank);
     return Mask;
   }
   // Blocks taken from their keyed images are saved again in the current layout.
@@ -336,8 +360,8 @@ int32_t RedundantStorage_LoadAtStartup(RedsState* State) {
   if (!Restored1) State->Flags &= ~REDS_SAVE_BLOCK1;
   if (!Restored2) State->Flags &= ~REDS_SAVE_BLOCK2;
   State->Flags |= REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS;
-  ConcludeLoad(State, Load1, 0);
-  ConcludeLoad(State, Load2, 0);
+  ConcludeLoad(State, Load1, 0, false);
+  ConcludeLoad(State, Load2, 0, false);
   return 0;
 }
 

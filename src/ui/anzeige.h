@@ -170,6 +170,9 @@ void Anzeige_ZeichneListe(uint32_t WithClock);
 void Anzeige_ZeichneScrollPfeile();
 uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The chimney sweep's page: its remaining time, never inverted, never idle
+// (backlight on, no return to the status screen); only F leaves it.
+uint32_t Anzeige_SchornsteinfegerSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 
 // Status pages that step to their neighbours (left and right keys) in the
 // order of the status-page lookup page.
@@ -194,6 +197,8 @@ void Statusmenue_OeffneVerknuepfung();
 uint32_t Statusmenue_IstGruppeBelegt(int32_t Group);
 // A line of the edit page: a marked choice for the code being chosen.
 void Statusmenue_MarkiereZeile(MenuLine* Line);
+// 1 when the item is the edit page's line of the link stored now.
+uint32_t Statusmenue_IstGespeicherteVerknuepfung(const MenuItem* Item);
 // The commands: open the edit page; choose a line (a second OK stores it).
 void Statusmenue_BearbeiteVerknuepfung(const MenuItem* Item);
 void Statusmenue_WaehleEintrag(const MenuItem* Item);

@@ -34,6 +34,13 @@ const char* const ANZEIGE_BUILD_ID = "5e1d0a7c93b4";
 namespace {
 
 constexpr int32_t ScreenWidth = 128;
+// The application's screens: titles and headings in the small font, lines
+// in the medium one, the edited value in the large one. The digits entered
+// one by one are medium, so that the digit cursor at y 47 stands below them.
+const Font* const TitleFont = &Font_Small;
+const Font* const LineFont = &Font_Medium;
+const Font* const ValueFont = &Font_Large;
+const Font* const DigitFont = &Font_Medium;
 // The first and last id of the heating-circuit values, which every user may edit.
 constexpr uint16_t HeatingCircuitFirstId = 14279;
 constexpr uint16_t HeatingCircuitLastId = 18109;
@@ -304,16 +311,16 @@ uint32_t Anzeige_DialogSeite(uint16_t Event, uint16_t Argument1, uint32_t Argume
       MenuDraw_ClearWithRule(0);
       TextLine[0] = 0;
       if (E.Items != nullptr && E.ItemCount > 0) Text_AppendText(E.Items[0].Label);
-      int32_t Width = Font_TextWidth(TextLine, &Font_Medium, ScreenWidth, 16, FONT_CUT);
-      MenuDraw_Text(TextLine, &Font_Medium, (ScreenWidth - Width) / 2, 0);
+      int32_t Width = Font_TextWidth(TextLine, TitleFont, ScreenWidth, 16, FONT_CUT);
+      MenuDraw_Text(TextLine, TitleFont, (ScreenWidth - Width) / 2, 0);
       int32_t Free = 64 - 16 - 2 * 16;
       for (int32_t Row = 1; Row <= 2; ++Row) {
         int32_t Y = 16 * Row + Free - 9;
         uint32_t Answer = Row == 1 ? 1 : 0;
         MenuDraw_Image(10, Y + 3, MenuEdit.Answer == Answer ? &Bmp_RadioOn : &Bmp_RadioOff);
         Value_FormatById(Id_ConfirmMenuValue, static_cast<int32_t>(Answer), VALUE_FORMAT_NUMBER);
-        Font_TextWidth(TextLine, &Font_Medium, ScreenWidth - 22, 16, FONT_CUT);
-        MenuDraw_Text(TextLine, &Font_Medium, 22, Y);
+        Font_TextWidth(TextLine, LineFont, ScreenWidth - 22, 16, FONT_CUT);
+        MenuDraw_Text(TextLine, LineFont, 22, Y);
       }
       Anzeige_GibBildAus();
       return 1;
@@ -358,16 +365,16 @@ uint32_t EditorPage(uint16_t Event, uint16_t Argument1, uint32_t Argument2, void
   return Handler(Event, Argument1, Argument2);
 }
 
-void DrawNumber() { MenuDraw_NumberEditor(&Font_Medium, &Font_Medium, &Font_Large, &Font_Small); }
+void DrawNumber() { MenuDraw_NumberEditor(TitleFont, LineFont, ValueFont, &Font_Small); }
 void DrawEnum() {
-  MenuDraw_SparseList(&Font_Medium, &Font_Medium, 0);
+  MenuDraw_SparseList(TitleFont, LineFont, 0);
   MenuDraw_SparseScrollMarks(0);
 }
 void DrawMask() {
-  MenuDraw_BitSet(&Font_Medium, &Font_Medium, 1);
+  MenuDraw_BitSet(TitleFont, LineFont, 1);
   Anzeige_ZeichneScrollPfeile();
 }
-void DrawValuePage() { MenuDraw_ValuePage(&Font_Medium, &Font_Medium, &Font_Large); }
+void DrawValuePage() { MenuDraw_ValuePage(TitleFont, LineFont, ValueFont); }
 uint32_t SparseHandler(uint16_t E, uint16_t A, uint32_t B) { return MenuEdit_SparseListHandler(E, A, B, 0); }
 
 }  // namespace
@@ -440,7 +447,7 @@ FieldSpan FactorSpan(int32_t Field) {
 }
 
 // The value's baseline lies in the middle of the space below the title row.
-int32_t ValueTop() { return (64 - 16) / 2 + 16 - static_cast<int32_t>(Font_Large.Baseline); }
+int32_t ValueTop() { return (64 - 16) / 2 + 16 - static_cast<int32_t>(ValueFont->Baseline); }
 
 FieldSpan CurrentSpan(FieldSpan (*Span)(int32_t)) {
   TextLine[0] = 0;
@@ -451,7 +458,7 @@ FieldSpan CurrentSpan(FieldSpan (*Span)(int32_t)) {
 
 void DrawFields(FieldSpan (*Span)(int32_t)) {
   FieldSpan S = CurrentSpan(Span);
-  MenuDraw_FieldEditor(&Font_Medium, &Font_Large, -1, ValueTop(), S.First, S.Count);
+  MenuDraw_FieldEditor(TitleFont, ValueFont, -1, ValueTop(), S.First, S.Count);
 }
 
 void DrawDateTime() { DrawFields(DateTimeSpan); }
@@ -488,7 +495,7 @@ bool IsDownKey(uint16_t Event) { return AnyOf(Event, {MENU_KEY_DOWN, MENU_KEY_LE
 void DrawSystemId() {
   FieldSpan S = CurrentSpan(FieldRun);
   int32_t Width = Font_TextWidth(TextLine, &Font_Large, ScreenWidth, 0, 0);
-  MenuDraw_FieldEditor(&Font_Medium, &Font_Large, std::max(0, (40 - Width) / 2), 32 + 3, S.First, S.Count);
+  MenuDraw_FieldEditor(TitleFont, ValueFont, std::max(0, (40 - Width) / 2), 32 + 3, S.First, S.Count);
   Anzeige_ZeichneSystemBild(static_cast<uint32_t>(MenuEdit.Candidate), MenuEdit_Field);
 }
 
@@ -592,7 +599,7 @@ uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t 
     return 1;
   }
   if (Event == MENU_EVENT_DRAW) {
-    MenuDraw_DigitEntry(&Font_Medium, &Font_Large, 1, 0);
+    MenuDraw_DigitEntry(TitleFont, DigitFont, 1, 0);
     Anzeige_GibBildAus();
     return 1;
   }
@@ -678,12 +685,12 @@ void Anzeige_ZeichneListe(uint32_t WithClock) {
       TextLine[1] = 0;
       MenuDraw_Text(TextLine, &Font_Small, 110, 0);
     }
-    MenuDraw_Line(E.VisibleLines[0], 0, 0, TitleWidth, MENU_ROW_HEIGHT, &Font_Medium, &Font_Medium);
+    MenuDraw_Line(E.VisibleLines[0], 0, 0, TitleWidth, MENU_ROW_HEIGHT, TitleFont, LineFont);
     for (int32_t Row = 1; Row < std::min<int32_t>(static_cast<int32_t>(E.Rows), MENU_SCREEN_ROWS); ++Row) {
       int64_t Index = int64_t{E.SelectedLine} + Row - E.CursorRow;
       if (Index < 0 || Index >= E.VisibleCount) continue;
-      MenuDraw_Line(E.VisibleLines[Index], 10, MENU_ROW_HEIGHT * Row, ScreenWidth - 10, MENU_ROW_HEIGHT, &Font_Medium,
-                    &Font_Medium);
+      MenuDraw_Line(E.VisibleLines[Index], 10, MENU_ROW_HEIGHT * Row, ScreenWidth - 10, MENU_ROW_HEIGHT, TitleFont,
+                    LineFont);
     }
   }
   MenuDraw_Image(0, MENU_ROW_HEIGHT * E.CursorRow + 4, &Bmp_Cursor);
@@ -723,17 +730,51 @@ uint32_t Anzeige_MenueSeitenHandler(uint16_t Event, uint16_t Argument1, uint32_t
 
 uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   if (Event == MENU_EVENT_DRAW) {
-    MenuDraw_List(&Font_Medium, &Font_Medium, 0);
+    MenuDraw_List(TitleFont, LineFont, 0);
     Anzeige_GibBildAus();
     return 1;
   }
   return SharedKeysThenList(Event, Argument1, Argument2);
 }
 
+uint32_t Anzeige_SchornsteinfegerSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  switch (Event) {
+    case MENU_EVENT_DRAW:
+      // Always the same way up, whatever the display's inversion.
+      MenuDraw_List(TitleFont, LineFont, 0);
+      Anzeige_GibBildAusOhneInvertierung();
+      return 1;
+    case MENU_KEY_UP:
+    case MENU_KEY_DOWN:
+    case MENU_KEY_LEFT:
+    case MENU_KEY_RIGHT:
+    case MENU_KEY_OK:
+    case MENU_KEY_BACK:
+    case 0x1110:
+    case MENU_KEY_SPECIAL_1:
+    case MENU_KEY_SPECIAL_3:
+      // The page is left only by its own key or when its time is up.
+      Menu_ResetInactivityCounter();
+      return 1;
+    case MENU_KEY_SPECIAL_2:
+      Value_SetRawById(Id_Heizung_HeizkreisX_SchornsteinfegerTimer, 0);
+      Menu_Back();
+      return 1;
+    case MENU_EVENT_TICK:
+      // Never idle: the backlight stays on and no return to the status
+      // screen replaces the page while it runs.
+      Menu_ResetInactivityCounter();
+      break;
+    default:
+      break;
+  }
+  return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+}
+
 uint32_t Anzeige_BedienercodeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   if (Event == MENU_EVENT_DRAW) {
     // The digits already entered show as '*'; the stored code never shows.
-    MenuDraw_DigitEntry(&Font_Medium, &Font_Large, 1, 1);
+    MenuDraw_DigitEntry(TitleFont, DigitFont, 1, 1);
     Anzeige_GibBildAus();
     return 1;
   }
@@ -940,6 +981,7 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_Beschaeftigt", Anzeige_BeschaeftigtSeite},
     {"Anzeige_Bedienercode", Anzeige_BedienercodeSeite},
     {"Anzeige_Meldung", Anzeige_MeldungsSeite},
+    {"Anzeige_Schornsteinfeger", Anzeige_SchornsteinfegerSeite},
     {"Anzeige_Inbetriebnahme", Anzeige_InbetriebnahmeSeite},
     {"Anzeige_Bestaetigung", Anzeige_DialogSeite},
     {"Anzeige_BearbeiteZahl", Anzeige_ZahlEditorSeite},

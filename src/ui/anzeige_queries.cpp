@@ -144,10 +144,11 @@ void Anzeige_ZeileMitWertStufe3(const MenuItem* Item, MenuLine* Line) {
 void Anzeige_ZeileMitSprungziel(const MenuItem* Item, MenuLine* Line) {
   if (Item == nullptr || Line == nullptr || Item->Action == nullptr) return;
   if (Anzeige_IstSprungZeile(Item)) {
-    // Only a line whose second value names a page of the table leads somewhere.
+    // Only a line whose second value names a page of the table (not 0, which
+    // stands for none) leads somewhere.
     if (Item->SecondValueId == 0) return;
     uint16_t Page = static_cast<uint16_t>(Value_GetById(Item->SecondValueId));
-    if (Page >= MENU_PAGE_COUNT) return;
+    if (Page == 0 || Page >= MENU_PAGE_COUNT) return;
   }
   Line->Style = MENU_STYLE_SUBMENU;
 }

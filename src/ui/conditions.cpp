@@ -274,8 +274,10 @@ bool ApplicationTest(const ConditionRecord& Record, const MenuItem* Item, MenuLi
       HideUnless(Line, Anzeige_IstAnforderungsAktor(Value()) != 0);
       return true;
     case CONDITION_STATUS_LINK_GROUP:
-      // The link's own lookup, so that a group shows exactly when it can link.
-      HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0);
+      // The link's own lookup, so that a group shows exactly when it can link;
+      // the link stored now stays offered, so that the page shows it marked.
+      HideUnless(Line, Statusmenue_IstGruppeBelegt(Record.Constant) != 0 ||
+                           Statusmenue_IstGespeicherteVerknuepfung(Item) != 0);
       return true;
     case CONDITION_FREE_SLOT:
       HideUnless(Line, App_IstFreierPlatzVorhanden(Record.Constant) != 0);

@@ -8,6 +8,7 @@
 #include "ui/user_interface.h"
 #include "values/settings.h"
 #include "values/named_values.h"
+#include "values/text_line.h"
 #include "values/value_access.h"
 
 namespace {
@@ -35,6 +36,9 @@ void ResetPulseCounter(uint32_t, uint32_t Answer) {
 void LoadDefaults(uint32_t, uint32_t Answer) {
   if (Answer != 1) return;
   Settings_LoadDefaults(1, 0, 0);
+  // The defaults hold a language of their own: the wizard speaks it.
+  Menu_SetLanguage(Value_GetById(Id_Language));
+  Menu_RequestRedraw();
   Anzeige_InbetriebnahmeNeustart();
   App_SpeichereEinstellungen();
 }
@@ -82,6 +86,8 @@ namespace {
 
 void StartScreed(uint32_t, uint32_t Answer) {
   if (Answer != 1) return;
+  // An abort asked before (the defaults ask one) does not end the new run.
+  Value_SetRawById(Id_Heizung_Estrichtrocknung_AbbruchAnfrage, 0);
   Value_SetById(Id_Heizung_Estrichtrocknung_Aktiviert, 1);
   if (Value_GetById(Id_InbetriebnahmeAbgeschlossen) != 0) Anzeige_ZurueckZumStatus();
 }
@@ -112,8 +118,10 @@ void MenuCommands_EstrichtrocknungAbbrechen(const MenuItem*) { Anzeige_OeffneAbb
 
 void MenuCommands_ExtraRefMenuJump(const MenuItem* Item) {
   if (Item == nullptr || Item->SecondValueId == 0) return;
+  // The values these lines carry name no page with 0 (page 0 is no status
+  // or set-up page), nor with a number beyond the table.
   int32_t Page = Value_GetById(Item->SecondValueId);
-  if (Page >= 0 && Page < static_cast<int32_t>(MENU_PAGE_COUNT)) Menu_OpenMenu(static_cast<uint16_t>(Page));
+  if (Page > 0 && Page < static_cast<int32_t>(MENU_PAGE_COUNT)) Menu_OpenMenu(static_cast<uint16_t>(Page));
 }
 
 void MenuCommands_EditExtraValue(const MenuItem* Item) {

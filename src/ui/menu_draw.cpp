@@ -18,6 +18,8 @@ namespace {
 constexpr int32_t ScreenWidth = 128;
 constexpr int32_t RuleY = 15;
 constexpr int32_t MarkRoom = 12;
+// Pixels between a line's label and its value.
+constexpr int32_t ValueGap = 4;
 constexpr uint16_t Chevron = 10095;
 constexpr uint32_t NumberAndUnit = uint32_t{VALUE_FORMAT_NUMBER} | uint32_t{VALUE_FORMAT_UNIT};
 constexpr int32_t ScaleSpan = ScreenWidth - 16;
@@ -79,13 +81,21 @@ void FormatValue(uint16_t Id, int32_t Value, uint32_t Flags) {
   Value_FormatById(Id, Value, Flags);
 }
 
-// A label followed by the text of its label value.
+// A label followed by the text of its label value, a blank between them
+// so that the two never run together ("Relais R1").
 void LabelText(const MenuItem* Item) {
   TextLine[0] = 0;
   if (Item == nullptr) return;
-  Text_AppendText(Item->Label);
-  if (Item->LabelValueId != 0) {
-    Value_FormatById(Item->LabelValueId, Value_GetById(Item->LabelValueId), uint32_t{VALUE_FORMAT_APPEND} | NumberAndUnit);
+  uint32_t Label = Text_AppendText(Item->Label);
+  if (Item->LabelValueId == 0) return;
+  bool Blank = Label > 0 && TextLine[Label - 1] != ' ';
+  if (Blank) Text_AppendUtf8(" ");
+  uint32_t Start = Label + (Blank ? 1 : 0);
+  Value_FormatById(Item->LabelValueId, Value_GetById(Item->LabelValueId), uint32_t{VALUE_FORMAT_APPEND} | NumberAndUnit);
+  uint32_t End = Text_AppendUtf8(nullptr);
+  // No text, or one that brings its own blank: no blank of ours.
+  if (Blank && (End <= Start || TextLine[Start] == ' ')) {
+    std::memmove(&TextLine[Label], &TextLine[Start], (End - Start + 1) * sizeof TextLine[0]);
   }
 }
 
@@ -198,9 +208,10 @@ void MenuDraw_Line(const MenuLine* Line, int32_t X, int32_t Y, int32_t Width, in
   const Font* TextFont = IsTitle || IsHeading ? TitleFont : LineFont;
   int32_t TextY = IsTitle ? Y : Y + MENU_ROW_HEIGHT - FontHeight(TextFont);
   int32_t Centre = X + Width / 2;
-  // The marquee: the selected line's label gets the whole width for a while
-  // after the last key.
-  bool Marquee = Selected && MarqueeCounter != 0;
+  // The marquee: the selected line's label gets the whole width in the
+  // frames of the fifth and sixth tick after the last key.
+  uint16_t Inactivity = Menu_GetInactivityCounter();
+  bool Marquee = Selected && MarqueeCounter != 0 && (Inactivity == 5 || Inactivity == 6);
   int32_t FreeEnd = X + Width;
 
   if (Line->Style == MENU_STYLE_SUBMENU && !Marquee) {
@@ -235,7 +246,8 @@ void MenuDraw_Line(const MenuLine* Line, int32_t X, int32_t Y, int32_t Width, in
     FormatValue(V, Value_GetById(V), NumberAndUnit);
     int32_t ValueWidth = FitLine(TextFont, Free);
     DrawText(TextLine, TextFont, FreeEnd - ValueWidth, TextY);
-    Free -= ValueWidth;
+    // A gap keeps the label from running into the value.
+    Free -= ValueWidth + (ValueWidth > 0 ? ValueGap : 0);
   }
 
   LabelText(Item);
@@ -247,9 +259,10 @@ void MenuDraw_Line(const MenuLine* Line, int32_t X, int32_t Y, int32_t Width, in
     DrawText(TextLine, TextFont, TextX, TextY);
   }
 
-  uint16_t Inactivity = Menu_GetInactivityCounter();
+  // Counted by the selected line only: the title row drawn before it must not
+  // end the marquee of the sixth tick's frame.
   if (Selected && Kind == MENU_KIND_PLAIN && Cut && Inactivity == 4) MarqueeCounter += 1;
-  if (Inactivity != 4 && Inactivity != 5) MarqueeCounter = 0;
+  if (Selected && Inactivity != 4 && Inactivity != 5) MarqueeCounter = 0;
 }
 
 void MenuDraw_DigitEntry(const Font* TitleFont, const Font* ValueFont, uint32_t ShowCursor, uint32_t HideEntered) {
@@ -259,7 +272,10 @@ void MenuDraw_DigitEntry(const Font* TitleFont, const Font* ValueFont, uint32_t 
   if (Title != nullptr) Text_AppendText(Title->Label);
   FitLine(TitleFont, ScreenWidth);
   DrawText(TextLine, TitleFont, 0, 0);
-  FormatValue(Title != nullptr ? Title->ValueId : 0, MenuEdit.Candidate, uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_EDITING);
+  // The value is the title line's; a page whose title names none shows the
+  // value being edited, so that no editor page stays blank.
+  uint16_t Id = Title != nullptr && Title->ValueId != 0 ? Title->ValueId : MenuEdit.ValueId;
+  FormatValue(Id, MenuEdit.Candidate, uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_EDITING);
   int32_t Field = std::clamp<int32_t>(MenuEdit_Field, 0, TEXT_LINE_SIZE - 1);
   for (int32_t i = 0; HideEntered && i < Field && TextLine[i] != 0; ++i) TextLine[i] = '*';
   int32_t Width = FitLine(ValueFont, ScreenWidth);

@@ -225,6 +225,11 @@ uint32_t Statusmenue_IstGruppeBelegt(int32_t Group) {
   }
 }
 
+uint32_t Statusmenue_IstGespeicherteVerknuepfung(const MenuItem* Item) {
+  int32_t Code = CodeOfItem(Item);
+  return Code >= 0 && Code == Statusmenue_FindeObjekt(Value_GetById(Id_StatusMenuVerknuepfung)) ? 1 : 0;
+}
+
 void Statusmenue_MarkiereZeile(MenuLine* Line) {
   if (Line == nullptr) return;
   int32_t Code = CodeOfItem(Line->Item);

@@ -70,10 +70,11 @@ void Buttons_Process(Buttons_Controller* Controller, Buttons_Result* Result) {
   }
   Buttons_Entry* Last = EntryOf(Controller, Result->LastPressed);
   if (Last == nullptr) return;
-  // The first hold event comes one step after the press, the next ones at
-  // shrinking intervals; a second press within the click window is a double
-  // press and holds nothing.
-  if (Last->Pressed != 0 && Last->Phase != 0 && Time - Last->RepeatTime > Last->RepeatInterval) {
+  // The first hold event comes in the step of the press (held 0 ticks), so
+  // that every press is a key, the next ones at shrinking intervals; a second
+  // press within the click window is a double press: its first hold event
+  // still comes, no more follow while it lasts.
+  if (Last->Pressed != 0 && Last->Phase != 0 && Time - Last->RepeatTime >= Last->RepeatInterval) {
     Post(Controller, BUTTON_EVENT_HELD, Result->LastPressed, Time - Last->ChangeTime);
     Last->RepeatTime = Time;
     if (Last->RepeatInterval == 0) {

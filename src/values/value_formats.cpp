@@ -462,6 +462,12 @@ uint32_t Format_Text(ValueId Id, int32_t Value, uint32_t Flags) {
   return Append(Text);
 }
 
+uint32_t Format_TextOderStrich(ValueId Id, int32_t Value, uint32_t Flags) {
+  uint32_t Before = Length();
+  uint32_t After = Format_Text(Id, Value, Flags);
+  return After != Before ? After : Append("-");
+}
+
 uint32_t Format_Bitmaske(ValueId Id, int32_t Value, uint32_t Flags) {
   uint32_t Mask = MaskOfValue(Id, Value);
   if (Flags & VALUE_FORMAT_EDITING) {
@@ -575,5 +581,52 @@ uint32_t Format_WmzName(ValueId Id, int32_t Value, uint32_t Flags) { return Name
 uint32_t Format_HeizkreisRaumeinflussAbweichung(ValueId Id, int32_t Value, uint32_t Flags) {
   if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
   if (Value >= 1) AppendListed(RoomValues, Value);
+  return Length();
+}
+
+// The weekly-timer editor's values: a time of day in minutes (negative: not
+// set), a window of two times, a mask of days.
+namespace {
+
+constexpr int32_t DaysPerWeek = 7;
+constexpr int32_t FirstDayText = 3;  // day-group text of Monday
+
+uint32_t AppendTimerTime(int32_t Minutes) {
+  if (Minutes < 0) return Append("--:--");
+  return Text_AppendTimeOfDay(Minutes, 1);
+}
+
+}  // namespace
+
+uint32_t Format_WsuUhrzeit(ValueId Id, int32_t Value, uint32_t Flags) { return AppendTimerTime(Value); }
+
+uint32_t Format_WsuZeitfenster(ValueId Id, int32_t Value, uint32_t Flags) {
+  auto Window = static_cast<uint32_t>(Value);
+  bool Set = Window != 0;
+  AppendTimerTime(Set ? static_cast<int32_t>(Window & 0xFFFF) : -1);
+  Append("-");
+  return AppendTimerTime(Set ? static_cast<int32_t>(Window >> 16) : -1);
+}
+
+uint32_t Format_WsuTageauswahlMaske(ValueId Id, int32_t Value, uint32_t Flags) {
+  auto Mask = static_cast<uint32_t>(Value) & 0x7F;
+  if (Mask == 0) return Append("-");
+  bool First = true;
+  for (int32_t Day = 0; Day < DaysPerWeek;) {
+    if (!(Mask & (1u << Day))) {
+      ++Day;
+      continue;
+    }
+    int32_t Last = Day;
+    while (Last + 1 < DaysPerWeek && (Mask & (1u << (Last + 1)))) ++Last;
+    if (!First) Append(",");
+    First = false;
+    Wertebereich_TextTagesgruppe(FirstDayText + Day);
+    if (Last > Day) {
+      Append(Last - Day >= 2 ? "-" : ",");
+      Wertebereich_TextTagesgruppe(FirstDayText + Last);
+    }
+    Day = Last + 1;
+  }
   return Length();
 }

@@ -97,6 +97,8 @@ uint32_t Format_Schema(ValueId Id, int32_t Value, uint32_t Flags);
 uint32_t Format_Vierstellig(ValueId Id, int32_t Value, uint32_t Flags);
 // The bytes of a raw text block as UTF-8, up to the first zero byte.
 uint32_t Format_Text(ValueId Id, int32_t Value, uint32_t Flags);
+// The same, or "-" when the block holds no text (an address the device has not).
+uint32_t Format_TextOderStrich(ValueId Id, int32_t Value, uint32_t Flags);
 // A mask of the numbers 1..32: "-" for none, runs of three or more as
 // "1-3", others separated by ","; while edited the lowest number and "+".
 uint32_t Format_Bitmaske(ValueId Id, int32_t Value, uint32_t Flags);
@@ -138,3 +140,10 @@ uint32_t Format_WmzName(ValueId Id, int32_t Value, uint32_t Flags);
 // The room value a heating circuit's room influence follows: lowest (1),
 // mean (2) or highest (3).
 uint32_t Format_HeizkreisRaumeinflussAbweichung(ValueId Id, int32_t Value, uint32_t Flags);
+
+// The weekly-timer editor: a time of day in minutes ("--:--" when not set),
+// a window (start minutes in the low, end minutes in the high half; 0 none),
+// a mask of days (bit 0 Monday; runs of three or more days as "Mo-Fr").
+uint32_t Format_WsuUhrzeit(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_WsuZeitfenster(ValueId Id, int32_t Value, uint32_t Flags);
+uint32_t Format_WsuTageauswahlMaske(ValueId Id, int32_t Value, uint32_t Flags);

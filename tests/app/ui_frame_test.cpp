@@ -1343,7 +1343,8 @@ TEST_F(UiFrameUnitTest, AJumpLineIsMarkedOnlyWhenItsValueNamesAPage) {
     const MenuItem* Item;
     int32_t Page;
     uint32_t Style;
-  } Cases[] = {{&ToPage, 0, MENU_STYLE_SUBMENU},   {&ToPage, 1017, MENU_STYLE_SUBMENU}, {&ToPage, 1018, 0},
+  } Cases[] = {{&ToPage, 1, MENU_STYLE_SUBMENU},   {&ToPage, 1017, MENU_STYLE_SUBMENU}, {&ToPage, 1018, 0},
+               {&ToPage, 0, 0},  // 0 names no page
                {&ToPage, -1, 0},                   {&NoValue, 5, 0},                    {&OtherAction, 0, MENU_STYLE_SUBMENU},
                {&NoAction, 0, 0}};
   for (const auto& Case : Cases) {

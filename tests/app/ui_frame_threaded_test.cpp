@@ -11,6 +11,7 @@
 
 #include "app/controller.h"
 #include "app/ui_test_pages.h"
+#include "app/ui_threaded_fixture.h"
 #include "fakehost/fake_host.h"
 #include "framework/zcc_umgebung.h"
 #include "platform/platform.h"
@@ -70,81 +71,14 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
 
 const std::array<MenuDescriptor, MENU_PAGE_COUNT> PageTable = Pages();
 
-// Buttons by index: 2 up, 3 down, 4 OK, 5 back.
-enum : int32_t { Up = 2, Down = 3, Ok = 4, Back = 5 };
+using uitest::Back;
+using uitest::Down;
+using uitest::Ok;
+using uitest::Up;
 
-class UiFrameTest : public ::testing::Test {
+class UiFrameTest : public uitest::ThreadedUiTest {
  protected:
-  void SetUp() override {
-    fakehost::ResetAll();
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsVolatile();
-    App_UsePagesForTest(PageTable.data(), PageTable.size());
-    ASSERT_EQ(Controller_Run(), 0);
-    // Commissioned: the splash leaves for the main menu, not the wizard.
-    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
-    NextSecond = fakehost::Now() + 1000000;
-  }
-  void TearDown() override {
-    fakehost::threaded::Stop();
-    fakehost::ResetAll();
-  }
-
-  // Runs the controller with its 20 ms interrupt for the given virtual time.
-  static void Run(int64_t Milliseconds) {
-    int64_t Start = fakehost::Now();
-    int64_t End = Start + Milliseconds * 1000;
-    for (int64_t t = 20; t <= Milliseconds; t += 20) {
-      // The host's tick counter counts milliseconds.
-      fakehost::threaded::At(Start + t * 1000, [] {
-        fakehost::SetTicks(fakehost::Now() / 1000);
-        Platform_OnTimer20ms();
-      });
-    }
-    for (; NextSecond <= End; NextSecond += 1000000) {
-      fakehost::threaded::At(NextSecond, [] { Platform_OnTimer1s(); });
-    }
-    fakehost::threaded::RunFor(Milliseconds * 1000);
-  }
-  static inline int64_t NextSecond = 0;
-  // A short tap: the keys that repeat while held act once.
-  static void Tap(int32_t Button) {
-    components::SetButton(Button, true);
-    Run(40);
-    components::SetButton(Button, false);
-    Run(100);
-  }
-  static void Hold(int32_t Button) {
-    components::SetButton(Button, true);
-    Run(700);
-    components::SetButton(Button, false);
-    Run(100);
-  }
-  // The controller hands its environment to the user interface once a
-  // second here; long idle stretches are run with extra hand-overs from an
-  // interrupt, 5 ms apart, each of them one user-interface tick.
-  static void IdleTicks(int32_t Ticks) {
-    static ZccUmgebung Copy;
-    std::memcpy(static_cast<void*>(&Copy), Anzeige_GetUmgebung(), sizeof Copy);
-    int64_t Start = fakehost::Now();
-    for (int32_t i = 1; i <= Ticks; ++i) {
-      fakehost::threaded::At(Start + i * 5000, [] { Anzeige_UebernimmUmgebung(&Copy); });
-    }
-    fakehost::threaded::RunFor(int64_t{Ticks} * 5000 + 2500);
-  }
-  static void AfterSplash() {
-    for (int i = 0; i < 2000 && Menu_GetCurrentMenuId() == MENU_ID_SPLASH; ++i) Run(20);
-  }
-  static std::string Drawn() {
-    std::string Out;
-    const MenuDrawCall* Calls = nullptr;
-    uint32_t Count = MenuDraw_GetLogForTest(&Calls);
-    for (uint32_t i = 0; i < Count; ++i) {
-      for (const uint16_t* c = Calls[i].Text; *c != 0; ++c) Out += static_cast<char>(*c < 0x80 ? *c : '?');
-      Out += '|';
-    }
-    return Out;
-  }
+  void SetUp() override { Start(PageTable.data(), PageTable.size()); }
   static const MenuLine* LineOf(const SprachText* Label) {
     for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
       if (MenuEngine.Lines[i].Item != nullptr && MenuEngine.Lines[i].Item->Label == Label) return &MenuEngine.Lines[i];
@@ -263,8 +197,10 @@ constexpr uint16_t SolarPage = MENU_ID_STATUS_SOLAR;
 constexpr uint16_t Hidden = Id_IsParameterizationOnly;  // 0 throughout: the line is hidden
 constexpr uint16_t SolarShown = Id_Urlaubsfunktion_Tage;
 
-uint16_t PageValue(int32_t n) { return Value_IdOf(n, Wmz_SortierterWmzWert::StatusMenuId); }
-uint16_t RelayRequestShown() { return Value_IdOf(7, Wmz_SortierterWmzWert::MenuId); }
+// Values that only a heat meter's second writes, and no meter runs here
+// (the updater writes the measurements' page lists at every start).
+uint16_t PageValue(int32_t n) { return Value_IdOf(n, WmzWert::AlternativWert); }
+uint16_t RelayRequestShown() { return Value_IdOf(7, WmzWert::Leistung_W); }
 
 void OpenStatus(const MenuItem*) { Menu_OpenMenu(MENU_ID_STATUS); }
 void OpenFirst(const MenuItem*) { Menu_OpenMenu(FirstPage); }
@@ -298,33 +234,20 @@ const std::array<MenuDescriptor, MENU_PAGE_COUNT> PageTable = Pages();
 
 }  // namespace steps
 
-// Buttons 0 and 1 are left and right.
-enum : int32_t { Left = 0, Right = 1 };
+using uitest::Left;
+using uitest::Right;
 
 class StatusStepTest : public UiFrameTest {
  protected:
   void SetUp() override {
-    fakehost::ResetAll();
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsVolatile();
-    App_UsePagesForTest(steps::PageTable.data(), steps::PageTable.size());
-    ASSERT_EQ(Controller_Run(), 0);
-    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
+    Start(steps::PageTable.data(), steps::PageTable.size());
     Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
     Value_SetRawById(steps::PageValue(1), steps::FirstPage);
     Value_SetRawById(steps::PageValue(2), steps::SecondPage);
-    NextSecond = fakehost::Now() + 1000000;
     AfterSplash();
     ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
     Tap(Ok);  // the status overview
     Tap(Ok);  // its first page
-  }
-  // The pages below the current one, bottom first, and the current one.
-  static std::vector<uint16_t> Path() {
-    std::vector<uint16_t> Ids;
-    for (int32_t i = 0; i < MenuEngine.StackDepth; ++i) Ids.push_back(MenuEngine.Stack[i].MenuId);
-    Ids.push_back(Menu_GetCurrentMenuId());
-    return Ids;
   }
 };
 
@@ -440,14 +363,7 @@ namespace {
 // The same start on the generated pages the running controller installs.
 class UiFrameGeneratedPagesTest : public UiFrameTest {
  protected:
-  void SetUp() override {
-    fakehost::ResetAll();
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsVolatile();
-    ASSERT_EQ(Controller_Run(), 0);
-    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
-    NextSecond = fakehost::Now() + 1000000;
-  }
+  void SetUp() override { Start(); }
 };
 
 TEST_F(UiFrameGeneratedPagesTest, SplashThenMainMenu) {

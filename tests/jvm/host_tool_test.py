@@ -105,7 +105,7 @@ def section_console(host, work):
         "get Sensor_Regler_S1_Wert",
         "",
     ])
-    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data], stdin=script)
+    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data, "--speed", "5"], stdin=script)
     lines = console_lines(out)
     text = "\n".join(lines)
     check(text.rstrip().endswith("Stopped."), "the end of the input stops the host as Ctrl-C does", text + err)
@@ -118,8 +118,8 @@ def section_console(host, work):
     check("Error: frobnicate now: unknown command \"frobnicate\"" in text, "an unknown command says so", text)
     check("Error: set Bedienercode=99999: 99999 for Bedienercode: above its maximum" in text,
           "a refused set says why", text)
-    check(re.search(r"^> .*", text, re.M) is not None and "-" * 20 in text,
-          "screen prints the main menu's lines with the selected one marked", text)
+    check(re.search(r"^  Hauptmenue\s+\d+:\d\d\n  -{20,}\n> Status\s+>>\n  Anlage\s+>>\n", text, re.M) is not None,
+          "screen prints the main menu: its title and clock, the rule, the lines, the selected one marked", text)
     check(any(l.startswith("wait until Sensor_Regler_S1_Wert > 40 within 30s: after") or
               l.startswith("wait until Sensor_Regler_S1_Wert > 40: after") for l in lines),
           "wait until reads a value against a number in its unit", text)
@@ -172,9 +172,269 @@ def section_speed(host, work):
     check(any(l.startswith("Advanced 30 min in ") for l in lines), "advance says how fast it ran", text)
 
 
+class Session:
+    """A headless host driven command by command: each command's output is read up to a mark
+    that the console's echo prints after it."""
+
+    def __init__(self, host, args):
+        self.process = subprocess.Popen([host, "--headless", "--ascii"] + args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.count = 0
+        self.log = []
+
+    def command(self, text, timeout=120):
+        self.count += 1
+        mark = f"@@done {self.count}"
+        self.process.stdin.write(text + "\necho " + mark + "\n")
+        self.process.stdin.flush()
+        lines = []
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            line = self.process.stdout.readline()
+            if line == "":
+                break
+            line = line.rstrip("\n")
+            self.log.append(line)
+            if line == mark:
+                return console_lines("\n".join(lines))
+            lines.append(line)
+        raise RuntimeError(f"no answer to {text!r}; output so far:\n" + "\n".join(self.log[-80:]))
+
+    def screen(self):
+        return self.command("screen")
+
+    def title(self):
+        rows = self.screen()
+        return rows[0].strip() if rows else ""
+
+    def selected(self):
+        return next((r[2:] for r in self.screen() if r.startswith("> ")), "")
+
+    def select(self, label, limit=24):
+        """Selects the line that starts with the label: from where the cursor is down to the
+        last line, then from the first line down."""
+        for direction in ("down", "up", "down"):
+            before = None
+            for _ in range(limit):
+                now = self.selected()
+                if direction == "down" and now.startswith(label):
+                    return True
+                if now == before:
+                    break
+                before = now
+                self.command("tap " + direction)
+        return False
+
+    def close(self):
+        self.process.stdin.close()
+        status = self.process.wait(timeout=120)
+        rest = self.process.stdout.read()
+        self.log.extend(rest.splitlines())
+        return status
+
+
+def enter_operator_code(session, code):
+    """The operator code by the keys: main menu, the code's page, each digit from 0 up. The keys
+    go in one piece, so that no wait for an answer lets the editor's time-out run meanwhile."""
+    session.select("Bedienercode")
+    taps = ["tap ok"]
+    for digit in code:
+        taps += ["tap up"] * int(digit) + ["tap ok"]
+    session.command("\n".join(taps))
+
+
+def section_plant(host, work):
+    # By the wizard's keys, on an article whose presets keep a solar scheme.
+    data = fresh(work, "wizard")
+    session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
+    try:
+        session.command("sleep 8")
+        seen = []
+        for _ in range(40):
+            title = session.title()
+            seen.append(title)
+            if title.startswith("Hauptmen"):
+                break
+            if title.startswith("System oder Schema"):
+                check(session.select("[x] System") or session.selected().startswith("[ ] System"),
+                      "the wizard asks for a system or a scheme", "\n".join(session.screen()))
+                session.select("[")  # the line of the answer offered
+                while not session.selected().endswith("System"):
+                    session.command("tap down")
+                session.command("tap ok")
+            elif title.startswith("System"):
+                # The system editor offers the rows of the scheme table: 2-1-1 up, 1-1-1 down.
+                session.command("tap up")
+                up = session.screen()
+                session.command("tap down")
+                down = session.screen()
+                check(any("2-1-1" in r for r in up) and any("1-1-1" in r for r in down),
+                      "the system editor steps through the schemes by the keys", "\n".join(up + down))
+                for _ in range(3):
+                    session.command("tap ok")
+            else:
+                session.command("tap ok")
+        check(seen[-1].startswith("Hauptmen"), "the wizard ends in the main menu", "\n".join(seen))
+        got = session.command("get Solar_SystemId InbetriebnahmeAbgeschlossen")
+        check(raw_of(got, "Solar_SystemId") == [10101] and raw_of(got, "InbetriebnahmeAbgeschlossen") == [1],
+              "the wizard's keys chose the system 1-1-1 and completed the commissioning", "\n".join(got))
+        session.command("input S1 80C")
+        session.command("input S2 20C")
+        got = session.command("wait until relay R1 on within 2m")
+        check(any(l.startswith("wait until relay R1 on: after") for l in got),
+              "S1 80 degC and S2 20 degC turn relay R1 on", "\n".join(got))
+    finally:
+        session.close()
+
+    # By --set in the form --get prints.
+    data = fresh(work, "set")
+    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--set", "Solar_SystemId=1-1-1",
+                                     "--set", "InbetriebnahmeAbgeschlossen=Ja"])
+    check(status == 0 and "Solar_SystemId = 1-1-1   [raw 10101]" in out, "--set takes 1-1-1 as --get prints it",
+          out + err)
+    script = "input S1 80C\ninput S2 20C\nwait until relay R1 on within 2m\n"
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--article", "1", "--speed", "10"],
+                              stdin=script)
+    check(status == 0 and "wait until relay R1 on: after" in out, "and the plant runs its collector pump", out + err)
+
+    # The menu's lines at user level 4: the operator code by the keys, then the system's and the
+    # scheme's editors open on OK. In the PC's time: a slow machine's answers must not let the
+    # menus' time-outs run out.
+    session = Session(host, ["--data", data, "--article", "1"])
+    try:
+        session.command("sleep 8")
+        enter_operator_code(session, "7315")
+        check(session.select("Solar"), "the main menu has the solar part", "\n".join(session.screen()))
+        session.command("tap ok")
+        session.select("Grundeinstellungen")
+        session.command("tap ok")
+        session.select("Solarsystem")
+        session.command("tap ok")
+        rows = session.screen()
+        check(rows and rows[0].strip().startswith("Solarsystem") and any("1-1-1" in r for r in rows),
+              "OK on the solar system's line opens its editor", "\n".join(rows))
+        for _ in range(4):
+            session.command("tap back")
+        session.select("Grundeinstellungen")
+        session.command("tap ok")
+        session.select("Schema")
+        session.command("tap ok")
+        rows = session.screen()
+        check(rows and rows[0].strip().startswith("Schema") and not any(r.startswith("> ") for r in rows),
+              "OK on the scheme's line opens its editor", "\n".join(rows))
+    finally:
+        session.close()
+
+    # The default article keeps no solar scheme: a system set is refused with what was kept.
+    data = fresh(work, "default")
+    status, out, err, _ = run(host, ["--data", data, "--set", "Solar_SystemId=1-1-1"])
+    check(status == 3 and "1-1-1 for Solar_SystemId was not kept" in err and "back to 1" in err
+          and "Nothing was changed" in err and "The settings are saved" not in out,
+          "the default article's refusal says what was kept and why, with status 3", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--set", "Solar_SystemId=1-1-4"])
+    check(status == 3 and "the scheme table has no such system" in err, "a system the table lacks is refused",
+          out + err)
+
+
+def section_sets(host, work):
+    data = fresh(work, "sets")
+    commission(host, data)
+    name = "Heizung_Heizkreis3_TSommerNacht"
+
+    def values(out):
+        lines = out.splitlines()
+        return raw_of(lines, name) + raw_of(lines, "Language")
+
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--set", "Language=English",
+                                     "--set", "Bedienercode=99999"])
+    check(status == 3 and "--set Bedienercode=99999: 99999 for Bedienercode: above its maximum" in err
+          and "Nothing was changed." in err and "Saving" not in out and name not in out,
+          "a refusal after two good --set changes nothing and names the one refused", out + err)
+    export = os.path.join(data, "mine.set")
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--export", export])
+    check(status == 0 and values(out) == [140, 0], "the values set before the refusal are not kept", out + err)
+    with open(export, "rb") as f:
+        whole = f.read()
+    cut = os.path.join(data, "cut.set")
+    with open(cut, "wb") as f:
+        f.write(whole[:5120])
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--import", cut])
+    check(status == 3 and "not a whole settings file" in err, "an --import that is not whole is refused", out + err)
+    run(host, ["--data", data, "--set", name + "=17"])
+    status, out, err, _ = run(host, ["--data", data, "--import", export, "--set", "Language=Klingon"])
+    check(status == 3 and "is none of the choices of Language" in err, "a --set after an --import is refused",
+          out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language"])
+    check(values(out) == [170, 0], "neither the --set before the refused import nor the import before the refused"
+          " --set changed anything", out + err)
+
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--set", "Language=English"])
+    check(status == 0 and out.count("Saving the settings...") == 1 and out.count("The settings are saved.") == 1,
+          "good --set are written and saved once", out + err)
+
+    # Limits and steps in the value's own unit; the step named is the step enforced.
+    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16.5"])
+    check(status == 3 and "between two steps of its grid" in err and "in steps of 1.0 K" in err,
+          "the step is told in the value's unit", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--list", "heizkreis1_",
+                                     "--list", "language"])
+    check(values(out) == [160, 1], "and kept", out + err)
+    check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in out and "choices: Deutsch (0), English (1)" in out,
+          "a pattern without wildcards finds the names that hold it; a choice value lists its choices", out + err)
+
+    # The clock: a time set goes on after a restart; the message says so and how to return.
+    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=12:30", "--set", "Systemdatum=13.12.2026"])
+    check(status == 0 and "the controller's clock is set" in out and "clock-offset" in out,
+          "a time set says what happens to it", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", "Systemdatum", "--get", "Systemzeit"])
+    check("Systemdatum = 13.12.2026" in out and re.search(r"Systemzeit = 12:3\d", out) is not None,
+          "and the clock goes on from it at the next start", out + err)
+
+    # An input outside its electrical range.
+    status, out, err, _ = run(host, ["--data", data, "--input", "Ga1=15V", "--get", "Language"])
+    check(status == 3 and "Ga1 takes 0 to 10 V, not 15V" in err, "an input outside its range is refused", out + err)
+
+
+def section_paths(host, work):
+    data = fresh(work, "paths")
+    commission(host, data)
+    folder = os.path.join(data, "pictures")
+    os.makedirs(folder)
+    missing = os.path.join(data, "nowhere", "deeper")
+    afile = os.path.join(data, "notes.txt")
+    with open(afile, "w") as f:
+        f.write("a file, not a folder\n")
+    cases = [
+        (["--png", folder], "is a folder"),
+        (["--png", os.path.join(missing, "shot.png")], "does not exist"),
+        (["--export", folder], "is a folder"),
+        (["--export", os.path.join(missing, "mine.set")], "does not exist"),
+        (["--export", os.path.join(afile, "mine.set")], "is not a folder"),
+    ]
+    if os.geteuid() != 0:
+        locked = os.path.join(data, "locked")
+        os.makedirs(locked)
+        os.chmod(locked, 0o555)
+        cases.append((["--export", os.path.join(locked, "mine.set")], "permission denied"))
+        cases.append((["--png", os.path.join(locked, "shot.png")], "permission denied"))
+    for args, says in cases:
+        status, out, err, _ = run(host, ["--data", data] + args)
+        what = " ".join(args[:1]) + " " + os.path.relpath(args[1], data)
+        check(status == 4 and says in err and err.count("\n") == 2 and "Exception" not in err,
+              f"{what}: one line and status 4 ({status})", out + err)
+    check(not os.path.exists(os.path.join(data, "nowhere")), "no folder the user did not name is made")
+
+    status, out, err, _ = run(host, ["--help"])
+    check(status == 0 and "130" in out and "143" in out and "10386247" in out and "10387739" in out
+          and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)
+
+
 SECTIONS = {
     "console": section_console,
     "speed": section_speed,
+    "plant": section_plant,
+    "sets": section_sets,
+    "paths": section_paths,
 }
 
 

@@ -225,10 +225,11 @@ TEST_F(ComponentsTest, TheTwentyMillisecondTickPollsTheHostsButtons) {
   Menu_CreateQueue();
   Controller_EnableKeyEvents();
   components::SetButton(2, true);  // bit 0x08: up
-  Platform_OnTimer20ms();          // pressed
-  fakehost::SetTicks(1);
-  Platform_OnTimer20ms();  // first hold: the key acts at once
+  Platform_OnTimer20ms();          // pressed and its first hold: the key acts at once
   EXPECT_EQ(TakeKeys(), (std::vector<uint16_t>{MENU_KEY_UP}));
+  fakehost::SetTicks(1);
+  Platform_OnTimer20ms();  // the repeat waits
+  EXPECT_EQ(TakeKeys(), (std::vector<uint16_t>{}));
   EXPECT_EQ(components::ButtonReads(), 14);
   EXPECT_NE(Controller_GetCycleFlags() & CYCLE_TICK_20MS, 0);
   // A reset starts the held button over, under the interrupt lock.

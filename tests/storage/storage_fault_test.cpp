@@ -229,7 +229,16 @@ TEST_F(StorageFaultTest, FaultsAreToldOnce) {
   Seconds(State.get(), 8);
   EXPECT_EQ(Range(1, 0, 64 * T), Range(1, Mirror, 64 * T));
 
+  // An area that was never written is a new data directory, told as such;
+  // one that holds something else has lost its blocks.
   storagespy::Reset(Area0, Area1);
+  EXPECT_EQ(Boot(State), 0x11);
+  std::string Fresh = fakehost::TakeOutput();
+  EXPECT_NE(Fresh.find("Storage: a new data directory: the controller starts on its defaults"), std::string::npos)
+      << Fresh;
+  EXPECT_EQ(Fresh.find("not found whole"), std::string::npos) << Fresh;
+  storagespy::Reset(Area0, Area1);
+  std::fill(storagespy::Area(1).begin(), storagespy::Area(1).end(), uint8_t{0});
   EXPECT_EQ(Boot(State), 0x11);
   EXPECT_NE(fakehost::TakeOutput().find("settings block 1 was not found whole in area 1"), std::string::npos);
 

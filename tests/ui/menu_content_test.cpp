@@ -346,7 +346,7 @@ TEST_F(MenuContentTest, SimpleConditionsHideByTheirValues) {
       {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", 1017, 1},
       {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", 1018, 0},
       {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", -1, 0},
-      {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", 0, 1},
+      {"Anlage_SortierteWf1_StatusMenuVorhanden", "Anlage_SortierteWf1_StatusMenuId", 0, 0},  // page 0 names none
       {"Heizung_Heizkreis1_StatusMenuVorhanden", "Heizung_Heizkreis1_StatusMenuId", 0, 0},
       {"Heizung_Heizkreis1_StatusMenuVorhanden", "Heizung_Heizkreis1_StatusMenuId", 754, 1},
       {"Solar_Vorhanden", "Solar_SystemId", 9999, 0},

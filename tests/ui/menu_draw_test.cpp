@@ -157,7 +157,7 @@ TEST_F(MenuDrawTest, HeadingsAreCentredInTheTitleFontAndIndentMovesText) {
   EXPECT_EQ(T[2].X, 10 + 24);
 }
 
-TEST_F(MenuDrawTest, TheSelectedCutLabelRunsAcrossTheRowAtTheFifthTick) {
+TEST_F(MenuDrawTest, TheSelectedCutLabelRunsAcrossTheRowAtTheFifthAndSixthTick) {
   Values()[ValueA] = 42;
   const MenuItem Items[] = {{&TitleText, 0, 0, 0, 0, nullptr}, {&Long, 0, 0, ValueA, 0, nullptr}};
   Show(Items, 2);
@@ -172,8 +172,16 @@ TEST_F(MenuDrawTest, TheSelectedCutLabelRunsAcrossTheRowAtTheFifthTick) {
   EXPECT_GT(T[1].Width, 80);
   Draw();  // a second frame at the same tick
   EXPECT_EQ(Texts().size(), 2u);
-  // The title line, drawn first, ends the marquee from the sixth tick on.
+  // The frame of the sixth tick still shows it (the title line drawn
+  // before the selected one does not end it); the seventh does not.
   Menu_Tick();
+  Draw();
+  EXPECT_EQ(Texts().size(), 2u);
+  Menu_Tick();
+  Draw();
+  EXPECT_EQ(Texts().size(), 3u);
+  // A key starts the count again.
+  Menu_ResetInactivityCounter();
   Draw();
   EXPECT_EQ(Texts().size(), 3u);
 }

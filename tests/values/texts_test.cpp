@@ -50,7 +50,8 @@ class TextsTest : public ::testing::Test {
 };
 
 // Every record has a text in all seventeen languages, valid UTF-8 that fits
-// the line, and reads the same through the line.
+// the line, and reads the same through the line; only the empty line of a
+// page is empty.
 TEST_F(TextsTest, EveryRecordHasAllSeventeenLanguages) {
   ASSERT_GT(TXT_ANZAHL, 200);
   for (int32_t Record = 0; Record < TXT_ANZAHL; ++Record) {
@@ -60,7 +61,9 @@ TEST_F(TextsTest, EveryRecordHasAllSeventeenLanguages) {
       ASSERT_NE(Text->Text[Language], nullptr) << "record " << Record << " language " << Language;
       std::string Utf8 = Text->Text[Language];
       int32_t Characters = CountUtf8(Utf8);
-      EXPECT_GT(Characters, 0) << "record " << Record << " language " << Language << ": " << Utf8;
+      if (Text != &Txt_Leerzeile) {
+        EXPECT_GT(Characters, 0) << "record " << Record << " language " << Language << ": " << Utf8;
+      }
       EXPECT_LE(Characters, TEXT_LINE_SIZE - 1) << Utf8;
       EXPECT_EQ(Shown(Text, Language), Utf8);
     }

@@ -574,6 +574,25 @@ TEST_F(FormatTest, CountersNumbersAndTexts) {
   std::memset(Block, 'x', 32);
   TextLine_Capacity = TEXT_LINE_SIZE;
   EXPECT_EQ(PrintById(NetzwerkMacAdresse, 0), std::u16string(31, u'x'));
+  // An address the device does not have shows as a dash.
+  std::memset(Block, 0, 32);
+  EXPECT_EQ(PrintById(NetzwerkMacAdresse, 0), u"-");
+}
+
+TEST_F(FormatTest, WeeklyTimerTimesWindowsAndDays) {
+  ExpectAll(std::vector<Printed>{
+      {Format_WsuUhrzeit, 375, 0, u"06:15"},
+      {Format_WsuUhrzeit, -1, 0, u"--:--"},
+      {Format_WsuZeitfenster, 360 | (1320 << 16), 0, u"06:00-22:00"},
+      {Format_WsuZeitfenster, 1320 | (360 << 16), 0, u"22:00-06:00"},
+      {Format_WsuZeitfenster, 1440 << 16, 0, u"00:00-24:00"},  // the whole day
+      {Format_WsuZeitfenster, 0, 0, u"--:-----:--"},
+      {Format_WsuTageauswahlMaske, 0x1F, 0, u"Mo-Fr"},
+      {Format_WsuTageauswahlMaske, 0x60, 0, u"Sa,So"},
+      {Format_WsuTageauswahlMaske, 0x55, 0, u"Mo,Mi,Fr,So"},
+      {Format_WsuTageauswahlMaske, 0x7F, 0, u"Mo-So"},
+      {Format_WsuTageauswahlMaske, 0, 0, u"-"},
+  });
 }
 
 TEST_F(FormatTest, VersionValues) {

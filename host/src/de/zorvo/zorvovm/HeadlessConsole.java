@@ -28,8 +28,12 @@ import java.util.function.Supplier;
 final class HeadlessConsole {
     /** How long "wait until" waits when no time is given: in the controller's time. */
     static final long DEFAULT_WAIT_NANOS = 60_000_000_000L;
-    /** A tap holds a button this long and lets it go as long, in the controller's time. */
+    /**
+     * A tap holds a button this long, in the controller's time, and then waits the pause before
+     * the next command, so that a following tap is a press of its own (not a double press).
+     */
     private static final long TAP_NANOS = 100_000_000L;
+    private static final long TAP_PAUSE_NANOS = 200_000_000L;
     /** How often a wait looks at its condition, in the PC's time. */
     private static final long POLL_NANOS = 5_000_000L;
 
@@ -50,6 +54,7 @@ final class HeadlessConsole {
             "                             relay R1 on|off, output A on|off, led green, NAME = VALUE"
                     + " (or != < <= > >=)",
             "  advance TIME               run the controller's time forward as fast as it goes",
+            "  echo TEXT                  print the text (a mark in a script's output)",
             "  " + CardCommands.USAGE,
             "                             the memory card: pull it out, put it in, its lock switch, full or with",
             "                             room; save the settings to it or load them from a settings file",
@@ -271,6 +276,9 @@ final class HeadlessConsole {
                 case "advance":
                     advance(Durations.parse(rest));
                     break;
+                case "echo":
+                    say(rest);
+                    break;
                 case "card":
                     cards.run(words);
                     break;
@@ -324,8 +332,7 @@ final class HeadlessConsole {
             buttons.setPressed(index, false);
         }
         if (verb.equals("tap")) {
-            // A following tap is a press of its own, not a double press.
-            sleep(TAP_NANOS);
+            sleep(TAP_PAUSE_NANOS);
         }
     }
 

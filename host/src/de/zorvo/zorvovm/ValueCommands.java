@@ -292,8 +292,72 @@ final class ValueCommands {
         for (ValueNames.Entry entry : found) {
             ValueInfo info = controller.describe(entry.id, 0);
             out.printf("%5d  %-40s %-11s %-9s %s%n", entry.id, entry.name, entry.type, kept(info), rangeText(entry, info));
+            List<String> choices = listedChoices(entry, info);
+            if (!choices.isEmpty()) {
+                out.println(wrapped("       choices: ", String.join(", ", choices)));
+            }
         }
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
+    }
+
+    /** Choice values with at most this many candidates list them. */
+    private static final int LISTED_CHOICES = 64;
+
+    /**
+     * The choices of a choice value, "text (raw)" each: every candidate of a short range when they
+     * all print a text of words; the systems the scheme table offers for Solar_SystemId. Empty
+     * for other values.
+     */
+    private List<String> listedChoices(ValueNames.Entry entry, ValueInfo info) {
+        List<String> listed = new ArrayList<>();
+        if (info.isComputed() || info.isGroup() || entry.blockLength() > 0 || info.kept == ValueInfo.Kept.NOWHERE
+                && !info.isAlias()) {
+            return listed;
+        }
+        if (entry.name.equals("Solar_SystemId")) {
+            for (int aa = 0; aa <= 3; aa++) {
+                for (int bb = 0; bb <= 5; bb++) {
+                    for (int cc = 0; cc <= 9; cc++) {
+                        int number = aa * 10000 + bb * 100 + cc;
+                        if (number > 0 && controller.nativeCheckValue(entry.id, number) == 0) {
+                            listed.add(text(entry.id, number));
+                        }
+                    }
+                }
+            }
+            return listed;
+        }
+        long count = ((long) info.nominalMax - info.nominalMin) / info.step + 1;
+        // Two choices show in the range already ("Nein .. Ja").
+        if (count < 3 || count > LISTED_CHOICES) {
+            return listed;
+        }
+        for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
+            String text = controller.nativeFormatValue(entry.id, (int) v).trim();
+            if (text.isEmpty() || NUMBER.matcher(text).matches() || TIME.matcher(text).matches()) {
+                return new ArrayList<>();
+            }
+            listed.add(text + " (" + v + ")");
+        }
+        return listed;
+    }
+
+    /** A long line broken at ", " to about 100 columns, the rest indented as the first. */
+    private static String wrapped(String head, String text) {
+        StringBuilder lines = new StringBuilder(head);
+        int column = head.length();
+        for (String part : text.split(", ")) {
+            if (column > head.length() && column + part.length() + 2 > 100) {
+                lines.append(",\n").append(" ".repeat(head.length()));
+                column = head.length();
+            } else if (column > head.length()) {
+                lines.append(", ");
+                column += 2;
+            }
+            lines.append(part);
+            column += part.length();
+        }
+        return lines.toString();
     }
 
     private static String kept(ValueInfo info) {

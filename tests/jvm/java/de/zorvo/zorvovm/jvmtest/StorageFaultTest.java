@@ -333,7 +333,8 @@ public final class StorageFaultTest {
         // A run with only --get ends once its own saves are done: the next start finds them.
         Path fresh = root.resolve("fresh");
         run = host(fresh, "--get", "Bedienercode");
-        Check.that(run.status == 0 && run.output.contains("not found whole"), "a first start is told");
+        Check.that(run.status == 0 && run.output.contains("Storage: a new data directory")
+                && !run.output.contains("not found whole"), "a first start is told as a new data directory");
         run = host(fresh, "--get", "Bedienercode");
         Check.that(!run.output.contains("Storage:"), "the first run stored its settings before it ended");
         Check.finish();
