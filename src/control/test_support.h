@@ -13,8 +13,18 @@ void Sensoren_ResetForTest();
 // solar_system.h
 void Solar_ResetForTest();
 
+// solar_opt_group.h: the slots' memories and the class records of the solar
+// optional functions.
+void SolarWf_ResetForTest();
+
 // heating_circuits.h: every circuit's memory between seconds.
 void Heizkreis_ResetForTest();
+
+// system_opt_group.h: the system optional functions' object data.
+void AnlageWf_ResetForTest();
+
+// solar_excess_heat.h: the holiday excess-heat dissipation's memory.
+void SolarUeberwaerme_ResetForTest();
 
 // heat_meters.h, screed_drying.h, heat_exchanger_pump.h: the objects'
 // memory between seconds.
