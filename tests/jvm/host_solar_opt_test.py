@@ -36,7 +36,7 @@ def main():
 
     session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
     try:
-        session.command("sleep 3")
+        session.command("sleep 8")
         ok = (session.select("Solar") and enter(session, "Solar") and session.select("Wahlfunktionen")
               and enter(session, "Wahlfunktionen") and session.select("Neue Wahlfunktion")
               and enter(session, "Neue Wahlfunktion") and session.select("Frostschutz")

@@ -68,6 +68,13 @@ public final class HostCommandsTest {
         Check.that(Arrays.equals(before, controller.exportSettings()), what + ": the settings are unchanged");
     }
 
+    /** The settings stay the same over a second of the controller's running. */
+    static boolean settingsAtRest() {
+        byte[] before = controller.exportSettings();
+        Check.sleep(1000);
+        return get("Wmz_NeuerWmzTypeWmz_Name") != 0 && Arrays.equals(before, controller.exportSettings());
+    }
+
     static int get(String name) {
         return controller.getValues(new int[] {names.byName(name).id})[0];
     }
@@ -78,6 +85,9 @@ public final class HostCommandsTest {
         controller = new Controller(HostSettings.defaults().withDataDirectory(data));
         Check.equal(0, controller.nativeRun(), "the controller starts");
         names = ValueNames.load();
+        // The control steps' first pass (after the start returns) fills the groups' page and name
+        // settings; a refusal compares the settings before and after it, so that pass is awaited.
+        Check.that(Check.eventually(30_000, HostCommandsTest::settingsAtRest), "the controller's first pass ran");
         if (args.length > 0 && args[0].equals("saves")) {
             saves();
         } else {
