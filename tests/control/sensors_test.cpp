@@ -43,6 +43,11 @@ TEST(SensorConversion, Resistances) {
       {SENSORTYP_PT500, 1250.0, 0, 0, {8888, 8888, 8}},
       {SENSORTYP_KTY, 5000.0, 0, 0, {8888, 8888, 8}},
       {SENSORTYP_KTY, 50.0, 0, 0, {-8888, -8888, 8}},
+      // Above the short-circuit limit but below the lowest resistance of the
+      // silicon curve (about 397 ohm): a short circuit, the offsets not added.
+      {SENSORTYP_KTY, 348.036, 5, 9, {-8888, -8888, 8}},
+      {SENSORTYP_KTY, 396.0, 0, 0, {-8888, -8888, 8}},
+      {SENSORTYP_KTY, 400.0, 0, 0, {-1698, -2736, 7}},
       {SENSORTYP_RAUMVERSTELLER, 1360.0, 0, 0, {0, 0, 7}},
       {SENSORTYP_RAUMVERSTELLER, 1780.0, 0, 0, {150, 300, 7}},  // +30 K held at +15.0 K
       {SENSORTYP_RAUMVERSTELLER, 1220.0, 0, 0, {-100, -180, 7}},
