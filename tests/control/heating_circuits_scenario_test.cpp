@@ -121,8 +121,7 @@ TEST_F(HeatingCircuitTest, RoomThermostat) {
 // sensor open for more than 10 s latches fault 1 and switches the circuit
 // off, and its mode is left at "Aus".
 TEST_F(HeatingCircuitTest, ScreedDrying) {
-  Setze({{"Heizung_Estrichtrocknung_TVorlaufSoll_C", 300},
-         {"Heizung_Estrichtrocknung_TStart_C", 250},
+  Setze({{"Heizung_Estrichtrocknung_TStart_C", 300},
          {"Heizung_Estrichtrocknung_TMax_C", 450},
          {"Heizung_Estrichtrocknung_dTAnstieg_K", 50},
          {"Heizung_Estrichtrocknung_dtAnstiegszeit", 24},
@@ -133,12 +132,16 @@ TEST_F(HeatingCircuitTest, ScreedDrying) {
        {{"Heizung_Heizkreis1_Betriebsstatus", 16}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 300},
         {"Heizung_Heizkreis1_Betriebsart", 6}, {"Kanal0", Ein}}},
       {{{"R1", 5000.0}}, 10, {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 0}, {"Kanal0", Ein}}},
-      {{}, 2, {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 1}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1}}},
+      {{}, 1,
+       {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 1}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1},
+        {"Heizung_Estrichtrocknung_Aktiviert", 1}}},
+      // The fault still there a second later ends the programme as the
+      // user's abort does: no circuit heats on.
+      {{}, 3,
+       {{"Heizung_Estrichtrocknung_Aktiviert", 0}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 0},
+        {"Heizung_Estrichtrocknung_Status", 6}, {"Heizung_Heizkreis1_Betriebsart", 5}}},
       {{{"S1", 28.0}}, 2,
        {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Heizung_Heizkreis1_Betriebsart", 5}, {"Kanal0", 0}}},
-      {{{"Heizung_Estrichtrocknung_Aktiviert", 0}}, 2,
-       {{"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 0}, {"Heizung_Heizkreis1_Betriebsart", 5},
-        {"Heizung_Heizkreis1_Betriebsstatus", 12}}},
   });
 }
 
@@ -195,6 +198,39 @@ TEST_F(HeatingCircuitTest, ReheatingYieldsToTheSolidFuelBoiler) {
        {{"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
       {{{"Anlage_Wf2_Status", 10}, {"Heizung_Heizkreis1_Nachheizung_OFeststoffkesselAus", 0}}, 2,
        {{"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+  });
+}
+
+// The same with a solid-fuel boiler in slot 2 that runs: boiler on S4,
+// store on S5, its pump on relay 6 (host channel 5). While the boiler
+// loads the store (status 10) the reheating yields; a boiler that has
+// cooled below its minimum (60.0) stops loading and the reheating runs.
+TEST_F(HeatingCircuitTest, ReheatingYieldsToARunningSolidFuelBoiler) {
+  Setze({{"Sensor_Regler_S4_Type", 3},
+         {"Sensor_Regler_S5_Type", 3},
+         {"Aktor5_Funktion", 0x012B},
+         {"Aktor5_RelaisNr", 5},
+         {"Heizung_Heizkreis1_ONachheizung", 1},
+         {"Heizung_Heizkreis1_Nachheizung_Modus", 2},
+         {"Heizung_Heizkreis1_Relais6_Funktion", 0x012B},
+         {"Heizung_Heizkreis1_Relais6_Nr", 5},
+         {"Heizung_Heizkreis1_Nachheizung_FeststoffkesselMaske", 2},
+         {"Heizung_Heizkreis1_Nachheizung_OFeststoffkesselAus", 1},
+         {"Aktor6_Funktion", 0x0119},
+         {"Aktor6_RelaisNr", 6},
+         {"Anlage_Wf2_Type", 6},
+         {"Anlage_Wf2_Nr", 1},
+         {"Anlage_Wf2_Sensor1_Nr", 4},
+         {"Anlage_Wf2_Sensor2_Nr", 5},
+         {"Anlage_Wf2_Relais1_Funktion", 0x0119},
+         {"Anlage_Wf2_Relais1_Nr", 6}});
+  Spiele({
+      {{{"S4", 30.0}, {"S5", 40.0}}, 3,
+       {{"Anlage_Wf2_Status", 9}, {"Kanal5", 0}, {"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+      {{{"S4", 75.0}}, 3,
+       {{"Anlage_Wf2_Status", 10}, {"Kanal5", Ein}, {"Heizung_Heizkreis1_Nachheizung_Zustand", 0}, {"Kanal4", 0}}},
+      {{{"S4", 50.0}}, 3,
+       {{"Anlage_Wf2_Status", 9}, {"Kanal5", 0}, {"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
   });
 }
 

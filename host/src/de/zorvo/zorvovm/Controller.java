@@ -179,6 +179,13 @@ public class Controller implements PlatformHost {
      */
     public native int nativeGetSaveStatus(int[] status);
 
+    /**
+     * Opens the remote procedure server on serial port {@code port}; {@code allowed} is the set of
+     * method groups a peer may use beyond reading ({@link RemoteAccess}). 0, or a negative status:
+     * -1020 a port without a transmit buffer, -1015 the server is open already.
+     */
+    public native int nativeOpenRemoteServer(int port, int allowed);
+
     /** Each request word's value. */
     public int[] getValues(int[] requests) {
         int[] values = new int[requests.length];
