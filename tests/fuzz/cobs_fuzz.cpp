@@ -89,7 +89,8 @@ ZVM_FUZZ_TARGET(cobs) {
       return Cobs_DecodeStream(&Self->State, B, L, &Frames::Take, Self->Out);
     }, &C);
     FUZZ_CHECK(Got.Done == ReferenceFrames(Body));
-    FUZZ_CHECK(Got.Longest <= 254);
+    // A block's data with the zero the block before it implied.
+    FUZZ_CHECK(Got.Longest <= 255);
     return;
   }
   // Encode: the delimiter in front, the data, the frame end.
