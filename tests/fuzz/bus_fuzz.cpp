@@ -7,12 +7,8 @@
 #include "bus/bus_proto.h"
 #include "bus/bus_task.h"
 #include "fakehost/fake_host.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/controller_checks.h"
 #include "platform/platform.h"
-#include "storage/redundant_storage.h"
-#include "values/value_access.h"
-#include "values/value_info.h"
-#include "values/value_store.h"
 
 namespace {
 
@@ -193,53 +189,12 @@ void CheckSent(int32_t Port) {
   for (const auto& [D, S] : Answers) FUZZ_CHECK(S == Own || D == 0);
 }
 
-// A number of settings block 1 that the handler changed lies in its
-// nominal range (a write by id is checked against it).
-struct Setting {
-  ValueId Id;
-  const ValueDescriptor* D;
-  int32_t Default;
-};
-
-void CheckValues(const std::vector<Setting>& Defaults, const fuzz::Bytes& Block1) {
-  const RedsDescriptor& Store = RedundantStorage_ValueStoreDescriptor;
-  if (std::memcmp(Store.Block1Start, Block1.data(), Block1.size()) == 0) return;
-  for (const Setting& S : Defaults) {
-    int32_t Now = Value_Get(S.Id, S.D, 0);
-    if (Now == S.Default) continue;
-    ValueInfo Info;
-    ValueInfo_Clear(&Info);
-    Info.Flags = VALUE_INFO_STATIC_ONLY;
-    Value_GetInfo(S.Id, S.D, Now, &Info, 0);
-    if (Info.Kind == 0) continue;
-    FUZZ_CHECK(Now >= Info.NominalMin && Now <= Info.NominalMax);
-  }
-}
-
-std::vector<Setting> SettingsNumbers() {
-  std::vector<Setting> Out;
-  for (ValueId Id = Value_GetFirstIdFrom(1); Id != 0; Id = Value_GetNextId(Id)) {
-    const ValueDescriptor* D = Value_FindDescriptor(Id);
-    if (D == nullptr || !ValueType_IsNumber(D->Type) || ValueStore_GetBlock(D->Target.Variable) != 1) continue;
-    Out.push_back({Id, D, Value_Get(Id, D, 0)});
-  }
-  return Out;
-}
-
 void CheckController(fuzz::Input& In, uint8_t Flags) {
-  // A fresh controller for each input. (The bus needs no storage: small
-  // areas keep the start fast.)
-  fakehost::components::SetStorageSizes({4096, 4096});
-  fakehost::ResetAll();
-  ValueStore_CopyDefaultsBlock1();
-  ValueStore_CopyDefaultsBlock2();
-  ValueStore_CopyDefaultsVolatile();
+  // A fresh controller for each input.
+  fuzz::StartController();
   FUZZ_CHECK(Platform_Initialize(1) == 0);
   FUZZ_CHECK(Bus_Initialisiere() == 0);
-  static const std::vector<Setting> Defaults = SettingsNumbers();
-  static const fuzz::Bytes Block1(RedundantStorage_ValueStoreDescriptor.Block1Start,
-                                  RedundantStorage_ValueStoreDescriptor.Block1Start +
-                                      RedundantStorage_ValueStoreDescriptor.Block1Size);
+  const fuzz::Bytes Before = fuzz::SettingsBlock1();
   int32_t Port = (Flags >> 2) & 1;
   fuzz::Bytes Wire = Packets(In, Flags & 2);
   // In pieces as the serial thread hands them over, a task pass after each.
@@ -257,7 +212,7 @@ void CheckController(fuzz::Input& In, uint8_t Flags) {
   }
   CheckSent(0);
   CheckSent(1);
-  CheckValues(Defaults, Block1);
+  fuzz::CheckChangedSettingsInRange(Before);
 }
 
 }  // namespace

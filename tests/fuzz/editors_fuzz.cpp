@@ -1,35 +1,12 @@
 // The value editors of the menus fed with key sequences: on the real value
 // table, an editor opened for a setting and driven by any keys (and ticks)
 // leaves every setting of block 1 that changed inside its nominal range.
-#include "fakehost/fake_host.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/controller_checks.h"
 #include "ui/anzeige.h"
 #include "ui/menu_engine.h"
 #include "ui/menu_queue.h"
-#include "values/value_access.h"
-#include "values/value_info.h"
-#include "values/value_store.h"
 
 namespace {
-
-struct Setting {
-  ValueId Id;
-  const ValueDescriptor* D;
-  int32_t Default;
-};
-
-const std::vector<Setting>& Settings() {
-  static const std::vector<Setting> All = [] {
-    std::vector<Setting> Out;
-    for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
-      const ValueDescriptor* D = Value_FindDescriptor(Id);
-      if (D == nullptr || !ValueType_IsNumber(D->Type) || ValueStore_GetBlock(D->Target.Variable) != 1) continue;
-      Out.push_back({Id, D, Value_Get(Id, D, 0)});
-    }
-    return Out;
-  }();
-  return All;
-}
 
 constexpr uint16_t Keys[] = {MENU_KEY_UP,       MENU_KEY_DOWN,       MENU_KEY_LEFT,        MENU_KEY_RIGHT,
                              MENU_KEY_OK,       MENU_KEY_BACK,       MENU_KEY_FORWARD,     MENU_KEY_BACKWARD,
@@ -40,18 +17,15 @@ constexpr uint16_t Keys[] = {MENU_KEY_UP,       MENU_KEY_DOWN,       MENU_KEY_LE
 // Bytes 0..1: which setting (an index among the numbers of block 1); then a
 // key per byte.
 ZVM_FUZZ_TARGET(editors) {
-  fakehost::components::SetStorageSizes({4096, 4096});
-  fakehost::ResetAll();
-  ValueStore_CopyDefaultsBlock1();
-  ValueStore_CopyDefaultsBlock2();
-  ValueStore_CopyDefaultsVolatile();
+  fuzz::StartController();
   Menu_CreateQueue();
-  const std::vector<Setting>& All = Settings();
+  const fuzz::Bytes Before = fuzz::SettingsBlock1();
   fuzz::Input In(Data, Size);
-  const Setting& Edited = All[In.U16() % All.size()];
+  const std::vector<uint16_t>& All = fuzz::NumberValues(true);
+  ValueId Edited = All[In.U16() % All.size()];
   Menu_EnterMenu(MENU_ID_MAIN);
   Menu_DrainQueue();
-  Anzeige_BearbeiteWert(Edited.Id);
+  Anzeige_BearbeiteWert(Edited);
   Menu_DrainQueue();
   for (int n = 0; n < 64 && !In.Empty(); ++n) {
     uint16_t Key = Keys[In.Byte() % (sizeof Keys / sizeof Keys[0])];
@@ -62,16 +36,7 @@ ZVM_FUZZ_TARGET(editors) {
     }
     Menu_DrainQueue();
   }
-  for (const Setting& S : All) {
-    int32_t Now = Value_Get(S.Id, S.D, 0);
-    if (Now == S.Default) continue;
-    ValueInfo Info;
-    ValueInfo_Clear(&Info);
-    Info.Flags = VALUE_INFO_STATIC_ONLY;
-    Value_GetInfo(S.Id, S.D, Now, &Info, 0);
-    if (Info.Kind == 0) continue;
-    FUZZ_CHECK(Now >= Info.NominalMin && Now <= Info.NominalMax);
-  }
+  fuzz::CheckChangedSettingsInRange(Before);
 }
 
 ZVM_FUZZ_SEEDS(editors) {

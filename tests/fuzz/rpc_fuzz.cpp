@@ -3,17 +3,13 @@
 // method. Whatever arrives, each reply is a whole frame whose CRC holds and
 // whose CBOR is one complete item, no error object is left behind, and a
 // setting the methods change (values, keys, menu actions) stays in its range.
-#include "app/layer_hooks.h"
 #include "fakehost/fake_host.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/controller_checks.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "rpc/rpc_glue.h"
 #include "rpc/rpc_server.h"
 #include "values/operator_codes.h"
-#include "values/value_access.h"
-#include "values/value_info.h"
-#include "values/value_store.h"
 
 namespace {
 
@@ -84,25 +80,6 @@ void CheckReplies(const fuzz::Bytes& Wire) {
   FUZZ_CHECK(Body.empty());
 }
 
-struct Setting {
-  ValueId Id;
-  const ValueDescriptor* D;
-};
-
-const std::vector<Setting>& Settings() {
-  static const std::vector<Setting> All = [] {
-    std::vector<Setting> Out;
-    for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
-      const ValueDescriptor* D = Value_FindDescriptor(Id);
-      if (D != nullptr && ValueType_IsNumber(D->Type) && ValueStore_GetBlock(D->Target.Variable) == 1) {
-        Out.push_back({Id, D});
-      }
-    }
-    return Out;
-  }();
-  return All;
-}
-
 alignas(4) uint8_t TxMemory[2][144];
 
 }  // namespace
@@ -110,12 +87,7 @@ alignas(4) uint8_t TxMemory[2][144];
 // Byte 0 bit 0: the rest is requests, each a length byte and that many CBOR
 // bytes, framed with their CRC here; clear: the rest is the line's bytes.
 ZVM_FUZZ_TARGET(rpc) {
-  fakehost::components::SetStorageSizes({4096, 4096});
-  fakehost::ResetAll();
-  App_InstallHooks();
-  ValueStore_CopyDefaultsBlock1();
-  ValueStore_CopyDefaultsBlock2();
-  ValueStore_CopyDefaultsVolatile();
+  fuzz::StartController();
   Zvm_RingBuffer* Rings[2];
   for (int i = 0; i < 2; ++i) Rings[i] = Zvm_RingBuffer_Create(TxMemory[i], sizeof TxMemory[i]);
   const int32_t Rates[2] = {9600, 9600};
@@ -124,8 +96,7 @@ ZVM_FUZZ_TARGET(rpc) {
   // end or replace the controller.
   ZorvoVossaRpc_App_Configure(PeerUart, RPC_ALLOW_VALUES | RPC_ALLOW_STORAGE | RPC_ALLOW_UART);
   FUZZ_CHECK(ZorvoVossaRpc_App_Init() >= 0);
-  static fuzz::Bytes Block1;
-  Block1.assign(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
+  const fuzz::Bytes Before = fuzz::SettingsBlock1();
   size_t Seen = fakehost::components::UartSent(PeerUart).size();
 
   fuzz::Input In(Data, Size);
@@ -147,20 +118,7 @@ ZVM_FUZZ_TARGET(rpc) {
   fuzz::Bytes Sent = fakehost::components::UartSent(PeerUart);
   CheckReplies(fuzz::Bytes(Sent.begin() + static_cast<long>(Seen), Sent.end()));
 
-  if (std::memcmp(Block1.data(), ValueStoreBlock1, Block1.size()) == 0) return;
-  for (const Setting& S : Settings()) {
-    int32_t Now = Value_Get(S.Id, S.D, 0);
-    if (Now == ValueStore_Read(Block1.data() + (static_cast<const uint8_t*>(S.D->Target.Variable) - ValueStoreBlock1),
-                               S.D->Type)) {
-      continue;
-    }
-    ValueInfo Info;
-    ValueInfo_Clear(&Info);
-    Info.Flags = VALUE_INFO_STATIC_ONLY;
-    Value_GetInfo(S.Id, S.D, Now, &Info, 0);
-    if (Info.Kind == 0) continue;
-    FUZZ_CHECK(Now >= Info.NominalMin && Now <= Info.NominalMax);
-  }
+  fuzz::CheckChangedSettingsInRange(Before);
 }
 
 ZVM_FUZZ_SEEDS(rpc) {

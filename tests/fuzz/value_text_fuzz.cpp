@@ -3,12 +3,10 @@
 // controller's language or in English; and the text the controller prints
 // for a value on its grid names a value that prints the same.
 #include "app/host_values.h"
-#include "fakehost/fake_host.h"
-#include "fuzz/fuzz_target.h"
+#include "fuzz/controller_checks.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_info.h"
-#include "values/value_store.h"
 
 namespace {
 
@@ -49,18 +47,6 @@ bool PrintsAs(int32_t Id, int32_t Value, const Text& T) {
   return English;
 }
 
-const std::vector<ValueId>& Numbers() {
-  static const std::vector<ValueId> Ids = [] {
-    std::vector<ValueId> Out;
-    for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
-      const ValueDescriptor* D = Value_FindDescriptor(Id);
-      if (D != nullptr && ValueType_IsNumber(D->Type)) Out.push_back(Id);
-    }
-    return Out;
-  }();
-  return Ids;
-}
-
 }  // namespace
 
 // Byte 0: bit 0 a value printed and searched for (set) or a text from the
@@ -68,17 +54,15 @@ const std::vector<ValueId>& Numbers() {
 // value (u32) or the text.
 ZVM_FUZZ_TARGET(value_text) {
   static const bool Started = [] {
-    fakehost::ResetAll();
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsBlock2();
-    ValueStore_CopyDefaultsVolatile();
+    fuzz::StartController();
     return true;
   }();
   (void)Started;
   fuzz::Input In(Data, Size);
   uint8_t Flags = In.Byte();
   Menu_SetLanguage((Flags >> 1) % 17);
-  int32_t Id = Numbers()[In.U16() % Numbers().size()];
+  const std::vector<uint16_t>& Numbers = fuzz::NumberValues(false);
+  int32_t Id = Numbers[In.U16() % Numbers.size()];
   ValueInfo Info{};
   Value_GetInfo(static_cast<ValueId>(Id), Value_FindDescriptor(static_cast<ValueId>(Id)), Value_GetById(static_cast<ValueId>(Id)),
                 &Info, 1);
