@@ -37,6 +37,9 @@ CONDITION_LIMIT = 0x8CF2 - CONDITION_BASE + 1
 MAX_MEMBERS = 5
 LANGUAGE_VALUE = 70
 
+# A line or title without a label of its own shows only its value's text.
+NO_LABEL = "-"
+
 # The figures the menus are measured against.
 EXPECTED = {
     "pages": 1018,
@@ -564,7 +567,7 @@ def resolve(pages, order, simple, values, texts, commands, faults):
         if len(page.items) > MAX_ITEMS:
             faults.add(page.where, f"page {name}: {len(page.items)} items, at most {MAX_ITEMS}")
         for item in page.items:
-            if item.text not in texts:
+            if item.text != NO_LABEL and item.text not in texts:
                 faults.add(item.where, f"page {name}: no text record {item.text}")
             for field in ("label_value", "value", "value2"):
                 cell = getattr(item, field)
@@ -699,7 +702,8 @@ def emit_menus(out, table, pages, values, number, actions, commands):
         lines.append(f"const MenuItem Items_{page.name}[] = {{")
         for item in page.items:
             action = getattr(item, "action_name", None)
-            lines.append(f"    {{&Txt_{item.text}, {condition_field(item, values, number)}, "
+            label = "nullptr" if item.text == NO_LABEL else f"&Txt_{item.text}"
+            lines.append(f"    {{{label}, {condition_field(item, values, number)}, "
                          f"{value_field(values, item.label_value)}, {value_field(values, item.value)}, "
                          f"{value_field(values, item.value2)}, {action or 'nullptr'}}},")
         lines.append("};")
@@ -785,22 +789,36 @@ def emit_conditions(names, number, simple, composites, values):
     return {"conditions_gen.cpp": "\n".join(lines) + "\n"}, len(members)
 
 
+def string_pool(texts):
+    """The texts as one array of characters, each ending in a 0 byte (C++ literal
+    pieces), and where each begins: no pointer per text for the loader to relocate."""
+    pieces, offsets, at = [], [], 0
+    for text in texts:
+        offsets.append(at)
+        pieces.append(c_string(text)[:-1] + '\\0"')
+        at += len(text.encode("utf-8")) + 1
+    return pieces, offsets
+
+
 def emit_names(table, names):
     pages = [p for p in table if p is not None]
-    by_name = sorted(pages, key=lambda p: p.name.encode())
+    by_name = sorted(range(len(pages)), key=lambda i: pages[i].name.encode())
+    condition_text, condition_offsets = string_pool(names)
+    menu_text, menu_offsets = string_pool([p.name for p in pages])
     lines = [BANNER, '#include "values/value_table_data.h"\n', "namespace {\n",
              "const uint32_t ConditionIds[] = {" + ", ".join(f"0x{CONDITION_BASE + i:04X}" for i in range(len(names)))
              + "};",
-             "const char* const ConditionNameTexts[] = {"] + [f"    {c_string(n)}," for n in names] + ["};",
+             "const char ConditionNameText[] ="] + [f"    {p}" for p in condition_text or ['""']] + ["    ;",
+             "const uint32_t ConditionNameOffsets[] = {" + ", ".join(map(str, condition_offsets or [0])) + "};",
              "const uint32_t MenuIds[] = {" + ", ".join(str(p.id) for p in pages) + "};",
-             "const char* const MenuNameTexts[] = {"] + [f"    {c_string(p.name)}," for p in pages] + ["};",
-             "const char* const MenuNamesByName[] = {"] + [f"    {c_string(p.name)}," for p in by_name] + ["};",
-             "const uint16_t MenuIdsByName[] = {" + ", ".join(str(p.id) for p in by_name) + "};",
+             "const char MenuNameText[] ="] + [f"    {p}" for p in menu_text or ['""']] + ["    ;",
+             "const uint32_t MenuNameOffsets[] = {" + ", ".join(map(str, menu_offsets or [0])) + "};",
+             "const uint16_t MenuPositionsByName[] = {" + ", ".join(map(str, by_name)) + "};",
              "\n}  // namespace\n",
-             f"extern const NamedIds ValueTable_ConditionNames = {{ConditionIds, ConditionNameTexts, {len(names)}}};",
-             f"extern const NamedIds ValueTable_MenuNames = {{MenuIds, MenuNameTexts, {len(pages)}}};",
-             "extern const char* const* const ValueTable_MenuNamesSorted = MenuNamesByName;",
-             "extern const uint16_t* const ValueTable_MenuNamesSortedIds = MenuIdsByName;"]
+             "extern const NamedIds ValueTable_ConditionNames = "
+             f"{{ConditionIds, ConditionNameText, ConditionNameOffsets, {len(names)}}};",
+             f"extern const NamedIds ValueTable_MenuNames = {{MenuIds, MenuNameText, MenuNameOffsets, {len(pages)}}};",
+             "extern const uint16_t* const ValueTable_MenuPositionsByName = MenuPositionsByName;"]
     return {"ui_names_gen.cpp": "\n".join(lines) + "\n"}
 
 
@@ -843,6 +861,8 @@ def figures(table, names, composites, member_count, actions, pages, values, clai
     on_lines = {item.value for p in used for item in p.items if item.action == "edit"}
     out.append(f"  settings edited by a line    {sum(1 for n in settings if n in on_lines):>7,}"
                f" of {len(settings):,}")
+    timers = [n for n in settings if re.match(r"Wsu\d+_", n)]
+    out.append(f"  settings of the timer editor {len(timers):>7,} (edited through its pages)")
     out.append(f"  pages at their fixed ids     {fixed:>7,}")
     out.append(f"  free page ids                {PAGE_COUNT - len(used):>7,}")
     return "\n".join(out)

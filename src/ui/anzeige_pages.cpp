@@ -20,6 +20,7 @@
 #include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
+#include "ui/wochenschaltuhr.h"
 #include "values/named_values.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
@@ -997,6 +998,11 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_BearbeiteFaktor", Anzeige_FaktorEditorSeite},
     {"Anzeige_BearbeiteSolarsystem", Anzeige_SolarsystemEditorSeite},
     {"Anzeige_BearbeiteStatusVerknuepfung", Statusmenue_EditSeite},
+    {"Anzeige_WsuUebersicht", Anzeige_WsuUebersicht},
+    {"Anzeige_WsuGruppenansicht", Anzeige_WsuGruppenansicht},
+    {"Anzeige_WsuGruppenauswahl", Anzeige_WsuGruppenauswahl},
+    {"Anzeige_WsuTageauswahl", Anzeige_WsuTageauswahl},
+    {"Anzeige_WsuZeitfensteransicht", Anzeige_WsuZeitfensteransicht},
 };
 
 }  // namespace

@@ -18,6 +18,9 @@ int32_t Anzeige_GetCodeIdleForTest();
 // anzeige.h
 void Anzeige_ResetPagesForTest();
 
+// wochenschaltuhr.h
+void Menu_ResetWochenschaltuhrForTest();
+
 // gfx.h
 void Gfx_ResetForTest();
 

@@ -168,7 +168,8 @@ TEST_F(MenuContentTest, EveryCommandOfTheLinesIsInTheActionTable) {
       "WsuGruppenauswahl_WaehleGruppe", "WsuTageauswahl_WaehleTag", "WsuTageauswahl_Uebernahme",
       "WsuUebersicht_WaehleGruppe", "WsuUebersicht_Werkseinstellung", "WsuUebersicht_ZeigeTageauswahl",
       "WsuZeitfensteransicht_BearbeiteZeit", "WsuZeitfensteransicht_SpeichereZeitfenster",
-      "WsuZeitfensteransicht_LoescheZeitfenster", "ZeigeRelaisBilanzwerte", "ZeigeSensorBilanzwerte",
+      "WsuZeitfensteransicht_LoescheZeitfenster", "WsuGruppenansicht_KopiereVonGruppe",
+      "WsuGruppenansicht_Werkseinstellung", "ZeigeRelaisBilanzwerte", "ZeigeSensorBilanzwerte",
       "ZeigeSensorVolumenstromBilanzwerte", "ZeigeSolarSensorBilanzwerte", "ZeigeWmzGraph"};
   for (const char* Command : Commands) {
     const std::string Name = std::string("Menu_ActionCommand_") + Command;
@@ -184,7 +185,8 @@ TEST_F(MenuContentTest, EveryCommandOfTheLinesIsInTheActionTable) {
     }
   }
   EXPECT_EQ(Used.size(), MenuActions_Count);
-  EXPECT_EQ(MenuActions_Count, 807u);
+  // 807 and the weekly-timer group view's copy and reset.
+  EXPECT_EQ(MenuActions_Count, 809u);
 }
 
 // The commands that open a page: each opens its own page for what the line
@@ -241,8 +243,8 @@ TEST_F(MenuContentTest, ReadingASettingsFileTakesTheNameTheLineShows) {
   const ValueDescriptor* Selected = Value_FindDescriptor(Id_SDKarte_Settings_FileNameSelected);
   ASSERT_NE(File, nullptr);
   ASSERT_NE(Selected, nullptr);
-  char* Name = static_cast<char*>(File->Target.Variable);
-  const char* Chosen = static_cast<const char*>(Selected->Target.Variable);
+  char* Name = static_cast<char*>(File->Target.Variable());
+  const char* Chosen = static_cast<const char*>(Selected->Target.Variable());
   const MenuItem Line{Menu_GetDescriptor(MENU_Hauptmenu)->Items[0].Label, 0, Id("SDKarte_Settings_FileName3"), 0, 0,
                       nullptr};
   Menu_EnterMenu(MENU_SDKarte_SettingsAuswahl);
@@ -366,7 +368,7 @@ TEST_F(MenuContentTest, ATextIsPresentByItsFirstCharacter) {
   const ValueDescriptor* Name = Value_FindDescriptor(Id("SDKarte_Settings_FileName10"));
   ASSERT_NE(Name, nullptr);
   ASSERT_TRUE(ValueType_IsByteBlock(Name->Type));
-  auto* Text = static_cast<char*>(Name->Target.Variable);
+  auto* Text = static_cast<char*>(Name->Target.Variable());
   std::memcpy(Text, "\0ld.cfg", 8);
   EXPECT_EQ(Evaluate("SDKarte_Settings_FileName10").Visible, 0u);
   std::memcpy(Text, "a.cfg", 6);
@@ -945,7 +947,11 @@ TEST_F(MenuContentTest, EveryLabelFitsTheLineOrIsCutWithDots) {
     const MenuDescriptor& D = MenuPages_Table[Page];
     for (uint32_t i = 0; i < D.ItemCount; ++i) {
       const SprachText* Label = D.Items[i].Label;
-      ASSERT_NE(Label, nullptr) << Menu_GetName(Page) << " item " << i;
+      // A line without a label shows only its value's text.
+      if (Label == nullptr) {
+        EXPECT_TRUE(D.Items[i].LabelValueId != 0 || D.Items[i].ValueId != 0) << Menu_GetName(Page) << " item " << i;
+        continue;
+      }
       if (!Seen.insert(Label).second) continue;
       for (int32_t Language = 0; Language < TEXT_LANGUAGE_COUNT; ++Language) {
         const char* Text = Label->Text[Language];

@@ -568,7 +568,7 @@ TEST_F(FormatTest, CountersNumbersAndTexts) {
 
   // A raw text block up to its first zero byte, and no further than its
   // length when it has none.
-  auto* Block = static_cast<char*>(Value_FindDescriptor(NetzwerkMacAdresse)->Target.Variable);
+  auto* Block = static_cast<char*>(Value_FindDescriptor(NetzwerkMacAdresse)->Target.Variable());
   std::memcpy(Block, "AB:CD\0XY", 8);
   EXPECT_EQ(PrintById(NetzwerkMacAdresse, 0), u"AB:CD");
   std::memset(Block, 'x', 32);
@@ -609,7 +609,7 @@ TEST_F(FormatTest, VersionValues) {
   EXPECT_EQ(PrintById(VadoArtikelnummer, 0), u"4711");
   // A shorter string leaves nothing of the longer one behind it.
   Controller_SetDeviceStrings(2, "1.2", nullptr, nullptr);
-  const auto* Block = static_cast<const char*>(Value_FindDescriptor(VadoVersionsnummer)->Target.Variable);
+  const auto* Block = static_cast<const char*>(Value_FindDescriptor(VadoVersionsnummer)->Target.Variable());
   EXPECT_EQ(std::string(Block, 32), std::string("1.2") + std::string(29, '\0'));
   EXPECT_EQ(PrintById(VadoArtikelnummer, 0), u"4711");  // a missing string changes nothing
 }
@@ -788,8 +788,9 @@ TEST_F(FormatTest, DescriptionsOfTheEnumeratedTypes) {
   EXPECT_EQ(Info.Max, 67);
   EXPECT_EQ(Info.StageIncrement, 0);
 
-  // The time of day: -1 (not set) to 23:59 on a quarter-hour grid, whole
-  // hours first, wrapping round.
+  // The time of day on a quarter-hour grid, whole hours first, wrapping
+  // round; the weekly-timer editor's times start at 00:00 (the time of day
+  // itself at -1, not set).
   struct Stage {
     int32_t Stage;
     int32_t Increment;
@@ -801,7 +802,7 @@ TEST_F(FormatTest, DescriptionsOfTheEnumeratedTypes) {
     Info.Stage = S.Stage;
     Value_GetInfoById(Tagesbeginn, 0, &Info);
     EXPECT_EQ(Info.Kind, 292);
-    EXPECT_EQ(Info.Min, -1);
+    EXPECT_EQ(Info.Min, 0);
     EXPECT_EQ(Info.Max, 1439);
     EXPECT_EQ(Info.Step, 15);
     EXPECT_EQ(Info.WrapAround, 1u);
