@@ -20,8 +20,8 @@ const std::vector<Setting>& Settings() {
     std::vector<Setting> Out;
     for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
       const ValueDescriptor* D = Value_FindDescriptor(Id);
-      if (D == nullptr || !ValueType_IsNumber(D->Type) || ValueStore_GetBlock(D->Target.Variable) != 1) continue;
-      Out.push_back({Id, D, static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable) - ValueStoreBlock1)});
+      if (D == nullptr || !ValueType_IsNumber(D->Type) || ValueStore_GetBlock(D->Target.Variable()) != 1) continue;
+      Out.push_back({Id, D, static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable()) - ValueStoreBlock1)});
     }
     return Out;
   }();
@@ -36,7 +36,7 @@ const std::vector<uint16_t>& NumberValues(bool Block1Only) {
     for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
       const ValueDescriptor* D = Value_FindDescriptor(Id);
       if (D == nullptr || !ValueType_IsNumber(D->Type)) continue;
-      if (!Only || ValueStore_GetBlock(D->Target.Variable) == 1) Out.push_back(Id);
+      if (!Only || ValueStore_GetBlock(D->Target.Variable()) == 1) Out.push_back(Id);
     }
     return Out;
   };

@@ -21,8 +21,8 @@ constexpr uint8_t MapStart = 0xBF, Break = 0xFF;
 
 const ValueDescriptor* Setting(ValueId Id) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  if (D == nullptr || D->Target.Variable == nullptr) return nullptr;
-  return ValueStore_GetBlock(D->Target.Variable) == 1 ? D : nullptr;
+  if (D == nullptr || D->Target.Variable() == nullptr) return nullptr;
+  return ValueStore_GetBlock(D->Target.Variable()) == 1 ? D : nullptr;
 }
 
 // A CBOR head in the four shortest forms, ending before Limit.
@@ -85,7 +85,7 @@ void ReferenceApply(const fuzz::Bytes& B) {
     bool Blob = (D->Type & 0xF000) == VALUE_TYPE_BLOB;
     if (Blob && Major == 2) {
       uint32_t Length = ValueType_ByteBlockLength(D->Type);
-      std::memcpy(D->Target.Variable, B.data() + Start, std::min(Argument, Length));
+      std::memcpy(D->Target.Variable(), B.data() + Start, std::min(Argument, Length));
       if (Argument < Length) return;
     } else if (!Blob && Major != 2 && ValueType_IsNumber(D->Type)) {
       Value_SetRaw(Id, D, Major == 1 ? static_cast<int32_t>(~Argument) : static_cast<int32_t>(Argument));
@@ -194,12 +194,12 @@ void CheckWrites(fuzz::Input& In) {
     const uint8_t* From = nullptr;
     size_t Count = 0;
     uint8_t Mask = 0xFF;
-    if (D != nullptr && D->Target.Variable != nullptr && ValueType_IsByteBlock(D->Type)) {
+    if (D != nullptr && D->Target.Variable() != nullptr && ValueType_IsByteBlock(D->Type)) {
       uint32_t Offset = static_cast<uint32_t>(Word >> 16) * 4, Length = ValueType_ByteBlockLength(D->Type);
-      From = static_cast<const uint8_t*>(D->Target.Variable) + Offset;
+      From = static_cast<const uint8_t*>(D->Target.Variable()) + Offset;
       Count = Offset < Length ? std::min<uint32_t>(4, Length - Offset) : 0;
-    } else if (D != nullptr && D->Target.Variable != nullptr && ValueType_IsNumber(D->Type) && (Word >> 16) == 0) {
-      From = static_cast<const uint8_t*>(D->Target.Variable);
+    } else if (D != nullptr && D->Target.Variable() != nullptr && ValueType_IsNumber(D->Type) && (Word >> 16) == 0) {
+      From = static_cast<const uint8_t*>(D->Target.Variable());
       Count = Settings_GetValueSize(D->Type);
       if (ValueType_IsBit(D->Type)) Mask = static_cast<uint8_t>(1u << ValueType_BitIndex(D->Type));
     }

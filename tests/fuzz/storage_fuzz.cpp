@@ -59,13 +59,13 @@ void NewValues() {
   std::mt19937 Random(4711);
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     const ValueDescriptor* D = Value_FindDescriptor(Id);
-    if (D == nullptr || D->Target.Variable == nullptr || D->Type == VALUE_TYPE_ALIAS || D->Type == VALUE_TYPE_GROUP) {
+    if (D == nullptr || D->Target.Variable() == nullptr || D->Type == VALUE_TYPE_ALIAS || D->Type == VALUE_TYPE_GROUP) {
       continue;
     }
-    int Block = ValueStore_GetBlock(D->Target.Variable);
+    int Block = ValueStore_GetBlock(D->Target.Variable());
     if (Block != 1 && Block != 2) continue;
     if ((D->Type & 0xF000) == VALUE_TYPE_BLOB) {
-      auto* V = static_cast<uint8_t*>(D->Target.Variable);
+      auto* V = static_cast<uint8_t*>(D->Target.Variable());
       for (uint32_t i = 0; i < ValueType_ByteBlockLength(D->Type); ++i) V[i] = static_cast<uint8_t>(Random());
     } else if (ValueType_IsNumber(D->Type)) {
       Value_SetRaw(Id, D, ValueType_IsBit(D->Type) ? !Value_Get(Id, D, 0) : static_cast<int32_t>(Random() % 1000));
@@ -122,11 +122,11 @@ const std::vector<Variable>& Variables() {
     std::vector<Variable> Out;
     for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
       const ValueDescriptor* D = Value_FindDescriptor(Id);
-      if (D == nullptr || D->Target.Variable == nullptr) continue;
+      if (D == nullptr || D->Target.Variable() == nullptr) continue;
       if (!ValueType_IsNumber(D->Type) && !ValueType_IsByteBlock(D->Type)) continue;
-      int B = ValueStore_GetBlock(D->Target.Variable);
+      int B = ValueStore_GetBlock(D->Target.Variable());
       if (B != 1 && B != 2) continue;
-      Out.push_back({D, B - 1, static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable) - BlockOf(B - 1))});
+      Out.push_back({D, B - 1, static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable()) - BlockOf(B - 1))});
     }
     return Out;
   }();
