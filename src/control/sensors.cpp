@@ -454,9 +454,8 @@ SensorErgebnis Sensoren_WandleWiderstand(int32_t Typ, double Ohm, int16_t Offset
   const auto R = static_cast<float>(Ohm);
   const double Grad = Typ == SENSORTYP_KTY ? Zvm_Sensor_KtyRatioToTemperature(R, 2000)
                                            : Zvm_Sensor_PtRatioToTemperature(R, Typ == SENSORTYP_PT500 ? 500 : 1000);
-  // A resistance that no temperature of the curve has (the silicon curve
-  // ends at about 397 ohm): the curve's fault result is a fault, not a
-  // reading of -888.8 degC.
+  // A resistance past the end of the curve gives the curve's fault marker,
+  // not a temperature: below the silicon curve's lowest point is a short.
   if (Grad == ZVM_SENSOR_FAULT_SHORT) return Ergebnis(SENSOR_KURZSCHLUSS, SENSOR_KURZSCHLUSS, SENSORSTATUS_FEHLER);
   if (Grad == ZVM_SENSOR_FAULT_OPEN) return Ergebnis(SENSOR_OFFEN, SENSOR_OFFEN, SENSORSTATUS_FEHLER);
   return Ergebnis(Auf16(10.0 * Grad) + Offset_K, Auf16(10.0 * Grad * 9.0 / 5.0 + 320.0) + Offset_R,
