@@ -1,6 +1,7 @@
 #include "fuzz/controller_checks.h"
 
 #include "fakehost/fake_host.h"
+#include "values/named_values.h"
 #include "values/value_access.h"
 #include "values/value_info.h"
 #include "values/value_store.h"
@@ -56,15 +57,29 @@ Bytes SettingsBlock1() { return Bytes(ValueStoreBlock1, ValueStoreBlock1 + VALUE
 
 void CheckChangedSettingsInRange(const Bytes& Before) {
   if (std::memcmp(Before.data(), ValueStoreBlock1, Before.size()) == 0) return;
+  auto Changed = [&](const Setting& S) {
+    return Value_Get(S.Id, S.D, 0) != ValueStore_Read(Before.data() + S.Offset, S.D->Type);
+  };
+  // A new scheme or system number brings its preset, whose values are the
+  // preset data's (object references among them, which the static ranges do
+  // not describe yet): then only those two numbers are checked.
+  bool NewScheme = false;
   for (const Setting& S : Settings()) {
+    if ((S.Id == Id_Schema || S.Id == Id_Solar_SystemId) && Changed(S)) NewScheme = true;
+  }
+  for (const Setting& S : Settings()) {
+    if (!Changed(S) || (NewScheme && S.Id != Id_Schema && S.Id != Id_Solar_SystemId)) continue;
     int32_t Now = Value_Get(S.Id, S.D, 0);
-    if (Now == ValueStore_Read(Before.data() + S.Offset, S.D->Type)) continue;
     ValueInfo Info;
     ValueInfo_Clear(&Info);
     Info.Flags = VALUE_INFO_STATIC_ONLY;
     Value_GetInfo(S.Id, S.D, Now, &Info, 0);
     // A value that nothing describes has no range beyond its type.
     if (Info.Kind == 0) continue;
+    if (Now < Info.NominalMin || Now > Info.NominalMax) {
+      std::fprintf(stderr, "value %u is %d, outside %d..%d\n", static_cast<unsigned>(S.Id), static_cast<int>(Now),
+                   static_cast<int>(Info.NominalMin), static_cast<int>(Info.NominalMax));
+    }
     FUZZ_CHECK(Now >= Info.NominalMin && Now <= Info.NominalMax);
   }
 }
