@@ -129,8 +129,9 @@ ZVM_FUZZ_TARGET(cobs) {
 ZVM_FUZZ_SEEDS(cobs) {
   fuzz::Bytes Long(300, 0x11);
   Long[100] = 0;
-  fuzz::Bytes Encode{1};
-  Encode.insert(Encode.end(), Long.begin(), Long.end());
+  // Flag byte 1 (encode), then the data.
+  fuzz::Bytes Encode(1 + Long.size(), 1);
+  std::copy(Long.begin(), Long.end(), Encode.begin() + 1);
   return {{0, 0, 3, 'a', 'b', 2, 'c', 0, 1, 1, 0}, {0, 0x05, 0x11, 0x22, 0x33, 0x44, 0x00},
           {1, 0x11, 0x00, 0x00, 0x22}, Encode};
 }
