@@ -151,10 +151,15 @@ void CheckImport(const fuzz::Bytes& Buffer, bool RoundTrip) {
   FUZZ_CHECK(Block1() == (Whole ? Expected : Base));
 
   SetBlock1(Base);
-  Zvm_Error Checked = Controller_ImportSettings(Buffer.data(), Length, false);
+  // The checked import: the number of settings applied, or a refusal.
+  int32_t Checked = Controller_ImportSettings(Buffer.data(), Length, false);
   bool Refused = Whole && Controller_CheckImportValues(Buffer.data(), Length, nullptr, 0) > 0;
-  FUZZ_CHECK(Checked == (!Whole ? ZVM_ERROR_DATA : Refused ? HOST_IMPORT_VALUES_REFUSED : ZVM_OK));
-  FUZZ_CHECK(Block1() == (Checked == ZVM_OK ? Expected : Base));
+  if (!Whole || Refused) {
+    FUZZ_CHECK(Checked == (!Whole ? ZVM_ERROR_DATA : HOST_IMPORT_VALUES_REFUSED));
+  } else {
+    FUZZ_CHECK(Checked >= 0);
+  }
+  FUZZ_CHECK(Block1() == (Checked >= 0 ? Expected : Base));
 
   if (!RoundTrip) return;
   // What the import left exports, and that export imports to itself (with
@@ -166,8 +171,8 @@ void CheckImport(const fuzz::Bytes& Buffer, bool RoundTrip) {
   FUZZ_CHECK(Exported > 0 && Exported % Chunk == 0);
   Export.resize(static_cast<size_t>(Exported));
   SetBlock1(Base);
-  if (Checked == ZVM_OK) {
-    FUZZ_CHECK(Controller_ImportSettings(Export.data(), Exported, false) == ZVM_OK);
+  if (Checked >= 0) {
+    FUZZ_CHECK(Controller_ImportSettings(Export.data(), Exported, false) >= 0);
   } else {
     FUZZ_CHECK(Controller_BufferToStorage(Export.data(), Exported) == ZVM_OK);
   }
