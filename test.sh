@@ -3,6 +3,8 @@
 #   build/        the library, the Java host, unit tests and JVM integration tests
 #   build-asan/   the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-tsan/   the concurrency stress tests under ThreadSanitizer
+#   build-clang/  the library and the unit tests again with clang, the second compiler
+#   build-fuzz/   the fuzz targets (clang's libFuzzer with both sanitizers), each for a few seconds
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh
@@ -33,3 +35,16 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_JAVA=OFF
 cmake --build build-tsan -j "$jobs" --target zvm_stress_targets
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs"
+
+configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs"
+
+# Each target from its committed corpus for ZVM_FUZZ_SECONDS (5): a fault
+# that the corpus or a short run finds shows at once. Longer runs:
+# scripts/fuzz.sh (docs/fuzzing.md).
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_FUZZ=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
+cmake --build build-fuzz -j "$jobs" --target zvm_fuzz_targets
+ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs"

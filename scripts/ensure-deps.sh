@@ -5,7 +5,7 @@
 # virtual display (xvfb), which is tried but not required: without it that one test is skipped.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
-  zlib1g-dev)
+  zlib1g-dev libclang-rt-dev)
 optional=(xvfb)
 
 # One query for all of them: the packages not installed.

@@ -95,7 +95,12 @@ MenuPageHandler ScreenOfApplication(const char* Screen) {
   return nullptr;
 }
 
+// The table depends on the generated tables alone: it is built once (the
+// handlers are looked up by name, which costs more than a reset of the rest).
 const MenuDescriptor* PagesWithScreens() {
+  static bool Built = false;
+  if (Built) return Pages;
+  Built = true;
   uint32_t Count = MenuPages_Count < MENU_PAGE_COUNT ? MenuPages_Count : MENU_PAGE_COUNT;
   for (uint32_t Id = 0; Id < Count; ++Id) {
     Pages[Id] = MenuPages_Table[Id];

@@ -85,8 +85,8 @@ Zvm_Error Zvm_Cbor_WriteUndefined(Zvm_CborBuffer* Buffer);
 Zvm_Error Zvm_Cbor_ReadUndefined(Zvm_CborBuffer* Buffer, uint8_t* IsUndefined);
 
 // Moves past one complete item. Fails on tags, floats, other simple values,
-// a stray break, indefinite-length strings and nesting deeper than
-// ZVM_CBOR_MAX_DEPTH.
+// a stray break, indefinite-length strings, negative integers below the
+// signed 64-bit range and nesting deeper than ZVM_CBOR_MAX_DEPTH.
 Zvm_Error Zvm_Cbor_Skip(Zvm_CborBuffer* Reader);
 // Skips one item of Reader and appends its bytes to Writer.
 Zvm_Error Zvm_Cbor_CopyItem(Zvm_CborBuffer* Writer, Zvm_CborBuffer* Reader);

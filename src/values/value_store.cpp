@@ -4,9 +4,11 @@
 
 #include "values/value_table.h"
 
-alignas(8) uint8_t ValueStoreBlock1[VALUE_STORE_BLOCK1_SIZE];
-alignas(8) uint8_t ValueStoreBlock2[VALUE_STORE_BLOCK2_SIZE];
-alignas(8) uint8_t ValueStoreVolatile[VALUE_STORE_VOLATILE_SIZE];
+// 16: the x86-64 ABI aligns arrays of 16 bytes or more so, and code that
+// sees only the declaration may use aligned 16-byte stores on them.
+alignas(16) uint8_t ValueStoreBlock1[VALUE_STORE_BLOCK1_SIZE];
+alignas(16) uint8_t ValueStoreBlock2[VALUE_STORE_BLOCK2_SIZE];
+alignas(16) uint8_t ValueStoreVolatile[VALUE_STORE_VOLATILE_SIZE];
 uint32_t ValueStoreVolatileWord;
 
 void ValueStore_CopyDefaultsBlock1() {

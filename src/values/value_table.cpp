@@ -110,7 +110,7 @@ const char* Menu_GetName(uint32_t MenuId) { return FindNamedId(ValueTable_MenuNa
 int32_t Menu_FindIdByName(const char* Name) {
   if (Name == nullptr) return -1;
   const NamedIds& Menus = ValueTable_MenuNames;
-  auto NameAt = [&Menus](int32_t P) { return Menus.Name(ValueTable_MenuPositionsByName[P]); };
+  auto NameAt = [&](int32_t P) { return Menus.Name(ValueTable_MenuPositionsByName[P]); };
   int32_t Found = FindPosition(
       Menus.Count, [&](int32_t P) { return CompareNames(Name, NameAt(P)) < 0; },
       [&](int32_t P) { return CompareNames(Name, NameAt(P)) == 0; });

@@ -91,6 +91,7 @@ struct Components {
   CardState Card;
   int32_t ArticleNumber = 10386247;
   int Stage2Calls = 0;
+  std::vector<int32_t> StorageSizes;  // kept through a reset
 };
 
 Components& C() {
@@ -340,6 +341,11 @@ std::vector<OutputCall> OutputCalls() {
   return C().Outputs;
 }
 
+void ClearUartSent() {
+  Lock Guard(C().Mutex);
+  C().UartSent.clear();
+}
+
 std::vector<uint8_t> UartSent(int32_t Port) {
   Lock Guard(C().Mutex);
   return C().UartSent[Port];
@@ -359,6 +365,11 @@ void SetClock(int32_t Seconds) {
 int32_t Clock() {
   Lock Guard(C().Mutex);
   return ClockNow();
+}
+
+void SetStorageSizes(std::vector<int32_t> Sizes) {
+  Lock Guard(C().Mutex);
+  C().StorageSizes = std::move(Sizes);
 }
 
 std::vector<uint8_t>& StorageArea(int32_t Area) {
@@ -600,6 +611,11 @@ Zvm_Error Controller_GetDeviceMagicNumber(uint32_t* Number) {
 
 Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   int32_t Sizes[STORAGE_AREA_LIMIT] = {};
+  const std::vector<int32_t>& Instead = C().StorageSizes;
+  if (!Instead.empty()) {
+    Count = static_cast<int32_t>(Instead.size());
+    Parameters = Instead.data();
+  }
   Zvm_Error Result = Storage_ResolveAreaSizes(Count, Parameters, Sizes);
   if (Result < 0) return Result;
   Lock Guard(C().Mutex);

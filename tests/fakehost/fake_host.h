@@ -94,6 +94,7 @@ std::vector<OutputCall> OutputCalls();
 
 // Bytes the port flushed so far, and the length of every flush.
 std::vector<uint8_t> UartSent(int32_t Port);
+void ClearUartSent();
 std::vector<int32_t> UartFlushes(int32_t Port);
 
 // The clock runs with the virtual clock from the time set.
@@ -102,6 +103,10 @@ int32_t Clock();
 
 // A storage area's bytes (0xFF until written).
 std::vector<uint8_t>& StorageArea(int32_t Area);
+// Areas of these sizes instead of those the controller asks for (none: as
+// asked), so that a test that restores or searches whole areas many times
+// stays fast; kept through ResetAll.
+void SetStorageSizes(std::vector<int32_t> Sizes);
 // Faults of a storage area, as a device shows them: every write reports an
 // error; every write reports success and does nothing; every read reports an
 // error; the device is full from byte FullAt on (a write that reaches past

@@ -177,7 +177,8 @@ def emit_value_table(table: Table, bound: dict, out_dir: str):
         flags = 1 if v.notify else 0
         d = describe_slot.get(describe, 0)
         f = format_slot.get(fmt, 0)
-        lines.append(f"  {{{_target(v, table)}, 0x{v.vtype.code:04X}, {flags}, {d}, {f}}},"
+        # The target is a record of one word: braced, as clang asks.
+        lines.append(f"  {{{{{_target(v, table)}}}, 0x{v.vtype.code:04X}, {flags}, {d}, {f}}},"
                      f"  // {v.id} {v.name}")
     lines.append("};")
     pieces, offsets = _string_pool([v.name for v in table.values])

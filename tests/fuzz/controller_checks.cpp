@@ -1,0 +1,87 @@
+#include "fuzz/controller_checks.h"
+
+#include "fakehost/fake_host.h"
+#include "values/named_values.h"
+#include "values/value_access.h"
+#include "values/value_info.h"
+#include "values/value_store.h"
+
+namespace fuzz {
+
+namespace {
+
+struct Setting {
+  ValueId Id;
+  const ValueDescriptor* D;
+  size_t Offset;  // in settings block 1
+};
+
+const std::vector<Setting>& Settings() {
+  static const std::vector<Setting> All = [] {
+    std::vector<Setting> Out;
+    for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+      const ValueDescriptor* D = Value_FindDescriptor(Id);
+      if (D == nullptr || !ValueType_IsNumber(D->Type) || ValueStore_GetBlock(D->Target.Variable()) != 1) continue;
+      Out.push_back({Id, D, static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable()) - ValueStoreBlock1)});
+    }
+    return Out;
+  }();
+  return All;
+}
+
+}  // namespace
+
+const std::vector<uint16_t>& NumberValues(bool Block1Only) {
+  static const auto Make = [](bool Only) {
+    std::vector<uint16_t> Out;
+    for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+      const ValueDescriptor* D = Value_FindDescriptor(Id);
+      if (D == nullptr || !ValueType_IsNumber(D->Type)) continue;
+      if (!Only || ValueStore_GetBlock(D->Target.Variable()) == 1) Out.push_back(Id);
+    }
+    return Out;
+  };
+  static const std::vector<uint16_t> All = Make(false), Block1 = Make(true);
+  return Block1Only ? Block1 : All;
+}
+
+void StartController() {
+  fakehost::components::SetStorageSizes({4096, 4096});
+  fakehost::ResetAll();
+  ValueStore_CopyDefaultsBlock1();
+  ValueStore_CopyDefaultsBlock2();
+  ValueStore_CopyDefaultsVolatile();
+}
+
+Bytes SettingsBlock1() { return Bytes(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE); }
+
+void CheckChangedSettingsInRange(const Bytes& Before) {
+  if (std::memcmp(Before.data(), ValueStoreBlock1, Before.size()) == 0) return;
+  auto Changed = [&](const Setting& S) {
+    return Value_Get(S.Id, S.D, 0) != ValueStore_Read(Before.data() + S.Offset, S.D->Type);
+  };
+  // A new scheme or system number brings its preset, whose values are the
+  // preset data's (object references among them, which the static ranges do
+  // not describe yet): then only those two numbers are checked.
+  bool NewScheme = false;
+  for (const Setting& S : Settings()) {
+    if ((S.Id == Id_Schema || S.Id == Id_Solar_SystemId) && Changed(S)) NewScheme = true;
+  }
+  for (const Setting& S : Settings()) {
+    if (!Changed(S) || (NewScheme && S.Id != Id_Schema && S.Id != Id_Solar_SystemId)) continue;
+    int32_t Now = Value_Get(S.Id, S.D, 0);
+    ValueInfo Info;
+    ValueInfo_Clear(&Info);
+    Info.Flags = VALUE_INFO_STATIC_ONLY;
+    Value_GetInfo(S.Id, S.D, Now, &Info, 0);
+    // A value that nothing describes has no range beyond its type.
+    if (Info.Kind == 0) continue;
+    if (Now < Info.NominalMin || Now > Info.NominalMax) {
+      std::fprintf(stderr, "value %u is %d, outside %d..%d\n", static_cast<unsigned>(S.Id), static_cast<int>(Now),
+                   static_cast<int>(Info.NominalMin), static_cast<int>(Info.NominalMax));
+    }
+    FUZZ_CHECK(Now >= Info.NominalMin && Now <= Info.NominalMax);
+  }
+}
+
+}  // namespace fuzz
