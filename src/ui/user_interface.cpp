@@ -351,4 +351,8 @@ void Anzeige_ResetForTest() {
   Kopie = Arbeitskopie{};
   Frame = FrameState{};
   Anzeige_ResetPagesForTest();
+  Anzeige_ResetMesswerteForTest();
+  Anzeige_ResetSystembildForTest();
+  Anzeige_ResetAuswahlForTest();
+  Anzeige_ResetFortschrittForTest();
 }
