@@ -386,8 +386,16 @@ uint32_t Anzeige_GibVerbindung(uint32_t Code, int32_t Index, AnzeigeVerbindung* 
     case ANZEIGE_IO_SENSOR: {
       uint16_t Capability = LinkCapability(Code >> 16);
       if (Capability == 0 || Number < 1 || Number > LastSensor) return 0;
-      return Zcc_GetSensorVerbindungUndBlockObjekt(U, Number, Capability, &Link->Id, &Link->Objekt, Index) != 0 ? 1
-                                                                                                                  : 0;
+      // The links whose capability shares a bit with the line's quantity
+      // (a temperature link may name either temperature bit).
+      int32_t Found = 0;
+      uint16_t Id = 0;
+      uint16_t Linked = 0;
+      for (int32_t I = 0; Zcc_GetSensorVerbindung(U, Number, &Id, &Linked, I) != 0; ++I) {
+        if ((Linked & Capability) == 0) continue;
+        if (Found++ == Index) return Zcc_GetSensorVerbindungUndBlockObjekt(U, Number, 0, &Link->Id, &Link->Objekt, I);
+      }
+      return 0;
     }
     case ANZEIGE_IO_RELAY:
       if (Number < 1 || Number > LastRelay) return 0;
