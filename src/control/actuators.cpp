@@ -415,6 +415,27 @@ void Aktoren_AktualisiereRelais() {
   }
 }
 
+void Aktoren_SchreibeDirekt(int32_t Relais, int32_t RelaisWert, int32_t Ausgang, int32_t AusgangWert) {
+  if (Control_AppHooks().IsProductionTestActive()) return;
+  // Only the host's own channels: a number from the settings reaches no
+  // other channel.
+  if (Relais >= 1 && Relais <= RelaisMitKanal) {
+    const int32_t Wert = std::clamp(RelaisWert, 0, 100);
+    if (Relais == SchaltRelais) {
+      Output_SetOutputValueForType(Relais - 1, ArtEinAus, Wert != 0 ? 1 : 0);
+    } else {
+      Output_SetOutputValueForType(Relais - 1, ArtProzent, Wert * 1000);
+    }
+  }
+  if (Ausgang >= 1 && Ausgang <= APP_ANZAHL_AUSGAENGE) {
+    const int32_t Wert = std::clamp(AusgangWert, 0, 100);
+    const int32_t Host = Value_GetMember(Ausgang, AusgangWert::Profil) != 0 ? 100 - Wert : Wert;
+    const bool Signal = Value_GetMember(Ausgang, AusgangWert::Signal) != 0;
+    Output_SetOutputValueForType(ErsterAusgangsKanal + Ausgang - 1, Signal ? ArtSignal : ArtProzent,
+                                 Host * (Signal ? 100000 : 1000));
+  }
+}
+
 void Aktoren_AktualisiereAusgaenge() {
   ZccUmgebung* U = &Z.Umgebung;
   const bool Ausgeben = !Control_AppHooks().IsProductionTestActive();

@@ -44,6 +44,10 @@ void Aktoren_BindeUmgebung(ZccUmgebung* Umgebung);
 // relays' and outputs' values and the host's output channels.
 void Aktoren_AktualisiereRelais();
 void Aktoren_AktualisiereAusgaenge();
+// Writes a relay's and a signal output's value (%) straight to the host's
+// channels, between the seconds; a number without a host channel is left
+// alone, and nothing is written while the production test drives them.
+void Aktoren_SchreibeDirekt(int32_t Relais, int32_t RelaisWert, int32_t Ausgang, int32_t AusgangWert);
 // 2 when a relay, module relay or signal output that is defined and not in
 // fault is switched off by hand, else 1 when one is in another manual mode,
 // else 0.

@@ -8,8 +8,6 @@
 
 Zvm_Error App_StarteModule() { return ZVM_OK; }
 
-Zvm_Error App_VerarbeiteSchalteingang() { return ZVM_OK; }
-
 int32_t Aktoren_IstRelaisDrehzahlfaehig(int32_t Relay) {
   if (Relay < 1 || Relay > Relais_LastNumber) return 0;
   // These relays can only switch on and off.

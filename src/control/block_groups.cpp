@@ -1,8 +1,12 @@
 #include "control/block_groups.h"
 
+#include "control/heat_exchanger_pump.h"
+#include "control/heat_meters.h"
 #include "control/heating_circuits.h"
 #include "control/heating_demands.h"
+#include "control/heating_opt_functions.h"
 #include "control/io_setup.h"
+#include "control/screed_drying.h"
 #include "control/system_scheme.h"
 #include "values/named_values.h"
 
@@ -34,10 +38,10 @@ const BlockGroupRow App_BlockGroupTable[APP_BLOCK_GROUP_ROWS] = {
     {1, 0, SetUpWithSolarSystem, Solar_AktualisiereModul, nullptr},                        // solar system
     {2, 0, nullptr, nullptr, AfterGroup2},                                                   // solar optional functions
     {3, 0, nullptr, nullptr, nullptr},                                                       // system optional functions
-    {8, 2, nullptr, nullptr, nullptr},                                                       // heat-exchanger pump
+    {8, 2, [](ZccUmgebung* U, uint32_t) { WTPumpe_DefiniereKlasse(U); }, nullptr, nullptr},  // heat-exchanger pump
     {4, 0, [](ZccUmgebung* U, uint32_t) { Heizung_DefiniereGruppe(U); }, Heizung_AktualisiereModul, nullptr},
     {6, 0, [](ZccUmgebung* U, uint32_t) { Heizkreis_DefiniereGruppe(U); }, Heizkreis_Aktualisiere, nullptr},
-    {8, 1, nullptr, nullptr, nullptr},                                                       // screed drying
-    {5, 0, nullptr, nullptr, nullptr},                                                       // heating optional functions
-    {7, 0, nullptr, nullptr, AfterGroup7},                                                   // heat-quantity measurement
+    {8, 1, [](ZccUmgebung* U, uint32_t) { Estrichtrocknung_DefiniereKlasse(U); }, nullptr, nullptr},  // screed drying
+    {5, 0, [](ZccUmgebung* U, uint32_t) { HeizungWf_DefiniereGruppe(U); }, HeizungWf_AktualisiereGruppe, nullptr},
+    {7, 0, [](ZccUmgebung* U, uint32_t) { Wmz_DefiniereGruppe(U); }, Wmz_Aktualisiere, AfterGroup7},
 };

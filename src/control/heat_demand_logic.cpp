@@ -18,8 +18,11 @@ void Keep(bool& Flag, Schaltergebnis E) {
 // Demand and requested temperature: the requests of the heating functions
 // on the temperature input, then the manual mode.
 void Demand(const HeatDemandParameters& P, const HeatDemandInputs& E, int32_t& D, int32_t& T) {
-  D = E.Request.Valid ? 1 : 0;
-  T = E.Request.Valid ? E.Request.Value : 0;
+  // A function that released its request still posts its marker: that asks
+  // for nothing, else every released request would run the boiler.
+  const bool Asked = E.Request.Valid && E.Request.Value > HEAT_DEMAND_NO_REQUEST;
+  D = Asked ? 1 : 0;
+  T = Asked ? E.Request.Value : 0;
   switch (P.Betriebsart) {
     case ZCC_BETRIEBSART_AUS:
       D = 0;

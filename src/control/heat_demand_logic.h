@@ -17,6 +17,9 @@ enum : int32_t {
 };
 // The shown target while the signal output is not in use.
 constexpr int32_t HEAT_DEMAND_NO_TARGET = 9999;
+// What a requesting function posts while it asks nothing (the request
+// stays posted with a low priority): no demand.
+constexpr int32_t HEAT_DEMAND_NO_REQUEST = -9999;
 // What the manual mode "on" requests.
 constexpr int32_t HEAT_DEMAND_ON_TEMPERATURE = 1000;
 

@@ -680,28 +680,35 @@ const HeizkreisDeskriptor* Heizkreis_GetDescriptor(int32_t N) {
   return Gueltig(N) ? &Heizkreis_GetObjekt(N).Deskriptor : nullptr;
 }
 
-bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
-  if (!Gueltig(N)) return false;
-  bool Stopp = false;
-  if (Lies(N, W::Nachheizung_OSolarAus) != 0) {
+bool Heizung_AndereWaermequelleAktiv(const ZccUmgebung* U, const AndereWaermequelle& Q) {
+  bool Aktiv = false;
+  if (Q.OSolar) {
     // The stores the sun loads now; with the set-temperature option only
     // those at their set temperature. Without the solar records none.
     const SolarLaufzeitTabelle* T = Solar_GetLaufzeitRecord(U);
     uint8_t Laden = T != nullptr && T->Ladelogik != nullptr ? T->Ladelogik->A.Laden[0] : 0;
-    if (Lies(N, W::Nachheizung_SolarAus_OTSoll) != 0) {
-      Laden &= T != nullptr && T->Speicher != nullptr ? T->Speicher->TsollErreicht : 0;
-    }
-    Stopp = (Laden & Lies(N, W::Nachheizung_SolarAus_SpeicherMaske)) != 0;
+    if (Q.OTSoll) Laden &= T != nullptr && T->Speicher != nullptr ? T->Speicher->TsollErreicht : 0;
+    Aktiv = (Laden & Q.SpeicherMaske) != 0;
   }
-  if (Lies(N, W::Nachheizung_OFeststoffkesselAus) != 0) {
+  if (Q.OFeststoffkessel) {
     // Bit n-1: system optional function n; one that is no solid-fuel boiler
-    // or does not run (an absent function) does not stop the reheating.
-    const int32_t Maske = Lies(N, W::Nachheizung_FeststoffkesselMaske);
-    for (int32_t Wf = 1; Wf <= Anlage_Wf_LastNumber && Wf <= 16 && !Stopp; ++Wf) {
-      Stopp = (Maske & (1 << (Wf - 1))) != 0 && Value_GetMember(Wf, Anlage_WfWert::Type) == AnlageFeststoffkessel &&
+    // or does not run (an absent function) does not count.
+    for (int32_t Wf = 1; Wf <= Anlage_Wf_LastNumber && Wf <= 16 && !Aktiv; ++Wf) {
+      Aktiv = (Q.FeststoffkesselMaske & (1 << (Wf - 1))) != 0 &&
+              Value_GetMember(Wf, Anlage_WfWert::Type) == AnlageFeststoffkessel &&
               Value_GetMember(Wf, Anlage_WfWert::Status) == StatusAktiv;
     }
   }
+  return Aktiv;
+}
+
+bool Heizkreis_NachheizungGestoppt(const ZccUmgebung* U, int32_t N) {
+  if (!Gueltig(N)) return false;
+  const AndereWaermequelle Q = {Lies(N, W::Nachheizung_OSolarAus) != 0, Lies(N, W::Nachheizung_SolarAus_OTSoll) != 0,
+                                Lies(N, W::Nachheizung_SolarAus_SpeicherMaske),
+                                Lies(N, W::Nachheizung_OFeststoffkesselAus) != 0,
+                                Lies(N, W::Nachheizung_FeststoffkesselMaske)};
+  bool Stopp = Heizung_AndereWaermequelleAktiv(U, Q);
   // A running chimney sweep lifts the stop.
   if (Stopp && Lies(N, W::OSchornsteinfeger) != 0 && Value_GetNumber(Id_Heizung_HeizkreisX_SchornsteinfegerTimer) > 0) {
     Stopp = false;

@@ -48,6 +48,18 @@ ValueId Heizkreis_GetBasis(int32_t N);
 // can be added), else 0.
 int32_t Heizkreis_IstFreierPlatzVorhanden();
 
+// Another heat source than the after-heating: the sun loading a store of
+// SpeicherMaske (with OTSoll, one at its set temperature), or a running
+// solid-fuel boiler among the system optional functions of
+// FeststoffkesselMaske (bit n-1: function n).
+struct AndereWaermequelle {
+  bool OSolar, OTSoll;
+  int32_t SpeicherMaske;
+  bool OFeststoffkessel;
+  int32_t FeststoffkesselMaske;
+};
+bool Heizung_AndereWaermequelleAktiv(const ZccUmgebung* Umgebung, const AndereWaermequelle& Quelle);
+
 // Whether circuit n's reheating yields now: the sun loads a store of its
 // solar mask (at its set temperature, with that option) or a solid-fuel
 // boiler of its boiler mask runs; a running chimney sweep lifts the stop.

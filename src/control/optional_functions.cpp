@@ -4,7 +4,9 @@
 
 #include "control/actuator_records.h"
 #include "control/control_hooks.h"
+#include "control/heat_meters.h"
 #include "control/heating_circuits.h"
+#include "control/heating_opt_functions.h"
 #include "control/startup_context.h"
 #include "framework/zcc_bloecke.h"
 #include "values/named_values.h"
@@ -125,6 +127,8 @@ const Gruppe* GruppeNr(int32_t Nr) {
 
 int32_t App_IstFreierPlatzVorhanden(int32_t Nr) {
   if (Nr == HEIZKREIS_GRUPPE) return Heizkreis_IstFreierPlatzVorhanden();
+  if (Nr == HEIZUNG_WF_GRUPPE) return HeizungWf_IstFreierPlatzVorhanden();
+  if (Nr == WMZ_GRUPPE) return Wmz_HatFreienPlatz();
   const Gruppe* G = GruppeNr(Nr);
   if (G == nullptr) return 0;
   for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {

@@ -396,6 +396,15 @@ uint8_t Fehlt(int32_t* Wert) {
 
 }  // namespace
 
+int32_t Sensoren_LiesSchalterJetzt(int32_t Sensor) {
+  if (Sensor < 1 || Sensor > EingaengeMitKanal) return -1;
+  if (Value_GetMember(Sensor, SensorWert::Type) != SENSORTYP_SCHALTER) return -1;
+  int32_t Milliohm = 0;
+  if (Input_GetInputValueForType(Sensor - 1, ArtWiderstand, &Milliohm) < 0) return -1;
+  const bool Invertiert = Value_GetMember(Sensor, SensorSchalterWert::Invertiert) != 0;
+  return (Invertiert ? Milliohm > SchalterInvertiertOffenBis : Milliohm <= SchalterGeschlossenBis) ? 1 : 0;
+}
+
 SensorErgebnis Sensoren_GetErgebnis(int32_t Sensor) {
   SensorErgebnis E{};
   const uint8_t* Teil3 = Teil(Sensor_GetDataRecord(Sensor), 3);

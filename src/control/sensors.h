@@ -46,6 +46,10 @@ enum : int32_t {
 SensorErgebnis Sensoren_GetErgebnis(int32_t Sensor);
 void Sensoren_SetErgebnis(int32_t Sensor, const SensorErgebnis& Ergebnis);
 
+// The switch input 1..10 read from the host now (for a 20-ms step): 1
+// closed, 0 open, -1 for an input that is no switch or gives no reading.
+int32_t Sensoren_LiesSchalterJetzt(int32_t Sensor);
+
 // Conversions of one reading (pure).
 // A resistance input of type 1, 2, 3 or 5, in ohms; the offsets in 0.1 K and
 // 0.1 degF difference.

@@ -15,3 +15,9 @@ void Solar_ResetForTest();
 
 // heating_circuits.h: every circuit's memory between seconds.
 void Heizkreis_ResetForTest();
+
+// heat_meters.h, screed_drying.h, heat_exchanger_pump.h: the objects'
+// memory between seconds.
+void Wmz_ResetForTest();
+void Estrich_ResetForTest();
+void WTPumpe_ResetForTest();

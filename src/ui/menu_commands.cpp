@@ -82,6 +82,8 @@ namespace {
 
 void StartScreed(uint32_t, uint32_t Answer) {
   if (Answer != 1) return;
+  // An abort asked before (the defaults ask one) does not end the new run.
+  Value_SetRawById(Id_Heizung_Estrichtrocknung_AbbruchAnfrage, 0);
   Value_SetById(Id_Heizung_Estrichtrocknung_Aktiviert, 1);
   if (Value_GetById(Id_InbetriebnahmeAbgeschlossen) != 0) Anzeige_ZurueckZumStatus();
 }

@@ -197,8 +197,10 @@ constexpr uint16_t SolarPage = MENU_ID_STATUS_SOLAR;
 constexpr uint16_t Hidden = Id_IsParameterizationOnly;  // 0 throughout: the line is hidden
 constexpr uint16_t SolarShown = Id_Urlaubsfunktion_Tage;
 
-uint16_t PageValue(int32_t n) { return Value_IdOf(n, Wmz_SortierterWmzWert::StatusMenuId); }
-uint16_t RelayRequestShown() { return Value_IdOf(7, Wmz_SortierterWmzWert::MenuId); }
+// Values that only a heat meter's second writes, and no meter runs here
+// (the updater writes the measurements' page lists at every start).
+uint16_t PageValue(int32_t n) { return Value_IdOf(n, WmzWert::AlternativWert); }
+uint16_t RelayRequestShown() { return Value_IdOf(7, WmzWert::Leistung_W); }
 
 void OpenStatus(const MenuItem*) { Menu_OpenMenu(MENU_ID_STATUS); }
 void OpenFirst(const MenuItem*) { Menu_OpenMenu(FirstPage); }

@@ -121,8 +121,7 @@ TEST_F(HeatingCircuitTest, RoomThermostat) {
 // sensor open for more than 10 s latches fault 1 and switches the circuit
 // off, and its mode is left at "Aus".
 TEST_F(HeatingCircuitTest, ScreedDrying) {
-  Setze({{"Heizung_Estrichtrocknung_TVorlaufSoll_C", 300},
-         {"Heizung_Estrichtrocknung_TStart_C", 250},
+  Setze({{"Heizung_Estrichtrocknung_TStart_C", 300},
          {"Heizung_Estrichtrocknung_TMax_C", 450},
          {"Heizung_Estrichtrocknung_dTAnstieg_K", 50},
          {"Heizung_Estrichtrocknung_dtAnstiegszeit", 24},
@@ -133,12 +132,16 @@ TEST_F(HeatingCircuitTest, ScreedDrying) {
        {{"Heizung_Heizkreis1_Betriebsstatus", 16}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 300},
         {"Heizung_Heizkreis1_Betriebsart", 6}, {"Kanal0", Ein}}},
       {{{"R1", 5000.0}}, 10, {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 0}, {"Kanal0", Ein}}},
-      {{}, 2, {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 1}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1}}},
+      {{}, 1,
+       {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 1}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1},
+        {"Heizung_Estrichtrocknung_Aktiviert", 1}}},
+      // The fault still there a second later ends the programme as the
+      // user's abort does: no circuit heats on.
+      {{}, 3,
+       {{"Heizung_Estrichtrocknung_Aktiviert", 0}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 0},
+        {"Heizung_Estrichtrocknung_Status", 6}, {"Heizung_Heizkreis1_Betriebsart", 5}}},
       {{{"S1", 28.0}}, 2,
        {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Heizung_Heizkreis1_Betriebsart", 5}, {"Kanal0", 0}}},
-      {{{"Heizung_Estrichtrocknung_Aktiviert", 0}}, 2,
-       {{"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 0}, {"Heizung_Heizkreis1_Betriebsart", 5},
-        {"Heizung_Heizkreis1_Betriebsstatus", 12}}},
   });
 }
 

@@ -1,6 +1,7 @@
 // New, confirm and delete of optional functions. While a group has no
 // classes nothing can be created, so nothing is new, saved or deleted; a
-// heating circuit is created, confirmed and deleted, and one left
+// heating circuit, a heating optional function and a heat-quantity
+// measurement are created, confirmed and deleted, and a circuit left
 // unconfirmed is gone after a restart.
 #include <gtest/gtest.h>
 
@@ -47,9 +48,6 @@ TEST_F(OptionalFunctionTest, WithoutAFreeSlotNothingIsMade) {
        SolarWf_VerlasseNeueFunktion},
       {AnlageWf_NeueWahlfunktion, AnlageWf_IstNeueFunktion, AnlageWf_BestaetigeNeueFunktion,
        AnlageWf_LoescheWahlfunktion, AnlageWf_VerlasseNeueFunktion},
-      {HeizungWf_NeueWahlfunktion, HeizungWf_IstNeueFunktion, HeizungWf_BestaetigeNeueFunktion,
-       HeizungWf_LoescheWahlfunktion, HeizungWf_VerlasseNeueFunktion},
-      {Wmz_NeueWahlfunktion, Wmz_IstNeueFunktion, Wmz_BestaetigeNeueFunktion, Wmz_LoescheWmz, Wmz_VerlasseNeueFunktion},
   };
   const std::vector<uint8_t> Vorher(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
   for (const Glied& G : Familie) {
@@ -119,6 +117,46 @@ TEST_F(OptionalFunctionTest, HeatingCircuitNewConfirmedDeleted) {
   EXPECT_EQ(Wert("Solar_Wf1_NeueFunktion"), 0);
   EXPECT_EQ(Wert("Wmz3_NeueFunktion"), 0);
   EXPECT_EQ(fakehost::TakeOutput(), "");
+}
+
+// A heating optional function and a measurement of each class: made in the
+// first free slot with their pages, confirmed, and deleted back to the
+// defaults.
+TEST_F(OptionalFunctionTest, HeatingFunctionsAndMeasurementsNewConfirmedDeleted) {
+  Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
+  ZccUmgebung* U = Anzeige_GetUmgebung();
+  struct Fall {
+    int32_t Gruppe;
+    uint16_t Id;
+    int32_t (*Neu)(ZccUmgebung*, uint16_t, uint16_t*);
+    int32_t (*Bestaetige)(ZccUmgebung*, uint16_t);
+    int32_t (*Loesche)(ZccUmgebung*, uint16_t);
+    ValueId Type, Neue;
+    uint16_t Menu;
+  };
+  const Fall Faelle[] = {
+      {5, 0x0101, HeizungWf_NeueWahlfunktion, HeizungWf_BestaetigeNeueFunktion, HeizungWf_LoescheWahlfunktion,
+       Value_IdOf(1, Heizung_WfWert::Type), Value_IdOf(1, Heizung_WfWert::NeueFunktion), 382},
+      {5, 0x0104, HeizungWf_NeueWahlfunktion, HeizungWf_BestaetigeNeueFunktion, HeizungWf_LoescheWahlfunktion,
+       Value_IdOf(1, Heizung_WfWert::Type), Value_IdOf(1, Heizung_WfWert::NeueFunktion), 398},
+      {7, 0x0101, Wmz_NeueWahlfunktion, Wmz_BestaetigeNeueFunktion, Wmz_LoescheWmz, Value_IdOf(1, WmzWert::Type),
+       Value_IdOf(1, WmzWert::NeueFunktion), 998},
+      {7, 0x0102, Wmz_NeueWahlfunktion, Wmz_BestaetigeNeueFunktion, Wmz_LoescheWmz, Value_IdOf(1, WmzWert::Type),
+       Value_IdOf(1, WmzWert::NeueFunktion), 1005},
+  };
+  for (const Fall& F : Faelle) {
+    uint16_t Menu = 0;
+    ASSERT_EQ(F.Neu(U, F.Id, &Menu), 1) << F.Gruppe << " " << F.Id;
+    EXPECT_EQ(Menu, F.Menu);
+    EXPECT_EQ(App_FunktionsZustand(F.Gruppe, F.Id), 2);
+    EXPECT_EQ(Value_GetNumber(F.Type), F.Id & 0xFF);
+    EXPECT_EQ(F.Bestaetige(U, F.Id), 1);
+    EXPECT_EQ(Value_GetNumber(F.Neue), 0);
+    EXPECT_EQ(App_FunktionsZustand(F.Gruppe, F.Id), 1);
+    EXPECT_EQ(F.Loesche(U, F.Id), 1);
+    EXPECT_EQ(App_FunktionsZustand(F.Gruppe, F.Id), 0);
+    EXPECT_EQ(Value_GetNumber(F.Type), 0);
+  }
 }
 
 uint16_t ConditionNamed(const char* Name) {

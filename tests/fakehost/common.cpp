@@ -87,6 +87,9 @@ void ResetSystem() {
   Aktoren_ResetForTest();
   Sensoren_ResetForTest();
   Heizkreis_ResetForTest();
+  Wmz_ResetForTest();
+  Estrich_ResetForTest();
+  WTPumpe_ResetForTest();
   Bus_ResetForTest();
   Anzeige_ResetForTest();
   Settings_ResetDefaultsForTest();
