@@ -289,6 +289,10 @@ uint32_t Anzeige_FortschrittSeite(uint16_t Event, uint16_t Argument1, uint32_t A
 uint32_t Anzeige_BlockierschutzSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_BalkenDiagrammSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Wmz_FormatEnergie(int32_t Ignored, int32_t Value, uint32_t Flags);
+// The energy of period Index (0 the oldest, 6 the newest) of measurement N
+// from its history: -1 while a reading is missing; a reading that passed
+// 10^9 Wh counts on from 0; an index above 6 gives 0.
+int32_t Wmz_VerlaufDifferenz(int32_t N, int32_t Index);
 // The holiday function's excess-heat dump switched: its block object is
 // created or deleted.
 void Anzeige_UrlaubUeberwaermeGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);

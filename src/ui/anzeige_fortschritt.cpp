@@ -4,7 +4,6 @@
 // which creates or deletes its block object when it is switched.
 #include <algorithm>
 
-#include "control/heat_history.h"
 #include "framework/zcc_bloecke.h"
 #include "ui/anzeige.h"
 #include "ui/display_output.h"
@@ -102,6 +101,10 @@ void DrawAntiBlocking() {
 
 // ---- Bar chart.
 
+constexpr WmzWert History[] = {WmzWert::Verlauf0_Wh, WmzWert::Verlauf1_Wh, WmzWert::Verlauf2_Wh,
+                               WmzWert::Verlauf3_Wh, WmzWert::Verlauf4_Wh, WmzWert::Verlauf5_Wh,
+                               WmzWert::Verlauf6_Wh, WmzWert::Verlauf7_Wh};
+
 int32_t ChartValue(int32_t Index) { return Wmz_VerlaufDifferenz(Anzeige_GewaehltesBalkendiagramm(), Index); }
 void ChartLabel(int32_t Value) { Wmz_FormatEnergie(0, Value, VALUE_FORMAT_NUMBER); }
 void ChartPixel(int32_t X, int32_t Y, uint8_t Colour) { Gfx_SetPixel(X, Y, Colour); }
@@ -129,6 +132,17 @@ void DrawChart() {
 }
 
 }  // namespace
+
+int32_t Wmz_VerlaufDifferenz(int32_t N, int32_t Index) {
+  if (N < Wmz_FirstNumber || N > Wmz_LastNumber || Index < 0 || Index > 6) return 0;
+  // A negative reading is a sample not taken yet; the meter counts on from 0
+  // after 10^9 Wh.
+  constexpr int64_t Wrap = 1000000000;
+  const int64_t Older = Value_GetById(Value_IdOf(N, History[7 - Index]));
+  const int64_t Newer = Value_GetById(Value_IdOf(N, History[6 - Index]));
+  if (Older < 0 || Newer < 0) return -1;
+  return static_cast<int32_t>((Newer + Wrap - Older) % Wrap);
+}
 
 void Anzeige_OeffneFortschritt() {
   Subject = Menu_GetSelectedItem();
