@@ -363,14 +363,27 @@ uint32_t LeaveActuator(uint16_t, uint16_t, uint32_t) {
 
 }  // namespace
 
-void Anzeige_AktorAuswahlOeffnen(ValueId V) {
-  ValueInfo Info{};
-  const ValueId FunctionId = static_cast<ValueId>(V + 1);
-  if (Value_FindDescriptor(FunctionId) == nullptr) return;
-  Value_GetInfoById(FunctionId, Get(FunctionId), &Info);
+namespace {
+
+// The function value beside an actuator setting: the id above it, or, as
+// the value table lays every actuator setting out, the one below it.
+ValueId FunctionBeside(ValueId V) {
   constexpr uint16_t KindFunction = 5;
-  const int32_t Function = Get(FunctionId);
-  if (Info.Kind != KindFunction || Function == 0) return;
+  for (ValueId Id : {static_cast<ValueId>(V + 1), static_cast<ValueId>(V - 1)}) {
+    if (Value_FindDescriptor(Id) == nullptr) continue;
+    ValueInfo Info{};
+    Value_GetInfoById(Id, Get(Id), &Info);
+    if (Info.Kind == KindFunction) return Id;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Anzeige_AktorAuswahlOeffnen(ValueId V) {
+  const ValueId FunctionId = FunctionBeside(V);
+  const int32_t Function = FunctionId != 0 ? Get(FunctionId) : 0;
+  if (Function == 0) return;
   Actuator.Edited = V;
   Actuator.Writing = true;
   int32_t Slot = Get(V);

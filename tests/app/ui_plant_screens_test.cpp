@@ -11,6 +11,8 @@
 
 #include "app/ui_threaded_fixture.h"
 #include "framework/zcc_io.h"
+#include "framework/zcc_bloecke.h"
+#include "control/actuator_records.h"
 #include "control/actuators.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
@@ -236,6 +238,108 @@ TEST_F(UiPlantTest, TheHistoryGivesTheBarsOfTheChart) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(Wmz_VerlaufDifferenz(2, i), Expected[i]) << i;
   EXPECT_EQ(Wmz_VerlaufDifferenz(2, 7), 0);
   EXPECT_EQ(Wmz_VerlaufDifferenz(8, 0), 0);
+}
+
+// A user adds an optional function from the menus, chooses its sensor from
+// the sensor list and its relay on the actuator page, is warned of the
+// sensors still unset, confirms it, finds it running in the control pass,
+// and deletes it again.
+TEST_F(UiPlantTest, AFunctionIsAddedSetUpConfirmedAndDeletedFromTheMenus) {
+  Value_SetById(Id_Solar_SystemId, 10101);
+  Run(3000);
+  Tap(Up);
+  Anzeige_SetBenutzerstufe(3);
+  for (const char* Line : {"Heizung", "Wahlfunktionen", "Neue", "Zirkulation"}) {
+    ASSERT_TRUE(Select(Line)) << Line;
+    Tap(Ok);
+  }
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Wf1_Zirkulation);
+  const uint16_t Function = static_cast<uint16_t>(Value_GetMember(1, Heizung_WfWert::Name));
+  ASSERT_NE(Function, 0);
+  EXPECT_NE(Value_GetMember(1, Heizung_WfWert::NeueFunktion), 0);
+
+  // The sensor: the list opens folded with "-" chosen; the controller's
+  // group opens by its heading.
+  const ValueId Sensor1 = Value_IdOf(1, Heizung_WfWert::Sensor1_Nr);
+  ASSERT_TRUE(Select("Sensor 1"));
+  ASSERT_EQ(Menu_GetSelectedItem()->ValueId, Sensor1);
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_SensorAuswahl);
+  std::string Frame = Screen();
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);
+  EXPECT_EQ(Frame.find("Sensor S1"), std::string::npos) << Frame;
+  ASSERT_TRUE(Select("Regler"));
+  Tap(Ok);
+  Tap(Down);
+  Frame = Screen();
+  EXPECT_NE(Frame.find("Sensor S1"), std::string::npos) << Frame;
+  EXPECT_EQ(Frame.find("S1 S1"), std::string::npos) << Frame;
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Wf1_Zirkulation);
+  EXPECT_EQ(Value_GetById(Sensor1), 1);
+
+  // The relay: the actuator page of the function's first relay, then the
+  // relay list with the controller's group open and the relay chosen.
+  const ValueId Relay1 = Value_IdOf(1, Heizung_WfWert::Relais1_Nr);
+  const int32_t Slot = Value_GetById(Relay1);
+  ASSERT_GE(Slot, 1);
+  const int32_t Before = Value_GetMember(Slot, AktorWert::RelaisNr);
+  ASSERT_TRUE(Select("Relais 1"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_ACTUATOR);
+  Frame = Screen();
+  EXPECT_NE(Frame.find("Relais nutzen"), std::string::npos) << Frame;
+  EXPECT_EQ(Value_GetById(Id_AktorAuswahl_RelaisNr), Before);
+  ASSERT_TRUE(Select("Relais w"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_RelaisAuswahl);
+  EXPECT_EQ(Menu_GetSelectedItem()->SecondValueId, Value_IdOf(Before, RelaisWert::Nr));
+  Tap(Down);
+  const int32_t Chosen = Aktoren_GetRelaisNrVonWertId(Menu_GetSelectedItem()->SecondValueId);
+  ASSERT_NE(Chosen, Before);
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_ACTUATOR);
+  EXPECT_EQ(Value_GetById(Id_AktorAuswahl_RelaisNr), Chosen);
+  EXPECT_EQ(Value_GetMember(Slot, AktorWert::RelaisNr), Chosen) << "written back to the actuator";
+  Tap(Back);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Wf1_Zirkulation);
+  EXPECT_EQ(Value_GetById(Relay1), Slot) << "a slot with a relay stays";
+
+  // Saving: the unset sensors are named one after the other.
+  ASSERT_TRUE(Select("Speichern"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_WarnungNichtKonfigurierteSensorRef);
+  Frame = Screen();
+  EXPECT_NE(Frame.find("Sensor fehlt:"), std::string::npos) << Frame;
+  for (int i = 0; i < 6 && Menu_GetCurrentMenuId() == MENU_WarnungNichtKonfigurierteSensorRef; ++i) {
+    ASSERT_TRUE(Select("Ignorieren"));
+    Tap(Ok);
+  }
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  Tap(Ok);  // yes is preset
+  EXPECT_NE(Menu_GetCurrentMenuId(), MENU_Heizung_Wf1_Zirkulation);
+  EXPECT_EQ(Value_GetMember(1, Heizung_WfWert::NeueFunktion), 0);
+  EXPECT_EQ(Value_GetMember(1, Heizung_WfWert::Name), Function);
+
+  // The controller runs it.
+  Run(3000);
+  ZccBlockReferenz R{};
+  EXPECT_EQ(Zcc_GetBlockObjektReferenz(Aktoren_GetUmgebung(), 5, 1, &R), 1);
+
+  // Deleted from its page: asked first, then gone with its pages left.
+  for (int i = 0; i < 6 && Menu_GetCurrentMenuId() != MENU_Heizung_Wahlfunktionen; ++i) Tap(Back);
+  ASSERT_TRUE(Select("Zirkulation"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Wf1_Zirkulation);
+  ASSERT_TRUE(Select("L"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Tap(Up);
+  Tap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Wahlfunktionen);
+  EXPECT_EQ(Value_GetMember(1, Heizung_WfWert::Name), 0);
+  Run(3000);
+  EXPECT_EQ(Zcc_GetBlockObjektReferenz(Aktoren_GetUmgebung(), 5, 1, &R), 0);
 }
 
 }  // namespace
