@@ -342,4 +342,83 @@ TEST_F(UiPlantTest, AFunctionIsAddedSetUpConfirmedAndDeletedFromTheMenus) {
   EXPECT_EQ(Zcc_GetBlockObjektReferenz(Aktoren_GetUmgebung(), 5, 1, &R), 0);
 }
 
+// The progress page of a memory-card transfer: back does nothing while the
+// card works; once done, the result shows and back leaves.
+TEST_F(UiPlantTest, TheProgressPageWaitsForTheCard) {
+  Tap(Up);
+  for (int i = 0; i < 8 && Menu_GetCurrentMenuId() != MENU_Hauptmenu; ++i) Tap(Back);
+  ASSERT_TRUE(Select("SD"));
+  Tap(Ok);
+  Value_SetRawById(Id_SDKarte_Status_KarteVorhanden, 1);
+  Value_SetRawById(Id_SDKarte_Status_KarteSchreibgeschuetzt, 0);
+  Tap(Down);  // the lines follow the card's state
+  ASSERT_TRUE(Select("Einstellungen s"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ModalProgress);
+  Value_SetRawById(Id_ModalProgress_Phase, 0);
+  Value_SetRawById(Id_ModalProgress_Progress, 40);
+  Tap(Back);
+  if (Value_GetById(Id_ModalProgress_Phase) == 0) EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ModalProgress);
+  Value_SetRawById(Id_ModalProgress_Phase, 0);
+  std::string Frame = Screen();
+  std::vector<MenuDrawCall> Log = Calls();
+  EXPECT_EQ(Frame.find("Ergebnis"), std::string::npos) << Frame;
+  Value_SetRawById(Id_ModalProgress_Phase, 2);
+  Frame = Screen();
+  Log = Calls();
+  const MenuDrawCall* Result = CallOf(Log, "Ergebnis:");
+  ASSERT_NE(Result, nullptr) << Frame;
+  EXPECT_EQ(Result->Y, 48);
+  EXPECT_NE(Frame.find("Einstellungen s"), std::string::npos) << "the title is the line that started it";
+  Tap(Back);
+  EXPECT_NE(Menu_GetCurrentMenuId(), MENU_ModalProgress);
+}
+
+// The anti-blocking run's page: centred lines, the relay it turns, and the
+// bar of its progress (50: two segments and six columns of the third).
+TEST_F(UiPlantTest, TheAntiBlockingPageShowsItsBar) {
+  Tap(Up);
+  Value_SetRawById(Id_Blockierschutz_Status, 10);
+  Value_SetRawById(Id_Blockierschutz_Progress, 50);
+  Value_SetRawById(Id_Blockierschutz_RelaisNr, 3);
+  Tap(Function);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_ANTI_BLOCKING);
+  Value_SetRawById(Id_Blockierschutz_Progress, 50);
+  Value_SetRawById(Id_Blockierschutz_RelaisNr, 3);
+  std::string Frame = Screen();
+  std::vector<MenuDrawCall> Log = Calls();
+  const MenuDrawCall* Active = CallOf(Log, "Blockierschutz aktiv");
+  ASSERT_NE(Active, nullptr) << Frame;
+  EXPECT_EQ(Active->TextFont, &Font_Medium);
+  EXPECT_EQ(Active->X, (128 - Font_TextWidthUtf8("Blockierschutz aktiv", &Font_Medium)) / 2);
+  const int32_t Frames = BitmapsOf(Log, &Bmp_BarSegment) / 5;
+  ASSERT_GE(Frames, 1);
+  EXPECT_EQ(BitmapsOf(Log, &Bmp_BarFill), Frames * (12 + 12 + 6));
+  EXPECT_NE(Frame.find("Relais R3"), std::string::npos) << Frame;
+}
+
+// The two digital flow inputs cannot take the same special type, nor, while
+// the other one is of type 1, its flow range.
+TEST_F(UiPlantTest, TheDigitalFlowInputsKeepTheirOptionsApart) {
+  const ValueId Type23 = Value_IdOf(23, SensorGrundfosDigitalWert::Type);
+  const ValueId Type24 = Value_IdOf(24, SensorGrundfosDigitalWert::Type);
+  const ValueId Range23 = Value_IdOf(23, SensorGrundfosDigitalWert::FlowRange);
+  const ValueId Range24 = Value_IdOf(24, SensorGrundfosDigitalWert::FlowRange);
+  auto Blocked = [](ValueId Id, int32_t Candidate) {
+    ValueInfo Info{};
+    Value_GetInfoById(Id, Candidate, &Info);
+    return Info.CandidateBlocked != 0;
+  };
+  Value_SetRawById(Type24, 2);
+  EXPECT_FALSE(Blocked(Type23, 0));
+  EXPECT_FALSE(Blocked(Type23, 1));
+  EXPECT_TRUE(Blocked(Type23, 2));
+  EXPECT_FALSE(Blocked(Type23, 3));
+  Value_SetRawById(Range24, 3);
+  EXPECT_FALSE(Blocked(Range23, 3)) << "S24 is not of type 1";
+  Value_SetRawById(Type24, 1);
+  EXPECT_TRUE(Blocked(Range23, 3));
+  EXPECT_FALSE(Blocked(Range23, 2));
+}
+
 }  // namespace
