@@ -169,7 +169,9 @@ int32_t App_FindeBlockObjekt(const ZccUmgebung* U, int32_t Gruppe, uint16_t Id) 
   R.Gruppe = static_cast<int8_t>(Gruppe);
   R.Klasse = static_cast<int8_t>(App_GetFunktionsNr(Id));
   R.Instanz = static_cast<int8_t>(App_GetFunktionsIndex(Id));
-  R.Schluessel = -1;
+  // A function's name carries its key: index 0 names the only object of
+  // its class (key 0), any other index the instance.
+  R.Schluessel = static_cast<int8_t>(R.Instanz == 0 ? 0 : -1);
   return Zcc_FindeBlockObjekt(U, &R);
 }
 

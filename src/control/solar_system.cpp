@@ -6,10 +6,12 @@
 #include <iterator>
 
 #include "control/actuator_records.h"
+#include "control/solar_excess_heat.h"
 #include "control/solar_function_control.h"
 #include "control/solar_loading.h"
 #include "control/solar_relays.h"
 #include "control/switch_thresholds.h"
+#include "control/system_opt_function_block.h"
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
@@ -299,8 +301,10 @@ constexpr ZccBlockKlassenBeschreibung KontrollKlasse = {TypId<SOLAR_TYP_FUNKTION
                                                         Funktionskontrolle_Verarbeite,       nullptr,        nullptr};
 constexpr ZccBlockKlassenBeschreibung UrlaubKlasse = {TypId<SOLAR_TYP_URLAUB>, Prioritaet<-22>, nullptr,
                                                       nullptr,                 nullptr,         nullptr};
+// The holiday excess-heat dissipation runs the system optional functions'
+// function block with a fill of its own.
 constexpr ZccBlockKlassenBeschreibung UeberwaermeabfuhrKlasse = {nullptr, Prioritaet<25>, nullptr,
-                                                                 nullptr, nullptr,        nullptr};
+                                                                 Funktionsblock_Verarbeite, nullptr, nullptr};
 
 constexpr BenutzerFunktionen KollektorFunktionen = {DarfErzeugen,   KollektorSetzeVorgaben,   KollektorSetzeVorgaben,
                                                     KollektorDefiniereSensoren, KollektorDaten, KollektorParameterFuellen,
@@ -335,7 +339,7 @@ constexpr KlassenEintrag Klassen[SOLAR_KLASSEN] = {
     {1, &RelaisKlasse, &RelaisFunktionen},
     {1, &KontrollKlasse, &KontrollFunktionen},
     {1, &UrlaubKlasse, nullptr},
-    {1, &UeberwaermeabfuhrKlasse, nullptr},
+    {1, &UeberwaermeabfuhrKlasse, &Solar_UeberwaermeabfuhrFunktionen},
 };
 
 constexpr uint16_t KlassenReferenz(int32_t Gruppe, int32_t Klasse) {

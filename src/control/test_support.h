@@ -16,6 +16,12 @@ void Solar_ResetForTest();
 // heating_circuits.h: every circuit's memory between seconds.
 void Heizkreis_ResetForTest();
 
+// system_opt_group.h: the system optional functions' object data.
+void AnlageWf_ResetForTest();
+
+// solar_excess_heat.h: the holiday excess-heat dissipation's memory.
+void SolarUeberwaerme_ResetForTest();
+
 // heat_meters.h, screed_drying.h, heat_exchanger_pump.h: the objects'
 // memory between seconds.
 void Wmz_ResetForTest();

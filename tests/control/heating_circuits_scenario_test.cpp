@@ -201,6 +201,39 @@ TEST_F(HeatingCircuitTest, ReheatingYieldsToTheSolidFuelBoiler) {
   });
 }
 
+// The same with a solid-fuel boiler in slot 2 that runs: boiler on S4,
+// store on S5, its pump on relay 6 (host channel 5). While the boiler
+// loads the store (status 10) the reheating yields; a boiler that has
+// cooled below its minimum (60.0) stops loading and the reheating runs.
+TEST_F(HeatingCircuitTest, ReheatingYieldsToARunningSolidFuelBoiler) {
+  Setze({{"Sensor_Regler_S4_Type", 3},
+         {"Sensor_Regler_S5_Type", 3},
+         {"Aktor5_Funktion", 0x012B},
+         {"Aktor5_RelaisNr", 5},
+         {"Heizung_Heizkreis1_ONachheizung", 1},
+         {"Heizung_Heizkreis1_Nachheizung_Modus", 2},
+         {"Heizung_Heizkreis1_Relais6_Funktion", 0x012B},
+         {"Heizung_Heizkreis1_Relais6_Nr", 5},
+         {"Heizung_Heizkreis1_Nachheizung_FeststoffkesselMaske", 2},
+         {"Heizung_Heizkreis1_Nachheizung_OFeststoffkesselAus", 1},
+         {"Aktor6_Funktion", 0x0119},
+         {"Aktor6_RelaisNr", 6},
+         {"Anlage_Wf2_Type", 6},
+         {"Anlage_Wf2_Nr", 1},
+         {"Anlage_Wf2_Sensor1_Nr", 4},
+         {"Anlage_Wf2_Sensor2_Nr", 5},
+         {"Anlage_Wf2_Relais1_Funktion", 0x0119},
+         {"Anlage_Wf2_Relais1_Nr", 6}});
+  Spiele({
+      {{{"S4", 30.0}, {"S5", 40.0}}, 3,
+       {{"Anlage_Wf2_Status", 9}, {"Kanal5", 0}, {"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+      {{{"S4", 75.0}}, 3,
+       {{"Anlage_Wf2_Status", 10}, {"Kanal5", Ein}, {"Heizung_Heizkreis1_Nachheizung_Zustand", 0}, {"Kanal4", 0}}},
+      {{{"S4", 50.0}}, 3,
+       {{"Anlage_Wf2_Status", 9}, {"Kanal5", 0}, {"Heizung_Heizkreis1_Nachheizung_Zustand", 1}, {"Kanal4", Ein}}},
+  });
+}
+
 // The solar stop reads the stores the loading logic loads now (with the
 // set-temperature option only those at their set temperature); without the
 // solar records nothing stops.

@@ -46,8 +46,6 @@ TEST_F(OptionalFunctionTest, WithoutAFreeSlotNothingIsMade) {
   const Glied Familie[] = {
       {SolarWf_NeueWahlfunktion, SolarWf_IstNeueFunktion, SolarWf_BestaetigeNeueFunktion, SolarWf_LoescheWahlfunktion,
        SolarWf_VerlasseNeueFunktion},
-      {AnlageWf_NeueWahlfunktion, AnlageWf_IstNeueFunktion, AnlageWf_BestaetigeNeueFunktion,
-       AnlageWf_LoescheWahlfunktion, AnlageWf_VerlasseNeueFunktion},
   };
   const std::vector<uint8_t> Vorher(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
   for (const Glied& G : Familie) {

@@ -87,6 +87,8 @@ void ResetSystem() {
   Aktoren_ResetForTest();
   Sensoren_ResetForTest();
   Heizkreis_ResetForTest();
+  AnlageWf_ResetForTest();
+  SolarUeberwaerme_ResetForTest();
   Wmz_ResetForTest();
   Estrich_ResetForTest();
   WTPumpe_ResetForTest();

@@ -6,6 +6,8 @@ command line. Each section is a test of its own:
   console  a scripted session that ends at the end of its input; a wait that
            runs out; screen on the main menu
   speed    a one-hour plant scenario at --speed, every one-second step counted
+  sysopt   a heat exchange added from the menus' keys, saved, given its sensors,
+           runs its relay when the source is warmer than the sink
   plant    the solar scheme 1-1-1 chosen by the wizard's keys and by --set, then
            S1 80 C and S2 20 C turn relay R1 on (read by wait until)
   sets     several --set and --import change all or nothing; what --set keeps
@@ -170,6 +172,44 @@ def section_speed(host, work):
         check(steps >= 1800 and abs(steps - passed) <= 2,
               f"advance runs every one-second step too ({steps} steps in {passed} s of the clock)")
     check(any(l.startswith("Advanced 30 min in ") for l in lines), "advance says how fast it ran", text)
+
+
+def section_sysopt(host, work):
+    data = fresh(work, "sysopt")
+    commission(host, data)
+    cmds = ["sleep 20"]
+
+    def tap(*keys):
+        for key in keys:
+            cmds.extend(["tap " + key, "sleep 200ms"])
+
+    # Main menu > Anlage > Wahlfunktionen > Neue Wahlfunktion > Waermeaustausch.
+    tap("down", "ok", "ok", "ok", "down", "down", "down", "down", "ok")
+    cmds.append("screen")
+    cmds.append("get Anlage_Wf1_Type Anlage_Wf1_NeueFunktion Anlage_Wf1_Relais1_Funktion")
+    # Its sensors, then to the page's end, up to "save", and confirm.
+    cmds += ["set Anlage_Wf1_Sensor1_Nr=raw:3", "set Anlage_Wf1_Sensor2_Nr=raw:4"]
+    tap(*(["down"] * 25), "up", "ok", "ok")
+    cmds.append("screen")
+    cmds += ["get Anlage_Wf1_NeueFunktion", "input S3 60C", "input S4 40C", "wait until Anlage_Wf1_Status = Aktiv within 30s",
+             "wait until relay R1 on within 5s", "input S3 42C", "wait until relay R1 off within 30s",
+             "get Anlage_Wf1_Status", ""]
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin="\n".join(cmds))
+    lines = console_lines(out)
+    text = "\n".join(lines)
+    check(status == 0, f"the session runs (status {status})", text + err)
+    check(any(re.fullmatch(r"  Waermeaustausch ?1", l) for l in lines), "the new function's page opens", text)
+    check(raw_of(lines, "Anlage_Wf1_Type") == [5], "the slot holds a heat exchange", text)
+    check(raw_of(lines, "Anlage_Wf1_Relais1_Funktion") == [0x118], "with its relay function claimed", text)
+    check(raw_of(lines, "Anlage_Wf1_NeueFunktion") == [1, 0], "saving confirms the new function", text)
+    check(any(l.startswith("wait until relay R1 on: after") for l in lines), "a warm source runs its relay", text)
+    check(any(l.startswith("wait until relay R1 off: after") for l in lines),
+          "below the switch-off difference it stops", text)
+    check(raw_of(lines, "Anlage_Wf1_Status") == [9], "and shows inactive", text)
+
+    # The function is kept with the settings.
+    status, out, err, _ = run(host, ["--data", data, "--get", "Anlage_Wf1_Type", "--get", "Anlage_Wf1_Sensor2_Nr"])
+    check("[raw 5]" in out and "[raw 4]" in out, "the function and its sensors are saved", out + err)
 
 
 class Session:
@@ -432,6 +472,7 @@ def section_paths(host, work):
 SECTIONS = {
     "console": section_console,
     "speed": section_speed,
+    "sysopt": section_sysopt,
     "plant": section_plant,
     "sets": section_sets,
     "paths": section_paths,
