@@ -41,29 +41,6 @@ class UiPlantTest : public ThreadedUiTest {
     AfterSplash();
     Run(10000);  // past the start's settings lock
   }
-  static bool Select(const char* Label) {
-    for (int i = 0; i < 40 && MenuEngine.SelectedLine > 1; ++i) Tap(Up);
-    for (int i = 0; i < 60; ++i) {
-      const MenuItem* Item = Menu_GetSelectedItem();
-      if (Item != nullptr && Item->Label != nullptr && std::strncmp(Item->Label->Text[0], Label, std::strlen(Label)) == 0)
-        return true;
-      int32_t Before = MenuEngine.SelectedLine;
-      Tap(Down);
-      if (MenuEngine.SelectedLine == Before) return false;
-    }
-    return false;
-  }
-  static const MenuDrawCall* CallOf(const std::vector<MenuDrawCall>& Log, const std::string& Text) {
-    for (const MenuDrawCall& Call : Log) {
-      if (Call.Kind == MENU_DRAW_TEXT && Ascii(Call.Text) == Text) return &Call;
-    }
-    return nullptr;
-  }
-  static int32_t BitmapsOf(const std::vector<MenuDrawCall>& Log, const Bitmap* Image) {
-    int32_t Count = 0;
-    for (const MenuDrawCall& Call : Log) Count += Call.Kind == MENU_DRAW_BITMAP && Call.Image == Image ? 1 : 0;
-    return Count;
-  }
   // Opens a status page by its line on the status page, from the main menu.
   static void OpenStatus(const char* Label) {
     Tap(Up);  // the backlight may have gone off: a first key only wakes it
