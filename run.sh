@@ -27,7 +27,7 @@ fi
 # Quiet when nothing changed; says so when it builds; shows the compiler's messages when it fails.
 : >"$log"
 set +e
-ninja -C "$build" -j "$(nproc)" zorvovm zorvovm_host 2>&1 | {
+ninja -C "$build" -j "$(nproc)" zorvovm zorvovm_host zorvovm_host_archive 2>&1 | {
   told=
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"

@@ -785,22 +785,36 @@ def emit_conditions(names, number, simple, composites, values):
     return {"conditions_gen.cpp": "\n".join(lines) + "\n"}, len(members)
 
 
+def string_pool(texts):
+    """The texts as one array of characters, each ending in a 0 byte (C++ literal
+    pieces), and where each begins: no pointer per text for the loader to relocate."""
+    pieces, offsets, at = [], [], 0
+    for text in texts:
+        offsets.append(at)
+        pieces.append(c_string(text)[:-1] + '\\0"')
+        at += len(text.encode("utf-8")) + 1
+    return pieces, offsets
+
+
 def emit_names(table, names):
     pages = [p for p in table if p is not None]
-    by_name = sorted(pages, key=lambda p: p.name.encode())
+    by_name = sorted(range(len(pages)), key=lambda i: pages[i].name.encode())
+    condition_text, condition_offsets = string_pool(names)
+    menu_text, menu_offsets = string_pool([p.name for p in pages])
     lines = [BANNER, '#include "values/value_table_data.h"\n', "namespace {\n",
              "const uint32_t ConditionIds[] = {" + ", ".join(f"0x{CONDITION_BASE + i:04X}" for i in range(len(names)))
              + "};",
-             "const char* const ConditionNameTexts[] = {"] + [f"    {c_string(n)}," for n in names] + ["};",
+             "const char ConditionNameText[] ="] + [f"    {p}" for p in condition_text or ['""']] + ["    ;",
+             "const uint32_t ConditionNameOffsets[] = {" + ", ".join(map(str, condition_offsets or [0])) + "};",
              "const uint32_t MenuIds[] = {" + ", ".join(str(p.id) for p in pages) + "};",
-             "const char* const MenuNameTexts[] = {"] + [f"    {c_string(p.name)}," for p in pages] + ["};",
-             "const char* const MenuNamesByName[] = {"] + [f"    {c_string(p.name)}," for p in by_name] + ["};",
-             "const uint16_t MenuIdsByName[] = {" + ", ".join(str(p.id) for p in by_name) + "};",
+             "const char MenuNameText[] ="] + [f"    {p}" for p in menu_text or ['""']] + ["    ;",
+             "const uint32_t MenuNameOffsets[] = {" + ", ".join(map(str, menu_offsets or [0])) + "};",
+             "const uint16_t MenuPositionsByName[] = {" + ", ".join(map(str, by_name)) + "};",
              "\n}  // namespace\n",
-             f"extern const NamedIds ValueTable_ConditionNames = {{ConditionIds, ConditionNameTexts, {len(names)}}};",
-             f"extern const NamedIds ValueTable_MenuNames = {{MenuIds, MenuNameTexts, {len(pages)}}};",
-             "extern const char* const* const ValueTable_MenuNamesSorted = MenuNamesByName;",
-             "extern const uint16_t* const ValueTable_MenuNamesSortedIds = MenuIdsByName;"]
+             "extern const NamedIds ValueTable_ConditionNames = "
+             f"{{ConditionIds, ConditionNameText, ConditionNameOffsets, {len(names)}}};",
+             f"extern const NamedIds ValueTable_MenuNames = {{MenuIds, MenuNameText, MenuNameOffsets, {len(pages)}}};",
+             "extern const uint16_t* const ValueTable_MenuPositionsByName = MenuPositionsByName;"]
     return {"ui_names_gen.cpp": "\n".join(lines) + "\n"}
 
 

@@ -34,7 +34,7 @@ Request Decode(int32_t Word) {
 // The bytes of a byte-block value that the sub-index's word covers; null
 // when the word starts past the block.
 uint8_t* WordOf(const Request& R, uint32_t* Count) {
-  auto* Variable = static_cast<uint8_t*>(R.Descriptor->Target.Variable);
+  auto* Variable = static_cast<uint8_t*>(R.Descriptor->Target.Variable());
   uint32_t Length = ValueType_ByteBlockLength(R.Descriptor->Type);
   uint32_t Offset = R.SubIndex * WordBytes;
   if (Variable == nullptr || Offset >= Length) return nullptr;
@@ -79,7 +79,7 @@ void Controller_SetValuesById(int32_t Count, const int32_t* Ids, const int32_t* 
     } else if (R.SubIndex == 0) {
       Value_SetRaw(R.Id, R.Descriptor, Values[i]);
       uint32_t Size = Settings_GetValueSize(R.Descriptor->Type);
-      if (Size != 0) Settings_MarkChanged(R.Descriptor->Target.Variable, Size, 1);
+      if (Size != 0) Settings_MarkChanged(R.Descriptor->Target.Variable(), Size, 1);
     }
   }
   Controller_ReleaseHostTransferLock();

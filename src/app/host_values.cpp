@@ -19,7 +19,7 @@ namespace {
 int32_t KeptOf(const ValueDescriptor* Descriptor) {
   uint16_t Type = Descriptor->Type;
   if (!ValueType_IsNumber(Type) && !ValueType_IsByteBlock(Type)) return HOST_KEPT_NONE;
-  switch (ValueStore_GetBlock(Descriptor->Target.Variable)) {
+  switch (ValueStore_GetBlock(Descriptor->Target.Variable())) {
     case 1:
       return HOST_KEPT_SETTINGS;
     case 2:
@@ -193,7 +193,7 @@ void Controller_DescribeValue(int32_t Id, int32_t Candidate, int32_t* Out, int32
     Record[HOST_VALUE_NOMINAL_MAX] = Info.NominalMax;
     Record[HOST_VALUE_BLOCKED] = Info.CandidateBlocked;
     Record[HOST_VALUE_TARGET] =
-        Descriptor->Type == VALUE_TYPE_ALIAS && Descriptor->Target.Alias != nullptr ? Descriptor->Target.Alias(Value)
+        Descriptor->Type == VALUE_TYPE_ALIAS && Descriptor->Target.Alias() != nullptr ? Descriptor->Target.Alias()(Value)
                                                                                     : Id;
     Record[HOST_VALUE_ACTIVE] = static_cast<int32_t>(Value_IsActiveById(Value, 1));
   }
@@ -217,7 +217,7 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   const ValueDescriptor* Variable = Descriptor;
   if (Descriptor->Type == VALUE_TYPE_ALIAS) {
     // The alias is written as its editor writes it: both unit copies follow.
-    Target = Descriptor->Target.Alias != nullptr ? Descriptor->Target.Alias(Target) : 0;
+    Target = Descriptor->Target.Alias() != nullptr ? Descriptor->Target.Alias()(Target) : 0;
     Variable = Value_FindDescriptor(Target);
     Refused = CheckType(Variable);
     if (Refused < 0) return Refused;

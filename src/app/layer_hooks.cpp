@@ -7,6 +7,8 @@
 #include "app/control_steps.h"
 #include "app/controller.h"
 #include "app/production_test.h"
+#include "app/host_values.h"
+#include "app/remote_access.h"
 #include "bus/bus.h"
 #include "control/actuator_readings.h"
 #include "control/control_hooks.h"
@@ -14,6 +16,7 @@
 #include "platform/platform.h"
 #include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
+#include "rpc/rpc_glue.h"
 #include "storage/memory_card.h"
 #include "storage/settings_storage.h"
 #include "control/actuator_records.h"
@@ -54,8 +57,9 @@ void BusValueChanged(uint16_t Id, const ValueDescriptor* Descriptor, int32_t Val
   Bus_MerkeWertaenderung(Id, Descriptor, Value);
 }
 
-// Bytes of the serial ports go to the device bus.
-void UartZeichenEmpfangen(int32_t Port, uint8_t Byte) { Bus_EmpfangeByte(Port, Byte); }
+// Bytes of the serial ports go to the device bus, or to the remote
+// procedure server on the port the host opened it on.
+void UartZeichenEmpfangen(int32_t Port, uint8_t Byte) { Controller_RouteUartByte(Port, Byte); }
 
 const BusAppHooks BusHooks = {Controller_SetInputHold};
 
@@ -179,6 +183,10 @@ void App_InstallHooks() {
   Bus_InstallAppHooks(&BusHooks);
   Uart_SetReceiveHook(UartZeichenEmpfangen);
   Anzeige_SetEventTimerGroup(Controller_GetEventTimerGroup());
+  // The remote procedure server: the end of a remote-access session is its
+  // event 6, and a peer's value write passes the host's checked write.
+  Anzeige_SetzeFernzugriffEndeMelder(ZorvoVossaRpc_App_SendSessionTimeout);
+  ZorvoVossaRpc_App_InstallValueCheck(Controller_CheckValue);
   if (TestPages != nullptr) {
     Menu_InstallPages(TestPages, TestPageCount);
   } else {

@@ -26,10 +26,12 @@ constexpr int32_t LocalOffsetSeconds = 3600;
 constexpr uint32_t SecondsPerDay = 86400;
 // The clock's status: above this the time is valid; a failed read counts as it.
 constexpr int32_t ClockStatusInvalid = 3;
-// While the settings storage has a job under way, its next step is due
-// within a millisecond; an idle storage needs no pass before the next tick.
-constexpr uint32_t StorageStepWakeUpUs = 1000;
-constexpr uint32_t StepSequenceWakeUpUs = 1000;
+// While the settings storage has a job under way, or the control steps of a
+// second are under way, the next pass follows at once: one step each pass,
+// with the host's yield of step 5 and the scheduler in between (so keys and
+// ticks are answered), but no wait. An idle storage needs no pass before the
+// next tick.
+constexpr uint32_t BusyWakeUpUs = 0;
 
 bool SummerTimeRule() { return Value_GetById(Id_AutoSommerWinterzeit) != 0; }
 
@@ -77,7 +79,7 @@ int32_t Pass(uint32_t* WakeUpUs) {
   RedsState* Storage = Controller_GetRedsState();
   Zvm_Error Result = RedundantStorage_ProcessSM(Storage);
   if (Result < 0) return Result;
-  if (Result == 1 && *WakeUpUs > StorageStepWakeUpUs) *WakeUpUs = StorageStepWakeUpUs;
+  if (Result == 1) *WakeUpUs = BusyWakeUpUs;
 
   // A yield point for the host.
   Platform_EnterIdleMode(0);
@@ -111,9 +113,9 @@ int32_t Pass(uint32_t* WakeUpUs) {
 int32_t Controller_MainCycle(uint32_t* WakeUpUs) {
   uint32_t WakeUp = CONTROLLER_WAKE_UP_US;
   int32_t Result = Pass(&WakeUp);
-  // The control steps of a second run one a pass, back to back as the passes
-  // came before the controller learnt to idle, not one every 20 ms.
-  if (Controller_IsStepSequenceActive() && WakeUp > StepSequenceWakeUpUs) WakeUp = StepSequenceWakeUpUs;
+  // The control steps of a second run one a pass, back to back, not one
+  // every 20 ms.
+  if (Controller_IsStepSequenceActive()) WakeUp = BusyWakeUpUs;
   if (WakeUpUs != nullptr) *WakeUpUs = WakeUp;
   return Result;
 }

@@ -197,7 +197,7 @@ bool IrgendeinHeizkreis(Heizung_HeizkreisWert Glied) {
 // The card's status byte, seen through the variable of its first bit.
 int32_t SdKarteStatus() {
   const ValueDescriptor* D = Value_FindDescriptor(Id_SDKarte_Status_KeineKarte);
-  return D != nullptr && D->Target.Variable != nullptr ? *static_cast<const uint8_t*>(D->Target.Variable) : 0;
+  return D != nullptr && D->Target.Variable() != nullptr ? *static_cast<const uint8_t*>(D->Target.Variable()) : 0;
 }
 
 void BeideMasken(Masken* M, uint32_t Bit, bool Fehler) {

@@ -69,7 +69,7 @@ uint32_t SchreibeBlob(const ValueDescriptor* D, uint32_t Offset, uint32_t Wert) 
   const uint32_t Laenge = ValueType_ByteBlockLength(D->Type);
   if (Offset >= Laenge) return 0;
   const uint32_t Anzahl = Laenge - Offset < 4 ? Laenge - Offset : 4;
-  auto* Ziel = static_cast<uint8_t*>(D->Target.Variable) + Offset;
+  auto* Ziel = static_cast<uint8_t*>(D->Target.Variable()) + Offset;
   for (uint32_t i = 0; i < Anzahl; ++i) Ziel[i] = static_cast<uint8_t>(Wert >> (8 * i));
   return Anzahl;
 }
@@ -77,7 +77,7 @@ uint32_t SchreibeBlob(const ValueDescriptor* D, uint32_t Offset, uint32_t Wert) 
 uint32_t LeseBlob(const ValueDescriptor* D, uint32_t Offset) {
   const uint32_t Laenge = ValueType_ByteBlockLength(D->Type);
   uint32_t Wert = 0;
-  const auto* Quelle = static_cast<const uint8_t*>(D->Target.Variable);
+  const auto* Quelle = static_cast<const uint8_t*>(D->Target.Variable());
   for (uint32_t i = 0; i < 4 && Offset + i < Laenge; ++i) Wert |= uint32_t{Quelle[Offset + i]} << (8 * i);
   return Wert;
 }
@@ -101,7 +101,7 @@ void Schreibe(uint16_t Quelle, uint8_t Unterindex, ValueId Id, uint32_t Wert) {
     const uint32_t Offset = Versatz(Unterindex);
     if (uint32_t Anzahl = SchreibeBlob(D, Offset, Wert)) {
       // A byte block has no size of its own for the change report.
-      Settings_MarkChanged(static_cast<uint8_t*>(D->Target.Variable) + Offset, Anzahl, 0);
+      Settings_MarkChanged(static_cast<uint8_t*>(D->Target.Variable()) + Offset, Anzahl, 0);
     }
     Value_Set(Id, D, static_cast<int32_t>(Wert));
     Antworte(Quelle, Befehl, Id, Wert);
@@ -222,8 +222,8 @@ uint16_t Ort(const ValueDescriptor* D) {
   if (!ValueType_IsNumber(Typ) && !ValueType_IsByteBlock(Typ)) return 0;
   uint16_t Bits = 0;
   const ValueDescriptor* Diagnose = Value_FindDescriptor(Id_Diagnostics);
-  if (Diagnose != nullptr && Diagnose->Target.Variable == D->Target.Variable) Bits |= IN_DIAGNOSE;
-  switch (ValueStore_GetBlock(D->Target.Variable)) {
+  if (Diagnose != nullptr && Diagnose->Target.Variable() == D->Target.Variable()) Bits |= IN_DIAGNOSE;
+  switch (ValueStore_GetBlock(D->Target.Variable())) {
     case 1:
       return Bits | IN_BLOCK1;
     case 2:
@@ -253,7 +253,7 @@ uint32_t FalteDaten(uint32_t Crc, ValueId Id, const ValueDescriptor* D) {
     const int32_t Wert = Id == Id_Bedienercode ? 0 : Value_Get(Id, D, 0);
     return FalteWort(Crc, static_cast<uint32_t>(Wert), 4);
   }
-  const auto* Bytes = static_cast<const uint8_t*>(D->Target.Variable);
+  const auto* Bytes = static_cast<const uint8_t*>(D->Target.Variable());
   const uint32_t Laenge = ValueType_ByteBlockLength(Typ);
   if ((Typ & 0xF000) == VALUE_TYPE_RAW) {
     // The text and its terminating 0; a text that fills its block has none.

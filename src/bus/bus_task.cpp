@@ -173,7 +173,7 @@ Zvm_Error Bus_MerkeWertaenderung(ValueId Id, const ValueDescriptor* Descriptor, 
   if (Id == 0 || Id == Id_Bedienercode || Descriptor == nullptr) return ZVM_OK;
   // Only these types have a variable behind their target.
   if (!ValueType_IsNumber(Descriptor->Type) && !ValueType_IsByteBlock(Descriptor->Type)) return ZVM_OK;
-  int Block = ValueStore_GetBlock(Descriptor->Target.Variable);
+  int Block = ValueStore_GetBlock(Descriptor->Target.Variable());
   if (Block != 1 && Block != 2) return ZVM_OK;
   Bus_Wertaenderung.store(uint64_t{Id} << 32 | static_cast<uint32_t>(Value));
   return ZVM_OK;

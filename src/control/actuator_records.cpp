@@ -158,10 +158,10 @@ int32_t App_SetzeWort(uint16_t* Feld, int32_t Wert) {
 
 int32_t App_SetzeWert(ValueId Id, int32_t Wert, int32_t Leise) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  if (D == nullptr || D->Target.Variable == nullptr || Value_GetById(Id) == Wert) return 0;
+  if (D == nullptr || D->Target.Variable() == nullptr || Value_GetById(Id) == Wert) return 0;
   Value_SetRawById(Id, Wert);
   const uint32_t Laenge = Settings_GetValueSize(D->Type);
-  if (Laenge != 0) Settings_MarkChanged(D->Target.Variable, Laenge, Leise);
+  if (Laenge != 0) Settings_MarkChanged(D->Target.Variable(), Laenge, Leise);
   return 1;
 }
 
@@ -180,7 +180,7 @@ void App_SetzeWertZurueck(ValueId Id) {
   } else if (ValueType_IsByteBlock(D->Type)) {
     Laenge = ValueType_ByteBlockLength(D->Type);
   }
-  auto* V = static_cast<uint8_t*>(D->Target.Variable);
+  auto* V = static_cast<uint8_t*>(D->Target.Variable());
   if (Laenge == 0 || V == nullptr) return;
   if (V >= ValueStoreBlock1 && V + Laenge <= ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE) {
     Settings_RestoreDefaults(V, Laenge, 0);
@@ -318,9 +318,9 @@ uint16_t Aktoren_VerbindeAktor(ZccUmgebung* Umgebung, int32_t Verbinden, int8_t*
     return Id;
   }
   // No function behind the number: the record and the reference are cleared.
-  if (D != nullptr && D->Parts[0] != nullptr) {
-    std::memset(D->Parts[0], 0, 4);
-    Settings_MarkChanged(D->Parts[0], 4, 0);
+  if (D != nullptr && D->Part(0) != nullptr) {
+    std::memset(D->Part(0), 0, 4);
+    Settings_MarkChanged(D->Part(0), 4, 0);
   }
   App_SetzeByte(reinterpret_cast<uint8_t*>(Feld), 0);
   return 0;
@@ -328,24 +328,24 @@ uint16_t Aktoren_VerbindeAktor(ZccUmgebung* Umgebung, int32_t Verbinden, int8_t*
 
 void Aktoren_GebeAktorFrei(ZccUmgebung*, int32_t Nr) {
   const ObjectDataRecord* D = AktorDaten(Nr);
-  if (D == nullptr || D->Parts[0] == nullptr) return;
+  if (D == nullptr || D->Part(0) == nullptr) return;
   const int32_t Relais = RelaisVon(Nr);
   const int32_t Ausgang = AusgangVon(Nr);
   Value_SetMemberRaw(Nr, AktorWert::Funktion, 0);
   if (RelaisGueltig(Relais)) {
-    if (const ObjectDataRecord* R = Relais_GetDataRecord(Relais); R != nullptr && R->Parts[0] != nullptr) {
-      Settings_RestoreDefaults(R->Parts[0], 5, 1);
+    if (const ObjectDataRecord* R = Relais_GetDataRecord(Relais); R != nullptr && R->Part(0) != nullptr) {
+      Settings_RestoreDefaults(R->Part(0), 5, 1);
     }
   }
   if (AusgangGueltig(Ausgang)) {
-    if (const ObjectDataRecord* A = Ausgang_GetDataRecord(Ausgang); A != nullptr && A->Parts[0] != nullptr) {
-      Settings_RestoreDefaults(A->Parts[0], 5, 1);
+    if (const ObjectDataRecord* A = Ausgang_GetDataRecord(Ausgang); A != nullptr && A->Part(0) != nullptr) {
+      Settings_RestoreDefaults(A->Part(0), 5, 1);
     }
   }
   Value_SetMemberRaw(Nr, AktorWert::RelaisNr, 0);
   Value_SetMemberRaw(Nr, AktorWert::AusgangNr, 0);
   Value_SetMemberRaw(Nr, AktorWert::Alter, 0);
-  Settings_MarkChanged(D->Parts[0], 4, 0);
+  Settings_MarkChanged(D->Part(0), 4, 0);
 }
 
 void Aktoren_AltereAktoren(ZccUmgebung* Umgebung) {

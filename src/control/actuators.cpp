@@ -505,7 +505,7 @@ uint32_t Bloecke_Schritt(uint32_t, void*) {
     const int32_t Rest = Value_GetNumber(Id_Urlaubsfunktion_Tage);
     if (Gestempelt / SekundenProTag != U->DatumZeit / SekundenProTag && Rest != 0) {
       Value_SetRawById(Id_Urlaubsfunktion_Tage, Rest - 1);
-      if (Tage != nullptr) Settings_MarkChanged(Tage->Target.Variable, 1, 0);
+      if (Tage != nullptr) Settings_MarkChanged(Tage->Target.Variable(), 1, 0);
     }
   } else {
     Value_SetRawById(Id_Urlaubsfunktion_LokaleZeitGueltig, 1);
@@ -514,7 +514,7 @@ uint32_t Bloecke_Schritt(uint32_t, void*) {
   // The stamp goes with the next save of its block: a save asked for every
   // second would keep putting the block's save off.
   Value_SetRawById(Id_Urlaubsfunktion_LokaleZeit, static_cast<int32_t>(U->DatumZeit));
-  if (Zeit != nullptr) Settings_MarkChanged(Zeit->Target.Variable, 4, 1);
+  if (Zeit != nullptr) Settings_MarkChanged(Zeit->Target.Variable(), 4, 1);
   Zcc_VerarbeiteBloecke(U, 0, 0, 0);
   return ZCC_SCHRITT_FERTIG;
 }

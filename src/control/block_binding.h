@@ -15,7 +15,7 @@
 template <typename T>
 T* BlockBinding_Variable(ValueId Id) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  return D != nullptr ? static_cast<T*>(D->Target.Variable) : nullptr;
+  return D != nullptr ? static_cast<T*>(D->Target.Variable()) : nullptr;
 }
 
 inline bool BlockBinding_IsFahrenheit(const ZccUmgebung* Umgebung) {

@@ -46,8 +46,8 @@ constexpr uint8_t RelaySpeedControl = 0x01;
 constexpr uint8_t OutputSpeedControl = 0x04;
 
 void ClearOption(const ObjectDataRecord* Object, uint8_t Bit) {
-  if (Object == nullptr || Object->Parts[0] == nullptr) return;
-  uint8_t* Byte = Object->Parts[0] + OptionByte;
+  if (Object == nullptr || Object->Part(0) == nullptr) return;
+  uint8_t* Byte = Object->Part(0) + OptionByte;
   if ((*Byte & Bit) == 0) return;
   *Byte = static_cast<uint8_t>(*Byte & ~Bit);
   Settings_MarkChanged(Byte, 1, 0);

@@ -88,7 +88,8 @@ SensorErgebnis KeinWert(uint8_t Status) { return Ergebnis(SENSOR_KEIN_WERT, SENS
 // the volatile block); null when it has none there.
 uint8_t* Teil(const ObjectDataRecord* Datensatz, int Block) {
   if (Datensatz == nullptr) return nullptr;
-  for (uint8_t* Part : Datensatz->Parts) {
+  for (int32_t Index = 0; Index < 3; ++Index) {
+    uint8_t* Part = Datensatz->Part(Index);
     if (Part != nullptr && ValueStore_GetBlock(Part) == Block) return Part;
   }
   return nullptr;

@@ -43,7 +43,7 @@ Laufzeit L;
 template <typename T>
 T* Variable(ValueId Id) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  return D != nullptr ? static_cast<T*>(D->Target.Variable) : nullptr;
+  return D != nullptr ? static_cast<T*>(D->Target.Variable()) : nullptr;
 }
 
 bool Fahrenheit(const ZccUmgebung* U) { return U->Einheit == ZCC_EINHEIT_FAHRENHEIT; }

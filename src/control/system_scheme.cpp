@@ -90,7 +90,7 @@ constexpr uint8_t RuecklaufFunktion = 6;
 template <typename T>
 T* Variable(ValueId Id) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  return D != nullptr ? static_cast<T*>(D->Target.Variable) : nullptr;
+  return D != nullptr ? static_cast<T*>(D->Target.Variable()) : nullptr;
 }
 
 int32_t Code(int32_t AA, int32_t BB, int32_t CC) { return AA * 100 + BB * 10 + CC; }

@@ -35,7 +35,7 @@ struct Tabelle {
       const ValueDescriptor* Monday = Value_FindDescriptor(Value_IdOf(Nr, WsuWert::Schaltuhr_Woche_TagMo_Daten));
       const ValueDescriptor* Ttl = Value_FindDescriptor(Value_IdOf(Nr, WsuTtlWert::Ttl));
       if (Monday == nullptr || Ttl == nullptr) continue;
-      Eintrag[Nr] = {{static_cast<WsuSchaltuhr*>(Monday->Target.Variable), static_cast<int8_t*>(Ttl->Target.Variable)},
+      Eintrag[Nr] = {{static_cast<WsuSchaltuhr*>(Monday->Target.Variable()), static_cast<int8_t*>(Ttl->Target.Variable())},
                      Value_IdOf(Nr, WsuWert::Wurzel),
                      Value_IdOf(Nr, WsuWert::Schaltuhr_Woche)};
     }

@@ -31,6 +31,10 @@ struct ComponentBinding {
   jobject Display;
   jbyteArray FrameArray;
   jmethodID Invalidate;
+  // The frame the host holds: a frame like it is not handed over again (the
+  // screens are drawn anew every second), which spares the host a wake-up.
+  uint8_t HandedFrame[DISPLAY_FRAME_BUFFER_LIMIT];
+  bool FrameHanded;
   jmethodID SetBacklightDuty;
   jobject Input;
   jmethodID GetInputValueForType;
@@ -330,12 +334,19 @@ Zvm_Error Display_Initialize(int32_t Type, int32_t Width, int32_t Height) {
 Zvm_Error Display_Invalidate() {
   JNIEnv* Env = CallEnv(B.Display, B.Invalidate);
   if (Env == nullptr || B.FrameArray == nullptr) return ZVM_ERROR_NULL;
-  Env->SetByteArrayRegion(B.FrameArray, 0, Display_GetFrameBufferSize(),
-                          reinterpret_cast<const jbyte*>(Display_GetFrameBuffer()));
+  const int32_t Size = Display_GetFrameBufferSize();
+  const uint8_t* Frame = Display_GetFrameBuffer();
+  if (B.FrameHanded && std::memcmp(B.HandedFrame, Frame, static_cast<size_t>(Size)) == 0) return 0;
+  B.FrameHanded = false;
+  Env->SetByteArrayRegion(B.FrameArray, 0, Size, reinterpret_cast<const jbyte*>(Frame));
   Zvm_Error Result = Platform_CheckJniException(Env);
   if (Result < 0) return Result;
   Env->CallVoidMethod(B.Display, B.Invalidate);
-  return Platform_CheckJniException(Env);
+  Result = Platform_CheckJniException(Env);
+  if (Result < 0) return Result;
+  std::memcpy(B.HandedFrame, Frame, static_cast<size_t>(Size));
+  B.FrameHanded = true;
+  return 0;
 }
 
 Zvm_Error Display_SetBacklightDuty(int32_t Duty) {

@@ -9,6 +9,7 @@
 
 #include "app/host_transfer.h"
 #include "app/host_values.h"
+#include "app/remote_access.h"
 #include "jni/jni_kernel.h"
 #include "platform/platform.h"
 #include "values/text_line.h"
@@ -299,6 +300,15 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus(JNIE
   jsize Count = Smallest(Env->GetArrayLength(Status), static_cast<jsize>(sizeof Values / sizeof Values[0]));
   Env->SetIntArrayRegion(Status, 0, Count, Values);
   return Count;
+}
+
+// Opens the remote procedure server on a serial port with the methods the
+// host allows (RPC_ALLOW_*): 0, or why not (-1020 a port without a transmit
+// ring, -1015 open already).
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeOpenRemoteServer(JNIEnv*, jobject, jint Port,
+                                                                              jint Allowed) {
+  HostCall Call;
+  return Controller_OpenRemoteServer(Port, static_cast<uint32_t>(Allowed));
 }
 
 }  // extern "C"

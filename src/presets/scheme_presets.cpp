@@ -41,8 +41,8 @@ void WriteOne(const PresetWrite& W) {
       Value_SetRaw(W.Id, D, W.Value);
       break;
     case PRESET_WRITE_BYTES:
-      if (ValueType_IsByteBlock(D->Type) && D->Target.Variable != nullptr) {
-        std::memcpy(D->Target.Variable, PresetBytes + W.Value, ValueType_ByteBlockLength(D->Type));
+      if (ValueType_IsByteBlock(D->Type) && D->Target.Variable() != nullptr) {
+        std::memcpy(D->Target.Variable(), PresetBytes + W.Value, ValueType_ByteBlockLength(D->Type));
       }
       break;
     case PRESET_WRITE_OPERATOR_CODE:

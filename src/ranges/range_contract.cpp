@@ -94,7 +94,7 @@ void Range_Describe(const RangeDescription* Description, ValueId Id, int32_t Can
 int32_t Range_ReadSibling(ValueId Sibling) {
   const ValueDescriptor* D = Value_FindDescriptor(Sibling);
   if (D == nullptr || !ValueType_IsNumber(D->Type)) return 0;
-  return ValueStore_Read(D->Target.Variable, D->Type);
+  return ValueStore_Read(D->Target.Variable(), D->Type);
 }
 
 int32_t Range_AddOffset(int32_t Value, int32_t Offset) {

@@ -289,12 +289,12 @@ void Wmz_WertUebertragGeaendert(ValueId Id, const ValueDescriptor* Descriptor, u
     if (FindFormatted("Wmz%d_WertUebertrag", N) == Id) Meter = N;
   }
   const ObjectDataRecord* Record = Meter != 0 ? Wmz_GetDataRecord(Meter) : nullptr;
-  if (Record == nullptr || Record->Parts[1] == nullptr) return;
+  if (Record == nullptr || Record->Part(1) == nullptr) return;
   auto Entered = static_cast<int32_t>(NewValue);
   Value_SetRawById(FindFormatted("Wmz%d_Wert_Wh", Meter), (Entered % KilowattHoursPerMillion) * 1000);
   Value_SetRawById(FindFormatted("Wmz%d_Wert_GWh", Meter), Entered / KilowattHoursPerMillion);
   Value_SetRawById(FindFormatted("Wmz%d_WertUebertragGesperrt", Meter), 1);
-  Settings_MarkChanged(Record->Parts[1], HeatMeterTotalsSize, 0);
+  Settings_MarkChanged(Record->Part(1), HeatMeterTotalsSize, 0);
 }
 
 int32_t HeizungWf_IsThBwErwaermungActive() {

@@ -229,8 +229,8 @@ void BlockSpeedModes(ValueId Id, int32_t Candidate, ValueInfo* Info, ValueId (*R
   if (!IsSpeedMode(Candidate)) return;
   int32_t Number = NumberOfBlock(RootOf, Count, Span, Id);
   const ObjectDataRecord* Record = Number != 0 ? RecordOf(Number) : nullptr;
-  if (Record == nullptr || Record->Parts[0] == nullptr) return;
-  if (!(Record->Parts[0][OptionByte] & SpeedBit)) Info->CandidateBlocked = 1;
+  if (Record == nullptr || Record->Part(0) == nullptr) return;
+  if (!(Record->Part(0)[OptionByte] & SpeedBit)) Info->CandidateBlocked = 1;
 }
 
 constexpr int32_t HeatingRelayManualMax = 3;
@@ -245,16 +245,16 @@ void SetAllManualModes(ZccUmgebung* Environment, const ValueDescriptor* Descript
   if (Environment != nullptr) {
     for (int32_t Relay = 1; Relay <= RelayCount; ++Relay) {
       const ObjectDataRecord* Record = Relais_GetDataRecord(Relay);
-      if (Record == nullptr || Record->Parts[0] == nullptr) continue;
-      if (Zcc_GetRelaisGeraetNr(Environment, Relay) != VirtualDevice) Record->Parts[0][ManualModeByte] = Mode;
+      if (Record == nullptr || Record->Part(0) == nullptr) continue;
+      if (Zcc_GetRelaisGeraetNr(Environment, Relay) != VirtualDevice) Record->Part(0)[ManualModeByte] = Mode;
     }
     for (int32_t Output = 1; Output <= OutputCount; ++Output) {
       const ObjectDataRecord* Record = Ausgang_GetDataRecord(Output);
-      if (Record == nullptr || Record->Parts[0] == nullptr) continue;
-      if (Zcc_GetAusgangGeraetNr(Environment, Output) != VirtualDevice) Record->Parts[0][ManualModeByte] = Mode;
+      if (Record == nullptr || Record->Part(0) == nullptr) continue;
+      if (Zcc_GetAusgangGeraetNr(Environment, Output) != VirtualDevice) Record->Part(0)[ManualModeByte] = Mode;
     }
   }
-  if (ValueType_IsBit(Descriptor->Type)) *static_cast<uint8_t*>(Descriptor->Target.Variable) |= AllManualUsed;
+  if (ValueType_IsBit(Descriptor->Type)) *static_cast<uint8_t*>(Descriptor->Target.Variable()) |= AllManualUsed;
   for (int32_t Request = Heizung_RelaisAnforderung_FirstNumber; Request <= Heizung_RelaisAnforderung_LastNumber;
        ++Request) {
     Value_SetMemberRaw(Request, Heizung_RelaisAnforderungWert::Handbetrieb, Mode);

@@ -60,6 +60,12 @@ Zvm_Error Zvm_EventBuffer_GetFree(EventBuffer* Buffer, uint32_t* Free) {
   return ZVM_OK;
 }
 
+Zvm_Error Zvm_EventBuffer_GetLength(EventBuffer* Buffer, uint32_t* Used) {
+  if (Buffer == nullptr || Used == nullptr) return ZVM_ERROR_NULL;
+  *Used = UsedOf(Buffer);
+  return ZVM_OK;
+}
+
 Zvm_Error Zvm_EventBuffer_Drop(EventBuffer* Buffer, uint32_t Count) {
   if (Buffer == nullptr) return ZVM_ERROR_NULL;
   if (Count > UsedOf(Buffer)) return ZVM_ERROR_ARGUMENT;

@@ -33,6 +33,8 @@ Zvm_Error Zvm_EventBuffer_Init(void* Area, uint32_t Size, EventBuffer** Handle);
 // Empty, position 0, fresh.
 Zvm_Error Zvm_EventBuffer_Reset(EventBuffer* Buffer);
 Zvm_Error Zvm_EventBuffer_GetFree(EventBuffer* Buffer, uint32_t* Free);
+// The bytes held.
+Zvm_Error Zvm_EventBuffer_GetLength(EventBuffer* Buffer, uint32_t* Used);
 // Drops the Count oldest bytes; -1018 when fewer are held.
 Zvm_Error Zvm_EventBuffer_Drop(EventBuffer* Buffer, uint32_t Count);
 Zvm_Error Zvm_EventBuffer_DropAll(EventBuffer* Buffer);

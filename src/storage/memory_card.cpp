@@ -56,11 +56,11 @@ void Set(ValueId Id, int32_t Value) { Value_SetRawById(Id, Value); }
 // The bytes of a text value (a 32-byte block), or null.
 char* TextOf(ValueId Id) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  if (Descriptor == nullptr || !ValueType_IsByteBlock(Descriptor->Type) || Descriptor->Target.Variable == nullptr ||
+  if (Descriptor == nullptr || !ValueType_IsByteBlock(Descriptor->Type) || Descriptor->Target.Variable() == nullptr ||
       ValueType_ByteBlockLength(Descriptor->Type) < static_cast<uint32_t>(NameValueSize)) {
     return nullptr;
   }
-  return static_cast<char*>(Descriptor->Target.Variable);
+  return static_cast<char*>(Descriptor->Target.Variable());
 }
 
 void SetText(ValueId Id, const char* Text) {
@@ -91,13 +91,13 @@ void UpdateFirmwareSignature() {
   Zvm_Bytes_StoreU32LE(Signature + 4, 1505008322u);
   Zvm_Bytes_StoreU32LE(Signature + 8, EDITION_ARTICLE_TK4);
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id_FirmwareSignature);
-  if (Descriptor == nullptr || Descriptor->Target.Variable == nullptr ||
+  if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr ||
       ValueType_ByteBlockLength(Descriptor->Type) != sizeof Signature) {
     return;
   }
-  if (std::memcmp(Descriptor->Target.Variable, Signature, sizeof Signature) == 0) return;
-  std::memcpy(Descriptor->Target.Variable, Signature, sizeof Signature);
-  Settings_MarkChanged(Descriptor->Target.Variable, sizeof Signature, 1);
+  if (std::memcmp(Descriptor->Target.Variable(), Signature, sizeof Signature) == 0) return;
+  std::memcpy(Descriptor->Target.Variable(), Signature, sizeof Signature);
+  Settings_MarkChanged(Descriptor->Target.Variable(), sizeof Signature, 1);
 }
 
 void Publish(const ZfuLoopInfo& Info, bool Failed) {

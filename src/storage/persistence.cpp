@@ -164,9 +164,9 @@ void NoteFallen(RedsState* State, BlockLoad* Load, bool KeyedLoaded) {
   const uint8_t* Missing = RedundantStorage_GetMissingBytes(Load->Target);
   for (ValueId Id = Reds->NextId(0); Id != 0; Id = Reds->NextId(Id)) {
     const ValueDescriptor* Descriptor = Reds->FindDescriptor(Id);
-    if (Descriptor == nullptr || Descriptor->Target.Variable == nullptr) continue;
-    auto Offset = static_cast<uintptr_t>(static_cast<const uint8_t*>(Descriptor->Target.Variable) - Start);
-    if (static_cast<const uint8_t*>(Descriptor->Target.Variable) < Start || Offset >= Size) continue;
+    if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr) continue;
+    auto Offset = static_cast<uintptr_t>(static_cast<const uint8_t*>(Descriptor->Target.Variable()) - Start);
+    if (static_cast<const uint8_t*>(Descriptor->Target.Variable()) < Start || Offset >= Size) continue;
     if (Load->Partial && ((Missing[Offset / 8] >> (Offset % 8)) & 1) == 0) continue;
     if (KeyedLoaded && Applied(Id)) continue;
     if (Load->Fallen < 4) Load->FallenIds[Load->Fallen] = Id;

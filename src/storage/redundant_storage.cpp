@@ -15,8 +15,8 @@
 // from either copy and marks the rest as missing (filled from the keyed
 // image by the persistence cycle). Whole means every block good, one image
 // tag throughout and, for the settings blocks, the block's own CRC-16 right.
+#include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "platform/platform.h"
 #include "storage/reds_internal.h"
@@ -412,8 +412,15 @@ void TakeSnapshot(RedsState* State) {
 // The keyed image is written from the snapshot as well: its values are read
 // from the block's own bytes, so the snapshot stands in for them meanwhile.
 void SwapSnapshot(RedsState* State) {
-  if (State->Source == Snapshot) {
-    for (uint32_t i = 0; i < State->DataLength; ++i) std::swap(State->Data[i], Snapshot[i]);
+  if (State->Source != Snapshot) return;
+  // In pieces through a buffer: a byte at a time costs the save more than
+  // its writes.
+  uint8_t Piece[512];
+  for (uint32_t Offset = 0; Offset < State->DataLength; Offset += sizeof Piece) {
+    size_t Count = std::min<size_t>(sizeof Piece, State->DataLength - Offset);
+    std::memcpy(Piece, State->Data + Offset, Count);
+    std::memcpy(State->Data + Offset, Snapshot + Offset, Count);
+    std::memcpy(Snapshot + Offset, Piece, Count);
   }
 }
 
@@ -745,15 +752,15 @@ Zvm_Error ReadPassBlock(RedsState* State, bool SameTag) {
 // Feeds Count data bytes of the target from the buffer into the running
 // CRC-16 and picks up the stored CRC behind the covered bytes.
 void FeedCrc(RedsState* State, uint32_t Count) {
-  for (uint32_t i = 0; i < Count; ++i) {
+  uint32_t Covered = State->Progress < State->CrcLength ? State->CrcLength - State->Progress : 0;
+  if (Covered > Count) Covered = Count;
+  State->Crc = Zvm_Crc16_UpdateBlock(State->Crc, State->Buffer, static_cast<int32_t>(Covered));
+  for (uint32_t i = Covered; i < Count; ++i) {
     uint32_t Offset = State->Progress + i;
-    uint8_t Byte = State->Buffer[i];
-    if (Offset < State->CrcLength) {
-      State->Crc = Zvm_Crc16_Update(State->Crc, Byte);
-    } else if (Offset < State->CrcLength + 2) {
-      State->StoredCrc = static_cast<uint16_t>(State->StoredCrc | (Byte << (8 * (Offset - State->CrcLength))));
-      ++State->StoredCrcBytes;
-    }
+    if (Offset >= State->CrcLength + 2) break;
+    State->StoredCrc =
+        static_cast<uint16_t>(State->StoredCrc | (State->Buffer[i] << (8 * (Offset - State->CrcLength))));
+    ++State->StoredCrcBytes;
   }
 }
 

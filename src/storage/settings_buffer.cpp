@@ -84,8 +84,8 @@ bool IsBlob(uint16_t Type) { return (Type & 0xF000) == VALUE_TYPE_BLOB; }
 const ValueDescriptor* FindStoredValue(const RedsState* State, ValueId Id) {
   const RedsDescriptor* Reds = State->Descriptor;
   const ValueDescriptor* Descriptor = Reds->FindDescriptor(Id);
-  if (Descriptor == nullptr || Descriptor->Target.Variable == nullptr) return nullptr;
-  auto Address = reinterpret_cast<uintptr_t>(Descriptor->Target.Variable);
+  if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr) return nullptr;
+  auto Address = reinterpret_cast<uintptr_t>(Descriptor->Target.Variable());
   auto Start = reinterpret_cast<uintptr_t>(State->Data);
   if (Address < Start || Address - Start >= State->DataLength) return nullptr;
   return Descriptor;
@@ -95,7 +95,7 @@ const ValueDescriptor* FindStoredValue(const RedsState* State, ValueId Id) {
 // whose first byte lies in a gap; the values it takes are marked.
 bool Wanted(const RedsState* State, const ValueDescriptor* Descriptor) {
   if (State->OnlyBytes == nullptr) return true;
-  auto Offset = static_cast<uint32_t>(static_cast<const uint8_t*>(Descriptor->Target.Variable) - State->Data);
+  auto Offset = static_cast<uint32_t>(static_cast<const uint8_t*>(Descriptor->Target.Variable()) - State->Data);
   return (State->OnlyBytes[Offset / 8] >> (Offset % 8)) & 1;
 }
 
@@ -117,7 +117,7 @@ int32_t EncodePair(const RedsState* State, uint8_t* Buffer, uint32_t Limit, uint
     uint32_t Length = ValueType_ByteBlockLength(Descriptor->Type);
     if (!CborEncodeHead(Buffer, Limit, &At, Length, MajorBytes)) return 0;
     if (Length > Limit - At) return 0;
-    std::memcpy(Buffer + At, Descriptor->Target.Variable, Length);
+    std::memcpy(Buffer + At, Descriptor->Target.Variable(), Length);
     At += Length;
   } else if (!CborWriteInteger(Buffer, Limit, &At, Value_Get(Id, Descriptor, 1))) {
     return 0;
@@ -164,7 +164,7 @@ PairEnd ApplyBlob(RedsState* State, ValueId Id, const ValueDescriptor* Descripto
   if (Major != MajorBytes) return PairEnd::Next;  // another type under this key: not this value
   if (Length > Limit - At) return PairEnd::Stop;
   uint32_t Size = ValueType_ByteBlockLength(Descriptor->Type);
-  std::memcpy(Descriptor->Target.Variable, Buffer + At, Length < Size ? Length : Size);
+  std::memcpy(Descriptor->Target.Variable(), Buffer + At, Length < Size ? Length : Size);
   NoteApplied(State, Id);
   *Position = At + Length;
   return Length < Size ? PairEnd::Stop : PairEnd::Next;

@@ -232,6 +232,9 @@ uint32_t Anzeige_GibVerbindung(uint32_t Code, int32_t Index, AnzeigeVerbindung* 
 // Moves the link index by Step to the nearest index at or below that has a
 // link (0 at least); 1 when it changed.
 uint32_t Anzeige_BlaettereVerbindung(uint32_t Code, int32_t Step, int32_t* Index);
+// The reference code of a line of the overview while it is the current
+// page (0 for the title and for any other line).
+uint32_t Anzeige_ReferenzcodeDerZeile(const MenuLine* Line);
 uint32_t Anzeige_MesswerteSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_SensorDetailSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_RelaisDetailSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);

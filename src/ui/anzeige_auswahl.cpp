@@ -310,8 +310,8 @@ bool Bit(ValueId Id) { return Get(Id) != 0; }
 // A setting's default, read from the default image of settings block 1.
 int32_t DefaultOf(ValueId Id) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  if (D == nullptr || D->Target.Variable == nullptr) return 0;
-  const auto* V = static_cast<const uint8_t*>(D->Target.Variable);
+  if (D == nullptr || D->Target.Variable() == nullptr) return 0;
+  const auto* V = static_cast<const uint8_t*>(D->Target.Variable());
   if (V < ValueStoreBlock1 || V >= ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE) return 0;
   const uint8_t* Default = ValueStoreBlock1Defaults + (V - ValueStoreBlock1);
   if (ValueType_IsBit(D->Type)) return (*Default >> (0xFFFF - D->Type)) & 1;

@@ -173,7 +173,7 @@ void Add(uint32_t Code) {
 }
 
 bool RecordExists(const ObjectDataRecord* Record) {
-  return Record != nullptr && (Record->Parts[0] != nullptr || Record->Parts[1] != nullptr || Record->Parts[2] != nullptr);
+  return Record != nullptr && (Record->Part(0) != nullptr || Record->Part(1) != nullptr || Record->Part(2) != nullptr);
 }
 
 void BuildOverview() {
@@ -203,10 +203,7 @@ void BuildOverview() {
   Add(1u << 8 | ANZEIGE_IO_OPERATING);
 }
 
-uint32_t SelectedCode() {
-  int32_t Index = Menu_GetLineIndex(Menu_GetSelectedLine());
-  return Index > 0 && static_cast<uint32_t>(Index) < Lines.Count ? Lines.Codes[Index] : 0;
-}
+uint32_t SelectedCode() { return Anzeige_ReferenzcodeDerZeile(Menu_GetSelectedLine()); }
 
 // The name of the block object that made a link: the name value of its
 // group's numbered objects; empty for the other groups.
@@ -375,6 +372,12 @@ Zvm_Error Anzeige_ErzeugeVirtuelleZeile(uint32_t Code, MenuItem* Item, MenuLine*
   Line->Visible = 1;
   Line->Selectable = 1;
   return ZVM_OK;
+}
+
+uint32_t Anzeige_ReferenzcodeDerZeile(const MenuLine* Line) {
+  if (Menu_GetCurrentMenuId() != MENU_ID_STATUS_BALANCE) return 0;
+  const int32_t Index = Menu_GetLineIndex(Line);
+  return Index > 0 && static_cast<uint32_t>(Index) < Lines.Count ? Lines.Codes[Index] : 0;
 }
 
 uint32_t Anzeige_GibVerbindung(uint32_t Code, int32_t Index, AnzeigeVerbindung* Link) {

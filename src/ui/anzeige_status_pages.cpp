@@ -52,7 +52,7 @@ uint16_t TopHeaderCondition() {
   if (Id != 0) return Id;
   const NamedIds& Names = ValueTable_ConditionNames;
   for (uint32_t i = 0; i < Names.Count; ++i) {
-    if (std::strcmp(Names.Names[i], "TopHeader") == 0) Id = static_cast<uint16_t>(Names.Ids[i]);
+    if (std::strcmp(Names.Name(i), "TopHeader") == 0) Id = static_cast<uint16_t>(Names.Ids[i]);
   }
   return Id;
 }

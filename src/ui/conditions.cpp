@@ -117,7 +117,7 @@ bool ConfigurationOffered() {
 bool IsPresent(ValueId Id) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
   if (Descriptor != nullptr && ValueType_IsByteBlock(Descriptor->Type)) {
-    const auto* Text = static_cast<const uint8_t*>(Descriptor->Target.Variable);
+    const auto* Text = static_cast<const uint8_t*>(Descriptor->Target.Variable());
     return Text != nullptr && ValueType_ByteBlockLength(Descriptor->Type) > 0 && Text[0] != 0;
   }
   return Value_GetById(Id) != 0;

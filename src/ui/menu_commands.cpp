@@ -163,13 +163,13 @@ void MenuCommands_SDKarteEinstellungenLesen(const MenuItem* Item) {
   if (Item == nullptr) return;
   const ValueDescriptor* Name = Value_FindDescriptor(Item->LabelValueId);
   const ValueDescriptor* Selected = Value_FindDescriptor(Id_SDKarte_Settings_FileNameSelected);
-  if (Name == nullptr || !ValueType_IsByteBlock(Name->Type) || Name->Target.Variable == nullptr ||
-      Selected == nullptr || !ValueType_IsByteBlock(Selected->Type) || Selected->Target.Variable == nullptr)
+  if (Name == nullptr || !ValueType_IsByteBlock(Name->Type) || Name->Target.Variable() == nullptr ||
+      Selected == nullptr || !ValueType_IsByteBlock(Selected->Type) || Selected->Target.Variable() == nullptr)
     return;
-  const char* Text = static_cast<const char*>(Name->Target.Variable);
+  const char* Text = static_cast<const char*>(Name->Target.Variable());
   const size_t Available = ValueType_ByteBlockLength(Name->Type);
   if (Available == 0 || Text[0] == '\0') return;
-  char* Target = static_cast<char*>(Selected->Target.Variable);
+  char* Target = static_cast<char*>(Selected->Target.Variable());
   // The chosen name is always terminated, however long the listed one is.
   const size_t Capacity = ValueType_ByteBlockLength(Selected->Type);
   if (Capacity == 0) return;
@@ -238,8 +238,8 @@ int32_t MeasurementOf(ValueId Id) {
 void SaveMeasurementRecord(int32_t Number) {
   constexpr uint32_t RecordBytes = 176;
   const ValueDescriptor* Record = Value_FindDescriptor(Value_IdOf(Number, WmzWert::Wert_Wh));
-  if (Record != nullptr && Record->Target.Variable != nullptr)
-    Settings_MarkChanged(Record->Target.Variable, RecordBytes, 0);
+  if (Record != nullptr && Record->Target.Variable() != nullptr)
+    Settings_MarkChanged(Record->Target.Variable(), RecordBytes, 0);
 }
 
 void ResetTotal(uint32_t, uint32_t Answer) {

@@ -330,7 +330,7 @@ void Anzeige_PruefeBedienercode(int16_t* Code) {
     if (Value_GetById(Id_Bedienercode) != 0) {
       Value_SetRawById(Id_Bedienercode, 0);
       if (const ValueDescriptor* D = Value_FindDescriptor(Id_Bedienercode)) {
-        Settings_MarkChanged(D->Target.Variable, Settings_GetValueSize(D->Type), 0);
+        Settings_MarkChanged(D->Target.Variable(), Settings_GetValueSize(D->Type), 0);
       }
     }
   }

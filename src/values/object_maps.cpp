@@ -1,5 +1,7 @@
 #include "values/object_maps.h"
 
+#include "values/value_table_data.h"
+
 namespace {
 
 bool InRange(const ObjectMap& Map, int32_t Number) {
@@ -13,7 +15,9 @@ ValueId ObjectMap_GetValueId(const ObjectMap& Map, int32_t Number) {
 }
 
 const ObjectDataRecord* ObjectMap_GetDataRecord(const ObjectMap& Map, int32_t Number) {
-  return InRange(Map, Number) ? Map.Records[Number - Map.FirstNumber] : nullptr;
+  if (!InRange(Map, Number)) return nullptr;
+  uint16_t Index = Map.Records[Number - Map.FirstNumber];
+  return Index == 0xFFFF ? nullptr : &ValueTable_Records[Index];
 }
 
 int32_t ObjectMap_GetNumber(const ObjectMap& Map, ValueId Id) {

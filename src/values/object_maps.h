@@ -8,11 +8,13 @@
 
 #include "values/value_table.h"
 
-// The object's parts in the value store: one pointer per block in which the
-// object has variables, in the order settings block 1, settings block 2,
-// volatile block, the blocks without variables left out; unused slots null.
+// The object's parts in the value store: one per block in which the object
+// has variables, in the order settings block 1, settings block 2, volatile
+// block, the blocks without variables left out; unused slots null. Held as
+// words of ValueStore_VariableAt.
 struct ObjectDataRecord {
-  uint8_t* Parts[3];
+  uint32_t Words[3];
+  uint8_t* Part(int32_t Index) const { return ValueStore_VariableAt(Words[Index]); }
 };
 
 // The maps of one object kind; the generated <Kind>_GetValueId, _GetNumber and
@@ -21,7 +23,7 @@ struct ObjectMap {
   int32_t FirstNumber;
   int32_t LastNumber;
   const ValueId* RootIds;                   // by number - FirstNumber, 0 = none
-  const ObjectDataRecord* const* Records;   // by number - FirstNumber
+  const uint16_t* Records;                  // by number - FirstNumber: in ValueTable_Records, 0xFFFF none
   const ValueId* SortedRootIds;             // ascending
   const uint8_t* SortedNumbers;             // number of each sorted root id
   uint32_t RootCount;

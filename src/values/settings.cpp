@@ -189,7 +189,7 @@ void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor) {
   if (Descriptor == nullptr) return;
   uint32_t Size = Settings_GetValueSize(Descriptor->Type);
   if (Size != 0) {
-    if (Descriptor->Target.Variable != nullptr) Settings_MarkChanged(Descriptor->Target.Variable, Size, 0);
+    if (Descriptor->Target.Variable() != nullptr) Settings_MarkChanged(Descriptor->Target.Variable(), Size, 0);
     return;
   }
   // A type without a size (byte blocks, aliases, group nodes) marks nothing

@@ -47,8 +47,8 @@ ValueDescribeCallback FindOverride(ValueId Id) {
 // that copy's descriptor (null when the copy does not exist).
 void FollowAlias(ValueId* Id, const ValueDescriptor** Descriptor) {
   const ValueDescriptor* D = *Descriptor;
-  if (D == nullptr || D->Type != VALUE_TYPE_ALIAS || D->Target.Alias == nullptr) return;
-  *Id = D->Target.Alias(*Id);
+  if (D == nullptr || D->Type != VALUE_TYPE_ALIAS || D->Target.Alias() == nullptr) return;
+  *Id = D->Target.Alias()(*Id);
   *Descriptor = Value_FindDescriptor(*Id);
 }
 
@@ -147,12 +147,12 @@ int32_t Value_Get(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Follow
   if (Follow) FollowAlias(&Id, &Descriptor);
   if (Descriptor == nullptr || Descriptor->Type == VALUE_TYPE_COMPUTED) return Hooks->Get(Id, Descriptor);
   if (!ValueType_IsNumber(Descriptor->Type)) return 0;
-  return ValueStore_Read(Descriptor->Target.Variable, Descriptor->Type);
+  return ValueStore_Read(Descriptor->Target.Variable(), Descriptor->Type);
 }
 
 void Value_SetRaw(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {
   if (Descriptor == nullptr || !ValueType_IsNumber(Descriptor->Type)) return;
-  ValueStore_Write(Descriptor->Target.Variable, Descriptor->Type, Value);
+  ValueStore_Write(Descriptor->Target.Variable(), Descriptor->Type, Value);
 }
 
 void Value_Set(ValueId Id, const ValueDescriptor* Descriptor, int32_t Value) {

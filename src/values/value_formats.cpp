@@ -308,10 +308,10 @@ uint32_t Format_AusgangsReferenz(ValueId Id, int32_t Value, uint32_t Flags) {
 
 uint32_t Format_AktorZuordnung(ValueId Id, int32_t Value, uint32_t Flags) {
   const ObjectDataRecord* Record = Aktor_GetDataRecord(Value);
-  if (Record == nullptr || Record->Parts[0] == nullptr) return Append("-");
+  if (Record == nullptr || Record->Part(0) == nullptr) return Append("-");
   // The actuator record: function id (u16), relay (i8), signal output (i8).
-  auto Relay = static_cast<int8_t>(Record->Parts[0][2]);
-  auto Output = static_cast<int8_t>(Record->Parts[0][3]);
+  auto Relay = static_cast<int8_t>(Record->Part(0)[2]);
+  auto Output = static_cast<int8_t>(Record->Part(0)[3]);
   bool HasRelay = Relay >= 1 && Relay <= RelayCount;
   bool HasOutput = Output >= 1 && Output <= OutputCount;
   if (!HasRelay && !HasOutput) return Append("-");
@@ -449,7 +449,7 @@ uint32_t Format_Vierstellig(ValueId Id, int32_t Value, uint32_t Flags) { return 
 
 uint32_t Format_Text(ValueId Id, int32_t Value, uint32_t Flags) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  if (Descriptor == nullptr || !ValueType_IsByteBlock(Descriptor->Type) || Descriptor->Target.Variable == nullptr) {
+  if (Descriptor == nullptr || !ValueType_IsByteBlock(Descriptor->Type) || Descriptor->Target.Variable() == nullptr) {
     return Length();
   }
   // The block need not hold a zero byte: it is read no further than its
@@ -457,7 +457,7 @@ uint32_t Format_Text(ValueId Id, int32_t Value, uint32_t Flags) {
   char Text[4 * TEXT_LINE_SIZE];
   uint32_t Count = ValueType_ByteBlockLength(Descriptor->Type);
   if (Count > sizeof Text - 1) Count = sizeof Text - 1;
-  std::memcpy(Text, Descriptor->Target.Variable, Count);
+  std::memcpy(Text, Descriptor->Target.Variable(), Count);
   Text[Count] = 0;
   return Append(Text);
 }

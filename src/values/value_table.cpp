@@ -25,10 +25,12 @@ int32_t FindPosition(uint32_t Count, Less IsBelow, Equal IsEqual) {
 }
 
 int32_t FindById(ValueId Id) {
-  return FindPosition(
-      ValueTable_Count, [Id](int32_t P) { return Id < ValueTable_Ids[P]; },
-      [Id](int32_t P) { return Id == ValueTable_Ids[P]; });
+  if (Id >= ValueTable_IdLimit) return -1;
+  uint16_t Position = ValueTable_PositionById[Id];
+  return Position == 0xFFFF ? -1 : Position;
 }
+
+const char* NameAt(uint32_t Position) { return ValueTable_NameText + ValueTable_NameOffsets[Position]; }
 
 // Byte-wise comparison as unsigned bytes (strcmp compares as unsigned char).
 int CompareNames(const char* A, const char* B) { return std::strcmp(A, B); }
@@ -38,6 +40,14 @@ int CompareNames(const char* A, const char* B) { return std::strcmp(A, B); }
 const ValueDescriptor* Value_FindDescriptor(ValueId Id) {
   int32_t Position = FindById(Id);
   return Position < 0 ? nullptr : &ValueTable_Descriptors[Position];
+}
+
+ValueAliasFunction ValueTarget::Alias() const {
+  return Word >> 24 == AliasKind ? ValueTable_AliasFunctions[Word & 0xFFFFFFu] : nullptr;
+}
+
+const ObjectDataRecord* ValueTarget::Record() const {
+  return Word >> 24 == RecordKind ? &ValueTable_Records[Word & 0xFFFFFFu] : nullptr;
 }
 
 ValueId Value_GetNextId(ValueId Id) {
@@ -52,15 +62,15 @@ ValueId Value_GetFirstIdFrom(ValueId Id) {
 
 const char* Value_GetName(ValueId Id) {
   int32_t Position = FindById(Id);
-  return Position < 0 ? nullptr : ValueTable_Names[Position];
+  return Position < 0 ? nullptr : NameAt(static_cast<uint32_t>(Position));
 }
 
 ValueId Value_FindIdByName(const char* Name) {
   if (Name == nullptr) return 0;
   int32_t Found = FindPosition(
       ValueTable_Count,
-      [Name](int32_t P) { return CompareNames(Name, ValueTable_Names[ValueTable_NameOrder[P]]) < 0; },
-      [Name](int32_t P) { return CompareNames(Name, ValueTable_Names[ValueTable_NameOrder[P]]) == 0; });
+      [Name](int32_t P) { return CompareNames(Name, NameAt(ValueTable_NameOrder[P])) < 0; },
+      [Name](int32_t P) { return CompareNames(Name, NameAt(ValueTable_NameOrder[P])) == 0; });
   return Found < 0 ? 0 : ValueTable_Ids[ValueTable_NameOrder[Found]];
 }
 
@@ -86,7 +96,7 @@ const char* FindNamedId(const NamedIds& Table, uint32_t Id) {
   int32_t Found = FindPosition(
       Table.Count, [&](int32_t P) { return Id < Table.Ids[P]; },
       [&](int32_t P) { return Id == Table.Ids[P]; });
-  return Found < 0 ? nullptr : Table.Names[Found];
+  return Found < 0 ? nullptr : Table.Name(static_cast<uint32_t>(Found));
 }
 
 }  // namespace
@@ -99,11 +109,12 @@ const char* Menu_GetName(uint32_t MenuId) { return FindNamedId(ValueTable_MenuNa
 
 int32_t Menu_FindIdByName(const char* Name) {
   if (Name == nullptr) return -1;
+  const NamedIds& Menus = ValueTable_MenuNames;
+  auto NameAt = [&Menus](int32_t P) { return Menus.Name(ValueTable_MenuPositionsByName[P]); };
   int32_t Found = FindPosition(
-      ValueTable_MenuNames.Count,
-      [Name](int32_t P) { return CompareNames(Name, ValueTable_MenuNamesSorted[P]) < 0; },
-      [Name](int32_t P) { return CompareNames(Name, ValueTable_MenuNamesSorted[P]) == 0; });
-  return Found < 0 ? -1 : ValueTable_MenuNamesSortedIds[Found];
+      Menus.Count, [&](int32_t P) { return CompareNames(Name, NameAt(P)) < 0; },
+      [&](int32_t P) { return CompareNames(Name, NameAt(P)) == 0; });
+  return Found < 0 ? -1 : static_cast<int32_t>(Menus.Ids[ValueTable_MenuPositionsByName[Found]]);
 }
 
 namespace {

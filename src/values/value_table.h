@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "values/value_store.h"
+
 using ValueId = uint16_t;
 
 struct ValueInfo;
@@ -71,13 +73,39 @@ inline bool ValueType_IsByteBlock(uint16_t Type) {
 }
 inline uint32_t ValueType_ByteBlockLength(uint16_t Type) { return Type & 0x0FFF; }
 
+// A variable in the value store as one word: the block in the top byte
+// (1 settings block 1, 2 settings block 2, 3 the volatile block), the offset
+// in the block below; null for any other word. The generated tables hold such
+// words instead of pointers, so they are plain constant data that the
+// library's loader need not relocate.
+inline uint8_t* ValueStore_VariableAt(uint32_t Word) {
+  uint32_t Offset = Word & 0xFFFFFFu;
+  switch (Word >> 24) {
+    case 1:
+      return ValueStoreBlock1 + Offset;
+    case 2:
+      return ValueStoreBlock2 + Offset;
+    case 3:
+      return ValueStoreVolatile + Offset;
+    default:
+      return nullptr;
+  }
+}
+
 // Where a value lives, by its type: the variable in the value store, the
-// alias function of a unit alias, the data record of a group node; null for
-// a computed value.
-union ValueTarget {
-  void* Variable;
-  ValueAliasFunction Alias;
-  const ObjectDataRecord* Record;
+// alias function of a unit alias, the data record of a group node; none for a
+// computed value. One word: a variable as ValueStore_VariableAt reads it, or
+// the kind in the top byte and the index in the kind's table below.
+struct ValueTarget {
+  uint32_t Word;
+
+  enum : uint32_t { None = 0, Block1 = 1, Block2 = 2, Volatile = 3, AliasKind = 4, RecordKind = 5 };
+  // Null unless the value has a variable.
+  void* Variable() const { return ValueStore_VariableAt(Word); }
+  // Null unless the value is a unit alias.
+  ValueAliasFunction Alias() const;
+  // Null unless the value is a group node.
+  const ObjectDataRecord* Record() const;
 };
 
 struct ValueDescriptor {

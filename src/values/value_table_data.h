@@ -10,8 +10,15 @@
 // Parallel arrays by table position, ids strictly ascending.
 extern const uint32_t ValueTable_Count;
 extern const ValueId ValueTable_Ids[];
+// The table position of every id below the limit; 0xFFFF for none.
+extern const uint32_t ValueTable_IdLimit;
+extern const uint16_t ValueTable_PositionById[];
+// The unit aliases' functions, by the index in their descriptors.
+extern const ValueAliasFunction ValueTable_AliasFunctions[];
 extern const ValueDescriptor ValueTable_Descriptors[];
-extern const char* const ValueTable_Names[];
+// The names, each ending in a 0 byte, and where each begins.
+extern const char ValueTable_NameText[];
+extern const uint32_t ValueTable_NameOffsets[];
 extern const uint32_t ValueTable_StorageKeys[];
 // Table positions ordered by name (byte-wise, unsigned) and by storage key.
 extern const uint16_t ValueTable_NameOrder[];
@@ -26,11 +33,13 @@ extern uint8_t* const ValueTable_UnitSettingsByte;
 // Names of the user interface, ascending by id (written by tools/gen_menus.py).
 struct NamedIds {
   const uint32_t* Ids;
-  const char* const* Names;
+  // The names, each ending in a 0 byte, and where each begins.
+  const char* Text;
+  const uint32_t* Offsets;
   uint32_t Count;
+  const char* Name(uint32_t Position) const { return Text + Offsets[Position]; }
 };
 extern const NamedIds ValueTable_ConditionNames;
 extern const NamedIds ValueTable_MenuNames;
-// The menu names in byte-wise order with the menu id of each.
-extern const char* const* const ValueTable_MenuNamesSorted;
-extern const uint16_t* const ValueTable_MenuNamesSortedIds;
+// The positions in ValueTable_MenuNames in byte-wise order of the names.
+extern const uint16_t* const ValueTable_MenuPositionsByName;

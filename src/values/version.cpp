@@ -15,7 +15,7 @@ char* StringVariable(ValueId Id) {
       ValueType_ByteBlockLength(Descriptor->Type) < static_cast<uint32_t>(VERSION_STRING_SIZE)) {
     return nullptr;
   }
-  return static_cast<char*>(Descriptor->Target.Variable);
+  return static_cast<char*>(Descriptor->Target.Variable());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/call_spy.h"
@@ -28,6 +30,17 @@ TEST(CycleFlagsStress, EveryTickReachesAPass) {
   // The recording host logs every idle; this test makes a great many.
   fakehost::recording::OnIdle([](int64_t) {});
   callspy::Only({"Bus_Tick20ms", "Bus_TickSekunde"});
+  // A pass that does a tick's work tells the timer thread, which sleeps
+  // meanwhile instead of taking the processor that the passes need (a spin
+  // of yields took minutes on a loaded machine).
+  std::mutex WorkMutex;
+  std::condition_variable WorkDone;
+  auto Tell = [&] {
+    std::lock_guard<std::mutex> Lock(WorkMutex);
+    WorkDone.notify_all();
+  };
+  callspy::OnCall("Bus_Tick20ms", Tell);
+  callspy::OnCall("Bus_TickSekunde", Tell);
 
   std::atomic<bool> Done{false};
   int Seconds = 0;
@@ -43,8 +56,13 @@ TEST(CycleFlagsStress, EveryTickReachesAPass) {
       // The deadline only keeps a broken pass from hanging the test; on a loaded
       // machine under a sanitizer one pass can take seconds.
       auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while ((Controller_GetCycleFlags() & Tick) && std::chrono::steady_clock::now() < Deadline) {
-        std::this_thread::yield();
+      auto Taken = [&] { return (Controller_GetCycleFlags() & Tick) == 0; };
+      // A pass takes the flag at its start: a short spin often sees it there.
+      for (int Spin = 0; Spin < 1000 && !Taken(); ++Spin) {
+      }
+      std::unique_lock<std::mutex> Lock(WorkMutex);
+      while (!Taken() && std::chrono::steady_clock::now() < Deadline) {
+        WorkDone.wait_for(Lock, std::chrono::milliseconds(1));
       }
     }
     Done.store(true);

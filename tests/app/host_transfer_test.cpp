@@ -32,7 +32,7 @@ int32_t Word(ValueId Id, uint32_t SubIndex, uint32_t Ignored = 0) {
   return static_cast<int32_t>(Id | SubIndex << 16 | Ignored << 24);
 }
 
-uint8_t* Variable(ValueId Id) { return static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable); }
+uint8_t* Variable(ValueId Id) { return static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable()); }
 
 class HostTransferTest : public ValueTest {
  protected:
@@ -258,7 +258,7 @@ TEST_F(HostTransferTest, ALengthOf700ReadsAChunkAndAShorterOne) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Second);
   ASSERT_NE(Descriptor, nullptr);
   int32_t Stored = Value_Get(Second, Descriptor, 1);
-  ValueStore_Write(Descriptor->Target.Variable, Descriptor->Type, Stored ^ 1);
+  ValueStore_Write(Descriptor->Target.Variable(), Descriptor->Type, Stored ^ 1);
 
   EXPECT_EQ(Controller_BufferToStorage(Buffer.data(), static_cast<int32_t>(Buffer.size())), 0);
   EXPECT_EQ(Value_Get(Second, Descriptor, 1), Stored);

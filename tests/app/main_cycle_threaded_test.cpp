@@ -104,12 +104,13 @@ TEST_F(ClockCycleTest, AFailingStorageStepEndsThePassBeforeTheBus) {
   fakehost::threaded::RunFor(8500000);
   std::vector<std::string> Calls = callspy::Take();
   // The failing pass: the storage step, then nothing but the pass's end with
-  // the storage's status and 100,000 us (neither the production test nor the
-  // bus task).
+  // the storage's status and its wait: 100,000 us, or none while the
+  // second's control steps are under way (neither the production test nor
+  // the bus task).
   auto Failed = std::find_if(Calls.begin(), Calls.end(),
                              [](const std::string& Call) { return Call.rfind("Controller_MainCycle=-", 0) == 0; });
   ASSERT_NE(Failed, Calls.end());
-  EXPECT_EQ(*Failed, "Controller_MainCycle=-1024/100000");
+  EXPECT_TRUE(*Failed == "Controller_MainCycle=-1024/100000" || *Failed == "Controller_MainCycle=-1024/0") << *Failed;
   ASSERT_NE(Failed, Calls.begin());
   EXPECT_EQ(*(Failed - 1), "RedundantStorage_ProcessSM");
   // Every other pass ran the production test and the bus task.

@@ -131,7 +131,12 @@ TEST_F(StartUpTest, APassRunsItsStepsInOrder) {
   callspy::Take();
   Controller_SetCycleFlags(CYCLE_TICK_20MS | CYCLE_TICK_1S | CYCLE_WRITE_CLOCK);
   fakehost::threaded::RunFor(1);
-  EXPECT_EQ(callspy::Take(), PassSteps);
+  // The second's control steps follow in passes of their own, at once.
+  Names Second = callspy::Take();
+  ASSERT_GT(Second.size(), PassSteps.size());
+  EXPECT_EQ(Names(Second.begin(), Second.begin() + static_cast<std::ptrdiff_t>(PassSteps.size())), PassSteps);
+  EXPECT_TRUE(OnlyPlainPasses(Names(Second.begin() + static_cast<std::ptrdiff_t>(PassSteps.size()), Second.end())))
+      << testing::PrintToString(Second);
   // Without ticks or clock requests a pass is the steps in between.
   fakehost::threaded::RunFor(100000);
   Names Calls = callspy::Take();
@@ -150,13 +155,20 @@ TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
   ASSERT_GE(Calls.size(), 3u);
   EXPECT_EQ(Calls[0], "Zvm_Threading_Run");
   EXPECT_TRUE(std::all_of(Calls.begin() + 1, Calls.end(), IsPass)) << testing::PrintToString(Calls);
-  // A second between two passes: a pass at once reads the clock.
+  // A second between two passes: a pass at once reads the clock (the
+  // passes that carry the second's control steps follow it at once, asking
+  // for no wait until the last, which waits for what is due next: the
+  // bus's next send or the next tick).
   fakehost::threaded::At(fakehost::Now() + 200, [] { Controller_OnTimer1s(); });
   fakehost::threaded::RunFor(201);
   Calls = callspy::Take();
-  ASSERT_EQ(Calls.size(), 2u) << testing::PrintToString(Calls);
+  ASSERT_GE(Calls.size(), 3u) << testing::PrintToString(Calls);
   EXPECT_EQ(Calls[0], "Rtc_GetTime");
-  EXPECT_TRUE(IsPass(Calls[1])) << Calls[1];
+  EXPECT_TRUE(std::all_of(Calls.begin() + 1, Calls.end(), IsPass)) << testing::PrintToString(Calls);
+  EXPECT_TRUE(std::all_of(Calls.begin() + 1, Calls.end() - 1,
+                          [](const std::string& Call) { return Call == "Controller_MainCycle=0/0"; }))
+      << testing::PrintToString(Calls);
+  EXPECT_NE(Calls.back(), "Controller_MainCycle=0/0");
 
   // Both blocks saved, as after some time of running.
   Settings_MarkChanged(ValueStoreBlock1 + 100, 1, 0);

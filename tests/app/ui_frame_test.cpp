@@ -53,7 +53,7 @@ constexpr uint16_t HeadingsPage = 22;
 uint16_t TopHeader() {
   const NamedIds& Names = ValueTable_ConditionNames;
   for (uint32_t i = 0; i < Names.Count; ++i) {
-    if (std::string(Names.Names[i]) == "TopHeader") return static_cast<uint16_t>(Names.Ids[i]);
+    if (std::string(Names.Name(i)) == "TopHeader") return static_cast<uint16_t>(Names.Ids[i]);
   }
   return 0;
 }
@@ -1209,7 +1209,7 @@ TEST_F(UiFrameUnitTest, FunctionCommandsWithoutAFunctionDoNothing) {
 uint16_t ConditionNamed(const char* Name) {
   const NamedIds& Names = ValueTable_ConditionNames;
   for (uint32_t i = 0; i < Names.Count; ++i) {
-    if (std::string(Names.Names[i]) == Name) return static_cast<uint16_t>(Names.Ids[i]);
+    if (std::string(Names.Name(i)) == Name) return static_cast<uint16_t>(Names.Ids[i]);
   }
   return 0;
 }

@@ -27,7 +27,7 @@ constexpr ValueId Text = 57;                    // Netzwerk_MacAdresse, raw32
 constexpr ValueId Blob = 19261;                 // Wsu0_Schaltuhr_Woche_TagMo_Daten, blob12
 constexpr ValueId Unknown = 0xFFFE;
 
-uint8_t* BlobBytes() { return static_cast<uint8_t*>(Value_FindDescriptor(Blob)->Target.Variable); }
+uint8_t* BlobBytes() { return static_cast<uint8_t*>(Value_FindDescriptor(Blob)->Target.Variable()); }
 
 using BusCommandsTest = BusTaskTest;
 
@@ -130,8 +130,8 @@ TEST_F(BusCommandsTest, WritesOutsideTypeOrRangeAreRefused) {
       {"a text is no number", Text, 0x41414141, 0},
       {"the operator code is refused without showing it", Bedienercode, 99999, 0},
   };
-  const Bytes TextBefore(static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable),
-                         static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable) + 32);
+  const Bytes TextBefore(static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()),
+                         static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()) + 32);
   for (const auto& C : Cases) {
     EXPECT_EQ(Ask(0x0200, C.Id, C.Value), std::vector<std::string>{Answer(0x0100, C.Id, C.Answered)}) << C.What;
   }
@@ -139,8 +139,8 @@ TEST_F(BusCommandsTest, WritesOutsideTypeOrRangeAreRefused) {
   EXPECT_EQ(Value_GetById(Bedienercode), 1234);
   EXPECT_EQ(Value_GetById(AutoSommerWinterzeit), 1);
   EXPECT_EQ(Value_GetById(SensorAlias), AliasBefore);
-  EXPECT_EQ(Bytes(static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable),
-                  static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable) + 32),
+  EXPECT_EQ(Bytes(static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()),
+                  static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()) + 32),
             TextBefore);
   // Within range and type: written.
   EXPECT_EQ(Ask(0x0200, Language, 4), std::vector<std::string>{Answer(0x0100, Language, 4)});
@@ -195,9 +195,9 @@ TEST_F(BusCommandsTest, ChecksumOfValuesIsTheCrc32OfTheirRecords) {
             std::vector<std::string>{Answer(0x1705, 0x010E, 0)});
   EXPECT_EQ(Bus_PruefsummeDerWerte(0x000E, 1, 0xFFFF), 0u);
   // A raw text counts up to its terminating 0, a blob whole.
-  std::memcpy(Value_FindDescriptor(Text)->Target.Variable, "AB\0CD", 5);
+  std::memcpy(Value_FindDescriptor(Text)->Target.Variable(), "AB\0CD", 5);
   EXPECT_EQ(Bus_PruefsummeDerWerte(0x0408, Text, Text), Zvm_Crc32_Calculate("AB", 3));
-  std::memset(Value_FindDescriptor(Text)->Target.Variable, 'x', 32);  // no terminator at all
+  std::memset(Value_FindDescriptor(Text)->Target.Variable(), 'x', 32);  // no terminator at all
   Bytes Full(32, 'x');
   EXPECT_EQ(Bus_PruefsummeDerWerte(0x0408, Text, Text), Zvm_Crc32_Calculate(Full.data(), 32));
   std::memset(BlobBytes(), 0x5A, 12);

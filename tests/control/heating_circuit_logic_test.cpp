@@ -504,7 +504,7 @@ TEST(HeatingCircuitLogic, ValueBlock) {
 // value; any other number gives the all-zero entry and no descriptor.
 TEST(HeatingCircuitLogic, ObjectsAndDescriptors) {
   using W = Heizung_HeizkreisWert;
-  auto Ort = [](ValueId Id) { return static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable); };
+  auto Ort = [](ValueId Id) { return static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable()); };
   for (int32_t N = 1; N <= 7; ++N) {
     const HeizkreisObjekt& O = Heizkreis_GetObjekt(N);
     const HeizkreisDeskriptor* D = Heizkreis_GetDescriptor(N);

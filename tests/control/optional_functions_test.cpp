@@ -160,7 +160,7 @@ TEST_F(OptionalFunctionTest, HeatingFunctionsAndMeasurementsNewConfirmedDeleted)
 uint16_t ConditionNamed(const char* Name) {
   const NamedIds& Names = ValueTable_ConditionNames;
   for (uint32_t i = 0; i < Names.Count; ++i) {
-    if (std::strcmp(Names.Names[i], Name) == 0) return static_cast<uint16_t>(Names.Ids[i]);
+    if (std::strcmp(Names.Name(i), Name) == 0) return static_cast<uint16_t>(Names.Ids[i]);
   }
   return 0;
 }

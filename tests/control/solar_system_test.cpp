@@ -439,7 +439,7 @@ TEST_F(SolarGroupTest, DefaultsOnCreation) {
 // 1..5; any other number gives the all-null entry.
 TEST_F(SolarGroupTest, ObjectTables) {
   auto Ort = [](const std::string& Name) {
-    return static_cast<uint8_t*>(Value_FindDescriptor(Value_FindIdByName(Name.c_str()))->Target.Variable);
+    return static_cast<uint8_t*>(Value_FindDescriptor(Value_FindIdByName(Name.c_str()))->Target.Variable());
   };
   for (int32_t N = 1; N <= 3; ++N) {
     const SolarKollektorfeldObjekt& K = Solar_GetKollektorfeldObjekt(N);

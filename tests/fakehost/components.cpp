@@ -26,6 +26,7 @@ constexpr int32_t MaxOpenDirs = 4;
 constexpr int64_t ClusterBytes = 4096;
 constexpr int64_t DefaultCapacityKb = 4 * 1024 * 1024;
 constexpr int32_t ValidClock = 6;
+constexpr size_t KeptInputReads = 1024;
 
 struct OpenFile {
   int Fd = -1;
@@ -49,13 +50,29 @@ struct CardState {
   OpenDir Dirs[MaxOpenDirs];
 };
 
+// The host's component classes. Calls name them by this number, not by a
+// string to compare, as the threaded tests make millions of calls.
+enum class Kind { Uart, Led, Display, Buttons, Input, Output, Rtc, Storage, File, Stage2, Count };
+constexpr int KindCount = static_cast<int>(Kind::Count);
+const char* const KindNames[KindCount] = {"Uart",  "Led", "Display", "Buttons", "Input",
+                                          "Output", "Rtc", "Storage", "File",    "Stage2"};
+
+int IndexOf(const std::string& Name) {
+  for (int I = 0; I < KindCount; ++I) {
+    if (Name == KindNames[I]) return I;
+  }
+  return -1;
+}
+
 struct Components {
   // Kernel threads and interrupt calls (button reads) meet here.
   std::recursive_mutex Mutex;
   std::vector<std::string> Created;
   std::map<std::string, std::vector<std::vector<int32_t>>> Parameters;
-  std::set<std::string> Missing;
-  std::map<std::string, Zvm_Error> Faults;
+  // By kind: created, its class missing, the fault every call reports.
+  bool Present[KindCount] = {};
+  bool Missing[KindCount] = {};
+  Zvm_Error Faults[KindCount] = {};
   std::vector<components::LedCall> LedCalls;
   std::vector<bool> Buttons;
   int ButtonReads = 0;
@@ -83,24 +100,23 @@ Components& C() {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-bool Exists(const std::string& Name) {
-  return std::find(C().Created.begin(), C().Created.end(), Name) != C().Created.end();
-}
+bool Exists(Kind What) { return C().Present[static_cast<int>(What)]; }
 
 // The common creation: a missing class makes no object and, where the
 // component reports it, the host exception's -1024.
-Zvm_Error Create(const std::string& Name, std::vector<std::vector<int32_t>> Parameters, bool ReportsFailure) {
-  if (C().Missing.count(Name) != 0) return ReportsFailure ? ZVM_ERROR_OVERFLOW : 0;
-  C().Created.push_back(Name);
-  C().Parameters[Name] = std::move(Parameters);
+Zvm_Error Create(Kind What, std::vector<std::vector<int32_t>> Parameters, bool ReportsFailure) {
+  int Index = static_cast<int>(What);
+  if (C().Missing[Index]) return ReportsFailure ? ZVM_ERROR_OVERFLOW : 0;
+  C().Present[Index] = true;
+  C().Created.push_back(KindNames[Index]);
+  C().Parameters[KindNames[Index]] = std::move(Parameters);
   return 0;
 }
 
 // The common call: no object -1023, a scripted fault its code.
-Zvm_Error Call(const std::string& Name) {
-  if (!Exists(Name)) return ZVM_ERROR_NULL;
-  auto Fault = C().Faults.find(Name);
-  return Fault != C().Faults.end() ? Fault->second : 0;
+Zvm_Error Call(Kind What) {
+  int Index = static_cast<int>(What);
+  return C().Present[Index] ? C().Faults[Index] : ZVM_ERROR_NULL;
 }
 
 std::vector<int32_t> Array(int32_t Count, const int32_t* Values) {
@@ -111,7 +127,7 @@ std::vector<int32_t> Array(int32_t Count, const int32_t* Values) {
 int32_t ReadButton(uint16_t Index) {
   Lock Guard(C().Mutex);
   C().ButtonReads += 1;
-  if (Call("Buttons") < 0) return 0;
+  if (Call(Kind::Buttons) < 0) return 0;
   return Index < C().Buttons.size() && C().Buttons[Index] ? 1 : 0;
 }
 
@@ -265,16 +281,12 @@ std::vector<std::vector<int32_t>> Parameters(const std::string& Component) {
 
 void SetMissing(const std::string& Component) {
   Lock Guard(C().Mutex);
-  C().Missing.insert(Component);
+  if (int Index = IndexOf(Component); Index >= 0) C().Missing[Index] = true;
 }
 
 void SetFault(const std::string& Component, Zvm_Error Result) {
   Lock Guard(C().Mutex);
-  if (Result == 0) {
-    C().Faults.erase(Component);
-  } else {
-    C().Faults[Component] = Result;
-  }
+  if (int Index = IndexOf(Component); Index >= 0) C().Faults[Index] = Result;
 }
 
 std::vector<LedCall> LedCalls() {
@@ -402,8 +414,9 @@ void Reset() {
   Components& State = C();
   State.Created.clear();
   State.Parameters.clear();
-  State.Missing.clear();
-  State.Faults.clear();
+  std::fill(std::begin(State.Present), std::end(State.Present), false);
+  std::fill(std::begin(State.Missing), std::end(State.Missing), false);
+  std::fill(std::begin(State.Faults), std::end(State.Faults), 0);
   State.LedCalls.clear();
   State.Buttons.clear();
   State.ButtonReads = 0;
@@ -445,20 +458,20 @@ using fakehost::Lock;
 
 Zvm_Error Led_Initialize(int32_t Count, const int32_t* Parameters) {
   Lock Guard(C().Mutex);
-  return fakehost::Create("Led", {fakehost::Array(Count, Parameters)}, true);
+  return fakehost::Create(fakehost::Kind::Led, {fakehost::Array(Count, Parameters)}, true);
 }
 
 Zvm_Error Led_SetLedState(int32_t Led, int32_t Pattern) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Led");
+  Zvm_Error Result = Call(fakehost::Kind::Led);
   if (Result == 0) C().LedCalls.push_back({Led, Pattern});
   return Result;
 }
 
 Zvm_Error Buttons_Initialize(int32_t Count, const int32_t* Parameters) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = fakehost::Create("Buttons", {fakehost::Array(Count, Parameters)}, true);
-  Zvm_Error SetResult = Buttons_CreateSet(Count, fakehost::ReadButton, fakehost::Exists("Buttons"));
+  Zvm_Error Result = fakehost::Create(fakehost::Kind::Buttons, {fakehost::Array(Count, Parameters)}, true);
+  Zvm_Error SetResult = Buttons_CreateSet(Count, fakehost::ReadButton, fakehost::Exists(fakehost::Kind::Buttons));
   return Result < 0 ? Result : SetResult;
 }
 
@@ -466,12 +479,12 @@ Zvm_Error Display_Initialize(int32_t Type, int32_t Width, int32_t Height) {
   Zvm_Error Result = Display_PrepareFrameBuffer(Type, Width, Height);
   if (Result < 0) return Result;
   Lock Guard(C().Mutex);
-  return fakehost::Create("Display", {{Type, Width, Height}}, true);
+  return fakehost::Create(fakehost::Kind::Display, {{Type, Width, Height}}, true);
 }
 
 Zvm_Error Display_Invalidate() {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Display");
+  Zvm_Error Result = Call(fakehost::Kind::Display);
   if (Result < 0) return Result;
   const uint8_t* Buffer = Display_GetFrameBuffer();
   C().Frame.assign(Buffer, Buffer + Display_GetFrameBufferSize());
@@ -481,21 +494,24 @@ Zvm_Error Display_Invalidate() {
 
 Zvm_Error Display_SetBacklightDuty(int32_t Duty) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Display");
+  Zvm_Error Result = Call(fakehost::Kind::Display);
   if (Result == 0) C().Backlight = Duty;
   return Result;
 }
 
 Zvm_Error Input_Initialize(int32_t Count, const int32_t* Parameters) {
   Lock Guard(C().Mutex);
-  return fakehost::Create("Input", {fakehost::Array(Count, Parameters)}, true);
+  return fakehost::Create(fakehost::Kind::Input, {fakehost::Array(Count, Parameters)}, true);
 }
 
 Zvm_Error Input_GetInputValueForType(int32_t Channel, int32_t Kind, int32_t* Value) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Input");
+  Zvm_Error Result = Call(fakehost::Kind::Input);
   if (Result < 0) return Result;
-  C().InputReads.push_back({Channel, Kind});
+  // The recent reads only: a simulated day reads millions of times.
+  std::vector<fakehost::components::InputRead>& Reads = C().InputReads;
+  if (Reads.size() >= fakehost::KeptInputReads * 2) Reads.erase(Reads.begin(), Reads.end() - fakehost::KeptInputReads);
+  Reads.push_back({Channel, Kind});
   auto Found = C().Inputs.find({Channel, Kind});
   if (Value != nullptr) *Value = Found != C().Inputs.end() ? Found->second : 0;
   return 0;
@@ -503,12 +519,12 @@ Zvm_Error Input_GetInputValueForType(int32_t Channel, int32_t Kind, int32_t* Val
 
 Zvm_Error Output_Initialize(int32_t Count, const int32_t* Parameters) {
   Lock Guard(C().Mutex);
-  return fakehost::Create("Output", {fakehost::Array(Count, Parameters)}, true);
+  return fakehost::Create(fakehost::Kind::Output, {fakehost::Array(Count, Parameters)}, true);
 }
 
 Zvm_Error Output_SetOutputValueForType(int32_t Channel, int32_t Kind, int32_t Value) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Output");
+  Zvm_Error Result = Call(fakehost::Kind::Output);
   if (Result == 0) C().Outputs.push_back({Channel, Kind, Value});
   return Result;
 }
@@ -520,12 +536,12 @@ Zvm_Error Uart_Initialize(int32_t Count, const int32_t* BaudRates, Zvm_RingBuffe
   Zvm_Error Result = Uart_SetTxBuffers(Count, TxBuffers, Free);
   if (Result < 0) return Result;
   Lock Guard(C().Mutex);
-  return fakehost::Create("Uart", {fakehost::Array(Count, BaudRates), fakehost::Array(Count, Free)}, true);
+  return fakehost::Create(fakehost::Kind::Uart, {fakehost::Array(Count, BaudRates), fakehost::Array(Count, Free)}, true);
 }
 
 Zvm_Error Uart_FlushTxBuffer(int32_t Port, int32_t) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Uart");
+  Zvm_Error Result = Call(fakehost::Kind::Uart);
   if (Result < 0) return Result;
   if (Port < 0 || Port >= UART_PORT_LIMIT) return ZVM_ERROR_RANGE;
   Zvm_RingBuffer* Ring = Uart_GetTxBuffer(Port);
@@ -542,12 +558,12 @@ Zvm_Error Uart_FlushTxBuffer(int32_t Port, int32_t) {
 
 Zvm_Error Rtc_Initialize() {
   Lock Guard(C().Mutex);
-  return fakehost::Create("Rtc", {}, false);
+  return fakehost::Create(fakehost::Kind::Rtc, {}, false);
 }
 
 Zvm_Error Rtc_GetTime(int32_t* Time, int32_t* Status) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Rtc");
+  Zvm_Error Result = Call(fakehost::Kind::Rtc);
   if (Result < 0) return Result;
   if (Time != nullptr) *Time = fakehost::ClockNow();
   if (Status != nullptr) *Status = fakehost::ValidClock;
@@ -556,7 +572,7 @@ Zvm_Error Rtc_GetTime(int32_t* Time, int32_t* Status) {
 
 Zvm_Error Rtc_SetTime(int32_t Time) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Rtc");
+  Zvm_Error Result = Call(fakehost::Kind::Rtc);
   if (Result < 0) return Result;
   C().ClockBase = Time;
   C().ClockSetAt = fakehost::Now();
@@ -569,11 +585,11 @@ Zvm_Error Controller_GetDeviceMagicNumber(uint32_t* Number) {
   Lock Guard(C().Mutex);
   if (Number != nullptr) *Number = 0;
   // Created on first use, as the Java host's binding does.
-  if (!fakehost::Exists("Stage2")) {
-    Zvm_Error Result = fakehost::Create("Stage2", {}, true);
+  if (!fakehost::Exists(fakehost::Kind::Stage2)) {
+    Zvm_Error Result = fakehost::Create(fakehost::Kind::Stage2, {}, true);
     if (Result < 0) return Result;
   }
-  Zvm_Error Result = Call("Stage2");
+  Zvm_Error Result = Call(fakehost::Kind::Stage2);
   if (Result < 0) return Result;
   C().Stage2Calls += 1;
   if (Number != nullptr) *Number = static_cast<uint32_t>(C().ArticleNumber);
@@ -587,7 +603,7 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   Zvm_Error Result = Storage_ResolveAreaSizes(Count, Parameters, Sizes);
   if (Result < 0) return Result;
   Lock Guard(C().Mutex);
-  fakehost::Create("Storage", {fakehost::Array(Count, Sizes)}, false);
+  fakehost::Create(fakehost::Kind::Storage, {fakehost::Array(Count, Sizes)}, false);
   C().Areas.clear();
   for (int32_t Area = 0; Area < Count; ++Area) C().Areas.emplace_back(static_cast<size_t>(Sizes[Area]), 0xFF);
   return 0;
@@ -595,7 +611,7 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
 
 Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int32_t Length) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Storage");
+  Zvm_Error Result = Call(fakehost::Kind::Storage);
   if (Result == 0) Result = Storage_CheckAccess(Area, Offset, Length);
   if (Result == 0 && Length > 0 && Buffer == nullptr) Result = ZVM_ERROR_NULL;
   if (Result < 0) return Result;
@@ -609,7 +625,7 @@ Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int
 
 Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("Storage");
+  Zvm_Error Result = Call(fakehost::Kind::Storage);
   if (Result == 0) Result = Storage_CheckAccess(Area, Offset, Length);
   if (Result == 0 && Length > 0 && Buffer == nullptr) Result = ZVM_ERROR_NULL;
   if (Result < 0) return Result;
@@ -637,19 +653,19 @@ Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buff
 
 Zvm_Error File_Initialize(int32_t First, int32_t Second) {
   Lock Guard(C().Mutex);
-  return fakehost::Create("File", {{First, Second}}, false);
+  return fakehost::Create(fakehost::Kind::File, {{First, Second}}, false);
 }
 
 Zvm_Error File_GetState(int32_t* State) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("File");
+  Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result == 0 && State != nullptr) *State = C().Card.StateBits;
   return Result;
 }
 
 Zvm_Error File_Mount() {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("File");
+  Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
   if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0 || fakehost::CardRoot().empty()) return FILE_ERROR_NOT_READY;
   C().Card.Mounted = true;
@@ -663,14 +679,14 @@ namespace {
 
 // Every card operation: the component, then a mounted card.
 Zvm_Error CardCall() {
-  Zvm_Error Result = Call("File");
+  Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
   return fakehost::Ready() ? 0 : FILE_ERROR_NOT_READY;
 }
 
 // Every operation on an open file: the component, then the file.
 Zvm_Error FileCall(int32_t FileNr, fakehost::OpenFile** File) {
-  Zvm_Error Result = Call("File");
+  Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
   *File = fakehost::FileOf(FileNr);
   return *File != nullptr ? 0 : FILE_ERROR_INVALID_OBJECT;
@@ -842,7 +858,7 @@ Zvm_Error File_OpenDir(const char* Dirname, int32_t* DirNr) {
 
 Zvm_Error File_CloseDir(int32_t DirNr) {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("File");
+  Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
   if (DirNr < 0 || DirNr >= fakehost::MaxOpenDirs || !C().Card.Dirs[DirNr].Used) return FILE_ERROR_INVALID_OBJECT;
   C().Card.Dirs[DirNr] = fakehost::OpenDir{};
@@ -853,7 +869,7 @@ Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize) {
   Lock Guard(C().Mutex);
   if (Name == nullptr) return ZVM_ERROR_NULL;
   if (NameSize > 0) Name[0] = 0;
-  Zvm_Error Result = Call("File");
+  Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
   if (DirNr < 0 || DirNr >= fakehost::MaxOpenDirs || !C().Card.Dirs[DirNr].Used) return FILE_ERROR_INVALID_OBJECT;
   fakehost::OpenDir& Dir = C().Card.Dirs[DirNr];
@@ -870,7 +886,7 @@ Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize) {
 
 Zvm_Error File_MkFs() {
   Lock Guard(C().Mutex);
-  Zvm_Error Result = Call("File");
+  Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
   if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0) return FILE_ERROR_NOT_READY;
   if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;

@@ -82,6 +82,7 @@ struct InputRead {
   int32_t Channel;
   int32_t Kind;
 };
+// The last reads, at least the last 1,024, oldest first.
 std::vector<InputRead> InputReads();
 
 struct OutputCall {

@@ -15,7 +15,13 @@ constexpr int64_t Forever = INT64_MAX;
 
 struct Threaded {
   std::mutex Mutex;
-  std::condition_variable Changed;
+  // Each party waits on a condition of its own, so that a hand-over wakes
+  // the one thread it is for (a condition shared by all woke every waiting
+  // thread at every hand-over): the test's thread for the end of a run, each
+  // kernel thread for its turn or its return from the park.
+  std::condition_variable TestChanged;
+  std::map<const Zvm_Thread*, std::condition_variable*> TurnChanged;
+  std::condition_variable* ParkedOn = nullptr;
   Zvm_Thread* Turn = nullptr;
   bool Stopping = false;
   bool Parked = false;
@@ -37,10 +43,20 @@ Threaded& T() {
 thread_local Zvm_Thread* Self = nullptr;
 // Set once the thread's entry has returned: its next hand-over is its last.
 thread_local bool EntryReturned = false;
+// The condition this OS thread waits on.
+thread_local std::condition_variable OwnChanged;
+
+// Wakes everyone for the stop; the caller holds the lock.
+void NotifyAll(Threaded& H) {
+  H.TestChanged.notify_all();
+  for (auto& Waiting : H.TurnChanged) Waiting.second->notify_all();
+  if (H.ParkedOn != nullptr) H.ParkedOn->notify_all();
+}
 
 void WaitForTurn(std::unique_lock<std::mutex>& Lock) {
   Threaded& H = T();
-  H.Changed.wait(Lock, [&] { return H.Turn == Self || H.Stopping; });
+  H.TurnChanged[Self] = &OwnChanged;
+  OwnChanged.wait(Lock, [&] { return H.Turn == Self || H.Stopping; });
   if (H.Stopping) throw Shutdown{};
   H.Running += 1;
   H.MaxRunning = std::max(H.MaxRunning, H.Running);
@@ -54,7 +70,7 @@ void HandOver(std::unique_lock<std::mutex>& Lock, Zvm_Thread* Target) {
   if (Self != nullptr) H.Running -= 1;
   if (Target != Self) H.Switches += 1;
   H.Turn = Target;
-  H.Changed.notify_all();
+  if (auto Waiting = H.TurnChanged.find(Target); Waiting != H.TurnChanged.end()) Waiting->second->notify_all();
   if (Self == nullptr || EntryReturned) return;
   WaitForTurn(Lock);
 }
@@ -75,6 +91,12 @@ void Body(Zvm_Thread* Thread) {
     T().Finished += 1;
   } catch (const Shutdown&) {
   }
+  // The condition ends with this OS thread.
+  std::lock_guard<std::mutex> Lock(T().Mutex);
+  if (auto Own = T().TurnChanged.find(Thread); Own != T().TurnChanged.end() && Own->second == &OwnChanged) {
+    T().TurnChanged.erase(Own);
+  }
+  if (T().ParkedOn == &OwnChanged) T().ParkedOn = nullptr;
 }
 
 }  // namespace
@@ -86,6 +108,8 @@ void ResetAll() {
   Threaded& H = T();
   std::lock_guard<std::mutex> Lock(H.Mutex);
   H.Turn = nullptr;
+  H.TurnChanged.clear();
+  H.ParkedOn = nullptr;
   H.Stopping = false;
   H.Parked = false;
   H.EndTime = 0;
@@ -111,8 +135,8 @@ int64_t RunFor(int64_t Microseconds) {
   std::unique_lock<std::mutex> Lock(H.Mutex);
   H.EndTime = State().Clock.load() + Microseconds;
   H.Parked = false;
-  H.Changed.notify_all();
-  H.Changed.wait(Lock, [&] { return H.Parked || H.Stopping; });
+  if (H.ParkedOn != nullptr) H.ParkedOn->notify_all();
+  H.TestChanged.wait(Lock, [&] { return H.Parked || H.Stopping; });
   return State().Clock.load();
 }
 
@@ -123,8 +147,8 @@ void Stop() {
     std::lock_guard<std::mutex> Lock(H.Mutex);
     H.Stopping = true;
     Threads.swap(H.Threads);
+    NotifyAll(H);
   }
-  H.Changed.notify_all();
   // Threads blocked in the interrupt gate must see the stop as well.
   State().GateChanged.notify_all();
   for (std::thread& Thread : Threads) Thread.join();
@@ -195,7 +219,8 @@ void Host_EnterIdleMode(int64_t Ticks) {
   // The run has reached its end: park until the test runs on or stops.
   if (H.EndTime > Clock) fakehost::State().Clock.store(H.EndTime);
   H.Parked = true;
-  H.Changed.notify_all();
-  H.Changed.wait(Lock, [&] { return !H.Parked || H.Stopping; });
+  H.ParkedOn = &fakehost::OwnChanged;
+  H.TestChanged.notify_all();
+  fakehost::OwnChanged.wait(Lock, [&] { return !H.Parked || H.Stopping; });
   if (H.Stopping) throw fakehost::Shutdown{};
 }

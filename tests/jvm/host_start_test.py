@@ -40,9 +40,12 @@ DARK = (0x10, 0x20, 0x10)
 SCALE = 4
 
 
+class Failure(Exception):
+    """A case failed; the message says how."""
+
+
 def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
+    raise Failure(message)
 
 
 def read_frame_file(path):
@@ -290,16 +293,46 @@ def main():
     fresh = os.path.join(args.work, "fresh")
     os.makedirs(commissioned)
     os.makedirs(fresh)
-    commission(args.host, commissioned)
 
-    cases = [(commissioned, main_menu, "commissioned: main menu"), (fresh, language, "fresh: wizard's language page")]
-    for data, page, what in cases:
+    def case(data, page, what, prepare=None):
+        if prepare:
+            prepare()
         expectation = Expectation(splash, page)
         if args.mode == "headless":
             run_headless(args.host, data, expectation, what)
         else:
             run_window(args.host, data, xvfb, args.work, expectation, what)
 
+    # In the terminal the two cases run at once, each on its own data
+    # directory: most of their time is the splash's seconds. The window's
+    # cases take turns, as reading the screen is most of their work.
+    cases = [(commissioned, main_menu, "commissioned: main menu", lambda: commission(args.host, commissioned)),
+             (fresh, language, "fresh: wizard's language page", None)]
+    failures = []
+
+    def run(*arguments):
+        try:
+            case(*arguments)
+        except Failure as e:
+            failures.append(str(e))
+
+    if args.mode == "headless":
+        threads = [threading.Thread(target=run, args=c) for c in cases]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    else:
+        for c in cases:
+            run(*c)
+    for message in failures:
+        print("FAIL: " + message, flush=True)
+    sys.exit(1 if failures else 0)
+
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except Failure as e:
+        print("FAIL: " + str(e), flush=True)
+        sys.exit(1)

@@ -2,7 +2,10 @@
 // buffer and a record queue while a kernel thread drains both.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,12 +28,33 @@ struct Shared {
   Zvm_Thread Drainer;
   uint8_t Stack[256];
   Zvm_Event Never;
+  // Either side that finds nothing to do (the buffers full, or empty) sleeps
+  // until the other has done something, instead of spinning on a processor
+  // the other needs; both work at once while there is work.
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  uint64_t Moves = 0;
 };
+
 
 Shared* S;
 
+// Tells the other side of a move, or waits a moment for one when there was none.
+void Moved(bool Any, uint64_t& Seen) {
+  std::unique_lock<std::mutex> Lock(S->Mutex);
+  if (Any) {
+    ++S->Moves;
+    S->Changed.notify_all();
+  } else if (S->Moves == Seen) {
+    S->Changed.wait_for(Lock, std::chrono::milliseconds(1), [&] { return S->Moves != Seen; });
+  }
+  Seen = S->Moves;
+}
+
 void DrainerEntry() {
+  uint64_t Seen = 0;
   while (S->FromRing.size() < Count || S->FromQueue.size() < Count) {
+    size_t Before = S->FromRing.size() + S->FromQueue.size();
     uint32_t Value;
     while (Zvm_RingBuffer_Read(S->Ring, &Value, sizeof Value)) S->FromRing.push_back(Value);
     // The record queue moves its content on removal: only inside the
@@ -42,6 +66,7 @@ void DrainerEntry() {
       Zvm_RecordQueue_DropFirst(S->Queue);
     }
     Platform_EnableInterrupts();
+    Moved(S->FromRing.size() + S->FromQueue.size() != Before, Seen);
     Zvm_Threading_Sleep(10);
   }
   Zvm_Threading_WaitForEvent(&S->Never, ZVM_NO_TIMEOUT);
@@ -59,7 +84,9 @@ TEST(InterruptStress, NothingLostNothingDuplicated) {
   std::thread Interrupts([] {
     uint32_t NextRing = 0;
     uint32_t NextQueue = 0;
+    uint64_t Seen = 0;
     while (NextRing < Count || NextQueue < Count) {
+      uint32_t Before = NextRing + NextQueue;
       fakehost::threaded::Interrupt([&] {
         if (NextRing < Count && Zvm_RingBuffer_Write(S->Ring, &NextRing, sizeof NextRing)) ++NextRing;
         if (NextQueue < Count && Zvm_RecordQueue_GetFree(S->Queue) >= sizeof NextQueue) {
@@ -68,6 +95,7 @@ TEST(InterruptStress, NothingLostNothingDuplicated) {
           ++NextQueue;
         }
       });
+      Moved(NextRing + NextQueue != Before, Seen);
     }
   });
   fakehost::threaded::RunFor(INT64_MAX / 4);  // until the drainer waits for ever

@@ -32,10 +32,14 @@ TEST(ApplicationThread, IdlesUntilSomethingIsDueAndAtMost20msApart) {
   static Zvm_Timer EveryPass;
   Zvm_Timer_InitPeriodic(Platform_GetTimerGroup(), &EveryPass, RecordPass, 1, 0, 0);
   Zvm_Timer_AddToGroup(Platform_GetTimerGroup(), &EveryPass);
-  // The storage's start-up job has its steps a millisecond apart.
+  // The storage's start-up job has its steps in passes that follow each
+  // other at once, at the start (the timer counts no pass in the same
+  // microsecond): the next pass is the first idle one, 20 ms on.
+  int64_t Start = fakehost::Now();
   fakehost::threaded::RunFor(100000);
-  ASSERT_GE(Passes.size(), 9u);
-  EXPECT_EQ(Passes[1] - Passes[0], 1000);
+  ASSERT_GE(Passes.size(), 4u);
+  EXPECT_EQ(Passes[0], Start + 20000);
+  for (size_t i = 1; i < Passes.size(); ++i) EXPECT_EQ(Passes[i] - Passes[i - 1], 20000) << i;
   Passes.clear();
   fakehost::threaded::RunFor(100000);
   // Nothing due: the pass's 100 ms, clamped to 20 ms.

@@ -48,7 +48,7 @@ struct Place {
 };
 Place PlaceOf(ValueId Value) {
   const ValueDescriptor* D = Value_FindDescriptor(Value);
-  auto Offset = static_cast<uint32_t>(static_cast<uint8_t*>(D->Target.Variable) - ValueStoreBlock1);
+  auto Offset = static_cast<uint32_t>(static_cast<uint8_t*>(D->Target.Variable()) - ValueStoreBlock1);
   if (ValueType_IsBit(D->Type)) return {Offset, 1, static_cast<uint8_t>(1u << ValueType_BitIndex(D->Type))};
   uint32_t Length = ValueType_IsByteBlock(D->Type) ? ValueType_ByteBlockLength(D->Type) : Settings_GetValueSize(D->Type);
   return {Offset, Length, 0xFF};
@@ -59,7 +59,7 @@ std::vector<uint8_t> MaskOf(const PresetList& List) {
   std::vector<uint8_t> Mask(VALUE_STORE_BLOCK1_SIZE, 0);
   for (uint32_t I = 0; I < List.Count; ++I) {
     const ValueDescriptor* D = Value_FindDescriptor(PresetWrites[List.First + I].Id);
-    if (ValueStore_GetBlock(D->Target.Variable) != 1) continue;
+    if (ValueStore_GetBlock(D->Target.Variable()) != 1) continue;
     Place P = PlaceOf(PresetWrites[List.First + I].Id);
     for (uint32_t B = 0; B < P.Length; ++B) Mask[P.Offset + B] |= P.Mask;
   }
@@ -628,7 +628,7 @@ TEST_F(SchemePresetsTest, BlockSchemesCircuitsAndOptionalFunctions) {
   EXPECT_EQ(Get("Heizung_Wf1_NhRelais1_Nr"), 8);
   EXPECT_EQ(Get("Wsu2_Belegt"), 1);
   const ValueDescriptor* Day = Value_FindDescriptor(Id("Wsu2_Schaltuhr_Woche_TagSo_Daten"));
-  const auto* Bytes = static_cast<const uint8_t*>(Day->Target.Variable);
+  const auto* Bytes = static_cast<const uint8_t*>(Day->Target.Variable());
   EXPECT_EQ(Bytes[0], 24);
   EXPECT_EQ(Bytes[1], 88);
   for (int B = 2; B < 12; ++B) EXPECT_EQ(Bytes[B], 0xFF);

@@ -294,7 +294,7 @@ TEST_F(ValueCallbacksTest, AllManualModesAtOnce) {
   EXPECT_EQ(Value_GetById(Id("Heizung_RelaisAnforderung1_Handbetrieb")), 2);
   EXPECT_EQ(Value_GetById(Id("Heizung_RelaisAnforderung2_Handbetrieb")), 2);
   const ValueDescriptor* All = Value_FindDescriptor(RelaisAlleHandbetrieb);
-  EXPECT_TRUE(*static_cast<uint8_t*>(All->Target.Variable) & 0x08);
+  EXPECT_TRUE(*static_cast<uint8_t*>(All->Target.Variable()) & 0x08);
   EXPECT_GT(SaveRequests(1), Writes);
   Value_SetById(RelaisAlleHandbetrieb, 0);
   EXPECT_EQ(Value_GetById(Id("Relais_Regler_R1_Handbetrieb")), 0);

@@ -17,9 +17,9 @@ uint16_t FakeKind = 0;
 void DescribeFakeKind(ValueId, int32_t, ValueInfo* Info) { Info->Kind = FakeKind; }
 
 // A value without a variable whose describe callback gives FakeKind.
-const ValueDescriptor Computed = {{.Variable = nullptr}, VALUE_TYPE_COMPUTED, 0, TestDescribeSlot(DescribeFakeKind),
+const ValueDescriptor Computed = {{ValueTarget::None}, VALUE_TYPE_COMPUTED, 0, TestDescribeSlot(DescribeFakeKind),
                                    TestFormatSlot(Format_Leer)};
-const ValueDescriptor Group = {{.Record = nullptr}, VALUE_TYPE_GROUP, 0, TestDescribeSlot(DescribeFakeKind),
+const ValueDescriptor Group = {{ValueTarget::None}, VALUE_TYPE_GROUP, 0, TestDescribeSlot(DescribeFakeKind),
                                 TestFormatSlot(Format_Leer)};
 
 int32_t Computed_(uint16_t Kind, ValueId Id) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,9 +191,25 @@ TEST(Cobs, RandomRoundTripInChunksOfEverySize) {
   Payloads.push_back(Repeat(0xFF, 508));
 
   for (const Bytes& Payload : Payloads) {
+    // Two frames back to back, each behind a leading delimiter as the RPC
+    // sends them: the wire that every chunk size must give, decoded one byte
+    // at a time into the two payloads again.
+    const Bytes Expected = Concat({{0x00}, EncodeFrame(Payload), {0x00}, EncodeFrame(Payload)});
+    // Only the delimiters are zero.
+    ASSERT_EQ(std::count(Expected.begin(), Expected.end(), 0), 4) << Payload.size();
+    std::vector<Bytes> Frames;
+    Bytes Current;
+    for (const Call& Entry : DecodeByteByByte(Expected)) {
+      if (!Entry.End) {
+        Current.insert(Current.end(), Entry.Data.begin(), Entry.Data.end());
+      } else if (!Current.empty()) {
+        Frames.push_back(Current);
+        Current.clear();
+      }
+    }
+    ASSERT_EQ(Frames, (std::vector<Bytes>{Payload, Payload})) << Payload.size();
+
     for (size_t Chunk = 1; Chunk <= Payload.size(); ++Chunk) {
-      // Two frames back to back, each behind a leading delimiter as the RPC
-      // sends them.
       CobsState Encoder = Fresh();
       Sink Wire;
       for (int Frame = 0; Frame < 2; ++Frame) {
@@ -204,25 +221,7 @@ TEST(Cobs, RandomRoundTripInChunksOfEverySize) {
         ASSERT_EQ(Cobs_EncodeStream(&Encoder, nullptr, 0, Sink::Take, &Wire), 0);
       }
       ASSERT_LE(Wire.LongestCall, 255u);
-      Bytes Encoded = Wire.Joined();
-      ASSERT_EQ(Encoded, Concat({{0x00}, EncodeFrame(Payload), {0x00}, EncodeFrame(Payload)}))
-          << "chunk " << Chunk << " of " << Payload.size();
-      // Only the delimiters are zero.
-      size_t Zeros = 0;
-      for (uint8_t Byte : Encoded) Zeros += Byte == 0;
-      ASSERT_EQ(Zeros, 4u);
-
-      std::vector<Bytes> Frames;
-      Bytes Current;
-      for (const Call& Entry : DecodeByteByByte(Encoded)) {
-        if (!Entry.End) {
-          Current.insert(Current.end(), Entry.Data.begin(), Entry.Data.end());
-        } else if (!Current.empty()) {
-          Frames.push_back(Current);
-          Current.clear();
-        }
-      }
-      ASSERT_EQ(Frames, (std::vector<Bytes>{Payload, Payload})) << "chunk " << Chunk << " of " << Payload.size();
+      ASSERT_EQ(Wire.Joined(), Expected) << "chunk " << Chunk << " of " << Payload.size();
     }
   }
 }

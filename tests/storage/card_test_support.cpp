@@ -95,13 +95,13 @@ void AddSeconds(int32_t Seconds) {
 
 std::string Text(uint16_t Id) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  const char* Bytes = static_cast<const char*>(Descriptor->Target.Variable);
+  const char* Bytes = static_cast<const char*>(Descriptor->Target.Variable());
   return std::string(Bytes, strnlen(Bytes, ValueType_ByteBlockLength(Descriptor->Type)));
 }
 
 void SetBytes(uint16_t Id, const std::vector<uint8_t>& Bytes) {
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  auto* Variable = static_cast<uint8_t*>(Descriptor->Target.Variable);
+  auto* Variable = static_cast<uint8_t*>(Descriptor->Target.Variable());
   const size_t Length = ValueType_ByteBlockLength(Descriptor->Type);
   std::memset(Variable, 0, Length);
   if (!Bytes.empty()) std::memcpy(Variable, Bytes.data(), std::min(Length, Bytes.size()));

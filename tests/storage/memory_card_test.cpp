@@ -125,7 +125,7 @@ TEST_F(MemoryCardTest, ShowsTheCardThroughItsLife) {
   Passes(2);
   EXPECT_EQ(Shown(), Ready) << "remounted";
   // The signature of the firmware is kept in its settings value.
-  const auto* Signature = static_cast<const uint8_t*>(Value_FindDescriptor(Id_FirmwareSignature)->Target.Variable);
+  const auto* Signature = static_cast<const uint8_t*>(Value_FindDescriptor(Id_FirmwareSignature)->Target.Variable());
   EXPECT_EQ(Signature[0] | Signature[1] << 8, 0x3511);
   EXPECT_EQ(Signature[2], 100);
 }

@@ -25,7 +25,10 @@ struct TestValue {
   uint32_t Key;
 };
 
-uint8_t TestBlock[128];
+// The test's values live at the start of the volatile block: a descriptor
+// names its variable by block and offset.
+constexpr uint32_t TestBlockSize = 128;
+uint8_t* const TestBlock = ValueStoreVolatile;
 std::vector<TestValue> TestValues;
 std::vector<ValueDescriptor> TestDescriptors;
 
@@ -70,7 +73,7 @@ RedsDescriptor TestDirectory(uint32_t Keyed) {
 class SettingsBufferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memset(TestBlock, 0, sizeof TestBlock);
+    std::memset(TestBlock, 0, TestBlockSize);
     TestValues.clear();
     TestDescriptors.clear();
     State = std::make_unique<RedsState>();
@@ -83,7 +86,7 @@ class SettingsBufferTest : public ::testing::Test {
     TestDescriptors.clear();
     for (const TestValue& Value : TestValues) {
       ValueDescriptor Descriptor{};
-      Descriptor.Target.Variable = TestBlock + Value.Offset;
+      Descriptor.Target.Word = ValueTarget::Volatile << 24 | Value.Offset;
       Descriptor.Type = Value.Type;
       TestDescriptors.push_back(Descriptor);
     }
@@ -93,7 +96,7 @@ class SettingsBufferTest : public ::testing::Test {
     Directory = TestDirectory(Keyed);
     State->Descriptor = &Directory;
     State->Data = TestBlock;
-    State->DataLength = sizeof TestBlock;
+    State->DataLength = TestBlockSize;
   }
 
   Bytes Write(ValueId* Resume, int32_t Size, int32_t* Result = nullptr) {
@@ -205,7 +208,7 @@ TEST_F(SettingsBufferTest, AllValueTypesRoundTrip) {
   std::memcpy(TestBlock, Image, sizeof Image);
   ValueId Resume = 0;
   Bytes Out = Write(&Resume, 64);
-  std::memset(TestBlock, 0, sizeof TestBlock);
+  std::memset(TestBlock, 0, TestBlockSize);
   EXPECT_EQ(Read(Out), 1);
   EXPECT_EQ(0, std::memcmp(TestBlock, Image, sizeof Image));
 }
@@ -316,7 +319,7 @@ TEST_F(SettingsBufferTest, ReaderEdgeCases) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    std::memset(TestBlock, 0, sizeof TestBlock);
+    std::memset(TestBlock, 0, TestBlockSize);
     EXPECT_EQ(Read(C.Chunk), C.Result);
     EXPECT_EQ(Bytes(TestBlock, TestBlock + 16), C.Expect);
   }
@@ -380,7 +383,7 @@ TEST_F(SettingsBufferTest, OlderRecordFormats) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    std::memset(TestBlock, 0, sizeof TestBlock);
+    std::memset(TestBlock, 0, TestBlockSize);
     EXPECT_EQ(Read(C.Chunk), C.Result);
     EXPECT_EQ(TestBlock[0], C.Value5);
     int16_t Value7;

@@ -24,7 +24,7 @@ bool WriteFile(const std::string& Path, const uint8_t* Data, size_t Size) {
 }
 
 std::string ValueText(ValueId Id, const ValueDescriptor* Descriptor) {
-  const uint8_t* Variable = static_cast<const uint8_t*>(Descriptor->Target.Variable);
+  const uint8_t* Variable = static_cast<const uint8_t*>(Descriptor->Target.Variable());
   uint16_t Type = Descriptor->Type;
   char Text[80];
   if ((Type & 0xF000) == VALUE_TYPE_BLOB) {
@@ -74,7 +74,7 @@ int main(int Argc, char** Argv) {
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
     if (Descriptor == nullptr || Descriptor->Type == VALUE_TYPE_ALIAS || Descriptor->Type == VALUE_TYPE_GROUP) continue;
-    int Block = ValueStore_GetBlock(Descriptor->Target.Variable);
+    int Block = ValueStore_GetBlock(Descriptor->Target.Variable());
     if (Block != 1 && Block != 2) continue;
     Expected << Block << '\t' << Value_GetStorageKey(Id) << '\t' << ValueText(Id, Descriptor) << '\n';
   }

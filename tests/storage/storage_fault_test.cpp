@@ -323,7 +323,7 @@ std::vector<ValueId> ValuesOfChunk(uint32_t Position) {
 }
 
 uint32_t OffsetOf(ValueId Id) {
-  return static_cast<uint32_t>(static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable) - ValueStoreBlock1);
+  return static_cast<uint32_t>(static_cast<uint8_t*>(Value_FindDescriptor(Id)->Target.Variable()) - ValueStoreBlock1);
 }
 
 // One storage block of the raw image damaged in both copies, and keyed

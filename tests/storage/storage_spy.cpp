@@ -1,5 +1,7 @@
 #include "storage/storage_spy.h"
 
+#include <algorithm>
+
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
 
@@ -21,6 +23,8 @@ struct Spy {
   int32_t Reads = 0;
   std::vector<std::pair<int32_t, uint32_t>> Log;
   bool ContinueRefuses = false;
+  bool KeepBytes = false;
+  std::vector<Written> Kept;
 };
 
 Spy& State() {
@@ -44,6 +48,17 @@ int32_t Reads() { return State().Reads; }
 std::vector<std::pair<int32_t, uint32_t>>& WriteLog() { return State().Log; }
 void SetContinueRefuses(bool Refuses) { State().ContinueRefuses = Refuses; }
 
+void KeepWrittenBytes(bool Keep) {
+  State().KeepBytes = Keep;
+  State().Kept.clear();
+}
+
+std::vector<Written> TakeWritten() {
+  std::vector<Written> Taken;
+  Taken.swap(State().Kept);
+  return Taken;
+}
+
 }  // namespace storagespy
 
 using storagespy::State;
@@ -56,10 +71,23 @@ Zvm_Error SpyReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int32_t 
 
 Zvm_Error SpyWriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length) {
   if (State().Fail && State().Fail(Area, static_cast<uint32_t>(Offset))) return ZVM_ERROR_OVERFLOW;
+  // The range's bytes before and after, as the area holds them (a write that
+  // is lost leaves them as they were).
+  auto Range = [Area, Offset, Length] {
+    const std::vector<uint8_t>& Bytes = storagespy::Area(Area);
+    size_t From = std::min(Bytes.size(), static_cast<size_t>(std::max(Offset, 0)));
+    size_t To = std::min(Bytes.size(), From + static_cast<size_t>(std::max(Length, 0)));
+    return std::vector<uint8_t>(Bytes.begin() + static_cast<std::ptrdiff_t>(From),
+                                Bytes.begin() + static_cast<std::ptrdiff_t>(To));
+  };
+  std::vector<uint8_t> Old = State().KeepBytes ? Range() : std::vector<uint8_t>();
   Zvm_Error Result = RealWriteStorage(Area, Offset, Buffer, Length);
   if (Result >= 0) {
     ++State().Writes;
     State().Log.emplace_back(Area, static_cast<uint32_t>(Offset));
+    if (State().KeepBytes) {
+      State().Kept.push_back({Area, static_cast<uint32_t>(Offset), std::move(Old), Range()});
+    }
   }
   return Result;
 }

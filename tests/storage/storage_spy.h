@@ -23,4 +23,18 @@ std::vector<std::pair<int32_t, uint32_t>>& WriteLog();
 // The continuation call refuses (-1021) as a platform without it would.
 void SetContinueRefuses(bool Refuses);
 
+// A write that reached an area: the bytes of its range before and after it.
+struct Written {
+  int32_t Area;
+  uint32_t Position;
+  std::vector<uint8_t> Old;
+  std::vector<uint8_t> New;
+};
+// While on, every write that reaches an area is kept with its bytes (a copy
+// of its range, not of the whole area, which cost the exhaustive power-cut
+// tests most of their time).
+void KeepWrittenBytes(bool Keep);
+// The writes kept since the last call.
+std::vector<Written> TakeWritten();
+
 }  // namespace storagespy

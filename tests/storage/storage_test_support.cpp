@@ -20,7 +20,7 @@ int32_t ScrambleBlockValues(uint8_t* Block, uint32_t Size, std::mt19937& Random)
     if (Descriptor == nullptr || Descriptor->Type == VALUE_TYPE_ALIAS || Descriptor->Type == VALUE_TYPE_GROUP) {
       continue;
     }
-    auto* Variable = static_cast<uint8_t*>(Descriptor->Target.Variable);
+    auto* Variable = static_cast<uint8_t*>(Descriptor->Target.Variable());
     if (Variable == nullptr || Variable < Block || Variable >= Block + Size) continue;
     uint16_t Type = Descriptor->Type;
     uint32_t Word = Random();

@@ -6,8 +6,10 @@
 // never the defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fakehost/fake_host.h"
@@ -41,18 +43,16 @@ const uint32_t Cuts[] = {0, 1, 17, 239, 240, 255};
 // Every block write since its creation with the bytes it replaced.
 struct WriteRecorder {
   std::vector<Write> Writes;
-  Bytes Shadow[2] = {storagespy::Area(0), storagespy::Area(1)};
-  size_t Seen = storagespy::WriteLog().size();
+
+  WriteRecorder() { storagespy::KeepWrittenBytes(true); }
+  ~WriteRecorder() { storagespy::KeepWrittenBytes(false); }
+  WriteRecorder(const WriteRecorder&) = delete;
+  WriteRecorder& operator=(const WriteRecorder&) = delete;
 
   void Take() {
-    for (; Seen < storagespy::WriteLog().size(); ++Seen) {
-      auto [Area, Position] = storagespy::WriteLog()[Seen];
-      Bytes& Before = Shadow[Area];
-      const Bytes& After = storagespy::Area(Area);
-      Write W{Area, Position, Bytes(Before.begin() + Position, Before.begin() + Position + T),
-              Bytes(After.begin() + Position, After.begin() + Position + T)};
-      std::copy(W.New.begin(), W.New.end(), Before.begin() + Position);
-      Writes.push_back(std::move(W));
+    for (storagespy::Written& W : storagespy::TakeWritten()) {
+      EXPECT_EQ(W.New.size(), T) << "a write of another length than a block";
+      Writes.push_back({W.Area, W.Position, std::move(W.Old), std::move(W.New)});
     }
   }
 };
@@ -106,13 +106,20 @@ class TornWriteTest : public ::testing::Test {
     return Current();
   }
 
-  // Restarts on the areas as they are; the blocks must be one of the two.
+  // Restarts on the areas as they are; the blocks must be one of the two
+  // (compared where they lie: a copy per restart cost as much as the load).
   ::testing::AssertionResult RestartGives(const Settings& Before, const Settings& After) {
     int32_t Mask = Boot(State);
-    Settings Now = Current();
     if (Mask != 0) return ::testing::AssertionFailure() << "load mask " << Mask;
-    if (Now.One != Before.One && Now.One != After.One) return ::testing::AssertionFailure() << "block 1 mixed";
-    if (Now.Two != Before.Two && Now.Two != After.Two) return ::testing::AssertionFailure() << "block 2 mixed";
+    auto Holds = [](const uint8_t* Block, const Bytes& Image) {
+      return std::equal(Image.begin(), Image.end(), Block);
+    };
+    if (!Holds(ValueStoreBlock1, Before.One) && !Holds(ValueStoreBlock1, After.One)) {
+      return ::testing::AssertionFailure() << "block 1 mixed";
+    }
+    if (!Holds(ValueStoreBlock2, Before.Two) && !Holds(ValueStoreBlock2, After.Two)) {
+      return ::testing::AssertionFailure() << "block 2 mixed";
+    }
     return ::testing::AssertionSuccess();
   }
 
@@ -143,13 +150,16 @@ TEST_F(TornWriteTest, TwoInterruptedSavesInARow) {
   Settings B = RecordChange(2, &First);
   for (auto W = First.rbegin(); W != First.rend(); ++W) Patch(*W, W->Old, T);
   int Checked = 0;
+  // The areas after the first cut, kept in buffers that each sample reuses.
+  Bytes Torn[2];
   for (size_t i = 0; i < First.size(); ++i) {
     const Write& W1 = First[i];
     bool Sample = i % 9 == 4;
     if (Sample) {
       uint32_t Cut1 = Cuts[(i / 9) % 6];
       Patch(W1, W1.New, Cut1);
-      Bytes Torn[2] = {storagespy::Area(0), storagespy::Area(1)};
+      Torn[0] = storagespy::Area(0);
+      Torn[1] = storagespy::Area(1);
       ASSERT_TRUE(RestartGives(A, B)) << "first cut: write " << i;
       Settings X = Current();
       // The next save, of other values, is cut short too.
@@ -244,7 +254,8 @@ class TornHostSaveTest : public TornWriteTest {
   }
 
   // New values in both blocks and a save asked for now, one step at a time
-  // with the counter changed before each; the writes.
+  // with the counter changed before each; the writes (none kept when a fault
+  // is played, whose writes nobody looks at).
   std::vector<Write> HostSave(std::function<void(size_t Attempt, int32_t Area, uint32_t Position)> OnWrite) {
     std::mt19937 Random(5);
     ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
@@ -259,17 +270,18 @@ class TornHostSaveTest : public TornWriteTest {
       return false;
     });
     RedundantStorage_RequestSaveNow(State.get(), REDS_ALL_TARGETS, false);
-    WriteRecorder Recorder;
+    std::optional<WriteRecorder> Recorder;
+    if (!OnWrite) Recorder.emplace();
     uint8_t Counter = 0;
     for (int Step = 0; Step < 5000; ++Step) {
       ValueStoreBlock2[4] = ++Counter;
       RedundantStorage_RequestUpdateDataInRamSM(State.get(), 0, 1);
       Zvm_Error Result = RedundantStorage_ProcessSM(State.get());
-      Recorder.Take();
+      if (Recorder) Recorder->Take();
       if (Result == 0) break;
     }
     storagespy::FailWrites(nullptr);
-    return std::move(Recorder.Writes);
+    return Recorder ? std::move(Recorder->Writes) : std::vector<Write>();
   }
 
   ::testing::AssertionResult OldOrNew(const std::string& Where) {

@@ -111,7 +111,9 @@ class MenuGeneratorTest(unittest.TestCase):
         for name, number in (("Alpha", 0), ("Hk1", 1), ("Haupt", 2), ("Zeta", 3)):
             self.assertIn(f"MENU_{name} = {number},", header)
         names = self.read(out, "ui_names_gen.cpp")
-        self.assertIn('"Alpha",\n    "Haupt",\n    "Hk1",\n    "Zeta"', names)
+        # The names in id order, and their positions in byte-wise order of the names.
+        self.assertIn('"Alpha\\0"\n    "Hk1\\0"\n    "Haupt\\0"\n    "Zeta\\0"', names)
+        self.assertIn("MenuPositionsByName[] = {0, 2, 1, 3};", names)
 
     def test_auto_lines_edit_the_settings_that_have_a_label_and_skip_alias_copies(self):
         code, stderr, out = self.generate()
@@ -129,7 +131,7 @@ class MenuGeneratorTest(unittest.TestCase):
         # Byte-wise order: Chevron, Hk1_Modus_Eins, Hk1_Pumpe, Hk1_Pumpe,Hk1_Modus_Eins, Hk1_Vorhanden, ...
         order = ["Chevron", "Hk1_Modus_Eins", "Hk1_Pumpe", "Hk1_Pumpe,Hk1_Modus_Eins", "Hk1_Vorhanden",
                  "Hk1_Vorhanden,Chevron", "Stufe2", "Stufe3"]
-        self.assertIn("\n".join(f'    "{n}",' for n in order), names)
+        self.assertIn("\n".join(f'    "{n}\\0"' for n in order), names)
         conditions = self.read(out, "conditions_gen.cpp")
         self.assertIn("Conditions_Members[] = {0, 32770, 32769, 0, 32772, 32768, 0}", conditions)
         self.assertIn("Conditions_CompositeIndex[] = {0, 0, 0, 1, 0, 4, 0, 0}", conditions)

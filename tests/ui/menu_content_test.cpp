@@ -241,8 +241,8 @@ TEST_F(MenuContentTest, ReadingASettingsFileTakesTheNameTheLineShows) {
   const ValueDescriptor* Selected = Value_FindDescriptor(Id_SDKarte_Settings_FileNameSelected);
   ASSERT_NE(File, nullptr);
   ASSERT_NE(Selected, nullptr);
-  char* Name = static_cast<char*>(File->Target.Variable);
-  const char* Chosen = static_cast<const char*>(Selected->Target.Variable);
+  char* Name = static_cast<char*>(File->Target.Variable());
+  const char* Chosen = static_cast<const char*>(Selected->Target.Variable());
   const MenuItem Line{Menu_GetDescriptor(MENU_Hauptmenu)->Items[0].Label, 0, Id("SDKarte_Settings_FileName3"), 0, 0,
                       nullptr};
   Menu_EnterMenu(MENU_SDKarte_SettingsAuswahl);
@@ -366,7 +366,7 @@ TEST_F(MenuContentTest, ATextIsPresentByItsFirstCharacter) {
   const ValueDescriptor* Name = Value_FindDescriptor(Id("SDKarte_Settings_FileName10"));
   ASSERT_NE(Name, nullptr);
   ASSERT_TRUE(ValueType_IsByteBlock(Name->Type));
-  auto* Text = static_cast<char*>(Name->Target.Variable);
+  auto* Text = static_cast<char*>(Name->Target.Variable());
   std::memcpy(Text, "\0ld.cfg", 8);
   EXPECT_EQ(Evaluate("SDKarte_Settings_FileName10").Visible, 0u);
   std::memcpy(Text, "a.cfg", 6);

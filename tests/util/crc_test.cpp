@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -59,6 +60,35 @@ TEST(Crc, AgreesWithZlibAndABitwiseReferenceOnRandomData) {
     ASSERT_EQ(Zvm_Crc32_Calculate(Data.data(), Count), Zlib) << "length " << Length;
     ASSERT_EQ(Zvm_Crc16_Calculate(Data.data(), Count), X25BitByBit(Data)) << "length " << Length;
   }
+}
+
+// Runs fed in pieces of any length (sixteen-byte slices and the bytes left
+// over) and single bytes mixed give the whole block's CRC.
+TEST(Crc, PiecesOfAnyLengthComposeToTheWhole) {
+  std::mt19937 Random(7);
+  std::vector<uint8_t> Data = RandomBytes(Random, 1000);
+  const uint32_t Whole32 = Zvm_Crc32_Calculate(Data.data(), 1000);
+  const uint16_t Whole16 = Zvm_Crc16_Calculate(Data.data(), 1000);
+  for (int Round = 0; Round < 50; ++Round) {
+    uint32_t Crc32 = Zvm_Crc32_Init();
+    uint16_t Crc16 = Zvm_Crc16_Init();
+    size_t At = 0;
+    while (At < Data.size()) {
+      size_t Piece = std::min<size_t>(Random() % 40, Data.size() - At);
+      if (Piece == 1) {
+        Crc32 = Zvm_Crc32_Update(Crc32, Data[At]);
+        Crc16 = Zvm_Crc16_Update(Crc16, Data[At]);
+      } else {
+        Crc32 = Zvm_Crc32_UpdateBlock(Crc32, Data.data() + At, static_cast<int32_t>(Piece));
+        Crc16 = Zvm_Crc16_UpdateBlock(Crc16, Data.data() + At, static_cast<int32_t>(Piece));
+      }
+      At += Piece;
+    }
+    ASSERT_EQ(Zvm_Crc32_Final(Crc32), Whole32) << "round " << Round;
+    ASSERT_EQ(Zvm_Crc16_Final(Crc16), Whole16) << "round " << Round;
+  }
+  EXPECT_EQ(Zvm_Crc32_UpdateBlock(0x12345678u, Data.data(), 0), 0x12345678u);
+  EXPECT_EQ(Zvm_Crc16_UpdateBlock(0x1234, Data.data(), -1), 0x1234);
 }
 
 }  // namespace

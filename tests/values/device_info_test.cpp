@@ -18,7 +18,7 @@ using configchain::Bytes;
 using configchain::End;
 
 std::string Text(ValueId Id) {
-  const auto* Block = static_cast<const char*>(Value_FindDescriptor(Id)->Target.Variable);
+  const auto* Block = static_cast<const char*>(Value_FindDescriptor(Id)->Target.Variable());
   return std::string(Block, strnlen(Block, VERSION_STRING_SIZE));
 }
 

@@ -120,7 +120,7 @@ TEST_F(EditionTest, NewHeatingCircuitGetsTheVarnoDefaultsAndATimer) {
   EXPECT_EQ(Get("Heizung_Heizkreis2_SchaltuhrNr"), 1);
   EXPECT_EQ(Get("Wsu1_Belegt"), 1);
   EXPECT_EQ(Get("Wsu1_Schaltuhr_Woche_Initialisiert"), 1);
-  const auto* Sunday = static_cast<const uint8_t*>(Value_FindDescriptor(Id("Wsu1_Schaltuhr_Woche_TagSo_Daten"))->Target.Variable);
+  const auto* Sunday = static_cast<const uint8_t*>(Value_FindDescriptor(Id("Wsu1_Schaltuhr_Woche_TagSo_Daten"))->Target.Variable());
   EXPECT_EQ(Sunday[0], 0x18);
   EXPECT_EQ(Sunday[1], 0x58);
   EXPECT_EQ(Sunday[2], 0xFF);
@@ -137,7 +137,7 @@ TEST_F(EditionTest, WeeklyTimersForOtherOwnersStayEmptyAndThePoolEnds) {
   ValueId Owner = Id("Anlage_Wf3_SchaltuhrNr");
   ASSERT_NE(Owner, 0);
   Set("Wsu1_Belegt", 1);
-  uint8_t* Second = static_cast<uint8_t*>(Value_FindDescriptor(Id("Wsu2_Schaltuhr_Woche_TagMo_Daten"))->Target.Variable);
+  uint8_t* Second = static_cast<uint8_t*>(Value_FindDescriptor(Id("Wsu2_Schaltuhr_Woche_TagMo_Daten"))->Target.Variable());
   std::memset(Second, 0x33, WSU_RECORD_SIZE - 1);
   EXPECT_EQ(Wsu_AllocateSchaltuhr(Owner), 2);
   for (uint32_t i = 0; i < WSU_RECORD_SIZE - 1; ++i) EXPECT_EQ(Second[i], 0) << i;

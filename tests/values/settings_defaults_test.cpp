@@ -31,7 +31,7 @@ Record PresetRecord(int32_t Set, int8_t Order, const std::vector<std::pair<uint1
 }
 
 std::string TextOf(ValueId Id) {
-  return static_cast<const char*>(Value_FindDescriptor(Id)->Target.Variable);
+  return static_cast<const char*>(Value_FindDescriptor(Id)->Target.Variable());
 }
 
 class SettingsDefaultsTest : public ValueTest {

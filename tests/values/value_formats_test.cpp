@@ -568,7 +568,7 @@ TEST_F(FormatTest, CountersNumbersAndTexts) {
 
   // A raw text block up to its first zero byte, and no further than its
   // length when it has none.
-  auto* Block = static_cast<char*>(Value_FindDescriptor(NetzwerkMacAdresse)->Target.Variable);
+  auto* Block = static_cast<char*>(Value_FindDescriptor(NetzwerkMacAdresse)->Target.Variable());
   std::memcpy(Block, "AB:CD\0XY", 8);
   EXPECT_EQ(PrintById(NetzwerkMacAdresse, 0), u"AB:CD");
   std::memset(Block, 'x', 32);
@@ -609,7 +609,7 @@ TEST_F(FormatTest, VersionValues) {
   EXPECT_EQ(PrintById(VadoArtikelnummer, 0), u"4711");
   // A shorter string leaves nothing of the longer one behind it.
   Controller_SetDeviceStrings(2, "1.2", nullptr, nullptr);
-  const auto* Block = static_cast<const char*>(Value_FindDescriptor(VadoVersionsnummer)->Target.Variable);
+  const auto* Block = static_cast<const char*>(Value_FindDescriptor(VadoVersionsnummer)->Target.Variable());
   EXPECT_EQ(std::string(Block, 32), std::string("1.2") + std::string(29, '\0'));
   EXPECT_EQ(PrintById(VadoArtikelnummer, 0), u"4711");  // a missing string changes nothing
 }

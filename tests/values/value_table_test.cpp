@@ -23,7 +23,7 @@ const ValueDescriptor& Descriptor(const char* Name) {
   return *D;
 }
 
-uint8_t* Variable(const char* Name) { return static_cast<uint8_t*>(Descriptor(Name).Target.Variable); }
+uint8_t* Variable(const char* Name) { return static_cast<uint8_t*>(Descriptor(Name).Target.Variable()); }
 
 using valuetest::SetUnitBit;
 
@@ -168,7 +168,7 @@ TEST_F(ValueTableTest, NamesAreExactAndCaseSensitive) {
     }
   }
   EXPECT_EQ(Value_FindIdByName(nullptr), 0);
-  EXPECT_STREQ(ValueTable_Names[ValueTable_NameOrder[0]], "Aktor1");
+  EXPECT_STREQ(ValueTable_NameText + ValueTable_NameOffsets[ValueTable_NameOrder[0]], "Aktor1");
 }
 
 TEST_F(ValueTableTest, EveryNameAndKeyLeadsBackToItsId) {
@@ -257,9 +257,9 @@ TEST_F(ValueTableTest, UnitSelectorsShareOneSettingsByte) {
                         "InbetriebnahmeAbgeschlossen", "SDKarte_Logging_Methode"};
   for (int Bit = 0; Bit < 8; ++Bit) {
     const ValueDescriptor& D = Descriptor(Bits[Bit]);
-    EXPECT_EQ(D.Target.Variable, ValueTable_UnitSettingsByte) << Bits[Bit];
+    EXPECT_EQ(D.Target.Variable(), ValueTable_UnitSettingsByte) << Bits[Bit];
     EXPECT_EQ(ValueType_BitIndex(D.Type), Bit) << Bits[Bit];
-    EXPECT_EQ(ValueStore_GetBlock(D.Target.Variable), 1) << Bits[Bit];
+    EXPECT_EQ(ValueStore_GetBlock(D.Target.Variable()), 1) << Bits[Bit];
   }
 }
 
@@ -379,52 +379,52 @@ TEST_F(ValueTableTest, DataRecordsPointAtTheObjectsParts) {
   for (int32_t N = 1; N <= 4; ++N) {
     const ValueDescriptor* D = Value_FindDescriptor(Ausgang_GetValueId(N));
     ASSERT_NE(D, nullptr);
-    EXPECT_EQ(D->Target.Record, Ausgang_GetDataRecord(N));
+    EXPECT_EQ(D->Target.Record(), Ausgang_GetDataRecord(N));
   }
   const ObjectDataRecord* Relay = Relais_GetDataRecord(1);
   ASSERT_NE(Relay, nullptr);
-  EXPECT_EQ(Relay->Parts[0], Variable("Relais_Regler_R1_MinDrehzahl"));
-  EXPECT_EQ(Relay->Parts[1], Variable("Relais_Regler_R1_Betriebssekunden"));
-  EXPECT_EQ(Relay->Parts[2], Variable("Relais_Regler_R1_AktorFunktion"));
+  EXPECT_EQ(Relay->Part(0), Variable("Relais_Regler_R1_MinDrehzahl"));
+  EXPECT_EQ(Relay->Part(1), Variable("Relais_Regler_R1_Betriebssekunden"));
+  EXPECT_EQ(Relay->Part(2), Variable("Relais_Regler_R1_AktorFunktion"));
   const ObjectDataRecord* Output = Ausgang_GetDataRecord(1);
-  EXPECT_EQ(Output->Parts[0], Variable("Ausgang_Regler_A1_MinDrehzahl"));
-  EXPECT_EQ(Output->Parts[1], Variable("Ausgang_Regler_A1_AktorFunktion"));
-  EXPECT_EQ(Output->Parts[2], nullptr);
+  EXPECT_EQ(Output->Part(0), Variable("Ausgang_Regler_A1_MinDrehzahl"));
+  EXPECT_EQ(Output->Part(1), Variable("Ausgang_Regler_A1_AktorFunktion"));
+  EXPECT_EQ(Output->Part(2), nullptr);
   const ObjectDataRecord* Sensor = Sensor_GetDataRecord(1);
-  EXPECT_EQ(Sensor->Parts[0], Variable("Sensor_Regler_S1_Offset_K"));
-  EXPECT_EQ(Sensor->Parts[1], Variable("Sensor_Regler_S1_MinimumWert_C"));
-  EXPECT_EQ(Sensor->Parts[2], Variable("Sensor_Regler_S1_Wert_C"));
+  EXPECT_EQ(Sensor->Part(0), Variable("Sensor_Regler_S1_Offset_K"));
+  EXPECT_EQ(Sensor->Part(1), Variable("Sensor_Regler_S1_MinimumWert_C"));
+  EXPECT_EQ(Sensor->Part(2), Variable("Sensor_Regler_S1_Wert_C"));
   const ObjectDataRecord* Actuator = Aktor_GetDataRecord(100);
-  EXPECT_EQ(Actuator->Parts[0], Variable("Aktor100_Funktion"));
-  EXPECT_EQ(Actuator->Parts[1], Variable("Aktor100_Alter"));
+  EXPECT_EQ(Actuator->Part(0), Variable("Aktor100_Funktion"));
+  EXPECT_EQ(Actuator->Part(1), Variable("Aktor100_Alter"));
   const ObjectDataRecord* Meter = Wmz_GetDataRecord(1);
-  EXPECT_EQ(Meter->Parts[0], Variable("Wmz1_Aktiviert_SensorSchalter_Nr"));
-  EXPECT_EQ(Meter->Parts[1], Variable("Wmz1_Wert_Wh"));
-  EXPECT_EQ(Meter->Parts[2], Variable("Wmz1_Aktiviert_SensorSchalter_Funktion"));
+  EXPECT_EQ(Meter->Part(0), Variable("Wmz1_Aktiviert_SensorSchalter_Nr"));
+  EXPECT_EQ(Meter->Part(1), Variable("Wmz1_Wert_Wh"));
+  EXPECT_EQ(Meter->Part(2), Variable("Wmz1_Aktiviert_SensorSchalter_Funktion"));
   // Parts lie in their blocks, in block order.
-  EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[0]), 1);
-  EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[1]), 2);
-  EXPECT_EQ(ValueStore_GetBlock(Relay->Parts[2]), 3);
+  EXPECT_EQ(ValueStore_GetBlock(Relay->Part(0)), 1);
+  EXPECT_EQ(ValueStore_GetBlock(Relay->Part(1)), 2);
+  EXPECT_EQ(ValueStore_GetBlock(Relay->Part(2)), 3);
 }
 
 TEST_F(ValueTableTest, AliasFollowsTheUnitBitOfItsQuantity) {
   const ValueDescriptor* Alias = Value_FindDescriptor(287);
   ASSERT_NE(Alias, nullptr);
   SetUnitBit(UNIT_BIT_TEMPERATURE, false);
-  EXPECT_EQ(Alias->Target.Alias(287), 288);
+  EXPECT_EQ(Alias->Target.Alias()(287), 288);
   SetUnitBit(UNIT_BIT_TEMPERATURE, true);
-  EXPECT_EQ(Alias->Target.Alias(287), 289);
+  EXPECT_EQ(Alias->Target.Alias()(287), 289);
 
   const ValueDescriptor& Pressure = Descriptor("SensorDruck_Regler_S21_Wert");
   ValueId PressureId = Value_FindIdByName("SensorDruck_Regler_S21_Wert");
   SetUnitBit(UNIT_BIT_PRESSURE, false);
-  EXPECT_STREQ(Value_GetName(Pressure.Target.Alias(PressureId)), "SensorDruck_Regler_S21_Wert_Bar");
+  EXPECT_STREQ(Value_GetName(Pressure.Target.Alias()(PressureId)), "SensorDruck_Regler_S21_Wert_Bar");
   SetUnitBit(UNIT_BIT_PRESSURE, true);
-  EXPECT_STREQ(Value_GetName(Pressure.Target.Alias(PressureId)), "SensorDruck_Regler_S21_Wert_Psi");
+  EXPECT_STREQ(Value_GetName(Pressure.Target.Alias()(PressureId)), "SensorDruck_Regler_S21_Wert_Psi");
 
   const ValueDescriptor& Flow = Descriptor("SensorVolumenstrom_Regler_S16_TotalWert");
   SetUnitBit(UNIT_BIT_FLOW, true);
-  EXPECT_STREQ(Value_GetName(Flow.Target.Alias(Value_FindIdByName("SensorVolumenstrom_Regler_S16_TotalWert"))),
+  EXPECT_STREQ(Value_GetName(Flow.Target.Alias()(Value_FindIdByName("SensorVolumenstrom_Regler_S16_TotalWert"))),
                "SensorVolumenstrom_Regler_S16_TotalWert_G");
 }
 
@@ -460,8 +460,8 @@ TEST_F(ValueTableTest, DefaultImagesHoldTheDefaults) {
   // Coupling with the previous circuit is on by default for circuits 2..7 only.
   const ValueDescriptor& Coupling1 = Descriptor("Heizung_Heizkreis1_Kopplung");
   const ValueDescriptor& Coupling2 = Descriptor("Heizung_Heizkreis2_Kopplung");
-  EXPECT_EQ((*static_cast<uint8_t*>(Coupling1.Target.Variable) >> ValueType_BitIndex(Coupling1.Type)) & 1, 0);
-  EXPECT_EQ((*static_cast<uint8_t*>(Coupling2.Target.Variable) >> ValueType_BitIndex(Coupling2.Type)) & 1, 1);
+  EXPECT_EQ((*static_cast<uint8_t*>(Coupling1.Target.Variable()) >> ValueType_BitIndex(Coupling1.Type)) & 1, 0);
+  EXPECT_EQ((*static_cast<uint8_t*>(Coupling2.Target.Variable()) >> ValueType_BitIndex(Coupling2.Type)) & 1, 1);
 
   // Defaults replace what the blocks hold; the volatile block is zeroed.
   *Variable("Relais_Regler_R1_MinDrehzahl") = 55;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
 #include "values/value_store.h"
 #include "values/value_table.h"
 #include "storage/redundant_storage.h"
@@ -18,8 +19,8 @@ uint8_t* CounterOf(int32_t Block) {
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
     if (Descriptor != nullptr && Descriptor->Type == VALUE_TYPE_32 &&
-        ValueStore_GetBlock(Descriptor->Target.Variable) == Block) {
-      return static_cast<uint8_t*>(Descriptor->Target.Variable);
+        ValueStore_GetBlock(Descriptor->Target.Variable()) == Block) {
+      return static_cast<uint8_t*>(Descriptor->Target.Variable());
     }
   }
   return nullptr;
@@ -62,6 +63,16 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_StorageChild_nativeSeconds(
     if (Result < 0) Last = Result;
   }
   return Last;
+}
+
+// The failures the controller's check of the settings in memory counted so
+// far (both blocks), read as a host call.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ValuesTest_nativeRamCheckFailures(JNIEnv*, jclass) {
+  Platform_BeginHostCall();
+  const RedsStatistics* Statistics = RedundantStorage_GetStatistics();
+  jint Failures = Statistics->Block1RamCheckFailures + Statistics->Block2RamCheckFailures;
+  Platform_EndHostCall();
+  return Failures;
 }
 
 }  // extern "C"

@@ -179,6 +179,13 @@ public class Controller implements PlatformHost {
      */
     public native int nativeGetSaveStatus(int[] status);
 
+    /**
+     * Opens the remote procedure server on serial port {@code port}; {@code allowed} is the set of
+     * method groups a peer may use beyond reading ({@link RemoteAccess}). 0, or a negative status:
+     * -1020 a port without a transmit buffer, -1015 the server is open already.
+     */
+    public native int nativeOpenRemoteServer(int port, int allowed);
+
     /** Each request word's value. */
     public int[] getValues(int[] requests) {
         int[] values = new int[requests.length];
@@ -234,8 +241,18 @@ public class Controller implements PlatformHost {
         return getControllerNanos() / TICK_NANOS;
     }
 
+    /**
+     * The library's interrupt mask. At an unmask a tick that fell due meanwhile is run at once, as
+     * a processor takes a pending interrupt: a kernel thread that computes for a while (it unmasks
+     * after each critical section) thus serves the ticks itself, and no watchdog thread has to
+     * look for late ones.
+     */
     public void setInterruptsEnabled(boolean enabled) {
         gate.setEnabled(enabled);
+        Ticks current = ticks;
+        if (enabled && current != null) {
+            current.runDueWithoutIdle();
+        }
     }
 
     /** Prints the library's text as it is (it brings its own line ends). */
@@ -293,18 +310,23 @@ public class Controller implements PlatformHost {
 
     /**
      * The platform start is complete: the timer interrupts begin. The kernel thread that idles
-     * serves them at their due times (see {@link Threading.TickSource}); a watchdog thread serves
-     * those that no idle served, for example while a kernel thread computes for a while.
+     * serves them at their due times (see {@link Threading.TickSource}), a kernel thread that
+     * computes serves them when it yields or unmasks interrupts (see {@link #setInterruptsEnabled}),
+     * and so does a host call that masked them meanwhile. Until a kernel thread idles for the
+     * first time (while the start-up runs, or when the kernel is not started at all) a timer
+     * thread of its own serves them; it ends then, so that nothing wakes up for the ticks but the
+     * idle.
      */
     public synchronized void initializationCompleted() {
         if (ticks != null) {
             return;
         }
-        ticks = new Ticks(System.nanoTime(), speed);
-        getThreading().setTickSource(ticks);
-        Thread watchdog = new Thread(ticks::watch, "zvm-timer");
-        watchdog.setDaemon(true);
-        watchdog.start();
+        Ticks started = new Ticks(System.nanoTime(), speed);
+        getThreading().setTickSource(started);
+        ticks = started;
+        Thread timer = new Thread(started::serveUntilTheKernelIdles, "zvm-timer");
+        timer.setDaemon(true);
+        timer.start();
     }
 
     /**
@@ -355,28 +377,23 @@ public class Controller implements PlatformHost {
      * The 5 ms, 20 ms and 1 s ticks in the controller's time, one step of 20 ms at a time: the 5 ms
      * ticks of the step as one call (the library's 5 ms handler has nothing to do), then the 20 ms
      * tick, then at every full second the 1 s tick. At speed 1 the steps follow the PC's time;
-     * the idling kernel thread serves those due, a watchdog those that no idle served (a kernel
-     * thread computes), and up to a second's worth missed is caught up at once, beyond that the
-     * pacing starts anew from now.
+     * the idling kernel thread serves those due, a kernel thread that yields or unmasks those
+     * that fell due while it computed, and up to a second's worth missed is caught up at once,
+     * beyond that the pacing starts anew from now.
      *
      * <p>Faster (a speed above 1, or while {@link #advance} runs): a step is given only by an idling
      * kernel thread, one step per idle, so the main cycle has taken the step's ticks before the
-     * next comes (the cycle flags are bits: two ticks between two passes would count as one). The
-     * speed is then what the machine holds: when it falls behind, it goes on from where it is.
+     * next comes (the cycle flags are bits: two ticks between two passes would count as one); a
+     * yield or an unmask gives none. The speed is then what the machine holds: when it falls
+     * behind, it goes on from where it is.
      */
     private final class Ticks implements Threading.TickSource {
         private static final long MS = 1_000_000;
         private static final long STEP = 20 * MS;
         private static final long SECOND = 1000 * MS;
         private static final int FIVE_MS_PER_STEP = 4;
-        /** How late a tick may be before the watchdog serves it. */
-        private static final long WATCHDOG_LATENESS = 5 * MS;
-        /**
-         * The watchdog looks this often while the idling kernel thread serves the ticks in time,
-         * and every 20 ms tick while it finds them late (a kernel thread computes).
-         */
-        private static final long WATCHDOG_CALM_PERIOD = 200 * MS;
-        private static final long WATCHDOG_ALERT_PERIOD = 20 * MS;
+        /** How late a tick may be before the timer thread serves it. */
+        private static final long LATENESS = 5 * MS;
         /** Behind the PC's time by more than this, the pacing starts anew (speed 1; faster). */
         private static final long MAX_BEHIND = 1000 * MS;
         private static final long MAX_BEHIND_FAST = 100 * MS;
@@ -423,16 +440,35 @@ public class Controller implements PlatformHost {
             return anchorReal + (time + STEP - anchorTime) / factor;
         }
 
+        /** Set when an idling kernel thread first asks for the next tick: it serves them from now on. */
+        private volatile boolean kernelIdles;
+
         @Override
         public long nextDue() {
+            kernelIdles = true;
             return next;
         }
 
         @Override
         public void runDue() {
             if (next - System.nanoTime() <= 0) {
+                // Not when masked or another interrupt call runs: the unmask or that call's end
+                // brings the tick (the idle ends at every interrupt call).
                 gate.tryRun(serveCall);
             }
+        }
+
+        @Override
+        public void runDueWithoutIdle() {
+            if (next - System.nanoTime() > 0) {
+                return;
+            }
+            synchronized (this) {
+                if (fast()) {
+                    return;
+                }
+            }
+            gate.tryRun(serveCall);
         }
 
         /**
@@ -506,21 +542,23 @@ public class Controller implements PlatformHost {
             return new long[] {fiveMsRun, fiveMsSkipped};
         }
 
-        /** The watchdog: serves the ticks that are late, through the gate as any interrupt. */
-        void watch() {
-            long period = WATCHDOG_CALM_PERIOD;
-            for (;;) {
-                LockSupport.parkNanos(period);
-                long due = next;
+        /**
+         * The timer thread: serves the ticks that are late, through the gate as any interrupt,
+         * until a kernel thread idles (faster than speed 1 only an idle gives a tick).
+         */
+        void serveUntilTheKernelIdles() {
+            while (!kernelIdles) {
                 boolean late;
+                long wait;
                 synchronized (this) {
-                    late = !fast() && due - System.nanoTime() < -WATCHDOG_LATENESS;
+                    wait = fast() ? STEP : Math.max(next - System.nanoTime() + LATENESS, MS);
+                }
+                LockSupport.parkNanos(wait);
+                synchronized (this) {
+                    late = !kernelIdles && !fast() && next - System.nanoTime() < -LATENESS;
                 }
                 if (late) {
                     gate.run(serveCall);
-                    period = WATCHDOG_ALERT_PERIOD;
-                } else {
-                    period = WATCHDOG_CALM_PERIOD;
                 }
             }
         }

@@ -52,6 +52,10 @@ public final class Main {
         int speed = 1;
         /** Inputs set at the start, NAME=VALUE each. */
         final List<String> inputs = new ArrayList<>();
+        /** The serial port of the remote procedure server, or -1 when it stays closed. */
+        int rpcPort = -1;
+        /** What a peer of the remote procedure server may change (RemoteAccess). */
+        int rpcAllowed = RemoteAccess.DEFAULT;
     }
 
     /** The highest --speed: beyond it no machine keeps up (see the README). */
@@ -111,6 +115,8 @@ public final class Main {
         OPTIONS.put("--uart-port", new Option("PORT", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
         OPTIONS.put("--uart", new Option("N=PORT", false, (o, a) -> o.settings = uartTcpPort(o.settings, a)));
+        OPTIONS.put("--rpc", new Option("N", false, (o, a) -> o.rpcPort = number(a, 0, 1)));
+        OPTIONS.put("--rpc-allow", new Option("LIST", false, (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)));
         OPTIONS.put("--png", new Option("FILE", false, (o, a) -> {
             o.png = userPath(a);
             UserFiles.checkWritable(o.png);
@@ -265,6 +271,10 @@ public final class Main {
                 int tcp = uart.getTcpPort(port);
                 System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp : "not listening"));
             }
+        }
+
+        if (options.rpcPort >= 0) {
+            RemoteAccess.open(controller, options.rpcPort, options.rpcAllowed, System.out);
         }
 
         boolean headless = options.headless;
@@ -431,6 +441,13 @@ public final class Main {
         out.println("  --uart N=PORT     serial port N (0 the device bus, 1 the second line) on TCP");
         out.println("                    port PORT of 127.0.0.1, 0 for any free port; repeatable.");
         out.println("                    Up to 8 peers (tools/buspeer.py) share a port as a line");
+        out.println("  --rpc N           open the remote procedure server on serial port N, 0 or 1");
+        out.println("                    (port 0 also carries the device bus: 1 is the quiet line);");
+        out.println("                    reach it with --uart N=PORT and tools/rpcpeer.py");
+        out.println("  --rpc-allow LIST  what its peer may change beyond reading, comma-separated:");
+        out.println("                    values, storage, uart, reset (ends the host), update; all or");
+        out.println("                    none (default values,uart); each also needs the user level");
+        out.println("                    of the peer's operator code: 1 for values, 3 for the others");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
         out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");

@@ -1,9 +1,7 @@
 package de.zorvo.zorvovm;
 
-import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.InputStreamReader;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
@@ -53,12 +51,26 @@ public final class ValueNames {
         }
     }
 
-    private final Map<String, Entry> byName = new HashMap<>();
-    /** Names in lower case; a name that two values share apart from case is not here. */
-    private final Map<String, Entry> byLowerName = new HashMap<>();
-    private final Map<Integer, Entry> byId = new TreeMap<>();
+    /**
+     * The listing as it stands: a command that names a few values by their exact names or ids
+     * finds each with one search of the text, without taking the whole listing apart (which
+     * costs a short command most of its time). The maps are made on the first need.
+     */
+    private final String listing;
 
-    private ValueNames() {}
+    /** The listing taken apart. */
+    private static final class Maps {
+        final Map<String, Entry> byName = new HashMap<>();
+        /** Names in lower case; a name that two values share apart from case is not here. */
+        final Map<String, Entry> byLowerName = new HashMap<>();
+        final Map<Integer, Entry> byId = new TreeMap<>();
+    }
+
+    private volatile Maps maps;
+
+    private ValueNames(String listing) {
+        this.listing = listing;
+    }
 
     /** The listing of this jar. */
     public static ValueNames load() {
@@ -66,41 +78,90 @@ public final class ValueNames {
         if (stream == null) {
             throw new IllegalStateException("the jar lacks " + RESOURCE);
         }
-        ValueNames names = new ValueNames();
-        try (BufferedReader reader = new BufferedReader(new InputStreamReader(stream, StandardCharsets.UTF_8))) {
-            String line;
-            while ((line = reader.readLine()) != null) {
-                String[] fields = line.split("\t");
-                if (fields.length < 3 || fields[0].startsWith("#")) {
-                    continue;
-                }
-                Entry entry = new Entry(Integer.parseInt(fields[0]), fields[1], fields[2]);
-                names.byName.put(entry.name, entry);
-                names.byId.put(entry.id, entry);
-                String lower = entry.name.toLowerCase(Locale.ROOT);
-                if (names.byLowerName.putIfAbsent(lower, entry) != null) {
-                    names.byLowerName.put(lower, null);
-                }
-            }
+        try (stream) {
+            return new ValueNames(new String(stream.readAllBytes(), StandardCharsets.UTF_8));
         } catch (IOException e) {
             throw new UncheckedIOException(e);
         }
-        return names;
+    }
+
+    /** The end of the line that starts at {@code start}, before its line break. */
+    private int lineEnd(int start) {
+        int end = listing.indexOf('\n', start);
+        return end < 0 ? listing.length() : end;
+    }
+
+    /** The entry of the line from {@code start} to {@code end}, or null for a comment or a short line. */
+    private Entry entryOf(int start, int end) {
+        if (end > start && listing.charAt(end - 1) == '\r') {
+            end--;
+        }
+        int first = listing.indexOf('\t', start);
+        int second = first < 0 || first >= end ? -1 : listing.indexOf('\t', first + 1);
+        if (listing.startsWith("#", start) || second < 0 || second >= end) {
+            return null;
+        }
+        int third = listing.indexOf('\t', second + 1);
+        if (third < 0 || third > end) {
+            third = end;
+        }
+        return new Entry(Integer.parseInt(listing, start, first, 10), listing.substring(first + 1, second),
+                listing.substring(second + 1, third));
+    }
+
+    private Maps maps() {
+        Maps current = maps;
+        if (current != null) {
+            return current;
+        }
+        current = new Maps();
+        for (int start = 0; start < listing.length(); ) {
+            int end = lineEnd(start);
+            Entry entry = entryOf(start, end);
+            if (entry != null) {
+                current.byName.put(entry.name, entry);
+                current.byId.put(entry.id, entry);
+                String lower = entry.name.toLowerCase(Locale.ROOT);
+                if (current.byLowerName.putIfAbsent(lower, entry) != null) {
+                    current.byLowerName.put(lower, null);
+                }
+            }
+            start = end + 1;
+        }
+        maps = current;
+        return current;
+    }
+
+    /** The entry whose name (or id, with {@code isId}) is {@code field}, by a search of the listing. */
+    private Entry search(String field, boolean isId) {
+        if (field.isEmpty() || field.indexOf('\t') >= 0 || field.indexOf('\n') >= 0) {
+            return null;
+        }
+        String needle = (isId ? "\n" : "\t") + field + "\t";
+        for (int at = listing.indexOf(needle); at >= 0; at = listing.indexOf(needle, at + 1)) {
+            int start = isId ? at + 1 : listing.lastIndexOf('\n', at) + 1;
+            Entry entry = entryOf(start, lineEnd(start));
+            if (entry != null && (isId ? String.valueOf(entry.id).equals(field) : entry.name.equals(field))) {
+                return entry;
+            }
+        }
+        return null;
     }
 
     public int size() {
-        return byId.size();
+        return maps().byId.size();
     }
 
     /** The value of that exact name, or null. */
     public Entry byName(String name) {
-        return byName.get(name);
+        Maps current = maps;
+        return current != null ? current.byName.get(name) : search(name, false);
     }
 
     /** The value of that name in any case (when the name is unique apart from case), or null. */
     public Entry byNameIgnoringCase(String name) {
-        Entry exact = byName.get(name);
-        return exact != null ? exact : byLowerName.get(name.toLowerCase(Locale.ROOT));
+        Entry exact = byName(name);
+        return exact != null ? exact : maps().byLowerName.get(name.toLowerCase(Locale.ROOT));
     }
 
     /**
@@ -108,6 +169,7 @@ public final class ValueNames {
      * name, any other text a part of it; case does not matter. Null or empty: every value.
      */
     public List<Entry> find(String pattern) {
+        Map<Integer, Entry> byId = maps().byId;
         if (pattern == null || pattern.isEmpty()) {
             return new ArrayList<>(byId.values());
         }
@@ -133,6 +195,7 @@ public final class ValueNames {
     /** Up to five names close to a name that does not exist: the names that contain it, else the
      * names fewest edits away. */
     public List<String> suggest(String name) {
+        Map<Integer, Entry> byId = maps().byId;
         String lower = name.toLowerCase(Locale.ROOT);
         List<String> containing = byId.values().stream().map(e -> e.name)
                 .filter(n -> n.toLowerCase(Locale.ROOT).contains(lower))
@@ -171,7 +234,8 @@ public final class ValueNames {
 
     /** The value of that id, or null. */
     public Entry byId(int id) {
-        return byId.get(id);
+        Maps current = maps;
+        return current != null ? current.byId.get(id) : search(String.valueOf(id), true);
     }
 
     /**

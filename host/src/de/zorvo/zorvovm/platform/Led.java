@@ -16,9 +16,14 @@ public class Led extends PlatformComponent {
         patterns = new int[Math.max(1, parameters.length)];
     }
 
+    /** Listeners hear only of a new pattern (the library sets the same one every second). */
     public void setLedState(int led, int pattern) {
         synchronized (this) {
-            patterns[checkedLed(led)] = pattern;
+            int index = checkedLed(led);
+            if (patterns[index] == pattern) {
+                return;
+            }
+            patterns[index] = pattern;
         }
         changed();
     }

@@ -17,9 +17,13 @@ public class Output extends PlatformComponent {
         values = new int[typeMasks.length];
     }
 
+    /** Listeners hear only of a new kind or value (the library repeats them every second). */
     public void setOutputValueForType(int channel, int kind, int value) {
         synchronized (this) {
             checkedChannel(channel);
+            if (kinds[channel] == kind && values[channel] == value) {
+                return;
+            }
             kinds[channel] = kind;
             values[channel] = value;
         }

@@ -136,6 +136,14 @@ public class Threading {
 
         /** Runs the ticks due by now through the interrupt gate, unless it is masked or busy. */
         void runDue();
+
+        /**
+         * The same from a kernel thread that does not idle (a yield, an unmask): by default as
+         * {@link #runDue}; a source that gives a tick only to an idle gives none here.
+         */
+        default void runDueWithoutIdle() {
+            runDue();
+        }
     }
 
     /** A tick that falls due at most this long before an idle's deadline waits for it. */
@@ -157,14 +165,19 @@ public class Threading {
      * idle: that call may have made a thread runnable after the scheduler looked. Ticks of the
      * tick source that fall due are run on the way: at the end of the idle, or at their due time
      * when that lies well before the end. (Not before the idle: a tick run there would end it at
-     * once and cost the kernel another round.)
+     * once and cost the kernel another round.) An idle of no time only runs the ticks due.
      */
     protected void enterIdleModeInternal(ZvmThread from, long ticks) {
+        TickSource source = tickSource;
         if (ticks == 0) {
+            // A yield: no wait, but a tick that fell due is run now, so that passes that follow
+            // each other at once still see their ticks.
+            if (source != null) {
+                source.runDueWithoutIdle();
+            }
             return;
         }
         long seen = from != null ? from.interruptsSeen : interrupts.get();
-        TickSource source = tickSource;
         // IDLE_NO_LIMIT, any other negative number and one too long to count all wait for an interrupt.
         boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
         long deadline = endless ? 0 : System.nanoTime() + ticks * 1000;

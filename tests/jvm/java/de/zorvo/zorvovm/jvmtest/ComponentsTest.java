@@ -84,8 +84,12 @@ public final class ComponentsTest {
     }
 
     static void led(Led led) {
+        int[] changes = new int[1];
+        led.addChangeListener(() -> changes[0]++);
         Check.equal(0, nativeLed(0, 0xF000), "LED pattern set");
         Check.equal(0xF000, led.getLedState(0), "the host has the LED pattern");
+        Check.equal(0, nativeLed(0, 0xF000), "the same pattern again");
+        Check.equal(1, changes[0], "the LED's listeners hear of a new pattern only");
         Check.equal(-1024, nativeLed(3, 1), "a host exception (no LED 3) is a failure");
         Check.equal(0, nativeLed(0, 0x0202), "the next LED call works");
         Check.equal(0x0202, led.getLedState(0), "and reaches the host");
@@ -110,6 +114,16 @@ public final class ComponentsTest {
         Check.equal(0, display.getBacklightDuty(), "backlight off");
         Check.that(display.isPixelSet(frame, 0, 0) && display.isPixelSet(frame, 127, 63)
                 && !display.isPixelSet(frame, 0, 1), "bit 0 of the first byte is the top left pixel");
+        // A frame like the last one is not handed over again; the next different one is.
+        int[] changes = new int[1];
+        display.addChangeListener(() -> changes[0]++);
+        Check.equal(0, nativeDisplay(frame, 0), "the same frame again");
+        Check.that(display.getFrameCount() == 1 && changes[0] == 1,
+                "the same frame is not handed over again (only the backlight call reached the host)");
+        frame[5] = 0x7F;
+        Check.equal(0, nativeDisplay(frame, 0), "another frame");
+        Check.that(display.getFrameCount() == 2 && Arrays.equals(frame, display.getFrame()),
+                "a changed frame is handed over");
     }
 
     static void inputsAndOutputs(Input input, Output output) {
@@ -119,8 +133,13 @@ public final class ComponentsTest {
         Check.equal(1_077_900, out[0], "the value set in the host");
         Check.equal(-1024, nativeInput(15, 0x20, out), "no channel 15: a failure");
         Check.equal(0, nativeInput(14, 2, out), "the next read works");
+        int[] changes = new int[1];
+        output.addChangeListener(() -> changes[0]++);
         Check.equal(0, nativeOutput(6, 2, 1), "an output set");
         Check.that(output.getOutputValue(6) == 1 && output.getOutputKind(6) == 2, "the host has the output");
+        Check.equal(0, nativeOutput(6, 2, 1), "the same output set again");
+        Check.equal(0, nativeOutput(6, 2, 0), "and another value");
+        Check.equal(2, changes[0], "the output's listeners hear of each change, not of a repeat");
         Check.equal(0x104, output.getTypeMask(7), "the output type masks reached the host");
     }
 

@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm.jvmtest;
 
+import de.zorvo.zorvovm.Controller;
 import de.zorvo.zorvovm.platform.InterruptGate;
 import de.zorvo.zorvovm.platform.Threading;
 
@@ -195,6 +196,18 @@ public final class HostTest {
         long millis = (System.nanoTime() - begin) / 1_000_000;
         Check.that(millis >= 60 && tick.servedAt.get() == 0, "a masked tick waits; the idle ends at its deadline");
         Check.that(tick.tries.get() <= 2, "a masked tick is tried at most twice (" + tick.tries.get() + ")");
+        // An idle of no time (passes that follow each other at once) runs a tick that fell due
+        // and returns at once; one not yet due stays.
+        tick = new OneTick(threading, System.nanoTime() - 1);
+        threading.setTickSource(tick);
+        threading.idle(0);
+        Check.that(tick.servedAt.get() != 0, "an idle of no time runs a tick that fell due");
+        tick = new OneTick(threading, System.nanoTime() + 60_000_000_000L);
+        threading.setTickSource(tick);
+        begin = System.nanoTime();
+        threading.idle(0);
+        Check.that(tick.servedAt.get() == 0 && System.nanoTime() - begin < 1_000_000_000L,
+                "an idle of no time leaves a tick not due and does not wait for it");
         threading.setTickSource(null);
     }
 
@@ -220,6 +233,52 @@ public final class HostTest {
         Check.that(joined(caller, 5000), "the running call ends");
     }
 
+    /** The host object's ticks, counted instead of run in a library. */
+    static final class TickController extends Controller {
+        final IdleThreading idle = new IdleThreading();
+        final AtomicInteger ticks20ms = new AtomicInteger();
+        volatile Thread servedOn;
+
+        @Override
+        public Threading getThreading() {
+            return idle;
+        }
+
+        @Override
+        protected void timer5ms() {}
+
+        @Override
+        protected void timer20ms() {
+            ticks20ms.incrementAndGet();
+            servedOn = Thread.currentThread();
+        }
+
+        @Override
+        protected void timer1s() {}
+    }
+
+    static boolean timerThreadAlive() {
+        return Thread.getAllStackTraces().keySet().stream().anyMatch(t -> t.getName().equals("zvm-timer"));
+    }
+
+    static void ticksWithoutAWatchdog() {
+        TickController controller = new TickController();
+        controller.initializationCompleted();
+        Check.that(Check.eventually(2000, () -> controller.ticks20ms.get() > 0),
+                "before a kernel thread idles, the timer thread serves the ticks");
+        // A kernel thread idles: from now on the idles and the unmasks serve the ticks.
+        controller.idle.idle(1000);
+        Check.that(Check.eventually(2000, () -> !timerThreadAlive()), "the timer thread ends once a kernel thread idled");
+        int before = controller.ticks20ms.get();
+        // Nothing idles or unmasks for three ticks' time: no thread wakes up for them.
+        Check.sleep(60);
+        Check.equal(before, controller.ticks20ms.get(), "no thread wakes up for the ticks by itself");
+        controller.setInterruptsEnabled(false);
+        controller.setInterruptsEnabled(true);
+        Check.that(controller.ticks20ms.get() > before && controller.servedOn == Thread.currentThread(),
+                "an unmask runs the ticks that fell due, on the unmasking thread");
+    }
+
     public static void main(String[] args) throws InterruptedException {
         maskHoldsInterruptCalls();
         maskWaitsForRunningCall();
@@ -230,6 +289,7 @@ public final class HostTest {
         idleEndsAfterInterrupt(60_000_000);
         idleServesTicks();
         gateTryRunNeverWaits();
+        ticksWithoutAWatchdog();
         Check.finish();
     }
 }

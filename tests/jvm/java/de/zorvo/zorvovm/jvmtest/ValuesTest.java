@@ -7,12 +7,16 @@ import de.zorvo.zorvovm.platform.HostSettings;
 import java.util.Arrays;
 
 /**
- * The value and storage functions of the production library: reads and writes by id, sub-indexes
+ * The value and storage functions of the library (with a test native that reads the storage's
+ * check of the settings in memory): reads and writes by id, sub-indexes
  * of raw blocks, sign extension, counts cut to the arrays, the settings exported, changed and
  * imported again, and the imported settings kept by the storage's check of the settings in memory.
  */
 public final class ValuesTest {
     private ValuesTest() {}
+
+    /** The failures the storage's check of the settings in memory counted so far. */
+    static native int nativeRamCheckFailures();
 
     static int word(int id, int subIndex) {
         return id | subIndex << 16;
@@ -103,8 +107,14 @@ public final class ValuesTest {
         Check.equal(2468, controller.getValues(new int[] {bedienercode})[0], "a length above the array reads the array");
 
         // The storage checks the settings in memory every second and takes a block that stays
-        // damaged for about twenty seconds from storage; the imported block is not damaged.
-        Check.sleep(26_000);
+        // damaged for about twenty seconds from storage: the imported block passes the checks
+        // of the next seconds, so it is never taken back.
+        final int operatingSeconds = names.byName("Betriebssekunden").id;
+        int failures = nativeRamCheckFailures();
+        int since = controller.getValues(new int[] {operatingSeconds})[0];
+        Check.that(Check.eventually(10_000, () -> controller.getValues(new int[] {operatingSeconds})[0] >= since + 3),
+                "the controller ran three seconds since the import");
+        Check.equal(failures, nativeRamCheckFailures(), "the checks of the settings in memory found the import whole");
         Check.equal(2468, controller.getValues(new int[] {bedienercode})[0],
                 "the imported value survives the check of the settings in memory");
         Check.finish();

@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""The remote procedure server through the Java host as a user starts it
+(--rpc 1 --uart 1=0), with the independent peer of tools/rpcpeer.py on the
+serial port's TCP port: the worked example byte for byte, malformed input
+each followed by a good request that is answered, the value methods, and
+the host's consent and the peer's user level before a write; the menu
+walked with keys, refused storage and serial-port indexes, events read by
+position up to the heartbeat, and a second host that allows an update and
+the reset after it.
+
+  rpc_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV
+
+Exit status 0 passes, 1 fails.
+"""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import rpcpeer  # noqa: E402
+from host_start_test import start_reader, stop as stop_host, terminate  # noqa: E402
+
+DEADLINE = 60
+LANGUAGE = 70
+CODES = "1111,2221,2222,2223,3331,3332,4444"   # level 1, 2 (three), 3 (two), 4
+LEVEL3 = 3331
+EVENT3 = bytes.fromhex("00 09 82 03 81 1A 59 B4 9A C2 00")
+failures = []
+
+
+def check(condition, what):
+    print(("ok     " if condition else "FAILED ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def value_ids(path):
+    ids = {}
+    with open(path, encoding="utf-8") as f:
+        next(f)
+        for line in f:
+            cells = line.split("\t")
+            ids[cells[1]] = int(cells[0])
+    return ids
+
+
+def start_host(host, data, *extra):
+    process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--rpc", "1", "--uart", "1=0"]
+                               + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, cwd=data)
+    lines = start_reader(process.stdout)
+    port, opened, seen = None, None, []
+    end = time.monotonic() + DEADLINE
+    while (port is None or opened is None) and time.monotonic() < end:
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            continue
+        if line is None:
+            break
+        seen.append(line)
+        found = re.match(r"Serial port 1: 127\.0\.0\.1:(\d+)", line)
+        if found:
+            port = int(found.group(1))
+        if line.startswith("Remote procedure server:"):
+            opened = line.strip()
+    return process, lines, port, opened, seen
+
+
+def stop(process, lines):
+    return stop_host(process, lines, terminate)
+
+
+def raw_exchange(port, wire, expected_length, seconds=5.0):
+    """Sends bytes on a connection of its own and collects what comes back."""
+    with socket.create_connection(("127.0.0.1", port), timeout=seconds) as sock:
+        sock.sendall(wire)
+        got = b""
+        end = time.monotonic() + seconds
+        while len(got) < expected_length and time.monotonic() < end:
+            sock.settimeout(max(0.05, end - time.monotonic()))
+            try:
+                data = sock.recv(4096)
+            except socket.timeout:
+                break
+            if not data:
+                break
+            got += data
+        return got
+
+
+def good(peer, what):
+    r = peer.call(12, [LANGUAGE])
+    check(r is not None and r.error is None, "after %s a good request is answered (%r)" % (what, r))
+
+
+def section_wire(port):
+    got = raw_exchange(port, bytes.fromhex("0009 83010C811846 7348 00"), 10)
+    check(got == bytes.fromhex("0005 8301F68103 AC8B 00"),
+          "request [1, 12, [70]] is answered 00 05 83 01 F6 81 03 AC 8B 00 (%s)" % got.hex(" "))
+    request = bytes.fromhex("83010080")
+    got = raw_exchange(port, rpcpeer.frame(request + rpcpeer.struct.pack("<H", rpcpeer.crc16_x25(request))), 12)
+    check(got == bytes.fromhex("0000 0983013952 5CF6309E 00"),
+          "request [1, 0, []] is answered 00 00 09 83 01 39 52 5C F6 30 9E 00 (%s)" % got.hex(" "))
+
+
+def section_malformed(peer):
+    cases = [
+        ("a bad CRC", lambda: peer.send_payload(bytes.fromhex("83010C811846"), crc=0x4873 ^ 0xFFFF), None),
+        ("an empty frame", lambda: peer.send_raw(b"\x00\x00"), None),
+        ("a two-element array", lambda: peer.send_payload(bytes.fromhex("82010C")), [None, -21088, None]),
+        ("a text request id", lambda: peer.send_payload(bytes.fromhex("8361610C80")), [None, -1024, None]),
+        ("method 0", lambda: peer.send_payload(rpcpeer.cbor_encode([7, 0, []])), [7, -21085, None]),
+        ("method 24", lambda: peer.send_payload(rpcpeer.cbor_encode([7, 24, []])), [7, -21085, None]),
+        ("method 2^32+1", lambda: peer.send_payload(rpcpeer.cbor_encode([7, 2 ** 32 + 1, []])), [7, -21085, None]),
+        ("missing parameters", lambda: peer.send_payload(rpcpeer.cbor_encode([7, 12, []])), [7, -21087, None]),
+        ("an indefinite parameter array", lambda: peer.send_payload(rpcpeer.cbor_encode(
+            [7, 12, rpcpeer.Indefinite()])), [7, -1024, None]),
+        ("a 700-byte frame", lambda: peer.send_payload(rpcpeer.cbor_encode([7, 12, [b"A" * 690]])), None),
+        ("a flood of 3000 bytes", lambda: peer.send_raw(b"\x05" * 3000), None),
+    ]
+    for what, send, expected in cases:
+        send()
+        if expected is not None:
+            r = peer.reply(expected[0], 3.0)
+            got = None if r is None else [r.id, r.error, r.results]
+            check(got == expected, "%s is answered %r (%r)" % (what, expected, got))
+        good(peer, what)
+
+
+def section_values(peer, ids):
+    r = peer.call(12, [LANGUAGE])
+    check(r is not None and r.results == [0], "method 12 reads Language (%r)" % r)
+    r = peer.call(7, [LANGUAGE, 1, 12])
+    check(r is not None and r.results == ["English"], "method 7 shows Language 1 as English (%r)" % r)
+    r = peer.call(6, [LANGUAGE])
+    check(r is not None and r.results[1:5] == [0, 16, 1, [[0, 16]]], "method 6 describes Language (%r)" % r)
+    huge = ids["Wmz1_WertUebertrag"]
+    start = time.monotonic()
+    r = peer.call(6, [huge])
+    took = time.monotonic() - start
+    check(r is not None and r.results[4] == [[0, 999999999]] and took < 1.0,
+          "method 6 on a 0..999,999,999 value answers one run in %.3f s (%r)" % (took, r))
+    r = peer.call(8, [LANGUAGE, 1])
+    check(r is not None and r.error == -1012, "a write without the peer's operator code is refused (%r)" % r)
+    r = peer.call(12, [0x10046])
+    check(r is not None and r.error == -21095, "a value id above 0xFFFF names no value (%r)" % r)
+
+
+def screen(process, lines):
+    """The display's text as the headless console prints it."""
+    while True:
+        try:
+            lines.get_nowait()
+        except queue.Empty:
+            break
+    process.stdin.write("screen\n")
+    process.stdin.flush()
+    text = []
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        try:
+            line = lines.get(timeout=0.3)
+        except queue.Empty:
+            if text:
+                break
+            continue
+        if line is None:
+            break
+        text.append(line)
+    return "".join(text)
+
+
+def selected(text):
+    return [line for line in text.splitlines() if line.lstrip().startswith(">")]
+
+
+def section_menu(peer, process, lines):
+    """Keys from the peer walk the menu. While the peer's remote-access
+    session runs the display shows its busy picture; Back ends the session
+    and the display shows the menu where the peer left it."""
+    end = time.monotonic() + DEADLINE
+    before = screen(process, lines)
+    while not selected(before) and time.monotonic() < end:
+        time.sleep(1)
+        before = screen(process, lines)
+    check(bool(selected(before)), "the host shows a page with a selected line:\n" + before)
+    before_menu = peer.call(2)
+    for _ in range(2):
+        r = peer.call(3, [4])
+        check(r is not None and r.error is None and r.results == [], "method 3 presses key 4 (down) (%r)" % r)
+    time.sleep(0.5)
+    after_menu = peer.call(2)
+    check(before_menu is not None and after_menu is not None and before_menu.results[1] != after_menu.results[1],
+          "the menu's selected line moved: %r -> %r" % (before_menu and before_menu.results[:3],
+                                                        after_menu and after_menu.results[:3]))
+    r = peer.call(1)
+    check(r is not None and r.error is None and r.results[-1][0] == after_menu.results[0],
+          "method 1 ends with the current menu (%r)" % r)
+    r = peer.call(3, [6])
+    check(r is not None and r.error is None, "key 6 (back) ends the remote-access session (%r)" % r)
+    time.sleep(1.5)
+    after = screen(process, lines)
+    check(selected(after) and selected(after) != selected(before),
+          "the display the host shows changed with the keys: %r -> %r" % (selected(before), selected(after)))
+    # The session's guard time (3 ticks) passes before the next session.
+    time.sleep(4)
+    r = peer.call(3, [8])
+    check(r is not None and r.error == -1024, "key 8 is refused (%r)" % r)
+    r = peer.call(4, [0xFFFFFFFF])
+    check(r is not None and r.error == -21097, "line index 4294967295 is refused (%r)" % r)
+    r = peer.call(11, [0])
+    check(r is not None and r.error == -21097, "virtual line 0 is refused (%r)" % r)
+    r = peer.call(10)
+    check(r is not None and r.error is None and len(r.results[3]) >= 1, "method 10 lists the visible lines")
+
+
+def section_device(peer, process):
+    r = peer.call(13, [0])
+    check(r is not None and r.results == [256, 12288], "method 13 gives area 0's geometry (%r)" % r)
+    r = peer.call(19, [0, b"x"])
+    check(r is not None and r.error == -1012, "sending on a serial port needs the peer's level 3 (%r)" % r)
+    r = peer.call(5, [LEVEL3])
+    check(r is not None and r.error is None, "method 5 enters the level-3 code (%r)" % r)
+    for area in (2, 1000, -1):
+        r = peer.call(13, [area])
+        check(r is not None and r.error == -1020, "storage area %d is refused (%r)" % (area, r))
+    for uart in (2, 9, 4096, -1):
+        r = peer.call(19, [uart, b"abc"])
+        check(r is not None and r.error == -21091, "serial port %d is refused (%r)" % (uart, r))
+    r = peer.call(15, [1, 0, b"x"])
+    check(r is not None and r.error == -1021, "storage writes are not allowed by default (%r)" % r)
+    r = peer.call(16, [1])
+    check(r is not None and r.error == -1021, "a reset is not allowed by default (%r)" % r)
+    r = peer.call(23)
+    check(r is not None and r.error == -1021, "an update is not allowed by default (%r)" % r)
+    r = peer.call(17)
+    check(r is not None and r.results == [256, 0x59B49AC2, None, 0x7DFE], "method 17 gives the versions (%r)" % r)
+    r = peer.call(8, [LANGUAGE, 1])
+    check(r is not None and r.error is None, "with the code a value is set (%r)" % r)
+    r = peer.call(12, [LANGUAGE])
+    check(r is not None and r.results == [1], "and reads back (%r)" % r)
+    peer.call(8, [LANGUAGE, 0])
+    check(process.poll() is None, "the host keeps running after the refused indexes")
+
+
+def section_events(peer):
+    r = peer.call(18, [0])
+    check(r is not None and r.error is None and r.results[0] == 0 and bytes(r.results[1]).startswith(EVENT3),
+          "method 18 at position 0 gives event 3 first (%r)" % r)
+    # A read that leaves the buffer empty restarts the heartbeat counting:
+    # wait for 500 periodic calls of 20 ms without reading, then read.
+    stream = b""
+    position = (r.results[0] + len(r.results[1])) & 0xFFFF if r is not None and r.error is None else 0
+    heartbeat = False
+    for wait in (10.5, 3, 3, 5):
+        time.sleep(wait)
+        r = peer.call(18, [position])
+        if r is None or r.error is not None:
+            break
+        start, piece = r.results
+        stream += piece
+        position = (start + len(piece)) & 0xFFFF
+        heartbeat = b"\x00\x04\x82\x07\x80\x00" in stream
+        if heartbeat:
+            break
+    events = [rpcpeer.cbor_decode(rpcpeer.cobs_decode(b))[0] for b in stream.split(b"\x00") if b]
+    check(heartbeat and [7, []] in events, "after event 3 the heartbeat comes by position (%r)" % events)
+    r = peer.call(18, [position])
+    check(r is not None and r.results == [position, b""], "acknowledged events are gone (%r)" % r)
+
+
+def section_allowed(host, data):
+    """A host that allows everything: the update image is copied and the
+    reset after it ends the host with its report."""
+    process, lines, port, opened, seen = start_host(host, data, "--rpc-allow", "all", "--operator-codes", CODES)
+    if port is None:
+        stop(process, lines)
+        check(False, "the second host opened the server")
+        return
+    check(opened.endswith("values, storage, uart, reset, update"), "the host allows everything: " + opened)
+    peer = rpcpeer.Peer(port)
+    try:
+        peer.call(5, [LEVEL3])
+        image = bytes((i * 7) & 0xFF for i in range(4096))
+        ok = all(peer.call(15, [0, 0x8000 + at, image[at:at + 512]]).results == [] for at in range(0, 4096, 512))
+        check(ok, "method 15 writes the update image into storage area 0")
+        r = peer.call(22, [0x8000])
+        check(r is not None and r.error is None, "method 22 sets the image's offset (%r)" % r)
+        r = peer.call(23)
+        check(r is not None and r.error is None, "method 23 is answered before the copy (%r)" % r)
+    finally:
+        peer.close()
+    # The reset ends the host by itself; the rest of its output is read.
+    try:
+        status = process.wait(timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        status = None
+    output = "".join(seen) + stop_host(process, lines, lambda p: None)
+    check(status is not None, "the reset after the update ended the host (status %r)" % status)
+    check("Remote update: 4096 bytes copied" in output and "Reset requested" in output,
+          "the host told the copy and the reset")
+    area = os.path.join(data, "storage", "area-0.bin")
+    if os.path.exists(area):
+        with open(area, "rb") as f:
+            check(f.read(4096) == image, "the image stands at the start of storage area 0")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--values", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    data = os.path.join(args.work, "data")
+    os.makedirs(data)
+    ids = value_ids(args.values)
+
+    process, lines, port, opened, seen = start_host(os.path.abspath(args.host), data, "--operator-codes", CODES)
+    if port is None or opened is None:
+        stop(process, lines)
+        print("FAILED the host did not open the server on a TCP port:\n" + "".join(seen))
+        return 1
+    check(opened.endswith("values, uart"), "the host names what a peer may change: " + opened)
+    peer = rpcpeer.Peer(port)
+    try:
+        section_wire(port)
+        section_malformed(peer)
+        section_menu(peer, process, lines)
+        section_values(peer, ids)
+        section_device(peer, process)
+        section_events(peer)
+        check(process.poll() is None, "the host keeps running")
+    finally:
+        peer.close()
+        stop(process, lines)
+    section_allowed(os.path.abspath(args.host), data)
+    if failures:
+        print("%d failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
