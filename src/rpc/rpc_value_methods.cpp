@@ -120,7 +120,7 @@ Zvm_Error Rpc_GetValueDescriptor(ZorvoVossaRpc_State* State, uint64_t RequestId,
   const ValueDescriptor* D = FindOrFail(Id, &Result);
   if (D == nullptr) return Result;
   uint16_t Target = Id;
-  if (D->Type == VALUE_TYPE_ALIAS && D->Target.Alias != nullptr) Target = D->Target.Alias(Id);
+  if (D->Type == VALUE_TYPE_ALIAS && D->Target.Alias() != nullptr) Target = D->Target.Alias()(Id);
   int32_t Value = Value_Get(Id, D, 1);
   ValueInfo Info{};
   Value_GetInfoReset(Id, D, 0, &Info, 1);
@@ -191,8 +191,8 @@ Zvm_Error Rpc_SetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
       return ZVM_ERROR_CREATE(RPC_ERROR_BLOB_LENGTH, "Blob length mismatch %d vs %d", static_cast<int>(BlockLength),
                               static_cast<int>(BlobLength));
     }
-    std::memcpy(D->Target.Variable, State->ValueBlob, BlockLength);
-    Settings_MarkChanged(D->Target.Variable, BlockLength, 0);
+    std::memcpy(D->Target.Variable(), State->ValueBlob, BlockLength);
+    Settings_MarkChanged(D->Target.Variable(), BlockLength, 0);
     Value = 0;
   } else {
     if (IsBlob && BlobLength > 0) {
@@ -221,7 +221,7 @@ Zvm_Error Rpc_GetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
   if (Result >= 0) Result = CborWriter_WriteArrayHead(W, 1);
   if (Result >= 0) {
     if (ValueType_IsByteBlock(D->Type)) {
-      Result = CborWriter_WriteBytes(W, D->Target.Variable, ValueType_ByteBlockLength(D->Type));
+      Result = CborWriter_WriteBytes(W, D->Target.Variable(), ValueType_ByteBlockLength(D->Type));
     } else {
       Result = CborWriter_WriteInt(W, Value_Get(Id, D, 1));
     }
