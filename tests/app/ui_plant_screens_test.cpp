@@ -14,6 +14,7 @@
 #include "framework/zcc_bloecke.h"
 #include "control/actuator_records.h"
 #include "control/actuators.h"
+#include "rpc/rpc_glue.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
 #include "ui/menus_gen.h"
@@ -127,6 +128,18 @@ TEST_F(UiPlantTest, AVirtualLineOfACodeThatNamesNothingIsEmpty) {
     EXPECT_EQ(Anzeige_BlaettereVerbindung(Code, 1, &Index), 1u);
     EXPECT_EQ(Index, 0);
   }
+  // The remote interface describes the overview's lines by their virtual
+  // items, the title by its own.
+  OpenStatus("Mess-");
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_BALANCE);
+  uint32_t Code = 0;
+  MenuItem Remote{};
+  MenuLine Record{};
+  ASSERT_EQ(ZorvoVossaRpc_App_LookUpLine(nullptr, MenuEngine.VisibleLines[1], &Code, &Remote, &Record), 0);
+  EXPECT_EQ(Remote.ValueId, Value_IdOf(1, SensorWert::Wert));
+  EXPECT_EQ(Record.Item, &Remote);
+  ASSERT_EQ(ZorvoVossaRpc_App_LookUpLine(nullptr, MenuEngine.VisibleLines[0], &Code, &Remote, &Record), 0);
+  EXPECT_EQ(Remote.Label, MenuEngine.VisibleLines[0]->Item->Label);
   MenuItem Item{};
   MenuLine Line{};
   ASSERT_EQ(Anzeige_ErzeugeVirtuelleZeile((4u << 16) | (16u << 8) | 1u, &Item, &Line), ZVM_OK);
