@@ -3,6 +3,7 @@
 #   build/        the library, the Java host, unit tests and JVM integration tests
 #   build-asan/   the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-tsan/   the concurrency stress tests under ThreadSanitizer
+#   build-clang/  the library and the unit tests again with clang, the second compiler
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh
@@ -33,3 +34,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_JAVA=OFF
 cmake --build build-tsan -j "$jobs" --target zvm_stress_targets
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs"
+
+configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs"

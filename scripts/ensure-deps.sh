@@ -4,7 +4,7 @@
 # machine without a display (CI) runs the same runtime headless; the test of the window draws it on a
 # virtual display (xvfb), which is tried but not required: without it that one test is skipped.
 set -euo pipefail
-packages=(cmake ninja-build g++ python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ clang python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
   zlib1g-dev)
 optional=(xvfb)
 

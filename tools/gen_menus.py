@@ -14,8 +14,8 @@ data/texts, checks every reference and writes
     <out-values>/ui_names_gen.cpp                  the names of pages and conditions
 
 Every fault ends the run with status 1 and one line naming the file, the line
-and the reason. The figures of the tables are printed beside the ones the
-menus are measured against.
+and the reason. The figures of the tables, beside the ones the complete
+menus have, go to <out-ui>/menu_figures.txt; --verbose prints them too.
 """
 
 import argparse
@@ -36,6 +36,9 @@ CONDITION_BASE = 0x8000
 CONDITION_LIMIT = 0x8CF2 - CONDITION_BASE + 1
 MAX_MEMBERS = 5
 LANGUAGE_VALUE = 70
+
+# A line or title without a label of its own shows only its value's text.
+NO_LABEL = "-"
 
 # The figures the menus are measured against.
 EXPECTED = {
@@ -564,7 +567,7 @@ def resolve(pages, order, simple, values, texts, commands, faults):
         if len(page.items) > MAX_ITEMS:
             faults.add(page.where, f"page {name}: {len(page.items)} items, at most {MAX_ITEMS}")
         for item in page.items:
-            if item.text not in texts:
+            if item.text != NO_LABEL and item.text not in texts:
                 faults.add(item.where, f"page {name}: no text record {item.text}")
             for field in ("label_value", "value", "value2"):
                 cell = getattr(item, field)
@@ -699,7 +702,8 @@ def emit_menus(out, table, pages, values, number, actions, commands):
         lines.append(f"const MenuItem Items_{page.name}[] = {{")
         for item in page.items:
             action = getattr(item, "action_name", None)
-            lines.append(f"    {{&Txt_{item.text}, {condition_field(item, values, number)}, "
+            label = "nullptr" if item.text == NO_LABEL else f"&Txt_{item.text}"
+            lines.append(f"    {{{label}, {condition_field(item, values, number)}, "
                          f"{value_field(values, item.label_value)}, {value_field(values, item.value)}, "
                          f"{value_field(values, item.value2)}, {action or 'nullptr'}}},")
         lines.append("};")
@@ -849,14 +853,15 @@ def figures(table, names, composites, member_count, actions, pages, values, clai
         "language actions": kinds.get("lang", 0),
         "expression actions": kinds.get("expr", 0),
     }
-    out = ["menu figures (ours / expected):"]
+    out = ["menu figures: ours, the complete menus'"]
     for key, expected in EXPECTED.items():
-        mark = "" if ours[key] == expected else f"   (differs by {ours[key] - expected:+,})"
-        out.append(f"  {key:<28} {ours[key]:>7,} / {expected:>7,}{mark}")
+        out.append(f"  {key:<28} {ours[key]:>7,} {expected:>7,}")
     settings = [n for n in values.order if values.settable(n) and not values.is_copy(n)]
     on_lines = {item.value for p in used for item in p.items if item.action == "edit"}
     out.append(f"  settings edited by a line    {sum(1 for n in settings if n in on_lines):>7,}"
                f" of {len(settings):,}")
+    timers = [n for n in settings if re.match(r"Wsu\d+_", n)]
+    out.append(f"  settings of the timer editor {len(timers):>7,} (edited through its pages)")
     out.append(f"  pages at their fixed ids     {fixed:>7,}")
     out.append(f"  free page ids                {PAGE_COUNT - len(used):>7,}")
     return "\n".join(out)
@@ -870,7 +875,8 @@ def main(argv):
     parser.add_argument("--values", required=True, help="value_list.tsv written by tools/valuegen.py")
     parser.add_argument("--out-ui")
     parser.add_argument("--out-values")
-    parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--verbose", action="store_true", help="print the figures (menu_figures.txt holds them)")
+    parser.add_argument("--quiet", action="store_true", help="print no figures (the default)")
     arguments = parser.parse_args(argv)
 
     faults = Faults()
@@ -905,8 +911,11 @@ def main(argv):
     if arguments.out_values:
         write_files(arguments.out_values, emit_names(table, names))
     fixed = sum(1 for p in pages.values() if p.fixed_id is not None)
-    if not arguments.quiet:
-        print(figures(table, names, composites, member_count, actions, pages, values, claimed, fixed))
+    report = figures(table, names, composites, member_count, actions, pages, values, claimed, fixed)
+    if arguments.out_ui:
+        write_files(arguments.out_ui, {"menu_figures.txt": report + "\n"})
+    if arguments.verbose and not arguments.quiet:
+        print(report)
     return 0
 
 

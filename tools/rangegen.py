@@ -2,7 +2,8 @@
 """Generates the value range callbacks from data/ranges.
 
   rangegen.py --out DIR      check the kind table and the range tables, join them with the
-                             value list, write ranges_gen.cpp and print the figures per table
+                             value list, write ranges_gen.cpp and the figures per table
+                             (range_figures.txt); --verbose also prints the figures
 """
 
 from __future__ import annotations
@@ -29,7 +30,8 @@ def main(argv: list[str]) -> int:
     parser.add_argument("--values", default=os.path.join(ROOT, "data", "values"),
                         help="the value list (for the ids of siblings)")
     parser.add_argument("--out", required=True, help="directory for the generated source")
-    parser.add_argument("--quiet", action="store_true", help="no figures")
+    parser.add_argument("--verbose", action="store_true", help="print the figures")
+    parser.add_argument("--quiet", action="store_true", help="print no figures (the default)")
     args = parser.parse_args(argv)
     try:
         kinds = load_kinds(args.data)
@@ -44,7 +46,7 @@ def main(argv: list[str]) -> int:
         emit(kinds, ranges, ids, args.out)
         with open(os.path.join(args.out, "range_figures.txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
-        if not args.quiet:
+        if args.verbose and not args.quiet:
             print("rangegen: " + "\nrangegen: ".join(lines))
     except (RangeListError, ValueListError) as e:
         report.print_faults("rangegen", "the range list", e.messages)

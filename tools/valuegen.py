@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generates the controller's value table from the value list in data/values.
 
-  valuegen.py --out DIR              check the list, write the C++ sources, print the figures
+  valuegen.py --out DIR              check the list, write the C++ sources and the figures
+                                     (value_figures.txt); --verbose also prints the figures
   valuegen.py --assign-keys          give storage keys to values that have none (keys.tsv)
   valuegen.py --scan FILE...         list names in backticks in FILE that look like values
                                      but are not in the list
@@ -37,7 +38,8 @@ def main(argv: list[str]) -> int:
                         help="append storage keys for values without one to keys.tsv")
     parser.add_argument("--scan", nargs="+", metavar="FILE",
                         help="reference documents to search for names missing from the list")
-    parser.add_argument("--quiet", action="store_true", help="no figures")
+    parser.add_argument("--verbose", action="store_true", help="print the figures")
+    parser.add_argument("--quiet", action="store_true", help="print no figures (the default)")
     args = parser.parse_args(argv)
     try:
         build = Build(args.data, args.ranges, args.formats)
@@ -45,11 +47,15 @@ def main(argv: list[str]) -> int:
             count = build.assign_keys()
             print(f"valuegen: gave {count} values a storage key")
         build.apply_keys()
+        expected = build.store.get("expected", {})
+        report.check_figures(build.values, expected)
+        figures = report.format_figures(build.values, expected, build.spaces)
         if args.out:
             build.emit(args.out)
-        if not args.quiet:
-            print(report.format_figures(build.values, build.store.get("expected", {}),
-                                        build.spaces))
+            with open(os.path.join(args.out, "value_figures.txt"), "w", encoding="utf-8") as f:
+                f.write(figures + "\n")
+        if args.verbose and not args.quiet:
+            print(figures)
         if args.scan:
             missing = report.scan_documents(args.scan, build.values,
                                             build.store.get("report", {}))

@@ -42,6 +42,32 @@ uint8_t* WordOf(const Request& R, uint32_t* Count) {
   return Variable + Offset;
 }
 
+// The settings a walk has met and applied, by id.
+struct Tally {
+  uint8_t Met[65536 / 8];
+  uint8_t Applied[65536 / 8];
+  HostSettingsCount* Count;
+};
+Tally Tallied;
+
+// Sets the id's bit; whether it was set before.
+bool Mark(uint8_t* Bits, ValueId Id) {
+  const auto Bit = static_cast<uint8_t>(1u << (Id & 7));
+  const bool Before = (Bits[Id >> 3] & Bit) != 0;
+  Bits[Id >> 3] |= Bit;
+  return Before;
+}
+
+void CountSetting(ValueId Id, bool Applied, void* Context) {
+  auto* T = static_cast<Tally*>(Context);
+  if (Mark(T->Met, Id)) ++T->Count->Repeated;
+  if (!Applied) {
+    ++T->Count->Skipped;
+  } else if (!Mark(T->Applied, Id)) {
+    ++T->Count->Applied;
+  }
+}
+
 }  // namespace
 
 Zvm_Error Controller_CheckSettingsBuffer(const uint8_t* Chunk, int32_t Length) {
@@ -101,10 +127,34 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity) {
   return Total;
 }
 
+void Controller_WalkSettings(const uint8_t* Buffer, int32_t Length, bool Apply, HostSettingsCount* Count) {
+  if (Count == nullptr) return;
+  *Count = HostSettingsCount{};
+  RedsState State;
+  if (Buffer == nullptr || Controller_InitTransferState(&State) < 0) return;
+  std::memset(Tallied.Met, 0, sizeof Tallied.Met);
+  std::memset(Tallied.Applied, 0, sizeof Tallied.Applied);
+  Tallied.Count = Count;
+  for (int32_t At = 0; At < Length; At += HOST_TRANSFER_CHUNK) {
+    int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
+    if (Controller_CheckSettingsBuffer(Buffer + At, Chunk) < 0) continue;
+    std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));
+    // Each chunk is a settings buffer of its own, with its own header.
+    State.DataVersion = -1;
+    if (Apply) {
+      RedundantStorage_ReadValuesFromBufferKeyed(&State, Chunk, CountSetting, &Tallied);
+    } else {
+      RedundantStorage_ListValuesInBufferKeyed(&State, Chunk, CountSetting, &Tallied);
+    }
+  }
+  Tallied.Count = nullptr;
+}
+
 namespace {
 
-Zvm_Error LoadBuffers(const uint8_t* Buffer, int32_t Length, bool OverCurrent, bool CheckValues) {
-  if (Buffer == nullptr || Length <= 0) return ZVM_OK;
+// The number of settings applied, or a refusal (nothing changed then).
+int32_t LoadBuffers(const uint8_t* Buffer, int32_t Length, bool OverCurrent, bool CheckValues) {
+  if (Buffer == nullptr || Length <= 0) return 0;
   // Every chunk is checked before anything changes: a broken buffer leaves
   // the settings as they are.
   for (int32_t At = 0; At < Length; At += HOST_TRANSFER_CHUNK) {
@@ -122,29 +172,24 @@ Zvm_Error LoadBuffers(const uint8_t* Buffer, int32_t Length, bool OverCurrent, b
   // Values missing from the buffer keep their defaults (or, over the current
   // settings, their current values).
   if (!OverCurrent) Settings_ResetToDefaults(1, 0, 0);
-  for (int32_t At = 0; At < Length && Result >= 0; At += HOST_TRANSFER_CHUNK) {
-    int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
-    std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));
-    // Each chunk is a settings buffer of its own, with its own header.
-    State.DataVersion = -1;
-    Result = RedundantStorage_ReadValuesFromBufferKeyed(&State, Chunk);
-    if (Result < 0) Settings_ResetToDefaults(1, 0, 0);
-  }
+  HostSettingsCount Count{};
+  Controller_WalkSettings(Buffer, Length, true, &Count);
   // The values were written raw: block 1 is reported whole, so that it is
   // saved with the release below and its RAM image takes the new bytes.
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Controller_ReleaseHostTransferLock();
-  return Result < 0 ? Result : ZVM_OK;
+  return Count.Applied;
 }
 
 }  // namespace
 
 // The raw transfer takes the values as they are, as a raw write by id does.
 Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length) {
-  return LoadBuffers(Buffer, Length, false, false);
+  const int32_t Result = LoadBuffers(Buffer, Length, false, false);
+  return Result < 0 ? Result : ZVM_OK;
 }
 
-Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
+int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent) {
   return LoadBuffers(Buffer, Length, OverCurrent, true);
 }
 

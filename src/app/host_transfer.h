@@ -32,11 +32,25 @@ int32_t Controller_StorageToBuffer(uint8_t* Buffer, int32_t Capacity);
 // nothing.
 Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length);
 // As Controller_BufferToStorage; with OverCurrent the settings of the chunks
-// go over the current settings instead of over the defaults. A buffer with a
-// value that a checked write would refuse (Controller_CheckImportValues)
-// changes nothing and gives HOST_IMPORT_VALUES_REFUSED.
-Zvm_Error Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
+// go over the current settings instead of over the defaults. The number of
+// settings applied; -1014 for a chunk that is no settings buffer, and
+// HOST_IMPORT_VALUES_REFUSED for a buffer with a value that a checked write
+// would refuse (Controller_CheckImportValues): nothing changes then.
+int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
 constexpr Zvm_Error HOST_IMPORT_VALUES_REFUSED = ZVM_ERROR_ARGUMENT;
+// What a walk over settings buffers met, each value as the reading decides
+// about it: distinct settings applied (or, listed only, that the reading
+// would apply), settings met a second time, values left as they were
+// because the buffer holds them in a form that is not theirs.
+struct HostSettingsCount {
+  int32_t Applied;
+  int32_t Repeated;
+  int32_t Skipped;
+};
+// Applies (Apply) or only lists the settings of each 512-byte chunk of the
+// Length bytes into *Count; a chunk that is no settings buffer is passed
+// over.
+void Controller_WalkSettings(const uint8_t* Buffer, int32_t Length, bool Apply, HostSettingsCount* Count);
 // 0 when the Length bytes are one settings buffer: a header record with its
 // CRC and, in the map formats, well-formed items (a map cut by the end of
 // the bytes counts); else -1014.

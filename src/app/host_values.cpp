@@ -7,7 +7,9 @@
 #include "control/sensors.h"
 #include "control/system_scheme.h"
 #include "storage/redundant_storage.h"
+#include "ui/anzeige.h"
 #include "ui/screen_record.h"
+#include "values/named_values.h"
 #include "values/settings.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
@@ -48,23 +50,6 @@ bool IsExportedSetting(ValueId Id) {
   return Value_GetStorageKey(Id) != 0;
 }
 
-struct SurveyState {
-  uint8_t Seen[65536 / 8];
-  HostSettingsSurvey* Survey;
-};
-SurveyState Surveying;
-
-void NoteSetting(ValueId Id, void* Context) {
-  auto* S = static_cast<SurveyState*>(Context);
-  uint8_t Bit = static_cast<uint8_t>(1u << (Id & 7));
-  if ((S->Seen[Id >> 3] & Bit) != 0) {
-    ++S->Survey->Repeated;
-    return;
-  }
-  S->Seen[Id >> 3] |= Bit;
-  ++S->Survey->Settings;
-}
-
 struct ImportCheck {
   HostImportRefusal* Refused;
   int32_t Capacity;
@@ -72,10 +57,12 @@ struct ImportCheck {
 };
 ImportCheck Checking;
 
-void CheckImportValue(ValueId Id, int32_t Value, bool Number, void* Context) {
+// Only what the import would apply is checked: a value in another form is
+// left as it is, and the survey counts it as not applied.
+void CheckImportValue(ValueId Id, int32_t Value, bool Number, bool Applied, void* Context) {
   auto* C = static_cast<ImportCheck*>(Context);
   const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  if (!Number || Descriptor == nullptr || !ValueType_IsNumber(Descriptor->Type)) return;
+  if (!Applied || !Number || Descriptor == nullptr || !ValueType_IsNumber(Descriptor->Type)) return;
   int32_t Reason = 0;
   if (!ValueType_FitsNumber(Descriptor->Type, Value)) {
     Reason = HOST_SET_WIDTH;
@@ -249,6 +236,12 @@ int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
   if (Refused < 0) return Refused;
   auto Value16 = static_cast<ValueId>(Id);
   Value_SetById(Value16, Value);
+  // The operator code sets the user level as its page does; a code that is
+  // none of the operator codes is cleared now, not only at the next start.
+  if (Value16 == Id_Bedienercode) {
+    auto Code = static_cast<int16_t>(Value_GetById(Value16));
+    Anzeige_PruefeBedienercode(&Code);
+  }
   return Value_GetById(Value16) == Value ? 0 : HOST_SET_NOT_KEPT;
 }
 
@@ -283,6 +276,7 @@ struct KeptSettings {
   bool Held;
   uint8_t Block1[VALUE_STORE_BLOCK1_SIZE];
   uint8_t Block2[VALUE_STORE_BLOCK2_SIZE];
+  int32_t Level;  // the user level that goes with the kept operator code
 };
 KeptSettings Kept;
 
@@ -292,12 +286,14 @@ void Controller_KeepSettings(bool Restore) {
   if (!Restore) {
     std::memcpy(Kept.Block1, ValueStoreBlock1, sizeof Kept.Block1);
     std::memcpy(Kept.Block2, ValueStoreBlock2, sizeof Kept.Block2);
+    Kept.Level = Anzeige_GetBenutzerstufe();
     Kept.Held = true;
     return;
   }
   if (!Kept.Held) return;
   std::memcpy(ValueStoreBlock1, Kept.Block1, sizeof Kept.Block1);
   std::memcpy(ValueStoreBlock2, Kept.Block2, sizeof Kept.Block2);
+  if (Anzeige_GetBenutzerstufe() != Kept.Level) Anzeige_SetBenutzerstufe(Kept.Level);
   // Saved as they are now, should a save have taken the changes meanwhile.
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
   Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 0);
@@ -305,13 +301,11 @@ void Controller_KeepSettings(bool Restore) {
 
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {
   if (Survey == nullptr) return;
-  *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0};
+  *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0, 0};
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     if (IsExportedSetting(Id)) ++Survey->Expected;
   }
   if (Buffer == nullptr || Length <= 0) return;
-  std::memset(Surveying.Seen, 0, sizeof Surveying.Seen);
-  Surveying.Survey = Survey;
   RedsState State;
   if (Controller_InitTransferState(&State) < 0) {
     Survey->BadChunk = 0;
@@ -321,14 +315,15 @@ void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettin
     int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
     ++Survey->Chunks;
     if (Chunk < HOST_TRANSFER_CHUNK) Survey->ShortBytes = Chunk;
-    if (Controller_CheckSettingsBuffer(Buffer + At, Chunk) < 0) {
-      if (Survey->BadChunk < 0) Survey->BadChunk = Survey->Chunks - 1;
-      continue;
+    if (Controller_CheckSettingsBuffer(Buffer + At, Chunk) < 0 && Survey->BadChunk < 0) {
+      Survey->BadChunk = Survey->Chunks - 1;
     }
-    std::memcpy(State.Buffer, Buffer + At, static_cast<size_t>(Chunk));
-    State.DataVersion = -1;
-    RedundantStorage_ListValuesInBufferKeyed(&State, Chunk, NoteSetting, &Surveying);
   }
+  HostSettingsCount Count{};
+  Controller_WalkSettings(Buffer, Length, false, &Count);
+  Survey->Settings = Count.Applied;
+  Survey->Repeated = Count.Repeated;
+  Survey->Skipped = Count.Skipped;
 }
 
 int32_t Controller_ScreenText(uint16_t* Out, int32_t Capacity) {

@@ -94,21 +94,24 @@ struct HostImportRefusal {
 // values are refused; 0 when the file may be imported.
 int32_t Controller_CheckImportValues(const uint8_t* Buffer, int32_t Length, HostImportRefusal* Refused,
                                      int32_t Capacity);
-// Keeps a copy of both settings blocks (Restore false), or puts the copy back
-// and marks the blocks changed (Restore true): the host's commands change all
-// of their settings or none. Putting back without a copy does nothing.
+// Keeps a copy of both settings blocks and the user level (Restore false), or
+// puts the copy back and marks the blocks changed (Restore true): the host's
+// commands change all of their settings or none. Putting back without a copy
+// does nothing.
 void Controller_KeepSettings(bool Restore);
 
 // What a settings file holds, chunk by chunk.
 struct HostSettingsSurvey {
   int32_t Chunks;        // 512-byte chunks, the last one possibly short
   int32_t BadChunk;      // index of the first chunk that is no settings buffer; -1 none
-  int32_t Settings;      // distinct settings of block 1 found
+  int32_t Settings;      // distinct settings of block 1 that the import applies
   int32_t Repeated;      // settings found a second time
   int32_t Expected;      // settings of block 1 that a whole export holds
   int32_t ShortBytes;    // bytes of a last chunk shorter than 512; 0 none
+  int32_t Skipped;       // settings found that the import leaves as they are
 };
-// Surveys Length bytes of settings buffers without applying anything.
+// Surveys Length bytes of settings buffers without applying anything, by
+// the same walk as the import.
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey);
 
 // The frame's texts and marks as lines: "T X Y W H" or "B X Y W H", a tab,

@@ -102,7 +102,6 @@ constexpr WmzWert Impulse[] = {
 };
 
 constexpr int32_t ANZAHL_HEIZKREISE = 7;
-constexpr int32_t ANZAHL_WMZ = 7;
 constexpr int32_t ANZAHL_MODULE = 5;
 constexpr int32_t ANZAHL_RAUMREGLER = 7;
 constexpr int32_t RELAIS_PRO_MODUL = 5;

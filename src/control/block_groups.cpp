@@ -7,6 +7,7 @@
 #include "control/heating_opt_functions.h"
 #include "control/io_setup.h"
 #include "control/screed_drying.h"
+#include "control/solar_opt_group.h"
 #include "control/system_opt_group.h"
 #include "control/system_scheme.h"
 #include "values/named_values.h"
@@ -37,7 +38,7 @@ void AfterGroup7(ZccUmgebung* U) {
 const BlockGroupRow App_BlockGroupTable[APP_BLOCK_GROUP_ROWS] = {
     // group, class, define, update, after
     {1, 0, SetUpWithSolarSystem, Solar_AktualisiereModul, nullptr},                        // solar system
-    {2, 0, nullptr, nullptr, AfterGroup2},                                                   // solar optional functions
+    {2, 0, [](ZccUmgebung* U, uint32_t) { SolarWf_DefiniereGruppe(U); }, SolarWf_AktualisiereGruppe, AfterGroup2},
     {3, 0, [](ZccUmgebung* U, uint32_t) { AnlageWf_DefiniereGruppe(U); }, AnlageWf_Aktualisiere, nullptr},
     {8, 2, [](ZccUmgebung* U, uint32_t) { WTPumpe_DefiniereKlasse(U); }, nullptr, nullptr},  // heat-exchanger pump
     {4, 0, [](ZccUmgebung* U, uint32_t) { Heizung_DefiniereGruppe(U); }, Heizung_AktualisiereModul, nullptr},

@@ -112,6 +112,24 @@ void AnforderungLoesche(ZccUmgebung*, const ZccBlockReferenz* R) {
   if (AnforderungGueltig(Instanz(R))) SetzeObjektZurueck(IdVon(Instanz(R), W::Wurzel));
 }
 
+// Points the demand's record of the function at the relay and the output
+// and links it. The record the field names while it still holds the
+// function; else the function's record found or taken without anything to
+// drive, so that a claim never sets the speed options the user chose.
+void HalteAktor(ZccUmgebung* U, int32_t N, W NrGlied, uint16_t Id, int32_t Relais, int32_t Ausgang) {
+  int8_t* Feld = Variable<int8_t>(IdVon(N, NrGlied));
+  if (Feld == nullptr) return;
+  int32_t Aktor = *Feld;
+  if (Aktor < 1 || Aktor > Aktor_LastNumber || Value_GetMember(Aktor, AktorWert::Funktion) != Id) {
+    Aktor = Aktoren_BelegeAktorMitAusgang(U, Id, 0, 0);
+    App_SetzeWert(IdVon(N, NrGlied), Aktor, 0);
+    if (Aktor == 0) return;
+  }
+  App_SetzeWert(Value_IdOf(Aktor, AktorWert::RelaisNr), Relais, 0);
+  App_SetzeWert(Value_IdOf(Aktor, AktorWert::AusgangNr), Ausgang, 0);
+  Aktoren_VerbindeAktor(U, 1, Feld);
+}
+
 void AnforderungDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   const int32_t N = Instanz(R);
   if (!AnforderungGueltig(N)) return;
@@ -127,7 +145,8 @@ void AnforderungDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
                                                 HEIZUNG_FUNKTION_VORLAUFSENSOR, I),
                 1);
   // The two records are renewed on every run: the relay one drives the
-  // chosen relay, the output one the chosen signal output.
+  // chosen relay, the output one the chosen signal output, and nothing else
+  // of them changes.
   uint16_t Relais = static_cast<uint16_t>(Lies(N, W::ARelais1_Funktion));
   if (Relais == 0) Relais = App_BildeFunktionsId(HEIZUNG_FUNKTION_RELAIS, I);
   uint16_t Ausgang = static_cast<uint16_t>(Lies(N, W::AAusgang1_Funktion));
@@ -136,8 +155,8 @@ void AnforderungDefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   App_SetzeWert(IdVon(N, W::AAusgang1_Funktion), Ausgang, 0);
   const int32_t RelaisNr = Lies(N, W::ORelais1) != 0 ? Lies(N, W::Relais1_Nr) : 0;
   const int32_t AusgangNr = Lies(N, W::OAusgang1) != 0 ? Lies(N, W::Ausgang1_Nr) : 0;
-  App_SetzeWert(IdVon(N, W::ARelais1_Nr), Aktoren_BelegeAktorMitAusgang(U, Relais, RelaisNr, 0), 0);
-  App_SetzeWert(IdVon(N, W::AAusgang1_Nr), Aktoren_BelegeAktorMitAusgang(U, Ausgang, 0, AusgangNr), 0);
+  HalteAktor(U, N, W::ARelais1_Nr, Relais, RelaisNr, 0);
+  HalteAktor(U, N, W::AAusgang1_Nr, Ausgang, 0, AusgangNr);
   Value_SetMemberRaw(N, W::TemperaturAktorFunktion,
                      Zcc_DefiniereAktor(U, ZCC_AKTORTYP_SCHALTER, HEIZUNG_FUNKTION_TEMPERATUR, I, nullptr));
 }

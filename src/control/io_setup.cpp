@@ -11,7 +11,6 @@ namespace {
 constexpr const char* Pfad = "control/einrichtung.cpp";
 
 // Sensor type settings of the controller's and the modules' inputs.
-constexpr int32_t SensortypSchalter = 6;
 constexpr int32_t SensortypMaximum = 6;
 constexpr int32_t AnalogtypMaximum = 3;
 

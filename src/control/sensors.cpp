@@ -454,6 +454,10 @@ SensorErgebnis Sensoren_WandleWiderstand(int32_t Typ, double Ohm, int16_t Offset
   const auto R = static_cast<float>(Ohm);
   const double Grad = Typ == SENSORTYP_KTY ? Zvm_Sensor_KtyRatioToTemperature(R, 2000)
                                            : Zvm_Sensor_PtRatioToTemperature(R, Typ == SENSORTYP_PT500 ? 500 : 1000);
+  // A resistance past the end of the curve gives the curve's fault marker,
+  // not a temperature: below the silicon curve's lowest point is a short.
+  if (Grad == ZVM_SENSOR_FAULT_SHORT) return Ergebnis(SENSOR_KURZSCHLUSS, SENSOR_KURZSCHLUSS, SENSORSTATUS_FEHLER);
+  if (Grad == ZVM_SENSOR_FAULT_OPEN) return Ergebnis(SENSOR_OFFEN, SENSOR_OFFEN, SENSORSTATUS_FEHLER);
   return Ergebnis(Auf16(10.0 * Grad) + Offset_K, Auf16(10.0 * Grad * 9.0 / 5.0 + 320.0) + Offset_R,
                   SENSORSTATUS_GUELTIG);
 }

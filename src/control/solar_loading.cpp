@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t Gueltig = 7;
 constexpr uint8_t AlleSpeicher = 0x1F;
 constexpr int32_t HoechsterRang = 10;
 constexpr int32_t RangNachSoll = 5;  // a store at its nominal temperature falls back by five ranks

@@ -13,6 +13,10 @@ void Sensoren_ResetForTest();
 // solar_system.h
 void Solar_ResetForTest();
 
+// solar_opt_group.h: the slots' memories and the class records of the solar
+// optional functions.
+void SolarWf_ResetForTest();
+
 // heating_circuits.h: every circuit's memory between seconds.
 void Heizkreis_ResetForTest();
 

@@ -16,7 +16,8 @@ constexpr uint32_t Days = 7;
 constexpr uint32_t SekundenProTag = 86400;
 constexpr int32_t MinutenProTag = 1440;
 constexpr int32_t SchritteProTag = MinutenProTag / WSU_MINUTEN_PRO_SCHRITT;
-// How far the search for the next edge looks.
+// How far the search for the next edge looks: today and seven days more,
+// at most 11,520 minutes ahead.
 constexpr int32_t SuchTage = 8;
 // A timer not held for more runs than this is freed.
 constexpr int32_t HoechstesAlter = 9;
@@ -85,22 +86,42 @@ bool Minute(uint8_t Schritt, int32_t* Minuten) {
   return true;
 }
 
-int32_t TagesStatus(const WsuSchaltuhr* U, uint32_t Tag, int32_t MinuteDesTages) {
-  if (U == nullptr || (U->Initialisiert & 1) == 0) return SCHALTERGEBNIS_KEINE_AENDERUNG;
-  const WsuTagesprogramm& P = U->Tag[Tag % Days];
-  int32_t Ergebnis = SCHALTERGEBNIS_KEINE_AENDERUNG;
-  for (const auto& F : P.Fenster) {
-    int32_t Ein = 0, Aus = 0;
-    if (!Minute(F[0], &Ein) || !Minute(F[1], &Aus)) continue;
-    int32_t E = SCHALTERGEBNIS_KEINE_AENDERUNG;
-    if (Ein == 0 && Aus == 0) {
-      E = SCHALTERGEBNIS_EIN;  // the whole day
-    } else {
-      E = Zeitfenster(MinuteDesTages, Ein, Aus);
-    }
-    if (E > Ergebnis) Ergebnis = E;
+// A window of a day in minutes: (0, 0) is the whole day, 0 to 1440.
+struct Fenster {
+  int32_t Ein;
+  int32_t Aus;
+};
+
+// The windows of a day that count; a window with an empty time, or with a
+// start equal to a nonzero end, is none. Returns their number.
+int32_t TagesFenster(const WsuSchaltuhr* U, uint32_t Tag, Fenster (&Aus)[WSU_FENSTER_PRO_TAG]) {
+  if (U == nullptr || (U->Initialisiert & 1) == 0) return 0;
+  int32_t Anzahl = 0;
+  for (const auto& F : U->Tag[Tag % Days].Fenster) {
+    Fenster W{};
+    if (!Minute(F[0], &W.Ein) || !Minute(F[1], &W.Aus)) continue;
+    if (W.Ein == 0 && W.Aus == 0) W.Aus = MinutenProTag;
+    if (W.Ein == W.Aus) continue;
+    Aus[Anzahl++] = W;
   }
-  return Ergebnis;
+  return Anzahl;
+}
+
+// A window that starts after it ends crosses midnight: on its own day it
+// holds before its end and from its start on.
+bool Haelt(const Fenster& F, int32_t Minute) {
+  if (F.Ein < F.Aus) return Minute >= F.Ein && Minute < F.Aus;
+  return Minute >= F.Ein || Minute < F.Aus;
+}
+
+int32_t TagesStatus(const WsuSchaltuhr* U, uint32_t Tag, int32_t MinuteDesTages) {
+  Fenster F[WSU_FENSTER_PRO_TAG];
+  const int32_t Anzahl = TagesFenster(U, Tag, F);
+  if (Anzahl == 0) return SCHALTERGEBNIS_KEINE_AENDERUNG;
+  for (int32_t i = 0; i < Anzahl; ++i) {
+    if (Haelt(F[i], MinuteDesTages)) return SCHALTERGEBNIS_EIN;
+  }
+  return SCHALTERGEBNIS_AUS;
 }
 
 }  // namespace
@@ -173,23 +194,41 @@ int32_t Wsu_IstEingeschaltet(const WsuSchaltuhr* Schaltuhr, uint32_t Zeit) {
 }
 
 int32_t Wsu_FindeNaechstenSchaltpunkt(const WsuSchaltuhr* Schaltuhr, uint32_t* Zeit) {
-  if (Schaltuhr == nullptr || Zeit == nullptr) return 0;
-  const uint32_t Tag = *Zeit / SekundenProTag;
+  if (Schaltuhr == nullptr || Zeit == nullptr) return SCHALTERGEBNIS_KEINE_AENDERUNG;
+  const uint32_t Heute = *Zeit / SekundenProTag;
   const int32_t Jetzt = static_cast<int32_t>(*Zeit % SekundenProTag / 60);
-  const bool Ein = TagesStatus(Schaltuhr, Tag, Jetzt) == SCHALTERGEBNIS_EIN;
-  // Edges lie on the 15-minute steps after the current minute.
-  int32_t Schritt = Jetzt / WSU_MINUTEN_PRO_SCHRITT + 1;
-  for (; Schritt <= SuchTage * SchritteProTag; ++Schritt) {
-    const int32_t Minuten = Schritt * WSU_MINUTEN_PRO_SCHRITT;
-    const bool Jetzt_Ein =
-        TagesStatus(Schaltuhr, Tag + static_cast<uint32_t>(Minuten / MinutenProTag), Minuten % MinutenProTag) ==
-        SCHALTERGEBNIS_EIN;
-    if (Jetzt_Ein != Ein) {
-      *Zeit += static_cast<uint32_t>(Minuten - Jetzt) * 60u;
-      return Jetzt_Ein ? SCHALTERGEBNIS_EIN : SCHALTERGEBNIS_AUS;
+  int32_t Abstand = SuchTage * MinutenProTag;
+  int32_t Ergebnis = SCHALTERGEBNIS_KEINE_AENDERUNG;
+  // An edge closer than the best so far, or as close and a start where the
+  // best is not one (the horizon itself counts).
+  auto Naeher = [&](int32_t Minuten, int32_t Art) {
+    if (Minuten <= 0 || Minuten > Abstand) return;
+    if (Minuten == Abstand && Ergebnis != SCHALTERGEBNIS_KEINE_AENDERUNG &&
+        (Ergebnis == SCHALTERGEBNIS_EIN || Art != SCHALTERGEBNIS_EIN))
+      return;
+    Abstand = Minuten;
+    Ergebnis = Art;
+  };
+  // Every window edge of today and the next seven days; of two edges at the
+  // same minute a start wins.
+  for (int32_t Tag = 0; Tag < SuchTage; ++Tag) {
+    Fenster F[WSU_FENSTER_PRO_TAG];
+    const int32_t Anzahl = TagesFenster(Schaltuhr, Heute + static_cast<uint32_t>(Tag), F);
+    for (int32_t i = 0; i < Anzahl; ++i) {
+      Naeher(Tag * MinutenProTag + F[i].Ein - Jetzt, SCHALTERGEBNIS_EIN);
+      Naeher(Tag * MinutenProTag + F[i].Aus - Jetzt, SCHALTERGEBNIS_AUS);
     }
+    // Each day reads its own programme, so the state may also change at
+    // midnight without an edge there (a window over midnight on a day the
+    // next day does not continue): that change is a switching point too.
+    const uint32_t Morgen = Heute + static_cast<uint32_t>(Tag) + 1;
+    const bool Abends = TagesStatus(Schaltuhr, Morgen - 1, MinutenProTag - 1) == SCHALTERGEBNIS_EIN;
+    const bool Morgens = TagesStatus(Schaltuhr, Morgen, 0) == SCHALTERGEBNIS_EIN;
+    if (Abends != Morgens)
+      Naeher((Tag + 1) * MinutenProTag - Jetzt, Morgens ? SCHALTERGEBNIS_EIN : SCHALTERGEBNIS_AUS);
   }
-  return SCHALTERGEBNIS_KEINE_AENDERUNG;
+  if (Ergebnis != SCHALTERGEBNIS_KEINE_AENDERUNG) *Zeit += static_cast<uint32_t>(Abstand) * 60u;
+  return Ergebnis;
 }
 
 int32_t Wsu_StatusZuZeit(const ZccUmgebung*, int32_t Vorhanden, int32_t Nr, uint32_t Zeit) {

@@ -64,11 +64,20 @@ void Wsu_GibSchaltuhrFrei(int32_t Nr);
 // Once per run of the start-up machine.
 void Wsu_AltereSchaltuhren();
 
+// The timer queries of the weekly-timer editor, kept with the pool because
+// the control application asks them.
 // The day programme of the time (seconds since 2001-01-01, a Monday): 0 when
-// the day has no window, 2 inside a window, else 1.
+// the day has no window, 2 inside a window, else 1. A window holds from its
+// start to its end; one whose start lies after its end crosses midnight and
+// holds on its day before the end and from the start on; (0, 0) is the whole
+// day; an empty time or a start equal to a nonzero end is no window.
 int32_t Wsu_IstEingeschaltet(const WsuSchaltuhr* Schaltuhr, uint32_t Zeit);
-// The next window edge within eight days: *Zeit is advanced to it; 2 when it
-// is a window's start, 1 its end, 0 when there is none (*Zeit unchanged).
+// The nearest window edge strictly after the time, on today and the seven
+// days after it (at most 11,520 minutes ahead): *Zeit is advanced by its
+// minutes; 2 when it is a window's start (a start wins over an end at the
+// same minute), 1 an end, 0 when there is none (*Zeit unchanged). A midnight
+// at which the state changes from one day's programme to the next counts as
+// the start or end it makes.
 int32_t Wsu_FindeNaechstenSchaltpunkt(const WsuSchaltuhr* Schaltuhr, uint32_t* Zeit);
 
 // Status of a timer for its owner: 6 when the number is no timer in use or

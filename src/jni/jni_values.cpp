@@ -5,6 +5,7 @@
 // an array. The work runs while the kernel idles.
 #include <jni.h>
 
+#include <iterator>
 #include <vector>
 
 #include "app/host_transfer.h"
@@ -203,8 +204,8 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeKeepSettings(JNIEn
 }
 
 // What the first Length bytes of Buffer hold, into Out: chunks, first bad
-// chunk, settings, repeated settings, settings of a whole export, bytes of a
-// short last chunk.
+// chunk, settings the import applies, repeated settings, settings of a whole
+// export, bytes of a short last chunk, settings the import leaves as they are.
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSurveySettings(JNIEnv* Env, jobject, jint Length,
                                                                             jbyteArray Buffer, jintArray Out) {
   if (Buffer == nullptr || Out == nullptr) return;
@@ -217,14 +218,15 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSurveySettings(JNI
     Controller_SurveySettings(reinterpret_cast<const uint8_t*>(Bytes), Usable, &Survey);
   }
   Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
-  const jint Fields[] = {Survey.Chunks, Survey.BadChunk, Survey.Settings, Survey.Repeated, Survey.Expected,
-                         Survey.ShortBytes};
-  Env->SetIntArrayRegion(Out, 0, Smallest(Env->GetArrayLength(Out), 6), Fields);
+  const jint Fields[] = {Survey.Chunks,   Survey.BadChunk,   Survey.Settings, Survey.Repeated,
+                         Survey.Expected, Survey.ShortBytes, Survey.Skipped};
+  Env->SetIntArrayRegion(Out, 0, Smallest(Env->GetArrayLength(Out), static_cast<jsize>(std::size(Fields))), Fields);
 }
 
 // Loads the settings of the first Length bytes over the defaults or, with
-// OverCurrent, over the current settings. 0, or -1014 when a chunk is no
-// settings buffer (nothing changed then).
+// OverCurrent, over the current settings. The number of settings applied,
+// or -1014 when a chunk is no settings buffer and HOST_IMPORT_VALUES_REFUSED
+// for a value a checked write refuses (nothing changed then).
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNIEnv* Env, jobject, jint Length,
                                                                             jbyteArray Buffer, jboolean OverCurrent) {
   if (Buffer == nullptr || Length <= 0) return ZVM_ERROR_ARGUMENT;

@@ -40,4 +40,6 @@ void Zvm_Port_Fatal(const char* File, int32_t Line, const char* Format, ...) {
   va_list Args;
   va_start(Args, Format);
   Zvm_Port_Get().ReportFatal(ZVM_ERROR_FATAL_REPORT, "Fatal error occured!", File, Line, Format, Args);
+  va_end(Args);
+  std::abort();
 }

@@ -29,9 +29,10 @@ struct Zvm_Port {
   void (*ResumeThread)();
   void (*StartScheduler)();
   void (*EnterIdleMode)(uint32_t Ticks);
-  // Prints the fatal report and ends the process.
-  [[noreturn]] void (*ReportFatal)(int32_t Code, const char* Message, const char* File, int32_t Line,
-                                   const char* Format, va_list Args);
+  // Prints the fatal report and ends the process. (A pointer cannot carry
+  // [[noreturn]]: Zvm_Port_Fatal stops the process should a port return.)
+  void (*ReportFatal)(int32_t Code, const char* Message, const char* File, int32_t Line, const char* Format,
+                      va_list Args);
   // Output of the error printout (the trace channel).
   Zvm_Error (*TraceSink)(const char* Text, int32_t Length, void* Context);
   // A configuration blob of the host by id and index.

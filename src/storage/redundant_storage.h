@@ -280,18 +280,24 @@ Zvm_Error RedundantStorage_GetStatus(RedsState* State, uint16_t* Status);
 // buffer, starting at *ResumeId (0: the first value). 1 while values remain
 // (*ResumeId is the first one not written), 0 at the end (*ResumeId 0).
 int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* ResumeId, int32_t Size);
+// What a walk over a chunk did with a value of the state's data range that
+// the chunk holds: Applied, or left as it was because the chunk holds it in
+// a form that is not this value's (a byte string for a number, a number or
+// a short byte string for a byte block, a fixed record for a byte block) or,
+// filling the gaps of a raw image (RedsState::OnlyBytes), it lies outside
+// them.
+using RedsValueVisitor = void (*)(ValueId Id, bool Applied, void* Context);
 // Applies the chunk of Length bytes in the transfer buffer to the values in
-// the state's data range. 0 when the chunk has no content, else 1.
-int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length);
-// As RedundantStorage_ReadValuesFromBufferKeyed, but nothing is applied:
-// Visit is called with the id of each value of the data range that the chunk
-// holds, in the chunk's order.
-using RedsValueVisitor = void (*)(ValueId Id, void* Context);
+// the state's data range, telling Visit (when given) about each value in
+// the chunk's order. 0 when the chunk has no content, else 1.
+int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length,
+                                                   RedsValueVisitor Visit = nullptr, void* Context = nullptr);
+// The same walk with nothing written: Visit learns what the reading would do.
 int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
                                                 void* Context);
-// The same with each value as the chunk holds it: Number is false for a byte
-// string (Value is then its length).
-using RedsPairVisitor = void (*)(ValueId Id, int32_t Value, bool Number, void* Context);
+// The same walk with each value as the chunk holds it: Number is false for a
+// byte string (Value is then its length); Applied as above.
+using RedsPairVisitor = void (*)(ValueId Id, int32_t Value, bool Number, bool Applied, void* Context);
 int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
                                                void* Context);
 // Checks a chunk of Length bytes before anything of it is applied: 0 when it

@@ -131,48 +131,53 @@ int32_t EncodePair(const RedsState* State, uint8_t* Buffer, uint32_t Limit, uint
 constexpr uint32_t Format0RecordSize = 8;
 constexpr uint32_t Format1RecordSize = 10;
 
-// While a chunk is only listed, the values it holds go to this visitor
-// instead of their variables.
-RedsPairVisitor ListVisitor;
-void* ListContext;
-RedsValueVisitor ListIds;
+// One walk over a chunk decides, pair by pair, what reading it does: the
+// reading applies what it decides, the listing only reports it, so the two
+// always agree.
+struct Walk {
+  bool Write;
+  RedsValueVisitor Visit;
+  RedsPairVisitor Pairs;
+  void* Context;
+};
 
-void ApplyValue(RedsState* State, ValueId Id, int32_t Value) {
-  if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) return;
-  const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
-  if (Descriptor == nullptr) return;
-  if (ListVisitor != nullptr) {
-    ListVisitor(Id, Value, !IsBlob(Descriptor->Type), ListContext);
-    return;
+// The descriptor of a value the hook accepts and the state's data range
+// holds; null for a pair that is no value here (skipped unreported).
+const ValueDescriptor* Accept(RedsState* State, ValueId* Id, int32_t* Value) {
+  if (!App_RedsWertAnnehmen(State->DataVersion, Id, Value)) return nullptr;
+  return FindStoredValue(State, *Id);
+}
+
+// Settles one value the chunk holds as Value (Number false: a byte string of
+// Value bytes at Bytes). Fits: the item is in the value's form. The visitors
+// learn the decision; a writing walk applies what it decides.
+void Settle(RedsState* State, const Walk& W, ValueId Id, const ValueDescriptor* Descriptor, bool Fits,
+            int32_t Value, bool Number, const uint8_t* Bytes) {
+  const bool Applied = Fits && Wanted(State, Descriptor);
+  if (W.Visit != nullptr) W.Visit(Id, Applied, W.Context);
+  if (W.Pairs != nullptr) W.Pairs(Id, Value, Number, Applied, W.Context);
+  if (!Applied || !W.Write) return;
+  if (IsBlob(Descriptor->Type)) {
+    std::memcpy(Descriptor->Target.Variable(), Bytes, ValueType_ByteBlockLength(Descriptor->Type));
+  } else {
+    Value_SetRaw(Id, Descriptor, Value);
   }
-  if (IsBlob(Descriptor->Type) || !Wanted(State, Descriptor)) return;
-  Value_SetRaw(Id, Descriptor, Value);
   NoteApplied(State, Id);
 }
 
-enum class PairEnd { Next, Stop };
-
-// Applies a blob pair whose byte string begins at ItemStart; copies as many
-// bytes as the variable holds. A short string ends the walk.
-PairEnd ApplyBlob(RedsState* State, ValueId Id, const ValueDescriptor* Descriptor, uint32_t Limit,
-                  uint32_t ItemStart, uint32_t* Position) {
-  const uint8_t* Buffer = State->Buffer;
-  uint32_t At = ItemStart;
-  uint32_t Length;
-  uint8_t Major;
-  if (!CborDecodeHead(Buffer, Limit, &At, &Length, &Major)) return PairEnd::Stop;
-  if (Major != MajorBytes) return PairEnd::Next;  // another type under this key: not this value
-  if (Length > Limit - At) return PairEnd::Stop;
-  uint32_t Size = ValueType_ByteBlockLength(Descriptor->Type);
-  std::memcpy(Descriptor->Target.Variable(), Buffer + At, Length < Size ? Length : Size);
-  NoteApplied(State, Id);
-  *Position = At + Length;
-  return Length < Size ? PairEnd::Stop : PairEnd::Next;
+// A fixed record: a 32-bit value, which no byte block is.
+void ApplyRecord(RedsState* State, const Walk& W, ValueId Id, int32_t Value) {
+  const ValueDescriptor* Descriptor = Accept(State, &Id, &Value);
+  if (Descriptor == nullptr) return;
+  Settle(State, W, Id, Descriptor, !IsBlob(Descriptor->Type), Value, true, nullptr);
 }
 
 // The map of a format-2 or format-3 chunk from *Position on. The result is
-// always 1: the chunk had content.
-int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t Position) {
+// always 1: the chunk had content. A value whose item is of another kind
+// than the value (a byte string for a number, a number for a byte block) is
+// not applied; a byte string shorter than its block is not applied either
+// and ends the walk; a longer one gives the block its first bytes.
+int32_t ReadPairs(RedsState* State, const Walk& W, uint32_t Length, uint32_t Format, uint32_t Position) {
   const RedsDescriptor* Reds = State->Descriptor;
   const uint8_t* Buffer = State->Buffer;
   if (Position >= Length || Buffer[Position] != MapStart) return 1;
@@ -188,11 +193,11 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
     } else {
       Id = Reds->Keyed ? Reds->IdOfKey(static_cast<uint32_t>(Key)) : 0;
     }
-    uint32_t ItemStart = Position;
     uint32_t Argument;
     uint8_t Major;
     if (!CborDecodeHead(Buffer, Limit, &Position, &Argument, &Major)) return 1;
-    bool IsString = Major == MajorBytes;
+    const bool IsString = Major == MajorBytes;
+    const uint32_t Bytes = Position;
     if (IsString) {
       if (Argument > Limit - Position) return 1;
       Position += Argument;
@@ -201,24 +206,55 @@ int32_t ReadPairs(RedsState* State, uint32_t Length, uint32_t Format, uint32_t P
     }
     if (Id == 0) continue;
     int32_t Value = Major == MajorNegative ? static_cast<int32_t>(~Argument) : static_cast<int32_t>(Argument);
-    if (!App_RedsWertAnnehmen(State->DataVersion, &Id, &Value)) continue;
-    const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
+    const ValueDescriptor* Descriptor = Accept(State, &Id, &Value);
     if (Descriptor == nullptr) continue;
-    if (ListVisitor != nullptr) {
-      ListVisitor(Id, Value, !IsString, ListContext);
-    } else if (!Wanted(State, Descriptor)) {
+    if (!IsBlob(Descriptor->Type)) {
+      Settle(State, W, Id, Descriptor, !IsString, Value, !IsString, nullptr);
       continue;
-    } else if (IsBlob(Descriptor->Type)) {
-      uint32_t After = Position;
-      if (ApplyBlob(State, Id, Descriptor, Limit, ItemStart, &After) == PairEnd::Stop) return 1;
-      Position = After;
-    } else if (!IsString) {
-      // A byte string under the key of a number is not that number.
-      Value_SetRaw(Id, Descriptor, Value);
-      NoteApplied(State, Id);
     }
+    const uint32_t Size = ValueType_ByteBlockLength(Descriptor->Type);
+    const bool Whole = IsString && Argument >= Size;
+    Settle(State, W, Id, Descriptor, Whole, Value, !IsString, Buffer + Bytes);
+    if (IsString && !Whole) return 1;
   }
   return 1;
+}
+
+int32_t ReadChunk(RedsState* State, const Walk& W, int32_t Length) {
+  if (State == nullptr || State->Descriptor == nullptr || Length <= 0) return 0;
+  if (Length > static_cast<int32_t>(sizeof State->Buffer)) Length = sizeof State->Buffer;
+  const RedsDescriptor* Reds = State->Descriptor;
+  const uint8_t* Buffer = State->Buffer;
+  const uint32_t Size = static_cast<uint32_t>(Length);
+  uint32_t Format = 0;
+  uint32_t Position = 0;
+  bool Content = false;
+  while ((Format & 2) == 0) {
+    uint32_t RecordSize = Format == 1 ? Format1RecordSize : Format0RecordSize;
+    if (Size - Position < RecordSize) return Content ? 1 : 0;
+    const uint8_t* Record = Buffer + Position;
+    Position += RecordSize;
+    uint16_t Crc = Zvm_Bytes_LoadU16LE(Record + RecordSize - 2);
+    if (Zvm_Crc16_Calculate(Record, static_cast<int32_t>(RecordSize - 2)) != Crc) {
+      Content = true;
+      continue;
+    }
+    uint32_t Key = Format == 1 ? Zvm_Bytes_LoadU32LE(Record) : Zvm_Bytes_LoadU16LE(Record);
+    int32_t Value = static_cast<int32_t>(Zvm_Bytes_LoadU32LE(Record + (Format == 1 ? 4 : 2)));
+    if (Key == 0) {
+      State->DataVersion = Value & 0xFFFF;
+      Format = static_cast<uint32_t>(Value) >> 16;
+      continue;
+    }
+    ValueId Id = static_cast<ValueId>(Key);
+    if (Format == 1) {
+      Id = Reds->Keyed ? Reds->IdOfKey(Key) : 0;
+      if (Id == 0) continue;
+    }
+    Content = true;
+    ApplyRecord(State, W, Id, Value);
+  }
+  return ReadPairs(State, W, Size, Format, Position);
 }
 
 // ---- Checking
@@ -281,60 +317,19 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
   return Full && Id != 0;
 }
 
-int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length) {
-  if (State == nullptr || State->Descriptor == nullptr || Length <= 0) return 0;
-  if (Length > static_cast<int32_t>(sizeof State->Buffer)) Length = sizeof State->Buffer;
-  const RedsDescriptor* Reds = State->Descriptor;
-  const uint8_t* Buffer = State->Buffer;
-  const uint32_t Size = static_cast<uint32_t>(Length);
-  uint32_t Format = 0;
-  uint32_t Position = 0;
-  bool Content = false;
-  while ((Format & 2) == 0) {
-    uint32_t RecordSize = Format == 1 ? Format1RecordSize : Format0RecordSize;
-    if (Size - Position < RecordSize) return Content ? 1 : 0;
-    const uint8_t* Record = Buffer + Position;
-    Position += RecordSize;
-    uint16_t Crc = Zvm_Bytes_LoadU16LE(Record + RecordSize - 2);
-    if (Zvm_Crc16_Calculate(Record, static_cast<int32_t>(RecordSize - 2)) != Crc) {
-      Content = true;
-      continue;
-    }
-    uint32_t Key = Format == 1 ? Zvm_Bytes_LoadU32LE(Record) : Zvm_Bytes_LoadU16LE(Record);
-    int32_t Value = static_cast<int32_t>(Zvm_Bytes_LoadU32LE(Record + (Format == 1 ? 4 : 2)));
-    if (Key == 0) {
-      State->DataVersion = Value & 0xFFFF;
-      Format = static_cast<uint32_t>(Value) >> 16;
-      continue;
-    }
-    ValueId Id = static_cast<ValueId>(Key);
-    if (Format == 1) {
-      Id = Reds->Keyed ? Reds->IdOfKey(Key) : 0;
-      if (Id == 0) continue;
-    }
-    Content = true;
-    ApplyValue(State, Id, Value);
-  }
-  return ReadPairs(State, Size, Format, Position);
-}
-
-int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
-                                               void* Context) {
-  ListVisitor = Visit;
-  ListContext = Context;
-  int32_t Result = RedundantStorage_ReadValuesFromBufferKeyed(State, Length);
-  ListVisitor = nullptr;
-  ListContext = nullptr;
-  return Result;
+int32_t RedundantStorage_ReadValuesFromBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
+                                                   void* Context) {
+  return ReadChunk(State, Walk{true, Visit, nullptr, Context}, Length);
 }
 
 int32_t RedundantStorage_ListValuesInBufferKeyed(RedsState* State, int32_t Length, RedsValueVisitor Visit,
                                                 void* Context) {
-  ListIds = Visit;
-  int32_t Result = RedundantStorage_ListPairsInBufferKeyed(
-      State, Length, [](ValueId Id, int32_t, bool, void* Pass) { ListIds(Id, Pass); }, Context);
-  ListIds = nullptr;
-  return Result;
+  return ReadChunk(State, Walk{false, Visit, nullptr, Context}, Length);
+}
+
+int32_t RedundantStorage_ListPairsInBufferKeyed(RedsState* State, int32_t Length, RedsPairVisitor Visit,
+                                               void* Context) {
+  return ReadChunk(State, Walk{false, nullptr, Visit, Context}, Length);
 }
 
 Zvm_Error RedundantStorage_CheckBufferKeyed(const uint8_t* Chunk, int32_t Length) {

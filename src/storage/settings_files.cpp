@@ -66,9 +66,13 @@ struct ReadContext {
   RedsState* Reds;
   int32_t Blocks;
   int32_t Values;
+  int32_t Skipped;  // values in a form not their own: the reading leaves them
 };
 
-void CountValue(ValueId, void* Context) { ++static_cast<ReadContext*>(Context)->Values; }
+void CountValue(ValueId, bool Applied, void* Context) {
+  auto* Read = static_cast<ReadContext*>(Context);
+  ++(Applied ? Read->Values : Read->Skipped);
+}
 
 // One whole settings buffer into the transfer state's buffer.
 Zvm_Error TakeBlock(RedsState* Reds, const uint8_t* Buffer, int32_t BufferSize) {
@@ -219,13 +223,14 @@ Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename) {
   ZVM_CALL(Zfu_Reds2_GetRedsState(&Reds));
   // A file that is missing, cut short or damaged is found before anything
   // changes: the user's settings never give way to defaults for it.
-  ReadContext Check{Reds, 0, 0};
+  ReadContext Check{Reds, 0, 0, 0};
   ZVM_CALL(Zfu_ReadSettings(State, RelFilename, CheckBlock, &Check));
-  ZVM_CHECK_DATA(Check.Blocks > 0 && Check.Values > 0);
+  // A value the file holds in another form would be left on its default.
+  ZVM_CHECK_DATA(Check.Blocks > 0 && Check.Values > 0 && Check.Skipped == 0);
   TakeSnapshot();
   // Values missing from the file keep their defaults.
   Settings_LoadDefaults(1, 0, 0);
-  ReadContext Apply{Reds, 0, 0};
+  ReadContext Apply{Reds, 0, 0, 0};
   Zvm_Error Result = Zfu_ReadSettings(State, RelFilename, ApplyBlock, &Apply);
   if (Result >= 0 && Apply.Blocks != Check.Blocks) {
     Result = ZVM_ERROR_CREATE(ZVM_ERROR_DATA, "Apply.Blocks == Check.Blocks");

@@ -20,6 +20,7 @@
 #include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
+#include "ui/wochenschaltuhr.h"
 #include "values/named_values.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
@@ -1067,6 +1068,11 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_Balkendiagramm", Anzeige_BalkenDiagrammSeite},
     {"Anzeige_SensorDetail", Anzeige_SensorDetailSeite},
     {"Anzeige_RelaisDetail", Anzeige_RelaisDetailSeite},
+    {"Anzeige_WsuUebersicht", Anzeige_WsuUebersicht},
+    {"Anzeige_WsuGruppenansicht", Anzeige_WsuGruppenansicht},
+    {"Anzeige_WsuGruppenauswahl", Anzeige_WsuGruppenauswahl},
+    {"Anzeige_WsuTageauswahl", Anzeige_WsuTageauswahl},
+    {"Anzeige_WsuZeitfensteransicht", Anzeige_WsuZeitfensteransicht},
 };
 
 }  // namespace

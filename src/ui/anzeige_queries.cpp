@@ -108,7 +108,11 @@ ValueId Anzeige_BearbeiteterWertDerZeile(const MenuItem* Item) {
   if (Item == nullptr || Item->Action == nullptr) return 0;
   static const MenuAction EditExtra = ActionNamed("Menu_ActionCommand_EditExtraValue");
   static const MenuAction EditLink = ActionNamed("Menu_ActionCommand_EditStatusMenuVerknuepfung");
+  static const MenuAction TimerOption = ActionNamed("Menu_ActionCommand_ToggleWochenschaltuhrOption");
+  static const MenuAction TimerTime = ActionNamed("Menu_ActionCommand_WsuZeitfensteransicht_BearbeiteZeit");
   if (Item->Action == Menu_ActionEditLineValue) return Item->ValueId;
+  if (TimerOption != nullptr && Item->Action == TimerOption) return Item->ValueId;
+  if (TimerTime != nullptr && Item->Action == TimerTime) return Item->ValueId;
   if (Item->Action == Menu_ActionEditValue_Schema) return Id_Schema;
   if (EditExtra != nullptr && Item->Action == EditExtra) return Item->SecondValueId;
   if (EditLink != nullptr && Item->Action == EditLink) return Id_EditableStatusMenuVerknuepfung;

@@ -105,10 +105,7 @@ void MenuCommands_SensorKonfiguration(const MenuItem* Item);
 void MenuCommands_WmzResetWert(const MenuItem* Item);
 // Opens the bar chart of the measurement whose history the second value is.
 void MenuCommands_ZeigeWmzGraph(const MenuItem* Item);
-// Weekly timer: a window's start or end in the time editor; the timer
-// option of a function, edited while its timer exists.
-void MenuCommands_WsuBearbeiteZeit(const MenuItem* Item);
-void MenuCommands_ToggleWochenschaltuhrOption(const MenuItem* Item);
+// The weekly-timer editor's commands are in ui/wochenschaltuhr.h.
 
 // Add, confirm and delete of the functions a user sets up (menu_functions.cpp).
 // Add: the line's second value holds the id the new function gets; the

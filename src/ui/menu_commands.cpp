@@ -287,14 +287,3 @@ void MenuCommands_ZeigeWmzGraph(const MenuItem* Item) {
     return;
   }
 }
-
-void MenuCommands_WsuBearbeiteZeit(const MenuItem* Item) {
-  if (Item != nullptr && Item->ValueId != 0) Anzeige_BearbeiteWert(Item->ValueId);
-}
-
-void MenuCommands_ToggleWochenschaltuhrOption(const MenuItem* Item) {
-  if (Item == nullptr || Item->ValueId == 0 || Item->SecondValueId == 0) return;
-  // Taking a timer from the pool comes with the weekly-timer editor; until
-  // then only an option whose timer is already there can be changed.
-  if (Value_GetById(Item->SecondValueId) > 0) Anzeige_BearbeiteWert(Item->ValueId);
-}

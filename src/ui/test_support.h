@@ -22,6 +22,9 @@ void Anzeige_ResetSystembildForTest();
 void Anzeige_ResetAuswahlForTest();
 void Anzeige_ResetFortschrittForTest();
 
+// wochenschaltuhr.h
+void Menu_ResetWochenschaltuhrForTest();
+
 // gfx.h
 void Gfx_ResetForTest();
 

@@ -355,4 +355,5 @@ void Anzeige_ResetForTest() {
   Anzeige_ResetSystembildForTest();
   Anzeige_ResetAuswahlForTest();
   Anzeige_ResetFortschrittForTest();
+  Menu_ResetWochenschaltuhrForTest();
 }

@@ -17,7 +17,6 @@ constexpr uint8_t MajorText = 3;
 constexpr uint8_t MajorArray = 4;
 constexpr uint8_t MajorMap = 5;
 constexpr uint8_t MajorTag = 6;
-constexpr uint8_t MajorSimple = 7;
 constexpr uint8_t InfoIndefinite = 31;
 
 constexpr uint8_t ByteFalse = 0xF4;

@@ -12,6 +12,7 @@
 #include "app/host_values.h"
 #include "control/sensors.h"
 #include "storage/settings_storage.h"
+#include "ui/anzeige.h"
 #include "values/storage_requests_spy.h"
 #include "values/value_fixture.h"
 #include "fakehost/fake_host.h"
@@ -326,6 +327,136 @@ TEST_F(HostTransferTest, TheSurveyTellsAWholeExportFromACutOrJoinedOne) {
   EXPECT_TRUE(requestspy::Log().empty());
 }
 
+// ---- An exported file damaged in the ways the survey once missed
+
+// The pairs of a map chunk as the bytes of their key and value items.
+struct Pair {
+  Bytes Key;
+  Bytes Value;
+};
+size_t ItemLength(const uint8_t* Item) {
+  const uint8_t Info = Item[0] & 0x1F;
+  const size_t Head = Info < 24 ? 1 : Info == 24 ? 2 : Info == 25 ? 3 : 5;
+  uint32_t Argument = Info < 24 ? Info : 0;
+  for (size_t i = 1; i < Head; ++i) Argument = Argument << 8 | Item[i];
+  return Head + ((Item[0] >> 5) == 2 ? Argument : 0);
+}
+std::vector<Pair> PairsOf(const uint8_t* Chunk512) {
+  std::vector<Pair> Pairs;
+  for (size_t At = 9; Chunk512[At] != 0xFF;) {
+    const size_t KeyLength = ItemLength(Chunk512 + At);
+    const size_t ValueLength = ItemLength(Chunk512 + At + KeyLength);
+    Pairs.push_back({Bytes(Chunk512 + At, Chunk512 + At + KeyLength),
+                     Bytes(Chunk512 + At + KeyLength, Chunk512 + At + KeyLength + ValueLength)});
+    At += KeyLength + ValueLength;
+  }
+  return Pairs;
+}
+// The chunk again with its header, the pairs and 0xFF to its end.
+void Rebuild(uint8_t* Chunk512, const std::vector<Pair>& Pairs) {
+  Bytes Out(Chunk512, Chunk512 + 9);
+  for (const Pair& P : Pairs) {
+    Out.insert(Out.end(), P.Key.begin(), P.Key.end());
+    Out.insert(Out.end(), P.Value.begin(), P.Value.end());
+  }
+  ASSERT_LT(Out.size(), static_cast<size_t>(Chunk));
+  Out.resize(Chunk, 0xFF);
+  std::memcpy(Chunk512, Out.data(), Out.size());
+}
+// Changes the pair of the value in whichever chunk holds it; Change gets
+// the chunk's pairs and the index of the value's pair.
+template <typename F>
+void ChangePair(Bytes& File, ValueId Id, F Change) {
+  const uint32_t Key = Value_GetStorageKey(Id);
+  for (size_t At = 0; At < File.size(); At += Chunk) {
+    std::vector<Pair> Pairs = PairsOf(File.data() + At);
+    for (size_t i = 0; i < Pairs.size(); ++i) {
+      const Bytes& K = Pairs[i].Key;
+      uint32_t Found = K[0] < 24 ? K[0] : 0;
+      for (size_t b = 1; b < K.size(); ++b) Found = Found << 8 | K[b];
+      if (Found != Key) continue;
+      Change(Pairs, i);
+      Rebuild(File.data() + At, Pairs);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no pair for value " << Id;
+}
+
+TEST_F(HostTransferTest, TheSurveyCountsExactlyWhatTheImportApplies) {
+  const Bytes Saved = Export();
+  std::vector<ValueId> Settings;
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    int32_t Record[HOST_VALUE_FIELDS];
+    Controller_DescribeValue(Id, 0, Record, HOST_VALUE_FIELDS);
+    if (Record[HOST_VALUE_KEPT] == HOST_KEPT_SETTINGS && Value_GetStorageKey(Id) != 0) Settings.push_back(Id);
+  }
+  // A setting as its bytes: a byte block's own, a number's value.
+  auto Snapshot = [](ValueId Id) {
+    const uint16_t Type = Value_FindDescriptor(Id)->Type;
+    if (ValueType_IsByteBlock(Type)) return Bytes(Variable(Id), Variable(Id) + ValueType_ByteBlockLength(Type));
+    const int32_t Value = Value_GetById(Id);
+    return Bytes(reinterpret_cast<const uint8_t*>(&Value), reinterpret_cast<const uint8_t*>(&Value) + 4);
+  };
+  // A fixed record (format 1: key, value, CRC) in a chunk of its own.
+  auto FixedRecordChunk = [](ValueId Id) {
+    Bytes C(Chunk, 0xFF);
+    const uint8_t Header[6] = {0, 0, 1, 0, 1, 0};  // version 1, format 1
+    std::memcpy(C.data(), Header, 6);
+    const uint16_t HeaderCrc = Zvm_Crc16_Calculate(Header, 6);
+    C[6] = static_cast<uint8_t>(HeaderCrc);
+    C[7] = static_cast<uint8_t>(HeaderCrc >> 8);
+    const uint32_t Key = Value_GetStorageKey(Id);
+    const uint8_t Record[8] = {static_cast<uint8_t>(Key), static_cast<uint8_t>(Key >> 8),
+                               static_cast<uint8_t>(Key >> 16), static_cast<uint8_t>(Key >> 24), 7, 0, 0, 0};
+    std::memcpy(C.data() + 8, Record, 8);
+    const uint16_t Crc = Zvm_Crc16_Calculate(Record, 8);
+    C[16] = static_cast<uint8_t>(Crc);
+    C[17] = static_cast<uint8_t>(Crc >> 8);
+    return C;
+  };
+  struct Damage {
+    const char* Name;
+    Bytes File;
+  };
+  std::vector<Damage> Damages;
+  Damages.push_back({"a byte string under a number", Saved});
+  ChangePair(Damages.back().File, Bedienercode, [](std::vector<Pair>& P, size_t i) { P[i].Value = {0x40}; });
+  Damages.push_back({"a number under a byte block", Saved});
+  ChangePair(Damages.back().File, TagMo, [](std::vector<Pair>& P, size_t i) { P[i].Value = {0x07}; });
+  Damages.push_back({"a byte block one byte short", Saved});
+  ChangePair(Damages.back().File, TagMo, [](std::vector<Pair>& P, size_t i) {
+    ASSERT_EQ(P[i].Value.size(), 13u);
+    P[i].Value.pop_back();
+    P[i].Value[0] = 0x4B;
+  });
+  Damages.push_back({"a fixed record for a byte block", Saved});
+  ChangePair(Damages.back().File, TagMo, [](std::vector<Pair>& P, size_t i) { P.erase(P.begin() + i); });
+  const Bytes Record = FixedRecordChunk(TagMo);
+  Damages.back().File.insert(Damages.back().File.end(), Record.begin(), Record.end());
+
+  for (const Damage& D : Damages) {
+    SCOPED_TRACE(D.Name);
+    HostSettingsSurvey Survey{};
+    Controller_SurveySettings(D.File.data(), static_cast<int32_t>(D.File.size()), &Survey);
+    EXPECT_EQ(Survey.BadChunk, -1);
+    EXPECT_EQ(Survey.Skipped, 1) << "the damaged setting is found and would be left as it is";
+    EXPECT_LT(Survey.Settings, Survey.Expected) << "so the file is not whole";
+    // Over settings that differ from the file in every bit, the import
+    // changes exactly the settings the survey counts, back to the file's.
+    for (uint8_t* B = ValueStoreBlock1; B < ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE; ++B) *B ^= 0xFF;
+    std::vector<Bytes> Before;
+    for (ValueId Id : Settings) Before.push_back(Snapshot(Id));
+    EXPECT_EQ(Controller_ImportSettings(D.File.data(), static_cast<int32_t>(D.File.size()), true), Survey.Settings);
+    int32_t Changed = 0;
+    for (size_t i = 0; i < Settings.size(); ++i) Changed += Snapshot(Settings[i]) != Before[i];
+    EXPECT_EQ(Changed, Survey.Settings);
+    // Back to the exported settings for the next case.
+    ASSERT_EQ(Controller_ImportSettings(Saved.data(), static_cast<int32_t>(Saved.size()), false),
+              static_cast<int32_t>(Settings.size()));
+  }
+}
+
 TEST_F(HostTransferTest, AnImportOverTheCurrentSettingsKeepsWhatTheFileLacks) {
   Value_SetRawById(Bedienercode, 1357);
   Bytes Saved = Export();
@@ -334,11 +465,14 @@ TEST_F(HostTransferTest, AnImportOverTheCurrentSettingsKeepsWhatTheFileLacks) {
   const ValueId Late = Id("Heizung_Heizkreis3_TSommerNacht_C");
   Value_SetRawById(Late, 99);
   Value_SetRawById(Bedienercode, 1);
-  EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, true), 0);
+  HostSettingsSurvey Survey{};
+  Controller_SurveySettings(First.data(), Chunk, &Survey);
+  EXPECT_GT(Survey.Settings, 0);
+  EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, true), Survey.Settings) << "the settings applied";
   EXPECT_EQ(Value_GetById(Bedienercode), 1357);
   EXPECT_EQ(Value_GetById(Late), 99) << "a setting missing from the file keeps its current value";
   Value_SetRawById(Bedienercode, 1);
-  EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, false), 0);
+  EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, false), Survey.Settings);
   EXPECT_EQ(Value_GetById(Late), 140) << "over the defaults it goes back to its default";
 }
 
@@ -380,8 +514,11 @@ TEST_F(HostTransferTest, AnImportRefusesValuesACheckedWriteRefuses) {
     EXPECT_EQ(Value_GetById(Language), 1) << "nothing was loaded";
     EXPECT_EQ(Value_GetById(Bestueckung), 7) << "nothing was loaded";
   }
-  // The good file loads.
-  EXPECT_EQ(Controller_ImportSettings(Good.data(), static_cast<int32_t>(Good.size()), false), 0);
+  // The good file loads, every setting of it.
+  HostSettingsSurvey Survey{};
+  Controller_SurveySettings(Good.data(), static_cast<int32_t>(Good.size()), &Survey);
+  EXPECT_EQ(Survey.Settings, Survey.Expected);
+  EXPECT_EQ(Controller_ImportSettings(Good.data(), static_cast<int32_t>(Good.size()), false), Survey.Settings);
   EXPECT_EQ(Value_GetById(Language), 0);
 }
 
@@ -422,10 +559,38 @@ TEST_F(HostTransferTest, ACheckedWriteOfAUnitAliasFillsBothCopiesAndIsSaved) {
   EXPECT_EQ(Controller_SetValueChecked(Alias, 200), 0);
   EXPECT_EQ(Value_GetById(static_cast<ValueId>(Alias + 1)), 200);
   EXPECT_EQ(Value_GetById(static_cast<ValueId>(Alias + 2)), 680);
-  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 1234), 0);
-  EXPECT_EQ(Value_GetById(Bedienercode), 1234);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 9843), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 9843);
   Seconds(10);
   EXPECT_GE(requestspy::Count('W', 1), 1) << "the settings were saved";
+}
+
+// The operator code written by the host sets the user level as the code page
+// does. A code that is none of the operator codes was once kept and reported
+// set, and only the next start cleared it: now it is cleared at once, and the
+// host learns that it was not kept.
+TEST_F(HostTransferTest, ACheckedWriteOfTheOperatorCodeSetsTheUserLevel) {
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 9051), 0);
+  EXPECT_EQ(Value_GetById(Bedienercode), 9051);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 3);
+  Seconds(10);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 1234), HOST_SET_NOT_KEPT);
+  EXPECT_EQ(Value_GetById(Bedienercode), 0);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
+  requestspy::Log().clear();
+  Seconds(10);
+  EXPECT_GE(requestspy::Count('W', 1), 1) << "the cleared code is saved";
+
+  // A host command that fails puts the code back, and its level with it.
+  ASSERT_EQ(Controller_SetValueChecked(Bedienercode, 9843), 0);
+  Controller_KeepSettings(false);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 7315), 0);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 4);
+  Controller_KeepSettings(true);
+  EXPECT_EQ(Value_GetById(Bedienercode), 9843);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 1);
+  EXPECT_EQ(Controller_SetValueChecked(Bedienercode, 0), 0);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
 }
 
 TEST_F(HostTransferTest, DescriptionAndTextOfAValue) {

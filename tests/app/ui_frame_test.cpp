@@ -22,6 +22,8 @@
 #include "ui/menus_gen.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
+#include "ui/wochenschaltuhr.h"
+#include "control/weekly_timers.h"
 #include "storage/settings_storage.h"
 #include "values/named_values.h"
 #include "values/settings.h"
@@ -99,6 +101,7 @@ std::array<MenuDescriptor, MENU_PAGE_COUNT> Pages() {
   P[MENU_ID_CONFIRM_START] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_CONFIRM_CANCEL] = {TwoLines, 2, Anzeige_DialogSeite};
   P[MENU_ID_BUSY] = {TwoLines, 2, Anzeige_BeschaeftigtSeite};
+  P[MENU_OutOfWochenschaltuhren] = {TwoLines, 2, Anzeige_MeldungsSeite};
   return P;
 }
 
@@ -1089,7 +1092,7 @@ TEST_F(UiFrameUnitTest, TotalEnergyResetClearsItsOwnMeasurementAfterAYes) {
   Settings_InstallStorageHooks(nullptr);
 }
 
-TEST_F(UiFrameUnitTest, ATimerOptionIsEditedOnlyWhileItsTimerExists) {
+TEST_F(UiFrameUnitTest, ATimerOptionTakesATimerFromThePoolFirst) {
   const ValueId Option = Value_FindIdByName("Anlage_Wf1_OSchaltuhr");
   const ValueId Timer = Value_FindIdByName("Anlage_Wf1_SchaltuhrNr");
   ASSERT_NE(Option, 0);
@@ -1097,12 +1100,24 @@ TEST_F(UiFrameUnitTest, ATimerOptionIsEditedOnlyWhileItsTimerExists) {
   Anzeige_SetBenutzerstufe(4);  // a level that may edit it
   Menu_EnterMenu(LongPage);
   const MenuItem Item{&Line, 0, 0, Option, Timer, nullptr};
+  // Every timer taken: the message page, and the function keeps none.
+  for (int32_t Nr = 1; Nr <= WSU_TIMER_COUNT; ++Nr) Wsu_GetDescriptor(Nr)->Schaltuhr->Belegt = 1;
   Value_SetRawById(Timer, 0);
   MenuCommands_ToggleWochenschaltuhrOption(&Item);
-  EXPECT_EQ(Menu_GetCurrentMenuId(), LongPage) << "no timer taken yet";
-  Value_SetRawById(Timer, 2);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_OutOfWochenschaltuhren);
+  EXPECT_EQ(Value_GetById(Timer), 0);
+  Menu_EnterMenu(LongPage);
+  // Timer 7 free: it is taken for the function, then the option is edited.
+  Wsu_GetDescriptor(7)->Schaltuhr->Belegt = 0;
   MenuCommands_ToggleWochenschaltuhrOption(&Item);
-  EXPECT_NE(Menu_GetCurrentMenuId(), LongPage) << "the option's editor";
+  EXPECT_EQ(Value_GetById(Timer), 7);
+  EXPECT_EQ(Value_GetById(Value_FindIdByName("Wsu7_Belegt")), 1);
+  EXPECT_EQ(MenuEdit.ValueId, Option) << "the option's editor";
+  // A function that has its timer edits the option at once.
+  Menu_EnterMenu(LongPage);
+  MenuCommands_ToggleWochenschaltuhrOption(&Item);
+  EXPECT_EQ(Value_GetById(Timer), 7);
+  EXPECT_NE(Menu_GetCurrentMenuId(), LongPage);
 }
 
 TEST_F(UiFrameUnitTest, FactoryDefaultsOnlyAfterAYes) {

@@ -9,6 +9,7 @@
 
 #include "app/ui_test_pages.h"
 #include "app/ui_threaded_fixture.h"
+#include "control/solar_opt_group.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
 #include "ui/menu_edit.h"
@@ -113,20 +114,33 @@ TEST_F(UiScreensTest, EveryQuickTapMovesTheSelection) {
 }
 
 // The status page lists an optional function only when it has a status
-// page: a slot whose page id reads 0 (none) shows no line.
+// page: an empty slot shows no line, a bypass defined in slot 1 adds one
+// that opens the bypass's page.
 TEST_F(UiScreensTest, TheStatusPageListsOnlyTheFunctionsWithAStatusPage) {
+  // A scheme with a collector field (collector on S1, store on S2), so that
+  // a bypass can be defined.
+  Value_SetRawById(Id_Solar_SystemId, 10101);
+  for (int32_t Sensor : {1, 2}) Value_SetRawById(Value_IdOf(Sensor, SensorWert::Type), 3);
   AfterSplash();
   ASSERT_TRUE(Select("Status"));
   Tap(Ok);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS);
+  Run(1100);
   std::string Frame = Screen();
-  EXPECT_EQ(Frame.find("Solar-"), std::string::npos) << Frame;
+  EXPECT_EQ(Frame.find("Bypass"), std::string::npos) << Frame;
   EXPECT_LT(MenuEngine.VisibleCount, 12u);
   const uint32_t Without = MenuEngine.VisibleCount;
-  Value_SetRawById(Value_IdOf(1, Solar_SortierteWfWert::StatusMenuId), MENU_Status_Solar_Wf1_Bypass);
-  Run(1100);  // a tick rebuilds the lines
+  // A bypass stored in slot 1: the next second's reconfiguration defines it
+  // and lists it with its status page, and a tick rebuilds the lines.
+  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Type), SOLAR_WF_BYPASS);
+  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Nr), 1);
+  Run(2100);
+  ASSERT_EQ(Value_GetNumber(Value_IdOf(1, Solar_SortierteWfWert::StatusMenuId)), MENU_Status_Solar_Wf1_Bypass);
   EXPECT_EQ(MenuEngine.VisibleCount, Without + 1);
-  ASSERT_TRUE(Select("Solar"));
+  Frame = Screen();
+  EXPECT_NE(Frame.find("Bypass"), std::string::npos) << Frame;
+  ASSERT_TRUE(Select("Solarsystem"));
+  Tap(Down);  // the line after the solar system's: the bypass
   Tap(Ok);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Solar_Wf1_Bypass);
 }

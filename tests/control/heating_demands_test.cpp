@@ -46,6 +46,7 @@ TEST_F(HeatDemandTest, EqualTemperaturesGiveSignal1) {
   Setze("Heizung_RelaisAnforderung1_Ausgang_Temperatur1_C", 500);
   Setze("Heizung_RelaisAnforderung1_Ausgang_Temperatur2_C", 500);
   Setze("Heizung_RelaisAnforderung1_Ausgang_Spannung1", 35);
+  Setze("Ausgang_Regler_A1_ODrehzahl", 1);  // the signal follows the curve only with speed control
   Setze("Heizung_RelaisAnforderung1_Handbetrieb", 3);  // maximum: the curve at TMax
   Besessen().clear();
   InBetrieb();
@@ -53,6 +54,51 @@ TEST_F(HeatDemandTest, EqualTemperaturesGiveSignal1) {
   EXPECT_EQ(Wert("Heizung_RelaisAnforderung1_Status"), 10);
   EXPECT_EQ(Wert("Ausgang_Regler_A1_Wert"), 35);
   EXPECT_EQ(Wert("Heizung_RelaisAnforderung1_Status_SollTemperatur_C"), 800) << "TMax + 5 K, limited to TMax";
+}
+
+// A demand on relay 2 and output 1 drives them without touching their speed
+// options: whether it was created in the menus or defined by its settings
+// alone (its records then taken anew), the options stay as the user left
+// them, and with the output's option off the signal shows 100 %.
+TEST_F(HeatDemandTest, ActuatorsKeepTheirSpeedOptions) {
+  for (const bool Erzeugt : {false, true}) {
+    SCOPED_TRACE(Erzeugt ? "created" : "defined by its settings");
+    if (Erzeugt) {
+      Setze("Heizung_RelaisAnforderung2_Aktiviert_Modus", 0);
+      Durchlauf();
+      ASSERT_EQ(Zcc_ErzeugeBlockObjekt(U(), HEIZUNG_GRUPPE, 1, 2, 2), 2);
+    } else {
+      Setze("Heizung_RelaisAnforderung2_Aktiviert_Modus", 1);
+      Setze("Heizung_RelaisAnforderung2_ARelais1_Nr", 0);
+      Setze("Heizung_RelaisAnforderung2_AAusgang1_Nr", 0);
+    }
+    Setze("Heizung_RelaisAnforderung2_ORelais1", 1);
+    Setze("Heizung_RelaisAnforderung2_Relais1_Nr", 2);
+    Setze("Heizung_RelaisAnforderung2_OAusgang1", 1);
+    Setze("Heizung_RelaisAnforderung2_Ausgang1_Nr", 1);
+    Setze("Heizung_RelaisAnforderung2_Handbetrieb", 4);  // on
+    InBetrieb();
+    Durchlaeufe(3);
+    EXPECT_EQ(Wert("Relais_Regler_R2_ODrehzahl"), 0);
+    EXPECT_EQ(Wert("Ausgang_Regler_A1_ODrehzahl"), 0);
+    EXPECT_EQ(Wert("Heizung_RelaisAnforderung2_Status"), 10);
+    EXPECT_EQ(Wert("Ausgang_Regler_A1_Wert"), 100) << "no speed control: full signal";
+    const int32_t Relais = Wert("Heizung_RelaisAnforderung2_ARelais1_Nr");
+    const int32_t Ausgang = Wert("Heizung_RelaisAnforderung2_AAusgang1_Nr");
+    ASSERT_GT(Relais, 0);
+    ASSERT_GT(Ausgang, 0);
+    EXPECT_EQ(Wert("Aktor" + std::to_string(Relais) + "_RelaisNr"), 2);
+    EXPECT_EQ(Wert("Aktor" + std::to_string(Relais) + "_AusgangNr"), 0);
+    EXPECT_EQ(Wert("Aktor" + std::to_string(Ausgang) + "_RelaisNr"), 0);
+    EXPECT_EQ(Wert("Aktor" + std::to_string(Ausgang) + "_AusgangNr"), 1);
+
+    // What the user sets stays set.
+    Setze("Ausgang_Regler_A1_ODrehzahl", 1);
+    Durchlaeufe(2);
+    EXPECT_EQ(Wert("Ausgang_Regler_A1_ODrehzahl"), 1);
+    EXPECT_EQ(Wert("Relais_Regler_R2_ODrehzahl"), 0);
+    Setze("Ausgang_Regler_A1_ODrehzahl", 0);
+  }
 }
 
 TEST_F(HeatDemandTest, ASourceThatStopsPostingGoesAfterFourPasses) {

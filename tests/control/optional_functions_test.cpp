@@ -33,31 +33,11 @@ using namespace steuerung;
 
 class OptionalFunctionTest : public SteuerungTest {};
 
-TEST_F(OptionalFunctionTest, WithoutAFreeSlotNothingIsMade) {
-  Anzeige_UebernimmUmgebung(Aktoren_GetUmgebung());
-  ZccUmgebung* U = Anzeige_GetUmgebung();
-  struct Glied {
-    int32_t (*Neu)(ZccUmgebung*, uint16_t, uint16_t*);
-    int32_t (*Ist)(ZccUmgebung*, uint16_t);
-    int32_t (*Bestaetige)(ZccUmgebung*, uint16_t);
-    int32_t (*Loesche)(ZccUmgebung*, uint16_t);
-    void (*Verlasse)(ZccUmgebung*, uint16_t);
-  };
-  const Glied Familie[] = {
-      {SolarWf_NeueWahlfunktion, SolarWf_IstNeueFunktion, SolarWf_BestaetigeNeueFunktion, SolarWf_LoescheWahlfunktion,
-       SolarWf_VerlasseNeueFunktion},
-  };
+// Every group has its classes now; an answer to a question nobody asked
+// must still leave the settings alone.
+TEST_F(OptionalFunctionTest, AnAnswerWithNothingAskedChangesNothing) {
   const std::vector<uint8_t> Vorher(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
-  for (const Glied& G : Familie) {
-    uint16_t Menu = 0xFFFF;
-    EXPECT_EQ(G.Neu(U, 0x0101, &Menu), 0);
-    EXPECT_EQ(Menu, 0);
-    EXPECT_EQ(G.Ist(U, 0x0101), 0);
-    EXPECT_EQ(G.Bestaetige(U, 0x0101), 0);
-    EXPECT_EQ(G.Loesche(U, 0x0101), 0);
-    G.Verlasse(U, 0x0101);
-  }
-  SolarWf_AntwortNeueFunktion(1);  // nothing asked: nothing happens
+  SolarWf_AntwortNeueFunktion(1);
   EXPECT_TRUE(Vorher == std::vector<uint8_t>(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE))
       << "nothing saved or changed";
 }

@@ -61,6 +61,77 @@ TEST(SensorConversion, Resistances) {
   EXPECT_EQ(Kty.Status, 7);
 }
 
+// Every kind at and around both ends of its curve: a reading past an end is
+// the fault value of that end in both units with the fault status, never a
+// temperature; just inside an end it is a temperature.
+TEST(SensorConversion, EveryKindAtBothEndsOfItsCurve) {
+  constexpr Erwartet Kurz{-8888, -8888, 8};
+  constexpr Erwartet Offen{8888, 8888, 8};
+  enum Art { Widerstand, Bereich, Spannung, Ratiometrisch };
+  const struct {
+    const char* Name;
+    Art Eingang;
+    int32_t Typ;
+    double Lesung;  // ohm, milliohm or volt
+    Erwartet Soll;
+  } Faelle[] = {
+      {"KTY", Widerstand, SENSORTYP_KTY, 100.0, Kurz},
+      {"KTY", Widerstand, SENSORTYP_KTY, 100.5, Kurz},  // below the curve's lowest point
+      {"KTY", Widerstand, SENSORTYP_KTY, 300.0, Kurz},
+      {"KTY", Widerstand, SENSORTYP_KTY, 397.1, Kurz},
+      {"KTY", Widerstand, SENSORTYP_KTY, 397.2, {-1772, -2870, 7}},
+      {"KTY", Widerstand, SENSORTYP_KTY, 397.9, {-1740, -2812, 7}},
+      {"KTY", Widerstand, SENSORTYP_KTY, 4999.0, {1662, 3312, 7}},
+      {"KTY", Widerstand, SENSORTYP_KTY, 5000.0, Offen},
+      {"Pt500", Widerstand, SENSORTYP_PT500, 100.0, Kurz},
+      {"Pt500", Widerstand, SENSORTYP_PT500, 100.5, {-1985, -3254, 7}},
+      {"Pt500", Widerstand, SENSORTYP_PT500, 1249.0, {4078, 7661, 7}},
+      {"Pt500", Widerstand, SENSORTYP_PT500, 1250.0, Offen},
+      {"Pt1000", Widerstand, SENSORTYP_PT1000, 100.0, Kurz},
+      {"Pt1000", Widerstand, SENSORTYP_PT1000, 100.5, {-2228, -3690, 7}},
+      {"Pt1000", Widerstand, SENSORTYP_PT1000, 2499.0, {4081, 7667, 7}},
+      {"Pt1000", Widerstand, SENSORTYP_PT1000, 2500.0, Offen},
+      {"adjuster", Widerstand, SENSORTYP_RAUMVERSTELLER, 100.0, Kurz},
+      {"adjuster", Widerstand, SENSORTYP_RAUMVERSTELLER, 100.5, {-150, -300, 7}},
+      {"adjuster", Widerstand, SENSORTYP_RAUMVERSTELLER, 2499.0, {150, 300, 7}},
+      {"adjuster", Widerstand, SENSORTYP_RAUMVERSTELLER, 2500.0, Offen},
+      {"range-coded", Bereich, SENSORTYP_BEREICHSCODIERT, 29999, Kurz},
+      {"range-coded", Bereich, SENSORTYP_BEREICHSCODIERT, 30000, {-150, -270, 7}},
+      {"range-coded", Bereich, SENSORTYP_BEREICHSCODIERT, 2400000, {150, 270, 7}},
+      {"range-coded", Bereich, SENSORTYP_BEREICHSCODIERT, 2400001, Offen},
+      // The voltage inputs rise as the temperature falls: the top end is below range.
+      {"voltage", Spannung, 0, 0.075, Offen},
+      {"voltage", Spannung, 0, 0.076, {0, 320, 7}},
+      {"voltage", Spannung, 0, 3.899, {1133, 2359, 7}},
+      {"voltage", Spannung, 0, 3.9, Kurz},
+      {"ratiometric", Ratiometrisch, 0, 0.31, Offen},
+      {"ratiometric", Ratiometrisch, 0, 0.311, {-462, -512, 7}},
+      {"ratiometric", Ratiometrisch, 0, 3.119, {1398, 2837, 7}},
+      {"ratiometric", Ratiometrisch, 0, 3.12, Kurz},
+  };
+  for (const auto& Fall : Faelle) {
+    SensorErgebnis E{};
+    int8_t Betriebsart = 0;
+    switch (Fall.Eingang) {
+      case Widerstand:
+        E = Sensoren_WandleWiderstand(Fall.Typ, Fall.Lesung, 0, 0);
+        break;
+      case Bereich:
+        E = Sensoren_WandleBereichscodiert(static_cast<uint32_t>(Fall.Lesung), &Betriebsart);
+        break;
+      case Spannung:
+        E = Sensoren_WandleSpannungsTemperatur(Fall.Lesung, 0, 0);
+        break;
+      case Ratiometrisch:
+        E = Sensoren_WandleRatiometrisch(Fall.Lesung, 0, 0);
+        break;
+    }
+    PruefeErgebnis(E, Fall.Soll, std::string(Fall.Name) + " at " + std::to_string(Fall.Lesung));
+  }
+  // Offsets move a temperature, never a fault value.
+  PruefeErgebnis(Sensoren_WandleWiderstand(SENSORTYP_KTY, 300.0, 25, 45), Kurz, "KTY below its curve with offsets");
+}
+
 TEST(SensorConversion, VoltagesAndRanges) {
   const struct {
     double Volt;
@@ -108,6 +179,8 @@ TEST_F(SensorPassTest, ControllerInputsByTheirType) {
   Setze("Sensor_Regler_S6_Type", SENSORTYP_BEREICHSCODIERT);
   components::SetInput(5, 32, 870000);
   Setze("Sensor_Regler_S7_Type", SENSORTYP_KEINER);
+  Setze("Sensor_Regler_S8_Type", SENSORTYP_KTY);
+  components::SetInput(7, 32, 300000);
   Durchlauf();
 
   const struct {
@@ -115,7 +188,7 @@ TEST_F(SensorPassTest, ControllerInputsByTheirType) {
     Erwartet Soll;
   } Faelle[] = {{1, {0, 320, 7}},         {2, {8888, 8888, 8}}, {3, {-8888, -8888, 8}},
                 {4, {-9999, -9999, 7}},   {5, {9999, 9999, 7}}, {6, {0, 0, 7}},
-                {7, {9999, 9999, 6}},     {11, {9999, 9999, 6}}};
+                {7, {9999, 9999, 6}},     {8, {-8888, -8888, 8}}, {11, {9999, 9999, 6}}};
   for (const auto& Fall : Faelle) {
     PruefeErgebnis(Sensoren_GetErgebnis(Fall.Sensor), Fall.Soll, "S" + std::to_string(Fall.Sensor));
   }

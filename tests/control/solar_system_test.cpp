@@ -223,8 +223,12 @@ TEST(SolarRelease, MinimumRunHoldsThirtySeconds) {
     if (Sekunde == 6) L.S.Feld[0].LadenGewuenscht = 0;
     L.Pass();
     if (L.Z.Angefordert & 1) ++Angefordert;
-    if (Sekunde == 1) EXPECT_EQ(L.Z.Feld[0].Zustand[0], FREIGABE_MINDESTLAUF);
-    if (Sekunde == 15) EXPECT_EQ(L.Z.Feld[0].Fortschritt[0], 50);
+    if (Sekunde == 1) {
+      EXPECT_EQ(L.Z.Feld[0].Zustand[0], FREIGABE_MINDESTLAUF);
+    }
+    if (Sekunde == 15) {
+      EXPECT_EQ(L.Z.Feld[0].Fortschritt[0], 50);
+    }
   }
   EXPECT_EQ(Angefordert, 30);
   EXPECT_EQ(L.Z.Feld[0].Zustand[0], FREIGABE_RUHE);

@@ -156,4 +156,78 @@ TEST_F(WeeklyTimerTest, WindowsAndNextSwitchingPoint) {
   EXPECT_EQ(Wsu_StatusZuZeit(nullptr, 1, Nr, Um(2, 12, 0)), 9) << "not initialised: every day empty";
 }
 
+// The queries as the editor stores windows: a window over midnight holds on
+// its own day before its end and from its start on; 00:00-00:00 is the whole
+// day; the next switching point is the nearest window edge (a start wins at
+// the same minute), or a midnight where the day's programme changes state.
+TEST_F(WeeklyTimerTest, QueriesByTable) {
+  const int32_t Nr = Wsu_AllocateSchaltuhr(0);
+  WsuSchaltuhr* U = Uhr(Nr);
+  std::memset(U->Tag, 0xFF, sizeof U->Tag);
+  U->Initialisiert = 1;
+  auto Fenster = [&](int32_t Wochentag, int32_t i, int32_t Ein, int32_t Aus) {
+    U->Tag[Wochentag].Fenster[i][0] = static_cast<uint8_t>(Ein / 15);
+    U->Tag[Wochentag].Fenster[i][1] = static_cast<uint8_t>(Aus / 15);
+  };
+  Fenster(0, 0, 22 * 60, 6 * 60);   // Monday 22:00-06:00
+  Fenster(1, 0, 0, 0);              // Tuesday the whole day
+  Fenster(2, 0, 6 * 60, 10 * 60);   // Wednesday 06:00-10:00 and 08:00-12:00,
+  Fenster(2, 1, 8 * 60, 12 * 60);   // overlapping, and 12:00-14:00 after it
+  Fenster(2, 2, 12 * 60, 14 * 60);
+  Fenster(3, 0, 9 * 60, 9 * 60);    // Thursday: a start equal to its end never holds
+  struct Ist {
+    uint32_t Zeit;
+    int32_t Ergebnis;
+  };
+  const Ist An[] = {
+      {Um(0, 23, 0), 2}, {Um(0, 5, 59), 2}, {Um(0, 6, 0), 1},  {Um(0, 21, 59), 1}, {Um(0, 22, 0), 2},
+      {Um(1, 0, 0), 2},  {Um(1, 23, 59), 2}, {Um(2, 5, 59), 1}, {Um(2, 9, 0), 2},   {Um(2, 13, 59), 2},
+      {Um(2, 14, 0), 1}, {Um(3, 9, 0), 0},   {Um(4, 12, 0), 0},
+  };
+  for (const Ist& F : An) EXPECT_EQ(Wsu_IstEingeschaltet(U, F.Zeit), F.Ergebnis) << (F.Zeit - Montag) / 60;
+
+  struct Naechster {
+    uint32_t Von;
+    int32_t Ergebnis;
+    uint32_t Bis;
+  };
+  const Naechster Punkte[] = {
+      {Um(0, 0, 0), 1, Um(0, 6, 0)},     // Monday's own end before midnight's window
+      {Um(0, 6, 0), 2, Um(0, 22, 0)},    // strictly after the time
+      {Um(0, 22, 0), 2, Um(1, 0, 0)},    // Tuesday's whole day starts where Monday's window goes on
+      {Um(1, 0, 0), 1, Um(2, 0, 0)},     // the whole day ends at 1440
+      {Um(2, 7, 0), 2, Um(2, 8, 0)},     // an edge inside a window already on
+      {Um(2, 11, 0), 2, Um(2, 12, 0)},   // an end and a start at one minute: the start
+      {Um(2, 12, 30), 1, Um(2, 14, 0)},
+      {Um(2, 14, 0), 2, Um(0, 0, 0) + 7 * Tag},  // Monday is on from midnight: a switching point
+  };
+  for (const Naechster& P : Punkte) {
+    uint32_t Zeit = P.Von;
+    EXPECT_EQ(Wsu_FindeNaechstenSchaltpunkt(U, &Zeit), P.Ergebnis) << (P.Von - Montag) / 60;
+    EXPECT_EQ(Zeit, P.Bis) << (P.Von - Montag) / 60;
+  }
+  // Only a Tuesday over midnight: it ends at Tuesday's midnight, and the
+  // next Tuesday starts inside it.
+  std::memset(U->Tag, 0xFF, sizeof U->Tag);
+  Fenster(1, 0, 23 * 60, 60);
+  uint32_t Zeit = Um(1, 23, 0);
+  EXPECT_EQ(Wsu_FindeNaechstenSchaltpunkt(U, &Zeit), 1);
+  EXPECT_EQ(Zeit, Um(2, 0, 0)) << "Wednesday does not continue the window";
+  EXPECT_EQ(Wsu_FindeNaechstenSchaltpunkt(U, &Zeit), 2);
+  EXPECT_EQ(Zeit, Um(1, 0, 0) + 7 * Tag);
+  // Only Monday 06:00-10:00: from Monday noon the search reaches the eighth
+  // day, 9,720 minutes ahead.
+  std::memset(U->Tag, 0xFF, sizeof U->Tag);
+  Fenster(0, 0, 6 * 60, 10 * 60);
+  Zeit = Um(0, 12, 0);
+  EXPECT_EQ(Wsu_FindeNaechstenSchaltpunkt(U, &Zeit), 2);
+  EXPECT_EQ(Zeit, Um(0, 12, 0) + 9720u * 60u);
+  // A whole day on every day: from Monday 00:00 the first edges lie at
+  // 1,440 minutes (Monday's end and Tuesday's start: the start wins).
+  for (int32_t T = 0; T < 7; ++T) Fenster(T, 0, 0, 0);
+  Zeit = Um(0, 0, 0);
+  EXPECT_EQ(Wsu_FindeNaechstenSchaltpunkt(U, &Zeit), 2);
+  EXPECT_EQ(Zeit, Um(1, 0, 0));
+}
+
 }  // namespace

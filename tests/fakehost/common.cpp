@@ -89,6 +89,7 @@ void ResetSystem() {
   Heizkreis_ResetForTest();
   AnlageWf_ResetForTest();
   SolarUeberwaerme_ResetForTest();
+  SolarWf_ResetForTest();
   Wmz_ResetForTest();
   Estrich_ResetForTest();
   WTPumpe_ResetForTest();

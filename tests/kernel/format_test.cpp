@@ -86,7 +86,8 @@ TEST(Format, AgreesWithTheCLibrary) {
 
 // Where the formatter deliberately differs from the C library.
 TEST(Format, DeliberateDifferences) {
-  EXPECT_EQ(Format("%b", 5u), "101");                 // binary conversion
+  const char* Binary = "%b";  // not every compiler's printf check knows it
+  EXPECT_EQ(Format(Binary, 5u), "101");               // binary conversion
   EXPECT_EQ(Format("%s", NullText()), "(null)");
   EXPECT_EQ(Format("%8s|", "ab"), "ab|");              // width ignored for strings
   EXPECT_EQ(Format("%.1s|", "abc"), "abc|");           // precision ignored for strings

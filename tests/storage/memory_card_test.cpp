@@ -257,6 +257,25 @@ TEST_F(MemoryCardTest, RefusesANameThatIsNotASettingsFileOfThisController) {
   }
 }
 
+// The offset of the first value of the first chunk's map that is a number
+// in a one-byte head; 0 when there is none.
+static size_t FirstSmallNumberOf(const std::vector<uint8_t>& File) {
+  const auto HeadSize = [](uint8_t Initial) -> size_t {
+    const uint8_t Info = Initial & 0x1F;
+    return Info < 24 ? 1 : Info == 24 ? 2 : Info == 25 ? 3 : 5;
+  };
+  size_t At = 9;  // behind the header record and the map's start
+  while (At < 511 && File[At] != 0xFF) {
+    At += HeadSize(File[At]);  // the key
+    const uint8_t Initial = File[At];
+    if (Initial < 0x18) return At;
+    size_t Length = (Initial & 0x1F) < 24 ? Initial & 0x1F : 0;
+    for (size_t i = 1; i < HeadSize(Initial); ++i) Length = (Length << 8) | File[At + i];
+    At += HeadSize(Initial) + ((Initial >> 5) == 2 ? Length : 0);  // a byte string's bytes
+  }
+  return 0;
+}
+
 TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   Mount();
   ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
@@ -266,6 +285,10 @@ TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   Damaged[512 + 6] ^= 1;  // the second chunk's header CRC
   std::vector<uint8_t> Pairs = Whole;
   Pairs[2 * 512 + 9] = 0xFC;  // a key of the third chunk in no valid form
+  std::vector<uint8_t> Form = Whole;
+  const size_t Number = FirstSmallNumberOf(Form);
+  ASSERT_NE(Number, 0u);
+  Form[Number] = 0x40;  // a number turned into an empty byte string: the file keeps its length
   std::vector<uint8_t> Empty(Whole.begin(), Whole.begin() + 512);
   std::fill(Empty.begin() + 10, Empty.end(), 0xFF);  // a header and an empty map
   const struct {
@@ -276,6 +299,7 @@ TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
       {"cut within a chunk", Short, ZVM_ERROR_ARGUMENT},
       {"a damaged chunk header", Damaged, ZVM_ERROR_DATA},
       {"a damaged pair", Pairs, ZVM_ERROR_DATA},
+      {"a number in the form of a byte string", Form, ZVM_ERROR_DATA},
       {"no settings in it", Empty, ZVM_ERROR_DATA},
       {"empty", {}, ZVM_ERROR_DATA},
   };

@@ -281,14 +281,14 @@ TEST_F(SettingsBufferTest, ReaderEdgeCases) {
   };
   Bytes Longer = BlobPair(0x50, 16, 0xA0);  // 16 bytes for a 12-byte value
   Longer.insert(Longer.end(), {0x18, 0x53, 0x09});
-  Bytes Shorter = BlobPair(0x44, 4, 0xA0);  // 4 bytes: copied, then the walk ends
+  // 4 bytes: not the value (half a value is neither the old nor the new
+  // one), and the walk ends.
+  Bytes Shorter = BlobPair(0x44, 4, 0xA0);
   Shorter.insert(Shorter.end(), {0x18, 0x53, 0x09});
   Bytes Expect16(16, 0);
   Bytes ExpectLonger = Expect16;
   ExpectLonger[1] = 9;
   std::copy(Twelve.begin(), Twelve.end(), ExpectLonger.begin() + 4);
-  Bytes ExpectShorter = Expect16;
-  for (int i = 0; i < 4; ++i) ExpectShorter[4 + i] = static_cast<uint8_t>(0xA0 + i);
   Bytes ExpectFirst = Expect16;
   ExpectFirst[0] = 3;
   Bytes ExpectSecond = Expect16;
@@ -300,7 +300,7 @@ TEST_F(SettingsBufferTest, ReaderEdgeCases) {
       {"empty", {}, 0, Expect16},
       {"no map", Chunk(NoMap, {}, 32), 1, Expect16},
       {"longer byte string", Chunk(KeyedHeader, Longer, 64), 1, ExpectLonger},
-      {"shorter byte string", Chunk(KeyedHeader, Shorter, 64), 1, ExpectShorter},
+      {"shorter byte string", Chunk(KeyedHeader, Shorter, 64), 1, Expect16},
       {"unknown key skipped", Chunk(KeyedHeader, {0x19, 0x77, 0x77, 0x05, 0x18, 0x53, 0x04}, 32), 1, ExpectSecond},
       {"key 0 skipped", Chunk(KeyedHeader, {0x00, 0x05, 0x18, 0x51, 0x03}, 32), 1, ExpectFirst},
       {"duplicates: the last wins", Chunk(KeyedHeader, {0x18, 0x51, 0x01, 0x18, 0x51, 0x03}, 32), 1, ExpectFirst},

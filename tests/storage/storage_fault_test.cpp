@@ -317,7 +317,7 @@ std::vector<ValueId> ValuesOfChunk(uint32_t Position) {
   std::memcpy(Reader->Buffer, storagespy::Area(1).data() + Position, Data);
   std::vector<ValueId> Ids;
   RedundantStorage_ListValuesInBufferKeyed(
-      Reader.get(), Data, [](ValueId Id, void* Context) { static_cast<std::vector<ValueId>*>(Context)->push_back(Id); },
+      Reader.get(), Data, [](ValueId Id, bool, void* Context) { static_cast<std::vector<ValueId>*>(Context)->push_back(Id); },
       &Ids);
   return Ids;
 }

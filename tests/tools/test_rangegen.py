@@ -2,7 +2,9 @@
 instance families, resolves siblings, and the value generator binds every
 value to its range callback or to the default of its type."""
 
+import contextlib
 import copy
+import io
 import os
 import re
 import shutil
@@ -221,8 +223,26 @@ class MembersTest(RangeFixture):
         self.assertEqual(owner, {"Sprache": "A"})
         lines, faults = figures(self.table(rows), owner, {})
         self.assertEqual(faults, [])
-        self.assertTrue(any("the value list lacks Geraet#_Fehlt (1..3)" in line for line in lines))
-        self.assertTrue(any("1 values, expected 2" in line for line in lines))
+        self.assertTrue(any("Geraet#_Fehlt (1..3) is to come in the value list" in line for line in lines))
+        self.assertTrue(any("1 values (complete: 2)" in line for line in lines))
+
+    def test_a_family_marked_missing_that_the_list_has_is_a_fault(self):
+        with self.assertRaises(RangeListError) as caught:
+            self.assign([["A", "-", "39"] + served("?Sprache")])
+        self.assertIn("marked as missing from the value list, which has Sprache",
+                      "\n".join(caught.exception.messages))
+
+    def test_the_figures_are_written_and_printed_only_when_asked(self):
+        self.table([["Wertebereich_Sprache", "-", "39"] + served("Sprache", "1")])
+        out = os.path.join(self.dir, "out")
+        for verbose in (False, True):
+            printed = io.StringIO()
+            with contextlib.redirect_stdout(printed):
+                self.assertEqual(rangegen.main(["--data", self.ranges, "--values", self.values, "--out",
+                                                out] + (["--verbose"] if verbose else [])), 0)
+            self.assertEqual(bool(printed.getvalue()), verbose)
+            with open(os.path.join(out, "range_figures.txt")) as f:
+                self.assertIn("1 values", f.read())
 
     def test_figures_hold_the_tables_count_of_callbacks(self):
         self.write(self.ranges, "table.tsv", "#! callbacks=2 values=3\n" + HEADER +
@@ -230,7 +250,7 @@ class MembersTest(RangeFixture):
         ranges = load_ranges(self.ranges, load_kinds(self.ranges))
         lines, faults = figures(ranges, {}, table_expectations(self.ranges))
         self.assertEqual(faults, ["data/ranges/table.tsv: 3 callbacks, the table states 2"])
-        self.assertEqual(lines[0], "table.tsv: 3 callbacks (expected 2), 0 values (expected 3)")
+        self.assertEqual(lines[0], "table.tsv: 3 callbacks (the table states 2), 0 values (complete: 3)")
         out = os.path.join(self.dir, "out")
         self.assertEqual(rangegen.main(["--data", self.ranges, "--values", self.values, "--out", out,
                                         "--quiet"]), 1)

@@ -1,6 +1,8 @@
 """The value-list generator refuses bad lists with a clear message and turns a
 good one into C++ sources."""
 
+import contextlib
+import io
 import os
 import shutil
 import sys
@@ -220,6 +222,28 @@ class GoodListTest(ListFixture):
         self.assertEqual(valuegen.main(["--data", self.dir, "--assign-keys", "--quiet"]), 0)
         self.write("list.toml", GOOD.replace("11  Sprache", "10  Sprache"))
         self.assertEqual(valuegen.main(["--data", self.dir, "--quiet"]), 1)
+
+    def test_figures_are_printed_only_when_asked(self):
+        self.write("list.toml", GOOD)
+        self.assertEqual(valuegen.main(["--data", self.dir, "--assign-keys", "--quiet"]), 0)
+        for verbose in (False, True):
+            printed = io.StringIO()
+            with contextlib.redirect_stdout(printed):
+                self.assertEqual(valuegen.main(["--data", self.dir, "--ranges", self.dir, "--formats", self.dir]
+                                               + (["--verbose"] if verbose else [])), 0)
+            self.assertEqual("value list figures" in printed.getvalue(), verbose)
+
+    def test_an_id_beyond_the_complete_list_fails_the_build(self):
+        self.write("list.toml", GOOD)
+        self.assertEqual(valuegen.main(["--data", self.dir, "--assign-keys", "--quiet"]), 0)
+        self.write("store.toml", STORE + "[expected]\nvalues = 9\nmax_id = 114\n")
+        lists = ["--data", self.dir, "--ranges", self.dir, "--formats", self.dir]
+        self.assertEqual(valuegen.main(lists), 0, "fewer values than the complete list")
+        self.write("store.toml", STORE + "[expected]\nmax_id = 113\n")
+        errors = io.StringIO()
+        with contextlib.redirect_stderr(errors):
+            self.assertEqual(valuegen.main(lists), 1)
+        self.assertIn("id 114 is beyond the highest id 113", errors.getvalue())
 
 
 class BadListTest(ListFixture):

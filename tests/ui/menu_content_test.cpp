@@ -168,7 +168,8 @@ TEST_F(MenuContentTest, EveryCommandOfTheLinesIsInTheActionTable) {
       "WsuGruppenauswahl_WaehleGruppe", "WsuTageauswahl_WaehleTag", "WsuTageauswahl_Uebernahme",
       "WsuUebersicht_WaehleGruppe", "WsuUebersicht_Werkseinstellung", "WsuUebersicht_ZeigeTageauswahl",
       "WsuZeitfensteransicht_BearbeiteZeit", "WsuZeitfensteransicht_SpeichereZeitfenster",
-      "WsuZeitfensteransicht_LoescheZeitfenster", "ZeigeRelaisBilanzwerte", "ZeigeSensorBilanzwerte",
+      "WsuZeitfensteransicht_LoescheZeitfenster", "WsuGruppenansicht_KopiereVonGruppe",
+      "WsuGruppenansicht_Werkseinstellung", "ZeigeRelaisBilanzwerte", "ZeigeSensorBilanzwerte",
       "ZeigeSensorVolumenstromBilanzwerte", "ZeigeSolarSensorBilanzwerte", "ZeigeWmzGraph"};
   for (const char* Command : Commands) {
     const std::string Name = std::string("Menu_ActionCommand_") + Command;
@@ -184,7 +185,8 @@ TEST_F(MenuContentTest, EveryCommandOfTheLinesIsInTheActionTable) {
     }
   }
   EXPECT_EQ(Used.size(), MenuActions_Count);
-  EXPECT_EQ(MenuActions_Count, 807u);
+  // 807 and the weekly-timer group view's copy and reset.
+  EXPECT_EQ(MenuActions_Count, 809u);
 }
 
 // The commands that open a page: each opens its own page for what the line
@@ -945,7 +947,11 @@ TEST_F(MenuContentTest, EveryLabelFitsTheLineOrIsCutWithDots) {
     const MenuDescriptor& D = MenuPages_Table[Page];
     for (uint32_t i = 0; i < D.ItemCount; ++i) {
       const SprachText* Label = D.Items[i].Label;
-      ASSERT_NE(Label, nullptr) << Menu_GetName(Page) << " item " << i;
+      // A line without a label shows only its value's text.
+      if (Label == nullptr) {
+        EXPECT_TRUE(D.Items[i].LabelValueId != 0 || D.Items[i].ValueId != 0) << Menu_GetName(Page) << " item " << i;
+        continue;
+      }
       if (!Seen.insert(Label).second) continue;
       for (int32_t Language = 0; Language < TEXT_LANGUAGE_COUNT; ++Language) {
         const char* Text = Label->Text[Language];

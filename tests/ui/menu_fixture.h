@@ -29,7 +29,7 @@ struct TestInfo {
   std::vector<int32_t> Steps = {1};  // per field; fields past the list have none
   uint32_t Wrap = 0;
   uint32_t CarryFree = 0;            // the field wraps inside the coarser one
-  std::vector<int32_t> Blocked;      // candidates passed over
+  std::vector<int32_t> Blocked = {};  // candidates passed over
   const SprachText* Title = nullptr;
   uint16_t MinSource = 0;
   uint16_t MaxSource = 0;

@@ -788,8 +788,9 @@ TEST_F(FormatTest, DescriptionsOfTheEnumeratedTypes) {
   EXPECT_EQ(Info.Max, 67);
   EXPECT_EQ(Info.StageIncrement, 0);
 
-  // The time of day: -1 (not set) to 23:59 on a quarter-hour grid, whole
-  // hours first, wrapping round.
+  // The time of day on a quarter-hour grid, whole hours first, wrapping
+  // round; the weekly-timer editor's times start at 00:00 (the time of day
+  // itself at -1, not set).
   struct Stage {
     int32_t Stage;
     int32_t Increment;
@@ -801,7 +802,7 @@ TEST_F(FormatTest, DescriptionsOfTheEnumeratedTypes) {
     Info.Stage = S.Stage;
     Value_GetInfoById(Tagesbeginn, 0, &Info);
     EXPECT_EQ(Info.Kind, 292);
-    EXPECT_EQ(Info.Min, -1);
+    EXPECT_EQ(Info.Min, 0);
     EXPECT_EQ(Info.Max, 1439);
     EXPECT_EQ(Info.Step, 15);
     EXPECT_EQ(Info.WrapAround, 1u);

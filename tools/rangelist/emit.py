@@ -177,13 +177,13 @@ def figures(ranges: list, assigned: dict, expectations: dict) -> tuple:
         values = sum(served.get(r.name, 0) for r in rs)
         line = f"{table}: {count} callbacks"
         if "callbacks" in want:
-            line += f" (expected {want['callbacks']})"
+            line += f" (the table states {want['callbacks']})"
             if want["callbacks"] != count:
                 faults.append(f"data/ranges/{table}: {count} callbacks, the table states "
                               f"{want['callbacks']}")
         line += f", {values} values"
         if "values" in want:
-            line += f" (expected {want['values']})"
+            line += f" (complete: {want['values']})"
         lines.append(line)
         rows = {}
         for r in rs:
@@ -192,11 +192,9 @@ def figures(ranges: list, assigned: dict, expectations: dict) -> tuple:
                 rows[r.row] = (got + served.get(r.name, 0), expect)
         for row, (got, expect) in rows.items():
             if got != expect:
-                lines.append(f"  {row}: {got} values, expected {expect}")
-            if got == 0 and expect:
-                pass
+                lines.append(f"  {row}: {got} values (complete: {expect})")
     for r in ranges:
         for entry, names in r.families:
             if entry.startswith("?"):
-                lines.append(f"  {r.where}: {r.name}: the value list lacks {entry[1:]}")
+                lines.append(f"  {r.where}: {r.name}: {entry[1:]} is to come in the value list")
     return lines, faults

@@ -114,6 +114,10 @@ def assign(ranges: list, values: list) -> dict:
             if not found and not entry.startswith("?"):
                 errors.append(f"{r.where}: {r.name}: no value of the list is named by '{entry}'")
                 continue
+            if found and entry.startswith("?"):
+                errors.append(f"{r.where}: {r.name}: '{entry}' is marked as missing from the value "
+                              f"list, which has {found[0]}: drop the '?'")
+                continue
             for n in found:
                 if n in owner and owner[n] != r.name:
                     errors.append(f"{r.where}: {r.name}: {n} also belongs to {owner[n]} ({where[n]})")

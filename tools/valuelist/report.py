@@ -7,7 +7,7 @@ import re
 import sys
 from collections import Counter
 
-from .model import BLOCK_TITLES, BLOCKS, Value
+from .model import BLOCK_TITLES, BLOCKS, Value, ValueListError
 
 TYPE_ROWS = [
     ("signed 8-bit (7)", lambda v: v.vtype.code == 7, "s8"),
@@ -49,16 +49,27 @@ def figures(values: list[Value]) -> list[tuple[str, int, str]]:
 
 
 def format_figures(values, expected: dict, spaces: dict) -> str:
-    lines = ["value list figures (ours / expected):"]
+    """The list's figures beside those of the complete list (the list grows
+    towards them), and the bytes in use of each block."""
+    lines = ["value list figures: ours, the complete list's"]
     for title, count, key in figures(values):
         want = expected.get(key)
-        mark = "" if want is None or want == count else f"   (differs by {count - want:+d})"
         shown = "-" if want is None else f"{want:,}"
-        lines.append(f"  {title:34} {count:>7,} / {shown:>7}{mark}")
+        lines.append(f"  {title:34} {count:>7,} {shown:>7}")
     for b in BLOCKS:
         space = spaces[b]
-        lines.append(f"  bytes in use in {BLOCK_TITLES[b]:18} {space.used():>7,} / {space.size:>7,}")
+        lines.append(f"  bytes in use in {BLOCK_TITLES[b]:18} {space.used():>7,} of {space.size:,}")
     return "\n".join(lines)
+
+
+def check_figures(values, expected: dict) -> None:
+    """The figures that cannot differ from the complete list's without a
+    fault: no id beyond the complete list's highest."""
+    highest = max((v.id for v in values), default=0)
+    if "max_id" in expected and highest > expected["max_id"]:
+        beyond = sorted(v.name for v in values if v.id > expected["max_id"])
+        raise ValueListError([f"id {highest} is beyond the highest id {expected['max_id']} of the "
+                              f"complete list: {', '.join(beyond[:5])}"])
 
 
 _BACKTICKED = re.compile(r"`([A-Za-z][A-Za-z0-9_#]*)`")

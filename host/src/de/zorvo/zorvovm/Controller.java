@@ -122,15 +122,17 @@ public class Controller implements PlatformHost {
 
     /**
      * What {@code length} bytes of settings buffers hold, into {@code out}: chunks, the first
-     * chunk that is no settings buffer (-1 none), settings found, settings found again, settings of
-     * a whole export, bytes of a short last chunk (0 none). Nothing is applied.
+     * chunk that is no settings buffer (-1 none), settings the import applies, settings found again,
+     * settings of a whole export, bytes of a short last chunk (0 none), settings found that the
+     * import leaves as they are (not in their value's form). Nothing is applied.
      */
     public native void nativeSurveySettings(int length, byte[] buffer, int[] out);
 
     /**
      * Loads the settings of {@code length} bytes of settings buffers over the defaults or, with
-     * {@code overCurrent}, over the current settings; 0, or negative when a buffer is no settings
-     * buffer (nothing changed then).
+     * {@code overCurrent}, over the current settings; the number of settings applied, or negative
+     * when a buffer is no settings buffer or holds a value that {@link #nativeCheckImportValues}
+     * refuses (nothing changed then).
      */
     public native int nativeImportSettings(int length, byte[] buffer, boolean overCurrent);
 

@@ -59,6 +59,9 @@ final class ValueCommands {
         }
     }
 
+    /** Fields of the controller's survey of a settings file (Controller.nativeSurveySettings). */
+    private static final int SURVEY_FIELDS = 7;
+
     private final Controller controller;
     private final ValueNames names;
     /** Set once a command wrote a setting (a refused one may have written before its fault). */
@@ -831,7 +834,7 @@ final class ValueCommands {
     }
 
     private int settingsIn(byte[] buffers) {
-        int[] survey = new int[6];
+        int[] survey = new int[SURVEY_FIELDS];
         controller.nativeSurveySettings(buffers.length, buffers, survey);
         return survey[2];
     }
@@ -845,7 +848,7 @@ final class ValueCommands {
      * bytes were read (a device, a pipe), without reading it whole.
      */
     private byte[] readSettingsFile(Path file) {
-        int[] survey = new int[6];
+        int[] survey = new int[SURVEY_FIELDS];
         controller.nativeSurveySettings(0, new byte[0], survey);
         long most = (long) Math.max(survey[4], 1) * Controller.SETTINGS_BUFFER_SIZE;
         String tooLarge = "the file is larger than a settings file can be (%s bytes; a settings file of "
@@ -898,7 +901,7 @@ final class ValueCommands {
         if (buffers.length == 0) {
             throw new UserError(ExitStatus.REFUSED, "the file is empty: no settings in it");
         }
-        int[] survey = new int[6];
+        int[] survey = new int[SURVEY_FIELDS];
         controller.nativeSurveySettings(buffers.length, buffers, survey);
         int chunks = survey[0];
         int bad = survey[1];
@@ -906,6 +909,7 @@ final class ValueCommands {
         int repeated = survey[3];
         int expected = survey[4];
         int shortBytes = survey[5];
+        int skipped = survey[6];
         if (bad >= 0) {
             throw new UserError(ExitStatus.REFUSED, "not a settings file: its settings buffer "
                     + (bad + 1) + " of " + chunks + " (at byte " + bad * Controller.SETTINGS_BUFFER_SIZE
@@ -919,7 +923,11 @@ final class ValueCommands {
         if (repeated > 0) {
             faults.add(repeated + " settings are in it more than once (two files joined?)");
         }
-        if (found < expected) {
+        if (skipped > 0) {
+            faults.add(skipped + (skipped == 1 ? " setting in it is" : " settings in it are")
+                    + " not in the form of its value (damaged?) and is left as it is");
+        }
+        if (found + skipped < expected) {
             faults.add("it holds " + found + " of the " + expected + " settings (cut short?)");
         }
         if (!faults.isEmpty() && !partial) {
@@ -934,7 +942,7 @@ final class ValueCommands {
             throw new UserError(ExitStatus.REFUSED, "the controller refused its settings (status "
                     + status + "); nothing was loaded");
         }
-        out.println("Imported " + found + " settings from " + file
+        out.println("Imported " + status + " settings from " + file
                 + (partial ? " over the current settings" + (faults.isEmpty() ? "" : " (" + String.join("; ", faults)
                         + ")") : ""));
     }

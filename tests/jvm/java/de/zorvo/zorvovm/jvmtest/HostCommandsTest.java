@@ -291,12 +291,12 @@ public final class HostCommandsTest {
 
     static void saves() throws Exception {
         String language = controller.nativeFormatValue(names.byName("Language").id, 1);
-        Result set = run("--set", "Bedienercode=1234", "--set", "Heizung_Heizkreis3_TSommerNacht=21.0 \u00b0C",
+        Result set = run("--set", "Bedienercode=9843", "--set", "Heizung_Heizkreis3_TSommerNacht=21.0 \u00b0C",
                 "--set", "Language=" + language.toUpperCase(java.util.Locale.ROOT));
         Check.equal(0, set.status, "--set ends with 0 once saved");
-        Check.that(set.out.contains("Bedienercode = 1234   [raw 1234]"), "--set prints the value as set");
+        Check.that(set.out.contains("Bedienercode = 9843   [raw 9843]"), "--set prints the value as set");
         Check.that(set.out.contains("The settings are saved."), "and waits for the save");
-        Check.equal(1234, get("Bedienercode"), "the operator code is set");
+        Check.equal(9843, get("Bedienercode"), "the operator code is set");
         Check.equal(210, get("Heizung_Heizkreis3_TSommerNacht_C"), "a temperature given with its unit");
         Check.equal(700, get("Heizung_Heizkreis3_TSommerNacht_F"), "and the other unit's copy follows");
         Check.equal(1, get("Language"), "a choice given by its text (" + language + ") in any case");
@@ -311,7 +311,7 @@ public final class HostCommandsTest {
         Check.equal(0, partial.status, "--import --partial of a cut file ends with 0");
         Check.that(partial.out.matches("(?s)Imported \\d+ settings from .*first.set over the current settings.*"),
                 "and says what it loaded over the current settings");
-        Check.equal(1234, get("Bedienercode"), "the file's settings are loaded");
+        Check.equal(9843, get("Bedienercode"), "the file's settings are loaded");
         Check.equal(210, get("Heizung_Heizkreis3_TSommerNacht_C"), "the settings it lacks stay as they were");
 
         Files.write(data.resolve("whole.set"), whole);
@@ -320,7 +320,13 @@ public final class HostCommandsTest {
         Check.equal(0, full.status, "--import of a whole file ends with 0");
         Check.that(full.out.matches("(?s)Imported \\d{4,} settings from .*whole.set\n.*"),
                 "and says how many settings it loaded");
-        Check.equal(1234, get("Bedienercode"), "the whole file's settings are loaded");
+        Check.equal(9843, get("Bedienercode"), "the whole file's settings are loaded");
+
+        Result noCode = run("--set", "Bedienercode=1234");
+        Check.equal(3, noCode.status, "a code that is none of the operator codes is refused");
+        Check.that(noCode.err.contains("1234 for Bedienercode was not kept: it is none of the operator codes, so the"
+                + " controller keeps 0000"), "and the host says why: " + noCode.err);
+        Check.equal(9843, get("Bedienercode"), "nothing was changed: the code stays");
 
         // The storage folder removed while the host runs: a set fails, and says so.
         TestFiles.deleteTree(data.resolve("storage"));

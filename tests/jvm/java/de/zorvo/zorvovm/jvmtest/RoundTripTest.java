@@ -59,6 +59,9 @@ public final class RoundTripTest {
                 if (candidate != held && controller.nativeCheckValue(entry.id, value) != 0) {
                     continue;  // not a value the checked write takes now
                 }
+                if (candidate != held && entry.name.equals("Bedienercode")) {
+                    continue;  // a number that is none of the operator codes is not kept (below)
+                }
                 controller.setValues(new int[] {rawId}, new int[] {value});
                 tried++;
                 String fault = roundTrip(commands, entry.name);
@@ -80,6 +83,14 @@ public final class RoundTripTest {
             String fault = roundTrip(commands, name);
             Check.that(fault == null, name + " goes back as --get prints it" + (fault == null ? "" : ": " + fault));
         }
+        int code = names.byName("Bedienercode").id;
+        for (int value : new int[] {9843, 7315}) {
+            controller.setValues(new int[] {code}, new int[] {value});
+            String fault = roundTrip(commands, "Bedienercode");
+            Check.that(fault == null, "the operator code " + value + " goes back as --get prints it"
+                    + (fault == null ? "" : ": " + fault));
+        }
+        controller.setValues(new int[] {code}, new int[] {0});
         Check.that(commands.set("Language=Deutsch") == null, "the controller shows German");
         Check.that(commands.set("Heizung_Heizkreis1_Betriebsart=Night") == null
                 && commands.get("Heizung_Heizkreis1_Betriebsart").startsWith("Heizung_Heizkreis1_Betriebsart = Nacht"),
