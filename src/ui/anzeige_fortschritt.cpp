@@ -32,7 +32,7 @@ void LineText(const MenuItem* Item) {
   if (Item->LabelValueId == 0) return;
   if (TextLine[0] != 0) Text_AppendUtf8(" ");
   Value_FormatById(Item->LabelValueId, Value_GetById(Item->LabelValueId),
-                   VALUE_FORMAT_APPEND | VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT);
+                   uint32_t{VALUE_FORMAT_APPEND} | VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT);
 }
 
 // ---- Progress page.
@@ -122,7 +122,7 @@ void DrawChart() {
   TextLine[0] = 0;
   if (N >= 1 && N <= 7) {
     const ValueId Name = Value_IdOf(N, WmzWert::Name);
-    Value_FormatById(Name, Value_GetById(Name), VALUE_FORMAT_APPEND | VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT);
+    Value_FormatById(Name, Value_GetById(Name), uint32_t{VALUE_FORMAT_APPEND} | VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT);
   }
   Text_AppendUtf8(Value_GetById(Id_EnergySelector) != 0 ? " [MBTU]" : " [kWh]");
   const int32_t Width = Font_TextWidth(TextLine, &Font_Small, ScreenWidth, 0, FONT_CUT);

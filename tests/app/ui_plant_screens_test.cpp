@@ -348,7 +348,9 @@ TEST_F(UiPlantTest, TheProgressPageWaitsForTheCard) {
   Value_SetRawById(Id_ModalProgress_Phase, 0);
   Value_SetRawById(Id_ModalProgress_Progress, 40);
   Tap(Back);
-  if (Value_GetById(Id_ModalProgress_Phase) == 0) EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ModalProgress);
+  if (Value_GetById(Id_ModalProgress_Phase) == 0) {
+    EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ModalProgress);
+  }
   Value_SetRawById(Id_ModalProgress_Phase, 0);
   std::string Frame = Screen();
   std::vector<MenuDrawCall> Log = Calls();
