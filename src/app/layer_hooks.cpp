@@ -151,6 +151,18 @@ uint8_t UserLevel() { return static_cast<uint8_t>(Anzeige_GetBenutzerstufe()); }
 RangeChangeHooks ChangeRoutines() {
   RangeChangeHooks H{};
   H.Value_OnChangeBetriebsart = Anzeige_BetriebsartGeaendert;
+  H.AktorAuswahl_OnChange = Anzeige_AktorAuswahlGeaendert;
+  H.AktorAuswahl_DrehzahlGeaendert = Anzeige_AktorAuswahlGeaendert;
+  H.AktorAuswahl_OnChangeModus = Anzeige_AktorAuswahlModusGeaendert;
+  H.AktorAuswahl_OnChangeORelais = Anzeige_AktorAuswahlORelaisGeaendert;
+  H.AktorAuswahl_OnChangeOAusgang = Anzeige_AktorAuswahlOAusgangGeaendert;
+  H.AktorAuswahl_OnChangeRelaisNr = Anzeige_AktorAuswahlRelaisNrGeaendert;
+  H.AktorAuswahl_OnChangeAusgangNr = Anzeige_AktorAuswahlAusgangNrGeaendert;
+  H.Value_OnChangeUeberwaermeabfuhr = Anzeige_UrlaubUeberwaermeGeaendert;
+  H.Value_OnChangeRelaisAktivierung = Anzeige_RelaisAktivierungGeaendert;
+  H.Value_OnChangeAnforderungRelais = Anzeige_AnforderungRelaisGeaendert;
+  H.Value_OnChangeAnforderungAusgang = Anzeige_AnforderungAusgangGeaendert;
+  H.Wmz_ImpulszaehlerUebertragGeaendert = Anzeige_ImpulszaehlerUebertragen;
   return H;
 }
 const RangeChangeHooks ChangeHooks = ChangeRoutines();

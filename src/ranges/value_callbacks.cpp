@@ -335,6 +335,20 @@ void Menu_SperreBelegtenSensortyp(ValueId Id, int32_t Candidate, ValueInfo* Info
   }
 }
 
+void Menu_SperreBelegtenDurchflussbereich(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Wertebereich_SensorDigitalFlowRange(Id, Candidate, Info);
+  int32_t Number = 0;
+  for (int32_t N = FirstDigitalFlowInput; N <= LastDigitalFlowInput; ++N) {
+    if (Id == Value_IdOf(N, SensorGrundfosDigitalWert::FlowRange)) Number = N;
+  }
+  if (Number == 0) return;
+  int32_t Other = Number == FirstDigitalFlowInput ? LastDigitalFlowInput : FirstDigitalFlowInput;
+  if (Range_ReadSibling(Value_IdOf(Other, SensorGrundfosDigitalWert::Type)) == DigitalTypeWithRange &&
+      Range_ReadSibling(Value_IdOf(Other, SensorGrundfosDigitalWert::FlowRange)) == Candidate) {
+    Info->CandidateBlocked = 1;
+  }
+}
+
 void Value_OnChangeGrundfosTyp(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,
                                uint32_t NewValue) {
   (void)Descriptor;

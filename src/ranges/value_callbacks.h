@@ -35,6 +35,9 @@ void ValueInfo_DescribeSensorTyp(ValueId Id, int32_t Candidate, ValueInfo* Info)
 // _S24_Type, 0..3): a type above 1 that the other input already has is
 // blocked, since only one such sensor may be connected.
 void Menu_SperreBelegtenSensortyp(ValueId Id, int32_t Candidate, ValueInfo* Info);
+// The flow range of S23 or S24: while the other input is of type 1, its
+// range is not offered.
+void Menu_SperreBelegtenDurchflussbereich(ValueId Id, int32_t Candidate, ValueInfo* Info);
 // Change routine of those types: a change to type 1 brings the input's
 // measuring range onto its grid and into its limits.
 void Value_OnChangeGrundfosTyp(ValueId Id, const ValueDescriptor* Descriptor, uint32_t OldValue,

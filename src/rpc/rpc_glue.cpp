@@ -245,10 +245,19 @@ Zvm_Error ZorvoVossaRpc_App_EnterOperatorCode(ZorvoVossaRpc_State*, uint16_t Cod
 
 Zvm_Error ZorvoVossaRpc_App_LookUpLine(ZorvoVossaRpc_State*, const MenuLine* Line, uint32_t*, MenuItem* Item,
                                        MenuLine* Record) {
-  // The input and output overview that builds virtual lines from reference
-  // codes is not part of this build: every line is described by its own
-  // item and record.
+  // A line of the input and output overview is its reference code's
+  // virtual line; a code that names nothing gives an empty line. Every
+  // other line (the title, the lines of other pages) is its own item.
   if (Line == nullptr) return 0;
+  const uint32_t Code = Anzeige_ReferenzcodeDerZeile(Line);
+  if (Code != 0) {
+    if (Anzeige_ErzeugeVirtuelleZeile(Code, Item, Record) != ZVM_OK) {
+      *Item = MenuItem{};
+      *Record = MenuLine{};
+    }
+    Record->Item = Item;
+    return 0;
+  }
   *Record = *Line;
   if (Line->Item != nullptr) *Item = *Line->Item;
   Record->Item = Item;

@@ -10,12 +10,16 @@
 
 #include <cstdint>
 
+#include "framework/zcc_bloecke_data.h"
 #include "kernel/error.h"
 #include "ui/menu_model.h"
 #include "values/value_info.h"
 
 // Pages the frame opens by id.
 enum : uint16_t {
+  MENU_ID_ACTUATOR = 0,
+  MENU_ID_OUTPUT_CHOICE = 181,
+  MENU_ID_BAR_CHART = 182,
   MENU_ID_BUSY = 184,
   MENU_ID_CONFIRM_CANCEL = 185,
   MENU_ID_CONFIRM_DELETE = 186,
@@ -208,6 +212,104 @@ uint32_t Statusmenue_EditSeite(uint16_t Event, uint16_t Argument1, uint32_t Argu
 // link's list text, or nothing for the choice.
 uint32_t Statusmenue_FormatVerknuepfung(ValueId Id, int32_t Code, uint32_t Flags);
 uint32_t Statusmenue_FormatWaehlbar(ValueId Id, int32_t Code, uint32_t Flags);
+
+// Measured values and the input/output overview. A reference code: low
+// byte the kind (1 sensor, 2 relay, 3 signal output, 4 operating time),
+// bits 8..15 the number, bits 16..31 a sensor's quantity bit.
+enum : uint32_t { ANZEIGE_IO_SENSOR = 1, ANZEIGE_IO_RELAY = 2, ANZEIGE_IO_OUTPUT = 3, ANZEIGE_IO_OPERATING = 4 };
+// The line of a code: its name, its reading and what OK opens. A code that
+// names nothing (from outside, say) gives an empty item and an error; a
+// number the value tables hold no block for gives an item without ids.
+Zvm_Error Anzeige_ErzeugeVirtuelleZeile(uint32_t Code, MenuItem* Item, MenuLine* Line);
+// A function's link to the input or output: its link id and the block
+// object that made it.
+struct AnzeigeVerbindung {
+  uint16_t Id;
+  ZccBlockReferenz Objekt;
+};
+// The Index-th link (from 0) of the code's input or output; 1 when there is one.
+uint32_t Anzeige_GibVerbindung(uint32_t Code, int32_t Index, AnzeigeVerbindung* Link);
+// Moves the link index by Step to the nearest index at or below that has a
+// link (0 at least); 1 when it changed.
+uint32_t Anzeige_BlaettereVerbindung(uint32_t Code, int32_t Step, int32_t* Index);
+// The reference code of a line of the overview while it is the current
+// page (0 for the title and for any other line).
+uint32_t Anzeige_ReferenzcodeDerZeile(const MenuLine* Line);
+uint32_t Anzeige_MesswerteSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_SensorDetailSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_RelaisDetailSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+// The system picture: its state from the settings and the working copy
+// (and the value that offers the second picture), the selected picture, and
+// a temperature in whole degrees within limits ("--" for a sensor fault).
+void Anzeige_BerechneSystembild();
+void Anzeige_ZeichneSystembild();
+void Anzeige_TemperaturText(ValueId Id, int32_t Low, int32_t High);
+uint32_t Anzeige_SystembildSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+// Selection pages of relays, relay-or-output, outputs and sensors: each
+// preparer remembers the setting to write and what to offer (a device
+// restriction, 0 any; a relay kind; an output mode; a sensor mask and mode)
+// and returns the page for the caller to open.
+uint16_t Anzeige_RelaisAuswahlVorbereiten(ValueId Target, uint8_t Device, int32_t Kind);
+uint16_t Anzeige_RelaisAuswahlVorbereitenMit(ValueId Target, uint8_t Device, int32_t Kind, int32_t Current);
+uint16_t Anzeige_RelaisOderAusgangAuswahlVorbereiten(ValueId Target, uint8_t Device, int32_t Kind);
+uint16_t Anzeige_AusgangAuswahlVorbereiten(ValueId Target, int32_t Mode);
+uint16_t Anzeige_AusgangAuswahlVorbereitenMit(ValueId Target, int32_t Mode, int32_t Current);
+uint16_t Anzeige_SensorAuswahlVorbereiten(ValueId Target, uint16_t Mask, int32_t Mode);
+uint32_t Anzeige_RelaisAuswahlSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_RelaisOderAusgangSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_SensorAuswahlSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_AusgangAuswahlSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+
+// Actuator assignment: the page of the actuator slot that the setting V
+// names (a free slot is taken for a setting that names none yet); the
+// permissions of a function number (bit 0 relay, 1 speed, 2 heating
+// demand); the write-back of the page's working values; the relay's and
+// output's settings back to their defaults; an actuator wired by the
+// scheme set-up (the caller saves).
+void Anzeige_AktorAuswahlOeffnen(ValueId V);
+uint32_t Anzeige_AktorAuswahlRechte(int32_t Function);
+void Anzeige_AktorAuswahlSchreiben();
+void Anzeige_RelaisStandard(int32_t Relay);
+void Anzeige_AusgangStandard(int32_t Output);
+void Anzeige_VerbindeAktorMitAusgang(int32_t Relay, int32_t Output, int32_t Slot);
+uint32_t Anzeige_AktorAuswahlSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The change routines of the page's working values.
+void Anzeige_AktorAuswahlGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+void Anzeige_AktorAuswahlModusGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+void Anzeige_AktorAuswahlORelaisGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+void Anzeige_AktorAuswahlOAusgangGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+void Anzeige_AktorAuswahlRelaisNrGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+void Anzeige_AktorAuswahlAusgangNrGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+
+// The progress page of the memory card's transfers (its subject the line
+// selected when it opened; back only once the transfer has ended), the
+// anti-blocking run's page with its bar, and the heat-quantity bar chart
+// with the energy format of its labels (flags: number, unit).
+void Anzeige_OeffneFortschritt();
+uint32_t Anzeige_FortschrittSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_BlockierschutzSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Anzeige_BalkenDiagrammSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+uint32_t Wmz_FormatEnergie(int32_t Ignored, int32_t Value, uint32_t Flags);
+// The energy of period Index (0 the oldest, 6 the newest) of measurement N
+// from its history: -1 while a reading is missing; a reading that passed
+// 10^9 Wh counts on from 0; an index above 6 gives 0.
+int32_t Wmz_VerlaufDifferenz(int32_t N, int32_t Index);
+// The holiday function's excess-heat dump switched: its block object is
+// created or deleted.
+void Anzeige_UrlaubUeberwaermeGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+
+// The heating demands' change routines: a request, pump or valve switched
+// on or off creates or deletes its block object; a demand's relay or output
+// changed returns the old and new one to their defaults (the new output
+// preset as the demand's signal).
+void Anzeige_RelaisAktivierungGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+void Anzeige_AnforderungRelaisGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+void Anzeige_AnforderungAusgangGeaendert(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
+// A heat meter's pulse counter takes the number written to its carry value
+// as its reading, once.
+void Anzeige_ImpulszaehlerUebertragen(ValueId Id, const ValueDescriptor* Descriptor, uint32_t Old, uint32_t New);
 
 // Commissioning wizard.
 uint32_t Anzeige_InbetriebnahmeSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);

@@ -89,6 +89,62 @@ bool IsSelectionKind(uint16_t K) {
   return AnyOf(K, {8, 35, 148, 149, 151, 152, 160, 162, 164, 173, 184, 188, 191, 192, 197, 198});
 }
 
+// The sensor mask a sensor-reference kind offers.
+uint16_t SensorMaskOf(uint16_t K) {
+  switch (K) {
+    case 160: return 64;
+    case 162: return 8;
+    case 164: return 36;
+    case 173: return 2;
+    case 184: return 256;
+    case 188: return 1;
+    case 191: return 160;
+    case 192: return 32;
+    default: return 4;  // 197, 198
+  }
+}
+
+// Kind 188 also offers the outdoor sensor for the second sensor of a
+// heating circuit and for the sensors of a system function of type 9 (its
+// third sensor at type 8).
+int32_t SensorModeOf(uint16_t Id, uint16_t K) {
+  if (K == 197) return 1;
+  if (K != 188) return 0;
+  for (int32_t n = 1; n <= 7; ++n) {
+    if (Id == Value_IdOf(n, Heizung_HeizkreisWert::Sensor2_Nr)) return 2;
+  }
+  constexpr Anlage_WfWert Sensors[] = {Anlage_WfWert::Sensor1_Nr, Anlage_WfWert::Sensor2_Nr, Anlage_WfWert::Sensor3_Nr,
+                                       Anlage_WfWert::Sensor4_Nr};
+  for (int32_t n = 1; n <= 16; ++n) {
+    const int32_t Type = Value_GetMember(n, Anlage_WfWert::Type);
+    for (int32_t s = 0; s < 4; ++s) {
+      if (Id != Value_IdOf(n, Sensors[s])) continue;
+      if (Type == 9 || (Type == 8 && s == 2)) return 2;
+    }
+  }
+  return 0;
+}
+
+uint16_t SelectionPage(uint16_t Id, uint16_t K, bool Allowed) {
+  switch (K) {
+    case 8:
+      if (Allowed) Anzeige_AktorAuswahlOeffnen(Id);
+      return 0;
+    case 35:
+      return Anzeige_AusgangAuswahlVorbereiten(Id, 0);
+    case 148:
+      return Anzeige_RelaisAuswahlVorbereiten(Id, 0, 5);
+    case 149:
+      return Anzeige_RelaisAuswahlVorbereiten(Id, 0, 1);
+    case 151:
+      return Anzeige_RelaisAuswahlVorbereiten(Id, 0, 0);
+    case 152:
+      return Anzeige_RelaisOderAusgangAuswahlVorbereiten(Id, 0, 5);
+    default:
+      return Anzeige_SensorAuswahlVorbereiten(Id, SensorMaskOf(K), SensorModeOf(Id, K));
+  }
+}
+
 bool IsCarryOver(uint16_t Id) {
   for (int32_t n = 1; n <= Wmz_LastNumber; ++n) {
     if (Id != 0 && (Id == Value_IdOf(n, WmzWert::WertUebertrag) || Id == Value_IdOf(n, WmzWert::Impulszaehler_Uebertrag)))
@@ -227,7 +283,9 @@ Zvm_Error Anzeige_BearbeiteWert(uint16_t Id) {
   if (IsEnumKind(K)) {
     Page = MENU_ID_EDIT_ENUM;
   } else if (IsSelectionKind(K)) {
-    Page = 0;
+    // The list builders prepare their page even when the level does not
+    // let it open; the actuator page opens only when allowed.
+    Page = SelectionPage(Id, K, Allowed != 0);
   } else if (K == 40) {
     Page = MENU_ID_EDIT_DATE_TIME;
   } else if (K == 128) {
@@ -998,6 +1056,18 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_BearbeiteFaktor", Anzeige_FaktorEditorSeite},
     {"Anzeige_BearbeiteSolarsystem", Anzeige_SolarsystemEditorSeite},
     {"Anzeige_BearbeiteStatusVerknuepfung", Statusmenue_EditSeite},
+    {"Anzeige_Messwerte", Anzeige_MesswerteSeite},
+    {"Anzeige_Systembild", Anzeige_SystembildSeite},
+    {"Anzeige_RelaisAuswahl", Anzeige_RelaisAuswahlSeite},
+    {"Anzeige_RelaisOderAusgangAuswahl", Anzeige_RelaisOderAusgangSeite},
+    {"Anzeige_SensorAuswahl", Anzeige_SensorAuswahlSeite},
+    {"Anzeige_AusgangAuswahl", Anzeige_AusgangAuswahlSeite},
+    {"Anzeige_AktorAuswahl", Anzeige_AktorAuswahlSeite},
+    {"Anzeige_Fortschritt", Anzeige_FortschrittSeite},
+    {"Anzeige_Blockierschutz", Anzeige_BlockierschutzSeite},
+    {"Anzeige_Balkendiagramm", Anzeige_BalkenDiagrammSeite},
+    {"Anzeige_SensorDetail", Anzeige_SensorDetailSeite},
+    {"Anzeige_RelaisDetail", Anzeige_RelaisDetailSeite},
     {"Anzeige_WsuUebersicht", Anzeige_WsuUebersicht},
     {"Anzeige_WsuGruppenansicht", Anzeige_WsuGruppenansicht},
     {"Anzeige_WsuGruppenauswahl", Anzeige_WsuGruppenauswahl},

@@ -303,9 +303,13 @@ bool ApplicationTest(const ConditionRecord& Record, const MenuItem* Item, MenuLi
 // The selection pages' tests against the selection the page was opened for.
 bool SelectionTest(const ConditionRecord& Record, MenuLine* Line) {
   switch (Record.Test) {
+    // A relay's or sensor's line stands folded under its device's heading
+    // (the outdoor sensor alone stands outside the groups): the test carries
+    // the fold rule, so that the lines need no composite with it.
     case CONDITION_RELAY_CHOICE:
       HideUnless(Line, Aktoren_IstRelaisWaehlbar(Anzeige_GetUmgebung(), Record.Constant, Selection.RelayDevice,
                                                  Selection.Relay, Selection.RelayKind) != 0);
+      ApplyParentRule(Line, 1, false);
       return true;
     case CONDITION_RELAY_GROUP_CHOICE:
       HideUnless(Line, Aktoren_IstRelaisAufGeraetWaehlbar(Anzeige_GetUmgebung(), static_cast<uint8_t>(Record.Constant),
@@ -317,6 +321,7 @@ bool SelectionTest(const ConditionRecord& Record, MenuLine* Line) {
       return true;
     case CONDITION_SENSOR_CHOICE:
       HideUnless(Line, SensorChoice(Anzeige_GetUmgebung(), Record.Constant));
+      if (Record.Constant != OUTDOOR_SENSOR) ApplyParentRule(Line, 1, false);
       return true;
     case CONDITION_SENSOR_GROUP_CHOICE:
       HideUnless(Line, Sensoren_IstGeraetEingangMitFaehigkeit(Anzeige_GetUmgebung(), static_cast<uint8_t>(Record.Constant),
@@ -327,6 +332,7 @@ bool SelectionTest(const ConditionRecord& Record, MenuLine* Line) {
       return true;
     case CONDITION_SENSOR_CONFIGURABLE:
       HideUnless(Line, SensorConfigurable(Anzeige_GetUmgebung(), Record.Constant, 0));
+      ApplyParentRule(Line, 1, false);
       return true;
     case CONDITION_SENSOR_GROUP_CONFIGURABLE:
       HideUnless(Line, SensorGroupConfigurable(Anzeige_GetUmgebung(), static_cast<uint8_t>(Record.Constant)));

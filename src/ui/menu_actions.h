@@ -91,6 +91,15 @@ void MenuCommands_SDKarteEinstellungenLesen(const MenuItem* Item);
 void MenuCommands_AnforderungEinstellwerte(const MenuItem* Item);
 // Opens the flow detail page of the sensor whose name the label value is.
 void MenuCommands_ZeigeVolumenstromBilanzwerte(const MenuItem* Item);
+void MenuCommands_ZeigeSensorBilanzwerte(const MenuItem* Item);
+void MenuCommands_ZeigeRelaisBilanzwerte(const MenuItem* Item);
+void MenuCommands_AktorAuswahlRelaisNr(const MenuItem* Item);
+void MenuCommands_AusgangAuswahl(const MenuItem* Item);
+void MenuCommands_RelaisAuswahl(const MenuItem* Item);
+void MenuCommands_RelaisOderAusgangAuswahl(const MenuItem* Item);
+void MenuCommands_SensorAuswahl(const MenuItem* Item);
+void MenuCommands_SensorAuswahlKonfiguration(const MenuItem* Item);
+void MenuCommands_SensorKonfiguration(const MenuItem* Item);
 // Asks, then clears the total energy of the measurement the line's second
 // value belongs to and unlocks its carry-over.
 void MenuCommands_WmzResetWert(const MenuItem* Item);

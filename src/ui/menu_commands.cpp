@@ -8,6 +8,7 @@
 #include "ui/user_interface.h"
 #include "values/settings.h"
 #include "values/named_values.h"
+#include "values/object_maps.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 
@@ -67,13 +68,8 @@ void MenuCommands_SDKarteAuswerfen(const MenuItem*) { Value_SetRawById(Id_SDKart
 
 namespace {
 
-void OpenProgress() {
-  // The card task reports phase, progress and result in these values.
-  Value_SetRawById(Id_ModalProgress_Result, 0);
-  Value_SetRawById(Id_ModalProgress_Phase, 0);
-  Value_SetRawById(Id_ModalProgress_Progress, -1);
-  if (Menu_GetCurrentMenuId() != MENU_ModalProgress) Menu_OpenMenu(MENU_ModalProgress);
-}
+// The card task reports phase, progress and result on the progress page.
+void OpenProgress() { Anzeige_OeffneFortschritt(); }
 
 }  // namespace
 
@@ -213,7 +209,9 @@ void MenuCommands_ZeigeVolumenstromBilanzwerte(const MenuItem* Item) {
       {26, MENU_Status_MessBilanzwerte_SensorVolumenstrom_Regler_S26},
   };
   for (const auto& Entry : Pages) {
-    if (Value_IdOf(Entry.Sensor, SensorVolumenstromWert::Nr) == Item->LabelValueId) {
+    // The flow sensor's name or, on the measured values' lines, the sensor's.
+    if (Value_IdOf(Entry.Sensor, SensorVolumenstromWert::Nr) == Item->LabelValueId ||
+        Sensor_GetValueId(Entry.Sensor) + 1 == Item->LabelValueId) {
       Menu_OpenMenu(Entry.Page);
       return;
     }
@@ -235,6 +233,15 @@ int32_t MeasurementOf(ValueId Id) {
   return 0;
 }
 
+// A measurement's settings record (second settings block) begins with its
+// total and is saved whole.
+void SaveMeasurementRecord(int32_t Number) {
+  constexpr uint32_t RecordBytes = 176;
+  const ValueDescriptor* Record = Value_FindDescriptor(Value_IdOf(Number, WmzWert::Wert_Wh));
+  if (Record != nullptr && Record->Target.Variable() != nullptr)
+    Settings_MarkChanged(Record->Target.Variable(), RecordBytes, 0);
+}
+
 void ResetTotal(uint32_t, uint32_t Answer) {
   int32_t Number = PendingTotal;
   PendingTotal = 0;
@@ -242,15 +249,21 @@ void ResetTotal(uint32_t, uint32_t Answer) {
   Value_SetRawById(Value_IdOf(Number, WmzWert::Wert_Wh), 0);
   Value_SetRawById(Value_IdOf(Number, WmzWert::Wert_GWh), 0);
   Value_SetRawById(Value_IdOf(Number, WmzWert::WertUebertragGesperrt), 0);
-  // The measurement's settings record (second settings block) begins with
-  // its total and is saved whole.
-  constexpr uint32_t RecordBytes = 176;
-  const ValueDescriptor* Record = Value_FindDescriptor(Value_IdOf(Number, WmzWert::Wert_Wh));
-  if (Record != nullptr && Record->Target.Variable() != nullptr)
-    Settings_MarkChanged(Record->Target.Variable(), RecordBytes, 0);
+  SaveMeasurementRecord(Number);
 }
 
 }  // namespace
+
+void Anzeige_ImpulszaehlerUebertragen(ValueId Id, const ValueDescriptor*, uint32_t, uint32_t New) {
+  for (int32_t Number = 1; Number <= 7; ++Number) {
+    if (Id != Value_IdOf(Number, WmzWert::Impulszaehler_Uebertrag)) continue;
+    // Taken over once: the line that offers the carry hides from now on.
+    Value_SetRawById(Value_IdOf(Number, WmzWert::Impulszaehler_Zaehlerstand), static_cast<int32_t>(New));
+    Value_SetRawById(Value_IdOf(Number, WmzWert::Impulszaehler_UebertragGesperrt), 1);
+    SaveMeasurementRecord(Number);
+    return;
+  }
+}
 
 void MenuCommands_WmzResetWert(const MenuItem* Item) {
   PendingTotal = Item != nullptr ? MeasurementOf(Item->SecondValueId) : 0;

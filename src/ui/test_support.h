@@ -17,6 +17,10 @@ int32_t Anzeige_GetCodeIdleForTest();
 
 // anzeige.h
 void Anzeige_ResetPagesForTest();
+void Anzeige_ResetMesswerteForTest();
+void Anzeige_ResetSystembildForTest();
+void Anzeige_ResetAuswahlForTest();
+void Anzeige_ResetFortschrittForTest();
 
 // wochenschaltuhr.h
 void Menu_ResetWochenschaltuhrForTest();

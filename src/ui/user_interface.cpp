@@ -351,5 +351,9 @@ void Anzeige_ResetForTest() {
   Kopie = Arbeitskopie{};
   Frame = FrameState{};
   Anzeige_ResetPagesForTest();
+  Anzeige_ResetMesswerteForTest();
+  Anzeige_ResetSystembildForTest();
+  Anzeige_ResetAuswahlForTest();
+  Anzeige_ResetFortschrittForTest();
   Menu_ResetWochenschaltuhrForTest();
 }

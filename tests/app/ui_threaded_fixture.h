@@ -22,6 +22,7 @@
 #include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
+#include "values/text_line.h"
 #include "values/value_store.h"
 #include "app/test_support.h"
 
@@ -124,6 +125,32 @@ class ThreadedUiTest : public ::testing::Test {
     });
     fakehost::threaded::RunFor(5000);
     return Drawn();
+  }
+  // Moves the selection onto the line whose German label starts with the
+  // text (down from the first line); false when the page has none.
+  static bool Select(const char* Label) {
+    for (int i = 0; i < 40 && MenuEngine.SelectedLine > 1; ++i) Tap(Up);
+    for (int i = 0; i < 60; ++i) {
+      const MenuItem* Item = Menu_GetSelectedItem();
+      if (Item != nullptr && Item->Label != nullptr && std::strncmp(Item->Label->Text[0], Label, std::strlen(Label)) == 0)
+        return true;
+      int32_t Before = MenuEngine.SelectedLine;
+      Tap(Down);
+      if (MenuEngine.SelectedLine == Before) return false;
+    }
+    return false;
+  }
+  // The draw call whose text is the given one, or null.
+  static const MenuDrawCall* CallOf(const std::vector<MenuDrawCall>& Log, const std::string& Text) {
+    for (const MenuDrawCall& Call : Log) {
+      if (Call.Kind == MENU_DRAW_TEXT && Ascii(Call.Text) == Text) return &Call;
+    }
+    return nullptr;
+  }
+  static int32_t BitmapsOf(const std::vector<MenuDrawCall>& Log, const Bitmap* Image) {
+    int32_t Count = 0;
+    for (const MenuDrawCall& Call : Log) Count += Call.Kind == MENU_DRAW_BITMAP && Call.Image == Image ? 1 : 0;
+    return Count;
   }
   // The stack's pages, bottom first, and the current one.
   static std::vector<uint16_t> Path() {

@@ -365,7 +365,7 @@ class RealTablesTest(unittest.TestCase):
         for r in self.ranges:
             callbacks, values = per_table.get(r.table, (0, 0))
             per_table[r.table] = (callbacks + 1, values + served.get(r.name, 0))
-        self.assertEqual(per_table["change_routines.tsv"][0], 57)
+        self.assertEqual(per_table["change_routines.tsv"][0], 59)
         self.assertEqual(per_table["kind_blocks.tsv"][0], 257)
         self.assertEqual(per_table["times.tsv"], (18, 205))
         self.assertEqual(per_table["collector_emergency.tsv"], (6, 6))

@@ -1002,6 +1002,10 @@ TEST_F(MenuContentTest, WalkOfTheTreeAtTheHighestUserLevelOpensEveryPage) {
   std::set<uint16_t> Reached{MENU_Hauptmenu};
   Menu_EnterMenu(MENU_Hauptmenu);
   WalkFrom(Reached, 0);
+  // The production test's page, which a key combination on the start screen opens.
+  Reached.insert(MENU_Produktionstest_Ostrak);
+  Menu_EnterMenu(MENU_Produktionstest_Ostrak);
+  WalkFrom(Reached, 0);
   // The pages no line jumps to (screens, dialogs, editors) are entered directly.
   uint32_t Pages = 0;
   uint32_t Lines = 0;
