@@ -96,8 +96,7 @@ Zvm_Error Rpc_WriteStorage(ZorvoVossaRpc_State* State, uint64_t RequestId, uint3
                             static_cast<long long>(Offset), static_cast<int>(Area));
   }
   R = Storage_WriteStorage(Area, static_cast<int32_t>(Offset), RpcStorageBuffer, static_cast<int32_t>(Length));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_RequestReset(ZorvoVossaRpc_State* State, uint64_t, uint32_t Count) {
@@ -186,26 +185,22 @@ Zvm_Error Rpc_ForwardInteger(ZorvoVossaRpc_State* State, uint64_t RequestId, uin
   int64_t Value = 0;
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Value);
   if (R >= 0) R = ZorvoVossaRpc_App_Method20(State, static_cast<uint32_t>(Value));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_ForwardParameters(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
   Zvm_Error R = Rpc_NeedParameters(Count, 8, "Missing parameters");
   if (R >= 0) R = ZorvoVossaRpc_App_Method21(State, &State->RxCborBuffer);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_SetUpdateHeaderOffset(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
   Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameters");
   if (R >= 0) R = ZorvoVossaRpc_App_SetUpdateHeaderOffset(State, &State->RxCborBuffer);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_ApplyUpdate(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) {
   Zvm_Error R = ZorvoVossaRpc_App_ApplyUpdate(State);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }

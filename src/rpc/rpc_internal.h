@@ -60,6 +60,11 @@ Zvm_Error Rpc_ReadParameters(ZorvoVossaRpc_State* State, uint32_t Count, const c
 Zvm_Error Rpc_BeginReply(ZorvoVossaRpc_State* State, uint64_t RequestId);
 // [request id, null, []] and the end of the reply.
 Zvm_Error Rpc_ReplyEmpty(ZorvoVossaRpc_State* State, uint64_t RequestId);
+// A method's last step: a failed Status as it stands (it becomes the error
+// reply), else the empty reply.
+inline Zvm_Error Rpc_ReplyEmptyUnlessFailed(ZorvoVossaRpc_State* State, uint64_t RequestId, Zvm_Error Status) {
+  return Status < 0 ? Status : Rpc_ReplyEmpty(State, RequestId);
+}
 
 // The value's text as the menus show it (number and unit), at most 62 bytes;
 // null for id 0.

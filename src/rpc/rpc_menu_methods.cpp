@@ -27,6 +27,17 @@ Zvm_Error WriteWhere(CborWriter* W) {
   return R;
 }
 
+// The head of the two line lists' reply: [page, selected line, cursor row,
+// then the caller writes the lines and ends the indefinite-length array.
+Zvm_Error BeginLinesReply(ZorvoVossaRpc_State* State, uint64_t RequestId) {
+  CborWriter* W = &State->TxWriter;
+  Zvm_Error R = Rpc_BeginReply(State, RequestId);
+  if (R >= 0) R = CborWriter_WriteArrayHead(W, 4);
+  if (R >= 0) R = WriteWhere(W);
+  if (R >= 0) R = CborWriter_WriteArrayHead(W, CBOR_WRITER_INDEFINITE);
+  return R;
+}
+
 // The index of a stack entry's item in its page's items, or -1.
 int64_t ItemIndexOf(const MenuStackEntry& Entry) {
   const MenuDescriptor* Page = Menu_GetDescriptor(Entry.MenuId);
@@ -83,10 +94,7 @@ Zvm_Error Rpc_GetMenuPath(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32
 
 Zvm_Error Rpc_GetMenu(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) {
   CborWriter* W = &State->TxWriter;
-  Zvm_Error R = Rpc_BeginReply(State, RequestId);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, 4);
-  if (R >= 0) R = WriteWhere(W);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, CBOR_WRITER_INDEFINITE);
+  Zvm_Error R = BeginLinesReply(State, RequestId);
   for (uint32_t i = 0; i < ItemCount() && R >= 0; ++i) R = Rpc_EncodeMenuLine(W, &MenuEngine.Lines[i]);
   if (R >= 0) R = CborWriter_WriteBreak(W);
   if (R >= 0) R = CborWriter_End(W);
@@ -97,8 +105,7 @@ Zvm_Error Rpc_PressKey(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
   uint64_t Key = 0;
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Key);
   if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, Key > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(Key));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_PerformAction(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
@@ -127,8 +134,7 @@ Zvm_Error Rpc_EnterOperatorCode(ZorvoVossaRpc_State* State, uint64_t RequestId, 
   uint64_t Code = 0;
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Code);
   if (R >= 0) R = ZorvoVossaRpc_App_EnterOperatorCode(State, static_cast<uint16_t>(Code));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_StepAndConfirm(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
@@ -136,16 +142,12 @@ Zvm_Error Rpc_StepAndConfirm(ZorvoVossaRpc_State* State, uint64_t RequestId, uin
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Up);
   if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, Up ? KeyOfButton1 : KeyOfButton0);
   if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, KeyOfButton4);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_GetVirtualLines(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) {
   CborWriter* W = &State->TxWriter;
-  Zvm_Error R = Rpc_BeginReply(State, RequestId);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, 4);
-  if (R >= 0) R = WriteWhere(W);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, CBOR_WRITER_INDEFINITE);
+  Zvm_Error R = BeginLinesReply(State, RequestId);
   for (uint32_t i = 0; i < VisibleCount() && R >= 0; ++i) {
     LookedUp Line;
     R = LookUp(State, i, &Line);
