@@ -358,6 +358,12 @@ public class Controller implements PlatformHost {
         return current != null ? current.start - origin + current.controllerNanos() : System.nanoTime() - origin;
     }
 
+    @Override
+    public long getTickNanos() {
+        Ticks current = currentTicks();
+        return current != null ? current.start - origin + current.tickNanos() : getControllerNanos();
+    }
+
     /**
      * Runs the controller's time forward by {@code nanos} (in whole 20 ms ticks) as fast as the
      * controller takes its ticks: every 20 ms and 1 s tick is given and each one is taken by a
@@ -432,6 +438,11 @@ public class Controller implements PlatformHost {
 
         synchronized long controllerNanos() {
             return factor > 1 ? time : System.nanoTime() - start + advanced;
+        }
+
+        /** The controller's time of the step last given. */
+        synchronized long tickNanos() {
+            return time;
         }
 
         /** When the step after {@link #time} falls due, guarded by this. */
