@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.Display;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
+import de.zorvo.zorvovm.platform.Threading;
 
 import java.io.BufferedReader;
 import java.io.IOException;
@@ -328,9 +329,15 @@ final class HeadlessConsole {
             // Timed by the ticks, not by this thread: however late it runs, the controller sees
             // one press of the same length. The wait only lets the next command see its effect.
             Buttons.Tap tap = buttons.tap(index, TAP_NANOS, TAP_PAUSE_NANOS);
-            if (!awaitCondition(tap::isOver, controller.getControllerNanos() + TAP_LIMIT_NANOS)) {
+            long limit = controller.getControllerNanos() + TAP_LIMIT_NANOS;
+            if (!awaitCondition(tap::isOver, limit)) {
                 throw new UserError(ExitStatus.FAILED, "the controller did not take the tap");
             }
+            // The menus have handled the key once the kernel idles after the tap: the next command
+            // sees its page even where the ticks were served in a burst (a late kernel at speed 1).
+            Threading threading = controller.getThreading();
+            long idles = threading.getIdleCount();
+            awaitCondition(() -> threading.getIdleCount() > idles, limit);
         } else {
             buttons.setPressed(index, verb.equals("press"));
         }
