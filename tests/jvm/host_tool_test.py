@@ -243,6 +243,17 @@ class Session:
     def screen(self):
         return self.command("screen")
 
+    def wait_started(self, limit=120):
+        """Waits until the start-up screen has given way to a page (a title over a rule)."""
+        end = time.monotonic() + limit
+        rows = []
+        while time.monotonic() < end:
+            rows = self.screen()
+            if len(rows) > 1 and rows[1].strip().startswith("---"):
+                return rows
+            time.sleep(0.05)
+        raise RuntimeError("the start-up screen did not end; the screen:\n" + "\n".join(rows))
+
     def title(self):
         rows = self.screen()
         return rows[0].strip() if rows else ""
@@ -288,7 +299,7 @@ def section_plant(host, work):
     data = fresh(work, "wizard")
     session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
     try:
-        session.command("sleep 8")
+        session.wait_started()
         seen = []
         for _ in range(40):
             title = session.title()
@@ -342,7 +353,7 @@ def section_plant(host, work):
     # menus' time-outs run out.
     session = Session(host, ["--data", data, "--article", "1"])
     try:
-        session.command("sleep 8")
+        session.wait_started()
         enter_operator_code(session, "7315")
         check(session.select("Solar"), "the main menu has the solar part", "\n".join(session.screen()))
         session.command("tap ok")
