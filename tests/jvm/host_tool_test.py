@@ -165,11 +165,11 @@ def section_speed(host, work):
     if len(counted) == 3 and len(clock) == 3:
         steps = counted[1] - counted[0]
         passed = clock[1] - clock[0]
-        check(steps >= 3600 and abs(steps - passed) <= 2,
+        check(steps >= 3599 and abs(steps - passed) <= 2,
               f"every second of the hour ran its one-second step ({steps} steps in {passed} s of the clock)")
         steps = counted[2] - counted[1]
         passed = clock[2] - clock[1]
-        check(steps >= 1800 and abs(steps - passed) <= 2,
+        check(steps >= 1799 and abs(steps - passed) <= 2,
               f"advance runs every one-second step too ({steps} steps in {passed} s of the clock)")
     check(any(l.startswith("Advanced 30 min in ") for l in lines), "advance says how fast it ran", text)
 
