@@ -86,22 +86,28 @@ alignas(4) uint8_t TxMemory[2][144];
 
 // Byte 0 bit 0: the rest is requests, each a length byte and that many CBOR
 // bytes, framed with their CRC here; clear: the rest is the line's bytes.
+// Bit 1: the peer may transmit on the serial ports.
 ZVM_FUZZ_TARGET(rpc) {
   fuzz::StartController();
   Zvm_RingBuffer* Rings[2];
   for (int i = 0; i < 2; ++i) Rings[i] = Zvm_RingBuffer_Create(TxMemory[i], sizeof TxMemory[i]);
   const int32_t Rates[2] = {9600, 9600};
   FUZZ_CHECK(Uart_Initialize(2, Rates, Rings) == 0);
+  fuzz::Input In(Data, Size);
+  const uint8_t Flags = In.Byte();
   // What the host may allow a peer, without the reset and the update, which
-  // end or replace the controller.
-  ZorvoVossaRpc_App_Configure(PeerUart, RPC_ALLOW_VALUES | RPC_ALLOW_STORAGE | RPC_ALLOW_UART);
+  // end or replace the controller. A peer allowed the serial ports may write
+  // raw bytes into its own line, between the replies: its replies are then
+  // not checked as frames.
+  const bool MayTransmit = (Flags & 2) != 0;
+  ZorvoVossaRpc_App_Configure(PeerUart,
+                              RPC_ALLOW_VALUES | RPC_ALLOW_STORAGE | (MayTransmit ? static_cast<uint32_t>(RPC_ALLOW_UART) : 0u));
   FUZZ_CHECK(ZorvoVossaRpc_App_Init() >= 0);
   const fuzz::Bytes Before = fuzz::SettingsBlock1();
   size_t Seen = fakehost::components::UartSent(PeerUart).size();
 
-  fuzz::Input In(Data, Size);
   fuzz::Bytes Wire;
-  if (In.Byte() & 1) {
+  if (Flags & 1) {
     while (!In.Empty()) AppendFrame(Wire, In.Take(In.Byte()));
   } else {
     Wire = In.Rest();
@@ -116,7 +122,7 @@ ZVM_FUZZ_TARGET(rpc) {
   }
   FUZZ_CHECK(Zvm_Error_GetUsedMask() == 0u);
   fuzz::Bytes Sent = fakehost::components::UartSent(PeerUart);
-  CheckReplies(fuzz::Bytes(Sent.begin() + static_cast<long>(Seen), Sent.end()));
+  if (!MayTransmit) CheckReplies(fuzz::Bytes(Sent.begin() + static_cast<long>(Seen), Sent.end()));
 
   fuzz::CheckChangedSettingsInRange(Before);
 }
@@ -142,8 +148,12 @@ ZVM_FUZZ_SEEDS(rpc) {
   Request(Requests, 18, {}, 0);
   Request(Requests, 17, {}, 0);
   Request(Requests, 13, {}, 0);
+  // A peer allowed the serial ports sends on the other port.
+  fuzz::Bytes Transmit{3};
+  Request(Transmit, 5, {0x19, static_cast<uint8_t>(Code >> 8), static_cast<uint8_t>(Code)}, 1);
+  Request(Transmit, 19, {0x00, 0x43, 'a', 'b', 'c'}, 2);
   fuzz::Bytes Raw{0};
   AppendFrame(Raw, {0x83, 0x01, 0x11, 0x80});
   Raw.insert(Raw.end(), {0x05, 0x05, 0x00, 0x00, 0x03, 0x11, 0x22, 0x00});
-  return {Requests, Raw};
+  return {Requests, Transmit, Raw};
 }
