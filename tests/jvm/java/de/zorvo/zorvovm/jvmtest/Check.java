@@ -2,14 +2,17 @@ package de.zorvo.zorvovm.jvmtest;
 
 import java.util.function.BooleanSupplier;
 
-/** The JVM tests' assertions: each check prints one line; {@link #finish} sets the exit code. */
+/**
+ * The JVM tests' assertions: each check prints one line; {@link #finish} sets the exit code. Checks may
+ * come from several threads of one test (cases that run beside each other).
+ */
 final class Check {
     private static int passed;
     private static int failed;
 
     private Check() {}
 
-    static void that(boolean condition, String what) {
+    static synchronized void that(boolean condition, String what) {
         if (condition) {
             passed++;
             System.out.println("ok     " + what);
@@ -53,7 +56,7 @@ final class Check {
     }
 
     /** Ends the test program; the kernel's daemon threads end with it. */
-    static void finish() {
+    static synchronized void finish() {
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
     }
