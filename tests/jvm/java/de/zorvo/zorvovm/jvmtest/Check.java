@@ -1,5 +1,8 @@
 package de.zorvo.zorvovm.jvmtest;
 
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.function.BooleanSupplier;
 
 /**
@@ -48,6 +51,17 @@ final class Check {
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }
+    }
+
+    /**
+     * The start of a child JVM's command: JNI checked, and the launcher's quick start (C1 only, the
+     * serial collector), as the host's children are short runs.
+     */
+    static List<String> javaCommand(String... more) {
+        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java")
+                .toString(), "-Xcheck:jni", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC"));
+        command.addAll(List.of(more));
+        return command;
     }
 
     /** The path of the library under test (set by the test runner). */

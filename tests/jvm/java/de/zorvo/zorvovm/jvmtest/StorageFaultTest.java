@@ -6,7 +6,6 @@ import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.ExecutorService;
@@ -37,9 +36,8 @@ public final class StorageFaultTest {
     }
 
     static List<String> command(Path data, String... options) {
-        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java")
-                .toString(), "-Xcheck:jni", "-Dzorvovm.library=" + Check.library(), "-cp",
-                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString()));
+        List<String> command = Check.javaCommand("-Dzorvovm.library=" + Check.library(), "-cp",
+                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString());
         command.addAll(List.of(options));
         return command;
     }

@@ -5,8 +5,6 @@ import java.io.IOException;
 import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
-import java.nio.file.Paths;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Random;
 import java.util.concurrent.TimeUnit;
@@ -23,9 +21,8 @@ public final class StorageRestartTest {
     private StorageRestartTest() {}
 
     static Process start(String mode, Path data, String... more) throws IOException {
-        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        List<String> command = new ArrayList<>(List.of(java, "-Xcheck:jni", "-Dzvm.test.library=" + Check.library(),
-                "-cp", System.getProperty("java.class.path"), StorageChild.class.getName(), mode, data.toString()));
+        List<String> command = Check.javaCommand("-Dzvm.test.library=" + Check.library(), "-cp",
+                System.getProperty("java.class.path"), StorageChild.class.getName(), mode, data.toString());
         command.addAll(List.of(more));
         Process child = new ProcessBuilder(command).redirectErrorStream(true).start();
         child.getOutputStream().close();
