@@ -53,26 +53,34 @@ def value_ids(path):
     return ids
 
 
+def host_lines(lines, seconds=DEADLINE):
+    """The host's lines as they come, until its output ends or the time is up."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            continue
+        if line is None:
+            return
+        yield line
+
+
 def start_host(host, data, *extra):
     process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--rpc", "1", "--uart", "1=0"]
                                + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, cwd=data)
     lines = start_reader(process.stdout)
     port, opened, seen = None, None, []
-    end = time.monotonic() + DEADLINE
-    while (port is None or opened is None) and time.monotonic() < end:
-        try:
-            line = lines.get(timeout=1)
-        except queue.Empty:
-            continue
-        if line is None:
-            break
+    for line in host_lines(lines):
         seen.append(line)
         found = re.match(r"Serial port 1: 127\.0\.0\.1:(\d+)", line)
         if found:
             port = int(found.group(1))
         if line.startswith("Remote procedure server:"):
             opened = line.strip()
+        if port is not None and opened is not None:
+            break
     return process, lines, port, opened, seen
 
 
@@ -170,16 +178,8 @@ def advance(process, lines, time_text):
     drain(lines)
     process.stdin.write("advance %s\n" % time_text)
     process.stdin.flush()
-    end = time.monotonic() + DEADLINE
-    while time.monotonic() < end:
-        try:
-            line = lines.get(timeout=1)
-        except queue.Empty:
-            continue
-        if line is None:
-            break
-        if line.startswith("Advanced "):
-            return True
+    if any(line.startswith("Advanced ") for line in host_lines(lines)):
+        return True
     check(False, "the console advanced %s" % time_text)
     return False
 
