@@ -34,8 +34,10 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
-    host = subprocess.Popen([args.host, "--headless", "--ascii", "--data", args.work], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, encoding="utf-8")
+    # The card task runs once a controller second: the controller runs ten times as fast as the PC's clock.
+    host = subprocess.Popen([args.host, "--headless", "--ascii", "--speed", "10", "--data", args.work],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            encoding="utf-8")
     lines = queue.Queue()
     output = []
 

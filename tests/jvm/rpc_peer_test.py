@@ -21,6 +21,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -52,26 +53,34 @@ def value_ids(path):
     return ids
 
 
+def host_lines(lines, seconds=DEADLINE):
+    """The host's lines as they come, until its output ends or the time is up."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            continue
+        if line is None:
+            return
+        yield line
+
+
 def start_host(host, data, *extra):
     process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--rpc", "1", "--uart", "1=0"]
                                + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, cwd=data)
     lines = start_reader(process.stdout)
     port, opened, seen = None, None, []
-    end = time.monotonic() + DEADLINE
-    while (port is None or opened is None) and time.monotonic() < end:
-        try:
-            line = lines.get(timeout=1)
-        except queue.Empty:
-            continue
-        if line is None:
-            break
+    for line in host_lines(lines):
         seen.append(line)
         found = re.match(r"Serial port 1: 127\.0\.0\.1:(\d+)", line)
         if found:
             port = int(found.group(1))
         if line.startswith("Remote procedure server:"):
             opened = line.strip()
+        if port is not None and opened is not None:
+            break
     return process, lines, port, opened, seen
 
 
@@ -155,13 +164,40 @@ def section_values(peer, ids):
     check(r is not None and r.error == -21095, "a value id above 0xFFFF names no value (%r)" % r)
 
 
-def screen(process, lines):
-    """The display's text as the headless console prints it."""
+def drain(lines):
     while True:
         try:
             lines.get_nowait()
         except queue.Empty:
             break
+
+
+def advance(process, lines, time_text):
+    """Runs the controller's time forward by the console's advance, as fast as
+    it goes, and waits until it is there."""
+    drain(lines)
+    process.stdin.write("advance %s\n" % time_text)
+    process.stdin.flush()
+    if any(line.startswith("Advanced ") for line in host_lines(lines)):
+        return True
+    check(False, "the console advanced %s" % time_text)
+    return False
+
+
+def eventually(condition, seconds=DEADLINE, pause=0.05):
+    """Polls until the condition gives something true, or the time is up;
+    returns its last result."""
+    end = time.monotonic() + seconds
+    result = condition()
+    while not result and time.monotonic() < end:
+        time.sleep(pause)
+        result = condition()
+    return result
+
+
+def screen(process, lines):
+    """The display's text as the headless console prints it."""
+    drain(lines)
     process.stdin.write("screen\n")
     process.stdin.flush()
     text = []
@@ -187,18 +223,29 @@ def section_menu(peer, process, lines):
     """Keys from the peer walk the menu. While the peer's remote-access
     session runs the display shows its busy picture; Back ends the session
     and the display shows the menu where the peer left it."""
-    end = time.monotonic() + DEADLINE
-    before = screen(process, lines)
-    while not selected(before) and time.monotonic() < end:
-        time.sleep(1)
-        before = screen(process, lines)
+    # The start-up screen stays six user-interface seconds: the controller's time runs past them.
+    advance(process, lines, "6s")
+    shown = []
+
+    def page_with_selection():
+        shown[:] = [screen(process, lines)]
+        return selected(shown[0])
+
+    eventually(page_with_selection)
+    before = shown[0]
     check(bool(selected(before)), "the host shows a page with a selected line:\n" + before)
     before_menu = peer.call(2)
     for _ in range(2):
         r = peer.call(3, [4])
         check(r is not None and r.error is None and r.results == [], "method 3 presses key 4 (down) (%r)" % r)
-    time.sleep(0.5)
-    after_menu = peer.call(2)
+    moved = []
+
+    def menu_moved():
+        moved[:] = [peer.call(2)]
+        return before_menu is None or moved[0] is None or moved[0].results[1] != before_menu.results[1]
+
+    eventually(menu_moved, 10)
+    after_menu = moved[0]
     check(before_menu is not None and after_menu is not None and before_menu.results[1] != after_menu.results[1],
           "the menu's selected line moved: %r -> %r" % (before_menu and before_menu.results[:3],
                                                         after_menu and after_menu.results[:3]))
@@ -207,12 +254,12 @@ def section_menu(peer, process, lines):
           "method 1 ends with the current menu (%r)" % r)
     r = peer.call(3, [6])
     check(r is not None and r.error is None, "key 6 (back) ends the remote-access session (%r)" % r)
-    time.sleep(1.5)
-    after = screen(process, lines)
+    eventually(lambda: page_with_selection() and selected(shown[0]) != selected(before), 10)
+    after = shown[0]
     check(selected(after) and selected(after) != selected(before),
           "the display the host shows changed with the keys: %r -> %r" % (selected(before), selected(after)))
     # The session's guard time (3 ticks) passes before the next session.
-    time.sleep(4)
+    advance(process, lines, "4s")
     r = peer.call(3, [8])
     check(r is not None and r.error == -1024, "key 8 is refused (%r)" % r)
     r = peer.call(4, [0xFFFFFFFF])
@@ -252,17 +299,25 @@ def section_device(peer, process):
     check(process.poll() is None, "the host keeps running after the refused indexes")
 
 
-def section_events(peer):
+def section_events_begin(peer):
+    """The first read of the events; returns the position after it and when
+    it was read."""
     r = peer.call(18, [0])
+    read_at = time.monotonic()
     check(r is not None and r.error is None and r.results[0] == 0 and bytes(r.results[1]).startswith(EVENT3),
           "method 18 at position 0 gives event 3 first (%r)" % r)
+    return ((r.results[0] + len(r.results[1])) & 0xFFFF if r is not None and r.error is None else 0), read_at
+
+
+def section_events_end(peer, position, read_at):
     # A read that leaves the buffer empty restarts the heartbeat counting:
-    # wait for 500 periodic calls of 20 ms without reading, then read.
+    # wait for 500 periodic calls of 20 ms without reading, then read. The
+    # calls are paced by the PC's clock (not the controller's ticks); the
+    # other sections run meanwhile, as they read no events.
     stream = b""
-    position = (r.results[0] + len(r.results[1])) & 0xFFFF if r is not None and r.error is None else 0
     heartbeat = False
-    for wait in (10.5, 3, 3, 5):
-        time.sleep(wait)
+    for wait in (10.5 - (time.monotonic() - read_at), 3, 3, 5):
+        time.sleep(max(0.0, wait))
         r = peer.call(18, [position])
         if r is None or r.error is not None:
             break
@@ -278,10 +333,14 @@ def section_events(peer):
     check(r is not None and r.results == [position, b""], "acknowledged events are gone (%r)" % r)
 
 
-def section_allowed(host, data):
+def start_allowing(host, data):
+    return start_host(host, data, "--rpc-allow", "all", "--operator-codes", CODES)
+
+
+def section_allowed(data, started):
     """A host that allows everything: the update image is copied and the
     reset after it ends the host with its report."""
-    process, lines, port, opened, seen = start_host(host, data, "--rpc-allow", "all", "--operator-codes", CODES)
+    process, lines, port, opened, seen = started
     if port is None:
         stop(process, lines)
         check(False, "the second host opened the server")
@@ -323,11 +382,21 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     data = os.path.join(args.work, "data")
     os.makedirs(data)
+    # The second host has a data directory of its own and starts beside the first.
+    allowing_data = os.path.join(args.work, "allowing")
+    os.makedirs(allowing_data)
     ids = value_ids(args.values)
 
-    process, lines, port, opened, seen = start_host(os.path.abspath(args.host), data, "--operator-codes", CODES)
+    host = os.path.abspath(args.host)
+    results = queue.Queue()
+    starter = threading.Thread(target=lambda: results.put(start_allowing(host, allowing_data)))
+    starter.start()
+    process, lines, port, opened, seen = start_host(host, data, "--operator-codes", CODES)
+    starter.join()
+    allowing = results.get()
     if port is None or opened is None:
         stop(process, lines)
+        stop(allowing[0], allowing[1])
         print("FAILED the host did not open the server on a TCP port:\n" + "".join(seen))
         return 1
     check(opened.endswith("values, uart"), "the host names what a peer may change: " + opened)
@@ -335,15 +404,19 @@ def main():
     try:
         section_wire(port)
         section_malformed(peer)
+        position, read_at = section_events_begin(peer)
         section_menu(peer, process, lines)
         section_values(peer, ids)
         section_device(peer, process)
-        section_events(peer)
+        section_events_end(peer, position, read_at)
         check(process.poll() is None, "the host keeps running")
     finally:
         peer.close()
-        stop(process, lines)
-    section_allowed(os.path.abspath(args.host), data)
+        # The first host stops while the second one's section runs.
+        stopper = threading.Thread(target=stop, args=(process, lines))
+        stopper.start()
+    section_allowed(allowing_data, allowing)
+    stopper.join()
     if failures:
         print("%d failed" % len(failures))
         return 1

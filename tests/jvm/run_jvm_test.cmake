@@ -3,7 +3,9 @@
 # not found in it.
 #   cmake -DJAVA=<java> -DCLASSPATH=<a:b> -DMAIN=<class> [-DLIBRARY=<.so>]
 #         [-DDATA=<data directory>] [-DARGS=<argument>] [-DEXPECT=<regex>] -P run_jvm_test.cmake
-set(command ${JAVA} -Xcheck:jni)
+# C1 only and the serial collector, as the host's launcher starts it: a test
+# program is a short run.
+set(command ${JAVA} -Xcheck:jni -XX:TieredStopAtLevel=1 -XX:+UseSerialGC)
 if(DATA)
   list(APPEND command -Dzorvovm.data=${DATA})
 endif()

@@ -1,15 +1,21 @@
 package de.zorvo.zorvovm.jvmtest;
 
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.function.BooleanSupplier;
 
-/** The JVM tests' assertions: each check prints one line; {@link #finish} sets the exit code. */
+/**
+ * The JVM tests' assertions: each check prints one line; {@link #finish} sets the exit code. Checks may
+ * come from several threads of one test (cases that run beside each other).
+ */
 final class Check {
     private static int passed;
     private static int failed;
 
     private Check() {}
 
-    static void that(boolean condition, String what) {
+    static synchronized void that(boolean condition, String what) {
         if (condition) {
             passed++;
             System.out.println("ok     " + what);
@@ -47,13 +53,24 @@ final class Check {
         }
     }
 
+    /**
+     * The start of a child JVM's command: JNI checked, and the launcher's quick start (C1 only, the
+     * serial collector), as the host's children are short runs.
+     */
+    static List<String> javaCommand(String... more) {
+        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java")
+                .toString(), "-Xcheck:jni", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC"));
+        command.addAll(List.of(more));
+        return command;
+    }
+
     /** The path of the library under test (set by the test runner). */
     static String library() {
         return System.getProperty("zvm.test.library");
     }
 
     /** Ends the test program; the kernel's daemon threads end with it. */
-    static void finish() {
+    static synchronized void finish() {
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
     }

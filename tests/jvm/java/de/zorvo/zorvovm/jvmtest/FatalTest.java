@@ -2,8 +2,6 @@ package de.zorvo.zorvovm.jvmtest;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Paths;
-import java.util.List;
 import java.util.concurrent.TimeUnit;
 
 /** A fatal stop in a child JVM: the report, the host's reportFatalError, the end of the process. */
@@ -11,8 +9,7 @@ public final class FatalTest {
     private FatalTest() {}
 
     public static void main(String[] args) throws IOException, InterruptedException {
-        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        Process child = new ProcessBuilder(List.of(java, "-Xcheck:jni", "-Dzvm.test.library=" + Check.library(),
+        Process child = new ProcessBuilder(Check.javaCommand("-Dzvm.test.library=" + Check.library(),
                 "-cp", System.getProperty("java.class.path"), FatalChild.class.getName()))
                 .redirectErrorStream(true).start();
         child.getOutputStream().close();

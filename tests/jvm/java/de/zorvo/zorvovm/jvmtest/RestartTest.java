@@ -3,8 +3,6 @@ package de.zorvo.zorvovm.jvmtest;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
-import java.nio.file.Paths;
-import java.util.List;
 import java.util.concurrent.TimeUnit;
 
 /** Storage, clock and card survive the end of the JVM: one child writes and is killed, the next reads. */
@@ -12,8 +10,7 @@ public final class RestartTest {
     private RestartTest() {}
 
     static String run(String mode, Path data, int[] exit) throws IOException, InterruptedException {
-        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        Process child = new ProcessBuilder(List.of(java, "-Xcheck:jni", "-Dzvm.test.library=" + Check.library(),
+        Process child = new ProcessBuilder(Check.javaCommand("-Dzvm.test.library=" + Check.library(),
                 "-cp", System.getProperty("java.class.path"), RestartChild.class.getName(), mode, data.toString()))
                 .redirectErrorStream(true).start();
         child.getOutputStream().close();

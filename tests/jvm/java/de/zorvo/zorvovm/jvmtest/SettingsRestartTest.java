@@ -3,8 +3,6 @@ package de.zorvo.zorvovm.jvmtest;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
-import java.nio.file.Paths;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 
@@ -16,9 +14,8 @@ public final class SettingsRestartTest {
     private SettingsRestartTest() {}
 
     static String host(Path data, String... options) throws IOException, InterruptedException {
-        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
-                "-Xcheck:jni", "-Dzorvovm.library=" + Check.library(), "-cp", System.getProperty("java.class.path"),
-                "de.zorvo.zorvovm.Main", "--data", data.toString()));
+        List<String> command = Check.javaCommand("-Dzorvovm.library=" + Check.library(), "-cp",
+                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString());
         command.addAll(List.of(options));
         Process child = new ProcessBuilder(command).redirectErrorStream(true).start();
         child.getOutputStream().close();

@@ -8,7 +8,7 @@ import java.nio.file.Paths;
  * Runs in a child JVM of {@link StorageRestartTest} on the data directory it is given, with the
  * settings storage over the host's storage files. "set N" loads the settings, saves the counter N
  * in both settings blocks and ends at once; "stream N" saves N, N+1, ... and prints each save
- * once it is complete, until it is killed; "check" loads the settings and prints what it found.
+ * once it is complete, until it is killed. Each prints what it loaded first.
  */
 public final class StorageChild {
     private StorageChild() {}

@@ -6,9 +6,12 @@ import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
 
 /**
@@ -33,9 +36,8 @@ public final class StorageFaultTest {
     }
 
     static List<String> command(Path data, String... options) {
-        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java")
-                .toString(), "-Xcheck:jni", "-Dzorvovm.library=" + Check.library(), "-cp",
-                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString()));
+        List<String> command = Check.javaCommand("-Dzorvovm.library=" + Check.library(), "-cp",
+                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString());
         command.addAll(List.of(options));
         return command;
     }
@@ -46,15 +48,20 @@ public final class StorageFaultTest {
         child.getOutputStream().close();
         String output = new String(child.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         Check.that(child.waitFor(120, TimeUnit.SECONDS), "the host ended");
-        System.out.println("---- host " + String.join(" ", options) + " ----");
-        System.out.print(output);
+        // One print: the cases run beside each other.
+        System.out.print("---- host " + String.join(" ", options) + " ----\n" + output);
         Check.that(!output.contains("WARNING in native method") && !output.contains("FATAL ERROR in native method"),
                 "no JNI warnings in the host");
         return new Run(child.exitValue(), output, (System.nanoTime() - start) / 1_000_000);
     }
 
-    /** A headless host, returned once it runs. */
+    /** A headless host, returned once it runs; its console takes commands. */
     static Process startHeadless(Path data) throws IOException {
+        return startHeadless(data, new Semaphore(0));
+    }
+
+    /** As above; {@code advanced} is released for each "Advanced" line of the console. */
+    static Process startHeadless(Path data, Semaphore advanced) throws IOException {
         Process child = new ProcessBuilder(command(data, "--headless")).redirectErrorStream(true).start();
         BufferedReader lines = new BufferedReader(new InputStreamReader(child.getInputStream(), StandardCharsets.UTF_8));
         StringBuilder seen = new StringBuilder();
@@ -66,6 +73,9 @@ public final class StorageFaultTest {
                     try {
                         for (String rest = lines.readLine(); rest != null; rest = lines.readLine()) {
                             seen.append(rest).append('\n');
+                            if (rest.startsWith("Advanced ")) {
+                                advanced.release();
+                            }
                         }
                     } catch (IOException e) {
                         // The host ended.
@@ -73,12 +83,18 @@ public final class StorageFaultTest {
                     System.out.print("---- headless host ----\n" + seen);
                 });
                 drain.start();
-                child.getInputStream();
                 return child;
             }
         }
         System.out.print(seen);
         throw new IllegalStateException("the headless host did not start");
+    }
+
+    /** Runs the controller of a headless host {@code time} forward and waits until it is there. */
+    static void advance(Process headless, Semaphore advanced, String time) throws IOException, InterruptedException {
+        headless.getOutputStream().write(("advance " + time + "\n").getBytes(StandardCharsets.UTF_8));
+        headless.getOutputStream().flush();
+        Check.that(advanced.tryAcquire(60, TimeUnit.SECONDS), "the headless host advanced " + time);
     }
 
     static int number(String output, String name) {
@@ -126,10 +142,10 @@ public final class StorageFaultTest {
     /**
      * An immutable lock file (as a read-only mount or directory would be): the host runs read-only
      * and says so in one line; a get works, a set fails with that reason; "another host" is said
-     * only when one holds the lock. An immutable statistics file fails no set.
+     * only when one holds the lock.
      */
     static void readOnlyDirectories(Path root) throws IOException, InterruptedException {
-        if (!chattrWorks(root.resolve("probe"))) {
+        if (!chattrWorks(root.resolve("probe-readonly"))) {
             return;
         }
         Path data = root.resolve("readonly");
@@ -164,6 +180,15 @@ public final class StorageFaultTest {
         } finally {
             chattr("-i", lock);
         }
+    }
+
+    /** An immutable statistics file fails no set. */
+    static void readOnlyStatistics(Path root) throws IOException, InterruptedException {
+        if (!chattrWorks(root.resolve("probe-statistics"))) {
+            return;
+        }
+        Path data = root.resolve("statistics");
+        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
         Path statistics = data.resolve("storage").resolve("area-0.bin");
         chattr("+i", statistics);
         try {
@@ -246,11 +271,9 @@ public final class StorageFaultTest {
         }
     }
 
-    public static void main(String[] args) throws IOException, InterruptedException {
-        Path root = TestFiles.freshDataDirectory();
+    /** Block 2 set from the host is stored; so is block 2 at a clean stop. */
+    static void blockTwo(Path root) throws IOException, InterruptedException {
         String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
-
-        // Block 2 set from the host is stored; so is block 2 at a clean stop.
         Path data = root.resolve("block2");
         Run run = host(data, "--set", count + "=5");
         Check.that(run.status == 0 && run.output.contains("The settings are saved."), "block 2 set and saved");
@@ -260,26 +283,37 @@ public final class StorageFaultTest {
         Check.equal(6, number(run.output, count), "block 2 kept the second value set");
         Check.that(!run.output.contains("Storage:"), "a storage without faults tells nothing");
         int before = number(run.output, "Betriebssekunden");
-        Process headless = startHeadless(data);
-        Thread.sleep(3000);
+        Semaphore advanced = new Semaphore(0);
+        Process headless = startHeadless(data, advanced);
+        advance(headless, advanced, "3s");
         headless.destroy();
         Check.that(headless.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
         run = host(data, "--get", "Betriebssekunden");
         Check.that(number(run.output, "Betriebssekunden") >= before + 2,
                 "the operating seconds counted during the run were saved at the stop");
 
-        // Two hosts on one data directory: the second refuses.
-        headless = startHeadless(data);
+    }
+
+    /** Two hosts on one data directory: the second refuses. */
+    static void twoHosts(Path root) throws IOException, InterruptedException {
+        Path data = root.resolve("two");
+        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
+        Process headless = startHeadless(data);
+        Run run;
         run = host(data, "--get", "Betriebssekunden");
         Check.that(run.status != 0 && run.output.contains("Another host uses the data directory"),
                 "a second host on the data directory refuses to start");
         headless.destroy();
         Check.that(headless.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
+    }
 
-        // An immutable area file: read-only for the run.
+    /** An immutable area file: read-only for the run; the good copies stay. */
+    static void immutableArea(Path root) throws IOException, InterruptedException {
+        String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
+        Path data = root.resolve("immutable");
         Path area1 = data.resolve("storage").resolve("area-1.bin");
-        run = host(data, "--set", "Bedienercode=9843");
-        Check.that(run.status == 0, "the operator code saved");
+        Run run = host(data, "--set", count + "=6", "--set", "Bedienercode=9843");
+        Check.that(run.status == 0, "the operator code and block 2 saved");
         boolean immutable = false;
         try {
             chattr("+i", area1);
@@ -309,11 +343,13 @@ public final class StorageFaultTest {
             Check.that(run.output.contains("Bedienercode = 9843"), "the good copies stayed");
             Check.equal(6, number(run.output, count), "block 2 stayed");
         }
+    }
 
-        // An area that is a directory cannot be used: a set fails fast, nothing crashes.
+    /** An area that is a directory cannot be used: a set fails fast, nothing crashes. */
+    static void areaDirectory(Path root) throws IOException, InterruptedException {
         Path broken = root.resolve("directory");
         Files.createDirectories(broken.resolve("storage").resolve("area-1.bin"));
-        run = host(broken, "--set", "Bedienercode=8194");
+        Run run = host(broken, "--set", "Bedienercode=8194");
         Check.that(run.status != 0 && run.output.contains("Failed: settings block 1 is not written: storage area 1 "
                 + "could not be read at the start"), "a set on an unusable area fails and says why");
         Check.that(run.output.contains("Storage: area 1 cannot be read; settings block 1 runs on its defaults"),
@@ -324,19 +360,43 @@ public final class StorageFaultTest {
         Check.that(run.status != 0 && run.output.contains("Failed: storage area 1 could not be read"),
                 "a get on an unreadable area says that the values are defaults and fails");
         noStackTrace(run, "--get on a directory");
+    }
 
-        readOnlyDirectories(root);
-        vanishedDirectory(root);
-        earlyStops(root);
-        fullDisk(root);
-
-        // A run with only --get ends once its own saves are done: the next start finds them.
+    /** A run with only --get ends once its own saves are done: the next start finds them. */
+    static void firstStart(Path root) throws IOException, InterruptedException {
         Path fresh = root.resolve("fresh");
-        run = host(fresh, "--get", "Bedienercode");
+        Run run = host(fresh, "--get", "Bedienercode");
         Check.that(run.status == 0 && run.output.contains("Storage: a new data directory")
                 && !run.output.contains("not found whole"), "a first start is told as a new data directory");
         run = host(fresh, "--get", "Bedienercode");
         Check.that(!run.output.contains("Storage:"), "the first run stored its settings before it ended");
+    }
+
+    public static void main(String[] args) throws Exception {
+        Path root = TestFiles.freshDataDirectory();
+        // Each case has a data directory of its own: they run beside each other, as most of their
+        // time is the start and stop of host JVMs.
+        List<Section> sections = List.of(StorageFaultTest::blockTwo, StorageFaultTest::twoHosts,
+                StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
+                StorageFaultTest::readOnlyDirectories, StorageFaultTest::readOnlyStatistics, StorageFaultTest::vanishedDirectory, StorageFaultTest::earlyStops,
+                StorageFaultTest::fullDisk, StorageFaultTest::firstStart);
+        ExecutorService pool = Executors.newFixedThreadPool(sections.size());
+        List<Future<Void>> results = new ArrayList<>();
+        for (Section section : sections) {
+            results.add(pool.submit(() -> {
+                section.run(root);
+                return null;
+            }));
+        }
+        pool.shutdown();
+        for (Future<Void> result : results) {
+            result.get();
+        }
         Check.finish();
+    }
+
+    /** One case of this test. */
+    interface Section {
+        void run(Path root) throws IOException, InterruptedException;
     }
 }

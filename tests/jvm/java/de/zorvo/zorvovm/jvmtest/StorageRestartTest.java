@@ -5,11 +5,12 @@ import java.io.IOException;
 import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
-import java.nio.file.Paths;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Random;
+import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicReference;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -23,9 +24,8 @@ public final class StorageRestartTest {
     private StorageRestartTest() {}
 
     static Process start(String mode, Path data, String... more) throws IOException {
-        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        List<String> command = new ArrayList<>(List.of(java, "-Xcheck:jni", "-Dzvm.test.library=" + Check.library(),
-                "-cp", System.getProperty("java.class.path"), StorageChild.class.getName(), mode, data.toString()));
+        List<String> command = Check.javaCommand("-Dzvm.test.library=" + Check.library(), "-cp",
+                System.getProperty("java.class.path"), StorageChild.class.getName(), mode, data.toString());
         command.addAll(List.of(more));
         Process child = new ProcessBuilder(command).redirectErrorStream(true).start();
         child.getOutputStream().close();
@@ -43,12 +43,23 @@ public final class StorageRestartTest {
         return output;
     }
 
-    /** Mask, block-1 counter and block-2 counter that a restart loads. */
-    static int[] load(Path data) throws IOException, InterruptedException {
-        Matcher found = LOADED.matcher(run("check", data));
-        Check.that(found.find(), "the check child says what it loaded");
-        return new int[] {Integer.parseInt(found.group(1)), Integer.parseInt(found.group(2)),
-            Integer.parseInt(found.group(3))};
+    /** Mask, block-1 counter and block-2 counter that a child loaded at its start, from its output. */
+    static int[] loaded(String output) {
+        Matcher matcher = LOADED.matcher(output);
+        boolean found = matcher.find();
+        Check.that(found, "the child says what it loaded");
+        return found ? new int[] {Integer.parseInt(matcher.group(1)), Integer.parseInt(matcher.group(2)),
+            Integer.parseInt(matcher.group(3))} : new int[] {-1, -1, -1};
+    }
+
+    /** The load of a restart after a kill: both blocks, each at one of the saved states after {@code last}. */
+    static void checkAfterKill(int[] loaded, int last) {
+        Check.equal(0, loaded[0], "after the kill both blocks load from storage");
+        for (int block = 1; block <= 2; block++) {
+            int counter = loaded[block];
+            Check.that(counter == last || counter == last + 1, "block " + block + " holds " + counter
+                    + ", one of the saved states after " + last);
+        }
     }
 
     public static void main(String[] args) throws IOException, InterruptedException {
@@ -56,26 +67,32 @@ public final class StorageRestartTest {
         String first = run("set", data, "4242");
         Check.that(first.contains("loaded mask 17 "), "the first start finds empty storage");
         Check.that(first.contains("saved 4242"), "the counter was saved");
-        int[] loaded = load(data);
-        Check.equal(0, loaded[0], "the restart loads both blocks");
-        Check.equal(4242, loaded[1], "block 1 holds the saved counter");
-        Check.equal(4242, loaded[2], "block 2 holds the saved counter");
 
+        // Each restart's load is checked in the output of the next child, which loads as it
+        // starts, before it saves anything.
         Random random = new Random(20);
         int next = 100;
+        int last = -1;
         for (int round = 0; round < 4; round++) {
             Process child = start("stream", data, Integer.toString(next));
             BufferedReader lines = new BufferedReader(new InputStreamReader(child.getInputStream(),
                     StandardCharsets.UTF_8));
             // A reader thread keeps the last save the child reported, also the ones that
             // come between the kill decision and the kill.
-            java.util.concurrent.atomic.AtomicInteger lastSaved = new java.util.concurrent.atomic.AtomicInteger(-1);
-            java.util.concurrent.Semaphore reported = new java.util.concurrent.Semaphore(0);
+            AtomicInteger lastSaved = new AtomicInteger(-1);
+            AtomicReference<String> loadedLine = new AtomicReference<>("");
+            AtomicInteger jniWarnings = new AtomicInteger();
+            Semaphore reported = new Semaphore(0);
             Thread reader = new Thread(() -> {
                 try {
                     String line;
                     while ((line = lines.readLine()) != null) {
-                        if (line.startsWith("saved ")) {
+                        if (line.contains("WARNING in native method") || line.contains("FATAL ERROR in native method")) {
+                            jniWarnings.incrementAndGet();
+                        }
+                        if (line.startsWith("loaded ")) {
+                            loadedLine.set(line);
+                        } else if (line.startsWith("saved ")) {
                             lastSaved.set(Integer.parseInt(line.substring(6)));
                             reported.release();
                         }
@@ -90,19 +107,21 @@ public final class StorageRestartTest {
             child.destroyForcibly();
             child.waitFor(60, TimeUnit.SECONDS);
             reader.join(10000);
-            int last = lastSaved.get();
-            Check.that(last >= next, "the stream saved before it was killed");
-            loaded = load(data);
-            Check.equal(0, loaded[0], "after the kill both blocks load from storage");
-            for (int block = 1; block <= 2; block++) {
-                int counter = loaded[block];
-                Check.that(counter == last || counter == last + 1, "block " + block + " holds " + counter
-                        + ", one of the saved states after " + last);
+            Check.equal(0, jniWarnings.get(), "no JNI warnings in the stream child");
+            int[] loaded = loaded(loadedLine.get());
+            if (round == 0) {
+                Check.equal(0, loaded[0], "the restart loads both blocks");
+                Check.equal(4242, loaded[1], "block 1 holds the saved counter");
+                Check.equal(4242, loaded[2], "block 2 holds the saved counter");
+            } else {
+                checkAfterKill(loaded, last);
             }
+            last = lastSaved.get();
+            Check.that(last >= next, "the stream saved before it was killed");
             next = last + 100;
         }
         // Leaves storage of a complete save for the checker.
-        run("set", data, "777");
+        checkAfterKill(loaded(run("set", data, "777")), last);
         Check.finish();
     }
 }
