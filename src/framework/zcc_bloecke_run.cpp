@@ -84,31 +84,40 @@ void StarteObjekte(ZccObjektLauf* Lauf, int Klasse) {
 }
 
 // The next object of the class in (user priority, instance, index) order; -1
-// at the end.
+// at the end. The position is the smallest key still to come, so one scan of
+// the object table finds each object (a scan per priority level and instance
+// cost up to levels x instances scans of mostly empty entries).
 int NaechstesObjekt(const ZccUmgebung* Umgebung, ZccObjektLauf* Lauf) {
   const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Lauf->Klasse];
-  if (!KlasseDefiniert(K)) return -1;
+  if (!KlasseDefiniert(K) || Lauf->Stufe > ZCC_MAX_PRIORITAET) return -1;
   const int KlassenNr = KlassenNrVon(Umgebung, Lauf->Klasse);
-  while (Lauf->Stufe <= ZCC_MAX_PRIORITAET) {
-    while (Lauf->Instanz <= K.MaxInstanzen) {
-      while (Lauf->Index < ZCC_MAX_BLOCKOBJEKTE) {
-        const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Lauf->Index];
-        const int Objekt = Lauf->Index++;
-        if (O.Gruppe != K.Gruppe || O.Klasse != KlassenNr || O.Instanz != Lauf->Instanz) continue;
-        if (O.BenutzerPrioritaet == Lauf->Stufe) return Objekt;
-        if (O.BenutzerPrioritaet > Lauf->Stufe && O.BenutzerPrioritaet < Lauf->NaechsteStufe) {
-          Lauf->NaechsteStufe = O.BenutzerPrioritaet;
-        }
-      }
-      ++Lauf->Instanz;
-      Lauf->Index = 0;
+  const auto Schluessel = [](int Stufe, int Instanz, int Index) {
+    return (Stufe - ZCC_MIN_PRIORITAET) << 16 | Instanz << 8 | Index;
+  };
+  const int Ab = Schluessel(Lauf->Stufe, Lauf->Instanz, Lauf->Index);
+  int Bester = -1;
+  int BesterSchluessel = 0;
+  for (int Objekt = 0; Objekt < ZCC_MAX_BLOCKOBJEKTE; ++Objekt) {
+    const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Objekt];
+    if (O.Gruppe != K.Gruppe || O.Klasse != KlassenNr) continue;
+    if (O.Instanz < 1 || O.Instanz > K.MaxInstanzen) continue;
+    if (O.BenutzerPrioritaet < ZCC_MIN_PRIORITAET || O.BenutzerPrioritaet > ZCC_MAX_PRIORITAET) continue;
+    const int S = Schluessel(O.BenutzerPrioritaet, O.Instanz, Objekt);
+    if (S >= Ab && (Bester < 0 || S < BesterSchluessel)) {
+      Bester = Objekt;
+      BesterSchluessel = S;
     }
-    Lauf->Stufe = Lauf->NaechsteStufe;
-    Lauf->NaechsteStufe = KEINE_STUFE;
-    Lauf->Instanz = 1;
-    Lauf->Index = 0;
   }
-  return -1;
+  Lauf->NaechsteStufe = KEINE_STUFE;
+  if (Bester < 0) {
+    Lauf->Stufe = KEINE_STUFE;
+    return -1;
+  }
+  const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Bester];
+  Lauf->Stufe = O.BenutzerPrioritaet;
+  Lauf->Instanz = O.Instanz;
+  Lauf->Index = static_cast<uint8_t>(Bester + 1);
+  return Bester;
 }
 
 bool GehoertZuKlasse(const ZccUmgebung* Umgebung, const ZccBlockObjekt& O, int Klasse) {
