@@ -225,13 +225,16 @@ Resolved Resolve(const char* Path) {
     }
     std::string Name = Parts[i];
     std::error_code Ignored;
-    bool Found = false;
-    for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
-      std::string Candidate = Entry.path().filename().string();
-      if (SameName(Candidate, Name)) {
-        Name = Candidate;
-        Found = true;
-        break;
+    // The name as given is the usual case: one look-up instead of a listing.
+    bool Found = fs::exists(fs::symlink_status(Out.Path / Name, Ignored));
+    if (!Found) {
+      for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
+        std::string Candidate = Entry.path().filename().string();
+        if (SameName(Candidate, Name)) {
+          Name = Candidate;
+          Found = true;
+          break;
+        }
       }
     }
     Out.Path /= Name;
