@@ -755,7 +755,6 @@ Zvm_Error File_Open(const char* Path, int32_t Mode, int32_t* FileNr) {
 
 Zvm_Error File_Close(int32_t FileNr) {
   Lock Guard(C().Mutex);
-  C().Card.UsedBytes = -1;
   fakehost::OpenFile* File = nullptr;
   Zvm_Error Result = FileCall(FileNr, &File);
   if (Result < 0) return Result;
@@ -797,7 +796,6 @@ Zvm_Error File_Read(int32_t FileNr, uint8_t* Buffer, int32_t Size, int32_t* Read
 
 Zvm_Error File_Write(int32_t FileNr, const uint8_t* Buffer, int32_t Length, int32_t* WrittenLength) {
   Lock Guard(C().Mutex);
-  C().Card.UsedBytes = -1;
   if (WrittenLength != nullptr) *WrittenLength = 0;
   fakehost::OpenFile* File = nullptr;
   Zvm_Error Result = FileCall(FileNr, &File);
@@ -808,6 +806,7 @@ Zvm_Error File_Write(int32_t FileNr, const uint8_t* Buffer, int32_t Length, int3
   // A full card takes what fits, as a card does.
   int64_t Fits = std::min<int64_t>(Length, fakehost::FreeBytes());
   ssize_t Count = Fits > 0 ? ::pwrite(File->Fd, Buffer, static_cast<size_t>(Fits), File->Position) : 0;
+  C().Card.UsedBytes = -1;
   if (Count < 0) return FILE_ERROR_DISK;
   File->Position += Count;
   if (WrittenLength != nullptr) *WrittenLength = static_cast<int32_t>(Count);
@@ -816,7 +815,6 @@ Zvm_Error File_Write(int32_t FileNr, const uint8_t* Buffer, int32_t Length, int3
 
 Zvm_Error File_Sync(int32_t FileNr) {
   Lock Guard(C().Mutex);
-  C().Card.UsedBytes = -1;
   fakehost::OpenFile* File = nullptr;
   Zvm_Error Result = FileCall(FileNr, &File);
   if (Result < 0) return Result;
@@ -855,7 +853,6 @@ Zvm_Error File_Unlink(const char* Path) {
 
 Zvm_Error File_MkDir(const char* Path) {
   Lock Guard(C().Mutex);
-  C().Card.UsedBytes = -1;
   Zvm_Error Result = CardCall();
   if (Result < 0) return Result;
   fakehost::Resolved Target = fakehost::Resolve(Path);
@@ -865,6 +862,7 @@ Zvm_Error File_MkDir(const char* Path) {
   if (Target.Exists) return Target.Directory ? 0 : FILE_ERROR_EXIST;
   if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
   std::error_code Error;
+  C().Card.UsedBytes = -1;
   return fs::create_directory(Target.Path, Error) ? 0 : FILE_ERROR_DISK;
 }
 
