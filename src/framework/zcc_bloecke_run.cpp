@@ -120,20 +120,19 @@ int NaechstesObjekt(const ZccUmgebung* Umgebung, ZccObjektLauf* Lauf) {
   return Bester;
 }
 
-bool GehoertZuKlasse(const ZccUmgebung* Umgebung, const ZccBlockObjekt& O, int Klasse) {
-  return O.Gruppe == Umgebung->Bloecke.Klasse[Klasse].Gruppe && O.Klasse == KlassenNrVon(Umgebung, Klasse);
-}
-
 // Update phase 1 for one class: its object count and its objects' keys.
 void ZaehleObjekte(ZccUmgebung* Umgebung, int Klasse) {
   ZccBlockTabellen& T = Umgebung->Bloecke;
+  const int Gruppe = T.Klasse[Klasse].Gruppe;
+  const int KlassenNr = KlassenNrVon(Umgebung, Klasse);
   int Anzahl = 0;
   for (const ZccBlockObjekt& O : T.Objekt) {
-    if (GehoertZuKlasse(Umgebung, O, Klasse)) ++Anzahl;
+    if (O.Gruppe == Gruppe && O.Klasse == KlassenNr) ++Anzahl;
   }
   T.Klasse[Klasse].AnzahlObjekte = static_cast<uint8_t>(Anzahl);
+  if (Anzahl == 0) return;
   for (ZccBlockObjekt& O : T.Objekt) {
-    if (!GehoertZuKlasse(Umgebung, O, Klasse)) continue;
+    if (O.Gruppe != Gruppe || O.Klasse != KlassenNr) continue;
     O.Schluessel = static_cast<uint8_t>(O.Instanz == 1 && Anzahl == 1 ? 0 : O.Instanz);
   }
 }
@@ -152,12 +151,14 @@ void BieteInstanzAn(ZccUmgebung* Umgebung, int Klasse) {
   ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Klasse];
   int Instanz = 0;
   if (K.MaxInstanzen > 0 && Umgebung->Bloecke.Gruppe[K.Gruppe - 1].ErstesFreiesObjekt >= 0) {
+    // The instances in use, in one scan of the objects.
+    bool Belegt[128] = {};
+    const int KlassenNr = KlassenNrVon(Umgebung, Klasse);
+    for (const ZccBlockObjekt& O : Umgebung->Bloecke.Objekt) {
+      if (O.Gruppe == K.Gruppe && O.Klasse == KlassenNr && O.Instanz > 0) Belegt[O.Instanz] = true;
+    }
     for (int Kandidat = 1; Kandidat <= K.MaxInstanzen && Instanz == 0; ++Kandidat) {
-      bool Belegt = false;
-      for (const ZccBlockObjekt& O : Umgebung->Bloecke.Objekt) {
-        if (GehoertZuKlasse(Umgebung, O, Klasse) && O.Instanz == Kandidat) Belegt = true;
-      }
-      if (!Belegt) Instanz = Kandidat;
+      if (!Belegt[Kandidat]) Instanz = Kandidat;
     }
   }
   const int Schluessel = Instanz == 1 && K.AnzahlObjekte == 0 ? 0 : Instanz;
