@@ -33,9 +33,10 @@ Zvm_Error Bus_Initialisiere();
 // the ring full are lost. 0.
 Zvm_Error Bus_EmpfangeByte(int32_t Port, uint8_t Byte);
 // One step of the bus task, every main-cycle pass: the received bytes into
-// the receivers, one step of the transmit schedule, the port layer. While a
-// step of the schedule is due it lowers *WakeUpUs to at most 1000; an idle
-// bus, or one whose next step waits for the 20 ms tick, leaves it alone.
+// the receivers, one step of the transmit schedule, the port layer. When the
+// next step of the schedule is due at once it sets *WakeUpUs to 0 (the next
+// pass follows without a wait); an idle bus, or one whose next step waits
+// for the 20 ms tick, leaves it alone.
 Zvm_Error Bus_Task(uint32_t* WakeUpUs);
 // The 20 ms tick: the send delay, the ages of the modules, room controllers
 // and remote sensor, the port layer's timers.

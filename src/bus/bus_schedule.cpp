@@ -372,7 +372,9 @@ void Bus_SendeSchritt(uint32_t* WakeUpUs) {
   }
   Uart_FlushTxBuffer(0, 0);
   BusTask.Zustand = static_cast<int16_t>(Naechster);
-  // A step without a delay is followed by the next one at once.
+  // A step without a delay is followed by the next one at once, not after a
+  // wait: a run of steps that send nothing (items not set up) must not cost
+  // a wake-up each.
   if (BusTask.Zustand >= 0 && BusTask.Sendeverzoegerung == 0 && WakeUpUs != nullptr && *WakeUpUs > BUS_WECKZEIT_US) {
     *WakeUpUs = BUS_WECKZEIT_US;
   }

@@ -33,8 +33,12 @@ constexpr int16_t BUS_ZUSTAND_WERTAENDERUNG = 1022;
 constexpr int16_t BUS_ZUSTAND_ZYKLUSENDE = 1023;
 constexpr int16_t BUS_ZUSTAND_LETZTER = 1024;
 
-// The wake-up the task asks for while a step of the schedule is due.
-constexpr uint32_t BUS_WECKZEIT_US = 1000;
+// The wake-up the task asks for when the next step of the schedule is due
+// at once (the step before sent nothing and set no delay): none, the next
+// pass follows without a wait. A step that set a delay waits for the 20 ms
+// tick, whose count-down wakes the cycle when it ends; an idle bus asks for
+// nothing.
+constexpr uint32_t BUS_WECKZEIT_US = 0;
 
 // Ages in 20 ms ticks.
 constexpr int32_t BUS_ALTER_MAXIMUM = 30000;

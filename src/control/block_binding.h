@@ -1,14 +1,19 @@
 // What the bindings of the block classes share: the place of a setting, the
 // unit the environment works in, a sensor read as the logic sees it, the
-// post of a switched actuator, and the fill of the °C/°F (K/°R) pairs of a
-// parameter record from a table of (member, °C member, °F member).
+// post of a switched actuator, the fill of the °C/°F (K/°R) pairs of a
+// parameter record from a table of (member, °C member, °F member), and what
+// every group of numbered slots does alike: its object table, its count of
+// free slots and the definition of the objects its slots hold.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "control/block_logic.h"
+#include "framework/zcc_bloecke.h"
 #include "framework/zcc_umgebung.h"
+#include "values/named_values.h"
 #include "values/value_table.h"
 
 // The variable a value id names; null for an id without descriptor.
@@ -47,4 +52,49 @@ template <typename Record, typename Member, size_t N, typename Reader>
 void BlockBinding_FillUnitColumns(Record& Target, const UnitColumn<Record, Member> (&Table)[N], bool Fahrenheit,
                                   Reader Read) {
   for (const UnitColumn<Record, Member>& Row : Table) Target.*Row.Field = Read(Fahrenheit ? Row.Fahrenheit : Row.Celsius);
+}
+
+// ---- A group of numbered slots.
+
+// A group's object table (`<Group>_GetObjekt`): entry n of 1..Slots holds
+// slot n's records and value ids, built once by Build(entry, n) from the
+// value table, whose places never move; the empty entry, all zero, answers
+// for any other number.
+template <typename Object, int32_t Slots>
+class BlockObjectTable {
+ public:
+  template <typename Builder>
+  explicit BlockObjectTable(Builder Build) {
+    for (int32_t N = 1; N <= Slots; ++N) Build(Rows[static_cast<size_t>(N)], N);
+  }
+  const Object& operator[](int32_t N) const { return Rows[N >= 1 && N <= Slots ? static_cast<size_t>(N) : 0]; }
+
+ private:
+  std::array<Object, Slots + 1> Rows{};
+};
+
+// 1 while fewer than all of the slots 1..Slots are in use, a slot being in
+// use while its member InUse (its Type or its Nr) is not 0.
+template <int32_t Slots, typename Member>
+int32_t BlockBinding_HasFreeSlot(Member InUse) {
+  int32_t Used = 0;
+  for (int32_t N = 1; N <= Slots; ++N) Used += Value_GetMember(N, InUse) != 0 ? 1 : 0;
+  return Used < Slots ? 1 : 0;
+}
+
+// Defines the object of each slot 1..Slots whose member Type names one of
+// the group's classes 1..Classes, with the instance its member Nr holds, and
+// flags it new (1: defined, not processed until confirmed) while its member
+// NeueFunktion is set. A slot of another type (stored by another release, or
+// written raw) stays without object; so does one without instance when
+// NeedsInstance is set, where the framework would refuse and report it.
+template <typename Member>
+void BlockBinding_DefineSlotObjects(ZccUmgebung* Umgebung, int32_t Gruppe, int32_t Classes, int32_t Slots,
+                                    Member Type, Member Nr, Member NeueFunktion, bool NeedsInstance = false) {
+  for (int32_t N = 1; N <= Slots; ++N) {
+    const int32_t Typ = Value_GetMember(N, Type), Instanz = Value_GetMember(N, Nr);
+    if (Typ < 1 || Typ > Classes || (NeedsInstance && Instanz < 1)) continue;
+    if (Zcc_DefiniereBlockObjekt(Umgebung, Gruppe, Typ, N, Instanz) == 0) continue;
+    if (Value_GetMember(N, NeueFunktion) != 0) Zcc_SetBlockObjektFlags(Umgebung, Gruppe, N, 1);
+  }
 }

@@ -1,6 +1,5 @@
 #include "control/heat_meters.h"
 
-#include <array>
 #include <cstring>
 
 #include "control/actuator_records.h"
@@ -306,31 +305,19 @@ constexpr BenutzerFunktionen Funktionen[Klassen + 1] = {
 }  // namespace
 
 const WmzObjekt& Wmz_GetObjekt(int32_t N) {
-  // Built once from the value table: the places never move.
-  static const auto Tabelle = [] {
-    std::array<WmzObjekt, WMZ_ANZAHL + 1> T{};
-    for (int32_t I = 1; I <= WMZ_ANZAHL; ++I) {
-      WmzObjekt& O = T[static_cast<size_t>(I)];
-      O.Einstellung = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Nr);
-      O.Summen = Variable<uint8_t>(I, W::Wert_Wh);
-      O.Laufzeit = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Funktion);
-      O.Daten = &Speichern[I - 1];
-      O.Name = Value_IdOf(I, Wmz_SortierterWmzWert::Name);
-      O.MenuId = Value_IdOf(I, Wmz_SortierterWmzWert::MenuId);
-      O.StatusMenuId = Value_IdOf(I, Wmz_SortierterWmzWert::StatusMenuId);
-    }
-    return T;
-  }();
-  return Tabelle[Gueltig(N) ? static_cast<size_t>(N) : 0];
+  static const BlockObjectTable<WmzObjekt, WMZ_ANZAHL> Tabelle([](WmzObjekt& O, int32_t I) {
+    O.Einstellung = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Nr);
+    O.Summen = Variable<uint8_t>(I, W::Wert_Wh);
+    O.Laufzeit = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Funktion);
+    O.Daten = &Speichern[I - 1];
+    O.Name = Value_IdOf(I, Wmz_SortierterWmzWert::Name);
+    O.MenuId = Value_IdOf(I, Wmz_SortierterWmzWert::MenuId);
+    O.StatusMenuId = Value_IdOf(I, Wmz_SortierterWmzWert::StatusMenuId);
+  });
+  return Tabelle[N];
 }
 
-int32_t Wmz_HatFreienPlatz() {
-  int32_t Belegt = 0;
-  for (int32_t N = 1; N <= WMZ_ANZAHL; ++N) {
-    if (Lies(N, W::Type) != 0) ++Belegt;
-  }
-  return Belegt < WMZ_ANZAHL ? 1 : 0;
-}
+int32_t Wmz_HatFreienPlatz() { return BlockBinding_HasFreeSlot<WMZ_ANZAHL>(W::Type); }
 
 void Wmz_DefiniereGruppe(ZccUmgebung* U) {
   Zcc_DefiniereBlockGruppe(U, WMZ_GRUPPE, Klassen, WMZ_ANZAHL);
@@ -338,14 +325,7 @@ void Wmz_DefiniereGruppe(ZccUmgebung* U) {
     Zcc_DefiniereBlockKlasse(U, WMZ_GRUPPE, K, WMZ_ANZAHL, &Beschreibungen[K]);
     Zcc_SetBlockKlassenBenutzerFunktionen(U, WMZ_GRUPPE, K, &Funktionen[K]);
   }
-  for (int32_t N = 1; N <= WMZ_ANZAHL; ++N) {
-    const int32_t Typ = Lies(N, W::Type);
-    // A class the group does not have (a raw write) defines nothing.
-    if (Typ < 1 || Typ > Klassen) continue;
-    if (Zcc_DefiniereBlockObjekt(U, WMZ_GRUPPE, Typ, N, Lies(N, W::Nr)) != 0 && Lies(N, W::NeueFunktion) != 0) {
-      Zcc_SetBlockObjektFlags(U, WMZ_GRUPPE, N, 1);
-    }
-  }
+  BlockBinding_DefineSlotObjects(U, WMZ_GRUPPE, Klassen, WMZ_ANZAHL, W::Type, W::Nr, W::NeueFunktion);
   Zcc_AktualisiereBloecke(U, WMZ_GRUPPE, 0, 1);
 }
 

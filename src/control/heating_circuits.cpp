@@ -1,7 +1,6 @@
 #include "control/heating_circuits.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -658,22 +657,16 @@ constexpr ZccBlockKlassenBeschreibung KlassenBeschreibung = {nullptr, nullptr, n
 }  // namespace
 
 const HeizkreisObjekt& Heizkreis_GetObjekt(int32_t N) {
-  // Built once from the value table: the places never move.
-  static const auto Tabelle = [] {
-    std::array<HeizkreisObjekt, HEIZKREIS_ANZAHL + 1> T{};
-    for (int32_t K = 1; K <= HEIZKREIS_ANZAHL; ++K) {
-      HeizkreisObjekt& O = T[static_cast<size_t>(K)];
-      O.Deskriptor = {Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Nr)),
-                      Variable<uint32_t>(IdVon(K, W::Brennerstarts)),
-                      Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Funktion))};
-      O.Daten = &Speichern[K - 1];
-      O.Basis = Heizkreis_GetBasis(K);
-      O.Estrichueberwachung = Variable<uint8_t>(EstrichId(K, 3));
-      O.NameId = IdVon(K, W::Name);
-    }
-    return T;
-  }();
-  return Tabelle[Gueltig(N) ? static_cast<size_t>(N) : 0];
+  static const BlockObjectTable<HeizkreisObjekt, HEIZKREIS_ANZAHL> Tabelle([](HeizkreisObjekt& O, int32_t K) {
+    O.Deskriptor = {Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Nr)),
+                    Variable<uint32_t>(IdVon(K, W::Brennerstarts)),
+                    Variable<uint8_t>(IdVon(K, W::Aktiviert_SensorSchalter_Funktion))};
+    O.Daten = &Speichern[K - 1];
+    O.Basis = Heizkreis_GetBasis(K);
+    O.Estrichueberwachung = Variable<uint8_t>(EstrichId(K, 3));
+    O.NameId = IdVon(K, W::Name);
+  });
+  return Tabelle[N];
 }
 
 const HeizkreisDeskriptor* Heizkreis_GetDescriptor(int32_t N) {
@@ -720,12 +713,7 @@ ValueId Heizkreis_GetBasis(int32_t N) {
   return Gueltig(N) ? static_cast<ValueId>(HEIZKREIS_ERSTE_ID + HEIZKREIS_ABSTAND * (N - 1)) : 0;
 }
 
-int32_t Heizkreis_IstFreierPlatzVorhanden() {
-  for (int32_t N = 1; N <= HEIZKREIS_ANZAHL; ++N) {
-    if (Lies(N, W::Type) == 0) return 1;
-  }
-  return 0;
-}
+int32_t Heizkreis_IstFreierPlatzVorhanden() { return BlockBinding_HasFreeSlot<HEIZKREIS_ANZAHL>(W::Type); }
 
 int32_t Heizkreis_FindeObjektVonWertId(ValueId Id) {
   if (Id < HEIZKREIS_ERSTE_ID || Id >= HEIZKREIS_ERSTE_ID + HEIZKREIS_ABSTAND * HEIZKREIS_ANZAHL) return 0;

@@ -1,6 +1,5 @@
 #include "control/heating_opt_functions.h"
 
-#include <array>
 #include <cstring>
 
 #include "control/actuator_records.h"
@@ -621,30 +620,18 @@ void Sortiere(const ZccBlockReferenz* R, void* Kontext) {
 }  // namespace
 
 const HeizungWfObjekt& HeizungWf_GetObjekt(int32_t N) {
-  // Built once from the value table: the places never move.
-  static const auto Tabelle = [] {
-    std::array<HeizungWfObjekt, HEIZUNG_WF_SLOTS + 1> T{};
-    for (int32_t I = 1; I <= HEIZUNG_WF_SLOTS; ++I) {
-      HeizungWfObjekt& O = T[static_cast<size_t>(I)];
-      O.Einstellung = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Nr);
-      O.Zustand = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Funktion);
-      O.Daten = &Speichern[I - 1];
-      O.SortName = Value_IdOf(I, Heizung_SortierteWfWert::Name);
-      O.SortMenuId = Value_IdOf(I, Heizung_SortierteWfWert::MenuId);
-      O.SortStatusMenuId = Value_IdOf(I, Heizung_SortierteWfWert::StatusMenuId);
-    }
-    return T;
-  }();
-  return Tabelle[SlotGueltig(N) ? static_cast<size_t>(N) : 0];
+  static const BlockObjectTable<HeizungWfObjekt, HEIZUNG_WF_SLOTS> Tabelle([](HeizungWfObjekt& O, int32_t I) {
+    O.Einstellung = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Nr);
+    O.Zustand = Variable<uint8_t>(I, W::Aktiviert_SensorSchalter_Funktion);
+    O.Daten = &Speichern[I - 1];
+    O.SortName = Value_IdOf(I, Heizung_SortierteWfWert::Name);
+    O.SortMenuId = Value_IdOf(I, Heizung_SortierteWfWert::MenuId);
+    O.SortStatusMenuId = Value_IdOf(I, Heizung_SortierteWfWert::StatusMenuId);
+  });
+  return Tabelle[N];
 }
 
-int32_t HeizungWf_IstFreierPlatzVorhanden() {
-  int32_t Belegt = 0;
-  for (int32_t N = 1; N <= HEIZUNG_WF_SLOTS; ++N) {
-    if (Lies(N, W::Nr) != 0) ++Belegt;
-  }
-  return Belegt < HEIZUNG_WF_SLOTS ? 1 : 0;
-}
+int32_t HeizungWf_IstFreierPlatzVorhanden() { return BlockBinding_HasFreeSlot<HEIZUNG_WF_SLOTS>(W::Nr); }
 
 void HeizungWf_DefiniereGruppe(ZccUmgebung* U) {
   Zcc_DefiniereBlockGruppe(U, HEIZUNG_WF_GRUPPE, Klassen, HEIZUNG_WF_SLOTS);
@@ -652,14 +639,7 @@ void HeizungWf_DefiniereGruppe(ZccUmgebung* U) {
     Zcc_DefiniereBlockKlasse(U, HEIZUNG_WF_GRUPPE, K, MaxInstanzen, &Beschreibungen[K]);
     Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZUNG_WF_GRUPPE, K, &Funktionen[K]);
   }
-  for (int32_t N = 1; N <= HEIZUNG_WF_SLOTS; ++N) {
-    const int32_t Typ = Lies(N, W::Type);
-    // A class the group does not have (a raw write) defines nothing.
-    if (Typ < 1 || Typ > Klassen) continue;
-    if (Zcc_DefiniereBlockObjekt(U, HEIZUNG_WF_GRUPPE, Typ, N, Lies(N, W::Nr)) != 0 && Lies(N, W::NeueFunktion) != 0) {
-      Zcc_SetBlockObjektFlags(U, HEIZUNG_WF_GRUPPE, N, 1);
-    }
-  }
+  BlockBinding_DefineSlotObjects(U, HEIZUNG_WF_GRUPPE, Klassen, HEIZUNG_WF_SLOTS, W::Type, W::Nr, W::NeueFunktion);
   Zcc_AktualisiereBloecke(U, HEIZUNG_WF_GRUPPE, 0, 1);
 }
 

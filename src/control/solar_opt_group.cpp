@@ -48,24 +48,12 @@ constexpr Menues MenuTabelle[SOLAR_WF_KLASSEN] = {
     {554, 965, false}, {521, 932, false}, {537, 948, false}, {462, 873, false}, {453, -1, true},
 };
 
-SolarWfObjekt Objekte[SOLAR_WF_SLOTS + 1];
-SolarWfKollektorObjekte Kollektoren[SOLAR_WF_FELDER + 1];
-
 const SolarWfObjekt& ObjektTabelle(int32_t N) {
-  static bool Gefuellt = false;
-  if (!Gefuellt) {
-    for (int32_t S = 1; S <= SOLAR_WF_SLOTS; ++S) {
-      Objekte[S] = {Value_IdOf(S, Slot::Type), Value_IdOf(S, Slot::Name), Value_IdOf(S, Sortiert::Name),
-                    Value_IdOf(S, Sortiert::MenuId), Value_IdOf(S, Sortiert::StatusMenuId)};
-    }
-    for (int32_t C = 1; C <= SOLAR_WF_FELDER; ++C) {
-      Kollektoren[C] = {Value_IdOf(C, Solar_Wf_BypassWert::Wurzel), Value_IdOf(C, Solar_Wf_FrostschutzWert::Wurzel),
-                        Value_IdOf(C, Solar_Wf_RoehrenkollektorWert::Wurzel),
-                        Value_IdOf(C, Solar_Wf_AnstiegsfunktionWert::Wurzel)};
-    }
-    Gefuellt = true;
-  }
-  return Objekte[N >= 1 && N <= SOLAR_WF_SLOTS ? N : 0];
+  static const BlockObjectTable<SolarWfObjekt, SOLAR_WF_SLOTS> Tabelle([](SolarWfObjekt& O, int32_t S) {
+    O = {Value_IdOf(S, Slot::Type), Value_IdOf(S, Slot::Name), Value_IdOf(S, Sortiert::Name),
+         Value_IdOf(S, Sortiert::MenuId), Value_IdOf(S, Sortiert::StatusMenuId)};
+  });
+  return Tabelle[N];
 }
 
 // The class record's Name value of the classes that have one.
@@ -137,21 +125,19 @@ int32_t SolarWf_MenuId(int32_t K, int32_t Slot, int32_t Instanz, uint16_t* Menu,
 const SolarWfObjekt& SolarWf_GetObjekt(int32_t N) { return ObjektTabelle(N); }
 
 const SolarWfKollektorObjekte& SolarWf_GetKollektorObjekte(int32_t Feld) {
-  ObjektTabelle(0);
-  return Kollektoren[Feld >= 1 && Feld <= SOLAR_WF_FELDER ? Feld : 0];
+  static const BlockObjectTable<SolarWfKollektorObjekte, SOLAR_WF_FELDER> Tabelle(
+      [](SolarWfKollektorObjekte& O, int32_t C) {
+        O = {Value_IdOf(C, Solar_Wf_BypassWert::Wurzel), Value_IdOf(C, Solar_Wf_FrostschutzWert::Wurzel),
+             Value_IdOf(C, Solar_Wf_RoehrenkollektorWert::Wurzel), Value_IdOf(C, Solar_Wf_AnstiegsfunktionWert::Wurzel)};
+      });
+  return Tabelle[Feld];
 }
 
 ValueId SolarWf_GetExtWTObjekt(int32_t Speicher) {
   return Speicher >= 1 && Speicher <= SOLAR_WF_SPEICHER ? Value_IdOf(Speicher, Solar_Wf_ExtWTWert::Wurzel) : 0;
 }
 
-int32_t SolarWf_IstFreierPlatzVorhanden() {
-  int32_t Belegt = 0;
-  for (int32_t N = 1; N <= SOLAR_WF_SLOTS; ++N) {
-    if (Value_GetMember(N, Slot::Nr) != 0) ++Belegt;
-  }
-  return Belegt < SOLAR_WF_SLOTS ? 1 : 0;
-}
+int32_t SolarWf_IstFreierPlatzVorhanden() { return BlockBinding_HasFreeSlot<SOLAR_WF_SLOTS>(Slot::Nr); }
 
 const SolarWfObjekt* SolarWf_SetzeSlotZurueck(int32_t N) {
   if (N < 1 || N > SOLAR_WF_SLOTS) return nullptr;
@@ -171,14 +157,9 @@ void SolarWf_DefiniereGruppe(ZccUmgebung* U) {
     Zcc_SetBlockKlassenBenutzerFunktionen(U, SOLAR_WF_GRUPPE, K, E.Funktionen);
     Zcc_SetBlockKlassenBenutzerPrioritaet(U, SOLAR_WF_GRUPPE, K, P);
   }
-  for (int32_t N = 1; N <= SOLAR_WF_SLOTS; ++N) {
-    const int32_t Typ = Value_GetMember(N, Slot::Type), Nr = Value_GetMember(N, Slot::Nr);
-    // A type no class has (stored by another release, or written raw), or
-    // one without its instance number, is an empty slot.
-    if (Typ < 1 || Typ > SOLAR_WF_KLASSEN || Nr < 1) continue;
-    if (Zcc_DefiniereBlockObjekt(U, SOLAR_WF_GRUPPE, Typ, N, Nr) == 0) continue;
-    if (Value_GetMember(N, Slot::NeueFunktion) != 0) Zcc_SetBlockObjektFlags(U, SOLAR_WF_GRUPPE, N, 1);
-  }
+  // A slot without its instance number is an empty slot.
+  BlockBinding_DefineSlotObjects(U, SOLAR_WF_GRUPPE, SOLAR_WF_KLASSEN, SOLAR_WF_SLOTS, Slot::Type, Slot::Nr,
+                                 Slot::NeueFunktion, true);
   Zcc_AktualisiereBloecke(U, SOLAR_WF_GRUPPE, 0, 1);
 }
 

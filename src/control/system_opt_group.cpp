@@ -1,7 +1,6 @@
 #include "control/system_opt_group.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "control/actuator_records.h"
@@ -167,35 +166,25 @@ Zvm_Error AnlageWf_Aktualisiere(ZccUmgebung* U) {
   return ZVM_OK;
 }
 
-int32_t AnlageWf_IstFreierPlatzVorhanden() {
-  int32_t Belegt = 0;
-  for (int32_t N = 1; N <= ANLAGE_WF_PLAETZE; ++N) Belegt += Value_GetMember(N, W::Nr) != 0 ? 1 : 0;
-  return Belegt < ANLAGE_WF_PLAETZE ? 1 : 0;
-}
+int32_t AnlageWf_IstFreierPlatzVorhanden() { return BlockBinding_HasFreeSlot<ANLAGE_WF_PLAETZE>(W::Nr); }
 
 void AnlageWf_ZerlegeBezugsrelais(int32_t Referenz, int32_t* Relais, int32_t* Ausgang) {
   Aktoren_ZerlegeAusgangsReferenz(Referenz, Relais, Ausgang);
 }
 
 const AnlageWfObjekt& AnlageWf_GetObjekt(int32_t Platz) {
-  // Built once from the value table: the places never move.
-  static const auto Tabelle = [] {
-    std::array<AnlageWfObjekt, ANLAGE_WF_PLAETZE + 1> T{};
-    for (int32_t N = 1; N <= ANLAGE_WF_PLAETZE; ++N) {
-      AnlageWfObjekt& O = T[static_cast<size_t>(N)];
-      O.Wurzel = Value_IdOf(N, W::Wurzel);
-      O.Einstellung = BlockBinding_Variable<uint8_t>(Value_IdOf(N, W::Aktiviert_SensorSchalter_Nr));
-      O.Zustand = BlockBinding_Variable<uint8_t>(Value_IdOf(N, W::Aktiviert_SensorSchalter_Funktion));
-      O.Klasse = &Daten[N - 1].Klasse;
-      O.Daten = &Daten[N - 1].Daten;
-      O.SortiertName = Value_IdOf(N, Anlage_SortierteWfWert::Name);
-      O.SortiertStatus = Value_IdOf(N, Anlage_SortierteWfWert::Status);
-      O.SortiertMenuId = Value_IdOf(N, Anlage_SortierteWfWert::MenuId);
-      O.SortiertStatusMenuId = Value_IdOf(N, Anlage_SortierteWfWert::StatusMenuId);
-    }
-    return T;
-  }();
-  return Tabelle[Gueltig(Platz) ? static_cast<size_t>(Platz) : 0];
+  static const BlockObjectTable<AnlageWfObjekt, ANLAGE_WF_PLAETZE> Tabelle([](AnlageWfObjekt& O, int32_t N) {
+    O.Wurzel = Value_IdOf(N, W::Wurzel);
+    O.Einstellung = BlockBinding_Variable<uint8_t>(Value_IdOf(N, W::Aktiviert_SensorSchalter_Nr));
+    O.Zustand = BlockBinding_Variable<uint8_t>(Value_IdOf(N, W::Aktiviert_SensorSchalter_Funktion));
+    O.Klasse = &Daten[N - 1].Klasse;
+    O.Daten = &Daten[N - 1].Daten;
+    O.SortiertName = Value_IdOf(N, Anlage_SortierteWfWert::Name);
+    O.SortiertStatus = Value_IdOf(N, Anlage_SortierteWfWert::Status);
+    O.SortiertMenuId = Value_IdOf(N, Anlage_SortierteWfWert::MenuId);
+    O.SortiertStatusMenuId = Value_IdOf(N, Anlage_SortierteWfWert::StatusMenuId);
+  });
+  return Tabelle[Platz];
 }
 
 // ---- Shared user functions.

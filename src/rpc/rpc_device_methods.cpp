@@ -20,15 +20,19 @@ uint8_t RpcEventReadBuffer[64];
 uint8_t RpcUartBuffer[512];
 uint8_t RpcStorageBuffer[512];
 
-// A storage area the platform has; a number beyond 32 bits names none.
-Zvm_Error ReadArea(ZorvoVossaRpc_State* State, int32_t* Area) {
+// A storage area the platform has, read as a parameter of its own type; a
+// number beyond 32 bits names none.
+struct StorageArea {
+  int32_t Number;
+};
+Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, StorageArea* Area) {
   int64_t Wide = 0;
   Zvm_Error R = Rpc_ReadInt(State, &Wide);
   if (R < 0) return R;
   if (Wide < 0 || Wide > INT32_MAX || Storage_CheckAccess(static_cast<int32_t>(Wide), 0, 0) < 0) {
     return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "No storage area %lld", static_cast<long long>(Wide));
   }
-  *Area = static_cast<int32_t>(Wide);
+  Area->Number = static_cast<int32_t>(Wide);
   return 0;
 }
 
@@ -50,11 +54,10 @@ void ReportAndFree(Zvm_Error Error) {
 }  // namespace
 
 Zvm_Error Rpc_GetStorageGeometry(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameters");
-  int32_t Area = 0;
-  if (R >= 0) R = ReadArea(State, &Area);
+  StorageArea Area{0};
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Area);
   Storage_Geometry Geometry{};
-  if (R >= 0) R = Storage_GetGeometry(Area, &Geometry, sizeof Geometry, nullptr);
+  if (R >= 0) R = Storage_GetGeometry(Area.Number, &Geometry, sizeof Geometry, nullptr);
   if (R < 0) return R;
   CborWriter* W = &State->TxWriter;
   uint32_t BlockSize = Geometry.BlockSize > 0 ? Geometry.BlockSize : STORAGE_BLOCK_SIZE;
@@ -67,43 +70,38 @@ Zvm_Error Rpc_GetStorageGeometry(ZorvoVossaRpc_State* State, uint64_t RequestId,
 }
 
 Zvm_Error Rpc_StorageBlockOperation(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 2, "Missing parameters");
-  int32_t Area = 0;
+  StorageArea Area{0};
   int64_t Block = 0;
-  if (R >= 0) R = ReadArea(State, &Area);
-  if (R >= 0) R = Rpc_ReadInt(State, &Block);
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Area, &Block);
   if (R < 0) return R;
   if (Block < 0 || Block >= INT32_MAX) return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "No block %lld", static_cast<long long>(Block));
-  R = Storage_PrepareBlock(Area, static_cast<int32_t>(Block));
+  R = Storage_PrepareBlock(Area.Number, static_cast<int32_t>(Block));
   uint32_t Prepared = 0;
-  if (R >= 0) R = Storage_ContinueOperation(Area, static_cast<int32_t>(Block + 1), &Prepared);
+  if (R >= 0) R = Storage_ContinueOperation(Area.Number, static_cast<int32_t>(Block + 1), &Prepared);
   if (R < 0) return R;
   return ReplyWithUInt(State, RequestId, Prepared);
 }
 
 Zvm_Error Rpc_WriteStorage(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 3, "Missing parameters");
-  int32_t Area = 0;
+  StorageArea Storage{0};
   int64_t Offset = 0;
-  uint32_t Length = 0;
-  if (R >= 0) R = ReadArea(State, &Area);
-  if (R >= 0) R = Rpc_ReadInt(State, &Offset);
-  if (R >= 0) R = Zvm_Cbor_ReadByteString(&State->RxCborBuffer, RpcStorageBuffer, sizeof RpcStorageBuffer, &Length);
+  RpcBytes Data{RpcStorageBuffer, sizeof RpcStorageBuffer, 0};
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Storage, &Offset, &Data);
   if (R < 0) return R;
+  const int32_t Area = Storage.Number;
+  const uint32_t Length = Data.Length;
   if (Offset < 0 || Offset > INT32_MAX ||
       Storage_CheckAccess(Area, static_cast<int32_t>(Offset), static_cast<int32_t>(Length)) < 0) {
     return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "%u bytes at %lld outside storage area %d", static_cast<unsigned>(Length),
                             static_cast<long long>(Offset), static_cast<int>(Area));
   }
   R = Storage_WriteStorage(Area, static_cast<int32_t>(Offset), RpcStorageBuffer, static_cast<int32_t>(Length));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_RequestReset(ZorvoVossaRpc_State* State, uint64_t, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameters");
   uint64_t Parameter = 0;
-  if (R >= 0) R = Rpc_ReadUInt(State, &Parameter);
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Parameter);
   if (R >= 0) R = ZorvoVossaRpc_App_RequestReset(static_cast<uint32_t>(Parameter));
   // No reply: the reset follows the request's handling.
   return R;
@@ -138,9 +136,8 @@ Zvm_Error Rpc_GetRpcVersion(ZorvoVossaRpc_State* State, uint64_t RequestId, uint
 }
 
 Zvm_Error Rpc_ReadEvents(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameters");
   uint64_t Position = 0;
-  if (R >= 0) R = Rpc_ReadUInt(State, &Position);
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Position);
   uint16_t First = 0;
   uint32_t Copied = 0;
   if (R >= 0) {
@@ -165,12 +162,11 @@ Zvm_Error Rpc_ReadEvents(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_
 }
 
 Zvm_Error Rpc_TransmitUart(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 2, "Missing parameters");
   int64_t Index = 0;
-  uint32_t Length = 0;
-  if (R >= 0) R = Rpc_ReadInt(State, &Index);
-  if (R >= 0) R = Zvm_Cbor_ReadByteString(&State->RxCborBuffer, RpcUartBuffer, sizeof RpcUartBuffer, &Length);
+  RpcBytes Data{RpcUartBuffer, sizeof RpcUartBuffer, 0};
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Index, &Data);
   if (R < 0) return R;
+  const uint32_t Length = Data.Length;
   Zvm_RingBuffer* Ring =
       Index >= 0 && Index < UART_PORT_LIMIT ? Uart_GetTxBuffer(static_cast<int32_t>(Index)) : nullptr;
   if (Ring == nullptr) return ZVM_ERROR_CREATE(RPC_ERROR_UART_INDEX, "Unexpected UART index");
@@ -186,30 +182,25 @@ Zvm_Error Rpc_TransmitUart(ZorvoVossaRpc_State* State, uint64_t RequestId, uint3
 }
 
 Zvm_Error Rpc_ForwardInteger(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameters");
   int64_t Value = 0;
-  if (R >= 0) R = Rpc_ReadInt(State, &Value);
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Value);
   if (R >= 0) R = ZorvoVossaRpc_App_Method20(State, static_cast<uint32_t>(Value));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_ForwardParameters(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
   Zvm_Error R = Rpc_NeedParameters(Count, 8, "Missing parameters");
   if (R >= 0) R = ZorvoVossaRpc_App_Method21(State, &State->RxCborBuffer);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_SetUpdateHeaderOffset(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
   Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameters");
   if (R >= 0) R = ZorvoVossaRpc_App_SetUpdateHeaderOffset(State, &State->RxCborBuffer);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_ApplyUpdate(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) {
   Zvm_Error R = ZorvoVossaRpc_App_ApplyUpdate(State);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }

@@ -24,10 +24,47 @@ Zvm_Error Rpc_ReadBool(ZorvoVossaRpc_State* State, bool* Value);
 // A value id: an unsigned integer up to 0xFFFF (a wider one names no value).
 Zvm_Error Rpc_ReadValueId(ZorvoVossaRpc_State* State, uint16_t* Id);
 
+// One parameter, read by the type of its target: an unsigned or signed
+// integer, a bool, or a value id (uint16_t: the only 16-bit parameter the
+// methods take).
+inline Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, uint64_t* Value) { return Rpc_ReadUInt(State, Value); }
+inline Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, int64_t* Value) { return Rpc_ReadInt(State, Value); }
+inline Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, bool* Value) { return Rpc_ReadBool(State, Value); }
+inline Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, uint16_t* Id) { return Rpc_ReadValueId(State, Id); }
+// A byte string into Buffer, Size bytes at most; Length gets its length.
+struct RpcBytes {
+  uint8_t* Buffer;
+  uint32_t Size;
+  uint32_t Length;
+};
+Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, RpcBytes* Bytes);
+// An integer into Number, or a byte string into Bytes (IsBytes set), as the
+// parameter's CBOR type says; any other type is refused.
+struct RpcNumberOrBytes {
+  int64_t Number;
+  RpcBytes Bytes;
+  bool IsBytes;
+};
+Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, RpcNumberOrBytes* Value);
+// A method's leading parameters: -21087 with Message when fewer came than
+// there are targets, else each read in order into its target up to the
+// first failure, whose status it gives.
+template <typename... Targets>
+Zvm_Error Rpc_ReadParameters(ZorvoVossaRpc_State* State, uint32_t Count, const char* Message, Targets*... Values) {
+  Zvm_Error Result = Rpc_NeedParameters(Count, static_cast<uint32_t>(sizeof...(Targets)), Message);
+  ((Result = Result >= 0 ? Rpc_ReadParameter(State, Values) : Result), ...);
+  return Result;
+}
+
 // [request id, null, then the caller writes the results array and ends.
 Zvm_Error Rpc_BeginReply(ZorvoVossaRpc_State* State, uint64_t RequestId);
 // [request id, null, []] and the end of the reply.
 Zvm_Error Rpc_ReplyEmpty(ZorvoVossaRpc_State* State, uint64_t RequestId);
+// A method's last step: a failed Status as it stands (it becomes the error
+// reply), else the empty reply.
+inline Zvm_Error Rpc_ReplyEmptyUnlessFailed(ZorvoVossaRpc_State* State, uint64_t RequestId, Zvm_Error Status) {
+  return Status < 0 ? Status : Rpc_ReplyEmpty(State, RequestId);
+}
 
 // The value's text as the menus show it (number and unit), at most 62 bytes;
 // null for id 0.

@@ -27,6 +27,17 @@ Zvm_Error WriteWhere(CborWriter* W) {
   return R;
 }
 
+// The head of the two line lists' reply: [page, selected line, cursor row,
+// then the caller writes the lines and ends the indefinite-length array.
+Zvm_Error BeginLinesReply(ZorvoVossaRpc_State* State, uint64_t RequestId) {
+  CborWriter* W = &State->TxWriter;
+  Zvm_Error R = Rpc_BeginReply(State, RequestId);
+  if (R >= 0) R = CborWriter_WriteArrayHead(W, 4);
+  if (R >= 0) R = WriteWhere(W);
+  if (R >= 0) R = CborWriter_WriteArrayHead(W, CBOR_WRITER_INDEFINITE);
+  return R;
+}
+
 // The index of a stack entry's item in its page's items, or -1.
 int64_t ItemIndexOf(const MenuStackEntry& Entry) {
   const MenuDescriptor* Page = Menu_GetDescriptor(Entry.MenuId);
@@ -35,10 +46,15 @@ int64_t ItemIndexOf(const MenuStackEntry& Entry) {
   return Entry.Item - Page->Items;
 }
 
-Zvm_Error ReadIndex(ZorvoVossaRpc_State* State, int32_t* Index) {
+// A line index, read as a parameter of its own type: the low 32 bits of an
+// unsigned integer, as a signed number.
+struct LineIndex {
+  int32_t Number;
+};
+Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, LineIndex* Index) {
   uint64_t Wide = 0;
   Zvm_Error Result = Rpc_ReadUInt(State, &Wide);
-  *Index = static_cast<int32_t>(static_cast<uint32_t>(Wide));
+  Index->Number = static_cast<int32_t>(static_cast<uint32_t>(Wide));
   return Result;
 }
 
@@ -78,10 +94,7 @@ Zvm_Error Rpc_GetMenuPath(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32
 
 Zvm_Error Rpc_GetMenu(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) {
   CborWriter* W = &State->TxWriter;
-  Zvm_Error R = Rpc_BeginReply(State, RequestId);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, 4);
-  if (R >= 0) R = WriteWhere(W);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, CBOR_WRITER_INDEFINITE);
+  Zvm_Error R = BeginLinesReply(State, RequestId);
   for (uint32_t i = 0; i < ItemCount() && R >= 0; ++i) R = Rpc_EncodeMenuLine(W, &MenuEngine.Lines[i]);
   if (R >= 0) R = CborWriter_WriteBreak(W);
   if (R >= 0) R = CborWriter_End(W);
@@ -89,19 +102,17 @@ Zvm_Error Rpc_GetMenu(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) 
 }
 
 Zvm_Error Rpc_PressKey(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameter");
   uint64_t Key = 0;
-  if (R >= 0) R = Rpc_ReadUInt(State, &Key);
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Key);
   if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, Key > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(Key));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_PerformAction(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameter");
-  int32_t Index = 0;
-  if (R >= 0) R = ReadIndex(State, &Index);
+  LineIndex Given{0};
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Given);
   if (R < 0) return R;
+  const int32_t Index = Given.Number;
   if (MenuEngine.CurrentMenuId >= MENU_PAGE_COUNT) return ZVM_ERROR_CREATE(RPC_ERROR_MENU_ID, "Invalid menu ID");
   if (Index < 0 || static_cast<uint32_t>(Index) >= ItemCount()) {
     return ZVM_ERROR_CREATE(RPC_ERROR_LINE_INDEX, "Invalid line index");
@@ -120,30 +131,23 @@ Zvm_Error Rpc_PerformAction(ZorvoVossaRpc_State* State, uint64_t RequestId, uint
 }
 
 Zvm_Error Rpc_EnterOperatorCode(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameter");
   uint64_t Code = 0;
-  if (R >= 0) R = Rpc_ReadUInt(State, &Code);
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Code);
   if (R >= 0) R = ZorvoVossaRpc_App_EnterOperatorCode(State, static_cast<uint16_t>(Code));
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_StepAndConfirm(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameters");
   bool Up = false;
-  if (R >= 0) R = Rpc_ReadBool(State, &Up);
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Up);
   if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, Up ? KeyOfButton1 : KeyOfButton0);
   if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, KeyOfButton4);
-  if (R < 0) return R;
-  return Rpc_ReplyEmpty(State, RequestId);
+  return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 
 Zvm_Error Rpc_GetVirtualLines(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) {
   CborWriter* W = &State->TxWriter;
-  Zvm_Error R = Rpc_BeginReply(State, RequestId);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, 4);
-  if (R >= 0) R = WriteWhere(W);
-  if (R >= 0) R = CborWriter_WriteArrayHead(W, CBOR_WRITER_INDEFINITE);
+  Zvm_Error R = BeginLinesReply(State, RequestId);
   for (uint32_t i = 0; i < VisibleCount() && R >= 0; ++i) {
     LookedUp Line;
     R = LookUp(State, i, &Line);
@@ -162,10 +166,10 @@ Zvm_Error Rpc_GetVirtualLines(ZorvoVossaRpc_State* State, uint64_t RequestId, ui
 }
 
 Zvm_Error Rpc_PerformVirtualAction(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error R = Rpc_NeedParameters(Count, 1, "Missing parameter");
-  int32_t N = 0;
-  if (R >= 0) R = ReadIndex(State, &N);
+  LineIndex Given{0};
+  Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Given);
   if (R < 0) return R;
+  const int32_t N = Given.Number;
   if (N < 1 || static_cast<uint32_t>(N) >= VisibleCount() || MenuEngine.VisibleLines[N] == nullptr) {
     return ZVM_ERROR_CREATE(RPC_ERROR_LINE_INDEX, "Invalid line index");
   }

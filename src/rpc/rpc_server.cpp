@@ -361,6 +361,22 @@ Zvm_Error Rpc_ReadValueId(ZorvoVossaRpc_State* State, uint16_t* Id) {
   return 0;
 }
 
+Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, RpcBytes* Bytes) {
+  return Zvm_Cbor_ReadByteString(&State->RxCborBuffer, Bytes->Buffer, Bytes->Size, &Bytes->Length);
+}
+
+Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, RpcNumberOrBytes* Value) {
+  uint8_t Major = 0;
+  uint64_t Argument = 0;
+  uint32_t HeadLength = 0;
+  Zvm_Error Result = Zvm_Cbor_PeekHead(&State->RxCborBuffer, &Major, &Argument, &HeadLength);
+  if (Result < 0) return Result;
+  Value->IsBytes = Major == 2;
+  if (Major == 0 || Major == 1) return Rpc_ReadInt(State, &Value->Number);
+  if (Value->IsBytes) return Rpc_ReadParameter(State, &Value->Bytes);
+  return ZVM_ERROR_CREATE(RPC_ERROR_UNEXPECTED_TYPE, "Unexpected CBOR type %d", static_cast<int>(Major));
+}
+
 Zvm_Error Rpc_BeginReply(ZorvoVossaRpc_State* State, uint64_t RequestId) {
   CborWriter* W = &State->TxWriter;
   Zvm_Error Result = CborWriter_WriteArrayHead(W, 3);

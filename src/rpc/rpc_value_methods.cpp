@@ -111,9 +111,8 @@ Zvm_Error Rpc_EncodeMenuLine(CborWriter* W, const MenuLine* Line) {
 }
 
 Zvm_Error Rpc_GetValueDescriptor(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error Result = Rpc_NeedParameters(Count, 1, "Missing parameter");
   uint16_t Id = 0;
-  if (Result >= 0) Result = Rpc_ReadValueId(State, &Id);
+  Zvm_Error Result = Rpc_ReadParameters(State, Count, "Missing parameter", &Id);
   bool ListOff = false;
   if (Result >= 0 && Count > 1) Result = Rpc_ReadBool(State, &ListOff);
   if (Result < 0) return Result;
@@ -140,13 +139,10 @@ Zvm_Error Rpc_GetValueDescriptor(ZorvoVossaRpc_State* State, uint64_t RequestId,
 }
 
 Zvm_Error Rpc_DisplayValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error Result = Rpc_NeedParameters(Count, 3, "Missing parameters");
   uint16_t Id = 0;
   int64_t Value = 0;
   uint64_t Flags = 0;
-  if (Result >= 0) Result = Rpc_ReadValueId(State, &Id);
-  if (Result >= 0) Result = Rpc_ReadInt(State, &Value);
-  if (Result >= 0) Result = Rpc_ReadUInt(State, &Flags);
+  Zvm_Error Result = Rpc_ReadParameters(State, Count, "Missing parameters", &Id, &Value, &Flags);
   if (Result < 0) return Result;
   const ValueDescriptor* D = FindOrFail(Id, &Result);
   if (D == nullptr) return Result;
@@ -163,42 +159,27 @@ Zvm_Error Rpc_DisplayValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint3
 }
 
 Zvm_Error Rpc_SetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error Result = Rpc_NeedParameters(Count, 2, "Missing parameters");
   uint16_t Id = 0;
-  if (Result >= 0) Result = Rpc_ReadValueId(State, &Id);
-  uint8_t Major = 0;
-  uint64_t Argument = 0;
-  uint32_t HeadLength = 0;
-  if (Result >= 0) Result = Zvm_Cbor_PeekHead(&State->RxCborBuffer, &Major, &Argument, &HeadLength);
-  if (Result < 0) return Result;
-  int64_t Number = 0;
-  uint32_t BlobLength = 0;
-  bool IsBlob = Major == 2;
-  if (Major == 0 || Major == 1) {
-    Result = Rpc_ReadInt(State, &Number);
-  } else if (IsBlob) {
-    Result = Zvm_Cbor_ReadByteString(&State->RxCborBuffer, State->ValueBlob, RPC_VALUE_BLOB_SIZE, &BlobLength);
-  } else {
-    Result = ZVM_ERROR_CREATE(RPC_ERROR_UNEXPECTED_TYPE, "Unexpected CBOR type %d", static_cast<int>(Major));
-  }
+  RpcNumberOrBytes Given{0, {State->ValueBlob, RPC_VALUE_BLOB_SIZE, 0}, false};
+  Zvm_Error Result = Rpc_ReadParameters(State, Count, "Missing parameters", &Id, &Given);
   if (Result < 0) return Result;
   const ValueDescriptor* D = FindOrFail(Id, &Result);
   if (D == nullptr) return Result;
-  int32_t Value = static_cast<int32_t>(Number);
+  int32_t Value = static_cast<int32_t>(Given.Number);
   if (ValueType_IsByteBlock(D->Type)) {
     uint32_t BlockLength = ValueType_ByteBlockLength(D->Type);
-    if (!IsBlob || BlobLength != BlockLength) {
+    if (!Given.IsBytes || Given.Bytes.Length != BlockLength) {
       return ZVM_ERROR_CREATE(RPC_ERROR_BLOB_LENGTH, "Blob length mismatch %d vs %d", static_cast<int>(BlockLength),
-                              static_cast<int>(BlobLength));
+                              static_cast<int>(Given.Bytes.Length));
     }
     std::memcpy(D->Target.Variable(), State->ValueBlob, BlockLength);
     Settings_MarkChanged(D->Target.Variable(), BlockLength, 0);
     Value = 0;
   } else {
-    if (IsBlob && BlobLength > 0) {
+    if (Given.IsBytes && Given.Bytes.Length > 0) {
       return ZVM_ERROR_CREATE(RPC_ERROR_NOT_A_BUFFER, "Provided buffer for non-buffer value");
     }
-    if (IsBlob) Value = 0;
+    if (Given.IsBytes) Value = 0;
     // A peer's write passes the checks a user's edit passes: the value's
     // type, range, grid and own rules.
     Result = ZorvoVossaRpc_App_CheckValue(Id, Value);
@@ -210,9 +191,8 @@ Zvm_Error Rpc_SetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
 }
 
 Zvm_Error Rpc_GetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
-  Zvm_Error Result = Rpc_NeedParameters(Count, 1, "Missing parameters");
   uint16_t Id = 0;
-  if (Result >= 0) Result = Rpc_ReadValueId(State, &Id);
+  Zvm_Error Result = Rpc_ReadParameters(State, Count, "Missing parameters", &Id);
   if (Result < 0) return Result;
   const ValueDescriptor* D = FindOrFail(Id, &Result);
   if (D == nullptr) return Result;

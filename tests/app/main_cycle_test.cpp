@@ -40,18 +40,18 @@ class MainCycleTest : public ::testing::Test {
   static uint32_t Date() { return static_cast<uint32_t>(Value_GetById(Systemdatum)); }
 };
 
-TEST_F(MainCycleTest, APassAsksFor100msAMillisecondWhileTheBusIsBusy) {
+TEST_F(MainCycleTest, APassAsksFor100msOrNoWaitWhileABusStepIsDue) {
   uint32_t WakeUp = 0;
   EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
   EXPECT_EQ(WakeUp, 100000u);  // an idle bus leaves it alone
-  // An outputs-only cycle: its steps without a delay follow each other within
-  // a millisecond, until its last packet waits for the 20 ms ticks.
+  // An outputs-only cycle: its steps without a delay follow each other
+  // without a wait, until its last packet waits for the 20 ms ticks.
   ASSERT_EQ(Bus_Initialisiere(), 0);
   Bus_StarteSendezyklus(1);
   int Quick = 0;
   for (; Quick < 30; ++Quick) {
     EXPECT_EQ(Controller_MainCycle(&WakeUp), 0);
-    if (WakeUp != 1000u) break;
+    if (WakeUp != 0u) break;
   }
   EXPECT_GE(Quick, 10);
   EXPECT_EQ(WakeUp, 100000u);

@@ -303,16 +303,56 @@ TEST_F(BusScheduleTest, StepsWaitForTheirTicksAndAskForAPassWhenDue) {
   Bus_Tick20ms();
   Bus_Task(&WakeUp);  // step 2
   EXPECT_GT(fakehost::components::UartSent(0).size(), Sent);
-  // A step that sends nothing is followed at once.
+  // A step that sends nothing is followed at once, without a wait.
   BusTask.Zustand = 9;  // heating circuit 2, not named
   BusTask.Sendeverzoegerung = 0;
   WakeUp = 100000;
   Bus_Task(&WakeUp);
-  EXPECT_EQ(WakeUp, 1000u);
+  EXPECT_EQ(WakeUp, 0u);
   EXPECT_EQ(BusTask.Zustand, 10);
   // A running cycle is not started again.
   Bus_StarteSendezyklus(1);
   EXPECT_EQ(BusTask.Zustand, 10);
+}
+
+// Over whole cycles, with nothing set up and with the fixture's items: a
+// pass asks for the next one without a wait exactly when a step is due at
+// once, and otherwise leaves the wake-up alone (the delay's end wakes the
+// cycle), never asking for an early pass of its own; an idle bus asks for
+// nothing and sends nothing.
+TEST_F(BusScheduleTest, APassAsksForNoEarlyPassUnlessAStepIsDue) {
+  for (bool Fixture : {false, true}) {
+    SCOPED_TRACE(Fixture ? "fixture" : "nothing set up");
+    SetUp();
+    if (Fixture) SetFixture();
+    Bus_StarteSendezyklus(0);
+    int32_t AtOnce = 0;
+    int32_t Quiet = 0;
+    for (int Tick = 0; Tick < 2000 && BusTask.Zustand >= 0; ++Tick) {
+      // Two passes a tick even while a delay counts (something else woke
+      // the cycle): those ask for nothing.
+      for (int Pass = 0; Pass < 100; ++Pass) {
+        uint32_t WakeUp = 100000;
+        Bus_Task(&WakeUp);
+        const bool Due = BusTask.Zustand >= 0 && BusTask.Sendeverzoegerung == 0;
+        ASSERT_EQ(WakeUp, Due ? 0u : 100000u) << "tick " << Tick << ", state " << BusTask.Zustand;
+        ++(Due ? AtOnce : Quiet);
+        if (!Due && Pass > 0) break;
+      }
+      Bus_Tick20ms();
+    }
+    ASSERT_EQ(BusTask.Zustand, BUS_ZUSTAND_RUHE);
+    EXPECT_GT(AtOnce, 20);  // the steps of items not set up
+    EXPECT_GT(Quiet, 20);
+    TakeSent(0);
+    for (int Tick = 0; Tick < 100; ++Tick) {
+      uint32_t WakeUp = 100000;
+      Bus_Task(&WakeUp);
+      Bus_Tick20ms();
+      EXPECT_EQ(WakeUp, 100000u);
+    }
+    EXPECT_TRUE(TakeSent(0).empty());
+  }
 }
 
 TEST_F(BusScheduleTest, NothingBeforeTheBusStarts) {

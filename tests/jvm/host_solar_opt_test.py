@@ -36,7 +36,7 @@ def main():
 
     session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
     try:
-        session.command("sleep 8")
+        session.wait_started()
         ok = (session.select("Solar") and enter(session, "Solar") and session.select("Wahlfunktionen")
               and enter(session, "Wahlfunktionen") and session.select("Neue Wahlfunktion")
               and enter(session, "Neue Wahlfunktion") and session.select("Frostschutz")
@@ -52,7 +52,7 @@ def main():
         # Saved as a user does: the save line asks, and OK on the question confirms it.
         ok = session.select("Speichern") and enter(session, "")
         check(ok, "its page offers to save it", "\n".join(session.screen()))
-        session.command("tap ok\nsleep 2")
+        session.command("tap ok\nwait until Solar_Wf1_NeueFunktion = raw:0 within 30s")
         got = session.command("get Solar_Wf1_Type Solar_Wf1_NeueFunktion Solar_SortierteWf1_Name")
         check(raw_of(got, "Solar_Wf1_Type") == [5] and raw_of(got, "Solar_Wf1_NeueFunktion") == [0]
               and raw_of(got, "Solar_SortierteWf1_Name") == [0x0105], "saving confirms it, it is listed", "\n".join(got))

@@ -165,11 +165,13 @@ def section_speed(host, work):
     if len(counted) == 3 and len(clock) == 3:
         steps = counted[1] - counted[0]
         passed = clock[1] - clock[0]
-        check(steps >= 3600 and abs(steps - passed) <= 2,
+        # The step of the last second may still be on its way when the values are read: the same
+        # two seconds of leeway as between the steps and the clock.
+        check(steps >= 3600 - 2 and abs(steps - passed) <= 2,
               f"every second of the hour ran its one-second step ({steps} steps in {passed} s of the clock)")
         steps = counted[2] - counted[1]
         passed = clock[2] - clock[1]
-        check(steps >= 1800 and abs(steps - passed) <= 2,
+        check(steps >= 1800 - 2 and abs(steps - passed) <= 2,
               f"advance runs every one-second step too ({steps} steps in {passed} s of the clock)")
     check(any(l.startswith("Advanced 30 min in ") for l in lines), "advance says how fast it ran", text)
 
@@ -243,6 +245,17 @@ class Session:
     def screen(self):
         return self.command("screen")
 
+    def wait_started(self, limit=120):
+        """Waits until the start-up screen has given way to a page (a title over a rule)."""
+        end = time.monotonic() + limit
+        rows = []
+        while time.monotonic() < end:
+            rows = self.screen()
+            if len(rows) > 1 and rows[1].strip().startswith("---"):
+                return rows
+            time.sleep(0.05)
+        raise RuntimeError("the start-up screen did not end; the screen:\n" + "\n".join(rows))
+
     def title(self):
         rows = self.screen()
         return rows[0].strip() if rows else ""
@@ -288,7 +301,7 @@ def section_plant(host, work):
     data = fresh(work, "wizard")
     session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
     try:
-        session.command("sleep 8")
+        session.wait_started()
         seen = []
         for _ in range(40):
             title = session.title()
@@ -342,7 +355,7 @@ def section_plant(host, work):
     # menus' time-outs run out.
     session = Session(host, ["--data", data, "--article", "1"])
     try:
-        session.command("sleep 8")
+        session.wait_started()
         enter_operator_code(session, "7315")
         check(session.select("Solar"), "the main menu has the solar part", "\n".join(session.screen()))
         session.command("tap ok")

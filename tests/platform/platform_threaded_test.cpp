@@ -57,10 +57,13 @@ TEST(ApplicationThread, IdlesUntilSomethingIsDueAndAtMost20msApart) {
   EXPECT_TRUE(PassAt(Base + 3000) && PassAt(Base + 7000) && PassAt(Base + 11000)) << Passes.size();
   EXPECT_LE(Passes.size(), 4u);
 
-  // A transmit cycle whose steps follow each other without a delay asks for
-  // the next pass within a millisecond; once a step waits for its ticks, the
-  // bus asks no more.
+  // An outputs-only transmit cycle with no module or room controller active:
+  // its steps send nothing and set no delay, so their passes follow each
+  // other at once (the timer counts one pass in that microsecond), up to the
+  // end-of-cycle packet, which waits for its ticks; then the bus asks for no
+  // early pass.
   Base = fakehost::Now();
+  fakehost::components::ClearUartSent();
   fakehost::threaded::At(Base + 1000, [] {
     Bus_StarteSendezyklus(1);
     Platform_WakeMainCycle();
@@ -70,8 +73,9 @@ TEST(ApplicationThread, IdlesUntilSomethingIsDueAndAtMost20msApart) {
   for (int64_t Pass : Passes) {
     if (Pass >= Base + 1000) Steps.push_back(Pass);
   }
-  ASSERT_GE(Steps.size(), 9u);
-  for (size_t i = 1; i < 9; ++i) EXPECT_EQ(Steps[i] - Steps[i - 1], 1000);
+  ASSERT_EQ(Steps.size(), 1u);
+  EXPECT_EQ(Steps[0], Base + 1000);
+  EXPECT_FALSE(fakehost::components::UartSent(0).empty());
   fakehost::threaded::RunFor(30000);
   // A clock that cannot be written ends every pass early, asking for 100 ms;
   // the application thread sleeps at most 20 ms.

@@ -320,7 +320,8 @@ public class Controller implements PlatformHost {
      * idle.
      */
     public synchronized void initializationCompleted() {
-        if (ticks != null) {
+        initialized = true;
+        if (ticksHeld || ticks != null) {
             return;
         }
         Ticks started = new Ticks(System.nanoTime(), speed);
@@ -329,6 +330,38 @@ public class Controller implements PlatformHost {
         Thread timer = new Thread(started::serveUntilTheKernelIdles, "zvm-timer");
         timer.setDaemon(true);
         timer.start();
+    }
+
+    /** The platform start is complete (the ticks begin unless held). Guarded by this. */
+    private boolean initialized;
+    /** The ticks wait for {@link #releaseTicks}. Guarded by this. */
+    private boolean ticksHeld;
+
+    /**
+     * The controller's time will not begin at the platform's start but at {@link #releaseTicks}:
+     * a window that takes its time to open still shows the start from its first picture. Before
+     * {@link #nativeRun}.
+     */
+    public synchronized void holdTicks() {
+        ticksHeld = true;
+    }
+
+    /** Lets the controller's time begin (at once when the platform's start is complete). */
+    public void releaseTicks() {
+        synchronized (this) {
+            if (!ticksHeld) {
+                return;
+            }
+            ticksHeld = false;
+        }
+        if (isInitialized()) {
+            // Through the gate, as the library's own call comes: the ticks begin with interrupts.
+            interrupt(this::initializationCompleted);
+        }
+    }
+
+    private synchronized boolean isInitialized() {
+        return initialized;
     }
 
     /**
@@ -356,6 +389,12 @@ public class Controller implements PlatformHost {
     public long getControllerNanos() {
         Ticks current = currentTicks();
         return current != null ? current.start - origin + current.controllerNanos() : System.nanoTime() - origin;
+    }
+
+    @Override
+    public long getTickNanos() {
+        Ticks current = currentTicks();
+        return current != null ? current.start - origin + current.tickNanos() : getControllerNanos();
     }
 
     /**
@@ -432,6 +471,11 @@ public class Controller implements PlatformHost {
 
         synchronized long controllerNanos() {
             return factor > 1 ? time : System.nanoTime() - start + advanced;
+        }
+
+        /** The controller's time of the step last given. */
+        synchronized long tickNanos() {
+            return time;
         }
 
         /** When the step after {@link #time} falls due, guarded by this. */

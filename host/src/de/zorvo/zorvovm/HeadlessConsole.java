@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.Display;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
+import de.zorvo.zorvovm.platform.Threading;
 
 import java.io.BufferedReader;
 import java.io.IOException;
@@ -29,11 +30,13 @@ final class HeadlessConsole {
     /** How long "wait until" waits when no time is given: in the controller's time. */
     static final long DEFAULT_WAIT_NANOS = 60_000_000_000L;
     /**
-     * A tap holds a button this long, in the controller's time, and then waits the pause before
-     * the next command, so that a following tap is a press of its own (not a double press).
+     * A tap holds a button this long, in the controller's time, and then leaves it released for
+     * the pause, so that a following tap is a press of its own (not a double press).
      */
     private static final long TAP_NANOS = 100_000_000L;
     private static final long TAP_PAUSE_NANOS = 200_000_000L;
+    /** A controller that has not taken a tap in this time (it polls every tick) is stuck. */
+    private static final long TAP_LIMIT_NANOS = 60_000_000_000L;
     /** How often a wait looks at its condition, in the PC's time. */
     private static final long POLL_NANOS = 5_000_000L;
 
@@ -322,17 +325,21 @@ final class HeadlessConsole {
             throw new UserError(ExitStatus.USAGE, "which button? 1 to 7 or " + String.join(", ", ButtonNames.NAMES));
         }
         String verb = words[0].toLowerCase(Locale.ROOT);
-        if (!verb.equals("release")) {
-            buttons.setPressed(index, true);
-        }
         if (verb.equals("tap")) {
-            sleep(TAP_NANOS);
-        }
-        if (!verb.equals("press")) {
-            buttons.setPressed(index, false);
-        }
-        if (verb.equals("tap")) {
-            sleep(TAP_PAUSE_NANOS);
+            // Timed by the ticks, not by this thread: however late it runs, the controller sees
+            // one press of the same length. The wait only lets the next command see its effect.
+            Buttons.Tap tap = buttons.tap(index, TAP_NANOS, TAP_PAUSE_NANOS);
+            long limit = controller.getControllerNanos() + TAP_LIMIT_NANOS;
+            if (!awaitCondition(tap::isOver, limit)) {
+                throw new UserError(ExitStatus.FAILED, "the controller did not take the tap");
+            }
+            // The menus have handled the key once the kernel idles after the tap: the next command
+            // sees its page even where the ticks were served in a burst (a late kernel at speed 1).
+            Threading threading = controller.getThreading();
+            long idles = threading.getIdleCount();
+            awaitCondition(() -> threading.getIdleCount() > idles, limit);
+        } else {
+            buttons.setPressed(index, verb.equals("press"));
         }
     }
 

@@ -224,6 +224,7 @@ public final class Main {
             // A clean stop stores what changed and ends once the storage is quiet.
             boolean saved = true;
             if (running.get()) {
+                controller.releaseTicks();
                 try {
                     saved = SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
                 } catch (InterruptedException e) {
@@ -248,6 +249,12 @@ public final class Main {
         } catch (IllegalStateException e) {
             // Stopped while it started: nothing ran, nothing is to be saved.
             return ExitStatus.FAILED;
+        }
+        // A window may take seconds to open on a busy machine: the controller's time begins once it
+        // shows, so that it shows the start-up screen too.
+        boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;
+        if (window) {
+            controller.holdTicks();
         }
         int result = controller.nativeRun();
         if (result != 0) {
@@ -285,6 +292,8 @@ public final class Main {
                     DisplayWindow.open(controller);
                 } catch (Throwable e) {
                     reason = WindowCheck.explain(e);
+                } finally {
+                    controller.releaseTicks();
                 }
             }
             if (reason != null) {

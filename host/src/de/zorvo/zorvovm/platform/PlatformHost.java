@@ -14,4 +14,12 @@ public interface PlatformHost {
     default long getControllerNanos() {
         return System.nanoTime();
     }
+
+    /**
+     * The controller's time of the tick being served (or the last one served): it goes on by
+     * exactly 20 ms per tick, even where ticks that fell behind are served in a burst.
+     */
+    default long getTickNanos() {
+        return getControllerNanos();
+    }
 }

@@ -154,6 +154,17 @@ public class Threading {
     /** The idle of the library's HOST_IDLE_NO_LIMIT: it ends only with an interrupt call. */
     public static final long IDLE_NO_LIMIT = -1;
 
+    /** Idles begun so far: the kernel had no thread to run at each. */
+    private final AtomicLong idles = new AtomicLong();
+
+    /**
+     * How many idles the kernel has begun. An idle that begins after an event was posted comes
+     * after every thread that waited for it ran (the kernel idles only when none is ready).
+     */
+    public long getIdleCount() {
+        return idles.get();
+    }
+
     /** The ticks that idling threads serve from now on (null: none). */
     public void setTickSource(TickSource source) {
         tickSource = source;
@@ -177,6 +188,7 @@ public class Threading {
             }
             return;
         }
+        idles.incrementAndGet();
         long seen = from != null ? from.interruptsSeen : interrupts.get();
         // IDLE_NO_LIMIT, any other negative number and one too long to count all wait for an interrupt.
         boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
