@@ -32,9 +32,8 @@ Shared* S;
 // Writes both values, then idles; the two always agree between idles.
 void WriterEntry() {
   // A busy machine may start the host thread late: the writing waits for it,
-  // so that the calls overlap the work. It waits in kernel time: the kernel
-  // runs only while the test's thread runs it.
-  while (!S->HostStarted.load()) Zvm_Threading_Sleep(10);
+  // so that the calls overlap the work.
+  while (!S->HostStarted.load()) std::this_thread::yield();
   for (int32_t Round = 1; Round <= Rounds; ++Round) {
     Value_SetRawById(First, Round);
     // Some time between the two writes.

@@ -2,7 +2,7 @@
 // at a time, and a virtual clock that moves when every kernel thread idles.
 //
 // The contexts run on the OS thread that drives the host (the test's thread,
-// inside Start, RunFor and the controller's start): a hand-over between two
+// inside RunFor and Stop): a hand-over between two
 // kernel threads is a switch of stacks, not a wake-up of another OS thread
 // through the OS scheduler, which cost tens of microseconds each. Interrupt
 // calls from other OS threads still meet the kernel through the interrupt
@@ -138,9 +138,11 @@ void TakeTurn() {
 
 void Body();
 
-Fiber* FiberOf(Zvm_Thread* Thread) {
+// The context that runs Thread: a new one for a start (a thread started
+// again gets a fresh run of its entry, while its old context ends).
+Fiber* FiberOf(Zvm_Thread* Thread, bool Start) {
   for (auto& F : T().Fibers) {
-    if (F->Thread == Thread && !F->Done) return F.get();
+    if (!Start && F->Thread == Thread && !F->Done && !F->EntryReturned) return F.get();
   }
   auto F = std::make_unique<Fiber>();
   F->Thread = Thread;
@@ -161,11 +163,12 @@ Fiber* FiberOf(Zvm_Thread* Thread) {
   return T().Fibers.back().get();
 }
 
-// Lets Target run and blocks the calling kernel thread until it is its turn
-// again. From the driving thread (no kernel thread) it runs the kernel until
-// it parks; a thread whose entry returned goes on to Target when its body
-// ends.
-void HandOver(Zvm_Thread* Target) {
+// Lets Target run (Start: a fresh run of its entry) and blocks the calling
+// kernel thread until it is its turn again. From the driving thread (no
+// kernel thread) Target is only made the one to run: the kernel runs in the
+// next RunFor, so that a test sees the state that the start left. A thread
+// whose entry returned goes on to Target when its body ends.
+void HandOver(Zvm_Thread* Target, bool Start) {
   Threaded& H = T();
   Fiber* Self = H.Current;
   {
@@ -174,17 +177,21 @@ void HandOver(Zvm_Thread* Target) {
     if (Self != nullptr) H.Running -= 1;
     if (Self == nullptr || Target != Self->Thread) H.Switches += 1;
   }
-  if (Self != nullptr && Target == Self->Thread) {
+  if (!Start && Self != nullptr && Target == Self->Thread) {
     TakeTurn();
     return;
   }
-  Fiber* To = FiberOf(Target);
-  if (Self != nullptr && Self->EntryReturned) {
+  Fiber* To = FiberOf(Target, Start);
+  if (Self == nullptr) {
+    H.ParkedFiber = To;
+    return;
+  }
+  if (Self->EntryReturned) {
     Self->Next = To;
     return;
   }
   SwitchTo(To);
-  if (Self != nullptr) TakeTurn();
+  TakeTurn();
 }
 
 void Body() {
@@ -297,11 +304,11 @@ int FinishedThreads() {
 
 using fakehost::T;
 
-void Host_StartThread(Zvm_Thread* Thread) { fakehost::HandOver(Thread); }
+void Host_StartThread(Zvm_Thread* Thread) { fakehost::HandOver(Thread, true); }
 
 void Host_ResumeThread(Zvm_Thread* Thread) {
   if (T().Current != nullptr && Thread == T().Current->Thread) return;
-  fakehost::HandOver(Thread);
+  fakehost::HandOver(Thread, false);
 }
 
 void Host_EnterIdleMode(int64_t Ticks) {
