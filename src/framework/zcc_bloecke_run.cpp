@@ -84,47 +84,55 @@ void StarteObjekte(ZccObjektLauf* Lauf, int Klasse) {
 }
 
 // The next object of the class in (user priority, instance, index) order; -1
-// at the end.
+// at the end. The position is the smallest key still to come, so one scan of
+// the object table finds each object (a scan per priority level and instance
+// cost up to levels x instances scans of mostly empty entries).
 int NaechstesObjekt(const ZccUmgebung* Umgebung, ZccObjektLauf* Lauf) {
   const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Lauf->Klasse];
-  if (!KlasseDefiniert(K)) return -1;
+  if (!KlasseDefiniert(K) || Lauf->Stufe > ZCC_MAX_PRIORITAET) return -1;
   const int KlassenNr = KlassenNrVon(Umgebung, Lauf->Klasse);
-  while (Lauf->Stufe <= ZCC_MAX_PRIORITAET) {
-    while (Lauf->Instanz <= K.MaxInstanzen) {
-      while (Lauf->Index < ZCC_MAX_BLOCKOBJEKTE) {
-        const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Lauf->Index];
-        const int Objekt = Lauf->Index++;
-        if (O.Gruppe != K.Gruppe || O.Klasse != KlassenNr || O.Instanz != Lauf->Instanz) continue;
-        if (O.BenutzerPrioritaet == Lauf->Stufe) return Objekt;
-        if (O.BenutzerPrioritaet > Lauf->Stufe && O.BenutzerPrioritaet < Lauf->NaechsteStufe) {
-          Lauf->NaechsteStufe = O.BenutzerPrioritaet;
-        }
-      }
-      ++Lauf->Instanz;
-      Lauf->Index = 0;
+  const auto Schluessel = [](int Stufe, int Instanz, int Index) {
+    return (Stufe - ZCC_MIN_PRIORITAET) << 16 | Instanz << 8 | Index;
+  };
+  const int Ab = Schluessel(Lauf->Stufe, Lauf->Instanz, Lauf->Index);
+  int Bester = -1;
+  int BesterSchluessel = 0;
+  for (int Objekt = 0; Objekt < ZCC_MAX_BLOCKOBJEKTE; ++Objekt) {
+    const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Objekt];
+    if (O.Gruppe != K.Gruppe || O.Klasse != KlassenNr) continue;
+    if (O.Instanz < 1 || O.Instanz > K.MaxInstanzen) continue;
+    if (O.BenutzerPrioritaet < ZCC_MIN_PRIORITAET || O.BenutzerPrioritaet > ZCC_MAX_PRIORITAET) continue;
+    const int S = Schluessel(O.BenutzerPrioritaet, O.Instanz, Objekt);
+    if (S >= Ab && (Bester < 0 || S < BesterSchluessel)) {
+      Bester = Objekt;
+      BesterSchluessel = S;
     }
-    Lauf->Stufe = Lauf->NaechsteStufe;
-    Lauf->NaechsteStufe = KEINE_STUFE;
-    Lauf->Instanz = 1;
-    Lauf->Index = 0;
   }
-  return -1;
-}
-
-bool GehoertZuKlasse(const ZccUmgebung* Umgebung, const ZccBlockObjekt& O, int Klasse) {
-  return O.Gruppe == Umgebung->Bloecke.Klasse[Klasse].Gruppe && O.Klasse == KlassenNrVon(Umgebung, Klasse);
+  Lauf->NaechsteStufe = KEINE_STUFE;
+  if (Bester < 0) {
+    Lauf->Stufe = KEINE_STUFE;
+    return -1;
+  }
+  const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Bester];
+  Lauf->Stufe = O.BenutzerPrioritaet;
+  Lauf->Instanz = O.Instanz;
+  Lauf->Index = static_cast<uint8_t>(Bester + 1);
+  return Bester;
 }
 
 // Update phase 1 for one class: its object count and its objects' keys.
 void ZaehleObjekte(ZccUmgebung* Umgebung, int Klasse) {
   ZccBlockTabellen& T = Umgebung->Bloecke;
+  const int Gruppe = T.Klasse[Klasse].Gruppe;
+  const int KlassenNr = KlassenNrVon(Umgebung, Klasse);
   int Anzahl = 0;
   for (const ZccBlockObjekt& O : T.Objekt) {
-    if (GehoertZuKlasse(Umgebung, O, Klasse)) ++Anzahl;
+    if (O.Gruppe == Gruppe && O.Klasse == KlassenNr) ++Anzahl;
   }
   T.Klasse[Klasse].AnzahlObjekte = static_cast<uint8_t>(Anzahl);
+  if (Anzahl == 0) return;
   for (ZccBlockObjekt& O : T.Objekt) {
-    if (!GehoertZuKlasse(Umgebung, O, Klasse)) continue;
+    if (O.Gruppe != Gruppe || O.Klasse != KlassenNr) continue;
     O.Schluessel = static_cast<uint8_t>(O.Instanz == 1 && Anzahl == 1 ? 0 : O.Instanz);
   }
 }
@@ -143,12 +151,14 @@ void BieteInstanzAn(ZccUmgebung* Umgebung, int Klasse) {
   ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Klasse];
   int Instanz = 0;
   if (K.MaxInstanzen > 0 && Umgebung->Bloecke.Gruppe[K.Gruppe - 1].ErstesFreiesObjekt >= 0) {
+    // The instances in use, in one scan of the objects.
+    bool Belegt[128] = {};
+    const int KlassenNr = KlassenNrVon(Umgebung, Klasse);
+    for (const ZccBlockObjekt& O : Umgebung->Bloecke.Objekt) {
+      if (O.Gruppe == K.Gruppe && O.Klasse == KlassenNr && O.Instanz > 0) Belegt[O.Instanz] = true;
+    }
     for (int Kandidat = 1; Kandidat <= K.MaxInstanzen && Instanz == 0; ++Kandidat) {
-      bool Belegt = false;
-      for (const ZccBlockObjekt& O : Umgebung->Bloecke.Objekt) {
-        if (GehoertZuKlasse(Umgebung, O, Klasse) && O.Instanz == Kandidat) Belegt = true;
-      }
-      if (!Belegt) Instanz = Kandidat;
+      if (!Belegt[Kandidat]) Instanz = Kandidat;
     }
   }
   const int Schluessel = Instanz == 1 && K.AnzahlObjekte == 0 ? 0 : Instanz;

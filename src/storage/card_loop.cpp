@@ -61,8 +61,11 @@ Zvm_Error CheckWritable(ZfuState* State, const ZfuLoopInfo* Info) {
     if (State->CardState != ZFU_CARD_FULL) Enter(State, ZFU_CARD_FULL);
     return ZVM_OK;
   }
-  Result = Zfu_MkDirRecursively(State, State->RootDirname);
-  if (Result < 0) return ZVM_ERROR_CREATE(Result, "Zfu_MkDirRecursively(State, State->RootDirname)");
+  // Zfu_EnsureSpace made the root directory already.
+  if (!Info->DeleteOldLogs) {
+    Result = Zfu_MkDirRecursively(State, State->RootDirname);
+    if (Result < 0) return ZVM_ERROR_CREATE(Result, "Zfu_MkDirRecursively(State, State->RootDirname)");
+  }
   if (State->CardState != ZFU_CARD_READY) Enter(State, ZFU_CARD_READY);
   return ZVM_OK;
 }

@@ -168,9 +168,25 @@ void DrawImage(int32_t X, int32_t Y, const Bitmap* Image) {
   if (Image == nullptr || Image->Data == nullptr) return;
   Frame F = CurrentFrame();
   if (Image->Format == 0) {
+    // Plot's work, with the row's byte line and bit worked out once per row
+    // (text is drawn glyph by glyph in this format, every second).
     for (uint32_t Row = 0; Row < Image->Height; ++Row) {
+      const int64_t PixelY = int64_t{Y} + Row;
+      if (PixelY < 0) continue;
+      const uint8_t* Pixels = Image->Data + static_cast<size_t>(Row) * Image->Width;
+      const int64_t Line = (PixelY / 8) * F.Width;
+      const auto Bit = static_cast<uint8_t>(1u << (PixelY % 8));
       for (uint32_t Column = 0; Column < Image->Width; ++Column) {
-        Plot(F, int64_t{X} + Column, int64_t{Y} + Row, Image->Data[static_cast<size_t>(Row) * Image->Width + Column]);
+        const uint8_t Colour = Pixels[Column];
+        const int64_t PixelX = int64_t{X} + Column;
+        if ((Colour & 0x0F) == 0 || PixelX < 0) continue;
+        const int64_t Index = Line + PixelX;
+        if (Index >= F.Size) break;
+        if ((Colour & 0x80) != 0) {
+          F.Bytes[Index] = static_cast<uint8_t>(F.Bytes[Index] & ~Bit);
+        } else {
+          F.Bytes[Index] = static_cast<uint8_t>(F.Bytes[Index] | Bit);
+        }
       }
     }
   } else if (Image->Format == 1 || Image->Format == 2) {

@@ -48,6 +48,11 @@ struct CardState {
   int64_t CapacityKb = DefaultCapacityKb;
   OpenFile Files[MaxOpenFiles];
   OpenDir Dirs[MaxOpenDirs];
+  // The bytes in use, as last counted; -1 after any change through the host
+  // or a look at the directory by a test (which may change it behind the
+  // host's back). A count walks the whole card, and the card loop asks for
+  // the free space every second.
+  int64_t UsedBytes = -1;
 };
 
 // The host's component classes. Calls name them by this number, not by a
@@ -225,13 +230,16 @@ Resolved Resolve(const char* Path) {
     }
     std::string Name = Parts[i];
     std::error_code Ignored;
-    bool Found = false;
-    for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
-      std::string Candidate = Entry.path().filename().string();
-      if (SameName(Candidate, Name)) {
-        Name = Candidate;
-        Found = true;
-        break;
+    // The name as given is the usual case: one look-up instead of a listing.
+    bool Found = fs::exists(fs::symlink_status(Out.Path / Name, Ignored));
+    if (!Found) {
+      for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
+        std::string Candidate = Entry.path().filename().string();
+        if (SameName(Candidate, Name)) {
+          Name = Candidate;
+          Found = true;
+          break;
+        }
       }
     }
     Out.Path /= Name;
@@ -255,12 +263,14 @@ OpenFile* FileOf(int32_t FileNr) {
 }
 
 int64_t UsedBytes() {
+  if (C().Card.UsedBytes >= 0) return C().Card.UsedBytes;
   int64_t Used = 0;
   std::error_code Ignored;
   for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(CardRoot(), Ignored)) {
     int64_t Size = Entry.is_regular_file(Ignored) ? static_cast<int64_t>(Entry.file_size(Ignored)) : 0;
     Used += Entry.is_directory(Ignored) ? ClusterBytes : (Size + ClusterBytes - 1) / ClusterBytes * ClusterBytes;
   }
+  C().Card.UsedBytes = Used;
   return Used;
 }
 
@@ -380,6 +390,7 @@ std::vector<uint8_t>& StorageArea(int32_t Area) {
 
 fs::path CardDirectory() {
   Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
   return CardRoot();
 }
 
@@ -712,6 +723,7 @@ Zvm_Error FileCall(int32_t FileNr, fakehost::OpenFile** File) {
 
 Zvm_Error File_Open(const char* Path, int32_t Mode, int32_t* FileNr) {
   Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
   Zvm_Error Result = CardCall();
   if (Result < 0) return Result;
   bool Write = (Mode & FILE_MODE_WRITE) != 0;
@@ -794,6 +806,7 @@ Zvm_Error File_Write(int32_t FileNr, const uint8_t* Buffer, int32_t Length, int3
   // A full card takes what fits, as a card does.
   int64_t Fits = std::min<int64_t>(Length, fakehost::FreeBytes());
   ssize_t Count = Fits > 0 ? ::pwrite(File->Fd, Buffer, static_cast<size_t>(Fits), File->Position) : 0;
+  C().Card.UsedBytes = -1;
   if (Count < 0) return FILE_ERROR_DISK;
   File->Position += Count;
   if (WrittenLength != nullptr) *WrittenLength = static_cast<int32_t>(Count);
@@ -810,6 +823,7 @@ Zvm_Error File_Sync(int32_t FileNr) {
 
 Zvm_Error File_Truncate(int32_t FileNr) {
   Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
   fakehost::OpenFile* File = nullptr;
   Zvm_Error Result = FileCall(FileNr, &File);
   if (Result < 0) return Result;
@@ -819,6 +833,7 @@ Zvm_Error File_Truncate(int32_t FileNr) {
 
 Zvm_Error File_Unlink(const char* Path) {
   Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
   Zvm_Error Result = CardCall();
   if (Result < 0) return Result;
   fakehost::Resolved Target = fakehost::Resolve(Path);
@@ -847,6 +862,7 @@ Zvm_Error File_MkDir(const char* Path) {
   if (Target.Exists) return Target.Directory ? 0 : FILE_ERROR_EXIST;
   if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
   std::error_code Error;
+  C().Card.UsedBytes = -1;
   return fs::create_directory(Target.Path, Error) ? 0 : FILE_ERROR_DISK;
 }
 
@@ -902,6 +918,7 @@ Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize) {
 
 Zvm_Error File_MkFs() {
   Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
   Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
   if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0) return FILE_ERROR_NOT_READY;

@@ -4,9 +4,12 @@
 // moves when a test or an idle call moves it. For scheduler and platform
 // tests on one OS thread.
 //
-// ThreadedHost: every kernel thread runs on a std::thread of its own, one at
-// a time; a virtual clock in microseconds moves only when all kernel threads
-// idle, and scripted interrupt calls fire at their virtual times.
+// ThreadedHost: every kernel thread runs on a stack of its own, one at a
+// time, switched on the test's thread (the kernel runs inside RunFor, until
+// it parks; a start only readies the first thread); a virtual clock in
+// microseconds moves only when all kernel threads idle, and scripted
+// interrupt calls fire at their virtual times. Other OS threads meet the
+// kernel through the interrupt gate and the host-call gate.
 #pragma once
 
 #include <cstdint>
@@ -143,7 +146,8 @@ void OnIdle(std::function<void(int64_t Ticks)> Handler);
 }  // namespace recording
 
 namespace threaded {
-// Starts the kernel (Zvm_Threading_Run) from the test thread.
+// Starts the kernel (Zvm_Threading_Run) from the test thread: its first
+// thread runs in the next RunFor.
 void Start();
 // Lets the kernel run until the virtual clock reaches Now() + Microseconds,
 // or until every thread idles without limit. Returns the virtual time reached.

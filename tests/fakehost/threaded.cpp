@@ -1,32 +1,81 @@
-// The threaded host: each kernel thread on a std::thread, one at a time, and
-// a virtual clock that moves when every kernel thread idles.
+// The threaded host: each kernel thread on a context (stack) of its own, one
+// at a time, and a virtual clock that moves when every kernel thread idles.
+//
+// The contexts run on the OS thread that drives the host (the test's thread,
+// inside RunFor and Stop): a hand-over between two
+// kernel threads is a switch of stacks, not a wake-up of another OS thread
+// through the OS scheduler, which cost tens of microseconds each. Interrupt
+// calls from other OS threads still meet the kernel through the interrupt
+// gate, as on the device.
+#include <sys/mman.h>
+#include <ucontext.h>
+
 #include <algorithm>
 #include <map>
-#include <thread>
+#include <memory>
 
 #include "fakehost/common.h"
 #include "kernel/threading.h"
 #include "platform/host.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZVM_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZVM_FIBER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define ZVM_FIBER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZVM_FIBER_TSAN 1
+#endif
+#endif
+#ifdef ZVM_FIBER_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+#ifdef ZVM_FIBER_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace fakehost {
 namespace {
 
 constexpr int64_t Forever = INT64_MAX;
+// Reserved, not committed: pages are taken as the stack grows.
+constexpr size_t StackBytes = size_t{8} << 20;
+
+// A context: a kernel thread's own, or the driving OS thread's (Main).
+struct Context {
+  ucontext_t Registers{};
+  // The stack, for the sanitizers' bookkeeping of stack switches.
+  const void* StackBottom = nullptr;
+  size_t StackSize = 0;
+  void* FakeStack = nullptr;
+  void* TsanFiber = nullptr;
+};
+
+struct Fiber {
+  Context Own;
+  Zvm_Thread* Thread = nullptr;
+  void* Stack = nullptr;
+  bool EntryReturned = false;
+  // Its body has ended: never switched to again.
+  bool Done = false;
+  // Where a thread whose entry returned goes on its last hand-over.
+  Fiber* Next = nullptr;
+};
 
 struct Threaded {
   std::mutex Mutex;
-  // Each party waits on a condition of its own, so that a hand-over wakes
-  // the one thread it is for (a condition shared by all woke every waiting
-  // thread at every hand-over): the test's thread for the end of a run, each
-  // kernel thread for its turn or its return from the park.
-  std::condition_variable TestChanged;
-  std::map<const Zvm_Thread*, std::condition_variable*> TurnChanged;
-  std::condition_variable* ParkedOn = nullptr;
-  Zvm_Thread* Turn = nullptr;
+  Context Main;
+  std::vector<std::unique_ptr<Fiber>> Fibers;
+  Fiber* Current = nullptr;  // the running kernel thread; none in Main
+  Fiber* ParkedFiber = nullptr;
+  Context* SwitchedFrom = nullptr;
   bool Stopping = false;
-  bool Parked = false;
   int64_t EndTime = 0;
-  std::vector<std::thread> Threads;
   std::multimap<int64_t, std::function<void()>> Events;
   int Running = 0;
   int MaxRunning = 0;
@@ -39,64 +88,132 @@ Threaded& T() {
   return Instance;
 }
 
-// The kernel thread that this OS thread runs; none on the test's own thread.
-thread_local Zvm_Thread* Self = nullptr;
-// Set once the thread's entry has returned: its next hand-over is its last.
-thread_local bool EntryReturned = false;
-// The condition this OS thread waits on.
-thread_local std::condition_variable OwnChanged;
+Context& ContextOf(Fiber* F) { return F != nullptr ? F->Own : T().Main; }
 
-// Wakes everyone for the stop; the caller holds the lock.
-void NotifyAll(Threaded& H) {
-  H.TestChanged.notify_all();
-  for (auto& Waiting : H.TurnChanged) Waiting.second->notify_all();
-  if (H.ParkedOn != nullptr) H.ParkedOn->notify_all();
+// After a switch has arrived: the sanitizers learn the stack left behind.
+void ArriveFrom(Context& Here) {
+#ifdef ZVM_FIBER_ASAN
+  Context* From = T().SwitchedFrom;
+  const void* Bottom = nullptr;
+  size_t Size = 0;
+  __sanitizer_finish_switch_fiber(Here.FakeStack, &Bottom, &Size);
+  if (From == &T().Main) {
+    From->StackBottom = Bottom;
+    From->StackSize = Size;
+  }
+#else
+  (void)Here;
+#endif
 }
 
-void WaitForTurn(std::unique_lock<std::mutex>& Lock) {
+// Runs To on the calling OS thread; returns when something switches back.
+// A context that will never run again (Leaving) gives up its fake stack.
+void SwitchTo(Fiber* To, bool Leaving = false) {
   Threaded& H = T();
-  H.TurnChanged[Self] = &OwnChanged;
-  OwnChanged.wait(Lock, [&] { return H.Turn == Self || H.Stopping; });
+  Context& From = ContextOf(H.Current);
+  Context& Target = ContextOf(To);
+  H.SwitchedFrom = &From;
+  H.Current = To;
+#ifdef ZVM_FIBER_ASAN
+  __sanitizer_start_switch_fiber(Leaving ? nullptr : &From.FakeStack, Target.StackBottom, Target.StackSize);
+#else
+  (void)Leaving;
+#endif
+#ifdef ZVM_FIBER_TSAN
+  if (H.Main.TsanFiber == nullptr) H.Main.TsanFiber = __tsan_get_current_fiber();
+  __tsan_switch_to_fiber(Target.TsanFiber, 0);
+#endif
+  swapcontext(&From.Registers, &Target.Registers);
+  ArriveFrom(From);
+}
+
+// Counts the calling kernel thread as running once it has its turn again.
+void TakeTurn() {
+  Threaded& H = T();
+  std::lock_guard<std::mutex> Lock(H.Mutex);
   if (H.Stopping) throw Shutdown{};
   H.Running += 1;
   H.MaxRunning = std::max(H.MaxRunning, H.Running);
 }
 
-// Lets Target run and blocks the calling kernel thread until it is its turn
-// again. The test thread and a thread whose entry returned leave at once.
-void HandOver(std::unique_lock<std::mutex>& Lock, Zvm_Thread* Target) {
-  Threaded& H = T();
-  if (H.Stopping) throw Shutdown{};
-  if (Self != nullptr) H.Running -= 1;
-  if (Target != Self) H.Switches += 1;
-  H.Turn = Target;
-  if (auto Waiting = H.TurnChanged.find(Target); Waiting != H.TurnChanged.end()) Waiting->second->notify_all();
-  if (Self == nullptr || EntryReturned) return;
-  WaitForTurn(Lock);
+void Body();
+
+// The context that runs Thread: a new one for a start (a thread started
+// again gets a fresh run of its entry, while its old context ends).
+Fiber* FiberOf(Zvm_Thread* Thread, bool Start) {
+  for (auto& F : T().Fibers) {
+    if (!Start && F->Thread == Thread && !F->Done && !F->EntryReturned) return F.get();
+  }
+  auto F = std::make_unique<Fiber>();
+  F->Thread = Thread;
+  F->Stack = mmap(nullptr, StackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                  -1, 0);
+  if (F->Stack == MAP_FAILED) throw std::bad_alloc();
+  F->Own.StackBottom = F->Stack;
+  F->Own.StackSize = StackBytes;
+  getcontext(&F->Own.Registers);
+  F->Own.Registers.uc_stack.ss_sp = F->Stack;
+  F->Own.Registers.uc_stack.ss_size = StackBytes;
+  F->Own.Registers.uc_link = nullptr;
+  makecontext(&F->Own.Registers, Body, 0);
+#ifdef ZVM_FIBER_TSAN
+  F->Own.TsanFiber = __tsan_create_fiber(0);
+#endif
+  T().Fibers.push_back(std::move(F));
+  return T().Fibers.back().get();
 }
 
-void Body(Zvm_Thread* Thread) {
-  Self = Thread;
-  EntryReturned = false;
+// Lets Target run (Start: a fresh run of its entry) and blocks the calling
+// kernel thread until it is its turn again. From the driving thread (no
+// kernel thread) Target is only made the one to run: the kernel runs in the
+// next RunFor, so that a test sees the state that the start left. A thread
+// whose entry returned goes on to Target when its body ends.
+void HandOver(Zvm_Thread* Target, bool Start) {
+  Threaded& H = T();
+  Fiber* Self = H.Current;
+  {
+    std::lock_guard<std::mutex> Lock(H.Mutex);
+    if (H.Stopping) throw Shutdown{};
+    if (Self != nullptr) H.Running -= 1;
+    if (Self == nullptr || Target != Self->Thread) H.Switches += 1;
+  }
+  if (!Start && Self != nullptr && Target == Self->Thread) {
+    TakeTurn();
+    return;
+  }
+  Fiber* To = FiberOf(Target, Start);
+  if (Self == nullptr) {
+    H.ParkedFiber = To;
+    return;
+  }
+  if (Self->EntryReturned) {
+    Self->Next = To;
+    return;
+  }
+  SwitchTo(To);
+  TakeTurn();
+}
+
+void Body() {
+  Threaded& H = T();
+  Fiber* F = H.Current;
+  ArriveFrom(F->Own);
   try {
-    {
-      std::unique_lock<std::mutex> Lock(T().Mutex);
-      WaitForTurn(Lock);
-    }
-    Thread->HostThread = Thread;
-    Thread->Entry();
-    EntryReturned = true;
+    TakeTurn();
+    F->Thread->HostThread = F->Thread;
+    F->Thread->Entry();
+    F->EntryReturned = true;
     Zvm_Threading_EndThread();
-    std::lock_guard<std::mutex> Lock(T().Mutex);
-    T().Finished += 1;
+    std::lock_guard<std::mutex> Lock(H.Mutex);
+    H.Finished += 1;
   } catch (const Shutdown&) {
+    F->Next = nullptr;
   }
-  // The condition ends with this OS thread.
-  std::lock_guard<std::mutex> Lock(T().Mutex);
-  if (auto Own = T().TurnChanged.find(Thread); Own != T().TurnChanged.end() && Own->second == &OwnChanged) {
-    T().TurnChanged.erase(Own);
-  }
-  if (T().ParkedOn == &OwnChanged) T().ParkedOn = nullptr;
+  F->Done = true;
+  if (H.ParkedFiber == F) H.ParkedFiber = nullptr;
+  // Never returns: a context without a link would end the OS thread.
+  SwitchTo(H.Stopping ? nullptr : F->Next, true);
+  std::abort();
 }
 
 }  // namespace
@@ -107,11 +224,7 @@ void ResetAll() {
   ResetSystem();
   Threaded& H = T();
   std::lock_guard<std::mutex> Lock(H.Mutex);
-  H.Turn = nullptr;
-  H.TurnChanged.clear();
-  H.ParkedOn = nullptr;
   H.Stopping = false;
-  H.Parked = false;
   H.EndTime = 0;
   H.Events.clear();
   H.Running = 0;
@@ -132,26 +245,36 @@ void Start() {
 
 int64_t RunFor(int64_t Microseconds) {
   Threaded& H = T();
-  std::unique_lock<std::mutex> Lock(H.Mutex);
-  H.EndTime = State().Clock.load() + Microseconds;
-  H.Parked = false;
-  if (H.ParkedOn != nullptr) H.ParkedOn->notify_all();
-  H.TestChanged.wait(Lock, [&] { return H.Parked || H.Stopping; });
+  Fiber* Parked = nullptr;
+  {
+    std::lock_guard<std::mutex> Lock(H.Mutex);
+    H.EndTime = State().Clock.load() + Microseconds;
+    if (!H.Stopping) std::swap(Parked, H.ParkedFiber);
+  }
+  if (Parked != nullptr && H.Current == nullptr) SwitchTo(Parked);
   return State().Clock.load();
 }
 
 void Stop() {
   Threaded& H = T();
-  std::vector<std::thread> Threads;
   {
     std::lock_guard<std::mutex> Lock(H.Mutex);
     H.Stopping = true;
-    Threads.swap(H.Threads);
-    NotifyAll(H);
   }
   // Threads blocked in the interrupt gate must see the stop as well.
   State().GateChanged.notify_all();
-  for (std::thread& Thread : Threads) Thread.join();
+  // Each kernel thread ends where it waits, its stack unwound.
+  for (size_t i = 0; i < H.Fibers.size(); ++i) {
+    if (!H.Fibers[i]->Done && H.Current == nullptr) SwitchTo(H.Fibers[i].get());
+  }
+  for (auto& F : H.Fibers) {
+#ifdef ZVM_FIBER_TSAN
+    __tsan_destroy_fiber(F->Own.TsanFiber);
+#endif
+    munmap(F->Stack, StackBytes);
+  }
+  H.Fibers.clear();
+  H.ParkedFiber = nullptr;
 }
 
 void At(int64_t Microseconds, std::function<void()> Interrupt) {
@@ -181,17 +304,11 @@ int FinishedThreads() {
 
 using fakehost::T;
 
-void Host_StartThread(Zvm_Thread* Thread) {
-  std::unique_lock<std::mutex> Lock(T().Mutex);
-  if (T().Stopping) throw fakehost::Shutdown{};
-  T().Threads.emplace_back(fakehost::Body, Thread);
-  fakehost::HandOver(Lock, Thread);
-}
+void Host_StartThread(Zvm_Thread* Thread) { fakehost::HandOver(Thread, true); }
 
 void Host_ResumeThread(Zvm_Thread* Thread) {
-  if (Thread == fakehost::Self) return;
-  std::unique_lock<std::mutex> Lock(T().Mutex);
-  fakehost::HandOver(Lock, Thread);
+  if (T().Current != nullptr && Thread == T().Current->Thread) return;
+  fakehost::HandOver(Thread, false);
 }
 
 void Host_EnterIdleMode(int64_t Ticks) {
@@ -218,9 +335,9 @@ void Host_EnterIdleMode(int64_t Ticks) {
   }
   // The run has reached its end: park until the test runs on or stops.
   if (H.EndTime > Clock) fakehost::State().Clock.store(H.EndTime);
-  H.Parked = true;
-  H.ParkedOn = &fakehost::OwnChanged;
-  H.TestChanged.notify_all();
-  fakehost::OwnChanged.wait(Lock, [&] { return !H.Parked || H.Stopping; });
+  H.ParkedFiber = H.Current;
+  Lock.unlock();
+  fakehost::SwitchTo(nullptr);
+  Lock.lock();
   if (H.Stopping) throw fakehost::Shutdown{};
 }
