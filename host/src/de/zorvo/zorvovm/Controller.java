@@ -6,6 +6,7 @@ import de.zorvo.zorvovm.platform.Platform;
 import de.zorvo.zorvovm.platform.PlatformComponent;
 import de.zorvo.zorvovm.platform.PlatformHost;
 import de.zorvo.zorvovm.platform.Threading;
+import de.zorvo.zorvovm.platform.Uart;
 
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -304,6 +305,11 @@ public class Controller implements PlatformHost {
     /** Called by the library's fatal stop after its report; the library then ends the process. */
     public void reportFatalError() {
         fatalErrorReported = true;
+        // A remote reset ends here: the peer still hears the reply it was given.
+        Uart uart = getComponent(Uart.class);
+        if (uart != null) {
+            uart.drain(1000);
+        }
     }
 
     public boolean isFatalErrorReported() {

@@ -7,6 +7,7 @@ import java.io.OutputStream;
 import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Objects;
@@ -162,6 +163,28 @@ public class Uart extends PlatformComponent {
         }
     }
 
+    /**
+     * Waits until every peer was sent what the port transmitted so far, for at most the time
+     * given: the library's fatal stop (a remote reset) ends the process right after its last
+     * reply was handed over, which the peer must still hear.
+     */
+    public void drain(long timeoutMillis) {
+        long end = System.nanoTime() + timeoutMillis * 1_000_000L;
+        List<Connection> all = new ArrayList<>();
+        synchronized (lines) {
+            for (Line line : lines) {
+                if (line != null) {
+                    all.addAll(line.connections);
+                }
+            }
+        }
+        for (Connection connection : all) {
+            while (connection.pending.get() > 0 && !connection.socket.isClosed() && System.nanoTime() - end < 0) {
+                java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
+            }
+        }
+    }
+
     @Override
     public void close() {
         synchronized (lines) {
@@ -246,6 +269,8 @@ public class Uart extends PlatformComponent {
         final Line line;
         final Socket socket;
         final BlockingQueue<byte[]> outgoing = new ArrayBlockingQueue<>(PEER_QUEUE);
+        /** Chunks queued and not yet written to the peer. */
+        final java.util.concurrent.atomic.AtomicInteger pending = new java.util.concurrent.atomic.AtomicInteger();
         Thread sender;
 
         Connection(Line line, Socket socket) {
@@ -261,7 +286,10 @@ public class Uart extends PlatformComponent {
 
         /** Dropped when the peer does not keep up, as a line would lose them. */
         void offer(byte[] bytes) {
-            outgoing.offer(bytes);
+            pending.incrementAndGet();
+            if (!outgoing.offer(bytes)) {
+                pending.decrementAndGet();
+            }
         }
 
         void close() {
@@ -297,8 +325,13 @@ public class Uart extends PlatformComponent {
             try {
                 OutputStream out = socket.getOutputStream();
                 while (!socket.isClosed()) {
-                    out.write(outgoing.take());
-                    out.flush();
+                    byte[] bytes = outgoing.take();
+                    try {
+                        out.write(bytes);
+                        out.flush();
+                    } finally {
+                        pending.decrementAndGet();
+                    }
                 }
             } catch (InterruptedException e) {
                 // Closed.
