@@ -179,7 +179,7 @@ def section_speed(host, work):
 def section_sysopt(host, work):
     data = fresh(work, "sysopt")
     commission(host, data)
-    cmds = ["sleep 20"]
+    cmds = []
 
     def tap(*keys):
         for key in keys:
@@ -195,11 +195,16 @@ def section_sysopt(host, work):
     cmds.append("screen")
     cmds += ["get Anlage_Wf1_NeueFunktion", "input S3 60C", "input S4 40C", "wait until Anlage_Wf1_Status = Aktiv within 30s",
              "wait until relay R1 on within 5s", "input S3 42C", "wait until relay R1 off within 30s",
-             "get Anlage_Wf1_Status", ""]
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin="\n".join(cmds))
-    lines = console_lines(out)
+             "get Anlage_Wf1_Status"]
+    # The keys from the main menu on, once the start-up screen has given way to it.
+    session = Session(host, ["--data", data])
+    try:
+        session.wait_started()
+        lines = session.command("\n".join(cmds))
+    finally:
+        status = session.close()
     text = "\n".join(lines)
-    check(status == 0, f"the session runs (status {status})", text + err)
+    check(status == 0, f"the session runs (status {status})", "\n".join(session.log))
     check(any(re.fullmatch(r"  Waermeaustausch ?1", l) for l in lines), "the new function's page opens", text)
     check(raw_of(lines, "Anlage_Wf1_Type") == [5], "the slot holds a heat exchange", text)
     check(raw_of(lines, "Anlage_Wf1_Relais1_Funktion") == [0x118], "with its relay function claimed", text)
