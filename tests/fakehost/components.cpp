@@ -136,7 +136,11 @@ std::vector<int32_t> Array(int32_t Count, const int32_t* Values) {
 int32_t ReadButton(uint16_t Index) {
   Components& S = C();
   S.ButtonReads.fetch_add(1, std::memory_order_relaxed);
-  if (Call(Kind::Buttons) < 0) return 0;
+  // Call(Kind::Buttons) < 0, without looking the state up again.
+  constexpr int Buttons = static_cast<int>(Kind::Buttons);
+  if (!S.Present[Buttons].load(std::memory_order_relaxed) || S.Faults[Buttons].load(std::memory_order_relaxed) < 0) {
+    return 0;
+  }
   return Index < MaxButtons && S.Buttons[Index].load(std::memory_order_relaxed) ? 1 : 0;
 }
 
