@@ -237,14 +237,18 @@ Resolved Resolve(const char* Path) {
     }
     std::string Name = Parts[i];
     std::error_code Ignored;
-    // The name as given is the usual case: one look-up instead of a listing.
-    bool Found = fs::exists(fs::symlink_status(Out.Path / Name, Ignored));
+    // The name as given is the usual case: one look-up instead of a listing,
+    // and its status serves every question below (the card loop resolves
+    // its directory every second).
+    fs::file_status Status = fs::symlink_status(Out.Path / Name, Ignored);
+    bool Found = fs::exists(Status);
     if (!Found) {
       for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
         std::string Candidate = Entry.path().filename().string();
         if (SameName(Candidate, Name)) {
           Name = Candidate;
           Found = true;
+          Status = fs::symlink_status(Out.Path / Name, Ignored);
           break;
         }
       }
@@ -254,11 +258,11 @@ Resolved Resolve(const char* Path) {
     Out.Exists = Found;
     Out.Directory = false;
     if (Found) {
-      if (fs::is_symlink(fs::symlink_status(Out.Path, Ignored))) {
+      if (fs::is_symlink(Status)) {
         Out.Error = FILE_ERROR_INVALID_NAME;
         return Out;
       }
-      Out.Directory = fs::is_directory(Out.Path, Ignored);
+      Out.Directory = fs::is_directory(Status);
     }
   }
   return Out;
