@@ -94,7 +94,7 @@ struct FoldConstants {
 // fold 16 bytes at a time with two carry-less multiplies: a 16-byte chunk A
 // followed by 16 more bytes B leaves the register as A * x^128 + B does, and
 // A * x^128 is congruent to its first 8 bytes times x^192 plus its last 8
-// times x^128, a product of at most 80 bits. The constants are x^191 and
+// times x^128, each product under 96 bits. The constants are x^191 and
 // x^127 because the product of two reflected 64-bit words lands one bit low.
 // The folded chunk and the bytes left over then go through the tables.
 template <typename T>
