@@ -1,7 +1,9 @@
 // CRC-16/X-25 of the settings storage and the RPC frames, and the IEEE 802.3
 // CRC-32 of the storage images, settings files and configuration records.
 // Both are reflected and table-driven: a run of bytes goes 16 at a time
-// through sixteen tables (slicing), single bytes through the first.
+// through sixteen tables (slicing), single bytes through the first. On x86-64
+// with a carry-less multiply, runs of 64 bytes and more are folded 16 bytes at
+// a time first (same results).
 #pragma once
 
 #include <cstdint>

@@ -62,6 +62,38 @@ TEST(Crc, AgreesWithZlibAndABitwiseReferenceOnRandomData) {
   }
 }
 
+// A run through the block form gives what its bytes one at a time give, for
+// any register it starts from, any alignment of its first byte and lengths
+// on both sides of every multiple of 16 (long runs take another way than
+// short ones where the processor has a carry-less multiply).
+TEST(Crc, BlocksGiveWhatTheirBytesOneAtATimeGive) {
+  std::mt19937 Random(53);
+  const std::vector<uint8_t> Data = RandomBytes(Random, 2100);
+  for (int32_t Length = 0; Length <= 1040; Length += Length < 300 ? 1 : 13) {
+    for (size_t Offset = 0; Offset < 16; Offset += Length < 300 ? 5 : 1) {
+      const auto Start16 = static_cast<uint16_t>(Random());
+      const auto Start32 = static_cast<uint32_t>(Random());
+      uint16_t Plain16 = Start16;
+      uint32_t Plain32 = Start32;
+      for (int32_t i = 0; i < Length; ++i) {
+        Plain16 = Zvm_Crc16_Update(Plain16, Data[Offset + static_cast<size_t>(i)]);
+        Plain32 = Zvm_Crc32_Update(Plain32, Data[Offset + static_cast<size_t>(i)]);
+      }
+      ASSERT_EQ(Zvm_Crc16_UpdateBlock(Start16, Data.data() + Offset, Length), Plain16)
+          << "length " << Length << " offset " << Offset;
+      ASSERT_EQ(Zvm_Crc32_UpdateBlock(Start32, Data.data() + Offset, Length), Plain32)
+          << "length " << Length << " offset " << Offset;
+    }
+  }
+  // Long runs of all ones (every product bit set).
+  const std::vector<uint8_t> Ones(20000, 0xFF);
+  for (int32_t Length : {64, 65, 8191, 15184, 20000}) {
+    uint16_t Plain16 = 0xFFFF;
+    for (int32_t i = 0; i < Length; ++i) Plain16 = Zvm_Crc16_Update(Plain16, Ones[static_cast<size_t>(i)]);
+    ASSERT_EQ(Zvm_Crc16_UpdateBlock(0xFFFF, Ones.data(), Length), Plain16) << "length " << Length;
+  }
+}
+
 // Runs fed in pieces of any length (sixteen-byte slices and the bytes left
 // over) and single bytes mixed give the whole block's CRC.
 TEST(Crc, PiecesOfAnyLengthComposeToTheWhole) {

@@ -7,6 +7,7 @@
 
 #include "values/named_values.h"
 #include "values/object_maps.h"
+#include "values/value_access.h"
 #include "values/value_fixture.h"
 #include "values/unit_values.h"
 #include "values/value_store.h"
@@ -68,6 +69,26 @@ TEST_F(ValueTableTest, FindDescriptorKnowsTheGaps) {
   EXPECT_EQ(Value_FindDescriptor(19988), nullptr);
   EXPECT_EQ(Value_GetName(286), nullptr);
   EXPECT_EQ(Value_GetStorageKey(286), 0u);
+}
+
+// Named reads take a short way to plain variables: every id, of every type
+// and kind of target, must read what the general path reads, whatever bytes
+// the store holds (sign bits and single bits set and clear); an id without
+// descriptor reads 0.
+TEST_F(ValueTableTest, NamedReadsReadWhatTheGeneralPathReads) {
+  for (const uint8_t Fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0xA5}, uint8_t{0x5A}, uint8_t{0x80}}) {
+    std::memset(ValueStoreBlock1, Fill, sizeof ValueStoreBlock1);
+    std::memset(ValueStoreBlock2, Fill ^ 0x0F, sizeof ValueStoreBlock2);
+    std::memset(ValueStoreVolatile, Fill ^ 0xF0, sizeof ValueStoreVolatile);
+    int Checked = 0;
+    for (uint32_t Id = 0; Id <= 0xFFFF; ++Id) {
+      const auto V = static_cast<ValueId>(Id);
+      const ValueDescriptor* D = Value_FindDescriptor(V);
+      ASSERT_EQ(Value_GetNumber(V), D != nullptr ? Value_Get(V, D, 1) : 0) << "id " << Id << " fill " << int{Fill};
+      Checked += D != nullptr;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(Checked), Value_GetCount());
+  }
 }
 
 TEST_F(ValueTableTest, NamesAreExactAndCaseSensitive) {
