@@ -143,8 +143,8 @@ const std::vector<Variable>& Variables() {
       if (!ValueType_IsNumber(D->Type) && !ValueType_IsByteBlock(D->Type)) continue;
       int B = ValueStore_GetBlock(D->Target.Variable());
       if (B != 1 && B != 2) continue;
-      Out.push_back({D, Id, B - 1, static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable()) - BlockOf(B - 1)),
-                     SizeOfValue(D)});
+      auto Offset = static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable()) - BlockOf(B - 1));
+      Out.push_back({D, Id, B - 1, Offset, SizeOfValue(D)});
     }
     return Out;
   }();
@@ -188,7 +188,9 @@ fuzz::Bytes WholeCopy(const fuzz::Bytes& A, int Block, int Copy) {
   }
   const RedsDescriptor& R = RedundantStorage_ValueStoreDescriptor;
   auto CrcAt = static_cast<uint32_t>((Block == 0 ? R.Block1Crc - R.Block1Start : R.Block2Crc - R.Block2Start));
-  if (Zvm_Crc16_Calculate(Out.data(), static_cast<int32_t>(CrcAt)) != Zvm_Bytes_LoadU16LE(Out.data() + CrcAt)) return {};
+  if (Zvm_Crc16_Calculate(Out.data(), static_cast<int32_t>(CrcAt)) != Zvm_Bytes_LoadU16LE(Out.data() + CrcAt)) {
+    return {};
+  }
   return Out;
 }
 
@@ -208,7 +210,8 @@ bool FromUnseenRawDamage(const fuzz::Bytes& A, int Block, uint32_t Offset, uint3
       const uint8_t* Other = BlockAt(A, CopyStart(Block, 1 - Copy) + i * STORAGE_BLOCK_SIZE);
       bool Contradicted = ReadsGood(Other) && TagOf(Other) == TagOf(Mine) &&
                           std::memcmp(Other, Mine, std::min(BlockData, SizeOf(Block) - i * BlockData)) != 0;
-      Fits = ReadsGood(Mine) && !Contradicted && std::memcmp(Mine + (From - i * BlockData), Now + (From - Offset), To - From) == 0;
+      Fits = ReadsGood(Mine) && !Contradicted &&
+             std::memcmp(Mine + (From - i * BlockData), Now + (From - Offset), To - From) == 0;
     }
     if (!Fits) return false;
   }
@@ -232,7 +235,6 @@ int32_t Stored(uint16_t Type, int32_t Value) {
 
 // Whether a keyed chunk of the settings block that reads good and is not as
 // saved holds the value as loaded (a byte block: holds the value at all).
-
 bool FromUnseenKeyedDamage(const Saved& S, const fuzz::Bytes& A, int Block, const Variable& V, int32_t Value,
                            bool Number) {
   static RedsState Reader;
@@ -243,7 +245,8 @@ bool FromUnseenKeyedDamage(const Saved& S, const fuzz::Bytes& A, int Block, cons
   PairSearch Search{V.Id, V.D->Type, Value, Number, false};
   for (int Copy = 0; Copy < 2 && !Search.Found; ++Copy) {
     uint32_t Start = CopyStart(Block, Copy);
-    for (uint32_t P = Start + Slot; P + STORAGE_BLOCK_SIZE <= Start + Area1 / 4 && !Search.Found; P += STORAGE_BLOCK_SIZE) {
+    uint32_t End = Start + Area1 / 4;
+    for (uint32_t P = Start + Slot; P + STORAGE_BLOCK_SIZE <= End && !Search.Found; P += STORAGE_BLOCK_SIZE) {
       if (!ReadsGood(BlockAt(A, P)) || std::memcmp(BlockAt(A, P), S.Areas[1].data() + P, BlockData) == 0) continue;
       std::memcpy(Reader.Buffer, BlockAt(A, P), BlockData);
       RedundantStorage_ListPairsInBufferKeyed(

@@ -411,7 +411,8 @@ std::vector<ValueBytes> ValuesOfBlock1() {
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     const ValueDescriptor* D = Value_FindDescriptor(Id);
     if (D == nullptr || ValueStore_GetBlock(D->Target.Variable()) != 1) continue;
-    uint32_t Size = ValueType_IsByteBlock(D->Type) ? ValueType_ByteBlockLength(D->Type) : Settings_GetValueSize(D->Type);
+    uint32_t Size =
+        ValueType_IsByteBlock(D->Type) ? ValueType_ByteBlockLength(D->Type) : Settings_GetValueSize(D->Type);
     if (Size > 0) Out.push_back({Id, OffsetOf(Id), Size});
   }
   return Out;
