@@ -22,6 +22,7 @@
 #include "storage/reds_internal.h"
 #include "util/bytes.h"
 #include "util/crc.h"
+#include "values/settings.h"
 #include "storage/test_support.h"
 
 namespace {
@@ -829,6 +830,35 @@ void MarkMissing(RedsState* State, uint32_t From, uint32_t Count) {
   for (uint32_t i = From; i < From + Count; ++i) Bits[i / 8] = static_cast<uint8_t>(Bits[i / 8] | (1u << (i % 8)));
 }
 
+// A value of the target with a byte in a gap is taken whole from what the
+// target held before the read and marked missing whole: the keyed image then
+// gives all of it or none, never a value half from a storage block and half
+// not.
+void WidenGapsToValues(RedsState* State) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  uint8_t* Bits = MissingBytes[State->Target];
+  auto IsMissing = [Bits](uint32_t Offset) { return ((Bits[Offset / 8] >> (Offset % 8)) & 1) != 0; };
+  for (ValueId Id = Reds->NextId(0); Id != 0; Id = Reds->NextId(Id)) {
+    const ValueDescriptor* Descriptor = Reds->FindDescriptor(Id);
+    if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr) continue;
+    const auto* Address = static_cast<const uint8_t*>(Descriptor->Target.Variable());
+    if (Address < State->Data || Address >= State->Data + State->DataLength) continue;
+    auto Offset = static_cast<uint32_t>(Address - State->Data);
+    uint32_t Size = ValueType_IsByteBlock(Descriptor->Type) ? ValueType_ByteBlockLength(Descriptor->Type)
+                                                             : Settings_GetValueSize(Descriptor->Type);
+    Size = std::min(Size, State->DataLength - Offset);
+    bool Any = false;
+    bool All = true;
+    for (uint32_t i = Offset; i < Offset + Size; ++i) {
+      Any = Any || IsMissing(i);
+      All = All && IsMissing(i);
+    }
+    if (!Any || All) continue;
+    std::memcpy(State->Data + Offset, Backup + Offset, Size);
+    MarkMissing(State, Offset, Size);
+  }
+}
+
 // The read found nothing it can use: the target keeps what it held before.
 Zvm_Error ReadFailed(RedsState* State) {
   std::memcpy(State->Data, Backup, State->DataLength);
@@ -839,7 +869,10 @@ Zvm_Error ReadFailed(RedsState* State) {
 
 // Neither copy whole: each block of one save (the tag found in most blocks,
 // the newer of two as many) from either copy; a block of that save in
-// neither copy keeps what it held before the read and is marked missing.
+// neither copy keeps what it held before the read and is marked missing. So
+// is a block that both copies hold good with that save's tag but with other
+// bytes: nothing tells which is right (without the gaps filled, the block's
+// own CRC cannot be checked).
 Zvm_Error AssembleCopies(RedsState* State) {
   uint32_t Blocks = RawBlocks(State);
   auto Covered = [Blocks](uint32_t Tag) {
@@ -868,8 +901,11 @@ Zvm_Error AssembleCopies(RedsState* State) {
   for (uint32_t i = 0; i < Blocks; ++i) {
     uint32_t From = i * DataBytes(State);
     uint32_t Count = State->DataLength - From < DataBytes(State) ? State->DataLength - From : DataBytes(State);
-    if (CopyGood[0][i] && CopyTags[0][i] == Best) continue;
-    if (CopyGood[1][i] && CopyTags[1][i] == Best) {
+    bool Good0 = CopyGood[0][i] && CopyTags[0][i] == Best;
+    bool Good1 = CopyGood[1][i] && CopyTags[1][i] == Best;
+    bool Differ = Good0 && Good1 && std::memcmp(State->Data + From, Snapshot + From, Count) != 0;
+    if (Good0 && !Differ) continue;
+    if (Good1 && !Differ) {
       std::memcpy(State->Data + From, Snapshot + From, Count);
       continue;
     }
@@ -889,6 +925,7 @@ Zvm_Error AssembleCopies(RedsState* State) {
   // Only a settings block whose first storage block (its version word) was
   // found is put together; the rest comes from its keyed image.
   if (State->Target == REDS_TARGET_STATISTICS || (MissingBytes[State->Target][0] & 1) != 0) return ReadFailed(State);
+  WidenGapsToValues(State);
   State->Partial |= TargetBit(State);
   State->ErrorFlags |= REDS_ERROR_MIRROR;
   return EndJob(State, ZVM_ERROR_BAD_BLOCK);

@@ -4,7 +4,10 @@
 // damage reaches the image and settings-buffer readers behind them). After
 // the load every value holds the saved value or its default, never a mix
 // or rubbish; damage to one copy alone loses nothing; no damage loads the
-// save exactly. Small areas keep an input fast: one restore copies 520 KiB.
+// save exactly. The one exception is damage the controller cannot see: a
+// value may hold what a storage block with fitting checks holds instead
+// (see Unseen). Small areas keep an input fast: one restore copies about
+// 1 MiB, the least in which both keyed images fit.
 #include <memory>
 #include <random>
 
@@ -16,15 +19,23 @@
 #include "storage/test_support.h"
 #include "util/bytes.h"
 #include "util/crc.h"
+#include "values/settings.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
 
 namespace {
 
-constexpr uint32_t Area0 = 8192;
-constexpr uint32_t Area1 = 512 * 1024;
+// The statistics' copies in area 0 hold a keyed image too (of no values):
+// 288 blocks each.
+constexpr uint32_t Area0 = 2 * 288 * 256;
+// Each copy of settings block 1 holds its raw image, then its keyed image,
+// which needs more than the 238 blocks a 512 KiB area leaves it.
+constexpr uint32_t Area1 = 1024 * 1024;
 constexpr uint32_t Block = STORAGE_BLOCK_SIZE;
 constexpr uint32_t BlockData = Block - REDS_TRAILER_SIZE;
+// Where a copy's keyed image begins: behind room for a raw image of up to
+// 65,535 bytes.
+constexpr uint32_t Slot = (65535 + Block) / BlockData * Block;
 
 struct Saved {
   fuzz::Bytes Areas[2];
@@ -110,11 +121,17 @@ void Reseal(fuzz::Bytes& Area, uint32_t Position) {
   Zvm_Bytes_StoreU32LE(B + BlockData + 12, Zvm_Crc32_Calculate(B + BlockData, 12));
 }
 
+uint32_t SizeOfValue(const ValueDescriptor* D) {
+  return ValueType_IsByteBlock(D->Type) ? ValueType_ByteBlockLength(D->Type) : Settings_GetValueSize(D->Type);
+}
+
 // The value of every number and byte block: the saved one or the default.
 struct Variable {
   const ValueDescriptor* D;
+  ValueId Id;
   int Block;      // 0: settings block 1, 1: block 2
   size_t Offset;  // in the block
+  uint32_t Size;  // bytes
 };
 
 const std::vector<Variable>& Variables() {
@@ -126,14 +143,129 @@ const std::vector<Variable>& Variables() {
       if (!ValueType_IsNumber(D->Type) && !ValueType_IsByteBlock(D->Type)) continue;
       int B = ValueStore_GetBlock(D->Target.Variable());
       if (B != 1 && B != 2) continue;
-      Out.push_back({D, B - 1, static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable()) - BlockOf(B - 1))});
+      auto Offset = static_cast<size_t>(static_cast<const uint8_t*>(D->Target.Variable()) - BlockOf(B - 1));
+      Out.push_back({D, Id, B - 1, Offset, SizeOfValue(D)});
     }
     return Out;
   }();
   return All;
 }
 
+// ---- Damage the controller cannot see
+//
+// A storage block whose damage came with fitting checks (magic, tag and both
+// CRCs) reads good. The controller takes such a block where nothing says it
+// is wrong, and then the damage itself loads: from a raw image that is whole
+// (every block good with one tag and the settings block's own CRC right),
+// from a raw block of an image put together from both copies when the other
+// copy's block is not good with the same tag and other bytes (with a gap,
+// the settings block's CRC cannot be checked), or from a chunk of a keyed
+// image (a chunk has no other check). Anything else that is neither saved
+// nor default is a fault.
+
+const uint8_t* BlockAt(const fuzz::Bytes& A, uint32_t Position) { return A.data() + Position; }
+
+bool ReadsGood(const uint8_t* B) {
+  return Zvm_Bytes_LoadU32LE(B + BlockData) == REDS_TRAILER_MAGIC &&
+         Zvm_Bytes_LoadU32LE(B + BlockData + 4) == Zvm_Crc32_Calculate(B, BlockData) &&
+         Zvm_Bytes_LoadU32LE(B + BlockData + 12) == Zvm_Crc32_Calculate(B + BlockData, 12);
+}
+
+uint32_t TagOf(const uint8_t* B) { return Zvm_Bytes_LoadU32LE(B + BlockData + 8); }
+
+uint32_t CopyStart(int Block, int Copy) { return Block * (Area1 / 2) + Copy * (Area1 / 4); }
+uint32_t RawBlocks(int Block) { return (SizeOf(Block) + BlockData - 1) / BlockData; }
+
+// The raw image of a copy as the controller would take it whole, or empty.
+fuzz::Bytes WholeCopy(const fuzz::Bytes& A, int Block, int Copy) {
+  fuzz::Bytes Out(SizeOf(Block));
+  uint32_t Start = CopyStart(Block, Copy);
+  for (uint32_t i = 0; i < RawBlocks(Block); ++i) {
+    const uint8_t* B = BlockAt(A, Start + i * STORAGE_BLOCK_SIZE);
+    if (!ReadsGood(B) || TagOf(B) != TagOf(BlockAt(A, Start))) return {};
+    uint32_t Count = std::min(BlockData, SizeOf(Block) - i * BlockData);
+    std::memcpy(Out.data() + i * BlockData, B, Count);
+  }
+  const RedsDescriptor& R = RedundantStorage_ValueStoreDescriptor;
+  auto CrcAt = static_cast<uint32_t>((Block == 0 ? R.Block1Crc - R.Block1Start : R.Block2Crc - R.Block2Start));
+  if (Zvm_Crc16_Calculate(Out.data(), static_cast<int32_t>(CrcAt)) != Zvm_Bytes_LoadU16LE(Out.data() + CrcAt)) {
+    return {};
+  }
+  return Out;
+}
+
+// Whether the bytes [Offset, Offset + Size) of a settings block as loaded
+// are what its raw storage blocks hold where the controller cannot tell.
+bool FromUnseenRawDamage(const fuzz::Bytes& A, int Block, uint32_t Offset, uint32_t Size, const uint8_t* Now) {
+  for (int Copy = 0; Copy < 2; ++Copy) {
+    fuzz::Bytes Whole = WholeCopy(A, Block, Copy);
+    if (!Whole.empty() && std::memcmp(Whole.data() + Offset, Now, Size) == 0) return true;
+  }
+  for (uint32_t i = Offset / BlockData; i <= (Offset + Size - 1) / BlockData; ++i) {
+    uint32_t From = std::max(Offset, i * BlockData);
+    uint32_t To = std::min(Offset + Size, (i + 1) * BlockData);
+    bool Fits = false;
+    for (int Copy = 0; Copy < 2 && !Fits; ++Copy) {
+      const uint8_t* Mine = BlockAt(A, CopyStart(Block, Copy) + i * STORAGE_BLOCK_SIZE);
+      const uint8_t* Other = BlockAt(A, CopyStart(Block, 1 - Copy) + i * STORAGE_BLOCK_SIZE);
+      bool Contradicted = ReadsGood(Other) && TagOf(Other) == TagOf(Mine) &&
+                          std::memcmp(Other, Mine, std::min(BlockData, SizeOf(Block) - i * BlockData)) != 0;
+      Fits = ReadsGood(Mine) && !Contradicted &&
+             std::memcmp(Mine + (From - i * BlockData), Now + (From - Offset), To - From) == 0;
+    }
+    if (!Fits) return false;
+  }
+  return true;
+}
+
+struct PairSearch {
+  ValueId Id;
+  uint16_t Type;
+  int32_t Value;
+  bool Number;
+  bool Found;
+};
+
+// A number as its variable holds it.
+int32_t Stored(uint16_t Type, int32_t Value) {
+  uint8_t Variable[4] = {};
+  ValueStore_Write(Variable, Type, Value);
+  return ValueStore_Read(Variable, Type);
+}
+
+// Whether a keyed chunk of the settings block that reads good and is not as
+// saved holds the value as loaded (a byte block: holds the value at all).
+bool FromUnseenKeyedDamage(const Saved& S, const fuzz::Bytes& A, int Block, const Variable& V, int32_t Value,
+                           bool Number) {
+  static RedsState Reader;
+  std::memset(static_cast<void*>(&Reader), 0, sizeof Reader);
+  Reader.Descriptor = &RedundantStorage_ValueStoreDescriptor;
+  Reader.Data = BlockOf(Block);
+  Reader.DataLength = SizeOf(Block);
+  PairSearch Search{V.Id, V.D->Type, Value, Number, false};
+  for (int Copy = 0; Copy < 2 && !Search.Found; ++Copy) {
+    uint32_t Start = CopyStart(Block, Copy);
+    uint32_t End = Start + Area1 / 4;
+    for (uint32_t P = Start + Slot; P + STORAGE_BLOCK_SIZE <= End && !Search.Found; P += STORAGE_BLOCK_SIZE) {
+      if (!ReadsGood(BlockAt(A, P)) || std::memcmp(BlockAt(A, P), S.Areas[1].data() + P, BlockData) == 0) continue;
+      std::memcpy(Reader.Buffer, BlockAt(A, P), BlockData);
+      RedundantStorage_ListPairsInBufferKeyed(
+          &Reader, BlockData,
+          [](ValueId PairId, int32_t PairValue, bool PairNumber, bool, void* Context) {
+            auto* Want = static_cast<PairSearch*>(Context);
+            if (PairId == Want->Id && PairNumber == Want->Number &&
+                (!PairNumber || Stored(Want->Type, PairValue) == Want->Value)) {
+              Want->Found = true;
+            }
+          },
+          &Search);
+    }
+  }
+  return Search.Found;
+}
+
 void CheckValues(const Saved& S) {
+  const fuzz::Bytes& A = fakehost::components::StorageArea(1);
   for (int i = 0; i < 2; ++i) {
     if (std::memcmp(BlockOf(i), S.Values[i].data(), SizeOf(i)) == 0) continue;
     for (const Variable& V : Variables()) {
@@ -141,20 +273,21 @@ void CheckValues(const Saved& S) {
       const uint8_t* Now = BlockOf(i) + V.Offset;
       const uint8_t* Was = S.Values[i].data() + V.Offset;
       const uint8_t* Default = S.Defaults[i].data() + V.Offset;
-      if (ValueType_IsNumber(V.D->Type)) {
-        int32_t Value = ValueStore_Read(Now, V.D->Type);
-        FUZZ_CHECK(Value == ValueStore_Read(Was, V.D->Type) || Value == ValueStore_Read(Default, V.D->Type));
-      } else {
-        uint32_t Size = ValueType_ByteBlockLength(V.D->Type);
-        FUZZ_CHECK(std::memcmp(Now, Was, Size) == 0 || std::memcmp(Now, Default, Size) == 0);
+      bool Number = ValueType_IsNumber(V.D->Type);
+      int32_t Value = Number ? ValueStore_Read(Now, V.D->Type) : 0;
+      if (Number ? Value == ValueStore_Read(Was, V.D->Type) || Value == ValueStore_Read(Default, V.D->Type)
+                 : std::memcmp(Now, Was, V.Size) == 0 || std::memcmp(Now, Default, V.Size) == 0) {
+        continue;
       }
+      FUZZ_CHECK(FromUnseenRawDamage(A, i, static_cast<uint32_t>(V.Offset), V.Size, Now) ||
+                 FromUnseenKeyedDamage(S, A, i, V, Value, Number));
     }
   }
 }
 
 }  // namespace
 
-// Byte 0: bit 0 puts the damaged blocks' checks right, bits 1 and 2 both set
+// Byte 0: bit 0 puts the damaged blocks' checks right, bits 1 to 3 all set
 // run the saves the load asks for. Then damage records:
 // kind, area, offset (u32, within the area), length, and for an overwrite
 // its bytes.
@@ -201,6 +334,7 @@ ZVM_FUZZ_TARGET(storage) {
     }
   }
   RedundantStorage_ResetForTest();
+  fakehost::TakeOutput();
   auto State = Boot();
   CheckValues(S);
   // One copy damaged, or only the statistics: nothing of the save is lost.
@@ -209,8 +343,23 @@ ZVM_FUZZ_TARGET(storage) {
   }
   (void)Other;
   // The machine goes on from there: the saves it asked for run to their end
-  // (a save walks every value: only some inputs pay for it).
-  if ((Flags & 6) == 6) Seconds(State.get(), 3);
+  // (the fifth second writes both blocks), and they rebuild what was
+  // damaged: the next start loads what the controller held. A save walks
+  // every value and the CRC of block 1 once per storage block: only some
+  // inputs pay for it.
+  if ((Flags & 14) == 14) {
+    Seconds(State.get(), 5);
+    constexpr uint32_t Pending = REDS_SAVE_BLOCK1 | REDS_SAVE_BLOCK2 | REDS_WRITE_BLOCK1 | REDS_WRITE_BLOCK2;
+    FUZZ_CHECK(State->SaveCountdown1 == 0 && (State->Flags & Pending) == 0);
+    fuzz::Bytes Held[2];
+    for (int i = 0; i < 2; ++i) Held[i].assign(BlockOf(i), BlockOf(i) + SizeOf(i));
+    fakehost::TakeOutput();
+    RedundantStorage_ResetForTest();
+    State = Boot();
+    for (int i = 0; i < 2; ++i) FUZZ_CHECK(fuzz::Bytes(BlockOf(i), BlockOf(i) + SizeOf(i)) == Held[i]);
+    // Whole again: the start has nothing to tell.
+    FUZZ_CHECK(fakehost::TakeOutput().find("Storage:") == std::string::npos);
+  }
 }
 
 ZVM_FUZZ_SEEDS(storage) {

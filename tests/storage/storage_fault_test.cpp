@@ -13,6 +13,9 @@
 #include "storage/redundant_storage.h"
 #include "storage/storage_spy.h"
 #include "storage/storage_test_support.h"
+#include "util/bytes.h"
+#include "util/crc.h"
+#include "values/settings.h"
 #include "values/value_store.h"
 
 namespace {
@@ -394,6 +397,63 @@ TEST_F(StorageFaultTest, GapsOfTheRawImageComeFromTheKeyedImage) {
   Bytes Now = Block1();
   EXPECT_TRUE(std::equal(Now.begin(), Now.begin() + 15180, Loaded.begin()));
   EXPECT_EQ(fakehost::TakeOutput().find("Storage:"), std::string::npos);
+}
+
+// The bytes of a value of block 1: where they begin and how many.
+struct ValueBytes {
+  ValueId Id;
+  uint32_t Offset;
+  uint32_t Size;
+};
+
+std::vector<ValueBytes> ValuesOfBlock1() {
+  std::vector<ValueBytes> Out;
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    const ValueDescriptor* D = Value_FindDescriptor(Id);
+    if (D == nullptr || ValueStore_GetBlock(D->Target.Variable()) != 1) continue;
+    uint32_t Size =
+        ValueType_IsByteBlock(D->Type) ? ValueType_ByteBlockLength(D->Type) : Settings_GetValueSize(D->Type);
+    if (Size > 0) Out.push_back({Id, OffsetOf(Id), Size});
+  }
+  return Out;
+}
+
+// Gives a storage block of area 1 checks that fit its data again.
+void Reseal(uint32_t Position) {
+  uint8_t* Block = storagespy::Area(1).data() + Position;
+  Zvm_Bytes_StoreU32LE(Block + Data + 4, Zvm_Crc32_Calculate(Block, Data));
+  Zvm_Bytes_StoreU32LE(Block + Data + 12, Zvm_Crc32_Calculate(Block + Data, 12));
+}
+
+// A raw image with a gap is put together from both copies and its keyed
+// image, and nothing of it is mixed: a storage block that reads good in
+// both copies but with other bytes in each is taken from neither (nothing
+// tells which is right), and a byte block that reaches into the gap comes
+// whole from the keyed image, not half from the storage block before.
+TEST_F(StorageFaultTest, AnImagePutTogetherMixesNothing) {
+  std::vector<ValueBytes> Values = ValuesOfBlock1();
+  // A byte block across the edge of two storage blocks: the gap is the second.
+  auto Across = std::find_if(Values.begin(), Values.end(), [](const ValueBytes& V) {
+    return V.Size > 2 && V.Offset / Data != (V.Offset + V.Size - 1) / Data;
+  });
+  ASSERT_NE(Across, Values.end());
+  const uint32_t Gap = (Across->Offset + Across->Size - 1) / Data;
+  const uint32_t Disagree = Gap + 2;
+  for (uint32_t Copy : {0u, Mirror}) storagespy::Area(1)[Copy + Gap * T + 7] ^= 0x01;
+  // Other bytes, with the checks made to fit, in the primary copy only.
+  for (uint32_t i = 0; i < Data; ++i) storagespy::Area(1)[Disagree * T + i] ^= 0x5A;
+  Reseal(Disagree * T);
+  EXPECT_EQ(Boot(State), 0);
+  std::string Told = fakehost::TakeOutput();
+  EXPECT_NE(Told.find("Storage: area 1: parts of settings block 1 are damaged in both copies; they were taken from "
+                      "its keyed image, and the block is saved anew."),
+            std::string::npos)
+      << Told;
+  Bytes Loaded = Block1();
+  for (const ValueBytes& V : Values) {
+    EXPECT_TRUE(std::equal(Loaded.begin() + V.Offset, Loaded.begin() + V.Offset + V.Size, One.begin() + V.Offset))
+        << Value_GetName(V.Id) << " at " << V.Offset;
+  }
 }
 
 }  // namespace
