@@ -10,6 +10,13 @@ cd "$(dirname "$0")"
 scripts/ensure-deps.sh
 jobs=$(nproc)
 
+# The five trees take about 5 GB; a full disk would show only as compiler
+# errors deep inside a build.
+free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
+if [ "${free_kb:-0}" -lt 6000000 ]; then
+  echo "test.sh: only $((${free_kb:-0} / 1024)) MB free on this disk; the five build trees need about 5 GB" >&2
+fi
+
 # Configures a build tree unless it is configured with these options already:
 # its build files run CMake again by themselves when a CMake file changed.
 configure() {
