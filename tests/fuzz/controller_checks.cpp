@@ -29,6 +29,37 @@ const std::vector<Setting>& Settings() {
   return All;
 }
 
+// Kinds whose values are function ids: the function's number in the low
+// byte, which the kind's range describes, its instance in the high byte.
+constexpr uint16_t KIND_AKTOR_FUNKTION = 5;
+constexpr uint16_t KIND_SENSOR_FUNKTION = 176;
+
+// Whether Now is a form that the controller's own set-up stores in the
+// setting although it lies outside the range the editors offer. A range is
+// what a user may choose, not all a setting holds: creating a function
+// writes its function ids and its instance number, and a heat demand gives
+// the signal output it drives the minimum speed 1, so that its signal is not
+// raised to the editors' 20 %.
+bool StoredBySetUp(const Setting& S, const ValueInfo& Info, int32_t Now) {
+  // A number whose range is one point has none: the editors do not step it
+  // (an object's instance number, a mask, an offset).
+  if (Info.NominalMin == Info.NominalMax) return true;
+  if (Info.Kind == KIND_AKTOR_FUNKTION || Info.Kind == KIND_SENSOR_FUNKTION) {
+    const int32_t Function = Now & 0xFF;
+    return Now >= 0 && Now <= 0xFFFF && Function >= Info.NominalMin && Function <= Info.NominalMax;
+  }
+  if (Now == 1) {
+    for (int32_t Output = Ausgang_FirstNumber; Output <= Ausgang_LastNumber; ++Output) {
+      if (S.Id != Value_IdOf(Output, AusgangWert::MinDrehzahl)) continue;
+      for (int32_t Demand = Heizung_RelaisAnforderung_FirstNumber; Demand <= Heizung_RelaisAnforderung_LastNumber;
+           ++Demand) {
+        if (Value_GetById(Value_IdOf(Demand, Heizung_RelaisAnforderungWert::Ausgang1_Nr)) == Output) return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::vector<uint16_t>& NumberValues(bool Block1Only) {
@@ -61,8 +92,8 @@ void CheckChangedSettingsInRange(const Bytes& Before) {
     return Value_Get(S.Id, S.D, 0) != ValueStore_Read(Before.data() + S.Offset, S.D->Type);
   };
   // A new scheme or system number brings its preset, whose values are the
-  // preset data's (object references among them, which the static ranges do
-  // not describe yet): then only those two numbers are checked.
+  // preset data's (sensor numbers of virtual sensors among them, beyond what
+  // the editors offer): then only those two numbers are checked.
   bool NewScheme = false;
   for (const Setting& S : Settings()) {
     if ((S.Id == Id_Schema || S.Id == Id_Solar_SystemId) && Changed(S)) NewScheme = true;
@@ -76,11 +107,11 @@ void CheckChangedSettingsInRange(const Bytes& Before) {
     Value_GetInfo(S.Id, S.D, Now, &Info, 0);
     // A value that nothing describes has no range beyond its type.
     if (Info.Kind == 0) continue;
-    if (Now < Info.NominalMin || Now > Info.NominalMax) {
+    if ((Now < Info.NominalMin || Now > Info.NominalMax) && !StoredBySetUp(S, Info, Now)) {
       std::fprintf(stderr, "value %u is %d, outside %d..%d\n", static_cast<unsigned>(S.Id), static_cast<int>(Now),
                    static_cast<int>(Info.NominalMin), static_cast<int>(Info.NominalMax));
+      FUZZ_CHECK(!"a setting changed to a value outside its range");
     }
-    FUZZ_CHECK(Now >= Info.NominalMin && Now <= Info.NominalMax);
   }
 }
 
