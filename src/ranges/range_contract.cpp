@@ -175,7 +175,8 @@ bool Range_IsSetUpForm(ValueId Id, const ValueInfo& Info, int32_t Value) {
       return Value >= 0 && Value <= 0xFFFF && Function >= Info.NominalMin && Function <= Info.NominalMax;
     }
     case VALUE_KIND_SENSOR_NUMBER:
-      return Value >= Info.NominalMin && Value <= Sensor_LastNumber;
+      // The bus's remote sensor, which the presets name and no editor offers.
+      return Value == Sensor_LastNumber;
     default:
       break;
   }

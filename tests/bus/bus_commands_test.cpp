@@ -92,6 +92,7 @@ TEST_F(BusCommandsTest, AWriteTakesWhatTheOwnSetUpStoresBeyondTheRanges) {
       {MinSpeed, 2, 1},
       {MinSpeed, 20, 20},
       {Sensor, 78, 78},                 // the bus's remote sensor
+      {Sensor, 72, 78},                 // a room controller's: no editor and no preset names it
       {Sensor, 79, 78},
       {Language, 17, 3},
   };

@@ -33,17 +33,21 @@ const std::vector<Setting>& Settings() {
 // byte, which the kind's range describes, its instance in the high byte.
 constexpr uint16_t KIND_AKTOR_FUNKTION = 5;
 constexpr uint16_t KIND_SENSOR_FUNKTION = 176;
+constexpr uint16_t KIND_SENSOR_NR = 188;
 
 // Whether Now is a form that the controller's own set-up stores in the
 // setting although it lies outside the range the editors offer. A range is
 // what a user may choose, not all a setting holds: creating a function
-// writes its function ids and its instance number, and a heat demand gives
-// the signal output it drives the minimum speed 1, so that its signal is not
-// raised to the editors' 20 %.
+// writes its function ids and its instance number, a heat demand gives the
+// signal output it drives the minimum speed 1, so that its signal is not
+// raised to the editors' 20 %, and presets name sensors the editors do not.
 bool StoredBySetUp(const Setting& S, const ValueInfo& Info, int32_t Now) {
   // A number whose range is one point has none: the editors do not step it
   // (an object's instance number, a mask, an offset).
   if (Info.NominalMin == Info.NominalMax) return true;
+  // The presets name the bus's remote sensor, the last sensor slot, which
+  // the editors of sensor numbers do not offer.
+  if (Info.Kind == KIND_SENSOR_NR) return Now == Sensor_LastNumber;
   if (Info.Kind == KIND_AKTOR_FUNKTION || Info.Kind == KIND_SENSOR_FUNKTION) {
     const int32_t Function = Now & 0xFF;
     return Now >= 0 && Now <= 0xFFFF && Function >= Info.NominalMin && Function <= Info.NominalMax;
