@@ -45,10 +45,11 @@ an unknown id. Reads and writes of an unknown id get no answer.
 """
 
 import argparse
-import socket
 import sys
 import time
 from collections import namedtuple
+
+import serialport
 
 SYNC = 0xAA
 SUM7, CRC7 = 0, 1
@@ -295,7 +296,7 @@ class Link:
     """One TCP connection to a serial port of the host."""
 
     def __init__(self, port, host="127.0.0.1", timeout=5.0):
-        self.sock = socket.create_connection((host, port), timeout=timeout)
+        self.sock = serialport.connect(port, host, timeout)
         self.receiver = Receiver()
 
     def close(self):
@@ -307,18 +308,7 @@ class Link:
     def units(self, seconds):
         """Units received within the given time (stops early when the host
         closes the connection)."""
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return
-            self.sock.settimeout(left)
-            try:
-                data = self.sock.recv(4096)
-            except socket.timeout:
-                return
-            if not data:
-                return
+        for data in serialport.received(self.sock, time.monotonic() + seconds):
             yield from self.receiver.feed(data)
 
 

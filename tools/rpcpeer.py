@@ -29,10 +29,11 @@ error, 1 otherwise.
 """
 
 import argparse
-import socket
 import struct
 import sys
 import time
+
+import serialport
 
 # ---- CRC-16/X-25 (reflected polynomial 0x1021, start 0xFFFF, final complement)
 
@@ -210,7 +211,7 @@ class Peer:
     """One connection to the server's serial port."""
 
     def __init__(self, port, host="127.0.0.1", timeout=5.0):
-        self.sock = socket.create_connection((host, port), timeout=timeout)
+        self.sock = serialport.connect(port, host, timeout)
         self.timeout = timeout
         self.pending = bytearray()
         self.next_id = 1
@@ -230,7 +231,7 @@ class Peer:
     def frames(self, seconds):
         """The payloads (CRC checked and cut off) of the frames that arrive within
         the time; frames that fail their CRC are counted in bad_frames."""
-        end = time.monotonic() + seconds
+        chunks = serialport.received(self.sock, time.monotonic() + seconds)
         while True:
             while b"\x00" in self.pending:
                 cut = self.pending.index(0)
@@ -243,15 +244,8 @@ class Peer:
                     self.bad_frames += 1
                     continue
                 yield payload[:-2]
-            left = end - time.monotonic()
-            if left <= 0:
-                return
-            self.sock.settimeout(left)
-            try:
-                data = self.sock.recv(4096)
-            except socket.timeout:
-                return
-            if not data:
+            data = next(chunks, None)
+            if data is None:
                 return
             self.pending += data
 
