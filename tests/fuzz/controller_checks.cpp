@@ -95,15 +95,10 @@ void CheckChangedSettingsInRange(const Bytes& Before) {
   auto Changed = [&](const Setting& S) {
     return Value_Get(S.Id, S.D, 0) != ValueStore_Read(Before.data() + S.Offset, S.D->Type);
   };
-  // A new scheme or system number brings its preset, whose values are the
-  // preset data's (sensor numbers of virtual sensors among them, beyond what
-  // the editors offer): then only those two numbers are checked.
-  bool NewScheme = false;
+  // A new scheme or system number writes its preset: its values pass the
+  // same check (the presets store only the forms above beyond the ranges).
   for (const Setting& S : Settings()) {
-    if ((S.Id == Id_Schema || S.Id == Id_Solar_SystemId) && Changed(S)) NewScheme = true;
-  }
-  for (const Setting& S : Settings()) {
-    if (!Changed(S) || (NewScheme && S.Id != Id_Schema && S.Id != Id_Solar_SystemId)) continue;
+    if (!Changed(S)) continue;
     int32_t Now = Value_Get(S.Id, S.D, 0);
     ValueInfo Info;
     ValueInfo_Clear(&Info);
