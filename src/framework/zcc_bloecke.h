@@ -61,12 +61,12 @@ int32_t Zcc_SetBlockObjektErgebnisse(ZccUmgebung* Umgebung, const ZccBlockRefere
 // Processing order: classes by (priority, class index), within a class objects
 // by (user priority, instance, object index).
 
-// Position of a walk over classes: the priority level, the smallest priority
-// above it seen so far, and the next class index to look at.
+// Position of a walk over classes: the classes of the walk in (priority,
+// class index) order, taken when the walk starts, and the next one to return.
 struct ZccKlassenLauf {
-  int16_t Stufe;
-  int16_t NaechsteStufe;
-  uint8_t Index;
+  uint8_t Reihenfolge[ZCC_MAX_BLOCKKLASSEN];
+  uint8_t Anzahl;
+  uint8_t Position;
 };
 
 // Position of a walk over the objects of one class.

@@ -1,7 +1,9 @@
 // Processing order of block classes and objects: one sorted walk, kept in a
 // small position record, serves the update, the block pass, the stepwise
-// iterators and the iteration calls. It keeps no sorted list: each priority
-// level costs one scan of the class (or object) entries.
+// iterators and the iteration calls. A class walk sorts its classes when it
+// starts (the configuration walks all classes several times a second, and
+// a scan per priority level cost levels x classes); an object walk looks
+// for the next object among its group's entries only.
 #include <cstring>
 
 #include "framework/zcc_bloecke.h"
@@ -50,29 +52,43 @@ Zvm_Error PruefeBereich(ZccUmgebung* Umgebung, const char* Funktion, int32_t Gru
   return ZVM_OK;
 }
 
-void StarteKlassen(ZccKlassenLauf* Lauf, const Bereich& B) {
-  Lauf->Stufe = ZCC_MIN_PRIORITAET;
-  Lauf->NaechsteStufe = KEINE_STUFE;
-  Lauf->Index = static_cast<uint8_t>(B.Anfang);
+// A walk over the defined classes of the range whose interval equals the
+// filter (0 = all), in (priority, index) order; a priority outside the valid
+// levels is never walked. The order is taken now: nothing the walk calls
+// changes a class's definition or priority.
+void StarteKlassen(const ZccUmgebung* Umgebung, const Bereich& B, uint16_t Filter, bool Benutzer,
+                   ZccKlassenLauf* Lauf) {
+  int8_t Stufe[ZCC_MAX_BLOCKKLASSEN];
+  int Anzahl = 0;
+  for (int Klasse = B.Anfang; Klasse < B.Ende; ++Klasse) {
+    const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Klasse];
+    if (!KlasseDefiniert(K) || (Filter != 0 && K.Intervall != Filter)) continue;
+    const int8_t Prioritaet = Benutzer ? K.BenutzerPrioritaet : K.Prioritaet;
+    if (Prioritaet < ZCC_MIN_PRIORITAET || Prioritaet > ZCC_MAX_PRIORITAET) continue;
+    // Insertion after the equal levels keeps the index order within a level.
+    int Stelle = Anzahl++;
+    for (; Stelle > 0 && Stufe[Stelle - 1] > Prioritaet; --Stelle) {
+      Stufe[Stelle] = Stufe[Stelle - 1];
+      Lauf->Reihenfolge[Stelle] = Lauf->Reihenfolge[Stelle - 1];
+    }
+    Stufe[Stelle] = Prioritaet;
+    Lauf->Reihenfolge[Stelle] = static_cast<uint8_t>(Klasse);
+  }
+  Lauf->Anzahl = static_cast<uint8_t>(Anzahl);
+  Lauf->Position = 0;
 }
 
-// The next class in (priority, index) order; -1 at the end.
-int NaechsteKlasse(const ZccUmgebung* Umgebung, const Bereich& B, uint16_t Filter, bool Benutzer,
-                   ZccKlassenLauf* Lauf) {
-  while (Lauf->Stufe <= ZCC_MAX_PRIORITAET) {
-    while (Lauf->Index < B.Ende) {
-      const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Lauf->Index];
-      const int Klasse = Lauf->Index++;
-      if (!KlasseDefiniert(K) || (Filter != 0 && K.Intervall != Filter)) continue;
-      const int Prioritaet = Benutzer ? K.BenutzerPrioritaet : K.Prioritaet;
-      if (Prioritaet == Lauf->Stufe) return Klasse;
-      if (Prioritaet > Lauf->Stufe && Prioritaet < Lauf->NaechsteStufe) Lauf->NaechsteStufe = static_cast<int16_t>(Prioritaet);
-    }
-    Lauf->Stufe = Lauf->NaechsteStufe;
-    Lauf->NaechsteStufe = KEINE_STUFE;
-    Lauf->Index = static_cast<uint8_t>(B.Anfang);
-  }
-  return -1;
+// The next class of the walk; -1 at the end.
+int NaechsteKlasse(ZccKlassenLauf* Lauf) {
+  return Lauf->Position < Lauf->Anzahl ? Lauf->Reihenfolge[Lauf->Position++] : -1;
+}
+
+// The object entries of a group: every object of the group lies there (an
+// object is only ever defined at a position in its group).
+Bereich ObjektBereich(const ZccUmgebung* Umgebung, int Gruppe) {
+  const ZccBlockGruppe& G = Umgebung->Bloecke.Gruppe[Gruppe - 1];
+  const int Ende = G.ErstesObjekt + G.AnzahlObjekte;
+  return Bereich{G.ErstesObjekt, Ende < ZCC_MAX_BLOCKOBJEKTE ? Ende : ZCC_MAX_BLOCKOBJEKTE};
 }
 
 void StarteObjekte(ZccObjektLauf* Lauf, int Klasse) {
@@ -85,8 +101,8 @@ void StarteObjekte(ZccObjektLauf* Lauf, int Klasse) {
 
 // The next object of the class in (user priority, instance, index) order; -1
 // at the end. The position is the smallest key still to come, so one scan of
-// the object table finds each object (a scan per priority level and instance
-// cost up to levels x instances scans of mostly empty entries).
+// the group's object entries finds each object (a scan per priority level and
+// instance cost up to levels x instances scans of mostly empty entries).
 int NaechstesObjekt(const ZccUmgebung* Umgebung, ZccObjektLauf* Lauf) {
   const ZccBlockKlasse& K = Umgebung->Bloecke.Klasse[Lauf->Klasse];
   if (!KlasseDefiniert(K) || Lauf->Stufe > ZCC_MAX_PRIORITAET) return -1;
@@ -97,7 +113,8 @@ int NaechstesObjekt(const ZccUmgebung* Umgebung, ZccObjektLauf* Lauf) {
   const int Ab = Schluessel(Lauf->Stufe, Lauf->Instanz, Lauf->Index);
   int Bester = -1;
   int BesterSchluessel = 0;
-  for (int Objekt = 0; Objekt < ZCC_MAX_BLOCKOBJEKTE; ++Objekt) {
+  const Bereich Objekte = ObjektBereich(Umgebung, K.Gruppe);
+  for (int Objekt = Objekte.Anfang; Objekt < Objekte.Ende; ++Objekt) {
     const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Objekt];
     if (O.Gruppe != K.Gruppe || O.Klasse != KlassenNr) continue;
     if (O.Instanz < 1 || O.Instanz > K.MaxInstanzen) continue;
@@ -125,13 +142,16 @@ void ZaehleObjekte(ZccUmgebung* Umgebung, int Klasse) {
   ZccBlockTabellen& T = Umgebung->Bloecke;
   const int Gruppe = T.Klasse[Klasse].Gruppe;
   const int KlassenNr = KlassenNrVon(Umgebung, Klasse);
+  const Bereich Objekte = ObjektBereich(Umgebung, Gruppe);
   int Anzahl = 0;
-  for (const ZccBlockObjekt& O : T.Objekt) {
+  for (int Objekt = Objekte.Anfang; Objekt < Objekte.Ende; ++Objekt) {
+    const ZccBlockObjekt& O = T.Objekt[Objekt];
     if (O.Gruppe == Gruppe && O.Klasse == KlassenNr) ++Anzahl;
   }
   T.Klasse[Klasse].AnzahlObjekte = static_cast<uint8_t>(Anzahl);
   if (Anzahl == 0) return;
-  for (ZccBlockObjekt& O : T.Objekt) {
+  for (int Objekt = Objekte.Anfang; Objekt < Objekte.Ende; ++Objekt) {
+    ZccBlockObjekt& O = T.Objekt[Objekt];
     if (O.Gruppe != Gruppe || O.Klasse != KlassenNr) continue;
     O.Schluessel = static_cast<uint8_t>(O.Instanz == 1 && Anzahl == 1 ? 0 : O.Instanz);
   }
@@ -154,7 +174,9 @@ void BieteInstanzAn(ZccUmgebung* Umgebung, int Klasse) {
     // The instances in use, in one scan of the objects.
     bool Belegt[128] = {};
     const int KlassenNr = KlassenNrVon(Umgebung, Klasse);
-    for (const ZccBlockObjekt& O : Umgebung->Bloecke.Objekt) {
+    const Bereich Objekte = ObjektBereich(Umgebung, K.Gruppe);
+    for (int Objekt = Objekte.Anfang; Objekt < Objekte.Ende; ++Objekt) {
+      const ZccBlockObjekt& O = Umgebung->Bloecke.Objekt[Objekt];
       if (O.Gruppe == K.Gruppe && O.Klasse == KlassenNr && O.Instanz > 0) Belegt[O.Instanz] = true;
     }
     for (int Kandidat = 1; Kandidat <= K.MaxInstanzen && Instanz == 0; ++Kandidat) {
@@ -192,17 +214,17 @@ int32_t SchrittAktualisieren(ZccBlockIterator* It) {
   for (;;) {
     switch (It->Zustand) {
       case AKT_SCHLUESSEL: {
-        const int Klasse = NaechsteKlasse(Umgebung, B, 0, false, &It->Klassen);
+        const int Klasse = NaechsteKlasse(&It->Klassen);
         if (Klasse >= 0) {
           ZaehleObjekte(Umgebung, Klasse);
           return 1;
         }
         It->Zustand = It->Filter != 0 ? AKT_IO_KLASSE : AKT_FREIE_OBJEKTE;
-        StarteKlassen(&It->Klassen, B);
+        StarteKlassen(Umgebung, B, 0, false, &It->Klassen);
         break;
       }
       case AKT_IO_KLASSE: {
-        const int Klasse = NaechsteKlasse(Umgebung, B, 0, false, &It->Klassen);
+        const int Klasse = NaechsteKlasse(&It->Klassen);
         if (Klasse < 0) {
           It->Zustand = AKT_FREIE_OBJEKTE;
         } else {
@@ -230,10 +252,10 @@ int32_t SchrittAktualisieren(ZccBlockIterator* It) {
       case AKT_FREIE_OBJEKTE:
         SucheFreieObjekte(Umgebung, It->Gruppe);
         It->Zustand = AKT_ANGEBOT;
-        StarteKlassen(&It->Klassen, B);
+        StarteKlassen(Umgebung, B, 0, false, &It->Klassen);
         return 1;
       case AKT_ANGEBOT: {
-        const int Klasse = NaechsteKlasse(Umgebung, B, 0, false, &It->Klassen);
+        const int Klasse = NaechsteKlasse(&It->Klassen);
         if (Klasse >= 0) {
           BieteInstanzAn(Umgebung, Klasse);
           return 1;
@@ -264,7 +286,7 @@ int32_t SchrittVerarbeiten(ZccBlockIterator* It) {
     const ZccBlockKlassenBeschreibung* Beschreibung = Umgebung->Bloecke.Klasse[It->Objekte.Klasse].Beschreibung;
     switch (It->Zustand) {
       case VER_KLASSE: {
-        const int Klasse = NaechsteKlasse(Umgebung, B, It->Filter, false, &It->Klassen);
+        const int Klasse = NaechsteKlasse(&It->Klassen);
         if (Klasse < 0) {
           It->Zustand = VER_FERTIG;
           break;
@@ -314,9 +336,10 @@ void LeereIterator(ZccBlockIterator* Iterator, ZccBlockIteratorSchritt Schritt, 
   Iterator->Zustand = Zustand;
 }
 
+// KlassenFilter: the interval the class walk keeps (0 = all).
 Zvm_Error StarteIterator(ZccUmgebung* Umgebung, const char* Funktion, ZccBlockIteratorSchritt Schritt,
-                         int32_t Gruppe, int32_t KlassenNr, uint16_t Filter, ZccBlockIterator* Iterator,
-                         uint8_t Fertig) {
+                         int32_t Gruppe, int32_t KlassenNr, uint16_t Filter, uint16_t KlassenFilter,
+                         ZccBlockIterator* Iterator, uint8_t Fertig) {
   const Zvm_Error Fehler = PruefeBereich(Umgebung, Funktion, Gruppe, KlassenNr);
   // A refused iterator still gets its step function, which then ends at once.
   LeereIterator(Iterator, Schritt, Umgebung, Fehler == ZVM_OK ? 0 : Fertig);
@@ -326,15 +349,16 @@ Zvm_Error StarteIterator(ZccUmgebung* Umgebung, const char* Funktion, ZccBlockIt
   Iterator->Filter = Filter;
   Bereich B;
   KlassenBereich(Umgebung, Gruppe, KlassenNr, &B);
-  StarteKlassen(&Iterator->Klassen, B);
+  StarteKlassen(Umgebung, B, KlassenFilter, false, &Iterator->Klassen);
   return ZVM_OK;
 }
 
 // The one-shot form of an iterator: set up and run to its end.
 Zvm_Error LaufeGanz(ZccUmgebung* Umgebung, const char* Funktion, ZccBlockIteratorSchritt Schritt, int32_t Gruppe,
-                    int32_t KlassenNr, uint16_t Filter, uint8_t Fertig) {
+                    int32_t KlassenNr, uint16_t Filter, uint16_t KlassenFilter, uint8_t Fertig) {
   ZccBlockIterator Iterator;
-  const Zvm_Error Fehler = StarteIterator(Umgebung, Funktion, Schritt, Gruppe, KlassenNr, Filter, &Iterator, Fertig);
+  const Zvm_Error Fehler =
+      StarteIterator(Umgebung, Funktion, Schritt, Gruppe, KlassenNr, Filter, KlassenFilter, &Iterator, Fertig);
   while (Iterator.Schritt(&Iterator) != 0) {
   }
   return Fehler;
@@ -344,21 +368,22 @@ Zvm_Error LaufeGanz(ZccUmgebung* Umgebung, const char* Funktion, ZccBlockIterato
 
 Zvm_Error Zcc_ErzeugeIterator_AktualisiereBloecke(ZccUmgebung* Umgebung, int32_t Gruppe, int32_t KlassenNr, int32_t IO,
                                                   ZccBlockIterator* Iterator) {
-  return StarteIterator(Umgebung, __func__, SchrittAktualisieren, Gruppe, KlassenNr, IO != 0 ? 1 : 0, Iterator,
+  return StarteIterator(Umgebung, __func__, SchrittAktualisieren, Gruppe, KlassenNr, IO != 0 ? 1 : 0, 0, Iterator,
                         AKT_FERTIG);
 }
 
 Zvm_Error Zcc_AktualisiereBloecke(ZccUmgebung* Umgebung, int32_t Gruppe, int32_t KlassenNr, int32_t IO) {
-  return LaufeGanz(Umgebung, __func__, SchrittAktualisieren, Gruppe, KlassenNr, IO != 0 ? 1 : 0, AKT_FERTIG);
+  return LaufeGanz(Umgebung, __func__, SchrittAktualisieren, Gruppe, KlassenNr, IO != 0 ? 1 : 0, 0, AKT_FERTIG);
 }
 
 Zvm_Error Zcc_ErzeugeIterator_VerarbeiteBloecke(ZccUmgebung* Umgebung, int32_t Gruppe, int32_t KlassenNr,
                                                 uint16_t Intervall, ZccBlockIterator* Iterator) {
-  return StarteIterator(Umgebung, __func__, SchrittVerarbeiten, Gruppe, KlassenNr, Intervall, Iterator, VER_FERTIG);
+  return StarteIterator(Umgebung, __func__, SchrittVerarbeiten, Gruppe, KlassenNr, Intervall, Intervall, Iterator,
+                        VER_FERTIG);
 }
 
 Zvm_Error Zcc_VerarbeiteBloecke(ZccUmgebung* Umgebung, int32_t Gruppe, int32_t KlassenNr, uint16_t Intervall) {
-  return LaufeGanz(Umgebung, __func__, SchrittVerarbeiten, Gruppe, KlassenNr, Intervall, VER_FERTIG);
+  return LaufeGanz(Umgebung, __func__, SchrittVerarbeiten, Gruppe, KlassenNr, Intervall, Intervall, VER_FERTIG);
 }
 
 Zvm_Error Zcc_VerarbeiteBloeckeSortiertNachBenutzerPrioritaet(ZccUmgebung* Umgebung, int32_t Gruppe,
@@ -402,8 +427,8 @@ Zvm_Error Zcc_IteriereKlassenSortiertNachPrioritaet(ZccUmgebung* Umgebung, int32
   Bereich B;
   KlassenBereich(Umgebung, Gruppe, KlassenNr, &B);
   ZccKlassenLauf Lauf;
-  StarteKlassen(&Lauf, B);
-  for (int Klasse; (Klasse = NaechsteKlasse(Umgebung, B, 0, BenutzerPrioritaet != 0, &Lauf)) >= 0;) {
+  StarteKlassen(Umgebung, B, 0, BenutzerPrioritaet != 0, &Lauf);
+  for (int Klasse; (Klasse = NaechsteKlasse(&Lauf)) >= 0;) {
     ZccBlockReferenz Referenz;
     KlassenReferenz(Umgebung, Klasse, &Referenz);
     if (Rueckruf != nullptr) Rueckruf(&Referenz, Kontext);
@@ -416,8 +441,8 @@ void Zcc_IteriereObjekteSortiertNachPrioritaet(ZccUmgebung* Umgebung, int32_t Gr
   Bereich B;
   if (Rueckruf == nullptr || !KlassenBereich(Umgebung, Gruppe, KlassenNr, &B)) return;
   ZccKlassenLauf Klassen;
-  StarteKlassen(&Klassen, B);
-  for (int Klasse; (Klasse = NaechsteKlasse(Umgebung, B, 0, BenutzerPrioritaet != 0, &Klassen)) >= 0;) {
+  StarteKlassen(Umgebung, B, 0, BenutzerPrioritaet != 0, &Klassen);
+  for (int Klasse; (Klasse = NaechsteKlasse(&Klassen)) >= 0;) {
     ZccObjektLauf Objekte;
     StarteObjekte(&Objekte, Klasse);
     for (int Objekt; (Objekt = NaechstesObjekt(Umgebung, &Objekte)) >= 0;) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_internal.h"
@@ -118,8 +119,20 @@ bool Verfuegbar(const Register& R, int32_t Slot, uint8_t Geraet, int32_t NurFrei
 
 template <typename Register>
 int32_t ZaehleVerfuegbare(const Register& R, uint8_t Geraet, int32_t NurFrei) {
+  // Verfuegbar for every slot, the links looked at once for all slots (a
+  // search per slot cost slots x links; free relays are counted often).
+  constexpr auto Slots = static_cast<int32_t>(std::extent_v<decltype(Register::Slot)>);
+  bool Verbunden[Slots + 1] = {};
+  for (int32_t N = 0; N < Verbindungen(R); ++N) {
+    const int32_t Slot = R.Verbindung[N].Slot;
+    if (Slot >= 1 && Slot <= Slots) Verbunden[Slot] = true;
+  }
   int32_t Anzahl = 0;
-  for (int32_t Slot = 1; Slot <= static_cast<int32_t>(std::size(R.Slot)); ++Slot) Anzahl += Verfuegbar(R, Slot, Geraet, NurFrei);
+  for (int32_t Slot = 1; Slot <= Slots; ++Slot) {
+    const auto& S = R.Slot[Slot - 1];
+    if (S.Geraet == 0 || (Geraet != 0 && S.Geraet != Geraet)) continue;
+    if (NurFrei == 0 || S.Mehrfach != 0 || !Verbunden[Slot]) ++Anzahl;
+  }
   return Anzahl;
 }
 

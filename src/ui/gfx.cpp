@@ -1,5 +1,6 @@
 #include "ui/gfx.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/components.h"
@@ -41,6 +42,35 @@ void Plot(const Frame& F, int64_t X, int64_t Y, uint8_t Colour) {
   }
 }
 
+// Plot's work for the pixels of one row: the row's byte line and bit are
+// worked out once (text and icons of the page are drawn every second).
+struct RowPen {
+  const Frame& F;
+  bool Visible;
+  int64_t Line;
+  uint8_t Bit;
+
+  RowPen(const Frame& OfFrame, int64_t Y)
+      : F(OfFrame), Visible(Y >= 0), Line(Y >= 0 ? (Y / 8) * OfFrame.Width : 0),
+        Bit(static_cast<uint8_t>(1u << (Y >= 0 ? Y % 8 : 0))) {}
+
+  void Put(int64_t X, uint8_t Colour) const {
+    if (!Visible || (Colour & 0x0F) == 0 || X < 0) return;
+    const int64_t Index = Line + X;
+    if (Index >= F.Size) return;
+    Paint(Index, Colour);
+  }
+
+  // An index known to be in the frame, a colour known to draw.
+  void Paint(int64_t Index, uint8_t Colour) const {
+    if ((Colour & 0x80) != 0) {
+      F.Bytes[Index] = static_cast<uint8_t>(F.Bytes[Index] & ~Bit);
+    } else {
+      F.Bytes[Index] = static_cast<uint8_t>(F.Bytes[Index] | Bit);
+    }
+  }
+};
+
 // Columns past the frame's last byte draw nothing, so a run is cut there
 // rather than walked pixel by pixel.
 int64_t ColumnLimit(const Frame& F, int32_t X, int32_t W) {
@@ -56,21 +86,24 @@ void DrawRunLength(const Frame& F, int32_t X, int32_t Y, const Bitmap* Image) {
   const bool Even = Image->Format == 2;
   size_t At = 0;
   for (uint32_t Row = 0; Row < Image->Height; ++Row) {
+    const RowPen Pen(F, int64_t{Y} + Row);
     uint32_t Column = 0;
     while (Column < Image->Width) {
       uint8_t Count = Data[At];
       if (Count != 0) {
         uint8_t Colour = Data[At + 1];
-        for (uint32_t I = 0; I < Count; ++I, ++Column) {
-          if (Column < Image->Width) Plot(F, int64_t{X} + Column, int64_t{Y} + Row, Colour);
+        if ((Colour & 0x0F) == 0) {
+          Column += Count;  // a run that draws nothing
+        } else {
+          for (uint32_t I = 0; I < Count; ++I, ++Column) {
+            if (Column < Image->Width) Pen.Put(int64_t{X} + Column, Colour);
+          }
         }
         At += 2;
       } else {
         uint8_t Literal = Data[At + 1];
         for (uint32_t I = 0; I < Literal; ++I, ++Column) {
-          if (Column < Image->Width) {
-            Plot(F, int64_t{X} + Column, int64_t{Y} + Row, Data[At + 2 + I]);
-          }
+          if (Column < Image->Width) Pen.Put(int64_t{X} + Column, Data[At + 2 + I]);
         }
         At += 2u + Literal;
       }
@@ -168,25 +201,19 @@ void DrawImage(int32_t X, int32_t Y, const Bitmap* Image) {
   if (Image == nullptr || Image->Data == nullptr) return;
   Frame F = CurrentFrame();
   if (Image->Format == 0) {
-    // Plot's work, with the row's byte line and bit worked out once per row
-    // (text is drawn glyph by glyph in this format, every second).
+    // Text is drawn glyph by glyph in this format. The columns that land in
+    // the frame (x not negative, before the frame's last byte) are worked
+    // out once per row.
     for (uint32_t Row = 0; Row < Image->Height; ++Row) {
-      const int64_t PixelY = int64_t{Y} + Row;
-      if (PixelY < 0) continue;
+      const RowPen Pen(F, int64_t{Y} + Row);
+      if (!Pen.Visible) continue;
       const uint8_t* Pixels = Image->Data + static_cast<size_t>(Row) * Image->Width;
-      const int64_t Line = (PixelY / 8) * F.Width;
-      const auto Bit = static_cast<uint8_t>(1u << (PixelY % 8));
-      for (uint32_t Column = 0; Column < Image->Width; ++Column) {
+      const int64_t Start = Pen.Line + X;
+      const int64_t First = X < 0 ? -int64_t{X} : 0;
+      const int64_t End = std::min<int64_t>(Image->Width, F.Size - Start);
+      for (int64_t Column = First; Column < End; ++Column) {
         const uint8_t Colour = Pixels[Column];
-        const int64_t PixelX = int64_t{X} + Column;
-        if ((Colour & 0x0F) == 0 || PixelX < 0) continue;
-        const int64_t Index = Line + PixelX;
-        if (Index >= F.Size) break;
-        if ((Colour & 0x80) != 0) {
-          F.Bytes[Index] = static_cast<uint8_t>(F.Bytes[Index] & ~Bit);
-        } else {
-          F.Bytes[Index] = static_cast<uint8_t>(F.Bytes[Index] | Bit);
-        }
+        if ((Colour & 0x0F) != 0) Pen.Paint(Start + Column, Colour);
       }
     }
   } else if (Image->Format == 1 || Image->Format == 2) {

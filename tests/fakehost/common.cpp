@@ -156,7 +156,10 @@ void RunInterrupt(const std::function<void()>& Call) {
 
 using fakehost::State;
 
-int64_t Host_GetPrecisionTimer() { return State().Clock.fetch_add(State().StepPerRead.load()); }
+int64_t Host_GetPrecisionTimer() {
+  fakehost::Shared& S = fakehost::State();
+  return S.Clock.fetch_add(S.StepPerRead.load());
+}
 
 int64_t Host_GetPrecisionInterval(int64_t Microseconds) { return Microseconds; }
 

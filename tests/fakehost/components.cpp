@@ -27,6 +27,7 @@ constexpr int64_t ClusterBytes = 4096;
 constexpr int64_t DefaultCapacityKb = 4 * 1024 * 1024;
 constexpr int32_t ValidClock = 6;
 constexpr size_t KeptInputReads = 1024;
+constexpr int32_t MaxButtons = 64;
 
 struct OpenFile {
   int Fd = -1;
@@ -70,17 +71,19 @@ int IndexOf(const std::string& Name) {
 }
 
 struct Components {
-  // Kernel threads and interrupt calls (button reads) meet here.
+  // Kernel threads and interrupt calls meet here.
   std::recursive_mutex Mutex;
   std::vector<std::string> Created;
   std::map<std::string, std::vector<std::vector<int32_t>>> Parameters;
   // By kind: created, its class missing, the fault every call reports.
-  bool Present[KindCount] = {};
+  // Atomic, like the buttons, for the button reads: 35 every 20 ms take no
+  // lock (it was most of a simulated day's locking).
+  std::atomic<bool> Present[KindCount] = {};
   bool Missing[KindCount] = {};
-  Zvm_Error Faults[KindCount] = {};
+  std::atomic<Zvm_Error> Faults[KindCount] = {};
   std::vector<components::LedCall> LedCalls;
-  std::vector<bool> Buttons;
-  int ButtonReads = 0;
+  std::atomic<bool> Buttons[MaxButtons] = {};
+  std::atomic<int> ButtonReads = 0;
   std::vector<uint8_t> Frame;
   int Frames = 0;
   int32_t Backlight = -1;
@@ -122,7 +125,7 @@ Zvm_Error Create(Kind What, std::vector<std::vector<int32_t>> Parameters, bool R
 // The common call: no object -1023, a scripted fault its code.
 Zvm_Error Call(Kind What) {
   int Index = static_cast<int>(What);
-  return C().Present[Index] ? C().Faults[Index] : ZVM_ERROR_NULL;
+  return C().Present[Index] ? C().Faults[Index].load() : ZVM_ERROR_NULL;
 }
 
 std::vector<int32_t> Array(int32_t Count, const int32_t* Values) {
@@ -131,10 +134,14 @@ std::vector<int32_t> Array(int32_t Count, const int32_t* Values) {
 }
 
 int32_t ReadButton(uint16_t Index) {
-  Lock Guard(C().Mutex);
-  C().ButtonReads += 1;
-  if (Call(Kind::Buttons) < 0) return 0;
-  return Index < C().Buttons.size() && C().Buttons[Index] ? 1 : 0;
+  Components& S = C();
+  S.ButtonReads.fetch_add(1, std::memory_order_relaxed);
+  // Call(Kind::Buttons) < 0, without looking the state up again.
+  constexpr int Buttons = static_cast<int>(Kind::Buttons);
+  if (!S.Present[Buttons].load(std::memory_order_relaxed) || S.Faults[Buttons].load(std::memory_order_relaxed) < 0) {
+    return 0;
+  }
+  return Index < MaxButtons && S.Buttons[Index].load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 int32_t ClockNow() {
@@ -230,14 +237,18 @@ Resolved Resolve(const char* Path) {
     }
     std::string Name = Parts[i];
     std::error_code Ignored;
-    // The name as given is the usual case: one look-up instead of a listing.
-    bool Found = fs::exists(fs::symlink_status(Out.Path / Name, Ignored));
+    // The name as given is the usual case: one look-up instead of a listing,
+    // and its status serves every question below (the card loop resolves
+    // its directory every second).
+    fs::file_status Status = fs::symlink_status(Out.Path / Name, Ignored);
+    bool Found = fs::exists(Status);
     if (!Found) {
       for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
         std::string Candidate = Entry.path().filename().string();
         if (SameName(Candidate, Name)) {
           Name = Candidate;
           Found = true;
+          Status = fs::symlink_status(Out.Path / Name, Ignored);
           break;
         }
       }
@@ -247,11 +258,11 @@ Resolved Resolve(const char* Path) {
     Out.Exists = Found;
     Out.Directory = false;
     if (Found) {
-      if (fs::is_symlink(fs::symlink_status(Out.Path, Ignored))) {
+      if (fs::is_symlink(Status)) {
         Out.Error = FILE_ERROR_INVALID_NAME;
         return Out;
       }
-      Out.Directory = fs::is_directory(Out.Path, Ignored);
+      Out.Directory = fs::is_directory(Status);
     }
   }
   return Out;
@@ -306,14 +317,11 @@ std::vector<LedCall> LedCalls() {
 }
 
 void SetButton(int32_t Index, bool Pressed) {
-  Lock Guard(C().Mutex);
-  if (Index < 0) return;
-  if (C().Buttons.size() <= static_cast<size_t>(Index)) C().Buttons.resize(Index + 1);
+  if (Index < 0 || Index >= MaxButtons) return;
   C().Buttons[Index] = Pressed;
 }
 
 int ButtonReads() {
-  Lock Guard(C().Mutex);
   return C().ButtonReads;
 }
 
@@ -440,7 +448,7 @@ void Reset() {
   std::fill(std::begin(State.Missing), std::end(State.Missing), false);
   std::fill(std::begin(State.Faults), std::end(State.Faults), 0);
   State.LedCalls.clear();
-  State.Buttons.clear();
+  std::fill(std::begin(State.Buttons), std::end(State.Buttons), false);
   State.ButtonReads = 0;
   State.Frame.clear();
   State.Frames = 0;

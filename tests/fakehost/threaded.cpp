@@ -7,6 +7,10 @@
 // through the OS scheduler, which cost tens of microseconds each. Interrupt
 // calls from other OS threads still meet the kernel through the interrupt
 // gate, as on the device.
+//
+// On x86-64 the switch is a few instructions of our own that keep the signal
+// mask as it is (swapcontext saves and sets it, a system call on every
+// switch: a simulated day makes 345,600 switches); elsewhere it is ucontext.
 #include <sys/mman.h>
 #include <ucontext.h>
 
@@ -39,6 +43,42 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+#if defined(__x86_64__)
+#define ZVM_FIBER_OWN_SWITCH 1
+// Saves the callee-saved registers, the SSE and x87 control words on the
+// stack, stores the stack pointer in *Save and continues on Next's stack
+// (pushed the same way, or laid out so by NewStack).
+extern "C" void zvm_fakehost_switch_stack(void** Save, void* Next);
+asm(R"(
+  .text
+  .p2align 4
+  .type zvm_fakehost_switch_stack, @function
+zvm_fakehost_switch_stack:
+  pushq %rbp
+  pushq %rbx
+  pushq %r12
+  pushq %r13
+  pushq %r14
+  pushq %r15
+  subq $8, %rsp
+  stmxcsr (%rsp)
+  fnstcw 4(%rsp)
+  movq %rsp, (%rdi)
+  movq %rsi, %rsp
+  ldmxcsr (%rsp)
+  fldcw 4(%rsp)
+  addq $8, %rsp
+  popq %r15
+  popq %r14
+  popq %r13
+  popq %r12
+  popq %rbx
+  popq %rbp
+  ret
+  .size zvm_fakehost_switch_stack, .-zvm_fakehost_switch_stack
+)");
+#endif
+
 namespace fakehost {
 namespace {
 
@@ -48,7 +88,11 @@ constexpr size_t StackBytes = size_t{8} << 20;
 
 // A context: a kernel thread's own, or the driving OS thread's (Main).
 struct Context {
+#ifdef ZVM_FIBER_OWN_SWITCH
+  void* StackPointer = nullptr;
+#else
   ucontext_t Registers{};
+#endif
   // The stack, for the sanitizers' bookkeeping of stack switches.
   const void* StackBottom = nullptr;
   size_t StackSize = 0;
@@ -123,7 +167,11 @@ void SwitchTo(Fiber* To, bool Leaving = false) {
   if (H.Main.TsanFiber == nullptr) H.Main.TsanFiber = __tsan_get_current_fiber();
   __tsan_switch_to_fiber(Target.TsanFiber, 0);
 #endif
+#ifdef ZVM_FIBER_OWN_SWITCH
+  zvm_fakehost_switch_stack(&From.StackPointer, Target.StackPointer);
+#else
   swapcontext(&From.Registers, &Target.Registers);
+#endif
   ArriveFrom(From);
 }
 
@@ -151,11 +199,27 @@ Fiber* FiberOf(Zvm_Thread* Thread, bool Start) {
   if (F->Stack == MAP_FAILED) throw std::bad_alloc();
   F->Own.StackBottom = F->Stack;
   F->Own.StackSize = StackBytes;
+#ifdef ZVM_FIBER_OWN_SWITCH
+  // The first switch to it pops what a switch away pushed, then "returns"
+  // into Body as a call would enter it: the stack 16-byte aligned plus the
+  // return address (none: Body never returns).
+  auto* Top = reinterpret_cast<uint64_t*>(static_cast<char*>(F->Stack) + StackBytes);
+  uint64_t* Sp = Top - 9;
+  uint32_t Mxcsr = 0;
+  uint16_t FpuControl = 0;
+  asm volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(Mxcsr), "=m"(FpuControl));
+  Sp[0] = Mxcsr | static_cast<uint64_t>(FpuControl) << 32;
+  for (int i = 1; i <= 6; ++i) Sp[i] = 0;  // r15, r14, r13, r12, rbx, rbp
+  Sp[7] = reinterpret_cast<uint64_t>(&Body);
+  Sp[8] = 0;
+  F->Own.StackPointer = Sp;
+#else
   getcontext(&F->Own.Registers);
   F->Own.Registers.uc_stack.ss_sp = F->Stack;
   F->Own.Registers.uc_stack.ss_size = StackBytes;
   F->Own.Registers.uc_link = nullptr;
   makecontext(&F->Own.Registers, Body, 0);
+#endif
 #ifdef ZVM_FIBER_TSAN
   F->Own.TsanFiber = __tsan_create_fiber(0);
 #endif

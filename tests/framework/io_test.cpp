@@ -157,6 +157,33 @@ TEST_F(IoTest, LinksRecordTheirBlockObjectAndAreFoundInTheOrderMade) {
   ErwarteKeinenFehler();
 }
 
+TEST_F(IoTest, CountsOfAvailableRelaysAndOutputsAreTheSlotsThatAreEachAvailable) {
+  // Relays on three devices, some linked (one twice), some shareable.
+  for (int R = 1; R <= 20; ++R) {
+    Zcc_DefiniereRelais(&Umgebung, R, R <= 8 ? ZCC_GERAET_REGLER : R <= 14 ? ZCC_GERAET_MODUL1 : ZCC_GERAET_VIRTUELL);
+  }
+  Zcc_DefiniereRelais(&Umgebung, ZCC_ANZAHL_RELAIS, ZCC_GERAET_REGLER);
+  for (int R : {2, 3, 3, 9, 15, 16, ZCC_ANZAHL_RELAIS}) Zcc_VerbindeRelais(&Umgebung, R, 4, static_cast<uint8_t>(R));
+  for (int R : {3, 10, 16}) Zcc_SetRelaisMehrfachBelegbar(&Umgebung, R, 1);
+  for (int A = 1; A <= ZCC_ANZAHL_AUSGAENGE; ++A) Zcc_DefiniereAusgang(&Umgebung, A, ZCC_GERAET_REGLER, 0);
+  Zcc_VerbindeAusgang(&Umgebung, 1, 5, 1);
+  for (int G : {0, int{ZCC_GERAET_REGLER}, int{ZCC_GERAET_MODUL1}, int{ZCC_GERAET_VIRTUELL}, int{ZCC_GERAET_RAUMGERAET}}) {
+    const auto Geraet = static_cast<uint8_t>(G);
+    for (int32_t NurFrei : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "device " << int{Geraet} << ", only free " << NurFrei);
+      int32_t Relais = 0;
+      for (int R = 0; R <= ZCC_ANZAHL_RELAIS + 1; ++R) Relais += Zcc_IstRelaisVerfuegbar(&Umgebung, R, Geraet, NurFrei);
+      EXPECT_EQ(Zcc_ZaehleVerfuegbareRelais(&Umgebung, Geraet, NurFrei), Relais);
+      int32_t Ausgaenge = 0;
+      for (int A = 0; A <= ZCC_ANZAHL_AUSGAENGE + 1; ++A) {
+        Ausgaenge += Zcc_IstAusgangVerfuegbar(&Umgebung, A, Geraet, NurFrei);
+      }
+      EXPECT_EQ(Zcc_ZaehleVerfuegbareAusgaenge(&Umgebung, Geraet, NurFrei), Ausgaenge);
+    }
+  }
+  EXPECT_EQ(Zcc_ZaehleVerfuegbareRelais(&Umgebung, 0, 1), 21 - 4) << "linked and not shareable: 2, 9, 15, the last";
+}
+
 TEST_F(IoTest, FullLinkTablesBadSlotsAndMissingCapabilitiesAreRefusedWithoutAStop) {
   Zcc_DefiniereSensor(&Umgebung, 1, ZCC_GERAET_REGLER, ZCC_SENSOR_TEMPERATUR);
   Zcc_DefiniereRelais(&Umgebung, 1, ZCC_GERAET_REGLER);

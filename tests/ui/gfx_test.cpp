@@ -167,6 +167,60 @@ TEST_F(GfxTest, BitmapFormats) {
   EXPECT_TRUE(Dark(0, 0) && Dark(1, 0) && !Dark(0, 1) && Dark(1, 1));
 }
 
+TEST_F(GfxTest, BitmapsPartlyOffTheDisplayDrawWhatTheirPixelsOneByOneDraw) {
+  // A bitmap of every kind of colour (transparent, set, clear, any low
+  // nibble), as raw pixels and as run-length packets of both formats.
+  constexpr uint32_t W = 7;
+  constexpr uint32_t H = 11;
+  const uint8_t Palette[] = {0, 15, 0x8F, 0x80, 3, 15, 15, 0};
+  std::vector<uint8_t> Pixels;
+  for (uint32_t I = 0; I < W * H; ++I) Pixels.push_back(Palette[(I * 7 + I / 3) % 8]);
+  const auto Packets = [&](bool Even) {
+    std::vector<uint8_t> Data;
+    for (uint32_t Row = 0; Row < H; ++Row) {
+      for (uint32_t Column = 0; Column < W;) {
+        uint32_t Run = 1;
+        while (Column + Run < W && Pixels[Row * W + Column + Run] == Pixels[Row * W + Column]) ++Run;
+        if (Run >= 2) {
+          Data.insert(Data.end(), {static_cast<uint8_t>(Run), Pixels[Row * W + Column]});
+        } else {
+          Data.insert(Data.end(), {0, 1, Pixels[Row * W + Column]});
+        }
+        Column += Run;
+        if (Even && Data.size() % 2 != 0) Data.push_back(0);
+      }
+    }
+    return Data;
+  };
+  const std::vector<uint8_t> Format1 = Packets(false);
+  const std::vector<uint8_t> Format2 = Packets(true);
+  const Bitmap Images[] = {{W, H, 0, Pixels.data()}, {W, H, 1, Format1.data()}, {W, H, 2, Format2.data()}};
+  struct Where {
+    int32_t X, Y;
+  };
+  // Inside, off to the left and above, over the right edge (into the next
+  // page), over the last page and the frame's end.
+  for (Where At : {Where{10, 3}, Where{-3, -5}, Where{-6, 20}, Where{30, -10}, Where{124, 9}, Where{125, 58},
+                   Where{-2, 60}, Where{200, 40}}) {
+    for (const Bitmap& Image : Images) {
+      SCOPED_TRACE(testing::Message() << "format " << Image.Format << " at " << At.X << "," << At.Y);
+      const auto Background = [] {
+        for (int32_t I = 0; I < 1024; ++I) Frame()[I] = static_cast<uint8_t>(I * 37);
+      };
+      Background();
+      for (uint32_t Row = 0; Row < H; ++Row) {
+        for (uint32_t Column = 0; Column < W; ++Column) {
+          Gfx_SetPixel(At.X + static_cast<int32_t>(Column), At.Y + static_cast<int32_t>(Row), Pixels[Row * W + Column]);
+        }
+      }
+      const std::vector<uint8_t> Want(Frame(), Frame() + DISPLAY_FRAME_BUFFER_LIMIT);
+      Background();
+      Gfx_DrawBitmap(At.X, At.Y, &Image);
+      EXPECT_TRUE(std::equal(Want.begin(), Want.end(), Frame()));
+    }
+  }
+}
+
 TEST_F(GfxTest, DrawBitsSetsAndClears) {
   // 3 x 2: bits 0, 2 and 4 set (word 0x15).
   const uint32_t Bits[] = {0x15};
