@@ -52,13 +52,12 @@ bool StoredBySetUp(const Setting& S, const ValueInfo& Info, int32_t Now) {
     const int32_t Function = Now & 0xFF;
     return Now >= 0 && Now <= 0xFFFF && Function >= Info.NominalMin && Function <= Info.NominalMax;
   }
+  // A demand's output keeps the 1 when the demand is written elsewhere, and
+  // a peer writing a configuration back may write the speed before the
+  // demand: any output may hold it.
   if (Now == 1) {
     for (int32_t Output = Ausgang_FirstNumber; Output <= Ausgang_LastNumber; ++Output) {
-      if (S.Id != Value_IdOf(Output, AusgangWert::MinDrehzahl)) continue;
-      for (int32_t Demand = Heizung_RelaisAnforderung_FirstNumber; Demand <= Heizung_RelaisAnforderung_LastNumber;
-           ++Demand) {
-        if (Value_GetById(Value_IdOf(Demand, Heizung_RelaisAnforderungWert::Ausgang1_Nr)) == Output) return true;
-      }
+      if (S.Id == Value_IdOf(Output, AusgangWert::MinDrehzahl)) return true;
     }
   }
   return false;

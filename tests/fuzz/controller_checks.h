@@ -17,7 +17,7 @@ Bytes SettingsBlock1();
 // Every number of settings block 1 whose value differs from Before (a
 // SettingsBlock1 taken earlier) lies in its nominal range, or is a form the
 // controller's own set-up stores beyond it (a function's instance number and
-// function ids, a heat demand's output speed, the remote sensor): whatever
+// function ids, a signal output's speed 1, the remote sensor): whatever
 // outside input changes a setting, it changes it to a value the setting
 // allows.
 void CheckChangedSettingsInRange(const Bytes& Before);
