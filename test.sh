@@ -25,7 +25,16 @@ configure() {
 
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The JVM tests mostly wait on the controller's real time: beside the busy
+# tests (a "cores" slot each, one per core) two JVM tests a core run (a "jvms"
+# slot each; see tests/CMakeLists.txt).
+slots() {
+  local i
+  for ((i = 0; i < $1; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -gt 0 ] && echo ', ')" "$i"; done
+}
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s]}]}\n' \
+  "$(slots "$jobs")" "$(slots $((2 * jobs)))" >build/test-resources.json
+ctest --test-dir build --output-on-failure -j $((3 * jobs)) --resource-spec-file "$PWD/build/test-resources.json"
 
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
 cmake --build build-asan -j "$jobs"

@@ -1,6 +1,6 @@
 // The host components of both fake hosts: what the Java host's component
-// classes do, kept in memory (and a temporary directory for the card) so
-// that tests can script and inspect it.
+// classes do, kept in memory (and a temporary directory for the card, unless
+// the card is kept in memory too) so that tests can script and inspect it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,9 +33,11 @@ constexpr int32_t MaxButtons = 64;
 
 struct OpenFile {
   int Fd = -1;
+  std::vector<uint8_t>* Bytes = nullptr;  // the file's bytes on a card in memory
   int32_t Mode = 0;
   int64_t Position = 0;
   fs::path Path;
+  bool Used() const { return Fd >= 0 || Bytes != nullptr; }
 };
 
 struct OpenDir {
@@ -42,8 +46,17 @@ struct OpenDir {
   size_t Next = 0;
 };
 
+// An entry of a card in memory.
+struct MemoryEntry {
+  bool Directory = false;
+  std::vector<uint8_t> Bytes;
+};
+
 struct CardState {
   fs::path Root;
+  // The card in memory (SetCardInMemory): every entry by its path below the
+  // root ("2024/01/20240101.TXT"); Root stays empty.
+  std::map<std::string, MemoryEntry> Entries;
   int32_t StateBits = FILE_STATE_INSERTED;
   bool Mounted = false;
   int64_t CapacityKb = DefaultCapacityKb;
@@ -100,6 +113,7 @@ struct Components {
   int32_t ArticleNumber = 10386247;
   int Stage2Calls = 0;
   std::vector<int32_t> StorageSizes;  // kept through a reset
+  bool CardInMemory = false;          // kept through a reset
 };
 
 Components& C() {
@@ -150,17 +164,23 @@ int32_t ClockNow() {
 
 // ---- The card
 
+bool InMemory() { return C().CardInMemory; }
+
+void CloseFile(OpenFile& File) {
+  if (File.Fd >= 0) ::close(File.Fd);
+  File = OpenFile{};
+}
+
 void CloseAll(CardState& Card) {
-  for (OpenFile& File : Card.Files) {
-    if (File.Fd >= 0) ::close(File.Fd);
-    File = OpenFile{};
-  }
+  for (OpenFile& File : Card.Files) CloseFile(File);
   for (OpenDir& Dir : Card.Dirs) Dir = OpenDir{};
 }
 
+// The card's root on the host's disk, made on first use; empty for a card
+// in memory, whose paths are then the keys of its entries.
 const fs::path& CardRoot() {
   CardState& Card = C().Card;
-  if (Card.Root.empty()) {
+  if (Card.Root.empty() && !InMemory()) {
     std::string Template = (fs::temp_directory_path() / "zvm-card-XXXXXX").string();
     if (::mkdtemp(Template.data()) != nullptr) Card.Root = Template;
   }
@@ -186,6 +206,24 @@ bool ValidName(const std::string& Name) {
     if (Char < 0x20 || std::strchr("\"*:<>?|", Char) != nullptr) return false;
   }
   return true;
+}
+
+// The names in a directory of the card, in no particular order.
+std::vector<std::string> Names(const fs::path& Directory) {
+  std::vector<std::string> Out;
+  if (InMemory()) {
+    const std::string Prefix = Directory.empty() ? std::string() : Directory.generic_string() + "/";
+    const std::map<std::string, MemoryEntry>& Entries = C().Card.Entries;
+    for (auto It = Entries.lower_bound(Prefix); It != Entries.end() && It->first.starts_with(Prefix); ++It) {
+      if (It->first.find('/', Prefix.size()) == std::string::npos) Out.push_back(It->first.substr(Prefix.size()));
+    }
+    return Out;
+  }
+  std::error_code Ignored;
+  for (const fs::directory_entry& Entry : fs::directory_iterator(Directory, Ignored)) {
+    Out.push_back(Entry.path().filename().string());
+  }
+  return Out;
 }
 
 struct Resolved {
@@ -237,18 +275,23 @@ Resolved Resolve(const char* Path) {
     }
     std::string Name = Parts[i];
     std::error_code Ignored;
-    // The name as given is the usual case: one look-up instead of a listing,
-    // and its status serves every question below (the card loop resolves
+    // The name as given is the usual case: one look-up instead of a listing;
+    // on disk its status serves every question below (the card loop resolves
     // its directory every second).
-    fs::file_status Status = fs::symlink_status(Out.Path / Name, Ignored);
-    bool Found = fs::exists(Status);
+    fs::file_status Status;
+    bool Found;
+    if (InMemory()) {
+      Found = C().Card.Entries.count((Out.Path / Name).generic_string()) != 0;
+    } else {
+      Status = fs::symlink_status(Out.Path / Name, Ignored);
+      Found = fs::exists(Status);
+    }
     if (!Found) {
-      for (const fs::directory_entry& Entry : fs::directory_iterator(Out.Path, Ignored)) {
-        std::string Candidate = Entry.path().filename().string();
+      for (const std::string& Candidate : Names(Out.Path)) {
         if (SameName(Candidate, Name)) {
           Name = Candidate;
           Found = true;
-          Status = fs::symlink_status(Out.Path / Name, Ignored);
+          if (!InMemory()) Status = fs::symlink_status(Out.Path / Name, Ignored);
           break;
         }
       }
@@ -257,7 +300,9 @@ Resolved Resolve(const char* Path) {
     Out.ParentExists = true;
     Out.Exists = Found;
     Out.Directory = false;
-    if (Found) {
+    if (Found && InMemory()) {
+      Out.Directory = C().Card.Entries.at(Out.Path.generic_string()).Directory;
+    } else if (Found) {
       if (fs::is_symlink(Status)) {
         Out.Error = FILE_ERROR_INVALID_NAME;
         return Out;
@@ -269,23 +314,98 @@ Resolved Resolve(const char* Path) {
 }
 
 OpenFile* FileOf(int32_t FileNr) {
-  if (FileNr < 0 || FileNr >= MaxOpenFiles || C().Card.Files[FileNr].Fd < 0) return nullptr;
+  if (FileNr < 0 || FileNr >= MaxOpenFiles || !C().Card.Files[FileNr].Used()) return nullptr;
   return &C().Card.Files[FileNr];
 }
 
 int64_t UsedBytes() {
   if (C().Card.UsedBytes >= 0) return C().Card.UsedBytes;
+  auto Clusters = [](bool Directory, int64_t Size) {
+    return Directory ? ClusterBytes : (Size + ClusterBytes - 1) / ClusterBytes * ClusterBytes;
+  };
   int64_t Used = 0;
-  std::error_code Ignored;
-  for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(CardRoot(), Ignored)) {
-    int64_t Size = Entry.is_regular_file(Ignored) ? static_cast<int64_t>(Entry.file_size(Ignored)) : 0;
-    Used += Entry.is_directory(Ignored) ? ClusterBytes : (Size + ClusterBytes - 1) / ClusterBytes * ClusterBytes;
+  if (InMemory()) {
+    for (const auto& [Path, Entry] : C().Card.Entries) {
+      Used += Clusters(Entry.Directory, static_cast<int64_t>(Entry.Bytes.size()));
+    }
+  } else {
+    std::error_code Ignored;
+    for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(CardRoot(), Ignored)) {
+      int64_t Size = Entry.is_regular_file(Ignored) ? static_cast<int64_t>(Entry.file_size(Ignored)) : 0;
+      Used += Clusters(Entry.is_directory(Ignored), Size);
+    }
   }
   C().Card.UsedBytes = Used;
   return Used;
 }
 
 int64_t FreeBytes() { return std::max<int64_t>(0, C().Card.CapacityKb * 1024 - UsedBytes()); }
+
+enum class EntryKind { None, File, Directory };
+
+EntryKind KindOf(const fs::path& Path) {
+  if (InMemory()) {
+    auto Found = C().Card.Entries.find(Path.generic_string());
+    if (Found == C().Card.Entries.end()) return EntryKind::None;
+    return Found->second.Directory ? EntryKind::Directory : EntryKind::File;
+  }
+  std::error_code Ignored;
+  const fs::file_status Status = fs::symlink_status(Path, Ignored);
+  return !fs::exists(Status) ? EntryKind::None : fs::is_directory(Status) ? EntryKind::Directory : EntryKind::File;
+}
+
+// A new directory (its parent exists, the name is free).
+bool MakeDirectory(const fs::path& Path) {
+  if (InMemory()) {
+    C().Card.Entries[Path.generic_string()].Directory = true;
+    return true;
+  }
+  std::error_code Error;
+  return fs::create_directory(Path, Error);
+}
+
+// Removes a file, or a directory when it is empty.
+bool Remove(const fs::path& Path) {
+  if (!InMemory()) {
+    std::error_code Error;
+    return fs::remove(Path, Error);
+  }
+  auto Entry = C().Card.Entries.find(Path.generic_string());
+  if (Entry == C().Card.Entries.end() || (Entry->second.Directory && !Names(Path).empty())) return false;
+  C().Card.Entries.erase(Entry);
+  return true;
+}
+
+// A file's bytes as the host's file calls see them.
+int64_t FileSize(const OpenFile& File) {
+  if (File.Bytes != nullptr) return static_cast<int64_t>(File.Bytes->size());
+  struct stat Info {};
+  ::fstat(File.Fd, &Info);
+  return Info.st_size;
+}
+
+ssize_t ReadAt(const OpenFile& File, uint8_t* Buffer, size_t Size) {
+  if (File.Bytes == nullptr) return ::pread(File.Fd, Buffer, Size, File.Position);
+  const auto Position = static_cast<size_t>(File.Position);
+  size_t Count = Position < File.Bytes->size() ? std::min(Size, File.Bytes->size() - Position) : 0;
+  if (Count > 0) std::memcpy(Buffer, File.Bytes->data() + Position, Count);
+  return static_cast<ssize_t>(Count);
+}
+
+// As on a disk, a write past the end fills the gap with zeros.
+ssize_t WriteAt(const OpenFile& File, const uint8_t* Buffer, size_t Length) {
+  if (File.Bytes == nullptr) return ::pwrite(File.Fd, Buffer, Length, File.Position);
+  const auto Position = static_cast<size_t>(File.Position);
+  if (File.Bytes->size() < Position + Length) File.Bytes->resize(Position + Length);
+  if (Length > 0) std::memcpy(File.Bytes->data() + Position, Buffer, Length);
+  return static_cast<ssize_t>(Length);
+}
+
+bool Truncate(const OpenFile& File) {
+  if (File.Bytes == nullptr) return ::ftruncate(File.Fd, File.Position) == 0;
+  if (static_cast<size_t>(File.Position) < File.Bytes->size()) File.Bytes->resize(static_cast<size_t>(File.Position));
+  return true;
+}
 
 }  // namespace
 
@@ -396,6 +516,65 @@ std::vector<uint8_t>& StorageArea(int32_t Area) {
   return C().Areas[Area];
 }
 
+void SetCardInMemory(bool InMemory) {
+  Lock Guard(C().Mutex);
+  C().CardInMemory = InMemory;
+}
+
+bool PutCardFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
+  Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
+  const fs::path Relative(Path);
+  fs::path Target = CardRoot();
+  for (auto Part = Relative.begin(); Part != Relative.end(); ++Part) {
+    // A name the card holds already goes by its case there, as on a card
+    // (and as the host's calls find it): no second entry that differs in
+    // case only.
+    std::string Name = Part->string();
+    EntryKind Kind = KindOf(Target / Name);
+    for (const std::string& Candidate : Kind == EntryKind::None ? Names(Target) : std::vector<std::string>{}) {
+      if (SameName(Candidate, Name)) {
+        Name = Candidate;
+        Kind = KindOf(Target / Name);
+        break;
+      }
+    }
+    Target /= Name;
+    if (std::next(Part) == Relative.end()) {
+      if (Kind == EntryKind::Directory) return false;
+    } else if (Kind == EntryKind::File || (Kind == EntryKind::None && !MakeDirectory(Target))) {
+      return false;
+    }
+  }
+  if (InMemory()) {
+    C().Card.Entries[Target.generic_string()].Bytes = Bytes;
+    return true;
+  }
+  std::ofstream Out(Target, std::ios::binary | std::ios::trunc);
+  Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  return static_cast<bool>(Out);
+}
+
+std::vector<std::string> CardFiles() {
+  Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
+  std::vector<std::string> Files;
+  if (InMemory()) {
+    for (const auto& [Path, Entry] : C().Card.Entries) {
+      if (!Entry.Directory) Files.push_back(Path);
+    }
+    return Files;
+  }
+  const std::string Root = CardRoot().string() + "/";
+  std::error_code Error;
+  for (auto It = fs::recursive_directory_iterator(CardRoot(), Error); !Error && It != fs::recursive_directory_iterator();
+       It.increment(Error)) {
+    if (It->is_regular_file()) Files.push_back(It->path().generic_string().substr(Root.size()));
+  }
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
 fs::path CardDirectory() {
   Lock Guard(C().Mutex);
   C().Card.UsedBytes = -1;
@@ -420,7 +599,7 @@ void SetCardCapacity(int64_t Kilobytes) {
 int OpenFiles() {
   Lock Guard(C().Mutex);
   int Count = 0;
-  for (const OpenFile& File : C().Card.Files) Count += File.Fd >= 0 ? 1 : 0;
+  for (const OpenFile& File : C().Card.Files) Count += File.Used() ? 1 : 0;
   for (const OpenDir& Dir : C().Card.Dirs) Count += Dir.Used ? 1 : 0;
   return Count;
 }
@@ -702,7 +881,9 @@ Zvm_Error File_Mount() {
   Lock Guard(C().Mutex);
   Zvm_Error Result = Call(fakehost::Kind::File);
   if (Result < 0) return Result;
-  if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0 || fakehost::CardRoot().empty()) return FILE_ERROR_NOT_READY;
+  if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0 || (fakehost::CardRoot().empty() && !fakehost::InMemory())) {
+    return FILE_ERROR_NOT_READY;
+  }
   C().Card.Mounted = true;
   return 0;
 }
@@ -745,18 +926,21 @@ Zvm_Error File_Open(const char* Path, int32_t Mode, int32_t* FileNr) {
   if (!Target.Exists && !Creates) return FILE_ERROR_NO_FILE;
   if ((Write || !Target.Exists) && fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
   int32_t Slot = 0;
-  while (Slot < fakehost::MaxOpenFiles && C().Card.Files[Slot].Fd >= 0) ++Slot;
+  while (Slot < fakehost::MaxOpenFiles && C().Card.Files[Slot].Used()) ++Slot;
   if (Slot == fakehost::MaxOpenFiles) return FILE_ERROR_TOO_MANY_OPEN_FILES;
-  int Flags = (Write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | (Target.Exists ? 0 : O_CREAT | O_EXCL);
-  int Fd = ::open(Target.Path.c_str(), Flags, 0644);
-  if (Fd < 0) return FILE_ERROR_DISK;
   fakehost::OpenFile& File = C().Card.Files[Slot];
-  File.Fd = Fd;
+  if (fakehost::InMemory()) {
+    File.Bytes = &C().Card.Entries[Target.Path.generic_string()].Bytes;
+  } else {
+    int Flags = (Write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | (Target.Exists ? 0 : O_CREAT | O_EXCL);
+    File.Fd = ::open(Target.Path.c_str(), Flags, 0644);
+    if (File.Fd < 0) return FILE_ERROR_DISK;
+  }
   File.Mode = Mode;
   File.Path = Target.Path;
   // Records accumulate: a writer that may find the file already there
   // starts at its end.
-  File.Position = Write && (Mode & FILE_MODE_OPEN_ALWAYS) != 0 ? ::lseek(Fd, 0, SEEK_END) : 0;
+  File.Position = Write && (Mode & FILE_MODE_OPEN_ALWAYS) != 0 ? fakehost::FileSize(File) : 0;
   if (FileNr != nullptr) *FileNr = Slot;
   return 0;
 }
@@ -766,8 +950,7 @@ Zvm_Error File_Close(int32_t FileNr) {
   fakehost::OpenFile* File = nullptr;
   Zvm_Error Result = FileCall(FileNr, &File);
   if (Result < 0) return Result;
-  ::close(File->Fd);
-  *File = fakehost::OpenFile{};
+  fakehost::CloseFile(*File);
   return 0;
 }
 
@@ -777,9 +960,7 @@ Zvm_Error File_Seek(int32_t FileNr, int32_t Offset, int32_t Whence, int32_t* Pos
   Zvm_Error Result = FileCall(FileNr, &File);
   if (Result < 0) return Result;
   if (Whence < FILE_SEEK_SET || Whence > FILE_SEEK_END) return FILE_ERROR_INVALID_PARAMETER;
-  struct stat Info {};
-  ::fstat(File->Fd, &Info);
-  int64_t Base = Whence == FILE_SEEK_SET ? 0 : Whence == FILE_SEEK_CUR ? File->Position : Info.st_size;
+  int64_t Base = Whence == FILE_SEEK_SET ? 0 : Whence == FILE_SEEK_CUR ? File->Position : fakehost::FileSize(*File);
   int64_t Target = Base + Offset;
   if (Target < 0 || Target > INT32_MAX) return FILE_ERROR_INVALID_PARAMETER;
   File->Position = Target;
@@ -795,7 +976,7 @@ Zvm_Error File_Read(int32_t FileNr, uint8_t* Buffer, int32_t Size, int32_t* Read
   if (Result < 0) return Result;
   if ((File->Mode & FILE_MODE_READ) == 0) return FILE_ERROR_DENIED;
   if (Size < 0 || (Size > 0 && Buffer == nullptr)) return FILE_ERROR_INVALID_PARAMETER;
-  ssize_t Count = ::pread(File->Fd, Buffer, static_cast<size_t>(Size), File->Position);
+  ssize_t Count = fakehost::ReadAt(*File, Buffer, static_cast<size_t>(Size));
   if (Count < 0) return FILE_ERROR_DISK;
   File->Position += Count;
   if (ReadLength != nullptr) *ReadLength = static_cast<int32_t>(Count);
@@ -813,7 +994,7 @@ Zvm_Error File_Write(int32_t FileNr, const uint8_t* Buffer, int32_t Length, int3
   if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
   // A full card takes what fits, as a card does.
   int64_t Fits = std::min<int64_t>(Length, fakehost::FreeBytes());
-  ssize_t Count = Fits > 0 ? ::pwrite(File->Fd, Buffer, static_cast<size_t>(Fits), File->Position) : 0;
+  ssize_t Count = Fits > 0 ? fakehost::WriteAt(*File, Buffer, static_cast<size_t>(Fits)) : 0;
   C().Card.UsedBytes = -1;
   if (Count < 0) return FILE_ERROR_DISK;
   File->Position += Count;
@@ -826,7 +1007,7 @@ Zvm_Error File_Sync(int32_t FileNr) {
   fakehost::OpenFile* File = nullptr;
   Zvm_Error Result = FileCall(FileNr, &File);
   if (Result < 0) return Result;
-  return ::fsync(File->Fd) == 0 ? 0 : FILE_ERROR_DISK;
+  return File->Bytes != nullptr || ::fsync(File->Fd) == 0 ? 0 : FILE_ERROR_DISK;
 }
 
 Zvm_Error File_Truncate(int32_t FileNr) {
@@ -836,7 +1017,7 @@ Zvm_Error File_Truncate(int32_t FileNr) {
   Zvm_Error Result = FileCall(FileNr, &File);
   if (Result < 0) return Result;
   if ((File->Mode & FILE_MODE_WRITE) == 0) return FILE_ERROR_DENIED;
-  return ::ftruncate(File->Fd, File->Position) == 0 ? 0 : FILE_ERROR_DISK;
+  return fakehost::Truncate(*File) ? 0 : FILE_ERROR_DISK;
 }
 
 Zvm_Error File_Unlink(const char* Path) {
@@ -851,11 +1032,10 @@ Zvm_Error File_Unlink(const char* Path) {
   if (Target.Path == fakehost::CardRoot()) return FILE_ERROR_DENIED;
   if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
   for (const fakehost::OpenFile& File : C().Card.Files) {
-    if (File.Fd >= 0 && File.Path == Target.Path) return FILE_ERROR_DENIED;
+    if (File.Used() && File.Path == Target.Path) return FILE_ERROR_DENIED;
   }
-  std::error_code Error;
   // A directory goes only when it is empty.
-  if (!fs::remove(Target.Path, Error)) return FILE_ERROR_DENIED;
+  if (!fakehost::Remove(Target.Path)) return FILE_ERROR_DENIED;
   return 0;
 }
 
@@ -869,9 +1049,8 @@ Zvm_Error File_MkDir(const char* Path) {
   // An existing directory is what the caller wanted.
   if (Target.Exists) return Target.Directory ? 0 : FILE_ERROR_EXIST;
   if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
-  std::error_code Error;
   C().Card.UsedBytes = -1;
-  return fs::create_directory(Target.Path, Error) ? 0 : FILE_ERROR_DISK;
+  return fakehost::MakeDirectory(Target.Path) ? 0 : FILE_ERROR_DISK;
 }
 
 Zvm_Error File_OpenDir(const char* Dirname, int32_t* DirNr) {
@@ -887,10 +1066,7 @@ Zvm_Error File_OpenDir(const char* Dirname, int32_t* DirNr) {
   fakehost::OpenDir& Dir = C().Card.Dirs[Slot];
   Dir = fakehost::OpenDir{};
   Dir.Used = true;
-  std::error_code Ignored;
-  for (const fs::directory_entry& Entry : fs::directory_iterator(Target.Path, Ignored)) {
-    Dir.Names.push_back(Entry.path().filename().string());
-  }
+  Dir.Names = fakehost::Names(Target.Path);
   std::sort(Dir.Names.begin(), Dir.Names.end());
   if (DirNr != nullptr) *DirNr = Slot;
   return 0;
@@ -932,9 +1108,12 @@ Zvm_Error File_MkFs() {
   if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0) return FILE_ERROR_NOT_READY;
   if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
   fakehost::CloseAll(C().Card);
+  C().Card.Entries.clear();
   std::error_code Ignored;
-  for (const fs::directory_entry& Entry : fs::directory_iterator(fakehost::CardRoot(), Ignored)) {
-    fs::remove_all(Entry.path(), Ignored);
+  if (!fakehost::InMemory()) {
+    for (const fs::directory_entry& Entry : fs::directory_iterator(fakehost::CardRoot(), Ignored)) {
+      fs::remove_all(Entry.path(), Ignored);
+    }
   }
   return 0;
 }

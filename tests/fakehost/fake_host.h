@@ -48,7 +48,7 @@ int FatalReports();            // number of reportFatalError calls
 std::vector<bool> InterruptMaskCalls();  // arguments of every setInterruptsEnabled call
 
 // The host components (both hosts): RAM storage areas, a temporary directory
-// as memory card, a captured frame buffer, scripted buttons and inputs,
+// (or memory) as memory card, a captured frame buffer, scripted buttons and inputs,
 // recorded outputs and UART bytes, a settable clock.
 namespace components {
 // Component classes created so far, in order ("Uart", "Led", "Display", ...).
@@ -121,6 +121,16 @@ void SetStorageFault(int32_t Area, StorageFault Fault, uint32_t FullAt = 0);
 
 // The memory card: a temporary directory, removed by ResetAll.
 std::filesystem::path CardDirectory();
+// The card kept in memory instead (kept through ResetAll): no directory on
+// the disk, for tests that make and list many files (a fuzz target), which
+// reach its files through PutCardFile and CardFiles only.
+void SetCardInMemory(bool InMemory);
+// A file on the card (either kind) by its plain path below the root
+// ("TK4/2024/01/20240101.TXT"), with its directories; false where a
+// directory stands in its way or a file in its directories' way.
+bool PutCardFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
+// Every file on the card (either kind) by its path below the root, sorted.
+std::vector<std::string> CardFiles();
 void SetCardState(int32_t StateBits);  // FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED
 // Free space: the capacity less the files' clusters of 4 KiB.
 void SetCardCapacity(int64_t Kilobytes);

@@ -3,8 +3,8 @@
 // pattern (against a reference check); the next file number names no file
 // there is; making room deletes daily logs only, oldest first, and nothing
 // else; a settings file either loads as the same bytes transferred by the
-// host would, or changes nothing.
-#include <filesystem>
+// host would, or changes nothing. The fake host keeps the card in memory: a
+// directory on the disk made and removed per input cost most of the time.
 #include <set>
 
 #include "app/host_transfer.h"
@@ -18,14 +18,17 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+// The edition's directory on the card (cardtest::Root()).
+const std::string Root = "TK4/";
 
 ZfuState* Start() {
   fakehost::components::SetStorageSizes({4096, 4096});
+  fakehost::components::SetCardInMemory(true);
   cardtest::StartCardUnit();
   FUZZ_CHECK(File_Mount() == 0);
-  std::filesystem::create_directories(cardtest::Root());
-  return SdKarte_GetZfuStateForTest();
+  ZfuState* State = SdKarte_GetZfuStateForTest();
+  FUZZ_CHECK(Zfu_MkDirRecursively(State, State->RootDirname) == ZVM_OK);
+  return State;
 }
 
 // The reference check of a settings-file name: ended within Size bytes,
@@ -48,9 +51,12 @@ bool ReferenceNameCheck(const std::string& Name, const char* Pattern) {
   return Number <= 0x7FFFFFFF;
 }
 
-// A daily log by its path below the root: YYYY/MM/YYYYMMDD.TXT, the year
-// from 2001 on, letters in either case; its date code.
-int32_t LogDate(const std::string& Path) {
+// A daily log by its path below the root: YYYY/MM/NNNNNNNN.TXT, the year
+// from 2001 on, the month from 01 on, letters in either case; its age as
+// making room walks the logs: by year directory, month directory, then the
+// date code of the name (a log filed under another date goes by its
+// directories); -1 for any other file.
+int64_t LogAge(const std::string& Path) {
   auto Digits = [&](size_t At, size_t N) {
     for (size_t i = At; i < At + N; ++i) {
       if (!std::isdigit(static_cast<unsigned char>(Path[i]))) return false;
@@ -62,17 +68,16 @@ int32_t LogDate(const std::string& Path) {
   }
   std::string Ext = Path.substr(16);
   for (char& C : Ext) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  if (Ext != ".TXT" || std::stoi(Path.substr(0, 4)) < 2001) return -1;
-  return std::stoi(Path.substr(8, 8));
+  const int64_t Year = std::stoi(Path.substr(0, 4)), Month = std::stoi(Path.substr(5, 2));
+  if (Ext != ".TXT" || Year < 2001 || Month < 1) return -1;
+  return (Year * 100 + Month) * 100000000 + std::stoi(Path.substr(8, 8));
 }
 
 // Every file below the root, by its path there.
-std::set<std::string> Files(const fs::path& Root) {
+std::set<std::string> Files() {
   std::set<std::string> Out;
-  std::error_code Error;
-  for (auto It = fs::recursive_directory_iterator(Root, Error); !Error && It != fs::recursive_directory_iterator();
-       It.increment(Error)) {
-    if (It->is_regular_file()) Out.insert(fs::relative(It->path(), Root).generic_string());
+  for (const std::string& File : fakehost::components::CardFiles()) {
+    if (File.starts_with(Root)) Out.insert(File.substr(Root.size()));
   }
   return Out;
 }
@@ -80,7 +85,6 @@ std::set<std::string> Files(const fs::path& Root) {
 void CheckNames(fuzz::Input& In) {
   ZfuState* State = Start();
   const char* Pattern = State->SettingsFilenamePattern;
-  const fs::path Root = cardtest::Root();
   // Names out of an alphabet that reaches the pattern, the logs' shape and
   // the separators; each becomes a file on the card.
   static const char Alphabet[] = "0123456789/.\\:?TXtxDATSEPRabcz_-";
@@ -105,11 +109,9 @@ void CheckNames(fuzz::Input& In) {
         Name.find("/./") != std::string::npos || Name[0] == '.') {
       continue;
     }
-    std::error_code Error;
-    fs::create_directories((Root / Name).parent_path(), Error);
-    if (!Error && !fs::is_directory(Root / Name)) cardtest::WriteFile(Root / Name, {1, 2, 3});
+    fakehost::components::PutCardFile(Root + Name, {1, 2, 3});
   }
-  const std::set<std::string> Before = Files(Root);
+  const std::set<std::string> Before = Files();
 
   int32_t Next = -2;
   FUZZ_CHECK(Zfu_NextFileNumber(State, State->RootDirname, Pattern, &Next) == ZVM_OK);
@@ -128,17 +130,17 @@ void CheckNames(fuzz::Input& In) {
   int32_t Enough = -1;
   Zvm_Error Result = Zfu_EnsureSpace(State, 60, &Enough);
   Zvm_Error_ResetPool();
-  const std::set<std::string> After = Files(Root);
-  int32_t NewestDeleted = -1, OldestKept = 99999999;
+  const std::set<std::string> After = Files();
+  int64_t NewestDeleted = -1, OldestKept = INT64_MAX;
   for (const std::string& File : Before) {
-    int32_t Date = LogDate(File);
+    int64_t Age = LogAge(File);
     bool Kept = After.count(File) != 0;
-    if (Date < 0) {
+    if (Age < 0) {
       FUZZ_CHECK(Kept);
     } else if (Kept) {
-      OldestKept = std::min(OldestKept, Date);
+      OldestKept = std::min(OldestKept, Age);
     } else {
-      NewestDeleted = std::max(NewestDeleted, Date);
+      NewestDeleted = std::max(NewestDeleted, Age);
     }
   }
   FUZZ_CHECK(NewestDeleted <= OldestKept || Result < 0);
@@ -151,7 +153,7 @@ void CheckSettingsFile(fuzz::Input& In) {
   fuzz::Bytes Content = In.Take(4 * 512);
   char Name[ZFU_NAME_SIZE];
   FUZZ_CHECK(Zfu_FormatPatternFilename(State, State->SettingsFilenamePattern, 1, Name, sizeof Name) == ZVM_OK);
-  cardtest::WriteFile(cardtest::Root() / Name, Content);
+  FUZZ_CHECK(fakehost::components::PutCardFile(Root + Name, Content));
   const fuzz::Bytes Before(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
   Zvm_Error Result = Zfu_Reds2_ReadSettings(State, Name);
   Zvm_Error_ResetPool();

@@ -8,9 +8,12 @@ command line. Each section is a test of its own:
   speed    a one-hour plant scenario at --speed, every one-second step counted
   sysopt   a heat exchange added from the menus' keys, saved, given its sensors,
            runs its relay when the source is warmer than the sink
-  plant    the solar scheme 1-1-1 chosen by the wizard's keys and by --set, then
-           S1 80 C and S2 20 C turn relay R1 on (read by wait until)
+  plant    the solar scheme 1-1-1 chosen by the wizard's keys, then S1 80 C and
+           S2 20 C turn relay R1 on (read by wait until); the default article
+           refuses it
+  plantset the same by --set; the system's and the scheme's editors by the keys
   sets     several --set and --import change all or nothing; what --set keeps
+  clock    a time set goes on after a restart; an input outside its range
   paths    the bad paths: --png and --export into a folder, a missing folder,
            an unwritable place; --help
 
@@ -179,7 +182,7 @@ def section_speed(host, work):
 def section_sysopt(host, work):
     data = fresh(work, "sysopt")
     commission(host, data)
-    cmds = ["sleep 20"]
+    cmds = []
 
     def tap(*keys):
         for key in keys:
@@ -195,11 +198,16 @@ def section_sysopt(host, work):
     cmds.append("screen")
     cmds += ["get Anlage_Wf1_NeueFunktion", "input S3 60C", "input S4 40C", "wait until Anlage_Wf1_Status = Aktiv within 30s",
              "wait until relay R1 on within 5s", "input S3 42C", "wait until relay R1 off within 30s",
-             "get Anlage_Wf1_Status", ""]
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin="\n".join(cmds))
-    lines = console_lines(out)
+             "get Anlage_Wf1_Status"]
+    # The keys from the main menu on, once the start-up screen has given way to it.
+    session = Session(host, ["--data", data])
+    try:
+        session.wait_started()
+        lines = session.command("\n".join(cmds))
+    finally:
+        status = session.close()
     text = "\n".join(lines)
-    check(status == 0, f"the session runs (status {status})", text + err)
+    check(status == 0, f"the session runs (status {status})", "\n".join(session.log))
     check(any(re.fullmatch(r"  Waermeaustausch ?1", l) for l in lines), "the new function's page opens", text)
     check(raw_of(lines, "Anlage_Wf1_Type") == [5], "the slot holds a heat exchange", text)
     check(raw_of(lines, "Anlage_Wf1_Relais1_Funktion") == [0x118], "with its relay function claimed", text)
@@ -339,6 +347,8 @@ def section_plant(host, work):
     finally:
         session.close()
 
+
+def section_plantset(host, work):
     # By --set in the form --get prints.
     data = fresh(work, "set")
     status, out, err, _ = run(host, ["--data", data, "--article", "1", "--set", "Solar_SystemId=1-1-1",
@@ -377,16 +387,6 @@ def section_plant(host, work):
               "OK on the scheme's line opens its editor", "\n".join(rows))
     finally:
         session.close()
-
-    # The default article keeps no solar scheme: a system set is refused with what was kept.
-    data = fresh(work, "default")
-    status, out, err, _ = run(host, ["--data", data, "--set", "Solar_SystemId=1-1-1"])
-    check(status == 3 and "1-1-1 for Solar_SystemId was not kept" in err and "back to 1" in err
-          and "Nothing was changed" in err and "The settings are saved" not in out,
-          "the default article's refusal says what was kept and why, with status 3", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--set", "Solar_SystemId=1-1-4"])
-    check(status == 3 and "the scheme table has no such system" in err, "a system the table lacks is refused",
-          out + err)
 
 
 def section_sets(host, work):
@@ -435,6 +435,11 @@ def section_sets(host, work):
     check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in out and "choices: Deutsch (0), English (1)" in out,
           "a pattern without wildcards finds the names that hold it; a choice value lists its choices", out + err)
 
+
+
+def section_clock(host, work):
+    data = fresh(work, "clock")
+    commission(host, data)
     # The clock: a time set goes on after a restart; the message says so and how to return.
     status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=12:30", "--set", "Systemdatum=13.12.2026"])
     check(status == 0 and "the controller's clock is set" in out and "clock-offset" in out,
@@ -487,7 +492,9 @@ SECTIONS = {
     "speed": section_speed,
     "sysopt": section_sysopt,
     "plant": section_plant,
+    "plantset": section_plantset,
     "sets": section_sets,
+    "clock": section_clock,
     "paths": section_paths,
 }
 

@@ -107,7 +107,13 @@ def raw_exchange(port, wire, expected_length, seconds=5.0):
 
 
 def good(peer, what):
-    r = peer.call(12, [LANGUAGE])
+    # Under load the server may still be dropping the bad bytes (its receive queue full) when the
+    # next request arrives, and loses that request as it is meant to: it has recovered once a good
+    # request is answered, asked up to three times.
+    for _ in range(3):
+        r = peer.call(12, [LANGUAGE])
+        if r is not None and r.error is None:
+            break
     check(r is not None and r.error is None, "after %s a good request is answered (%r)" % (what, r))
 
 

@@ -1,5 +1,5 @@
-// The fake hosts' memory card: FAT-like paths and open modes in a temporary
-// directory, as the file utilities use them.
+// The fake hosts' memory card: FAT-like paths and open modes, as the file
+// utilities use them, alike in a temporary directory and in memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +15,19 @@ namespace {
 namespace components = fakehost::components;
 namespace fs = std::filesystem;
 
-class CardTest : public ::testing::Test {
+// The parameter: the card in memory.
+class CardTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    components::SetCardInMemory(GetParam());
     fakehost::ResetAll();
     ASSERT_EQ(File_Initialize(1, 1), 0);
     ASSERT_EQ(File_Mount(), 0);
   }
-  void TearDown() override { fakehost::ResetAll(); }
+  void TearDown() override {
+    components::SetCardInMemory(false);
+    fakehost::ResetAll();
+  }
 
   static Zvm_Error Open(const char* Path, int32_t Mode, int32_t* FileNr) { return File_Open(Path, Mode, FileNr); }
 
@@ -65,7 +70,7 @@ constexpr int32_t Append = FILE_MODE_WRITE | FILE_MODE_OPEN_ALWAYS;
 constexpr int32_t CreateNew = FILE_MODE_WRITE | FILE_MODE_CREATE_NEW;
 static_assert(Read == 5 && Append == 10 && CreateNew == 18);
 
-TEST_F(CardTest, FilesAreCreatedAppendedAndFoundWithoutRegardToCase) {
+TEST_P(CardTest, FilesAreCreatedAppendedAndFoundWithoutRegardToCase) {
   EXPECT_EQ(File_MkDir("0:/TK4"), 0);
   EXPECT_EQ(File_MkDir("0:/tk4"), 0);  // already there: nothing to do
   EXPECT_EQ(File_MkDir("0:/TK4/2024/01"), FILE_ERROR_NO_PATH);
@@ -74,7 +79,7 @@ TEST_F(CardTest, FilesAreCreatedAppendedAndFoundWithoutRegardToCase) {
   WriteFile("0:/TK4/2024/01/20240101.TXT", Append, "a\tb\r\n");
   WriteFile("0:/tk4/2024/01/20240101.txt", Append, "1\t2\r\n");
   EXPECT_EQ(ReadFile("0:/Tk4/2024/01/20240101.Txt"), "a\tb\r\n1\t2\r\n");
-  EXPECT_TRUE(fs::exists(components::CardDirectory() / "TK4/2024/01/20240101.TXT"));
+  EXPECT_EQ(components::CardFiles(), std::vector<std::string>{"TK4/2024/01/20240101.TXT"});
 
   WriteFile("0:/TK4/TK400000.SET", CreateNew, std::string(512, 's'));
   int32_t File = -1;
@@ -95,7 +100,7 @@ TEST_F(CardTest, FilesAreCreatedAppendedAndFoundWithoutRegardToCase) {
   EXPECT_EQ(components::OpenFiles(), 0);
 }
 
-TEST_F(CardTest, ReadingWritingAndSeekingFollowThePosition) {
+TEST_P(CardTest, ReadingWritingAndSeekingFollowThePosition) {
   WriteFile("0:/data.bin", CreateNew, "0123456789");
   int32_t File = -1;
   ASSERT_EQ(Open("0:/DATA.BIN", Read, &File), 0);
@@ -123,14 +128,20 @@ TEST_F(CardTest, ReadingWritingAndSeekingFollowThePosition) {
   EXPECT_EQ(ReadFile("0:/data.bin"), "0123");
 }
 
-TEST_F(CardTest, NoPathLeavesTheCard) {
-  fs::path Outside = components::CardDirectory().parent_path() /
-                     ("zvm-outside-" + components::CardDirectory().filename().string());
-  fs::create_directory(Outside);
-  std::ofstream(Outside / "secret.txt") << "secret";
-  fs::create_directory_symlink(Outside, components::CardDirectory() / "link");
-  const char* Escapes[] = {"0:/../x.txt", "0:/a/../../x.txt", "../x.txt", "0:/..", "1:/x.txt",
-                           "C:/x.txt",    "0:/link/secret.txt", "0:/LINK", "0:/a\x01.txt", "0:/what?.txt"};
+TEST_P(CardTest, NoPathLeavesTheCard) {
+  std::vector<const char*> Escapes = {"0:/../x.txt", "0:/a/../../x.txt", "../x.txt", "0:/..", "1:/x.txt",
+                                      "C:/x.txt",    "0:/a\x01.txt",       "0:/what?.txt"};
+  // A link on the disk's card to outside it.
+  const bool OnDisk = !GetParam();
+  fs::path Outside;
+  if (OnDisk) {
+    Outside = components::CardDirectory().parent_path() /
+              ("zvm-outside-" + components::CardDirectory().filename().string());
+    fs::create_directory(Outside);
+    std::ofstream(Outside / "secret.txt") << "secret";
+    fs::create_directory_symlink(Outside, components::CardDirectory() / "link");
+    Escapes.insert(Escapes.end(), {"0:/link/secret.txt", "0:/LINK"});
+  }
   for (const char* Path : Escapes) {
     int32_t File = -1;
     EXPECT_EQ(Open(Path, CreateNew, &File), FILE_ERROR_INVALID_NAME) << Path;
@@ -139,20 +150,22 @@ TEST_F(CardTest, NoPathLeavesTheCard) {
     EXPECT_EQ(File_MkDir(Path), FILE_ERROR_INVALID_NAME) << Path;
   }
   int32_t Dir = -1;
-  EXPECT_EQ(File_OpenDir("0:/link", &Dir), FILE_ERROR_INVALID_NAME);
+  EXPECT_EQ(File_OpenDir("0:/link", &Dir), OnDisk ? FILE_ERROR_INVALID_NAME : FILE_ERROR_NO_PATH);
   // A leading '/' or a doubled one is the card's own root.
   EXPECT_EQ(File_MkDir("/etc"), 0);
   WriteFile("/etc/passwd", Append, "x");
   WriteFile("0:/etc/passwd", Append, "x");  // the same file, on the card
   EXPECT_EQ(File_Unlink("0:/"), FILE_ERROR_DENIED);
-  EXPECT_TRUE(fs::exists(components::CardDirectory() / "etc" / "passwd"));
+  EXPECT_EQ(components::CardFiles(), std::vector<std::string>{"etc/passwd"});
   EXPECT_EQ(ReadFile("0://etc//passwd"), "xx");
-  EXPECT_TRUE(fs::exists(Outside / "secret.txt"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(Outside), fs::directory_iterator()), 1);
-  fs::remove_all(Outside);
+  if (OnDisk) {
+    EXPECT_TRUE(fs::exists(Outside / "secret.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Outside), fs::directory_iterator()), 1);
+    fs::remove_all(Outside);
+  }
 }
 
-TEST_F(CardTest, TheCardsStateDecidesWhatWorks) {
+TEST_P(CardTest, TheCardsStateDecidesWhatWorks) {
   int32_t State = 0;
   EXPECT_EQ(File_GetState(&State), 0);
   EXPECT_EQ(State, FILE_STATE_INSERTED);
@@ -170,7 +183,7 @@ TEST_F(CardTest, TheCardsStateDecidesWhatWorks) {
   EXPECT_EQ(File_Unmount(), 0);
 }
 
-TEST_F(CardTest, FreeSpaceCountsClustersAndAFullCardTakesWhatFits) {
+TEST_P(CardTest, FreeSpaceCountsClustersAndAFullCardTakesWhatFits) {
   components::SetCardCapacity(64);
   int32_t Free = 0;
   EXPECT_EQ(File_GetFree(&Free), 0);
@@ -192,7 +205,7 @@ TEST_F(CardTest, FreeSpaceCountsClustersAndAFullCardTakesWhatFits) {
   EXPECT_EQ(Free, 60);
 }
 
-TEST_F(CardTest, OpenFilesAndListingsAreBounded) {
+TEST_P(CardTest, OpenFilesAndListingsAreBounded) {
   std::vector<int32_t> Files;
   for (int i = 0;; ++i) {
     int32_t File = -1;
@@ -221,5 +234,31 @@ TEST_F(CardTest, OpenFilesAndListingsAreBounded) {
   EXPECT_EQ(File_CloseDir(Dir), 0);
   EXPECT_EQ(File_CloseDir(Dir), FILE_ERROR_INVALID_OBJECT);
 }
+
+// What a test puts on the card is what the host's calls find there: a name
+// the card holds already goes by its case there, as on a card.
+TEST_P(CardTest, FilesPutByATestAreTheHostsFiles) {
+  components::SetCardCapacity(64);
+  EXPECT_TRUE(components::PutCardFile("TK4/2024/01/20240101.TXT", {'a'}));
+  EXPECT_TRUE(components::PutCardFile("tk4/2024/01/20240101.txt", {'b', 'c'}));
+  EXPECT_TRUE(components::PutCardFile("TK4/SET.DAT", {}));
+  EXPECT_FALSE(components::PutCardFile("TK4/2024", {1}));          // a directory
+  EXPECT_FALSE(components::PutCardFile("tk4/set.dat/x.txt", {1}));  // below a file
+  EXPECT_EQ(components::CardFiles(), (std::vector<std::string>{"TK4/2024/01/20240101.TXT", "TK4/SET.DAT"}));
+  EXPECT_EQ(List("0:/TK4"), (std::vector<std::string>{"2024", "SET.DAT"}));
+  EXPECT_EQ(ReadFile("0:/TK4/2024/01/20240101.TXT"), "bc");
+  int32_t Free = 0;
+  EXPECT_EQ(File_GetFree(&Free), 0);
+  EXPECT_EQ(Free, 64 - 4 * 4);  // three directories and a file of a cluster; an empty file takes none
+  WriteFile("0:/TK4/SET.DAT", Append, "x");
+  EXPECT_EQ(File_Unlink("0:/TK4/2024/01/20240101.TXT"), 0);
+  EXPECT_EQ(components::CardFiles(), std::vector<std::string>{"TK4/SET.DAT"});
+  EXPECT_EQ(File_MkFs(), 0);
+  EXPECT_EQ(components::CardFiles(), std::vector<std::string>{});
+  EXPECT_EQ(List("0:/"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CardTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "InMemory" : "OnDisk"; });
 
 }  // namespace
