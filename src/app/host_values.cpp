@@ -6,6 +6,7 @@
 #include "app/host_transfer.h"
 #include "control/sensors.h"
 #include "control/system_scheme.h"
+#include "ranges/range_contract.h"
 #include "storage/redundant_storage.h"
 #include "ui/anzeige.h"
 #include "ui/screen_record.h"
@@ -68,8 +69,12 @@ void CheckImportValue(ValueId Id, int32_t Value, bool Number, bool Applied, void
     Reason = HOST_SET_WIDTH;
   } else {
     ValueInfo Info{};
+    Info.Flags = VALUE_INFO_STATIC_ONLY;
     Value_GetInfo(Id, Descriptor, Value, &Info, 1);
     Reason = Value < Info.NominalMin ? HOST_SET_BELOW : Value > Info.NominalMax ? HOST_SET_ABOVE : 0;
+    // The controller's own export holds what its set-up stores beyond the
+    // ranges (function ids, instance numbers): a file of its own imports.
+    if (Reason != 0 && Range_IsSetUpForm(Id, Info, Value)) Reason = 0;
   }
   if (Reason == 0) return;
   if (C->Count < C->Capacity) C->Refused[C->Count] = HostImportRefusal{Id, Value, Reason};

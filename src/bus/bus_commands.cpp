@@ -15,6 +15,7 @@
 #include "control/app.h"
 #include "control/control_hooks.h"
 #include "control/sensors.h"
+#include "ranges/range_contract.h"
 #include "ui/anzeige.h"
 #include "ui/menu_engine.h"
 #include "util/crc.h"
@@ -50,7 +51,9 @@ bool IstBlob(const ValueDescriptor* D) { return (D->Type & 0xF000) == VALUE_TYPE
 // Why a write of a number by id is refused: 0 when it may be written,
 // BUS_ERGEBNIS_ABGELEHNT for a value that has no number of its own to write
 // (computed, alias, group node, byte block), BUS_ERGEBNIS_VERSATZ for a
-// number outside the type or the value's nominal range.
+// number outside the type or the value's nominal range. A peer writes whole
+// configurations back, so what the controller's own set-up stores beyond the
+// range (function ids, instance numbers) is taken as well.
 int32_t PruefeZahl(ValueId Id, const ValueDescriptor* D, int32_t Wert) {
   if (!ValueType_IsNumber(D->Type)) return BUS_ERGEBNIS_ABGELEHNT;
   if (!ValueType_FitsNumber(D->Type, Wert)) return BUS_ERGEBNIS_VERSATZ;
@@ -60,7 +63,8 @@ int32_t PruefeZahl(ValueId Id, const ValueDescriptor* D, int32_t Wert) {
   Value_GetInfo(Id, D, Wert, &Info, 0);
   // A value that nothing describes has no range beyond its type.
   if (Info.Kind == 0) return 0;
-  return Wert >= Info.NominalMin && Wert <= Info.NominalMax ? 0 : BUS_ERGEBNIS_VERSATZ;
+  if (Wert >= Info.NominalMin && Wert <= Info.NominalMax) return 0;
+  return Range_IsSetUpForm(Id, Info, Wert) ? 0 : BUS_ERGEBNIS_VERSATZ;
 }
 
 // Copies up to 4 bytes of the value into the blob from the offset on,

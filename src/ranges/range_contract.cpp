@@ -1,5 +1,7 @@
 #include "ranges/range_contract.h"
 
+#include "ranges/value_hooks.h"
+#include "values/named_values.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
 
@@ -161,4 +163,26 @@ int32_t Range_Step(ValueId Id, int32_t Value, int32_t Level, int32_t Direction) 
     Candidate += Sign * Increment;
   }
   return Value;
+}
+
+bool Range_IsSetUpForm(ValueId Id, const ValueInfo& Info, int32_t Value) {
+  if (Info.NominalMin == Info.NominalMax) return true;
+  switch (Info.Kind) {
+    case VALUE_KIND_ACTOR_FUNCTION:
+    case VALUE_KIND_SENSOR_FUNCTION: {
+      // The function number in the low byte is what the range describes.
+      const int32_t Function = Value & 0xFF;
+      return Value >= 0 && Value <= 0xFFFF && Function >= Info.NominalMin && Function <= Info.NominalMax;
+    }
+    case VALUE_KIND_SENSOR_NUMBER:
+      // The bus's remote sensor, which the presets name and no editor offers.
+      return Value == Sensor_LastNumber;
+    default:
+      break;
+  }
+  if (Value != 1) return false;
+  for (int32_t Output = Ausgang_FirstNumber; Output <= Ausgang_LastNumber; ++Output) {
+    if (Id == Value_IdOf(Output, AusgangWert::MinDrehzahl)) return true;
+  }
+  return false;
 }

@@ -110,6 +110,17 @@ const RangeKind& Range_GetKind(uint16_t Kind);
 // at a limit (the search would turn back onto them for ever).
 int32_t Range_Step(ValueId Id, int32_t Value, int32_t Level, int32_t Direction);
 
+// Whether Value, outside the static range that Info describes for the
+// setting Id (a description with VALUE_INFO_STATIC_ONLY), is still a form
+// that the controller's own set-up stores there. A range is what the editors
+// offer a user, not all that a setting holds: creating a function writes its
+// instance number (a number the editors do not step, its range one point)
+// and function ids with the instance in the high byte; a heat demand gives
+// the signal output it drives the minimum speed 1; presets name the bus's
+// remote sensor, the last sensor slot, which no editor offers. What writes a
+// whole configuration back (the bus, a settings import) accepts these.
+bool Range_IsSetUpForm(ValueId Id, const ValueInfo& Info, int32_t Value);
+
 // A sibling's current setting as a bound reads it: its variable by its own
 // width and signedness (a bit as 0 or 1), never through a unit alias.
 int32_t Range_ReadSibling(ValueId Sibling);

@@ -11,9 +11,13 @@
 #include "app/host_transfer.h"
 #include "app/host_values.h"
 #include "control/sensors.h"
+#include "presets/scheme_presets.h"
+#include "presets/settings_defaults.h"
 #include "storage/settings_storage.h"
 #include "ui/anzeige.h"
+#include "values/edition.h"
 #include "values/storage_requests_spy.h"
+#include "values/test_support.h"
 #include "values/value_fixture.h"
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
@@ -474,6 +478,37 @@ TEST_F(HostTransferTest, AnImportOverTheCurrentSettingsKeepsWhatTheFileLacks) {
   Value_SetRawById(Bedienercode, 1);
   EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, false), Survey.Settings);
   EXPECT_EQ(Value_GetById(Late), 140) << "over the defaults it goes back to its default";
+}
+
+// The controller's own export imports again after its presets wrote what
+// no editor offers: function ids with their instance, instance numbers, a
+// heat demand's output at minimum speed 1, the bus's remote sensor.
+TEST_F(HostTransferTest, TheOwnExportImportsAfterThePresets) {
+  const ValueId MinSpeed = Id("Ausgang_Regler_A4_MinDrehzahl");
+  const ValueId Instance = Id("Solar_Wf1_Nr");
+  const ValueId Function = Id("Aktor4_Funktion");
+  const ValueId Sensor = Id("Heizung_Heizkreis1_Sensor2_Nr");
+  Edition_ResetForTest();
+  fakehost::components::SetArticleNumber(static_cast<int32_t>(EDITION_ARTICLE_LUMBRIXOL));
+  Edition_Detect();
+  for (int32_t Preset : {1, 2}) {
+    Settings_ResetToDefaults(1, 0, 0);
+    ASSERT_TRUE(Schema_WriteEditionPreset(Preset)) << Preset;
+    ASSERT_TRUE(Schema_WriteVariantPreset(11));
+    const std::vector<int32_t> Written = {Value_GetById(MinSpeed), Value_GetById(Instance), Value_GetById(Function),
+                                          Value_GetById(Sensor)};
+    ASSERT_EQ(Written, (std::vector<int32_t>{1, 1, 66 + 256, 78}));
+    Bytes Saved = Export();
+    HostImportRefusal Refused[4] = {};
+    EXPECT_EQ(Controller_CheckImportValues(Saved.data(), static_cast<int32_t>(Saved.size()), Refused, 4), 0)
+        << Preset << ": " << Value_GetName(static_cast<ValueId>(Refused[0].Id)) << " " << Refused[0].Value;
+    Settings_ResetToDefaults(1, 0, 0);
+    EXPECT_GT(Controller_ImportSettings(Saved.data(), static_cast<int32_t>(Saved.size()), false), 0) << Preset;
+    EXPECT_EQ((std::vector<int32_t>{Value_GetById(MinSpeed), Value_GetById(Instance), Value_GetById(Function),
+                                    Value_GetById(Sensor)}),
+              Written);
+  }
+  Edition_ResetForTest();
 }
 
 // An import checks every value as a checked write would: one too wide for

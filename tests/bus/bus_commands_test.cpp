@@ -72,6 +72,38 @@ TEST_F(BusCommandsTest, ReadsAndWritesByIdAnswerAsTheTableSays) {
   EXPECT_EQ(std::memcmp(BlobBytes(), Expected, 12), 0);
 }
 
+// A peer writes whole configurations back: beside the editors' ranges it
+// may write what the controller's own set-up stores there, and no more.
+TEST_F(BusCommandsTest, AWriteTakesWhatTheOwnSetUpStoresBeyondTheRanges) {
+  const ValueId Function = Value_IdOf(3, AktorWert::Funktion);  // range 0..73: the function number
+  const ValueId Instance = Value_IdOf(1, Solar_WfWert::Nr);      // no range: the editors do not step it
+  const ValueId MinSpeed = Value_IdOf(4, AusgangWert::MinDrehzahl);  // 20..100
+  const ValueId Sensor = Value_IdOf(1, Heizung_HeizkreisWert::Sensor2_Nr);  // 0..70
+  const struct {
+    ValueId Id;
+    uint32_t Value;
+    int32_t Stored;  // what the value reads after the write
+  } Cases[] = {
+      {Function, 39 + 256, 39 + 256},   // a heating circuit's pump, instance 1
+      {Function, 74 + 256, 39 + 256},   // no such function
+      {Function, 0x10000 + 39, 39 + 256},  // wider than its 16 bits
+      {Instance, 1, 1},
+      {MinSpeed, 1, 1},                 // a heat demand's signal output
+      {MinSpeed, 2, 1},
+      {MinSpeed, 20, 20},
+      {Sensor, 78, 78},                 // the bus's remote sensor
+      {Sensor, 72, 78},                 // a room controller's: no editor and no preset names it
+      {Sensor, 79, 78},
+      {Language, 17, 3},
+  };
+  Value_SetRawById(Language, 3);
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Ask(0x0200, C.Id, C.Value),
+              std::vector<std::string>{Answer(0x0100, C.Id, static_cast<uint32_t>(C.Stored))})
+        << C.Id << " " << C.Value;
+  }
+}
+
 TEST_F(BusCommandsTest, OnlyPacketsToTheOwnAddressAreCommands) {
   TakeSent(0);
   Receive(0, Encode20(0x3411, Tool, 0x0300, 0, 0));

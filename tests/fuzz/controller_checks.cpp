@@ -29,6 +29,40 @@ const std::vector<Setting>& Settings() {
   return All;
 }
 
+// Kinds whose values are function ids: the function's number in the low
+// byte, which the kind's range describes, its instance in the high byte.
+constexpr uint16_t KIND_AKTOR_FUNKTION = 5;
+constexpr uint16_t KIND_SENSOR_FUNKTION = 176;
+constexpr uint16_t KIND_SENSOR_NR = 188;
+
+// Whether Now is a form that the controller's own set-up stores in the
+// setting although it lies outside the range the editors offer. A range is
+// what a user may choose, not all a setting holds: creating a function
+// writes its function ids and its instance number, a heat demand gives the
+// signal output it drives the minimum speed 1, so that its signal is not
+// raised to the editors' 20 %, and presets name sensors the editors do not.
+bool StoredBySetUp(const Setting& S, const ValueInfo& Info, int32_t Now) {
+  // A number whose range is one point has none: the editors do not step it
+  // (an object's instance number, a mask, an offset).
+  if (Info.NominalMin == Info.NominalMax) return true;
+  // The presets name the bus's remote sensor, the last sensor slot, which
+  // the editors of sensor numbers do not offer.
+  if (Info.Kind == KIND_SENSOR_NR) return Now == Sensor_LastNumber;
+  if (Info.Kind == KIND_AKTOR_FUNKTION || Info.Kind == KIND_SENSOR_FUNKTION) {
+    const int32_t Function = Now & 0xFF;
+    return Now >= 0 && Now <= 0xFFFF && Function >= Info.NominalMin && Function <= Info.NominalMax;
+  }
+  // A demand's output keeps the 1 when the demand is written elsewhere, and
+  // a peer writing a configuration back may write the speed before the
+  // demand: any output may hold it.
+  if (Now == 1) {
+    for (int32_t Output = Ausgang_FirstNumber; Output <= Ausgang_LastNumber; ++Output) {
+      if (S.Id == Value_IdOf(Output, AusgangWert::MinDrehzahl)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::vector<uint16_t>& NumberValues(bool Block1Only) {
@@ -60,15 +94,10 @@ void CheckChangedSettingsInRange(const Bytes& Before) {
   auto Changed = [&](const Setting& S) {
     return Value_Get(S.Id, S.D, 0) != ValueStore_Read(Before.data() + S.Offset, S.D->Type);
   };
-  // A new scheme or system number brings its preset, whose values are the
-  // preset data's (object references among them, which the static ranges do
-  // not describe yet): then only those two numbers are checked.
-  bool NewScheme = false;
+  // A new scheme or system number writes its preset: its values pass the
+  // same check (the presets store only the forms above beyond the ranges).
   for (const Setting& S : Settings()) {
-    if ((S.Id == Id_Schema || S.Id == Id_Solar_SystemId) && Changed(S)) NewScheme = true;
-  }
-  for (const Setting& S : Settings()) {
-    if (!Changed(S) || (NewScheme && S.Id != Id_Schema && S.Id != Id_Solar_SystemId)) continue;
+    if (!Changed(S)) continue;
     int32_t Now = Value_Get(S.Id, S.D, 0);
     ValueInfo Info;
     ValueInfo_Clear(&Info);
@@ -76,11 +105,11 @@ void CheckChangedSettingsInRange(const Bytes& Before) {
     Value_GetInfo(S.Id, S.D, Now, &Info, 0);
     // A value that nothing describes has no range beyond its type.
     if (Info.Kind == 0) continue;
-    if (Now < Info.NominalMin || Now > Info.NominalMax) {
+    if ((Now < Info.NominalMin || Now > Info.NominalMax) && !StoredBySetUp(S, Info, Now)) {
       std::fprintf(stderr, "value %u is %d, outside %d..%d\n", static_cast<unsigned>(S.Id), static_cast<int>(Now),
                    static_cast<int>(Info.NominalMin), static_cast<int>(Info.NominalMax));
+      FUZZ_CHECK(!"a setting changed to a value outside its range");
     }
-    FUZZ_CHECK(Now >= Info.NominalMin && Now <= Info.NominalMax);
   }
 }
 

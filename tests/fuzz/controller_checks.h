@@ -15,8 +15,11 @@ const std::vector<uint16_t>& NumberValues(bool Block1Only);
 // Settings block 1 as it is now.
 Bytes SettingsBlock1();
 // Every number of settings block 1 whose value differs from Before (a
-// SettingsBlock1 taken earlier) lies in its nominal range: whatever outside
-// input changes a setting, it changes it to a value the setting allows.
+// SettingsBlock1 taken earlier) lies in its nominal range, or is a form the
+// controller's own set-up stores beyond it (a function's instance number and
+// function ids, a signal output's speed 1, the remote sensor): whatever
+// outside input changes a setting, it changes it to a value the setting
+// allows.
 void CheckChangedSettingsInRange(const Bytes& Before);
 
 }  // namespace fuzz
