@@ -183,6 +183,15 @@ const fs::path& CardRoot() {
   if (Card.Root.empty() && !InMemory()) {
     std::string Template = (fs::temp_directory_path() / "zvm-card-XXXXXX").string();
     if (::mkdtemp(Template.data()) != nullptr) Card.Root = Template;
+    // The last card of a process goes with it (a reset removes the others):
+    // made after the components, this is destroyed before them.
+    struct RemoveAtExit {
+      ~RemoveAtExit() {
+        std::error_code Ignored;
+        if (!C().Card.Root.empty()) fs::remove_all(C().Card.Root, Ignored);
+      }
+    };
+    static RemoveAtExit Remover;
   }
   return Card.Root;
 }

@@ -1,5 +1,6 @@
 """The layer check: passes on the project, fails on a planted upward include."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -16,6 +17,7 @@ def run(root):
 class LayerCheckTest(unittest.TestCase):
     def tree(self, files):
         root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, root, True)
         with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
             f.write("set(ZVM_LAYERS kernel util values app)\n")
         for path, text in files.items():

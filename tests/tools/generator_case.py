@@ -3,6 +3,7 @@ fresh output folder, and the check that a faulty folder fails with the given
 messages and writes nothing."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,6 +16,7 @@ class GeneratorCase(unittest.TestCase):
 
     def run_generator(self, folder):
         out = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, out, True)
         result = subprocess.run([sys.executable, self.generator, "--data", folder, "--out", out],
                                 capture_output=True, text=True)
         return result, out

@@ -23,6 +23,7 @@ class Generator(GeneratorCase):
 
     def copy(self):
         folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
         for name in os.listdir(DATA):
             shutil.copy(os.path.join(DATA, name), folder)
         return folder

@@ -6,6 +6,7 @@ fault, and generates from sound ones.
 """
 
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -34,6 +35,7 @@ class Generator(GeneratorCase):
     def tables(self, texts=None, lists=None, languages=None, codes=None):
         """A data folder: the given files, sound defaults for the others."""
         folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
         files = {
             "languages.tsv": languages if languages is not None else
             "\n".join(f"{i}\t{code}\t{NAMES[i]}" for i, code in enumerate(LANGUAGES)),
