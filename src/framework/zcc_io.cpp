@@ -109,12 +109,17 @@ bool HatVerbindung(const Register& R, int32_t Slot) {
 }
 
 // Relays and outputs alike: defined, on the device, and free when asked.
+// Verbunden() tells whether the slot has a link; asked only when it matters.
+template <typename SlotEintrag, typename Frage>
+bool SlotVerfuegbar(const SlotEintrag& S, uint8_t Geraet, int32_t NurFrei, Frage Verbunden) {
+  if (S.Geraet == 0 || (Geraet != 0 && S.Geraet != Geraet)) return false;
+  return NurFrei == 0 || S.Mehrfach != 0 || !Verbunden();
+}
+
 template <typename Register>
 bool Verfuegbar(const Register& R, int32_t Slot, uint8_t Geraet, int32_t NurFrei) {
   if (!SlotGueltig(R, Slot)) return false;
-  const auto& S = R.Slot[Slot - 1];
-  if (S.Geraet == 0 || (Geraet != 0 && S.Geraet != Geraet)) return false;
-  return NurFrei == 0 || S.Mehrfach != 0 || !HatVerbindung(R, Slot);
+  return SlotVerfuegbar(R.Slot[Slot - 1], Geraet, NurFrei, [&] { return HatVerbindung(R, Slot); });
 }
 
 template <typename Register>
@@ -129,9 +134,7 @@ int32_t ZaehleVerfuegbare(const Register& R, uint8_t Geraet, int32_t NurFrei) {
   }
   int32_t Anzahl = 0;
   for (int32_t Slot = 1; Slot <= Slots; ++Slot) {
-    const auto& S = R.Slot[Slot - 1];
-    if (S.Geraet == 0 || (Geraet != 0 && S.Geraet != Geraet)) continue;
-    if (NurFrei == 0 || S.Mehrfach != 0 || !Verbunden[Slot]) ++Anzahl;
+    Anzahl += SlotVerfuegbar(R.Slot[Slot - 1], Geraet, NurFrei, [&] { return Verbunden[Slot]; });
   }
   return Anzahl;
 }
