@@ -16,7 +16,6 @@ Exit status 0 passes, 1 fails.
 
 import argparse
 import os
-import queue
 import re
 import shutil
 import subprocess
@@ -28,7 +27,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import buspeer  # noqa: E402
-from host_start_test import start_reader  # noqa: E402
+from host_start_test import host_lines, start_reader  # noqa: E402
 
 OWN = 0x3511          # the plain product's address
 TOOL = 0x0010         # the service tool
@@ -170,17 +169,12 @@ def start_host(host, data):
                                cwd=data)
     lines = start_reader(process.stdout)
     ports = {}
-    end = time.monotonic() + DEADLINE
-    while len(ports) < 2 and time.monotonic() < end:
-        try:
-            line = lines.get(timeout=1)
-        except queue.Empty:
-            continue
-        if line is None:
-            break
+    for line in host_lines(lines, DEADLINE):
         found = re.match(r"Serial port (\d): 127\.0\.0\.1:(\d+)", line)
         if found:
             ports[int(found.group(1))] = int(found.group(2))
+        if len(ports) == 2:
+            break
     return process, ports
 
 

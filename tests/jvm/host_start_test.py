@@ -106,6 +106,19 @@ def start_reader(stream):
     return lines
 
 
+def host_lines(lines, seconds):
+    """The host's lines as they come, until its output ends or the time is up."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            continue
+        if line is None:
+            return
+        yield line
+
+
 def stop(process, lines, how):
     """Ends a host the test started, by the way a user ends it; returns its output."""
     try:

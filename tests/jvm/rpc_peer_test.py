@@ -27,7 +27,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import rpcpeer  # noqa: E402
-from host_start_test import start_reader, stop as stop_host, terminate  # noqa: E402
+from host_start_test import host_lines, start_reader, stop as stop_host, terminate  # noqa: E402
 
 DEADLINE = 60
 LANGUAGE = 70
@@ -53,26 +53,13 @@ def value_ids(path):
     return ids
 
 
-def host_lines(lines, seconds=DEADLINE):
-    """The host's lines as they come, until its output ends or the time is up."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        try:
-            line = lines.get(timeout=1)
-        except queue.Empty:
-            continue
-        if line is None:
-            return
-        yield line
-
-
 def start_host(host, data, *extra):
     process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--rpc", "1", "--uart", "1=0"]
                                + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, cwd=data)
     lines = start_reader(process.stdout)
     port, opened, seen = None, None, []
-    for line in host_lines(lines):
+    for line in host_lines(lines, DEADLINE):
         seen.append(line)
         found = re.match(r"Serial port 1: 127\.0\.0\.1:(\d+)", line)
         if found:
@@ -184,7 +171,7 @@ def advance(process, lines, time_text):
     drain(lines)
     process.stdin.write("advance %s\n" % time_text)
     process.stdin.flush()
-    if any(line.startswith("Advanced ") for line in host_lines(lines)):
+    if any(line.startswith("Advanced ") for line in host_lines(lines, DEADLINE)):
         return True
     check(False, "the console advanced %s" % time_text)
     return False
