@@ -9,6 +9,7 @@
 
 #include "app/ui_test_pages.h"
 #include "app/ui_threaded_fixture.h"
+#include "control/heating_opt_functions.h"
 #include "control/solar_opt_group.h"
 #include "ui/anzeige.h"
 #include "ui/fonts.h"
@@ -143,6 +144,27 @@ TEST_F(UiScreensTest, TheStatusPageListsOnlyTheFunctionsWithAStatusPage) {
   Tap(Down);  // the line after the solar system's: the bypass
   Tap(Ok);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Solar_Wf1_Bypass);
+}
+
+// A heating optional function's status page is one of those the left and
+// right keys step through, next to the solar system's page.
+TEST_F(UiScreensTest, AHeatingFunctionsStatusPageIsSteppedTo) {
+  Value_SetRawById(Id_Solar_SystemId, 10101);
+  for (int32_t Sensor : {1, 2}) Value_SetRawById(Value_IdOf(Sensor, SensorWert::Type), 3);
+  Value_SetRawById(Value_IdOf(1, Heizung_WfWert::Type), HEIZUNG_WF_ZIRKULATION);
+  Value_SetRawById(Value_IdOf(1, Heizung_WfWert::Nr), 1);
+  AfterSplash();
+  Run(2100);
+  ASSERT_EQ(Value_GetNumber(Value_IdOf(1, Heizung_SortierteWfWert::StatusMenuId)), MENU_Status_Heizung_Wf1_Zirkulation);
+  ASSERT_TRUE(Select("Status"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Solarsystem"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
+  Tap(Right);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Heizung_Wf1_Zirkulation);
+  Tap(Left);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
 }
 
 // The status screens a user lands on show what the menus give: F opens the
