@@ -1434,6 +1434,39 @@ TEST_F(UiFrameUnitTest, TheBusyPageWaitsForTheSettingsLockAndBlinks) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
 }
 
+// Only the references to temperature sensors have the sensor-reference kind
+// and open the sensor list; those to switch, flow, pressure and humidity
+// inputs have the plain number kind and open the number editor.
+TEST_F(UiFrameMenuDataTest, OnlyTemperatureSensorReferencesOpenTheSensorList) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(2);
+  const struct {
+    const char* Name;
+    uint16_t Kind;
+    uint16_t Page;
+  } Cases[] = {
+      {"Solar_Sp1_Sensor1_Nr", 188, MENU_SensorAuswahl},
+      {"Heizung_Wf1_Sensor1_Nr", 188, MENU_SensorAuswahl},
+      {"Solar_Sp1_Aktiviert_SensorSchalter_Nr", 136, MENU_ID_EDIT_NUMBER},
+      {"Anlage_Wf1_SensorSchalter1_Nr", 136, MENU_ID_EDIT_NUMBER},
+      {"Heizung_Wf1_SensorDurchfluss1_Nr", 136, MENU_ID_EDIT_NUMBER},
+      {"Heizung_Wf1_SensorVolumenstrom1_Nr", 136, MENU_ID_EDIT_NUMBER},
+      {"Solar_Wf1_Druckueberwachung_Sensor1_Nr", 136, MENU_ID_EDIT_NUMBER},
+      {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr", 136, MENU_ID_EDIT_NUMBER},
+  };
+  for (const auto& Case : Cases) {
+    const ValueId Id = Value_FindIdByName(Case.Name);
+    ASSERT_NE(Id, 0) << Case.Name;
+    ValueInfo Info{};
+    Value_GetInfoById(Id, Value_GetById(Id), &Info);
+    EXPECT_EQ(Info.Kind, Case.Kind) << Case.Name;
+    ASSERT_EQ(Anzeige_BearbeiteWert(Id), ZVM_OK) << Case.Name;
+    EXPECT_EQ(Menu_GetCurrentMenuId(), Case.Page) << Case.Name;
+    for (int i = 0; i < 4 && Menu_GetCurrentMenuId() != MENU_ID_MAIN; ++i) Menu_Back();
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN) << Case.Name;
+  }
+}
+
 TEST(UiFrameNames, ScreensOfTheMenuDataFindTheirHandlers) {
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Splash"), &Anzeige_StartSeite);
   EXPECT_EQ(Anzeige_SeitenHandlerFuerName("Anzeige_Bedienercode"), &Anzeige_BedienercodeSeite);
