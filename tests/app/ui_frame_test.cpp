@@ -1467,16 +1467,16 @@ TEST_F(UiFrameMenuDataTest, OnlyTemperatureSensorReferencesOpenTheSensorList) {
   }
 }
 
-// The heat meters' status pages step to their neighbours and keep their
-// headings in view; the pulse counters' status pages are plain lists.
-TEST_F(UiFrameMenuDataTest, PulseCounterStatusPagesArePlainLists) {
+// The heat meters' and the pulse counters' status pages step to their
+// neighbours and keep their headings in view.
+TEST_F(UiFrameMenuDataTest, MeterAndPulseCounterStatusPagesStep) {
   for (uint16_t n = 0; n < 7; ++n) {
     const MenuDescriptor* Meter = Menu_GetDescriptor(static_cast<uint16_t>(MENU_Status_Wmz1 + n));
     const MenuDescriptor* Counter = Menu_GetDescriptor(static_cast<uint16_t>(MENU_Status_Wmz1_Impulszaehler + n));
     ASSERT_NE(Meter, nullptr);
     ASSERT_NE(Counter, nullptr);
     EXPECT_EQ(Meter->Handler, &Anzeige_WmzStatusSeite) << n;
-    EXPECT_EQ(Counter->Handler, &Anzeige_MenueSeitenHandler) << n;
+    EXPECT_EQ(Counter->Handler, &Anzeige_WmzStatusSeite) << n;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/ui_test_pages.h"
 #include "app/ui_threaded_fixture.h"
+#include "control/heat_meters.h"
 #include "control/heating_opt_functions.h"
 #include "control/solar_opt_group.h"
 #include "ui/anzeige.h"
@@ -164,6 +165,26 @@ TEST_F(UiScreensTest, AHeatingFunctionsStatusPageIsSteppedTo) {
   Tap(Right);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Heizung_Wf1_Zirkulation);
   Tap(Left);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
+}
+
+// A pulse counter's status page steps to its neighbours like a heat
+// meter's.
+TEST_F(UiScreensTest, APulseCountersStatusPageSteps) {
+  Value_SetRawById(Id_Solar_SystemId, 10101);
+  for (int32_t Sensor : {1, 2}) Value_SetRawById(Value_IdOf(Sensor, SensorWert::Type), 3);
+  Value_SetRawById(Value_IdOf(1, WmzWert::Type), WMZ_IMPULSZAEHLER);
+  Value_SetRawById(Value_IdOf(1, WmzWert::Nr), 1);
+  AfterSplash();
+  Run(2100);
+  ASSERT_TRUE(Select("Status"));
+  Tap(Ok);
+  ASSERT_TRUE(Select("Solarsystem"));
+  Tap(Ok);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
+  Tap(Left);  // before the first: the last, the counter
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Wmz1_Impulszaehler);
+  Tap(Right);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
 }
 
