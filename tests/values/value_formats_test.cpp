@@ -503,6 +503,14 @@ TEST_F(FormatTest, TheValuesPrintThroughTheFormatsTheyName) {
       {"Heizung_Heizkreis1_Relais5_StatusOderWert", -5, u"Max."},
       {"Solar_Relais10_Wert", 100, u"100%"},
       {"Produktionstest_Ausgang_A4_Handbetrieb", 2, u"70%"},
+      {"SensorGrundfosAnalog_Regler_S21_Type", 0, u"Keine"},
+      {"SensorGrundfosDigital_Regler_S23_Type", 0, u"Keine"},
+      {"SensorGrundfosDigital_Regler_S23_FlowRange", 0, u"1-12 l/min"},
+      {"SDKarte_Logging_Methode", 1, u"Erweitert"},
+      {"Wmz1_AlternativAnzeigeEinheit", 0, u"EUR"},
+      {"Produktionstest_Led_Test", 0, u"Rot"},
+      {"StatusMenuVerknuepfung", 0, u"System"},
+      {"ConfirmMenuValue", 0, u"Nein"},
   };
   for (const Case& C : Cases) {
     TextLine[0] = 0;
