@@ -567,6 +567,7 @@ TEST_F(FormatTest, TheLockOfATwinPumpNamesTheLockedRelays) {
 
 TEST_F(FormatTest, CountersNumbersAndTexts) {
   EXPECT_EQ(Print(Format_Zaehler, 42), u"000000042");
+  EXPECT_EQ(Print(Format_Zaehler, 1234567890), u"234567890");  // the display's nine digits
   EXPECT_EQ(Print(Format_ZaehlerKwh, 12), u"000000012 kWh");
   EXPECT_EQ(Print(Format_ZaehlerKwh, VALUE_NO_VALUE), u"---");
   EXPECT_EQ(PrintById(SolarSystemId, 10101), u"1-1-1");
