@@ -320,6 +320,23 @@ TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "every failure's error object is freed";
 }
 
+// Nothing installs firmware from the card: a confirmed update request is
+// left standing while the card is ready and has room, and is dropped only
+// once the card is not ready.
+TEST_F(MemoryCardTest, AnUpdateRequestInstallsNothingAndStandsWhileTheCardIsReady) {
+  Mount();
+  const std::vector<uint8_t> Before = Block1();
+  Value_SetRawById(Id_SDKarte_Anfrage_Update, 1);
+  Passes(3);
+  EXPECT_EQ(Get(Id_SDKarte_Anfrage_Update), 1);
+  EXPECT_EQ(Get(Id_SDKarte_Update_InProgress), 0);
+  EXPECT_EQ(Block1(), Before);
+  EXPECT_EQ(Shown(), Ready);
+  components::SetCardState(FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED);
+  Passes(1);
+  EXPECT_EQ(Get(Id_SDKarte_Anfrage_Update), 0);
+}
+
 // ---- The daily log.
 
 class DailyLogTest : public MemoryCardTest {

@@ -204,6 +204,17 @@ TEST_F(SettingsTest, SettingAValueReportsItsBytes) {
   EXPECT_EQ(Requests(), (Log{"refresh 1", "write 1"}));
 }
 
+// A counter of block 2 that is set with notification (the menu, the host's
+// console, the bus) asks for its block's save at once, as a setting of block
+// 1 does; only the controller's own quiet counting waits for a later save.
+TEST_F(SettingsTest, ACounterSetWithNotificationAsksForTheSaveOfBlock2) {
+  const ValueId Counter = Value_FindIdByName("Wmz1_Impulszaehler_Zaehlerstand");
+  ASSERT_NE(Counter, 0);
+  Value_SetById(Counter, 4242);
+  EXPECT_EQ(Requests(), (Log{"refresh 2", "write 2"}));
+  EXPECT_EQ(SaveBits(), 0);
+}
+
 TEST_F(SettingsTest, ValueSizes) {
   struct Case {
     uint16_t Type;

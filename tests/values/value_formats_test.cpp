@@ -503,6 +503,14 @@ TEST_F(FormatTest, TheValuesPrintThroughTheFormatsTheyName) {
       {"Heizung_Heizkreis1_Relais5_StatusOderWert", -5, u"Max."},
       {"Solar_Relais10_Wert", 100, u"100%"},
       {"Produktionstest_Ausgang_A4_Handbetrieb", 2, u"70%"},
+      {"SensorGrundfosAnalog_Regler_S21_Type", 0, u"Keine"},
+      {"SensorGrundfosDigital_Regler_S23_Type", 0, u"Keine"},
+      {"SensorGrundfosDigital_Regler_S23_FlowRange", 0, u"1-12 l/min"},
+      {"SDKarte_Logging_Methode", 1, u"Erweitert"},
+      {"Wmz1_AlternativAnzeigeEinheit", 0, u"EUR"},
+      {"Produktionstest_Led_Test", 0, u"Rot"},
+      {"StatusMenuVerknuepfung", 0, u"System"},
+      {"ConfirmMenuValue", 0, u"Nein"},
   };
   for (const Case& C : Cases) {
     TextLine[0] = 0;
@@ -559,6 +567,7 @@ TEST_F(FormatTest, TheLockOfATwinPumpNamesTheLockedRelays) {
 
 TEST_F(FormatTest, CountersNumbersAndTexts) {
   EXPECT_EQ(Print(Format_Zaehler, 42), u"000000042");
+  EXPECT_EQ(Print(Format_Zaehler, 1234567890), u"234567890");  // the display's nine digits
   EXPECT_EQ(Print(Format_ZaehlerKwh, 12), u"000000012 kWh");
   EXPECT_EQ(Print(Format_ZaehlerKwh, VALUE_NO_VALUE), u"---");
   EXPECT_EQ(PrintById(SolarSystemId, 10101), u"1-1-1");
