@@ -39,6 +39,15 @@ enum : uint16_t {
   VALUE_KIND_HUMIDITY_READING = 186,
   VALUE_KIND_HUMIDITY_TEMPERATURE_READING = 187,
   VALUE_KIND_SENSOR_NUMBER = 188,
+  VALUE_KIND_MODE_SWITCH_NUMBER = 160,
+  VALUE_KIND_PRESSURE_SENSOR_NUMBER = 162,
+  VALUE_KIND_FLOW_SENSOR_NUMBER = 164,
+  VALUE_KIND_IRRADIANCE_SENSOR_NUMBER = 171,
+  VALUE_KIND_REMOTE_ADJUSTER_NUMBER = 173,
+  VALUE_KIND_HUMIDITY_SENSOR_NUMBER = 184,
+  VALUE_KIND_SYSTEM_SWITCH_NUMBER = 191,
+  VALUE_KIND_SWITCH_NUMBER = 192,
+  VALUE_KIND_VOLUME_FLOW_SENSOR_NUMBER = 198,
   VALUE_KIND_TEMPERATURE_READING = 189,
   VALUE_KIND_SWITCH_READING = 193,
   VALUE_KIND_FLOW_READING = 199,
@@ -95,6 +104,19 @@ void Wertebereich_Estrichtrocknung_HeizkreisMaske(ValueId Id, int32_t Candidate,
 // The number of a sensor (`Sensor_Regler_S1_Nr` and its kin): kind 188, read
 // as the sensor's number.
 void Wertebereich_SensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+// The references to the other inputs, each of its own kind, so that its
+// selection list offers the sensors of that kind: operating-mode switches
+// (160), pressure (162), flow sensors (164), irradiance (171), remote
+// adjusters (173), humidity (184), switches (191 for a system optional
+// function's switch, 192 for every other) and volume flow (198).
+void Wertebereich_SensorBetriebsartenschalterNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_SensorDruckNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_SensorDurchflussNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_SensorEinstrahlungNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_SensorFVNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_SensorLuftfeuchtigkeitNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_SensorSchalterNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+void Wertebereich_SensorVolumenstromNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAnforderungNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAusgangNr(ValueId Id, int32_t Candidate, ValueInfo* Info);

@@ -1434,10 +1434,9 @@ TEST_F(UiFrameUnitTest, TheBusyPageWaitsForTheSettingsLockAndBlinks) {
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
 }
 
-// Only the references to temperature sensors have the sensor-reference kind
-// and open the sensor list; those to switch, flow, pressure and humidity
-// inputs have the plain number kind and open the number editor.
-TEST_F(UiFrameMenuDataTest, OnlyTemperatureSensorReferencesOpenTheSensorList) {
+// Every sensor reference opens the sensor list, each of its own kind (the
+// list offers the inputs of that kind).
+TEST_F(UiFrameMenuDataTest, EverySensorReferenceOpensTheSensorListOfItsKind) {
   Menu_EnterMenu(MENU_ID_MAIN);
   Anzeige_SetBenutzerstufe(2);
   const struct {
@@ -1447,12 +1446,14 @@ TEST_F(UiFrameMenuDataTest, OnlyTemperatureSensorReferencesOpenTheSensorList) {
   } Cases[] = {
       {"Solar_Sp1_Sensor1_Nr", 188, MENU_SensorAuswahl},
       {"Heizung_Wf1_Sensor1_Nr", 188, MENU_SensorAuswahl},
-      {"Solar_Sp1_Aktiviert_SensorSchalter_Nr", 136, MENU_ID_EDIT_NUMBER},
-      {"Anlage_Wf1_SensorSchalter1_Nr", 136, MENU_ID_EDIT_NUMBER},
-      {"Heizung_Wf1_SensorDurchfluss1_Nr", 136, MENU_ID_EDIT_NUMBER},
-      {"Heizung_Wf1_SensorVolumenstrom1_Nr", 136, MENU_ID_EDIT_NUMBER},
-      {"Solar_Wf1_Druckueberwachung_Sensor1_Nr", 136, MENU_ID_EDIT_NUMBER},
-      {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr", 136, MENU_ID_EDIT_NUMBER},
+      {"Solar_Sp1_Aktiviert_SensorSchalter_Nr", 192, MENU_SensorAuswahl},
+      {"Anlage_Wf1_SensorSchalter1_Nr", 191, MENU_SensorAuswahl},
+      {"Heizung_Wf1_SensorDurchfluss1_Nr", 164, MENU_SensorAuswahl},
+      {"Heizung_Wf1_SensorVolumenstrom1_Nr", 198, MENU_SensorAuswahl},
+      {"Heizung_Wf1_SensorBetriebsartenschalter1_Nr", 160, MENU_SensorAuswahl},
+      {"Solar_Wf1_Druckueberwachung_Sensor1_Nr", 162, MENU_SensorAuswahl},
+      {"Heizung_Heizkreis1_Fernzugriff_SensorFV_Nr", 173, MENU_SensorAuswahl},
+      {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr", 184, MENU_SensorAuswahl},
   };
   for (const auto& Case : Cases) {
     const ValueId Id = Value_FindIdByName(Case.Name);
@@ -1465,6 +1466,30 @@ TEST_F(UiFrameMenuDataTest, OnlyTemperatureSensorReferencesOpenTheSensorList) {
     for (int i = 0; i < 4 && Menu_GetCurrentMenuId() != MENU_ID_MAIN; ++i) Menu_Back();
     ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN) << Case.Name;
   }
+}
+
+// A function's activation switch shows on its page only while the function
+// is switched by a sensor: a hidden, unset reference must not stop its save
+// with a missing-sensor warning.
+TEST_F(UiFrameMenuDataTest, TheActivationSwitchShowsOnlyWhileItSwitches) {
+  const ValueId Switch = Value_FindIdByName("Solar_Wf1_Frostschutz_Aktiviert_SensorSchalter_Nr");
+  const ValueId Mode = Value_FindIdByName("Solar_Wf1_Frostschutz_Aktiviert_Modus");
+  ASSERT_NE(Switch, 0);
+  ASSERT_NE(Mode, 0);
+  auto Shown = [&] {
+    Menu_EnterMenu(MENU_Solar_Wf1_Frostschutz);
+    bool Found = false;
+    for (uint32_t i = 1; i < MenuEngine.VisibleCount; ++i) {
+      const MenuItem* Item = MenuEngine.VisibleLines[i] != nullptr ? MenuEngine.VisibleLines[i]->Item : nullptr;
+      Found = Found || (Item != nullptr && Item->ValueId == Switch);
+    }
+    Menu_Back();
+    return Found;
+  };
+  Value_SetRawById(Mode, 1);
+  EXPECT_FALSE(Shown());
+  Value_SetRawById(Mode, 2);
+  EXPECT_TRUE(Shown());
 }
 
 // The heat meters' and the pulse counters' status pages step to their

@@ -296,7 +296,7 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
     uint16_t Selector;
   } Cases[] = {
       // Values whose family has no description here yet: the type's whole range.
-      {Value_FindIdByName("Anlage_Wf1_Aktiviert_SensorSchalter_Nr"), 136, -128, 127, 0},
+      {Value_FindIdByName("Solar_Sp1_Vorrang"), 136, -128, 127, 0},
       {Value_FindIdByName("Anlage_WTUmwaelzpumpe_ARelais_OutputValue"), 136, 0, 255, 0},
       {Value_FindIdByName("Anlage_Wf1_Bezugsrelais1_Nr"), 136, -32768, 32767, 0},
       {Bedienercode, 136, 0, 9999, 0},  // four digits, a range of its own
@@ -305,6 +305,8 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
        INT32_MAX, 0},
       // Values whose family has its description: that, not the type's.
       {AutoSommerWinterzeit, 39, 0, 1, 0},  // a switch
+      {Value_FindIdByName("Anlage_Wf1_Aktiviert_SensorSchalter_Nr"), 192, 0, 70, 0},  // a switch input
+      {Value_FindIdByName("Solar_Wf1_CsBypass_SensorEinstrahlung_Nr"), 171, 0, 70, 0},
       {RelaisR1MinDrehzahl, 136, 20, 100, 0},
       {NetzwerkVossaUpdateState, 134, 0, 3, 0},
       {Bedienercode, 136, 0, 9999, 0},
