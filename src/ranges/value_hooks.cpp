@@ -394,6 +394,10 @@ void Wertebereich_SensorVolumenstromNr(ValueId Id, int32_t Candidate, ValueInfo*
   Range_DescribeKind(VALUE_KIND_VOLUME_FLOW_SENSOR_NUMBER, Info);
 }
 
+void Wertebereich_ImpulszaehlerSensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Range_DescribeKind(VALUE_KIND_PULSE_SENSOR_NUMBER, Info);
+}
+
 void Wertebereich_Estrichtrocknung_HeizkreisMaske(ValueId Id, int32_t Candidate, ValueInfo* Info) {
   constexpr uint16_t KindBitMask = 128;
   Range_DescribeKind(KindBitMask, Info);

@@ -47,6 +47,7 @@ enum : uint16_t {
   VALUE_KIND_HUMIDITY_SENSOR_NUMBER = 184,
   VALUE_KIND_SYSTEM_SWITCH_NUMBER = 191,
   VALUE_KIND_SWITCH_NUMBER = 192,
+  VALUE_KIND_PULSE_SENSOR_NUMBER = 197,
   VALUE_KIND_VOLUME_FLOW_SENSOR_NUMBER = 198,
   VALUE_KIND_TEMPERATURE_READING = 189,
   VALUE_KIND_SWITCH_READING = 193,
@@ -117,6 +118,9 @@ void Wertebereich_SensorFVNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void Wertebereich_SensorLuftfeuchtigkeitNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void Wertebereich_SensorSchalterNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void Wertebereich_SensorVolumenstromNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
+// A pulse counter's input (197): chosen from the sensor list like the
+// others, in the list's mode for counters.
+void Wertebereich_ImpulszaehlerSensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAnforderungNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAusgangNr(ValueId Id, int32_t Candidate, ValueInfo* Info);

@@ -1454,6 +1454,7 @@ TEST_F(UiFrameMenuDataTest, EverySensorReferenceOpensTheSensorListOfItsKind) {
       {"Solar_Wf1_Druckueberwachung_Sensor1_Nr", 162, MENU_SensorAuswahl},
       {"Heizung_Heizkreis1_Fernzugriff_SensorFV_Nr", 173, MENU_SensorAuswahl},
       {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr", 184, MENU_SensorAuswahl},
+      {"Wmz1_Impulszaehler_Sensor1_Nr", 197, MENU_SensorAuswahl},
   };
   for (const auto& Case : Cases) {
     const ValueId Id = Value_FindIdByName(Case.Name);

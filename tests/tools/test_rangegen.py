@@ -335,7 +335,7 @@ class RealTablesTest(unittest.TestCase):
 
     # The value-list describe names whose values still take their type's
     # default: callbacks of the controller core that narrow by the configured
-    # objects (sensor, relay and output numbers, masks, priority ranks, dates,
+    # objects (relay and output numbers, masks, priority ranks, dates,
     # counters), which no range table describes.
     AWAITING_HAND_WRITTEN = re.compile(
         r"Wertebereich_(Sensor\w*Nr|AusgangsReferenz|Systemdatum|Dauer|Zaehler|Solar_Wf_Bezugsrelais1_Nr|"
@@ -353,7 +353,7 @@ class RealTablesTest(unittest.TestCase):
             with self.subTest(value=v.name):
                 self.assertNotIn(v.name, self.owner)
                 self.assertRegex(v.describe, self.AWAITING_HAND_WRITTEN)
-        self.assertEqual(len(left), 529)
+        self.assertEqual(len(left), 522)
 
     def test_figures_of_the_tables_hold(self):
         lines, faults = figures(self.ranges, self.owner, table_expectations(self.data))

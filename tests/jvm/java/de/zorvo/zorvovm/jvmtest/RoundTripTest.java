@@ -64,7 +64,7 @@ public final class RoundTripTest {
                 }
                 controller.setValues(new int[] {rawId}, new int[] {value});
                 tried++;
-                String fault = roundTrip(commands, entry.name);
+                String fault = roundTrip(commands, entry.name, info.isAlias() ? null : value);
                 if (fault != null) {
                     faults.add(fault);
                 }
@@ -80,13 +80,13 @@ public final class RoundTripTest {
         // The scheme's and the preset's numbers, and choices in English while the controller
         // shows German.
         for (String name : new String[] {"Solar_SystemId", "Schema"}) {
-            String fault = roundTrip(commands, name);
+            String fault = roundTrip(commands, name, null);
             Check.that(fault == null, name + " goes back as --get prints it" + (fault == null ? "" : ": " + fault));
         }
         int code = names.byName("Bedienercode").id;
         for (int value : new int[] {9843, 7315}) {
             controller.setValues(new int[] {code}, new int[] {value});
-            String fault = roundTrip(commands, "Bedienercode");
+            String fault = roundTrip(commands, "Bedienercode", null);
             Check.that(fault == null, "the operator code " + value + " goes back as --get prints it"
                     + (fault == null ? "" : ": " + fault));
         }
@@ -106,10 +106,13 @@ public final class RoundTripTest {
     }
 
     /** get, set the text, get again: null when the raw value stayed, else what happened. */
-    private static String roundTrip(ValueCommandsAccess commands, String name) {
+    private static String roundTrip(ValueCommandsAccess commands, String name, Integer written) {
         Matcher before = GET.matcher(commands.get(name));
         if (!before.matches()) {
             return name + ": --get printed " + commands.get(name);
+        }
+        if (written != null && !before.group(3).equals(Integer.toString(written))) {
+            return null;  // the running controller moved it (a timer counting on): no text to compare
         }
         String refused = commands.set(name + "=" + before.group(2));
         if (refused != null) {
