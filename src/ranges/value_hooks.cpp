@@ -352,52 +352,6 @@ void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info) 
   Range_DescribeKind(VALUE_KIND_RELAY_NUMBER, Info);
 }
 
-void Wertebereich_SensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_SENSOR_NUMBER, Info);
-}
-
-void Wertebereich_SensorBetriebsartenschalterNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_MODE_SWITCH_NUMBER, Info);
-}
-
-void Wertebereich_SensorDruckNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_PRESSURE_SENSOR_NUMBER, Info);
-}
-
-void Wertebereich_SensorDurchflussNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_FLOW_SENSOR_NUMBER, Info);
-}
-
-void Wertebereich_SensorEinstrahlungNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_IRRADIANCE_SENSOR_NUMBER, Info);
-}
-
-void Wertebereich_SensorFVNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_REMOTE_ADJUSTER_NUMBER, Info);
-}
-
-void Wertebereich_SensorLuftfeuchtigkeitNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_HUMIDITY_SENSOR_NUMBER, Info);
-}
-
-void Wertebereich_SensorSchalterNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  // A system optional function's switch has a kind of its own: its list
-  // offers more kinds of input than the other switch references'.
-  uint16_t Kind = VALUE_KIND_SWITCH_NUMBER;
-  for (int32_t N = 1; N <= 16; ++N) {
-    if (Id == Value_IdOf(N, Anlage_WfWert::SensorSchalter1_Nr)) Kind = VALUE_KIND_SYSTEM_SWITCH_NUMBER;
-  }
-  Range_DescribeKind(Kind, Info);
-}
-
-void Wertebereich_SensorVolumenstromNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_VOLUME_FLOW_SENSOR_NUMBER, Info);
-}
-
-void Wertebereich_ImpulszaehlerSensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info) {
-  Range_DescribeKind(VALUE_KIND_PULSE_SENSOR_NUMBER, Info);
-}
-
 void Wertebereich_Estrichtrocknung_HeizkreisMaske(ValueId Id, int32_t Candidate, ValueInfo* Info) {
   constexpr uint16_t KindBitMask = 128;
   Range_DescribeKind(KindBitMask, Info);

@@ -30,27 +30,17 @@ enum : uint16_t {
   VALUE_KIND_REQUEST_NUMBER = 149,
   VALUE_KIND_RELAY_NUMBER = 151,
   VALUE_KIND_OUTPUT_REFERENCE_VALUE = 153,
-  VALUE_KIND_MODE_SWITCH_NUMBER = 160,
-  VALUE_KIND_PRESSURE_SENSOR_NUMBER = 162,
   VALUE_KIND_PRESSURE_READING = 163,
-  VALUE_KIND_FLOW_SENSOR_NUMBER = 164,
   VALUE_KIND_FLOW_TOTAL_READING = 166,
   VALUE_KIND_FLOW_OR_NONE_READING = 167,
   VALUE_KIND_SWITCH_OR_NONE_READING = 168,
-  VALUE_KIND_IRRADIANCE_SENSOR_NUMBER = 171,
   VALUE_KIND_IRRADIATION_READING = 172,
-  VALUE_KIND_REMOTE_ADJUSTER_NUMBER = 173,
   VALUE_KIND_SENSOR_FUNCTION = 176,
-  VALUE_KIND_HUMIDITY_SENSOR_NUMBER = 184,
   VALUE_KIND_HUMIDITY_READING = 186,
   VALUE_KIND_HUMIDITY_TEMPERATURE_READING = 187,
   VALUE_KIND_SENSOR_NUMBER = 188,
   VALUE_KIND_TEMPERATURE_READING = 189,
-  VALUE_KIND_SYSTEM_SWITCH_NUMBER = 191,
-  VALUE_KIND_SWITCH_NUMBER = 192,
   VALUE_KIND_SWITCH_READING = 193,
-  VALUE_KIND_PULSE_SENSOR_NUMBER = 197,
-  VALUE_KIND_VOLUME_FLOW_SENSOR_NUMBER = 198,
   VALUE_KIND_FLOW_READING = 199,
   VALUE_KIND_TEMPERATURE = 253,
   VALUE_KIND_VOLUME_DISPLAY = 255,
@@ -102,25 +92,6 @@ void Netzwerk_UpdateAktion(ValueId Id, const ValueDescriptor* Descriptor, uint32
 // The heating circuits of the screed drying: a bit mask (kind 128) whose
 // offered bits are the circuits in use (bit n - 1 for circuit n).
 void Wertebereich_Estrichtrocknung_HeizkreisMaske(ValueId Id, int32_t Candidate, ValueInfo* Info);
-// The number of a sensor (`Sensor_Regler_S1_Nr` and its kin): kind 188, read
-// as the sensor's number.
-void Wertebereich_SensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-// The references to the other inputs, each of its own kind, so that its
-// selection list offers the sensors of that kind: operating-mode switches
-// (160), pressure (162), flow sensors (164), irradiance (171), remote
-// adjusters (173), humidity (184), switches (191 for a system optional
-// function's switch, 192 for every other) and volume flow (198).
-void Wertebereich_SensorBetriebsartenschalterNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-void Wertebereich_SensorDruckNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-void Wertebereich_SensorDurchflussNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-void Wertebereich_SensorEinstrahlungNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-void Wertebereich_SensorFVNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-void Wertebereich_SensorLuftfeuchtigkeitNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-void Wertebereich_SensorSchalterNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-void Wertebereich_SensorVolumenstromNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
-// A pulse counter's input (197): chosen from the sensor list like the
-// others, in the list's mode for counters.
-void Wertebereich_ImpulszaehlerSensorNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeRelaisNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAnforderungNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeAusgangNr(ValueId Id, int32_t Candidate, ValueInfo* Info);
