@@ -30,6 +30,22 @@ class UiScreensTest : public ThreadedUiTest {
     Start();
     Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
   }
+
+  // A scheme with a collector field (collector on S1, store on S2), so that
+  // the solar functions can be defined and the solar system has a status page.
+  static void SchemeWithCollectorField() {
+    Value_SetRawById(Id_Solar_SystemId, 10101);
+    for (int32_t Sensor : {1, 2}) Value_SetRawById(Value_IdOf(Sensor, SensorWert::Type), 3);
+  }
+
+  // From the main menu to the solar system's status page, as a user goes.
+  void OpenSolarSystemStatus() {
+    ASSERT_TRUE(Select("Status"));
+    Tap(Ok);
+    ASSERT_TRUE(Select("Solarsystem"));
+    Tap(Ok);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
+  }
 };
 
 // Taps 0.2 s apart (0.1 s down, 0.1 s up) each count: the operator code's
@@ -119,10 +135,7 @@ TEST_F(UiScreensTest, EveryQuickTapMovesTheSelection) {
 // page: an empty slot shows no line, a bypass defined in slot 1 adds one
 // that opens the bypass's page.
 TEST_F(UiScreensTest, TheStatusPageListsOnlyTheFunctionsWithAStatusPage) {
-  // A scheme with a collector field (collector on S1, store on S2), so that
-  // a bypass can be defined.
-  Value_SetRawById(Id_Solar_SystemId, 10101);
-  for (int32_t Sensor : {1, 2}) Value_SetRawById(Value_IdOf(Sensor, SensorWert::Type), 3);
+  SchemeWithCollectorField();
   AfterSplash();
   ASSERT_TRUE(Select("Status"));
   Tap(Ok);
@@ -150,18 +163,13 @@ TEST_F(UiScreensTest, TheStatusPageListsOnlyTheFunctionsWithAStatusPage) {
 // A heating optional function's status page is one of those the left and
 // right keys step through, next to the solar system's page.
 TEST_F(UiScreensTest, AHeatingFunctionsStatusPageIsSteppedTo) {
-  Value_SetRawById(Id_Solar_SystemId, 10101);
-  for (int32_t Sensor : {1, 2}) Value_SetRawById(Value_IdOf(Sensor, SensorWert::Type), 3);
+  SchemeWithCollectorField();
   Value_SetRawById(Value_IdOf(1, Heizung_WfWert::Type), HEIZUNG_WF_ZIRKULATION);
   Value_SetRawById(Value_IdOf(1, Heizung_WfWert::Nr), 1);
   AfterSplash();
   Run(2100);
   ASSERT_EQ(Value_GetNumber(Value_IdOf(1, Heizung_SortierteWfWert::StatusMenuId)), MENU_Status_Heizung_Wf1_Zirkulation);
-  ASSERT_TRUE(Select("Status"));
-  Tap(Ok);
-  ASSERT_TRUE(Select("Solarsystem"));
-  Tap(Ok);
-  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
+  ASSERT_NO_FATAL_FAILURE(OpenSolarSystemStatus());
   Tap(Right);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Heizung_Wf1_Zirkulation);
   Tap(Left);
@@ -171,17 +179,12 @@ TEST_F(UiScreensTest, AHeatingFunctionsStatusPageIsSteppedTo) {
 // A pulse counter's status page steps to its neighbours like a heat
 // meter's.
 TEST_F(UiScreensTest, APulseCountersStatusPageSteps) {
-  Value_SetRawById(Id_Solar_SystemId, 10101);
-  for (int32_t Sensor : {1, 2}) Value_SetRawById(Value_IdOf(Sensor, SensorWert::Type), 3);
+  SchemeWithCollectorField();
   Value_SetRawById(Value_IdOf(1, WmzWert::Type), WMZ_IMPULSZAEHLER);
   Value_SetRawById(Value_IdOf(1, WmzWert::Nr), 1);
   AfterSplash();
   Run(2100);
-  ASSERT_TRUE(Select("Status"));
-  Tap(Ok);
-  ASSERT_TRUE(Select("Solarsystem"));
-  Tap(Ok);
-  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_SOLAR);
+  ASSERT_NO_FATAL_FAILURE(OpenSolarSystemStatus());
   Tap(Left);  // before the first: the last, the counter
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Status_Wmz1_Impulszaehler);
   Tap(Right);
