@@ -673,7 +673,7 @@ def value_field(values, name):
 
 
 def emit_menus(out, table, pages, values, number, actions, commands):
-    header = [BANNER, "#pragma once\n", "#include <cstdint>\n", "#include \"ui/menu_model.h\"\n",
+    header = [BANNER, "#pragma once\n", "#include <cstdint>\n", "#include \"ui/menu/menu_model.h\"\n",
               "// The pages by id; every id below MENU_PAGE_COUNT has a page.",
               "extern const MenuDescriptor MenuPages_Table[];",
               "extern const uint32_t MenuPages_Count;",
@@ -692,7 +692,7 @@ def emit_menus(out, table, pages, values, number, actions, commands):
     header.append("};\n")
     header.append("// The list behaviour every page has until its own screen handler is there.")
     header.append("uint32_t MenuPages_ListHandler(uint16_t Event, uint16_t Argument1, uint32_t Argument2);")
-    lines = [BANNER, '#include "ui/menus_gen.h"\n', '#include "ui/menu_actions.h"', '#include "values/texts.h"\n']
+    lines = [BANNER, '#include "ui/menus_gen.h"\n', '#include "ui/menu/menu_actions.h"', '#include "values/texts.h"\n']
     lines += [f"void {name}(const MenuItem* Item);" for name in sorted(actions)
               if actions[name][1] not in ("edit", "back", "schema")]
     lines.append("\nnamespace {\n")
@@ -726,7 +726,7 @@ def emit_menus(out, table, pages, values, number, actions, commands):
 def emit_actions(out, actions, pages, values, commands):
     ordered = sorted(actions, key=lambda n: n.encode())
     bound_decls = set()
-    lines = [BANNER, '#include "ui/menu_actions.h"\n', '#include "ui/menus_gen.h"\n']
+    lines = [BANNER, '#include "ui/menu/menu_actions.h"\n', '#include "ui/menus_gen.h"\n']
     for name in ordered:
         _, kind, args = actions[name]
         if kind in ("edit", "back", "schema"):
@@ -780,7 +780,7 @@ def emit_conditions(names, number, simple, composites, values):
             c = simple[name]
             records.append(f"    {{{TESTS[c.test][0]}, {value_field(values, c.value)}, "
                            f"{value_field(values, c.value2)}, {c.constant}}},")
-    lines = [BANNER, '#include "ui/conditions.h"\n',
+    lines = [BANNER, '#include "ui/menu/conditions.h"\n',
              f"extern const uint32_t Conditions_Count = {len(names)};",
              "extern const ConditionRecord Conditions_Records[] = {"] + records + ["};",
              "extern const uint16_t Conditions_CompositeIndex[] = {" + ", ".join(map(str, index)) + "};",

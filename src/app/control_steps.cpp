@@ -6,19 +6,19 @@
 #include <atomic>
 #include <iterator>
 
-#include "bus/bus.h"
-#include "control/actuators.h"
-#include "control/optional_functions.h"
-#include "control/sensors.h"
-#include "control/startup_context.h"
-#include "values/named_values.h"
 #include "app/production_test.h"
-#include "values/settings.h"
+#include "app/test_support.h"
+#include "bus/bus.h"
+#include "control/common/actuators.h"
+#include "control/common/optional_functions.h"
+#include "control/common/sensors.h"
+#include "control/common/startup_context.h"
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_schrittfolgen.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
-#include "app/test_support.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
+#include "values/named_values.h"
+#include "values/settings.h"
 
 namespace {
 

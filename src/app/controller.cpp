@@ -7,22 +7,22 @@
 
 #include <atomic>
 
-#include "bus/bus.h"
-#include "control/app.h"
 #include "app/control_steps.h"
 #include "app/production_test.h"
-#include "values/settings.h"
+#include "app/test_support.h"
+#include "bus/bus.h"
+#include "control/common/app.h"
 #include "kernel/threading.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "storage/memory_card.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
-#include "storage/memory_card.h"
+#include "ui/menu/menu_engine.h"
 #include "ui/user_interface.h"
-#include "ui/menu_engine.h"
 #include "util/config_records.h"
-#include "app/test_support.h"
+#include "values/settings.h"
 #include "values/test_support.h"
 
 namespace {

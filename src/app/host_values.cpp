@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "app/host_transfer.h"
-#include "control/sensors.h"
-#include "control/system_scheme.h"
+#include "control/common/sensors.h"
+#include "control/common/system_scheme.h"
 #include "ranges/range_contract.h"
 #include "storage/redundant_storage.h"
-#include "ui/anzeige.h"
-#include "ui/screen_record.h"
+#include "ui/graphics/screen_record.h"
+#include "ui/screens/anzeige.h"
 #include "values/named_values.h"
 #include "values/settings.h"
 #include "values/text_line.h"

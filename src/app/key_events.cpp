@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "app/controller.h"
-#include "ui/menu_queue.h"
-#include "util/buttons.h"
 #include "app/test_support.h"
+#include "ui/menu/menu_queue.h"
+#include "util/buttons.h"
 
 namespace {
 

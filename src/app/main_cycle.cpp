@@ -2,22 +2,22 @@
 // cycle flags, the clock, a step of the settings storage, the control-step
 // slice, the production test, the bus task, the reset request, and the 20-ms
 // and one-second work.
-#include "bus/bus.h"
-#include "control/app.h"
 #include "app/control_steps.h"
 #include "app/controller.h"
-#include "values/named_values.h"
 #include "app/production_test.h"
-#include "values/settings.h"
-#include "values/value_access.h"
+#include "app/test_support.h"
+#include "bus/bus.h"
+#include "control/common/app.h"
 #include "platform/components.h"
 #include "platform/platform.h"
 #include "rpc/rpc_glue.h"
+#include "storage/memory_card.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
-#include "storage/memory_card.h"
 #include "util/datetime.h"
-#include "app/test_support.h"
+#include "values/named_values.h"
+#include "values/settings.h"
+#include "values/value_access.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "control/app.h"
-#include "values/formats_gen.h"
-#include "values/named_values.h"
-#include "values/value_access.h"
+#include "app/test_support.h"
+#include "control/common/app.h"
 #include "platform/components.h"
 #include "ranges/range_contract.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
 #include "ui/user_interface.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
+#include "values/formats_gen.h"
+#include "values/named_values.h"
 #include "values/text_line.h"
-#include "app/test_support.h"
+#include "values/value_access.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <iterator>
 
-#include "control/actuators.h"
-#include "control/app.h"
-#include "control/objects.h"
-#include "control/sensors.h"
 #include "app/control_steps.h"
-#include "values/named_values.h"
 #include "app/production_test.h"
-#include "values/value_access.h"
+#include "control/common/actuators.h"
+#include "control/common/app.h"
+#include "control/common/objects.h"
+#include "control/common/sensors.h"
 #include "framework/zcc_io.h"
 #include "platform/components.h"
+#include "values/named_values.h"
+#include "values/value_access.h"
 
 namespace {
 

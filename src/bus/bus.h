@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "control/bus_inputs.h"
+#include "control/common/bus_inputs.h"
 #include "kernel/error.h"
 #include "values/value_table.h"
 

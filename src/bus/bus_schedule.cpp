@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "bus/bus_task.h"
-#include "control/actuator_records.h"
-#include "control/actuators.h"
+#include "control/common/actuator_records.h"
+#include "control/common/actuators.h"
 #include "framework/zcc_io.h"
 #include "platform/components.h"
 #include "values/named_values.h"

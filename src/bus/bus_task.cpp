@@ -7,7 +7,7 @@
 #include "bus/test_support.h"
 
 #include "bus/bus_port.h"
-#include "control/sensors.h"
+#include "control/common/sensors.h"
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/platform.h"

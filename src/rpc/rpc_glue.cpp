@@ -8,8 +8,8 @@
 #include "platform/platform.h"
 #include "rpc/rpc_server.h"
 #include "rpc/test_support.h"
-#include "ui/anzeige.h"
-#include "ui/menu_engine.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/screens/anzeige.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
 

@@ -3,7 +3,7 @@
 // engine's thread; every index a peer sends is checked before it is used.
 #include "rpc/rpc_glue.h"
 #include "rpc/rpc_internal.h"
-#include "ui/menu_engine.h"
+#include "ui/menu/menu_engine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "rpc/rpc_glue.h"
 #include "rpc/rpc_internal.h"
-#include "ui/menu_engine.h"
+#include "ui/menu/menu_engine.h"
 #include "util/utf8.h"
 #include "values/settings.h"
 #include "values/text_line.h"

@@ -7,13 +7,13 @@
 #include <atomic>
 
 #include "bus/bus.h"
-#include "control/actuators.h"
-#include "control/sensors.h"
+#include "control/common/actuators.h"
+#include "control/common/sensors.h"
 #include "control/control_fixture.h"
-#include "values/settings.h"
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_io.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_queue.h"
+#include "values/settings.h"
 
 namespace {
 std::atomic<int> BlockLaeufe{0};

@@ -10,18 +10,18 @@
 
 #include "app/host_transfer.h"
 #include "app/host_values.h"
-#include "control/sensors.h"
+#include "control/common/sensors.h"
+#include "fakehost/fake_host.h"
+#include "platform/components.h"
 #include "presets/scheme_presets.h"
 #include "presets/settings_defaults.h"
 #include "storage/settings_storage.h"
-#include "ui/anzeige.h"
+#include "ui/screens/anzeige.h"
+#include "util/crc.h"
 #include "values/edition.h"
 #include "values/storage_requests_spy.h"
 #include "values/test_support.h"
 #include "values/value_fixture.h"
-#include "fakehost/fake_host.h"
-#include "platform/components.h"
-#include "util/crc.h"
 
 namespace valuetest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/controller.h"
 #include "fakehost/fake_host.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_queue.h"
 #include "util/buttons.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/production_test.h"
-#include "values/value_access.h"
-#include "values/value_store.h"
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
 #include "platform/platform.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
 #include "values/text_line.h"
+#include "values/value_access.h"
+#include "values/value_store.h"
 
 namespace {
 

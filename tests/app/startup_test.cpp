@@ -9,13 +9,13 @@
 
 #include "app/call_spy.h"
 #include "app/controller.h"
-#include "values/settings.h"
-#include "values/value_store.h"
 #include "fakehost/fake_host.h"
 #include "kernel/threading.h"
 #include "kernel/wait_objects.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_queue.h"
 #include "util/buttons.h"
+#include "values/settings.h"
+#include "values/value_store.h"
 
 namespace {
 

@@ -10,24 +10,24 @@
 #include <vector>
 
 #include "app/controller.h"
+#include "app/test_support.h"
 #include "app/ui_test_pages.h"
 #include "app/ui_threaded_fixture.h"
 #include "fakehost/fake_host.h"
 #include "framework/zcc_umgebung.h"
 #include "platform/platform.h"
 #include "storage/redundant_storage.h"
-#include "ui/anzeige.h"
-#include "ui/menu_edit.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_edit.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
 #include "ui/menus_gen.h"
+#include "ui/screens/anzeige.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
-#include "app/test_support.h"
 
 namespace {
 

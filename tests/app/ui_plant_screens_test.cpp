@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "app/ui_threaded_fixture.h"
-#include "framework/zcc_io.h"
+#include "control/common/actuator_records.h"
+#include "control/common/actuators.h"
 #include "framework/zcc_bloecke.h"
-#include "control/actuator_records.h"
-#include "control/actuators.h"
+#include "framework/zcc_io.h"
 #include "rpc/rpc_glue.h"
-#include "ui/anzeige.h"
 #include "ui/fonts.h"
+#include "ui/graphics/font.h"
 #include "ui/menus_gen.h"
+#include "ui/screens/anzeige.h"
 #include "values/object_maps.h"
-#include "ui/font.h"
 #include "values/text_line.h"
 
 namespace {

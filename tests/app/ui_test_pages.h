@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "ui/anzeige.h"
-#include "ui/menu_actions.h"
-#include "ui/menu_model.h"
+#include "ui/menu/menu_actions.h"
+#include "ui/menu/menu_model.h"
+#include "ui/screens/anzeige.h"
 #include "ui/user_interface.h"
 #include "values/text_line.h"
 

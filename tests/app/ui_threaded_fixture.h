@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "app/controller.h"
+#include "app/test_support.h"
 #include "fakehost/fake_host.h"
 #include "framework/zcc_umgebung.h"
 #include "platform/platform.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
 #include "ui/test_support.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
-#include "values/value_access.h"
 #include "values/text_line.h"
+#include "values/value_access.h"
 #include "values/value_store.h"
-#include "app/test_support.h"
 
 namespace uitest {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "bus/bus_task_fixture.h"
-#include "control/actuator_records.h"
-#include "control/control_hooks.h"
-#include "control/sensors.h"
-#include "ui/anzeige.h"
-#include "ui/menu_engine.h"
+#include "control/common/actuator_records.h"
+#include "control/common/control_hooks.h"
+#include "control/common/sensors.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/screens/anzeige.h"
 #include "util/crc.h"
 #include "values/named_values.h"
 #include "values/settings.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "bus/bus_task_fixture.h"
-#include "control/actuators.h"
+#include "control/common/actuators.h"
 #include "values/named_values.h"
 
 namespace bustest {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/controller.h"
+#include "control/common/sensors.h"
 #include "control/control_fixture.h"
-#include "control/sensors.h"
 #include "control/settings_fixture.h"
 #include "fakehost/fake_host.h"
 #include "storage/redundant_storage.h"

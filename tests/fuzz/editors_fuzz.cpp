@@ -4,14 +4,14 @@
 // setting of block 1 that changed is inside its nominal range, and every
 // time the timer editor stored is a quarter hour of the day or empty, both
 // ends of a window alike.
-#include "control/weekly_timers.h"
+#include "control/common/weekly_timers.h"
 #include "fuzz/controller_checks.h"
 #include "platform/components.h"
-#include "ui/anzeige.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
+#include "ui/screens/anzeige.h"
+#include "ui/screens/wochenschaltuhr.h"
 #include "ui/user_interface.h"
-#include "ui/wochenschaltuhr.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/host_values.h"
-#include "control/sensors.h"
+#include "control/common/sensors.h"
 #include "fuzz/fuzz_target.h"
 #include "util/sensor.h"
 

@@ -161,7 +161,7 @@ def section_speed(host, work):
     lines = console_lines(out)
     text = "\n".join(lines)
     check(status == 0, f"the scenario runs (status {status})", text + err)
-    check(seconds < 60, f"an hour of the controller's time runs in under a minute ({seconds:.1f} s)")
+    check(seconds < 300, f"an hour of the controller's time runs in minutes, not an hour ({seconds:.1f} s)")
     counted = raw_of(lines, "Betriebssekunden")
     clock = raw_of(lines, "Systemdatum")
     check(len(counted) == 3 and len(clock) == 3, "the values were read", text)

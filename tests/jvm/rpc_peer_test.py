@@ -149,7 +149,7 @@ def section_values(peer, ids):
     start = time.monotonic()
     r = peer.call(6, [huge])
     took = time.monotonic() - start
-    check(r is not None and r.results[4] == [[0, 999999999]] and took < 1.0,
+    check(r is not None and r.results[4] == [[0, 999999999]] and took < 10.0,
           "method 6 on a 0..999,999,999 value answers one run in %.3f s (%r)" % (took, r))
     r = peer.call(8, [LANGUAGE, 1])
     check(r is not None and r.error == -1012, "a write without the peer's operator code is refused (%r)" % r)

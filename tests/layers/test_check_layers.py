@@ -45,6 +45,14 @@ class LayerCheckTest(unittest.TestCase):
                 self.assertIn(f"src/{folder}/x.h:2", result.stderr)
                 self.assertIn(header.split("/")[0], result.stderr)
 
+    def test_a_sub_folder_belongs_to_its_layer(self):
+        root = self.tree({"src/values/group/a.cpp": '#include "values/other/b.h"\n#include "util/x.h"\n',
+                          "src/util/deep/er/c.h": '#include "app/controller.h"\n'})
+        result = run(root)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("src/util/deep/er/c.h:1", result.stderr)
+        self.assertNotIn("src/values/group", result.stderr)
+
     def test_a_folder_outside_the_order_fails(self):
         root = self.tree({"src/extra/x.cpp": "int x;\n"})
         result = run(root)

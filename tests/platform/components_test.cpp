@@ -10,7 +10,7 @@
 #include "kernel/wait_objects.h"
 #include "platform/components.h"
 #include "platform/platform.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_queue.h"
 #include "util/config_records.h"
 
 namespace {

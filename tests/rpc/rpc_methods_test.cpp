@@ -5,9 +5,9 @@
 #include "app/controller.h"
 #include "platform/config_blobs.h"
 #include "rpc/rpc_test_support.h"
-#include "ui/anzeige.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
+#include "ui/screens/anzeige.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
 

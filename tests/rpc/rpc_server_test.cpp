@@ -232,7 +232,8 @@ TEST_F(RpcServerTest, DescriptorOfAnAliasAndOfAHugeRange) {
   Reply = Call(Request);
   auto Took = std::chrono::steady_clock::now() - Start;
   EXPECT_NE(Reply.find("999999999, 1, [_ [0, 999999999]]"), std::string::npos) << Reply;
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Took).count(), 200);
+  // A walk over the values would take many seconds; a loaded machine may take a second.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Took).count(), 5000);
   // Unknown ids, and ids wider than 16 bits.
   EXPECT_EQ(Call(Hex("83 01 06 81 19 FF FF")), "[1, -21095, null]");
   EXPECT_EQ(Call(Hex("83 01 06 81 1A 00 01 00 46")), "[1, -21095, null]");

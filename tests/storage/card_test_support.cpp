@@ -9,7 +9,7 @@
 #include "presets/settings_defaults.h"
 #include "storage/memory_card.h"
 #include "storage/test_support.h"
-#include "ui/data_logger.h"
+#include "ui/screens/data_logger.h"
 #include "util/datetime.h"
 #include "values/named_values.h"
 #include "values/value_access.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fakehost/fake_host.h"
-#include "ui/font.h"
 #include "ui/fonts.h"
+#include "ui/graphics/font.h"
 #include "values/text_line.h"
 
 namespace {

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "values/named_values.h"
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
-#include "ui/display_output.h"
-#include "ui/font.h"
 #include "ui/fonts.h"
-#include "ui/gfx.h"
-#include "ui/screen_record.h"
+#include "ui/graphics/display_output.h"
+#include "ui/graphics/font.h"
+#include "ui/graphics/gfx.h"
+#include "ui/graphics/screen_record.h"
 #include "ui/test_support.h"
+#include "values/named_values.h"
 
 namespace {
 

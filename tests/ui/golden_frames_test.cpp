@@ -11,12 +11,12 @@
 
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
+#include "ui/fonts.h"
+#include "ui/graphics/display_output.h"
+#include "ui/graphics/font.h"
+#include "ui/graphics/gfx.h"
 #include "values/named_values.h"
 #include "values/value_access.h"
-#include "ui/display_output.h"
-#include "ui/font.h"
-#include "ui/fonts.h"
-#include "ui/gfx.h"
 
 namespace {
 

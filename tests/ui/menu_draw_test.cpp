@@ -4,8 +4,8 @@
 
 #include "menu_fixture.h"
 #include "ui/fonts.h"
-#include "ui/menu_draw.h"
-#include "ui/menu_edit.h"
+#include "ui/menu/menu_draw.h"
+#include "ui/menu/menu_edit.h"
 
 namespace menutest {
 namespace {

@@ -2,7 +2,7 @@
 // the date editor, the modes of OK, the digit-wise entry, the yes/no, list,
 // sparse list and bit-set editors and the automatic close.
 #include "menu_fixture.h"
-#include "ui/menu_edit.h"
+#include "ui/menu/menu_edit.h"
 #include "util/datetime.h"
 #include "values/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "menu_fixture.h"
-#include "ui/menu_edit.h"
+#include "ui/menu/menu_edit.h"
 
 namespace menutest {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fakehost/fake_host.h"
-#include "ui/menu_engine.h"
-#include "ui/menu_queue.h"
+#include "ui/menu/menu_engine.h"
+#include "ui/menu/menu_queue.h"
 #include "ui/test_support.h"
 #include "values/text_line.h"
 #include "values/value_access.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "control/weekly_timers.h"
-#include "values/edition.h"
-#include "control/edition_hooks.h"
-#include "values/object_maps.h"
-#include "values/value_fixture.h"
+#include "control/common/edition_hooks.h"
+#include "control/common/weekly_timers.h"
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
+#include "values/edition.h"
+#include "values/object_maps.h"
 #include "values/test_support.h"
+#include "values/value_fixture.h"
 
 namespace valuetest {
 namespace {

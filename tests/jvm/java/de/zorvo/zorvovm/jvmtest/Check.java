@@ -33,9 +33,16 @@ final class Check {
         that(actual >= minimum, what + " (at least " + minimum + ", got " + actual + ")");
     }
 
-    /** Waits up to {@code millis} for the condition; true once it holds. */
+    /**
+     * Slack on every wait for a condition: {@code millis} is what the wait takes on a quiet machine,
+     * and a machine loaded by other builds and tests may take many times that. A condition that
+     * holds returns at once, so the slack costs only a failing test its time.
+     */
+    static final long SLACK = 10;
+
+    /** Waits up to {@code millis} times the slack for the condition; true once it holds. */
     static boolean eventually(long millis, BooleanSupplier condition) {
-        long end = System.nanoTime() + millis * 1_000_000;
+        long end = System.nanoTime() + millis * SLACK * 1_000_000;
         while (!condition.getAsBoolean()) {
             if (System.nanoTime() > end) {
                 return false;

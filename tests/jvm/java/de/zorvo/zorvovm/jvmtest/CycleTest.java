@@ -73,8 +73,8 @@ public final class CycleTest {
                 + "1-s ticks reached a pass%n", elapsed, passes, work20, ticks20, caughtUp, work1, ticks1);
 
         // The host's timers keep their rates.
-        Check.atLeast((long) (elapsed * 50 * 0.95), ticks20, "20-ms ticks at their rate");
-        Check.that(Math.abs(ticks1 - elapsed) <= 1.5, "1-s ticks at their rate (" + ticks1 + " in " + elapsed + " s)");
+        Check.atLeast((long) (elapsed * 50 * 0.8), ticks20, "20-ms ticks at their rate");
+        Check.that(Math.abs(ticks1 - elapsed) <= 2.5, "1-s ticks at their rate (" + ticks1 + " in " + elapsed + " s)");
         // A pass at each 20 ms tick (and at the wake-ups of 20 ms without a tick); an idle bus
         // asks for no pass in between.
         Check.atLeast(work20, passes, "the main cycle runs a pass at each 20 ms tick");

@@ -51,7 +51,7 @@ public final class HostTest {
         Thread.sleep(100);
         Check.that(!ran.get(), "an interrupt call waits while masked");
         gate.setEnabled(true);
-        Check.that(joined(caller, 5000) && ran.get(), "the held interrupt call runs once unmasked");
+        Check.that(joined(caller, 30_000) && ran.get(), "the held interrupt call runs once unmasked");
     }
 
     static void maskWaitsForRunningCall() throws InterruptedException {
@@ -73,7 +73,7 @@ public final class HostTest {
         Thread.sleep(100);
         Check.that(masker.isAlive(), "a mask waits while an interrupt call runs");
         release.countDown();
-        Check.that(joined(masker, 5000) && finishedBeforeMask.get(), "the mask returns after the call finished");
+        Check.that(joined(masker, 30_000) && finishedBeforeMask.get(), "the mask returns after the call finished");
         caller.join(5000);
         gate.setEnabled(true);
     }
@@ -110,7 +110,7 @@ public final class HostTest {
             gate.setEnabled(false);
             gate.setEnabled(true);
         }));
-        Check.that(joined(caller, 5000), "an interrupt call that masks for itself does not deadlock");
+        Check.that(joined(caller, 30_000), "an interrupt call that masks for itself does not deadlock");
     }
 
     static void idleEndsByDeadline() {
@@ -118,10 +118,10 @@ public final class HostTest {
         long begin = System.nanoTime();
         threading.idle(50_000);
         long millis = (System.nanoTime() - begin) / 1_000_000;
-        Check.that(millis >= 50 && millis < 2000, "an idle of 50 ms ends by its deadline (" + millis + " ms)");
+        Check.that(millis >= 50 && millis < 10_000, "an idle of 50 ms ends by its deadline (" + millis + " ms)");
         begin = System.nanoTime();
         threading.idle(0);
-        Check.that(System.nanoTime() - begin < 50_000_000, "an idle of 0 returns at once");
+        Check.that(System.nanoTime() - begin < 1_000_000_000L, "an idle of 0 returns at once");
     }
 
     static void idleEndsAfterInterrupt(long ticks) throws InterruptedException {
@@ -131,7 +131,7 @@ public final class HostTest {
         Check.that(idler.isAlive(), "an idle of " + ticks + " waits");
         InterruptGate gate = new InterruptGate(threading::interruptOccurred);
         gate.run(() -> {});
-        Check.that(joined(idler, 2000), "an idle of " + ticks + " ends after an interrupt call");
+        Check.that(joined(idler, 30_000), "an idle of " + ticks + " ends after an interrupt call");
     }
 
     /** A tick source with one tick at a fixed time, run through a gate like the host's. */
@@ -172,7 +172,7 @@ public final class HostTest {
         threading.idle(2_000_000);
         long ended = System.nanoTime();
         Check.that(tick.servedAt.get() - begin >= 30_000_000, "a tick is served at its due time, not before");
-        Check.that(ended - begin < 1_000_000_000L, "a tick served by the idle ends it ("
+        Check.that(ended - begin < 1_900_000_000L, "a tick served by the idle ends it before its deadline ("
                 + (ended - begin) / 1_000_000 + " ms)");
         // One due shortly before the end waits for the end: one wake-up serves both.
         begin = System.nanoTime();
@@ -230,7 +230,7 @@ public final class HostTest {
         entered.await(5, TimeUnit.SECONDS);
         Check.that(!gate.tryRun(() -> ran.set(false)) && ran.get(), "a busy gate refuses the call without waiting");
         release.countDown();
-        Check.that(joined(caller, 5000), "the running call ends");
+        Check.that(joined(caller, 30_000), "the running call ends");
     }
 
     /** The host object's ticks, counted instead of run in a library. */

@@ -80,21 +80,34 @@ public final class RunTest {
                 && controller.ticks20ms.get() >= 20), "the 5 ms, 20 ms and 1 s ticks arrive");
         Check.equal(0, controller.ticksBeforeCompletion.get(), "no tick before initializationCompleted");
         // An idle controller runs a pass at each 20 ms tick (with the yield inside the pass,
-        // two idles), not one every millisecond.
+        // two idles), not one every millisecond. Judged by the ticks the host gave, not by the
+        // clock: on a loaded machine the host gives fewer, and the controller runs fewer passes.
         long idles = controller.threading.kernelIdles.get();
-        long begin = System.nanoTime();
+        long ticks20 = controller.ticks20ms.get();
+        // The host counts a step of four 5 ms periods before it gives the step's 20 ms tick: the
+        // 20 ms ticks read before and after the count bracket the steps it holds.
+        long given20Before = controller.ticks20ms.get();
         long[] fiveMs = controller.getTimer5msCounts();
+        long given20BeforeEnd = controller.ticks20ms.get();
         Check.sleep(1000);
+        long given20After = controller.ticks20ms.get();
         long[] fiveMsAfter = controller.getTimer5msCounts();
-        double seconds = (System.nanoTime() - begin) / 1e9;
+        long given20AfterEnd = controller.ticks20ms.get();
         idles = controller.threading.kernelIdles.get() - idles;
-        Check.that(idles >= 80 * seconds, "the main cycle runs a pass at each 20 ms tick (" + idles + " idles)");
-        Check.that(idles <= 400 * seconds, "the main cycle idles between its ticks (" + idles + " idles)");
+        ticks20 = controller.ticks20ms.get() - ticks20;
+        Check.that(ticks20 > 0, "the host gave 20 ms ticks");
+        Check.that(idles >= ticks20, "the main cycle runs a pass at each 20 ms tick (" + idles + " idles, "
+                + ticks20 + " ticks)");
+        // One idle a millisecond would be twenty a tick.
+        Check.that(idles <= 6 * ticks20 + 8, "the main cycle idles between its ticks (" + idles + " idles, "
+                + ticks20 + " ticks)");
         Check.equal(0, controller.threading.lateIdles.get(), "no idle overruns its limit");
         // The idle passes over the 5 ms ticks between two 20 ms ticks, and counts them.
         long run = fiveMsAfter[0] - fiveMs[0];
         long all = run + fiveMsAfter[1] - fiveMs[1];
-        Check.that(Math.abs(all - 200 * seconds) <= 8, "the 5 ms ticks are counted (" + all + " in " + seconds + " s)");
+        Check.that(all >= 4 * (given20After - given20BeforeEnd - 1) && all <= 4 * (given20AfterEnd + 1 - given20Before),
+                "the 5 ms ticks are counted, four a 20 ms tick (" + all + " for " + (given20After - given20BeforeEnd)
+                + " to " + (given20AfterEnd - given20Before) + " 20 ms ticks)");
         Check.that(run <= all / 3, "most 5 ms ticks are passed over (" + run + " of " + all + " run)");
         // The precision timer is read in the library, not through the host.
         Check.equal(0, controller.kernelTimerCallsAfterRun.get(), "no precision-timer call after nativeRun");
