@@ -440,6 +440,18 @@ def section_sets(host, work):
 def section_clock(host, work):
     data = fresh(work, "clock")
     commission(host, data)
+    # A time set on a line that is refused later is not kept: the clock is part of the all or nothing.
+    away = "%d:30" % ((time.gmtime().tm_hour + 12) % 24)
+    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=" + away, "--set", "Language=Klingon"])
+    check(status == 3 and "Nothing was changed." in err and not os.path.exists(os.path.join(data, "clock-offset")),
+          "a refused --set takes back the time set before it (no clock-offset kept)", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", "Systemzeit"])
+    check(status == 0 and "Systemzeit = " + away not in out, "and the clock reads as before", out + err)
+    # Leading zeros in times and dates.
+    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=08:05", "--set", "Systemdatum=03.02.2027"])
+    check(status == 0 and re.search(r"Systemzeit = 0?8:0[5-9]", out) is not None
+          and re.search(r"Systemdatum = 0?3\.0?2\.2027", out) is not None,
+          "times and dates with leading zeros are taken", out + err)
     # The clock: a time set goes on after a restart; the message says so and how to return.
     status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=12:30", "--set", "Systemdatum=13.12.2026"])
     check(status == 0 and "the controller's clock is set" in out and "clock-offset" in out,

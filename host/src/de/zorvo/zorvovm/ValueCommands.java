@@ -112,9 +112,15 @@ final class ValueCommands {
      */
     int run(List<Command> commands) throws InterruptedException {
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
+        // The clock is one of the settings a line changes all or nothing: a time set before a
+        // refusal is taken back with them.
+        de.zorvo.zorvovm.platform.Rtc rtc = controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
+        de.zorvo.zorvovm.platform.Rtc.Kept clock = null;
         if (changing) {
             controller.nativeKeepSettings(false);
+            clock = rtc != null ? rtc.keep() : null;
         }
+        long clockSetsBefore = rtc != null ? rtc.getSetCount() : 0;
         PrintStream shown = out;
         StringBuilder held = new StringBuilder();
         boolean toSave = false;
@@ -167,6 +173,10 @@ final class ValueCommands {
         if (failure != null) {
             if (changed) {
                 controller.nativeKeepSettings(true);
+            }
+            if (clock != null && rtc.getSetCount() != clockSetsBefore) {
+                // Back to the offset it had; the controller reads it within its next second.
+                rtc.restore(clock);
             }
             Main.report(err, failure, changed ? "Nothing was changed." : null);
             return failure.status;
@@ -754,10 +764,12 @@ final class ValueCommands {
             candidates.add(Long.parseLong(system.group(1)) * 10000 + Long.parseLong(system.group(2)) * 100
                     + Long.parseLong(system.group(3)));
         }
-        String wanted = normal(text);
+        // Leading zeros are what people type: 08:00 and 01.02.2026 read as 8:00 and 1.2.2026.
+        String wanted = withoutLeadingZeros(normal(text));
         for (long candidate : candidates) {
             if (candidate >= Integer.MIN_VALUE && candidate <= Integer.MAX_VALUE
-                    && normal(controller.nativeFormatValue(entry.id, (int) candidate)).equals(wanted)) {
+                    && withoutLeadingZeros(normal(controller.nativeFormatValue(entry.id, (int) candidate)))
+                            .equals(wanted)) {
                 return (int) candidate;
             }
         }
@@ -786,6 +798,11 @@ final class ValueCommands {
 
     private static String normal(String text) {
         return text.trim().replaceAll("\\s+", " ").toLowerCase(Locale.ROOT);
+    }
+
+    /** The text with each run of digits written without its leading zeros. */
+    static String withoutLeadingZeros(String text) {
+        return text.replaceAll("(?<!\\d)0+(?=\\d)", "");
     }
 
     private static boolean sameUnit(String given, String unit) {
