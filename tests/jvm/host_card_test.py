@@ -84,17 +84,17 @@ def main():
         else:
             fail("the card never became ready", output)
         command("card protect", shown, "write-protected")
-        command("card save", "Not saved", "write-protected (-2010)")
+        command("card save", "Error: card save: not saved", "write-protected (-2010)")
         command("card unprotect", shown, "card in and ready")
         command("card save", "Settings saved", "TK400000.SET")
         command("card full", shown, "full")
-        command("card save", "Not saved", "full (-1022)")
+        command("card save", "Error: card save: not saved", "full (-1022)")
         command("card room", shown, "card in and ready")
         command("card pull", shown, "no card")
         command("card insert", shown, "card in and ready")
         command("card", "Settings files", "TK400000.SET; the next save writes TK400001.SET")
         command("card load TK400000.SET", "Settings loaded", "TK400000.SET")
-        command("card load ../TK400000.SET", "Not loaded", "(-1018)")
+        command("card load ../TK400000.SET", "Error: card load ../TK400000.SET: not loaded", "(-1018)")
         card = os.path.join(args.work, "card", "TK4")
         names = sorted(name for name in os.listdir(card) if name.upper().endswith(".SET"))
         if names != ["TK400000.SET"]:
@@ -103,6 +103,13 @@ def main():
         if size == 0 or size % 512 != 0:
             fail("the settings file is %d bytes, not whole 512-byte buffers" % size, output)
         print("ok     the card holds TK400000.SET of %d bytes" % size)
+        # A refused card command is a failure of the script: the status of a refusal.
+        host.stdin.write("quit\n")
+        host.stdin.flush()
+        status = host.wait(timeout=DEADLINE)
+        if status != 3:
+            fail("the session with refused card commands ended with status %d, not 3" % status, output)
+        print("ok     the session ends with status 3")
     finally:
         if host.poll() is None:
             try:

@@ -497,6 +497,24 @@ def section_paths(host, work):
     status, out, err, _ = run(host, ["--help"])
     check(status == 0 and "130" in out and "143" in out and "10386247" in out and "10387739" in out
           and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)
+    check("75 the controller asked for a reset" in out and "also without" in out and "reset lets" in out,
+          "--help names the restart status and how reset and update combine", out)
+
+    # The remote procedure server has a port of its own: the bus's are refused, as is a port that is none.
+    for args, says in ((["--rpc", "0"], "carries the device bus"), (["--rpc", "1"], "carries the device bus"),
+                       (["--rpc", "2"], "serial port is 4"), (["--uart", "3=0"], "no serial port 3")):
+        status, out, err, _ = run(host, ["--data", data] + args + ["--headless"], stdin="")
+        check(status == 2 and says in err and err.startswith("Error: "), " ".join(args) + " is refused", out + err)
+
+    # The peers of tools/ without a host: one Error: line, the status of their kind.
+    tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+    for command, expected in (([os.path.join(tools, "rpcpeer.py"), "--port", "1", "get", "70"], 1),
+                              ([os.path.join(tools, "rpcpeer.py"), "--port", "1", "frob"], 2),
+                              ([os.path.join(tools, "buspeer.py"), "read", "70", "--port", "1"], 1)):
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        check(result.returncode == expected and result.stderr.startswith("Error: ") and result.stderr.count("\n") == 1
+              and "Traceback" not in result.stderr, " ".join(os.path.basename(c) for c in command[:1]) + " "
+              + " ".join(command[1:]) + ": one Error: line, status %d" % expected, result.stdout + result.stderr)
 
 
 SECTIONS = {
