@@ -403,6 +403,8 @@ def section_sets(host, work):
     check(status == 3 and "--set Bedienercode=99999: 99999 for Bedienercode: above its maximum" in err
           and "Nothing was changed." in err and "Saving" not in out and name not in out,
           "a refusal after two good --set changes nothing and names the one refused", out + err)
+    check(re.search(r"[.!?] Nothing was changed\.", err) is not None, "the refusal and \"Nothing was changed.\" are"
+          " two sentences", err)
     export = os.path.join(data, "mine.set")
     status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--export", export])
     check(status == 0 and values(out) == [140, 0], "the values set before the refusal are not kept", out + err)
@@ -460,6 +462,20 @@ def section_clock(host, work):
     check("Systemdatum = 13.12.2026" in out and re.search(r"Systemzeit = 12:3\d", out) is not None,
           "and the clock goes on from it at the next start", out + err)
 
+    # An input outside its electrical range: refused in the console with the status of a refused value.
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"], stdin="input S1 2000000\n")
+    check(status == 3 and "Error: input S1 2000000:" in out, "the console refuses an input outside its range with"
+          " status 3", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--png", os.path.join(data, "shot.png"), "--get", "Language"])
+    check(status == 2 and "--png goes with the window or --headless" in err
+          and not os.path.exists(os.path.join(data, "shot.png")), "--png beside --get is refused, no blank image",
+          out + err)
+    # A file where the data directory should be.
+    afile = os.path.join(data, "a-file")
+    with open(afile, "w") as f:
+        f.write("x\n")
+    status, out, err, _ = run(host, ["--data", afile, "--get", "Language"])
+    check(status == 4 and "it is a file, not a folder" in err, "--data FILE says it is a file", out + err)
     # An input outside its electrical range.
     status, out, err, _ = run(host, ["--data", data, "--input", "Ga1=15V", "--get", "Language"])
     check(status == 3 and "Ga1 takes 0 to 10 V, not 15V" in err, "an input outside its range is refused", out + err)

@@ -362,7 +362,12 @@ final class HeadlessConsole {
                 throw new UserError(ExitStatus.USAGE, "which input? S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 or IMP");
             }
             String value = words.length == 4 ? words[2] + words[3] : words[2];
-            say(terms.setInput(input, channel, value));
+            try {
+                say(terms.setInput(input, channel, value));
+            } catch (IllegalArgumentException e) {
+                // Refused as --input refuses it: a value outside the input's range is no typing error.
+                throw new UserError(ExitStatus.REFUSED, e.getMessage());
+            }
         } else {
             throw new UserError(ExitStatus.USAGE, "input [NAME VALUE]  (input S1 45.0C, input S1 1077.9, input IMP on)");
         }

@@ -22,8 +22,8 @@ import java.util.concurrent.atomic.AtomicBoolean;
 public final class Main {
     /** System property with the path of the controller library; set by the launcher. */
     public static final String LIBRARY_PROPERTY = "zorvovm.library";
-    /** The highest TCP port of a serial port. */
-    private static final int MAX_UART_PORT = 65535;
+    /** The highest first TCP port of the serial ports: port 1 listens on the next one. */
+    private static final int MAX_UART_PORT = 65534;
     /** The serial ports of the device bus: 0 and 1. */
     static final int BUS_PORTS = 2;
 
@@ -115,7 +115,7 @@ public final class Main {
         OPTIONS.put("--article", new Option("NUMBER", false,
                 (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
         OPTIONS.put("--uart-port", new Option("PORT", false,
-                (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT - RemoteAccess.PORT))));
+                (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
         OPTIONS.put("--uart", new Option("N=PORT", false, (o, a) -> o.settings = uartTcpPort(o.settings, a)));
         OPTIONS.put("--rpc", new Option("N", true, (o, a) -> o.rpcPort = RemoteAccess.port(a)));
         OPTIONS.put("--rpc-allow", new Option("LIST", false, (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)));
@@ -177,6 +177,9 @@ public final class Main {
             ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
+        if (Files.exists(data) && !Files.isDirectory(data)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is a file, not a folder");
+        }
         try {
             Files.createDirectories(data);
         } catch (IOException e) {
@@ -388,6 +391,11 @@ public final class Main {
                 throw new UserError(e.status, arg + " " + argument + ": " + e.getMessage());
             }
         }
+        if (options.png != null && !options.commands.isEmpty()) {
+            // Those commands end before the controller drew a frame: the picture would be blank.
+            throw new UserError(ExitStatus.USAGE, "--png goes with the window or --headless, not with "
+                    + options.commands.get(0).kind.option + " (the host ends before the display shows anything)");
+        }
         if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommands.Kind.IMPORT)) {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
@@ -437,8 +445,13 @@ public final class Main {
 
     /** As {@link #report(PrintStream, UserError)}, with a sentence after the cause (or null). */
     static void report(PrintStream err, UserError e, String after) {
-        err.println("Error: " + e.getMessage() + (after != null ? " " + after : ""));
+        err.println("Error: " + (after != null ? sentence(e.getMessage()) + " " + after : e.getMessage()));
         err.println("See run.sh --help.");
+    }
+
+    /** The message as a sentence of its own, so that another can follow it. */
+    static String sentence(String message) {
+        return message.isEmpty() || ".!?".indexOf(message.charAt(message.length() - 1)) >= 0 ? message : message + ".";
     }
 
     private static void usage(PrintStream out) {
