@@ -178,6 +178,11 @@ final class ValueCommands {
                 // Back to the offset it had; the controller reads it within its next second.
                 rtc.restore(clock);
             }
+            if (changed) {
+                // The settings as they were are stored at once, as a good line's are: the stop then
+                // finds nothing left to write.
+                new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
+            }
             Main.report(err, failure, changed ? "Nothing was changed." : null);
             return failure.status;
         }
