@@ -470,6 +470,11 @@ def section_clock(host, work):
     check(status == 2 and "--png goes with the window or --headless" in err
           and not os.path.exists(os.path.join(data, "shot.png")), "--png beside --get is refused, no blank image",
           out + err)
+    # --ascii keeps every line of the console to ASCII, by one rule.
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"],
+                              stdin="input S1 45C\nlist language\nget Sensor_Regler_S1_Wert\n")
+    check(status == 0 and out.isascii() and "Francais (2)" in out and "Ohm (45.0 degC)" in out
+          and "Cesky (7)" in out, "--ascii: every line in ASCII, accents dropped, Ohm and deg spelled out", out + err)
     # A file where the data directory should be.
     afile = os.path.join(data, "a-file")
     with open(afile, "w") as f:
