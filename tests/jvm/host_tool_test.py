@@ -436,6 +436,9 @@ def section_sets(host, work):
     check(values(out) == [160, 1], "and kept", out + err)
     check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in out and "choices: Deutsch (0), English (1)" in out,
           "a pattern without wildcards finds the names that hold it; a choice value lists its choices", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--list", "Betriebssekunden"])
+    check(status == 0 and "counted by the controller" in out and "constant 0 h" not in out,
+          "a running counter is listed as counted, not as a constant", out + err)
 
 
 

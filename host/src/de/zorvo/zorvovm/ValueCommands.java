@@ -402,7 +402,9 @@ final class ValueCommands {
             return "-";
         }
         if (info.min == info.max && info.nominalMin == info.nominalMax) {
-            return "constant " + text(entry.id, info.min);
+            // A kept value without a range of its own is a counter the controller runs.
+            return info.kept == ValueInfo.Kept.STORED ? "counted by the controller"
+                    : "constant " + text(entry.id, info.min);
         }
         return info.range(v -> text(entry.id, v), stepText(entry, info));
     }
