@@ -139,8 +139,8 @@ TEST_F(HeatDemandTest, TheSwitchOnCounterWrapsAfter9999) {
 }
 
 // The six objects' entries: class and instance, the settings record whose
-// first word is the function id stored, the demands' object memory, the
-// Name value; any other number gives the empty entry.
+// first word is the function id stored, an object memory of each one's own,
+// the Name value; any other number gives the empty entry.
 TEST_F(HeatDemandTest, ObjectEntries) {
   Setze("Heizung_RelaisAnforderung2_ARelais1_Funktion", 0x0238);
   Setze("Heizung_RelaisVentil1_Relais1_Funktion", 0x0144);
@@ -166,9 +166,9 @@ TEST_F(HeatDemandTest, ObjectEntries) {
     std::memcpy(&Gespeichert, O.Einstellung, sizeof Gespeichert);
     EXPECT_EQ(Gespeichert, Wert(F.Funktion)) << N;
     EXPECT_EQ(O.NameId, Value_FindIdByName(F.Name)) << N;
-    EXPECT_EQ(O.Daten != nullptr, F.Klasse == 1) << N;
+    EXPECT_NE(O.Daten, nullptr) << N;
+    for (int32_t M = 1; M < N; ++M) EXPECT_NE(Heizung_GetRelaisObjekt(M).Daten, O.Daten) << M << " and " << N;
   }
-  EXPECT_NE(Heizung_GetRelaisObjekt(1).Daten, Heizung_GetRelaisObjekt(2).Daten);
   for (int32_t N : {0, 7, -1}) {
     const HeizungRelaisObjekt& Leer = Heizung_GetRelaisObjekt(N);
     EXPECT_EQ(Leer.Einstellung, nullptr) << N;
