@@ -377,7 +377,8 @@ void RelaisDefiniereIO(ZccUmgebung* U, int32_t N, uint8_t FunktionsNr) {
   if (Feld != nullptr && *Feld != 0) Aktoren_VerbindeAktor(U, 1, Feld);
   if constexpr (IstPumpe<Glied>) {
     // The sensor counts only while the start or the run-on goes by it.
-    const bool Temperatur = Value_GetMember(N, Glied::Anlauf_Modus) == 1 || Value_GetMember(N, Glied::Nachlauf_Modus) == 1;
+    const bool Temperatur =
+        Value_GetMember(N, Glied::Anlauf_Modus) == 1 || Value_GetMember(N, Glied::Nachlauf_Modus) == 1;
     App_SetzeWert(Value_IdOf(N, Glied::AnlaufNachlauf_Sensor1_Funktion),
                   Aktoren_VerbindeSensorWennAktiv(U, Temperatur,
                                                   Variable<int8_t>(Value_IdOf(N, Glied::AnlaufNachlauf_Sensor1_Nr)),
@@ -388,7 +389,9 @@ void RelaisDefiniereIO(ZccUmgebung* U, int32_t N, uint8_t FunktionsNr) {
 
 // The memory of the object R names: objects 3..6 of the group.
 void* RelaisDaten(ZccUmgebung*, const ZccBlockReferenz* R) {
-  if (R == nullptr || (R->Klasse != KlassePumpe && R->Klasse != KlasseVentil)) return nullptr;
+  if (R == nullptr || (R->Klasse != KlassePumpe && R->Klasse != KlasseVentil) || !RelaisInstanzGueltig(R->Instanz)) {
+    return nullptr;
+  }
   return BlockBinding_ObjectMemory(RelaisSpeichern, (R->Klasse - KlassePumpe) * 2 + R->Instanz, R);
 }
 

@@ -17,7 +17,9 @@ enum : int32_t {
 
 bool UrlaubLaeuft() { return Value_GetNumber(Id_Urlaubsfunktion_Tage) != 0; }
 
-void* Daten(ZccUmgebung* U, const ZccBlockReferenz*) { return U != nullptr && Zcc_HatLaufzeitDaten(U) ? &Urlaub : nullptr; }
+void* Daten(ZccUmgebung* U, const ZccBlockReferenz*) {
+  return U != nullptr && Zcc_HatLaufzeitDaten(U) ? &Urlaub : nullptr;
+}
 
 constexpr UnitColumn<BereitschaftParameters, ValueId> Einheiten[] = {
     {&BereitschaftParameters::TKolMax, Id_Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_C,

@@ -32,9 +32,8 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
                                        BlockBinding_Variable<uint16_t>(Id_Solar_Wf1_Bereitschaft_Aktiviert_SensorSchalter_Funktion));
   // While the holiday lasts the solar system's holiday function holds the
   // table's entry (set when the table was laid out).
-  if (SolarLaufzeitTabelle* T = SolarWf_Veroeffentlichung(U); T != nullptr && T->Bereitschaft == nullptr) {
-    T->Bereitschaft = &Bs.Z;
-  }
+  SolarLaufzeitTabelle* T = SolarWf_Veroeffentlichung(U);
+  if (T != nullptr && T->Bereitschaft == nullptr) T->Bereitschaft = &Bs.Z;
 }
 void* Daten(ZccUmgebung* U, const ZccBlockReferenz*) { return U != nullptr && Zcc_HatLaufzeitDaten(U) ? &Bs : nullptr; }
 
