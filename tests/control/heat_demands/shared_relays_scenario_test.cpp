@@ -41,6 +41,20 @@ TEST_F(SharedRelayTest, ACircuitPumpOnSharedPump1SwitchesItsRelay) {
   });
 }
 
+// A heat demand given relay 43 as its relay drives the shared pump the same
+// way: in its manual mode "on" relay 4 runs, "off" stops it.
+TEST_F(SharedRelayTest, AHeatDemandOnRelay43DrivesTheSharedPump) {
+  Setze({{"Heizung_RelaisAnforderung1_Aktiviert_Modus", 1},
+         {"Heizung_RelaisAnforderung1_ORelais1", 1},
+         {"Heizung_RelaisAnforderung1_Relais1_Nr", 43},
+         {"Heizung_RelaisAnforderung1_Handbetrieb", 4}});
+  Spiele({
+      {{}, 4, {{"Heizung_Heizkreis1_Status", 9}, {"Heizung_RelaisAnforderung1_Status", 10}, {"Kanal3", Ein}}},
+      {{{"Heizung_RelaisAnforderung1_Handbetrieb", 0}}, 3,
+       {{"Heizung_RelaisAnforderung1_Status", 9}, {"Kanal3", 0}, {"Heizung_RelaisPumpe1_Status", 9}}},
+  });
+}
+
 // Start by temperature on S5 (60.0 degC) and a timed run-on of 20 s: the
 // pump waits for its sensor, then follows the circuit, and keeps running
 // 20 s after the circuit stopped. With the run-on by temperature (50.0
