@@ -388,6 +388,9 @@ void ChangePair(Bytes& File, ValueId Id, F Change) {
 }
 
 TEST_F(HostTransferTest, TheSurveyCountsExactlyWhatTheImportApplies) {
+  // The settings of a controller as it starts: the defaults with the
+  // edition's presets (its system number the one this article keeps).
+  Settings_LoadDefaults(1, 1, 1);
   const Bytes Saved = Export();
   std::vector<ValueId> Settings;
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
