@@ -68,8 +68,8 @@ final class DataFile {
                 String problem = Storage.reason(e);
                 if (!problem.equals(told)) {
                     told = problem;
-                    System.out.println(what + ": cannot keep it in " + file + " (" + problem + "); it holds for"
-                            + " this run and is kept once the data directory takes it.");
+                    System.out.println(what + ": not kept in " + file + " (" + problem + "); held for this run,"
+                            + " kept once the data directory takes it.");
                 }
                 return false;
             }
