@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "storage/redundant_storage.h"
+#include "storage/reds_internal.h"
 #include "values/value_access.h"
 
 namespace {
@@ -37,11 +37,9 @@ void RedundantStorage_TallyValue(ValueId Id, bool Applied, void* Context) {
 
 bool RedundantStorage_IsExportedValue(const RedsState* State, ValueId Id) {
   if (State == nullptr || State->Descriptor == nullptr) return false;
-  const ValueDescriptor* Descriptor = State->Descriptor->FindDescriptor(Id);
+  const ValueDescriptor* Descriptor = Reds_FindStoredValue(State, Id);
   if (Descriptor == nullptr) return false;
   if (!ValueType_IsNumber(Descriptor->Type) && !ValueType_IsByteBlock(Descriptor->Type)) return false;
-  const auto* Variable = static_cast<const uint8_t*>(Descriptor->Target.Variable());
-  if (Variable == nullptr || Variable < State->Data || Variable >= State->Data + State->DataLength) return false;
   return State->Descriptor->KeyOfId(Id) != 0;
 }
 
