@@ -7,10 +7,10 @@ import java.util.List;
 import java.util.Map;
 
 /**
- * {@code --rpc N} and {@code --rpc-allow LIST}: the controller's remote procedure server on serial
- * port N. A peer always reads values, walks the menu and reads events; what it may change beyond
- * that is the host's choice, and each of those methods also needs the user level that the peer's
- * own operator code opened (1 for values, 3 for the rest).
+ * {@code --rpc} and {@code --rpc-allow LIST}: the controller's remote procedure server on serial
+ * port 4, its own beside the device bus. A peer always reads values, walks the menu and reads
+ * events; what it may change beyond that is the host's choice, and each of those methods also
+ * needs the user level that the peer's own operator code opened (1 for values, 3 for the rest).
  */
 final class RemoteAccess {
     /** The method groups by name and their bits, as the controller numbers them. */
