@@ -6,6 +6,7 @@
 #include "app/host_transfer.h"
 #include "control/common/sensors.h"
 #include "control/common/system_scheme.h"
+#include "presets/scheme_presets.h"
 #include "ranges/range_contract.h"
 #include "storage/redundant_storage.h"
 #include "ui/graphics/screen_record.h"
@@ -224,6 +225,7 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
+  if (Id == Id_Schema && !Schema_IsPresetOffered(Value)) return HOST_SET_NO_PRESET;
   if (Id == Id_Solar_SystemId) {
     // The menus offer the rows of the scheme table only; the set-up would
     // stop at a code its list lacks.

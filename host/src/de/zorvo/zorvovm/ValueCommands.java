@@ -300,6 +300,30 @@ final class ValueCommands {
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
     }
 
+    /**
+     * The candidates of a value's nominal range that the controller takes, as runs "1 .. 27, 100 .. 181"
+     * (used for the preset numbers, which the range alone does not tell).
+     */
+    private String offeredRuns(int id, ValueInfo info) {
+        List<String> runs = new ArrayList<>();
+        int step = Math.max(1, info.step);
+        Integer first = null;
+        int last = 0;
+        for (long v = info.nominalMin; v <= info.nominalMax + (long) step; v += step) {
+            boolean taken = v <= info.nominalMax && controller.nativeCheckValue(id, (int) v) == 0;
+            if (taken && first == null) {
+                first = (int) v;
+            }
+            if (taken) {
+                last = (int) v;
+            } else if (first != null) {
+                runs.add(first == last ? String.valueOf(first) : first + " .. " + last);
+                first = null;
+            }
+        }
+        return runs.isEmpty() ? "none" : String.join(", ", runs);
+    }
+
     /** Choice values with at most this many candidates list them. */
     private static final int LISTED_CHOICES = 64;
 
@@ -493,6 +517,9 @@ final class ValueCommands {
             ValueInfo now = controller.describe(entry.id, value);
             String range = status >= -9 && status <= -6 ? "; " + entry.name + " takes "
                     + now.range(v -> text(entry.id, v), stepText(entry, now)) : "";
+            if (status == -14) {
+                range = "; it offers " + offeredRuns(entry.id, now);
+            }
             throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": "
                     + ValueInfo.refusal(status) + range);
         }
