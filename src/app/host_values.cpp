@@ -11,6 +11,7 @@
 #include "storage/redundant_storage.h"
 #include "ui/graphics/screen_record.h"
 #include "ui/screens/anzeige.h"
+#include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/settings.h"
 #include "values/text_line.h"
@@ -237,6 +238,8 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   }
   return 0;
 }
+
+int32_t Controller_IsPlantKnown() { return Anzeige_HatUmgebung() != 0 ? 1 : 0; }
 
 int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
   int32_t Refused = Controller_CheckValue(Id, Value);

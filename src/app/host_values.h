@@ -79,6 +79,10 @@ int32_t Controller_FindValueByText(int32_t Id, const uint16_t* Text, int32_t Len
 
 // The same checks without the write: 0 or the refusal.
 int32_t Controller_CheckValue(int32_t Id, int32_t Value);
+// 1 once the user interface holds the controller's environment, so that the
+// ranges that follow the plant (collector fields, stores, linked sensors)
+// describe it; 0 while the start-up still sets the plant up.
+int32_t Controller_IsPlantKnown();
 // The refusals of a raw write (--set-raw): unknown, computed, group nodes,
 // aliases and a value that does not fit the variable. 0 or HOST_SET_*.
 int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value);

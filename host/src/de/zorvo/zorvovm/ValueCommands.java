@@ -103,6 +103,21 @@ final class ValueCommands {
         }
     }
 
+    /** How long the commands wait at most for the controller to set its plant up. */
+    private static final long PLANT_WAIT_MILLIS = 20_000;
+
+    /**
+     * Waits until the controller has set its plant up, so that the ranges that follow it
+     * (collector fields, stores, the functions linked to an input) check and list as the menus
+     * show them; a controller that does not get there in time is taken as it is.
+     */
+    private void awaitPlant() throws InterruptedException {
+        long end = System.nanoTime() + PLANT_WAIT_MILLIS * 1_000_000;
+        while (controller.nativeIsPlantKnown() == 0 && System.nanoTime() < end) {
+            Thread.sleep(10);
+        }
+    }
+
     /**
      * Runs the commands in order. The commands that change settings (--set, --set-raw, --import)
      * change all or nothing: they are carried out in order with every check, and when one is
@@ -111,6 +126,7 @@ final class ValueCommands {
      * (of a failed run, the output of the reading commands before the first change).
      */
     int run(List<Command> commands) throws InterruptedException {
+        awaitPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         if (changing) {
             controller.nativeKeepSettings(false);
