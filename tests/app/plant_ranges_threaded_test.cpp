@@ -160,6 +160,31 @@ TEST_F(PlantRangesTest, APresetChosenByKeysKeepsTheLevelAndTheLanguageAndIsSaved
   EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
 }
 
+// A preset set by the checked write (--set, the remote procedures) takes the
+// level from the operator code kept and restarts its time-out: 1700 idle
+// ticks before the choice and 150 after it leave the level; a level the code
+// does not give (2 by the wizard, code 9843 of level 1) becomes the code's.
+TEST_F(PlantRangesTest, APresetRestartsTheCodesTimeOutAndTakesItsLevel) {
+  StartArticle(SolarArticle);
+  Value_SetById(Id_Bedienercode, 8194);
+  int16_t Code = 8194;
+  Anzeige_PruefeBedienercode(&Code);
+  IdleTicks(1700);
+  ASSERT_EQ(Anzeige_GetBenutzerstufe(), 2);
+  ASSERT_EQ(Controller_SetValueChecked(Id_Schema, 12), 0);
+  Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
+  IdleTicks(150);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 2);
+  IdleTicks(1700);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
+
+  Value_SetById(Id_Bedienercode, 9843);
+  Anzeige_SetBenutzerstufe(2);
+  ASSERT_EQ(Controller_SetValueChecked(Id_Schema, 13), 0);
+  EXPECT_EQ(Anzeige_GetBenutzerstufe(), 1);
+  EXPECT_EQ(Value_GetById(Id_Bedienercode), 9843);
+}
+
 // The scheme editor does not take a number the device has no preset for:
 // the entry starts again at the first digit, nothing is asked or written.
 TEST_F(PlantRangesTest, TheSchemeEditorRefusesANumberWithoutPreset) {
