@@ -990,6 +990,25 @@ TEST_F(MenuContentTest, EveryLineThatOpensAPageShowsTheSubmenuMarker) {
   EXPECT_GT(Checked, 500u);
 }
 
+// The status link's edit page names each object's line by the object's own
+// name: the 64 lines of optional functions, demands, circuits and meters
+// carry no text of their own but their object's name value.
+TEST_F(MenuContentTest, TheStatusLinksLinesAreNamedByTheirObjects) {
+  const MenuDescriptor& D = MenuPages_Table[MENU_EditStatusMenuVerknuepfung];
+  uint32_t Named = 0;
+  for (uint32_t i = 1; i < D.ItemCount; ++i) {
+    const MenuItem& Item = D.Items[i];
+    if (Item.Label != nullptr) continue;
+    ASSERT_NE(Item.LabelValueId, 0) << i;
+    const char* Name = Value_GetName(Item.LabelValueId);
+    ASSERT_NE(Name, nullptr) << i;
+    EXPECT_TRUE(std::string(Name).size() > 5 && std::string(Name).substr(std::string(Name).size() - 5) == "_Name")
+        << Name;
+    ++Named;
+  }
+  EXPECT_EQ(Named, 16u + 16u + 2u + 16u + 7u + 7u);
+}
+
 TEST_F(MenuContentTest, EveryLabelFitsTheLineOrIsCutWithDots) {
   uint32_t Texts = 0;
   uint32_t Cut = 0;
