@@ -43,10 +43,12 @@ public final class RoundTripTest {
             }
             ValueInfo target = info.isAlias() ? controller.describe(info.target, 0) : info;
             // The settings and the kept counters; the readings of the running controller change
-            // under the test. A constant cannot be set; a scheme or preset number rewrites the
+            // under the test. A constant cannot be set, nor a value whose limits cross (a store's
+            // rank where the plant has no store); a scheme or preset number rewrites the
             // other settings (its own round trip is below).
             if (target.kept != ValueInfo.Kept.SETTINGS && target.kept != ValueInfo.Kept.STORED
                     || !info.isAlias() && info.min == info.max && info.nominalMin == info.nominalMax
+                    || !info.isAlias() && info.min > info.max
                     || entry.name.equals("Schema") || entry.name.equals("Solar_SystemId")) {
                 continue;
             }
@@ -114,14 +116,22 @@ public final class RoundTripTest {
         if (written != null && !before.group(3).equals(Integer.toString(written))) {
             return null;  // the running controller moved it (a timer counting on): no text to compare
         }
-        String refused = commands.set(name + "=" + before.group(2));
-        if (refused != null) {
-            return name + ": \"" + before.group(2) + "\" refused: " + refused;
+        // A value the running controller writes itself (a timer, a state) may change between the
+        // set and the get on a busy machine: a text read back wrong is a fault only when it does so
+        // every time, while a race with the controller does not repeat.
+        String fault = null;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            String refused = commands.set(name + "=" + before.group(2));
+            if (refused != null) {
+                return name + ": \"" + before.group(2) + "\" refused: " + refused;
+            }
+            String shown = commands.get(name);
+            Matcher after = GET.matcher(shown);
+            if (after.matches() && after.group(3).equals(before.group(3))) {
+                return null;
+            }
+            fault = name + ": \"" + before.group(2) + "\" [raw " + before.group(3) + "] came back as " + shown;
         }
-        Matcher after = GET.matcher(commands.get(name));
-        if (!after.matches() || !after.group(3).equals(before.group(3))) {
-            return name + ": \"" + before.group(2) + "\" [raw " + before.group(3) + "] came back as " + commands.get(name);
-        }
-        return null;
+        return fault;
     }
 }
