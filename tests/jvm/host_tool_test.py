@@ -439,9 +439,6 @@ def section_sets(host, work):
     status, out, err, _ = run(host, ["--data", data, "--list", "Betriebssekunden"])
     check(status == 0 and "counted by the controller" in out and "constant 0 h" not in out,
           "a running counter is listed as counted, not as a constant", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--list", "Solar_Wf1_Roehrenkollektor_KollektorMaske"])
-    check(status == 0 and "a set of 1-8 or -" in out and "8 .. 1-7" not in out,
-          "a mask is listed as the sets of its bits", out + err)
 
 
 

@@ -446,16 +446,8 @@ final class ValueCommands {
             return info.kept == ValueInfo.Kept.STORED ? "counted by the controller"
                     : "constant " + text(entry.id, info.min);
         }
-        if (info.min < 0 && info.max >= 3 && SET_OF_NUMBERS.matcher(text(entry.id, 3)).matches()) {
-            // A mask prints its set bits ("1,2", "1-8"): its range is the sets of its bits, not the
-            // texts of its signed limits.
-            return "a set of " + text(entry.id, info.min | info.max) + " or " + text(entry.id, 0);
-        }
         return info.range(v -> text(entry.id, v), stepText(entry, info));
     }
-
-    /** The text of a mask: the numbers of its set bits. */
-    private static final Pattern SET_OF_NUMBERS = Pattern.compile("\\d+(?:[-,]\\d+)+");
 
     /**
      * The step of a value in its own unit, as the difference of two neighbours' texts ("1.0 K"
