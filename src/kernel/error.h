@@ -139,7 +139,11 @@ struct SourcePath {
 #define ZVM_CHECK_ARG(Condition) ZVM_CHECK_CODE(ZVM_ERROR_ARGUMENT, Condition)
 #define ZVM_CHECK_INDEX(Condition) ZVM_CHECK_CODE(ZVM_ERROR_RANGE, Condition)
 #define ZVM_CHECK_RESULT(Condition) ZVM_CHECK_CODE(ZVM_ERROR_RESULT, Condition)
-#define ZVM_CHECK_NULL(Pointer) ZVM_CHECK_CODE(ZVM_ERROR_NULL, (Pointer) != nullptr)
+// The message names the pointer alone ("Assertion failed: State").
+#define ZVM_CHECK_NULL(Pointer)                                                              \
+  do {                                                                                       \
+    if ((Pointer) == nullptr) return ZVM_ERROR_CREATE(ZVM_ERROR_NULL, "Assertion failed: %s", #Pointer); \
+  } while (0)
 
 // A failed call wraps the callee's error in an object of its own and returns it.
 #define ZVM_CALL(Call)                                                \

@@ -46,9 +46,9 @@ Zvm_Error EnsureHasEnoughSpace(ZfuState* State, const ZfuLoopInfo* Info, int32_t
     ZVM_CALL(Zfu_EnsureSpace(State, Info->MinimumFreeKilobytes, HasEnoughSpace));
     return ZVM_OK;
   }
-  int32_t Free = 0;
-  ZVM_CALL(File_GetFree(&Free));
-  *HasEnoughSpace = static_cast<uint32_t>(Free < 0 ? 0 : Free) >= Info->MinimumFreeKilobytes ? 1 : 0;
+  int32_t CurrentlyFree = 0;
+  ZVM_CALL(File_GetFree(&CurrentlyFree));
+  *HasEnoughSpace = static_cast<uint32_t>(CurrentlyFree < 0 ? 0 : CurrentlyFree) >= Info->MinimumFreeKilobytes ? 1 : 0;
   return ZVM_OK;
 }
 

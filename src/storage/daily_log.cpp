@@ -173,8 +173,8 @@ Zvm_Error Zfu_LogData(ZfuState* State, int32_t Interval, ZfuLogProvider Provider
   State->HeaderDateCode = DateCode;
   State->HeaderChecksum = Checksum;
   State->LastRecordBytes = State->RecordBytes;
-  int32_t Free = 0;
-  ZVM_CALL(File_GetFree(&Free));
-  State->DaysLeft = Zfu_DaysLeft(Free, Interval, State->LastRecordBytes);
+  int32_t CurrentlyFree = 0;
+  ZVM_CALL(File_GetFree(&CurrentlyFree));
+  State->DaysLeft = Zfu_DaysLeft(CurrentlyFree, Interval, State->LastRecordBytes);
   return ZVM_OK;
 }

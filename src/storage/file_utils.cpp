@@ -46,15 +46,16 @@ int32_t Oldest(const ZfuState* State, const char* Dirname, const char* Pattern, 
 
 Zvm_Error Zfu_Initialize(ZfuState* State) {
   ZVM_CHECK_NULL(State);
-  ZVM_CHECK_STATE(State->Initialized == ZFU_LOADED);
-  ZVM_CHECK_STATE(State->RootDirname[0] != 0);
+  // The checks are written with their numbers, as their messages name them.
+  ZVM_CHECK_STATE(State->Initialized == 0x11111111);
+  ZVM_CHECK_STATE(State->RootDirname [0] != 0);
   State->Initialized = ZFU_INITIALIZED;
   return ZVM_OK;
 }
 
 Zvm_Error Zfu_EnsureInitialized(const ZfuState* State) {
   ZVM_CHECK_NULL(State);
-  ZVM_CHECK_STATE(State->Initialized == ZFU_INITIALIZED);
+  ZVM_CHECK_STATE(State->Initialized == 0x22222222);
   return ZVM_OK;
 }
 
@@ -78,7 +79,7 @@ Zvm_Error Zfu_JoinFilename(const ZfuState* State, const char* Dirname, const cha
   if (Fits) Fits = Append(RelFilename);
   if (!Fits) {
     AbsFilename[0] = 0;
-    return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "Index < (AbsFilenameSize - 1)");
+    return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "Assertion failed: Index < (AbsFilenameSize - 1)");
   }
   AbsFilename[Index] = 0;
   return ZVM_OK;
@@ -90,8 +91,12 @@ Zvm_Error Zfu_MkDirRecursively(const ZfuState* State, const char* AbsDirname) {
   constexpr int32_t DirnameSize = ZFU_NAME_SIZE;
   char Dirname[DirnameSize];
   int32_t Length = 0;
-  while (Length < DirnameSize && AbsDirname[Length] != 0) ++Length;
-  ZVM_CHECK_INDEX(Length < DirnameSize);
+  {
+    int32_t Index = 0;
+    while (Index < DirnameSize && AbsDirname[Index] != 0) ++Index;
+    ZVM_CHECK_INDEX(Index < DirnameSize);
+    Length = Index;
+  }
   std::memcpy(Dirname, AbsDirname, static_cast<size_t>(Length) + 1);
   // Each step's failure is passed over: most are directories that exist, and
   // a real fault shows in the step after.
@@ -195,7 +200,7 @@ Zvm_Error Zfu_FormatPatternFilename(const ZfuState* State, const char* FilenameP
   while (FilenamePattern[Length] != 0 && Length < RelFilenameSize) ++Length;
   if (Length >= RelFilenameSize) {
     if (RelFilenameSize > 0) RelFilename[0] = 0;
-    return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "Index < RelFilenameSize");
+    return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "Assertion failed: Index < RelFilenameSize");
   }
   // The digits fill the '?' from the last one backwards.
   auto Rest = static_cast<uint32_t>(Number < 0 ? -static_cast<int64_t>(Number) : Number);
@@ -246,8 +251,8 @@ Zvm_Error Zfu_EnsureSpace(ZfuState* State, uint32_t MinimumFreeKilobytes, int32_
   ZVM_CHECK_NULL(HasEnoughSpace);
   *HasEnoughSpace = 0;
   ZVM_CALL(Zfu_MkDirRecursively(State, State->RootDirname));
-  int32_t Free = 0;
-  ZVM_CALL(File_GetFree(&Free));
+  int32_t CurrentlyFree = 0;
+  ZVM_CALL(File_GetFree(&CurrentlyFree));
   int32_t MinYear = FirstLogYear;
   int32_t MinMonth = 1;
   int32_t MinDate = 0;
@@ -255,7 +260,7 @@ Zvm_Error Zfu_EnsureSpace(ZfuState* State, uint32_t MinimumFreeKilobytes, int32_
   char Month[ZFU_NAME_SIZE];
   char Log[ZFU_NAME_SIZE];
   char Name[16];
-  while (static_cast<uint32_t>(Free < 0 ? 0 : Free) < MinimumFreeKilobytes) {
+  while (static_cast<uint32_t>(CurrentlyFree < 0 ? 0 : CurrentlyFree) < MinimumFreeKilobytes) {
     int32_t YearNumber = Oldest(State, State->RootDirname, "????", MinYear);
     if (YearNumber < 0) break;
     Zvm_Format_SnPrintF(Name, sizeof Name, "%04d", static_cast<int>(YearNumber));
@@ -278,9 +283,9 @@ Zvm_Error Zfu_EnsureSpace(ZfuState* State, uint32_t MinimumFreeKilobytes, int32_
     Zvm_Format_SnPrintF(Name, sizeof Name, "%08d.TXT", static_cast<int>(DateCode));
     ZVM_CALL(Zfu_JoinFilename(State, Month, Name, Log, sizeof Log));
     ZVM_CALL(File_Unlink(Log));
-    ZVM_CALL(File_GetFree(&Free));
+    ZVM_CALL(File_GetFree(&CurrentlyFree));
     MinDate = DateCode + 1;
   }
-  *HasEnoughSpace = static_cast<uint32_t>(Free < 0 ? 0 : Free) >= MinimumFreeKilobytes ? 1 : 0;
+  *HasEnoughSpace = static_cast<uint32_t>(CurrentlyFree < 0 ? 0 : CurrentlyFree) >= MinimumFreeKilobytes ? 1 : 0;
   return ZVM_OK;
 }

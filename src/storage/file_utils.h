@@ -19,6 +19,8 @@ constexpr uint32_t ZFU_INITIALIZED = 0x22222222;
 constexpr int32_t ZFU_ROOT_DIRNAME_SIZE = 64;
 constexpr int32_t ZFU_PATTERN_SIZE = 16;
 constexpr int32_t ZFU_BUFFER_SIZE = 512;
+// The checks spell these numbers out, so their messages show them.
+static_assert(ZFU_LOADED == 0x11111111 && ZFU_INITIALIZED == 0x22222222 && ZFU_BUFFER_SIZE == 512);
 // Names read from a listing, and paths formed on the card.
 constexpr int32_t ZFU_NAME_SIZE = 64;
 

@@ -59,7 +59,7 @@ Zvm_Error WriteBlock(ZfuState*, int32_t BlockIndex, uint8_t* Buffer, int32_t Max
                      void* Context) {
   ZVM_CHECK_NULL(GeneratedLength);
   *GeneratedLength = 0;
-  ZVM_CHECK_ARG(MaxBufferSize == ZFU_BUFFER_SIZE);
+  ZVM_CHECK_ARG(MaxBufferSize == 512);
   auto* Write = static_cast<WriteContext*>(Context);
   if (BlockIndex > 0 && Write->Resume == 0) return ZVM_OK;
   UseBlock1(Write->Reds);
@@ -86,7 +86,7 @@ struct ReadContext {
 Zvm_Error ReadBlock(ZfuState*, int32_t, const uint8_t* Buffer, int32_t BufferSize, void* Context) {
   auto* Read = static_cast<ReadContext*>(Context);
   // A file cut within a chunk was not written whole.
-  if (BufferSize != ZFU_BUFFER_SIZE) return ZVM_ERROR_CREATE(ZFU_FILE_CUT, "BufferSize == 512");
+  if (BufferSize != ZFU_BUFFER_SIZE) return ZVM_ERROR_CREATE(ZFU_FILE_CUT, "Assertion failed: BufferSize == 512");
   if (RedundantStorage_CheckBufferKeyed(Buffer, BufferSize) < 0) {
     return ZVM_ERROR_CREATE(ZFU_FILE_DAMAGED, "RedundantStorage_CheckBufferKeyed(Buffer, 512)");
   }
@@ -123,7 +123,7 @@ Zvm_Error Zfu_Reds2_GetRedsState(RedsState** State) {
 Zvm_Error Zfu_WriteSettings(ZfuState* State, ZfuWriteProvider Provider, void* Context) {
   ZVM_CALL(Zfu_EnsureInitialized(State));
   ZVM_CHECK_NULL(Provider);
-  ZVM_CHECK_STATE(State->SettingsFilenamePattern[0] != 0);
+  ZVM_CHECK_STATE(State->SettingsFilenamePattern [0] != 0);
   ZVM_CALL(Zfu_MkDirRecursively(State, State->RootDirname));
   int32_t Number = 0;
   ZVM_CALL(Zfu_NextFileNumber(State, State->RootDirname, State->SettingsFilenamePattern, &Number));

@@ -32,6 +32,11 @@ Zvm_Error FailingCheck(int Value) {
   return 0;
 }
 
+Zvm_Error NullCheck(const int* Pointer) {
+  ZVM_CHECK_NULL(Pointer);
+  return 0;
+}
+
 Zvm_Error WrapOnce(int Value) {
   ZVM_CALL(FailingCheck(Value));
   return 0;
@@ -70,6 +75,20 @@ TEST_F(ErrorTest, AssertionRecordsSourcePathLineFunctionAndText) {
   EXPECT_STREQ(File, "tests/kernel/error_test");
   EXPECT_GT(Line, 0u);
   EXPECT_STREQ(Function, "FailingCheck");
+}
+
+// A null check names the pointer alone, as a check of the pointer's truth
+// would read.
+TEST_F(ErrorTest, ANullCheckNamesThePointer) {
+  const int Value = 1;
+  EXPECT_EQ(NullCheck(&Value), 0);
+  Zvm_Error Error = NullCheck(nullptr);
+  Zvm_Error Code;
+  const char* Message;
+  Zvm_Error_GetInfo(Error, &Code, &Message, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Code, -1023);
+  EXPECT_STREQ(Message, "Assertion failed: Pointer");
+  Zvm_Error_Free(&Error);
 }
 
 TEST_F(ErrorTest, AssertionTextTooLongForTheMessageKeepsThePrefixAlone) {

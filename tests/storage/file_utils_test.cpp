@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,77 @@ TEST_F(FileUtilsTest, FormsNumberedNamesFromThePattern) {
     EXPECT_STREQ(Name, Case.Name) << Case.Pattern;
     Zvm_Error_Free(&Result);
   }
+}
+
+// The message of the object at the end of an error's chain: the check that
+// failed first.
+std::string FirstMessage(Zvm_Error Error) {
+  const char* Message = "";
+  for (int Step = 0; Step < 6 && Zvm_Error_IsHandle(Error); ++Step) {
+    Zvm_Error_GetInfo(Error, &Error, &Message, nullptr, nullptr, nullptr);
+  }
+  return Message;
+}
+
+Zvm_Error NoBlocks(ZfuState*, int32_t, uint8_t*, int32_t, int32_t* GeneratedLength, void*) {
+  *GeneratedLength = 0;
+  return ZVM_OK;
+}
+
+// A failed check's message is its condition as the source writes it; the
+// names and numbers in it are the ones a reader of a report looks for.
+TEST_F(FileUtilsTest, AFailedCheckIsRecordedWithItsConditionsText) {
+  static ZfuState Fresh;
+  Fresh = ZfuState{};
+  static ZfuState NoPattern;
+  NoPattern = *State;
+  NoPattern.SettingsFilenamePattern[0] = 0;
+  const std::string Long = "0:/" + std::string(61, 'a');
+  char Path[16];
+  const struct {
+    const char* Case;
+    std::function<Zvm_Error()> Call;
+    Zvm_Error Code;
+    const char* Message;
+  } Cases[] = {
+      {"no state", [] { return Zfu_EnsureInitialized(nullptr); }, ZVM_ERROR_NULL, "Assertion failed: State"},
+      {"not initialised", [] { return Zfu_EnsureInitialized(&Fresh); }, ZVM_ERROR_STATE,
+       "Assertion failed: State->Initialized == 0x22222222"},
+      {"initialised twice", [this] { return Zfu_Initialize(State); }, ZVM_ERROR_STATE,
+       "Assertion failed: State->Initialized == 0x11111111"},
+      {"no root", [] { return Zfu_Initialize(&Fresh); }, ZVM_ERROR_STATE,
+       "Assertion failed: State->RootDirname [0] != 0"},
+      {"a joined name too long", [&] { return Zfu_JoinFilename(State, "0:/TK4", "0123456789", Path, 16); },
+       ZVM_ERROR_RANGE, "Assertion failed: Index < (AbsFilenameSize - 1)"},
+      {"a directory too long", [&] { return Zfu_MkDirRecursively(State, Long.c_str()); }, ZVM_ERROR_RANGE,
+       "Assertion failed: Index < DirnameSize"},
+      {"a numbered name too long", [&] { return Zfu_FormatPatternFilename(State, "TK4?????.SET", 1, Path, 12); },
+       ZVM_ERROR_RANGE, "Assertion failed: Index < RelFilenameSize"},
+      {"no settings file pattern", [] { return Zfu_WriteSettings(&NoPattern, NoBlocks, nullptr); }, ZVM_ERROR_STATE,
+       "Assertion failed: State->SettingsFilenamePattern [0] != 0"},
+      {"no provider", [this] { return Zfu_WriteSettings(State, nullptr, nullptr); }, ZVM_ERROR_NULL,
+       "Assertion failed: Provider"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    Zvm_Error Result = Case.Call();
+    EXPECT_EQ(Zvm_Error_GetRootCause(Result), Case.Code);
+    EXPECT_EQ(FirstMessage(Result), Case.Message);
+    Zvm_Error_Free(&Result);
+  }
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+}
+
+// A settings file cut within a chunk names the size check it failed.
+TEST_F(FileUtilsTest, ASettingsFileCutWithinAChunkNamesTheSizeCheck) {
+  ASSERT_EQ(Zfu_Reds2_WriteSettings(State), 0);
+  const std::vector<uint8_t> Whole = ReadFile(Root() / "TK400000.SET");
+  ASSERT_GT(Whole.size(), 700u);
+  WriteFile(Root() / "TK400001.SET", std::vector<uint8_t>(Whole.begin(), Whole.begin() + 700));
+  Zvm_Error Result = Zfu_Reds2_ReadSettings(State, "TK400001.SET");
+  EXPECT_EQ(Zvm_Error_GetRootCause(Result), ZFU_FILE_CUT);
+  EXPECT_EQ(FirstMessage(Result), "Assertion failed: BufferSize == 512");
+  Zvm_Error_Free(&Result);
 }
 
 TEST_F(FileUtilsTest, FindsNumberedFilesByPatternWithoutRegardToCase) {
