@@ -25,10 +25,11 @@ public final class FatalTest {
         Check.that(output.contains("nativeRun: 0"), "the child's controller started");
         int report = output.indexOf("==== FATAL ERROR - GURU MEDITATION ====");
         Check.that(report >= 0, "the report's header is printed");
-        for (String line : new String[] {"Error: -1021", "Message: Reset requested", "Line    : 147",
-                "Not supported on JNI platform"}) {
-            Check.that(output.indexOf(line, Math.max(report, 0)) > report, "the report holds \"" + line + "\"");
-        }
+        // The host prints the report as the library hands it over: the same lines, aligned, with the
+        // blank lines around it.
+        String whole = "\n\n==== FATAL ERROR - GURU MEDITATION ====\nError: -1021\nMessage: Reset requested\n"
+                + "File    : ZorvoVM2/src/Platform/JniPlatform\nLine    : 147\nNot supported on JNI platform\n\n";
+        Check.that(output.contains(whole), "the report is printed whole, line for line");
         int marker = output.indexOf(FatalChild.MARKER + "\n");
         Check.that(marker > report && report >= 0, "reportFatalError is called after the report");
         Check.that(!output.contains("the reset request returned"), "the fatal stop does not return");
