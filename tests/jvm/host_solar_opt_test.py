@@ -8,11 +8,8 @@ with the store at 30 degC runs the solar pump (relay R1) until the collector rea
 
 Exit status 0 passes, 1 fails.
 """
-import argparse
-import os
-import sys
 
-from host_tool_test import FAILURES, Session, check, commission, fresh, raw_of, run
+from host_tool_test import Session, check, commission, finish, fresh, host_and_work, raw_of, run
 
 
 def enter(session, title):
@@ -25,13 +22,8 @@ def enter(session, title):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    host = os.path.abspath(args.host)
-    os.makedirs(args.work, exist_ok=True)
-    data = fresh(os.path.abspath(args.work), "frost")
+    host, work = host_and_work()
+    data = fresh(work, "frost")
     commission(host, data, "--article", "1", "--set", "Solar_SystemId=1-1-1")
 
     session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
@@ -74,10 +66,7 @@ def main():
     status, out, err, _ = run(host, ["--data", data, "--article", "1", "--get", "Solar_Wf1_Type"])
     check("[raw 5]" in out, "the confirmed function is kept for the next start", out + err)
 
-    if FAILURES:
-        print(f"{len(FAILURES)} failed")
-        sys.exit(1)
-    print("all passed")
+    finish()
 
 
 if __name__ == "__main__":

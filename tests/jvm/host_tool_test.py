@@ -43,6 +43,25 @@ def check(condition, what, output=""):
         FAILURES.append(what)
 
 
+def host_and_work():
+    """The --host and --work arguments of a test script: the host's start script and the work
+    directory (made when missing), both absolute."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    return os.path.abspath(args.host), os.path.abspath(args.work)
+
+
+def finish():
+    """Ends a test script with its status: 1 when a check failed, else 0."""
+    if FAILURES:
+        print(f"{len(FAILURES)} failed")
+        sys.exit(1)
+    print("all passed")
+
+
 def run(host, args, stdin=None, timeout=300):
     """Runs the host; (status, stdout, stderr, seconds)."""
     begin = time.monotonic()
@@ -509,10 +528,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     os.chdir(args.work)
     SECTIONS[args.section](host, os.path.abspath(args.work))
-    if FAILURES:
-        print(f"{len(FAILURES)} failed")
-        sys.exit(1)
-    print("all passed")
+    finish()
 
 
 if __name__ == "__main__":
