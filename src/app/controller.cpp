@@ -103,12 +103,12 @@ void Controller_LoadSettings() {
   Storage->Descriptor = &RedundantStorage_ValueStoreDescriptor;
   // The result is not needed: without the storage areas the defaults stand.
   RedundantStorage_Initialize(Storage);
-  // Defaults stand in for a block that failed its check; only when both
-  // loaded does the first pass take the time from the clock, else the first
-  // second's pass does.
-  if (RedundantStorage_LoadAtStartup(Storage) == 0) {
-    Controller_UpdateCycleFlags(CYCLE_WRITE_CLOCK, CYCLE_READ_CLOCK);
-  }
+  // Defaults stand in for a block that failed its check. The first pass
+  // takes the time from the clock either way: the defaults' date (a first
+  // start) must not be what a value read or a time set before the first
+  // second sees. A clock that cannot be read keeps the date as it is.
+  RedundantStorage_LoadAtStartup(Storage);
+  Controller_UpdateCycleFlags(CYCLE_WRITE_CLOCK, CYCLE_READ_CLOCK);
 }
 
 Zvm_Error Controller_InitPlatform() {

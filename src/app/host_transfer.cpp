@@ -9,6 +9,7 @@
 #include "storage/memory_card.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_storage.h"
+#include "storage/settings_tally.h"
 #include "app/host_values.h"
 #include "app/test_support.h"
 
@@ -43,30 +44,7 @@ uint8_t* WordOf(const Request& R, uint32_t* Count) {
 }
 
 // The settings a walk has met and applied, by id.
-struct Tally {
-  uint8_t Met[65536 / 8];
-  uint8_t Applied[65536 / 8];
-  HostSettingsCount* Count;
-};
-Tally Tallied;
-
-// Sets the id's bit; whether it was set before.
-bool Mark(uint8_t* Bits, ValueId Id) {
-  const auto Bit = static_cast<uint8_t>(1u << (Id & 7));
-  const bool Before = (Bits[Id >> 3] & Bit) != 0;
-  Bits[Id >> 3] |= Bit;
-  return Before;
-}
-
-void CountSetting(ValueId Id, bool Applied, void* Context) {
-  auto* T = static_cast<Tally*>(Context);
-  if (Mark(T->Met, Id)) ++T->Count->Repeated;
-  if (!Applied) {
-    ++T->Count->Skipped;
-  } else if (!Mark(T->Applied, Id)) {
-    ++T->Count->Applied;
-  }
-}
+RedsSettingsTally Tallied;
 
 }  // namespace
 
@@ -132,9 +110,7 @@ void Controller_WalkSettings(const uint8_t* Buffer, int32_t Length, bool Apply, 
   *Count = HostSettingsCount{};
   RedsState State;
   if (Buffer == nullptr || Controller_InitTransferState(&State) < 0) return;
-  std::memset(Tallied.Met, 0, sizeof Tallied.Met);
-  std::memset(Tallied.Applied, 0, sizeof Tallied.Applied);
-  Tallied.Count = Count;
+  RedundantStorage_StartTally(&Tallied);
   for (int32_t At = 0; At < Length; At += HOST_TRANSFER_CHUNK) {
     int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
     if (Controller_CheckSettingsBuffer(Buffer + At, Chunk) < 0) continue;
@@ -142,12 +118,12 @@ void Controller_WalkSettings(const uint8_t* Buffer, int32_t Length, bool Apply, 
     // Each chunk is a settings buffer of its own, with its own header.
     State.DataVersion = -1;
     if (Apply) {
-      RedundantStorage_ReadValuesFromBufferKeyed(&State, Chunk, CountSetting, &Tallied);
+      RedundantStorage_ReadValuesFromBufferKeyed(&State, Chunk, RedundantStorage_TallyValue, &Tallied);
     } else {
-      RedundantStorage_ListValuesInBufferKeyed(&State, Chunk, CountSetting, &Tallied);
+      RedundantStorage_ListValuesInBufferKeyed(&State, Chunk, RedundantStorage_TallyValue, &Tallied);
     }
   }
-  Tallied.Count = nullptr;
+  *Count = Tallied.Count;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kernel/error.h"
+#include "storage/settings_tally.h"
 
 struct RedsState;
 struct RedsSaveStatus;
@@ -38,15 +39,8 @@ Zvm_Error Controller_BufferToStorage(const uint8_t* Buffer, int32_t Length);
 // would refuse (Controller_CheckImportValues): nothing changes then.
 int32_t Controller_ImportSettings(const uint8_t* Buffer, int32_t Length, bool OverCurrent);
 constexpr Zvm_Error HOST_IMPORT_VALUES_REFUSED = ZVM_ERROR_ARGUMENT;
-// What a walk over settings buffers met, each value as the reading decides
-// about it: distinct settings applied (or, listed only, that the reading
-// would apply), settings met a second time, values left as they were
-// because the buffer holds them in a form that is not theirs.
-struct HostSettingsCount {
-  int32_t Applied;
-  int32_t Repeated;
-  int32_t Skipped;
-};
+// What a walk over settings buffers met (storage/settings_tally.h).
+using HostSettingsCount = RedsSettingsCount;
 // Applies (Apply) or only lists the settings of each 512-byte chunk of the
 // Length bytes into *Count; a chunk that is no settings buffer is passed
 // over.

@@ -6,8 +6,10 @@
 #include "app/host_transfer.h"
 #include "control/common/sensors.h"
 #include "control/common/system_scheme.h"
+#include "presets/scheme_presets.h"
 #include "ranges/range_contract.h"
 #include "storage/redundant_storage.h"
+#include "storage/settings_tally.h"
 #include "ui/graphics/screen_record.h"
 #include "ui/screens/anzeige.h"
 #include "values/named_values.h"
@@ -44,11 +46,23 @@ int32_t CheckType(const ValueDescriptor* Descriptor) {
   return 0;
 }
 
-// Block-1 settings that an export writes: a variable in block 1 and a key.
-bool IsExportedSetting(ValueId Id) {
-  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  if (Descriptor == nullptr || KeptOf(Descriptor) != HOST_KEPT_SETTINGS) return false;
-  return Value_GetStorageKey(Id) != 0;
+// A system number the scheme table offers; the menus offer no other, and
+// the set-up would stop at a code its list lacks.
+bool IsOfferedScheme(int32_t Value) {
+  int32_t AA = 0, BB = 0, CC = 0;
+  Schema_SplitNumber(static_cast<uint32_t>(Value), &AA, &BB, &CC);
+  return Value <= 999999 && Schema_FindRow(AA, BB, CC) != nullptr && Schema_FindeCode(AA * 100 + BB * 10 + CC) != nullptr;
+}
+
+// A system number in a settings file: on an edition whose presets set every
+// choice back to one number only that one is this controller's (a file of
+// another article holds a scheme it would not keep), else a scheme offered.
+// The number the controller holds now is its own: its own export imports.
+int32_t ImportedSystemNumberRefusal(int32_t Value) {
+  if (Value == Value_GetById(Id_Solar_SystemId)) return 0;
+  int32_t Fixed = 0;
+  if (Schema_EditionFixesSystemNumber(&Fixed)) return Value == Fixed ? 0 : HOST_SET_NOT_KEPT;
+  return IsOfferedScheme(Value) ? 0 : HOST_SET_NO_SCHEME;
 }
 
 struct ImportCheck {
@@ -75,6 +89,7 @@ void CheckImportValue(ValueId Id, int32_t Value, bool Number, bool Applied, void
     // The controller's own export holds what its set-up stores beyond the
     // ranges (function ids, instance numbers): a file of its own imports.
     if (Reason != 0 && Range_IsSetUpForm(Id, Info, Value)) Reason = 0;
+    if (Reason == 0 && Id == Id_Solar_SystemId) Reason = ImportedSystemNumberRefusal(Value);
   }
   if (Reason == 0) return;
   if (C->Count < C->Capacity) C->Refused[C->Count] = HostImportRefusal{Id, Value, Reason};
@@ -224,15 +239,7 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
-  if (Id == Id_Solar_SystemId) {
-    // The menus offer the rows of the scheme table only; the set-up would
-    // stop at a code its list lacks.
-    int32_t AA = 0, BB = 0, CC = 0;
-    Schema_SplitNumber(static_cast<uint32_t>(Value), &AA, &BB, &CC);
-    if (Value > 999999 || Schema_FindRow(AA, BB, CC) == nullptr || Schema_FindeCode(AA * 100 + BB * 10 + CC) == nullptr) {
-      return HOST_SET_NO_SCHEME;
-    }
-  }
+  if (Id == Id_Solar_SystemId && !IsOfferedScheme(Value)) return HOST_SET_NO_SCHEME;
   return 0;
 }
 
@@ -275,6 +282,15 @@ int32_t Controller_CheckImportValues(const uint8_t* Buffer, int32_t Length, Host
   return Checking.Count;
 }
 
+int32_t Controller_CountRefusedInChunk(RedsState* State, int32_t Length) {
+  if (State == nullptr || Length <= 0) return 0;
+  Checking = ImportCheck{nullptr, 0, 0};
+  const int32_t DataVersion = State->DataVersion;
+  RedundantStorage_ListPairsInBufferKeyed(State, Length, CheckImportValue, &Checking);
+  State->DataVersion = DataVersion;
+  return Checking.Count;
+}
+
 namespace {
 
 struct KeptSettings {
@@ -307,15 +323,13 @@ void Controller_KeepSettings(bool Restore) {
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {
   if (Survey == nullptr) return;
   *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0, 0};
-  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
-    if (IsExportedSetting(Id)) ++Survey->Expected;
-  }
-  if (Buffer == nullptr || Length <= 0) return;
   RedsState State;
   if (Controller_InitTransferState(&State) < 0) {
     Survey->BadChunk = 0;
     return;
   }
+  Survey->Expected = RedundantStorage_CountExportedValues(&State);
+  if (Buffer == nullptr || Length <= 0) return;
   for (int32_t At = 0; At < Length; At += HOST_TRANSFER_CHUNK) {
     int32_t Chunk = Length - At < HOST_TRANSFER_CHUNK ? Length - At : HOST_TRANSFER_CHUNK;
     ++Survey->Chunks;

@@ -94,6 +94,10 @@ struct HostImportRefusal {
 // values are refused; 0 when the file may be imported.
 int32_t Controller_CheckImportValues(const uint8_t* Buffer, int32_t Length, HostImportRefusal* Refused,
                                      int32_t Capacity);
+// The same checks on the chunk of Length bytes in a transfer state's
+// buffer (a settings file read from the card): how many values are refused.
+struct RedsState;
+int32_t Controller_CountRefusedInChunk(RedsState* State, int32_t Length);
 // Keeps a copy of both settings blocks and the user level (Restore false), or
 // puts the copy back and marks the blocks changed (Restore true): the host's
 // commands change all of their settings or none. Putting back without a copy

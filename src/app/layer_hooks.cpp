@@ -50,6 +50,7 @@ const MemoryCardHooks CardHooks = {
     Anzeige_LogDataLogger,
     App_SperreEinstellungen,
     App_SpeichereEinstellungen,
+    Controller_CountRefusedInChunk,
 };
 
 // The application's value-changed notice for the device bus.

@@ -61,6 +61,7 @@ struct ComponentBinding {
   jmethodID Sync;
   jmethodID Truncate;
   jmethodID Unlink;
+  jmethodID Rename;
   jmethodID MkDir;
   jmethodID OpenDir;
   jmethodID CloseDir;
@@ -570,6 +571,7 @@ Zvm_Error File_Initialize(int32_t First, int32_t Second) {
       {&B.Sync, "sync", "(I)V"},
       {&B.Truncate, "truncate", "(I)V"},
       {&B.Unlink, "unlink", "(Ljava/lang/String;)V"},
+      {&B.Rename, "rename", "(Ljava/lang/String;Ljava/lang/String;)V"},
       {&B.MkDir, "mkDir", "(Ljava/lang/String;)V"},
       {&B.OpenDir, "openDir", "(Ljava/lang/String;)I"},
       {&B.CloseDir, "closeDir", "(I)V"},
@@ -579,7 +581,7 @@ Zvm_Error File_Initialize(int32_t First, int32_t Second) {
   };
   const int32_t Arguments[2] = {First, Second};
   // A missing card is not an error of the start-up; its calls answer -1023.
-  CreateComponent("de/zorvo/zorvovm/platform/File", "(II)V", Methods, 17, PlainIntegers, Arguments, &B.File);
+  CreateComponent("de/zorvo/zorvovm/platform/File", "(II)V", Methods, 18, PlainIntegers, Arguments, &B.File);
   B.CardException = nullptr;
   B.CardExceptionCode = nullptr;
   JNIEnv* Env = Zvm_JniKernel_GetEnv();
@@ -679,6 +681,23 @@ Zvm_Error File_Truncate(int32_t FileNr) { return CallWithNumber(B.Truncate, File
 Zvm_Error File_Unlink(const char* Path) { return CallWithPath(B.Unlink, Path); }
 
 Zvm_Error File_MkDir(const char* Path) { return CallWithPath(B.MkDir, Path); }
+
+Zvm_Error File_Rename(const char* From, const char* To) {
+  JNIEnv* Env = CallEnv(B.File, B.Rename);
+  if (Env == nullptr || From == nullptr || To == nullptr) return ZVM_ERROR_NULL;
+  jstring FromString = NewPathString(Env, From);
+  Zvm_Error Result = Platform_CheckJniException(Env);
+  if (Result < 0) return Result;
+  jstring ToString = NewPathString(Env, To);
+  Result = Platform_CheckJniException(Env);
+  if (Result >= 0) {
+    Env->CallVoidMethod(B.File, B.Rename, FromString, ToString);
+    Result = CardCallResult(Env);
+  }
+  Env->DeleteLocalRef(FromString);
+  if (ToString != nullptr) Env->DeleteLocalRef(ToString);
+  return Result;
+}
 
 Zvm_Error File_OpenDir(const char* Dirname, int32_t* DirNr) {
   JNIEnv* Env = CallEnv(B.File, B.OpenDir);

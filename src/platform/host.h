@@ -184,6 +184,9 @@ Zvm_Error File_Write(int32_t FileNr, const uint8_t* Buffer, int32_t Length, int3
 Zvm_Error File_Sync(int32_t FileNr);
 Zvm_Error File_Truncate(int32_t FileNr);
 Zvm_Error File_Unlink(const char* Path);
+// Gives a closed file a new name in the same or another directory; a name
+// that exists fails (FILE_ERROR_EXIST), as does a file that is gone.
+Zvm_Error File_Rename(const char* From, const char* To);
 Zvm_Error File_MkDir(const char* Path);
 Zvm_Error File_OpenDir(const char* Dirname, int32_t* DirNr);
 Zvm_Error File_CloseDir(int32_t DirNr);

@@ -91,6 +91,16 @@ int32_t Schema_CountPresetWritesWithoutValue() {
   return Count;
 }
 
+int32_t Schema_EditionFixesSystemNumber(int32_t* Fixed) {
+  Edition_Detect();
+  if (Edition_HasFlag(EDITION_FLAG_VARNO) || !Edition_HasFlag(EDITION_FLAG_VARIANT_PRESETS)) return 0;
+  // As the presets of number 0 leave it (below): without a variant preset
+  // of its own the system number goes back to 1.
+  if (PRESET_VARIANT_COUNT > 0 && VariantPresetLists[0].Count != 0) return 0;
+  if (Fixed != nullptr) *Fixed = 1;
+  return 1;
+}
+
 int32_t Schema_ApplySchemePresetsByEdition(int32_t, int32_t Number, int32_t) {
   Edition_Detect();
   if (Edition_HasFlag(EDITION_FLAG_VARNO)) {

@@ -12,6 +12,9 @@
 // set the system number to 1; every other edition writes its standard
 // preset. SystemId and Unused are not read. Always 0.
 int32_t Schema_ApplySchemePresetsByEdition(int32_t SystemId, int32_t Number, int32_t Unused);
+// 1 when the edition's presets set every system number the user chooses
+// back to one value (*Fixed): its scheme is chosen otherwise. Else 0.
+int32_t Schema_EditionFixesSystemNumber(int32_t* Fixed);
 // Scheme preset Number (100..503): 1 when written, 0 (nothing written) when
 // the number has no scheme preset.
 int32_t Schema_WriteSchemePreset(int32_t Number);

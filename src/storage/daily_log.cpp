@@ -59,6 +59,50 @@ Zvm_Error PutLine(LogOutput* Out, ZfuLogProvider Provider, void* Context, bool H
   return ZVM_OK;
 }
 
+// The position after the file's last line end, looking back from End (the
+// file's size): End when the file ends with a whole line, else where the
+// torn last line begins (0 when there is no line end at all).
+Zvm_Error WholeLinesEnd(ZfuState* State, int32_t FileNr, int32_t End, int32_t* WholeEnd) {
+  *WholeEnd = End;
+  int32_t At = End;
+  while (At > 0) {
+    const int32_t Count = At < ZFU_BUFFER_SIZE ? At : ZFU_BUFFER_SIZE;
+    int32_t Position = 0;
+    ZVM_CALL(File_Seek(FileNr, At - Count, FILE_SEEK_SET, &Position));
+    // However the host cuts its reads.
+    int32_t ReadLength = 0;
+    while (ReadLength < Count) {
+      int32_t Part = 0;
+      ZVM_CALL(File_Read(FileNr, State->TmpBuffer + ReadLength, Count - ReadLength, &Part));
+      ZVM_CHECK_RESULT(Part > 0);
+      ReadLength += Part;
+    }
+    for (int32_t i = Count - 1; i >= 0; --i) {
+      if (State->TmpBuffer[i] == '\n') {
+        *WholeEnd = At - Count + i + 1;
+        return ZVM_OK;
+      }
+    }
+    At -= Count;
+  }
+  *WholeEnd = 0;
+  return ZVM_OK;
+}
+
+// Where the record begins: the end of the last whole line. A line torn by a
+// power cut is cut off first, so that nothing is glued to it.
+Zvm_Error RecordStart(ZfuState* State, int32_t FileNr, int32_t* Start) {
+  int32_t End = 0;
+  ZVM_CALL(File_Seek(FileNr, 0, FILE_SEEK_END, &End));
+  *Start = End;
+  if (End == 0) return ZVM_OK;
+  ZVM_CALL(WholeLinesEnd(State, FileNr, End, Start));
+  int32_t Position = 0;
+  ZVM_CALL(File_Seek(FileNr, *Start, FILE_SEEK_SET, &Position));
+  if (*Start < End) ZVM_CALL(File_Truncate(FileNr));
+  return ZVM_OK;
+}
+
 }  // namespace
 
 int32_t Zfu_DaysLeft(int64_t FreeKilobytes, int32_t Interval, uint32_t RecordBytes) {
@@ -97,17 +141,22 @@ Zvm_Error Zfu_LogData(ZfuState* State, int32_t Interval, ZfuLogProvider Provider
                       static_cast<int>(Day));
   ZVM_CALL(Zfu_JoinFilename(State, Dirname, Name, AbsFilename, sizeof AbsFilename));
   const int32_t DateCode = Year * 10000 + Month * 100 + Day;
-  const bool Header = !State->HeaderValid || DateCode != State->HeaderDateCode || Checksum != State->HeaderChecksum;
+  bool Header = !State->HeaderValid || DateCode != State->HeaderDateCode || Checksum != State->HeaderChecksum;
   // Until this record is written whole, the next one starts with a header.
   State->HeaderValid = 0;
   LogOutput Out{State, -1, 0};
-  ZVM_CALL(File_Open(AbsFilename, FILE_MODE_WRITE | FILE_MODE_OPEN_ALWAYS, &Out.FileNr));
+  // Read as well: the end of the file is looked at before anything is added.
+  ZVM_CALL(File_Open(AbsFilename, FILE_MODE_READ | FILE_MODE_WRITE | FILE_MODE_OPEN_ALWAYS, &Out.FileNr));
   State->RecordBytes = 0;
   // Where the record begins, so that a record that fails on the way leaves
   // no part of a line behind.
   int32_t Start = -1;
-  if (File_Seek(Out.FileNr, 0, FILE_SEEK_CUR, &Start) < 0) Start = -1;
-  Result = Header ? PutLine(&Out, Provider, Context, true) : ZVM_OK;
+  Result = RecordStart(State, Out.FileNr, &Start);
+  if (Result < 0) Start = -1;
+  // A new day's file, or one made anew (the space check deleted it, a
+  // person emptied it), starts with its header.
+  if (Start == 0) Header = true;
+  if (Result >= 0) Result = Header ? PutLine(&Out, Provider, Context, true) : ZVM_OK;
   if (Result >= 0) Result = PutLine(&Out, Provider, Context, false);
   if (Result >= 0) Result = Flush(&Out);
   if (Result < 0 && Start >= 0) {

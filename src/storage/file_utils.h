@@ -120,20 +120,46 @@ Zvm_Error Zfu_NextFileNumber(const ZfuState* State, const char* Dirname, const c
 
 // ---- Settings files: 512-byte settings buffers in numbered files named by
 // the pattern, in the root directory.
+//
+// The format carries no check over the settings themselves (a chunk's CRC
+// covers its header record only): a bit changed inside a value reads as
+// another value. What can be checked is: whole chunks, each a settings
+// buffer, every setting of a whole file once and in its value's form, and
+// values this controller's checked write takes.
+//
+// Why a settings file is not loaded (the failure's code on the progress
+// page); nothing changes for it.
+constexpr Zvm_Error ZFU_FILE_CUT = -2101;         // not a whole number of 512-byte chunks
+constexpr Zvm_Error ZFU_FILE_DAMAGED = -2102;     // a chunk that is no settings buffer
+constexpr Zvm_Error ZFU_FILE_INCOMPLETE = -2103;  // fewer settings than a whole file holds
+constexpr Zvm_Error ZFU_FILE_REPEATED = -2104;    // settings in it more than once
+constexpr Zvm_Error ZFU_FILE_FORM = -2105;        // a setting not in its value's form
+constexpr Zvm_Error ZFU_FILE_REFUSED = -2106;     // a value this controller refuses
+constexpr Zvm_Error ZFU_FILE_CHANGED = -2107;     // the file changed between its check and its load
+// Whether Code is one of the above (a fault of the file, not of the card).
+bool Zfu_IsSettingsFileFault(Zvm_Error Code);
+// The name a settings file is written under until it is whole; it matches
+// no pattern, so it is never listed or loaded.
+constexpr const char* ZFU_SETTINGS_TEMPORARY_NAME = "SETTINGS.TMP";
 using ZfuWriteProvider = Zvm_Error (*)(ZfuState* State, int32_t BlockIndex, uint8_t* Buffer, int32_t MaxBufferSize,
                                        int32_t* GeneratedLength, void* Context);
 using ZfuReadProvider = Zvm_Error (*)(ZfuState* State, int32_t BlockIndex, const uint8_t* Buffer, int32_t BufferSize,
                                       void* Context);
 // Writes a new settings file with the next number, block by block until the
-// provider gives 0 bytes. A file that could not be written whole is removed.
+// provider gives 0 bytes: under the temporary name, which it leaves for the
+// settings file's name only once it is whole (a save cut off leaves no file
+// of the pattern). A file that could not be written whole is removed.
 Zvm_Error Zfu_WriteSettings(ZfuState* State, ZfuWriteProvider Provider, void* Context);
 // Reads root/RelFilename in blocks of up to 512 bytes, each to the provider.
 Zvm_Error Zfu_ReadSettings(ZfuState* State, const char* RelFilename, ZfuReadProvider Provider, void* Context);
 // Settings block 1 into the next settings file.
 Zvm_Error Zfu_Reds2_WriteSettings(ZfuState* State);
 // Settings block 1 from a settings file: the name must match the pattern;
-// the whole file is checked first, and a file that is missing, cut short or
-// damaged changes nothing. Values the file lacks take their defaults.
+// the whole file is checked first with the host's import's checks (whole
+// chunks, each a settings buffer, every setting once and in its form, no
+// value the checked write refuses: ZFU_FILE_*), and a file that fails
+// changes nothing. Then the block-1 defaults and the file's values; a file
+// that reads otherwise the second time puts the settings back.
 Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename);
 // The name checks of Zfu_Reds2_ReadSettings: a 0 within Size bytes, at most
 // 31 characters, no path separator, drive or "..", and the pattern matched.

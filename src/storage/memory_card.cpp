@@ -154,9 +154,14 @@ void ReadRequest(Zvm_Error SpaceError, const ZfuLoopInfo& Info) {
     if (Hooks.LockSettings != nullptr) Hooks.LockSettings(1);
     const int32_t Date = Get(Id_Systemdatum);
     const int32_t Time = Get(Id_Systemzeit);
+    // The card's own readings, which the defaults under the file clear.
+    const int32_t WriteError = Get(Id_SDKarte_Status_Schreibfehler);
+    const int32_t DaysLeft = Get(Id_SDKarte_Status_Restzeit);
     Result = Zfu_Reds2_ReadSettings(&Unit.Zfu, Name);
     Set(Id_Systemdatum, Date);
     Set(Id_Systemzeit, Time);
+    Set(Id_SDKarte_Status_Schreibfehler, WriteError);
+    Set(Id_SDKarte_Status_Restzeit, DaysLeft);
     if (Result >= 0 && Hooks.SaveSettings != nullptr) Hooks.SaveSettings();
     if (Hooks.LockSettings != nullptr) Hooks.LockSettings(0);
     // The defaults under the file cleared the volatile values: the card's
@@ -169,7 +174,9 @@ void ReadRequest(Zvm_Error SpaceError, const ZfuLoopInfo& Info) {
   Finish(Id_SDKarte_Anfrage_LeseEinstellwerte, Code);
   // A card that failed is looked at anew; a name or a file refused is no
   // fault of the card.
-  if (Code < 0 && Code != ZVM_ERROR_ARGUMENT && Code != ZVM_ERROR_DATA) Unit.Remount = 1;
+  if (Code < 0 && Code != ZVM_ERROR_ARGUMENT && Code != ZVM_ERROR_DATA && !Zfu_IsSettingsFileFault(Code)) {
+    Unit.Remount = 1;
+  }
   Set(Id_SDKarte_Fortschritt_LeseEinstellwerte, Code < 0 ? 0 : 100);
 }
 
@@ -188,7 +195,11 @@ void NotReady(const ZfuLoopInfo& Info) {
     if (Info.CardState == ZFU_CARD_WRITE_PROTECTED) Finish(Id_SDKarte_Anfrage_SchreibeEinstellwerte, FILE_ERROR_WRITE_PROTECTED);
     if (Info.CardState == ZFU_CARD_FULL) Finish(Id_SDKarte_Anfrage_SchreibeEinstellwerte, ZVM_ERROR_RESULT);
   }
-  if (Get(Id_SDKarte_Anfrage_LeseEinstellwerte) != 0) {
+  // A card still settling (just inserted, or mounted again after a fault)
+  // is ready in a pass or two: its load waits for it rather than fail as
+  // if there were none.
+  const bool Settling = Info.CardState == ZFU_CARD_INSERTED || Info.CardState == ZFU_CARD_ERROR;
+  if (Get(Id_SDKarte_Anfrage_LeseEinstellwerte) != 0 && !Settling) {
     int32_t Free = 0;
     ReadRequest(SpaceCheck(&Free), Info);
     return;
@@ -204,7 +215,8 @@ void Log(bool PassError) {
   const auto Period = static_cast<uint32_t>(Interval);
   if (Now / Period == Unit.LastLogTime / Period) return;
   Unit.LastLogTime = Now;
-  if (Get(Id_SDKarte_Status_Schreibfehler) != 0) return;
+  // A write error stays shown until a record is written again: each
+  // interval tries once, so logging resumes as soon as the card takes it.
   if (PassError) {
     Set(Id_SDKarte_Status_Schreibfehler, 1);
     return;
@@ -220,6 +232,7 @@ void Log(bool PassError) {
     Unit.Remount = 1;
     return;
   }
+  Set(Id_SDKarte_Status_Schreibfehler, 0);
   ++Unit.Records;
   Unit.LastRecordBytes = Unit.Zfu.LastRecordBytes;
 }
@@ -275,7 +288,6 @@ void Pass() {
     // A card that becomes ready again (a new one, or one that has room or
     // lost its write protection) is written to again.
     const bool BecameReady = Info.CardState == ZFU_CARD_READY && Unit.PreviousCardState != ZFU_CARD_READY;
-    if (BecameReady) Set(Id_SDKarte_Status_Schreibfehler, 0);
     if (Info.FreshMount || BecameReady) {
       Zvm_Error Listed = SdKarte_AktualisiereDateiliste();
       PassError = Listed < 0;
@@ -292,6 +304,8 @@ void Pass() {
     Unit.Records = 0;
     Unit.LastRecordBytes = 0;
     Set(Id_SDKarte_Status_Restzeit, UnknownDaysLeft);
+    // A write error is of the card that was in.
+    Set(Id_SDKarte_Status_Schreibfehler, 0);
     // Requests end here rather than wait for a card that may come much
     // later.
     if (Get(Id_SDKarte_Anfrage_SchreibeEinstellwerte) != 0) Finish(Id_SDKarte_Anfrage_SchreibeEinstellwerte, ZVM_ERROR_CARD_GONE);
@@ -310,6 +324,8 @@ void Task() {
 }  // namespace
 
 void SdKarte_InstallHooks(const MemoryCardHooks* NewHooks) { Hooks = NewHooks != nullptr ? *NewHooks : MemoryCardHooks{}; }
+
+const MemoryCardHooks* SdKarte_GetHooks() { return &Hooks; }
 
 Zvm_Error SdKarte_Initialisiere() {
   Unit = CardUnit{};

@@ -26,9 +26,15 @@ struct MemoryCardHooks {
   // (1 take, 0 release), and the save of settings block 1 after it.
   void (*LockSettings)(int32_t Lock);
   void (*SaveSettings)();
+  // How many values of the settings buffer in the state's transfer buffer
+  // (Length bytes) the host's import would refuse as a checked write does;
+  // a settings file with any is not loaded.
+  int32_t (*CountRefusedValues)(RedsState* State, int32_t Length);
 };
 // Null brings back the answers of a controller that has not started.
 void SdKarte_InstallHooks(const MemoryCardHooks* Hooks);
+// The hooks installed (those of a controller that has not started: all null).
+const MemoryCardHooks* SdKarte_GetHooks();
 
 // Memory-card start-up: the card's paths from the edition, the file
 // utilities, the card event and the thread; a negative status ends the

@@ -379,30 +379,60 @@ Zvm_Error RedundantStorage_RequestWriteStorageSM(RedsState* State, int32_t Block
   return 0;
 }
 
+namespace {
+
+// The delay after a save request: Delay seconds, each request starting it
+// again, but never past REDS_SAVE_DELAY_BOUND seconds after the first
+// request that waits. True when that bound is reached: the save is due now.
+bool DelaySave(int32_t* Countdown, int32_t* Waiting, int32_t Delay) {
+  if (*Waiting <= 0) *Waiting = 1;
+  const int32_t Left = REDS_SAVE_DELAY_BOUND - (*Waiting - 1);
+  if (Left <= 0) {
+    *Countdown = 0;
+    *Waiting = 0;
+    return true;
+  }
+  *Countdown = Delay < Left ? Delay : Left;
+  return false;
+}
+
+constexpr uint32_t WriteBlock1 = REDS_WRITE_BLOCK1 | REDS_UPDATE_RAM_BLOCK1;
+constexpr uint32_t WriteBlock2 =
+    REDS_WRITE_BLOCK2 | REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS | REDS_VERIFY_WRITTEN;
+
+}  // namespace
+
 Zvm_Error RedundantStorage_TickSM(RedsState* State) {
   if (State == nullptr || State->Descriptor == nullptr) return ZVM_ERROR_NULL;
   uint32_t& Flags = State->Flags;
+  // The seconds the first unwritten request of each block has waited.
+  if (State->SaveWaiting1 > 0) ++State->SaveWaiting1;
+  if (State->SaveWaiting2 > 0) ++State->SaveWaiting2;
   if (Flags & REDS_SAVE_BLOCK1) {
     Flags &= ~REDS_SAVE_BLOCK1;
     if (Flags & REDS_SAVE_BLOCK2) {
       Flags &= ~REDS_SAVE_BLOCK2;
-      State->SaveCountdown2 = Block2SaveDelay;
+      if (DelaySave(&State->SaveCountdown2, &State->SaveWaiting2, Block2SaveDelay)) Flags |= WriteBlock2;
     }
-    State->SaveCountdown1 = Block1SaveDelay;
+    if (DelaySave(&State->SaveCountdown1, &State->SaveWaiting1, Block1SaveDelay)) Flags |= WriteBlock1;
   } else {
     if (Flags & REDS_SAVE_BLOCK2) {
       Flags &= ~REDS_SAVE_BLOCK2;
-      State->SaveCountdown2 = Block2SaveDelay;
+      if (DelaySave(&State->SaveCountdown2, &State->SaveWaiting2, Block2SaveDelay)) Flags |= WriteBlock2;
     }
     if (State->SaveCountdown1 > 0) {
-      if (--State->SaveCountdown1 == 0) Flags |= REDS_WRITE_BLOCK1 | REDS_UPDATE_RAM_BLOCK1;
+      if (--State->SaveCountdown1 == 0) {
+        Flags |= WriteBlock1;
+        State->SaveWaiting1 = 0;
+      }
     } else {
       State->SaveCountdown1 = 0;
     }
   }
   if (State->SaveCountdown2 > 0) {
     if (--State->SaveCountdown2 == 0) {
-      Flags |= REDS_WRITE_BLOCK2 | REDS_WRITE_STATISTICS | REDS_REFRESH_STATISTICS | REDS_VERIFY_WRITTEN;
+      Flags |= WriteBlock2;
+      State->SaveWaiting2 = 0;
     }
   } else {
     State->SaveCountdown2 = static_cast<int32_t>(State->Descriptor->Block2WriteInterval);

@@ -29,3 +29,7 @@ void Reds_PutHeaderRecord(uint8_t* Record, uint16_t Format);
 
 // The RAM check, run as a job of the state machine; the mask of what failed.
 int32_t Reds_CheckDataInRam(RedsState* State);
+
+// The descriptor of a value whose variable lies in the state's data range, or
+// null.
+const ValueDescriptor* Reds_FindStoredValue(const RedsState* State, ValueId Id);

@@ -523,8 +523,10 @@ Zvm_Error WriteRawBlock(RedsState* State) {
   }
   if (State->CheckChange && State->CountdownToReset != nullptr &&
       Reds_BlockCrc(State->Data, TargetCrcSlot(State)) != State->Crc) {
-    // The data changed while it is being written: save it again soon.
+    // The data changed while it is being written: save it again soon (the
+    // change waits from now).
     *State->CountdownToReset = ChangedSaveDelay;
+    if (State->CountdownToReset == &State->SaveCountdown1 && State->SaveWaiting1 <= 0) State->SaveWaiting1 = 1;
   }
   uint32_t Data = DataBytes(State);
   uint32_t Count = State->DataLength - State->Progress;
@@ -1147,9 +1149,11 @@ uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool
     if (Target == REDS_TARGET_BLOCK1) {
       Flags &= ~REDS_SAVE_BLOCK1;
       State->SaveCountdown1 = 0;
+      State->SaveWaiting1 = 0;
     } else if (Target == REDS_TARGET_BLOCK2) {
       Flags &= ~REDS_SAVE_BLOCK2;
       State->SaveCountdown2 = 0;
+      State->SaveWaiting2 = 0;
     }
   }
   if (State->SaveTargets == 0) State->SaveDone = State->SaveAsked;

@@ -93,6 +93,10 @@ enum : int32_t {
 
 // Seconds between two checks of every copy of every target.
 constexpr int32_t REDS_VERIFY_INTERVAL = 3600;
+// A settings block is written a few seconds after its last save request,
+// but at most this many seconds after the first request not yet written:
+// a stream of changes cannot keep an earlier one out of storage.
+constexpr int32_t REDS_SAVE_DELAY_BOUND = 20;
 
 // RedsState::ErrorFlags.
 enum : uint16_t {
@@ -250,6 +254,10 @@ struct RedsState {
   int32_t KeyedSkipped;
   // The running write met a fault that the platform told the user itself.
   uint8_t FaultTold;
+  // Per settings block: 0 when no save request waits; else 1 + the seconds
+  // since the first request not yet written (REDS_SAVE_DELAY_BOUND).
+  int32_t SaveWaiting1;
+  int32_t SaveWaiting2;
 };
 
 // The state of the saves for the host.

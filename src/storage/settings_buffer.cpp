@@ -79,18 +79,6 @@ int32_t CborWriteInteger(uint8_t* Buffer, uint32_t Limit, uint32_t* Position, in
 
 bool IsBlob(uint16_t Type) { return (Type & 0xF000) == VALUE_TYPE_BLOB; }
 
-// The descriptor of a value whose variable lies in the state's data range, or
-// null.
-const ValueDescriptor* FindStoredValue(const RedsState* State, ValueId Id) {
-  const RedsDescriptor* Reds = State->Descriptor;
-  const ValueDescriptor* Descriptor = Reds->FindDescriptor(Id);
-  if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr) return nullptr;
-  auto Address = reinterpret_cast<uintptr_t>(Descriptor->Target.Variable());
-  auto Start = reinterpret_cast<uintptr_t>(State->Data);
-  if (Address < Start || Address - Start >= State->DataLength) return nullptr;
-  return Descriptor;
-}
-
 // A keyed image read to fill the gaps of a raw image takes only the values
 // whose first byte lies in a gap; the values it takes are marked.
 bool Wanted(const RedsState* State, const ValueDescriptor* Descriptor) {
@@ -145,7 +133,7 @@ struct Walk {
 // holds; null for a pair that is no value here (skipped unreported).
 const ValueDescriptor* Accept(RedsState* State, ValueId* Id, int32_t* Value) {
   if (!App_RedsWertAnnehmen(State->DataVersion, Id, Value)) return nullptr;
-  return FindStoredValue(State, *Id);
+  return Reds_FindStoredValue(State, *Id);
 }
 
 // Settles one value the chunk holds as Value (Number false: a byte string of
@@ -277,6 +265,16 @@ Item CheckItem(const uint8_t* Buffer, uint32_t Limit, uint32_t* Position, bool V
 
 }  // namespace
 
+const ValueDescriptor* Reds_FindStoredValue(const RedsState* State, ValueId Id) {
+  const RedsDescriptor* Reds = State->Descriptor;
+  const ValueDescriptor* Descriptor = Reds->FindDescriptor(Id);
+  if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr) return nullptr;
+  auto Address = reinterpret_cast<uintptr_t>(Descriptor->Target.Variable());
+  auto Start = reinterpret_cast<uintptr_t>(State->Data);
+  if (Address < Start || Address - Start >= State->DataLength) return nullptr;
+  return Descriptor;
+}
+
 void Reds_PutHeaderRecord(uint8_t* Record, uint16_t Format) {
   const uint8_t Fields[6] = {0, 0, 1, 0, static_cast<uint8_t>(Format), static_cast<uint8_t>(Format >> 8)};
   std::memcpy(Record, Fields, sizeof Fields);
@@ -301,7 +299,7 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
   bool Full = Chunk == Committed;
   const uint32_t Limit = Chunk - 1;
   while (!Full && Id != 0) {
-    const ValueDescriptor* Descriptor = FindStoredValue(State, Id);
+    const ValueDescriptor* Descriptor = Reds_FindStoredValue(State, Id);
     if (Descriptor != nullptr && !EncodePair(State, Buffer, Limit, &Committed, Id, Descriptor)) {
       // A pair too large for an empty chunk is left out; otherwise the
       // writer would hand out the same empty chunk for ever.

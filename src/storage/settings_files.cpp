@@ -7,6 +7,7 @@
 #include "storage/file_utils.h"
 #include "storage/memory_card.h"
 #include "storage/redundant_storage.h"
+#include "storage/settings_tally.h"
 #include "values/value_store.h"
 
 namespace {
@@ -15,6 +16,12 @@ namespace {
 constexpr int32_t NameValueSize = 32;
 
 RedsState TransferState;
+
+// The host import's value check, when the application installed it.
+int32_t Hooks_CountRefusedValues(RedsState* Reds, int32_t Length) {
+  const MemoryCardHooks* Hooks = SdKarte_GetHooks();
+  return Hooks != nullptr && Hooks->CountRefusedValues != nullptr ? Hooks->CountRefusedValues(Reds, Length) : 0;
+}
 bool TransferStateReady = false;
 
 // The settings as they were before a file is applied, to be put back when
@@ -62,42 +69,41 @@ Zvm_Error WriteBlock(ZfuState*, int32_t BlockIndex, uint8_t* Buffer, int32_t Max
   return ZVM_OK;
 }
 
+// The settings a read of a file met; the check's and the load's tallies
+// must agree (static: 16 KB each is more than the card thread's stack).
+RedsSettingsTally Tally;
+
 struct ReadContext {
   RedsState* Reds;
+  bool Apply;
   int32_t Blocks;
-  int32_t Values;
-  int32_t Skipped;  // values in a form not their own: the reading leaves them
+  int32_t Refused;  // values the host's import would refuse
 };
 
-void CountValue(ValueId, bool Applied, void* Context) {
+// Each block is a settings buffer on its own: it must be whole and pass the
+// buffer's check, and none of its values may be one that the host's import
+// refuses. Checked (or checked and applied) into the tally.
+Zvm_Error ReadBlock(ZfuState*, int32_t, const uint8_t* Buffer, int32_t BufferSize, void* Context) {
   auto* Read = static_cast<ReadContext*>(Context);
-  ++(Applied ? Read->Values : Read->Skipped);
-}
-
-// One whole settings buffer into the transfer state's buffer.
-Zvm_Error TakeBlock(RedsState* Reds, const uint8_t* Buffer, int32_t BufferSize) {
-  ZVM_CHECK_ARG(BufferSize == ZFU_BUFFER_SIZE);
-  ZVM_CALL(RedundantStorage_CheckBufferKeyed(Buffer, BufferSize));
+  // A file cut within a chunk was not written whole.
+  if (BufferSize != ZFU_BUFFER_SIZE) return ZVM_ERROR_CREATE(ZFU_FILE_CUT, "BufferSize == 512");
+  if (RedundantStorage_CheckBufferKeyed(Buffer, BufferSize) < 0) {
+    return ZVM_ERROR_CREATE(ZFU_FILE_DAMAGED, "RedundantStorage_CheckBufferKeyed(Buffer, 512)");
+  }
+  RedsState* Reds = Read->Reds;
   std::memcpy(Reds->Buffer, Buffer, ZFU_BUFFER_SIZE);
   UseBlock1(Reds);
   Reds->DataVersion = -1;
-  return ZVM_OK;
-}
-
-// The first pass changes nothing: every block must be a whole settings
-// buffer, and the file must hold settings.
-Zvm_Error CheckBlock(ZfuState*, int32_t, const uint8_t* Buffer, int32_t BufferSize, void* Context) {
-  auto* Read = static_cast<ReadContext*>(Context);
-  ZVM_CALL(TakeBlock(Read->Reds, Buffer, BufferSize));
-  RedundantStorage_ListValuesInBufferKeyed(Read->Reds, ZFU_BUFFER_SIZE, CountValue, Read);
-  ++Read->Blocks;
-  return ZVM_OK;
-}
-
-Zvm_Error ApplyBlock(ZfuState*, int32_t, const uint8_t* Buffer, int32_t BufferSize, void* Context) {
-  auto* Read = static_cast<ReadContext*>(Context);
-  ZVM_CALL(TakeBlock(Read->Reds, Buffer, BufferSize));
-  ZVM_CALL(RedundantStorage_ReadValuesFromBufferKeyed(Read->Reds, ZFU_BUFFER_SIZE));
+  const int32_t Refused = Hooks_CountRefusedValues(Reds, ZFU_BUFFER_SIZE);
+  Read->Refused += Refused;
+  if (Read->Apply) {
+    // A value refused now was not there at the check: the file changed.
+    if (Refused > 0) return ZVM_ERROR_CREATE(ZFU_FILE_CHANGED, "Refused == 0");
+    Reds->DataVersion = -1;
+    RedundantStorage_ReadValuesFromBufferKeyed(Reds, ZFU_BUFFER_SIZE, RedundantStorage_TallyValue, &Tally);
+  } else {
+    RedundantStorage_ListValuesInBufferKeyed(Reds, ZFU_BUFFER_SIZE, RedundantStorage_TallyValue, &Tally);
+  }
   ++Read->Blocks;
   return ZVM_OK;
 }
@@ -127,8 +133,14 @@ Zvm_Error Zfu_WriteSettings(ZfuState* State, ZfuWriteProvider Provider, void* Co
   ZVM_CALL(Zfu_FormatPatternFilename(State, State->SettingsFilenamePattern, Number, RelFilename, sizeof RelFilename));
   char AbsFilename[ZFU_NAME_SIZE];
   ZVM_CALL(Zfu_JoinFilename(State, nullptr, RelFilename, AbsFilename, sizeof AbsFilename));
+  char TmpFilename[ZFU_NAME_SIZE];
+  ZVM_CALL(Zfu_JoinFilename(State, nullptr, ZFU_SETTINGS_TEMPORARY_NAME, TmpFilename, sizeof TmpFilename));
+  // What a save cut off (power, a card pulled) left under the temporary name
+  // goes first; there is nothing of it to keep.
+  Zvm_Error Ignored = File_Unlink(TmpFilename);
+  (void)Ignored;
   int32_t FileNr = -1;
-  ZVM_CALL(File_Open(AbsFilename, FILE_MODE_WRITE | FILE_MODE_CREATE_NEW, &FileNr));
+  ZVM_CALL(File_Open(TmpFilename, FILE_MODE_WRITE | FILE_MODE_CREATE_NEW, &FileNr));
   Zvm_Error Result = ZVM_OK;
   for (int32_t BlockIndex = 0;; ++BlockIndex) {
     int32_t GeneratedLength = 0;
@@ -150,11 +162,22 @@ Zvm_Error Zfu_WriteSettings(ZfuState* State, ZfuWriteProvider Provider, void* Co
       break;
     }
   }
+  // On the card before it takes the settings file's name.
+  if (Result >= 0) {
+    Zvm_Error Synced = File_Sync(FileNr);
+    if (Synced < 0) Result = ZVM_ERROR_CREATE(Synced, "File_Sync(FileNr)");
+  }
   Zvm_Error Closed = File_Close(FileNr);
   if (Result >= 0 && Closed < 0) Result = ZVM_ERROR_CREATE(Closed, "File_Close(FileNr)");
+  if (Result >= 0) {
+    // A file (or the card's folder) gone meanwhile fails here: nothing is
+    // said to be saved that is not on the card.
+    Zvm_Error Renamed = File_Rename(TmpFilename, AbsFilename);
+    if (Renamed < 0) Result = ZVM_ERROR_CREATE(Renamed, "File_Rename(TmpFilename, AbsFilename)");
+  }
   if (Result < 0) {
-    // A file cut short would look like a settings file in the list.
-    Zvm_Error Ignored = File_Unlink(AbsFilename);
+    // A file cut short never carries a settings file's name.
+    Ignored = File_Unlink(TmpFilename);
     (void)Ignored;
   }
   return Result;
@@ -221,20 +244,30 @@ Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename) {
   ZVM_CALL(Zfu_CheckSettingsFilename(State, RelFilename, NameValueSize));
   RedsState* Reds = nullptr;
   ZVM_CALL(Zfu_Reds2_GetRedsState(&Reds));
-  // A file that is missing, cut short or damaged is found before anything
-  // changes: the user's settings never give way to defaults for it.
-  ReadContext Check{Reds, 0, 0, 0};
-  ZVM_CALL(Zfu_ReadSettings(State, RelFilename, CheckBlock, &Check));
-  // A value the file holds in another form would be left on its default.
-  ZVM_CHECK_DATA(Check.Blocks > 0 && Check.Values > 0 && Check.Skipped == 0);
+  // A file that is missing, cut short, damaged, joined, incomplete or holds
+  // a value this controller refuses is found before anything changes: the
+  // user's settings never give way to defaults for it.
+  RedundantStorage_StartTally(&Tally);
+  ReadContext Check{Reds, false, 0, 0};
+  ZVM_CALL(Zfu_ReadSettings(State, RelFilename, ReadBlock, &Check));
+  const RedsSettingsCount Checked = Tally.Count;
+  UseBlock1(Reds);
+  const int32_t Expected = RedundantStorage_CountExportedValues(Reds);
+  ZVM_CHECK_CODE(ZFU_FILE_REPEATED, Checked.Repeated == 0);
+  ZVM_CHECK_CODE(ZFU_FILE_FORM, Checked.Skipped == 0);
+  ZVM_CHECK_CODE(ZFU_FILE_INCOMPLETE, Check.Blocks > 0 && Checked.Applied >= Expected);
+  ZVM_CHECK_CODE(ZFU_FILE_REFUSED, Check.Refused == 0);
   TakeSnapshot();
   // Values missing from the file keep their defaults.
   Settings_LoadDefaults(1, 0, 0);
-  ReadContext Apply{Reds, 0, 0, 0};
-  Zvm_Error Result = Zfu_ReadSettings(State, RelFilename, ApplyBlock, &Apply);
-  if (Result >= 0 && Apply.Blocks != Check.Blocks) {
-    Result = ZVM_ERROR_CREATE(ZVM_ERROR_DATA, "Apply.Blocks == Check.Blocks");
+  RedundantStorage_StartTally(&Tally);
+  ReadContext Apply{Reds, true, 0, 0};
+  Zvm_Error Result = Zfu_ReadSettings(State, RelFilename, ReadBlock, &Apply);
+  if (Result >= 0 && (Apply.Blocks != Check.Blocks || !(Tally.Count == Checked))) {
+    Result = ZVM_ERROR_CREATE(ZFU_FILE_CHANGED, "Apply.Blocks == Check.Blocks && Tally.Count == Checked");
   }
   if (Result < 0) RestoreSnapshot();
   return Result;
 }
+
+bool Zfu_IsSettingsFileFault(Zvm_Error Code) { return Code <= ZFU_FILE_CUT && Code >= ZFU_FILE_CHANGED; }

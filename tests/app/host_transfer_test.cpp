@@ -14,6 +14,7 @@
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
 #include "presets/scheme_presets.h"
+#include "control/common/system_scheme.h"
 #include "presets/settings_defaults.h"
 #include "storage/settings_storage.h"
 #include "ui/screens/anzeige.h"
@@ -388,6 +389,9 @@ void ChangePair(Bytes& File, ValueId Id, F Change) {
 }
 
 TEST_F(HostTransferTest, TheSurveyCountsExactlyWhatTheImportApplies) {
+  // The settings of a controller as it starts: the defaults with the
+  // edition's presets (its system number the one this article keeps).
+  Settings_LoadDefaults(1, 1, 1);
   const Bytes Saved = Export();
   std::vector<ValueId> Settings;
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
@@ -478,6 +482,51 @@ TEST_F(HostTransferTest, AnImportOverTheCurrentSettingsKeepsWhatTheFileLacks) {
   Value_SetRawById(Bedienercode, 1);
   EXPECT_EQ(Controller_ImportSettings(First.data(), Chunk, false), Survey.Settings);
   EXPECT_EQ(Value_GetById(Late), 140) << "over the defaults it goes back to its default";
+}
+
+// A system number of another article's file: on an article whose presets
+// set every choice back to 1, a solar scheme is refused as a checked write
+// refuses it (the controller would not keep it); on an article with scheme
+// presets the same file imports.
+TEST_F(HostTransferTest, AnImportRefusesASystemNumberThisArticleWouldNotKeep) {
+  const ValueId SystemId = Id("Solar_SystemId");
+  const struct {
+    uint32_t Article;
+    int32_t Refused;
+  } Cases[] = {
+      {EDITION_ARTICLE_TK4, 1},
+      {EDITION_ARTICLE_VARNO, 0},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Article);
+    Edition_ResetForTest();
+    fakehost::components::SetArticleNumber(static_cast<int32_t>(Case.Article));
+    Edition_Detect();
+    Settings_LoadDefaults(1, 1, 1);
+    const int32_t Own = Value_GetById(SystemId);
+    // A scheme of the table other than the controller's own.
+    int32_t Scheme = 0;
+    for (int32_t i = 0; i < SCHEMA_CODES && Scheme == 0; ++i) {
+      const int32_t Code = Schema_GetListe()[i].Code;
+      const int32_t Number = Code / 100 * 10000 + Code / 10 % 10 * 100 + Code % 10;
+      if (Number != Own && Controller_CheckValue(SystemId, Number) == 0) Scheme = Number;
+    }
+    ASSERT_NE(Scheme, 0);
+    Value_SetRawById(SystemId, Scheme);
+    const Bytes Other = Export();
+    Value_SetRawById(SystemId, Own);
+    HostImportRefusal Refused[2] = {};
+    EXPECT_EQ(Controller_CheckImportValues(Other.data(), static_cast<int32_t>(Other.size()), Refused, 2),
+              Case.Refused);
+    if (Case.Refused > 0) {
+      EXPECT_EQ(Refused[0].Id, SystemId);
+      EXPECT_EQ(Refused[0].Reason, HOST_SET_NOT_KEPT);
+      EXPECT_EQ(Controller_ImportSettings(Other.data(), static_cast<int32_t>(Other.size()), false),
+                HOST_IMPORT_VALUES_REFUSED);
+      EXPECT_EQ(Value_GetById(SystemId), Own);
+    }
+  }
+  Edition_ResetForTest();
 }
 
 // The controller's own export imports again after its presets wrote what

@@ -13,8 +13,11 @@
 #include "kernel/threading.h"
 #include "kernel/wait_objects.h"
 #include "ui/menu/menu_queue.h"
+#include "util/datetime.h"
 #include "util/buttons.h"
+#include "values/named_values.h"
 #include "values/settings.h"
+#include "values/value_access.h"
 #include "values/value_store.h"
 
 namespace {
@@ -143,18 +146,25 @@ TEST_F(StartUpTest, APassRunsItsStepsInOrder) {
   EXPECT_TRUE(OnlyPlainPasses(Calls)) << testing::PrintToString(Calls);
 }
 
-TEST_F(StartUpTest, TheClockIsReadFirstAfterAGoodLoadElseAtTheFirstSecond) {
+TEST_F(StartUpTest, TheClockIsReadFirstAtEveryStartAndAtEachSecond) {
   // The kernel's start, the clock reads and the passes, from the start on.
   const Names Watched = {"Zvm_Threading_Run", "Rtc_GetTime", "Controller_MainCycle"};
-  // A fresh start: nothing stored yet, so the defaults stand in and the
-  // clock waits for the first second.
+  // A fresh start: nothing stored yet, so the defaults stand in; the clock
+  // is read all the same, so that the date is the clock's from the first
+  // pass and not the defaults' (a time set before the first second would
+  // put the clock on that date).
+  const auto Utc = static_cast<int32_t>(Zvm_DateTime_Compose(2026, 12, 13, 22, 30, 0));
+  components::SetClock(Utc);
   callspy::Only(Watched);
   ASSERT_EQ(Controller_Run(), 0);
   fakehost::threaded::RunFor(100000);
   Names Calls = callspy::Take();
   ASSERT_GE(Calls.size(), 3u);
   EXPECT_EQ(Calls[0], "Zvm_Threading_Run");
-  EXPECT_TRUE(std::all_of(Calls.begin() + 1, Calls.end(), IsPass)) << testing::PrintToString(Calls);
+  EXPECT_EQ(Calls[1], "Rtc_GetTime");
+  EXPECT_TRUE(std::all_of(Calls.begin() + 2, Calls.end(), IsPass)) << testing::PrintToString(Calls);
+  // Local winter time: UTC + 1 h, the clock having run the 0.1 s since.
+  EXPECT_EQ(Value_GetById(Id_Systemdatum) / 60, (Utc + 3600) / 60);
   // A second between two passes: a pass at once reads the clock (the
   // passes that carry the second's control steps follow it at once, asking
   // for no wait until the last, which waits for what is due next: the

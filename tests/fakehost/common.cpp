@@ -86,9 +86,11 @@ void ResetSystem() {
   RedundantStorage_ResetForTest();
   Aktoren_ResetForTest();
   Sensoren_ResetForTest();
+  Heizung_ResetForTest();
   Heizkreis_ResetForTest();
   AnlageWf_ResetForTest();
   SolarUeberwaerme_ResetForTest();
+  SolarUrlaub_ResetForTest();
   SolarWf_ResetForTest();
   Wmz_ResetForTest();
   Estrich_ResetForTest();

@@ -385,6 +385,28 @@ bool Remove(const fs::path& Path) {
   return true;
 }
 
+// Gives a file or directory a new path (its parent exists, the name is free).
+bool Rename(const fs::path& From, const fs::path& To) {
+  if (!InMemory()) {
+    std::error_code Error;
+    fs::rename(From, To, Error);
+    return !Error;
+  }
+  const std::string FromKey = From.generic_string();
+  const std::string ToKey = To.generic_string();
+  std::vector<std::pair<std::string, MemoryEntry>> Moved;
+  for (auto It = C().Card.Entries.begin(); It != C().Card.Entries.end();) {
+    if (It->first == FromKey || It->first.starts_with(FromKey + "/")) {
+      Moved.emplace_back(ToKey + It->first.substr(FromKey.size()), std::move(It->second));
+      It = C().Card.Entries.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  for (auto& [Key, Entry] : Moved) C().Card.Entries[Key] = std::move(Entry);
+  return !Moved.empty();
+}
+
 // A file's bytes as the host's file calls see them.
 int64_t FileSize(const OpenFile& File) {
   if (File.Bytes != nullptr) return static_cast<int64_t>(File.Bytes->size());
@@ -1046,6 +1068,26 @@ Zvm_Error File_Unlink(const char* Path) {
   // A directory goes only when it is empty.
   if (!fakehost::Remove(Target.Path)) return FILE_ERROR_DENIED;
   return 0;
+}
+
+Zvm_Error File_Rename(const char* From, const char* To) {
+  Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
+  Zvm_Error Result = CardCall();
+  if (Result < 0) return Result;
+  fakehost::Resolved Source = fakehost::Resolve(From);
+  if (Source.Error < 0) return Source.Error;
+  fakehost::Resolved Target = fakehost::Resolve(To);
+  if (Target.Error < 0) return Target.Error;
+  if (!Source.ParentExists || !Target.ParentExists) return FILE_ERROR_NO_PATH;
+  if (!Source.Exists) return FILE_ERROR_NO_FILE;
+  if (Target.Exists) return FILE_ERROR_EXIST;
+  if (Source.Path == fakehost::CardRoot()) return FILE_ERROR_DENIED;
+  if (fakehost::WriteProtected()) return FILE_ERROR_WRITE_PROTECTED;
+  for (const fakehost::OpenFile& File : C().Card.Files) {
+    if (File.Used() && File.Path == Source.Path) return FILE_ERROR_DENIED;
+  }
+  return fakehost::Rename(Source.Path, Target.Path) ? 0 : FILE_ERROR_DISK;
 }
 
 Zvm_Error File_MkDir(const char* Path) {

@@ -96,6 +96,16 @@ def main():
         command("card load TK400000.SET", "Settings loaded", "TK400000.SET")
         command("card load ../TK400000.SET", "Not loaded", "(-1018)")
         card = os.path.join(args.work, "card", "TK4")
+        with open(os.path.join(card, "TK400000.SET"), "rb") as whole:
+            saved = whole.read()
+        # A file cut at a settings buffer's end, and one cut within one: refused, saying why.
+        for name, length in (("TK400001.SET", 1024), ("TK400002.SET", 700)):
+            with open(os.path.join(card, name), "wb") as cut:
+                cut.write(saved[:length])
+        command("card load TK400001.SET", "Not loaded", "fewer settings than a whole settings file (cut short?) (-2103)")
+        command("card load TK400002.SET", "Not loaded", "cut within a settings buffer")
+        for name in ("TK400001.SET", "TK400002.SET"):
+            os.remove(os.path.join(card, name))
         names = sorted(name for name in os.listdir(card) if name.upper().endswith(".SET"))
         if names != ["TK400000.SET"]:
             fail("the card holds %s, not the one settings file saved" % names, output)

@@ -11,7 +11,7 @@ for the next start.
 Exit status 0 passes, 1 fails.
 """
 
-from host_tool_test import Session, check, commission, enter_operator_code, finish, fresh, host_and_work, raw_of, run
+from host_tool_test import Session, arguments, check, commission, enter_operator_code, fresh, raw_of, report, run
 
 
 def enter(session, title):
@@ -99,10 +99,10 @@ def section_reference_relay(host, work):
 
 
 def main():
-    host, work = host_and_work()
+    host, work, _ = arguments()
     section_messages(host, work)
     section_reference_relay(host, work)
-    finish()
+    report()
 
 
 if __name__ == "__main__":

@@ -8,8 +8,7 @@ with the store at 30 degC runs the solar pump (relay R1) until the collector rea
 
 Exit status 0 passes, 1 fails.
 """
-
-from host_tool_test import Session, check, commission, finish, fresh, host_and_work, raw_of, run
+from host_tool_test import Session, arguments, check, commission, fresh, raw_of, report, run
 
 
 def enter(session, title):
@@ -22,7 +21,7 @@ def enter(session, title):
 
 
 def main():
-    host, work = host_and_work()
+    host, work, _ = arguments()
     data = fresh(work, "frost")
     commission(host, data, "--article", "1", "--set", "Solar_SystemId=1-1-1")
 
@@ -66,7 +65,7 @@ def main():
     status, out, err, _ = run(host, ["--data", data, "--article", "1", "--get", "Solar_Wf1_Type"])
     check("[raw 5]" in out, "the confirmed function is kept for the next start", out + err)
 
-    finish()
+    report()
 
 
 if __name__ == "__main__":

@@ -43,25 +43,6 @@ def check(condition, what, output=""):
         FAILURES.append(what)
 
 
-def host_and_work():
-    """The --host and --work arguments of a test script: the host's start script and the work
-    directory (made when missing), both absolute."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    os.makedirs(args.work, exist_ok=True)
-    return os.path.abspath(args.host), os.path.abspath(args.work)
-
-
-def finish():
-    """Ends a test script with its status: 1 when a check failed, else 0."""
-    if FAILURES:
-        print(f"{len(FAILURES)} failed")
-        sys.exit(1)
-    print("all passed")
-
-
 def run(host, args, stdin=None, timeout=300):
     """Runs the host; (status, stdout, stderr, seconds)."""
     begin = time.monotonic()
@@ -518,17 +499,32 @@ SECTIONS = {
 }
 
 
-def main():
+def arguments(sections=None):
+    """The host and the work directory (made) of the command line, and the section when sections
+    are named."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("section", choices=sorted(SECTIONS))
+    if sections:
+        parser.add_argument("section", choices=sorted(sections))
     args = parser.parse_args()
-    host = os.path.abspath(args.host)
     os.makedirs(args.work, exist_ok=True)
-    os.chdir(args.work)
-    SECTIONS[args.section](host, os.path.abspath(args.work))
-    finish()
+    return os.path.abspath(args.host), os.path.abspath(args.work), getattr(args, "section", None)
+
+
+def report():
+    """Ends the test: status 1 with the count of failed checks, else 0."""
+    if FAILURES:
+        print(f"{len(FAILURES)} failed")
+        sys.exit(1)
+    print("all passed")
+
+
+def main():
+    host, work, section = arguments(SECTIONS)
+    os.chdir(work)
+    SECTIONS[section](host, work)
+    report()
 
 
 if __name__ == "__main__":

@@ -98,8 +98,11 @@ TEST(ApplicationThread, TicksFromTheHostReachTheMainCycle) {
   fakehost::threaded::At(5000, [] { Platform_OnTimer20ms(); });
   fakehost::threaded::At(6000, [] { Platform_OnTimer1s(); });
   fakehost::threaded::RunFor(1000);
-  EXPECT_EQ(Controller_GetCycleFlags(), 0);
-  EXPECT_EQ(Value_GetById(74), 0);  // SystemdatumLevel: no clock read yet
+  // The first pass read the clock (at every start); its status is cleared
+  // here, so that the one-second tick's read shows.
+  EXPECT_EQ(Controller_GetCycleFlags(), CYCLE_CLOCK_VALID);
+  EXPECT_EQ(Value_GetById(74), 6);  // SystemdatumLevel
+  Value_SetRawById(74, 0);
   // The next passes consume both ticks; the one-second tick has the clock read.
   fakehost::threaded::RunFor(10000);
   EXPECT_EQ(Controller_GetCycleFlags(), CYCLE_CLOCK_VALID);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/host_values.h"
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
 #include "presets/settings_defaults.h"
@@ -24,7 +25,7 @@ int32_t DelayOver() { return 1; }
 void Lock(int32_t Take) { ++(Take ? Counted.LocksTaken : Counted.LocksReleased); }
 void Save() { ++Counted.Saves; }
 
-const MemoryCardHooks TestHooks = {DelayOver, Anzeige_LogDataLogger, Lock, Save};
+const MemoryCardHooks TestHooks = {DelayOver, Anzeige_LogDataLogger, Lock, Save, Controller_CountRefusedInChunk};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "storage/card_test_support.h"
 #include "storage/file_utils.h"
 #include "storage/memory_card.h"
+#include "storage/redundant_storage.h"
 #include "storage/test_support.h"
 #include "util/crc.h"
 #include "values/named_values.h"
@@ -276,6 +278,12 @@ static size_t FirstSmallNumberOf(const std::vector<uint8_t>& File) {
   return 0;
 }
 
+std::vector<uint8_t> Joined(const std::vector<uint8_t>& File) {
+  std::vector<uint8_t> Twice = File;
+  Twice.insert(Twice.end(), File.begin(), File.end());
+  return Twice;
+}
+
 TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   Mount();
   ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
@@ -290,18 +298,19 @@ TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   ASSERT_NE(Number, 0u);
   Form[Number] = 0x40;  // a number turned into an empty byte string: the file keeps its length
   std::vector<uint8_t> Empty(Whole.begin(), Whole.begin() + 512);
-  std::fill(Empty.begin() + 10, Empty.end(), 0xFF);  // a header and an empty map
+  std::fill(Empty.begin() + 9, Empty.end(), 0xFF);  // a header and an empty map
   const struct {
     const char* Case;
     std::vector<uint8_t> Bytes;
     int32_t Result;
   } Cases[] = {
-      {"cut within a chunk", Short, ZVM_ERROR_ARGUMENT},
-      {"a damaged chunk header", Damaged, ZVM_ERROR_DATA},
-      {"a damaged pair", Pairs, ZVM_ERROR_DATA},
-      {"a number in the form of a byte string", Form, ZVM_ERROR_DATA},
-      {"no settings in it", Empty, ZVM_ERROR_DATA},
-      {"empty", {}, ZVM_ERROR_DATA},
+      {"cut within a chunk", Short, ZFU_FILE_CUT},
+      {"a damaged chunk header", Damaged, ZFU_FILE_DAMAGED},
+      {"a damaged pair", Pairs, ZFU_FILE_DAMAGED},
+      {"a number in the form of a byte string", Form, ZFU_FILE_FORM},
+      {"no settings in it", Empty, ZFU_FILE_INCOMPLETE},
+      {"empty", {}, ZFU_FILE_INCOMPLETE},
+      {"two files joined", Joined(Whole), ZFU_FILE_REPEATED},
   };
   Value_SetById(Id_Bedienercode, 4321);
   const std::vector<uint8_t> Before = Block1();
@@ -318,6 +327,175 @@ TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   EXPECT_EQ(Load("TK400007.SET"), std::make_pair(2, static_cast<int32_t>(FILE_ERROR_NO_FILE)));
   EXPECT_EQ(Block1(), Before);
   EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "every failure's error object is freed";
+}
+
+// A file cut at a chunk's end is made of whole settings buffers: it is
+// refused all the same, as the host's import refuses it, because it holds
+// fewer settings than a whole file.
+TEST_F(MemoryCardTest, AFileCutAtEveryChunkBoundaryIsRefusedWithTheSettingsUnchanged) {
+  Mount();
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  const std::vector<uint8_t> Whole = ReadFile(Root() / "TK400000.SET");
+  ASSERT_GT(Whole.size(), 512u * 2);
+  Value_SetById(Id_Language, LANGUAGE_EN);
+  const std::vector<uint8_t> Before = Block1();
+  for (size_t Cut = 512; Cut < Whole.size(); Cut += 512) {
+    SCOPED_TRACE(Cut);
+    WriteFile(Root() / "TK400001.SET", std::vector<uint8_t>(Whole.begin(), Whole.begin() + static_cast<long>(Cut)));
+    Calls() = HookCalls{};
+    EXPECT_EQ(Load("TK400001.SET"), std::make_pair(2, ZFU_FILE_INCOMPLETE));
+    EXPECT_EQ(Block1(), Before);
+    EXPECT_EQ(Calls().Saves, 0);
+    EXPECT_EQ(Shown(), Ready) << "a file refused is no fault of the card";
+  }
+  WriteFile(Root() / "TK400001.SET", Whole);
+  EXPECT_EQ(Load("TK400001.SET"), Done);
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+}
+
+// A value that this controller's checked write refuses (and the host's
+// import with it) is refused from the card too: out of its range, or a
+// system number that this article's presets would not keep.
+TEST_F(MemoryCardTest, AFileWithAValueThisControllerRefusesIsNotLoaded) {
+  Mount();
+  const struct {
+    const char* Case;
+    ValueId Id;
+    int32_t Value;
+  } Cases[] = {
+      {"a language beyond the seventeen", Id_Language, 40},
+      {"a solar scheme on an article whose presets keep none", Id_Solar_SystemId, 10101},
+  };
+  const std::vector<uint8_t> Before = Block1();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    std::filesystem::remove_all(Root());
+    const int32_t Kept = Get(Case.Id);
+    Value_SetRawById(Case.Id, Case.Value);
+    ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+    Value_SetRawById(Case.Id, Kept);
+    ASSERT_EQ(Block1(), Before);
+    Calls() = HookCalls{};
+    EXPECT_EQ(Load("TK400000.SET"), std::make_pair(2, ZFU_FILE_REFUSED));
+    EXPECT_EQ(Block1(), Before);
+    EXPECT_EQ(Calls().Saves, 0);
+  }
+}
+
+// A save that is cut off (power, the host killed) at any of its writes
+// leaves no file under a settings file's name: the list does not show one,
+// and nothing loads from it. The next save clears what was left.
+TEST_F(MemoryCardTest, ASaveCutOffAtAnyWriteLeavesNoSettingsFile) {
+  Mount();
+  // The card as it is before each write of the save.
+  static std::vector<std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>>> Moments;
+  Moments.clear();
+  const auto Snapshot = [] {
+    std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> Files;
+    // The card's root folder, where settings files live (the daily log is
+    // elsewhere).
+    for (const auto& Entry : std::filesystem::directory_iterator(Root())) {
+      if (Entry.is_regular_file()) Files.emplace_back(Entry.path(), ReadFile(Entry.path()));
+    }
+    Moments.push_back(Files);
+  };
+  struct Context {
+    RedsState* Reds;
+    ValueId Resume;
+  };
+  static void (*TakeSnapshot)() = nullptr;
+  TakeSnapshot = +Snapshot;
+  const auto Provider = [](ZfuState*, int32_t BlockIndex, uint8_t* Buffer, int32_t, int32_t* Length,
+                           void* Raw) -> Zvm_Error {
+    auto* C = static_cast<Context*>(Raw);
+    *Length = 0;
+    TakeSnapshot();
+    if (BlockIndex > 0 && C->Resume == 0) return 0;
+    C->Reds->Data = ValueStoreBlock1;
+    C->Reds->DataLength = VALUE_STORE_BLOCK1_SIZE;
+    RedundantStorage_WriteValuesToBufferKeyed(C->Reds, &C->Resume, 512);
+    std::memcpy(Buffer, C->Reds->Buffer, 512);
+    *Length = 512;
+    return 0;
+  };
+  RedsState* Reds = nullptr;
+  ASSERT_EQ(Zfu_Reds2_GetRedsState(&Reds), 0);
+  Context C{Reds, 0};
+  ASSERT_EQ(Zfu_WriteSettings(SdKarte_GetZfuStateForTest(), Provider, &C), 0);
+  ASSERT_TRUE(std::filesystem::exists(Root() / "TK400000.SET"));
+  const std::vector<uint8_t> Whole = ReadFile(Root() / "TK400000.SET");
+  ASSERT_GT(Moments.size(), 3u);
+  Value_SetById(Id_Language, LANGUAGE_EN);
+  const std::vector<uint8_t> Before = Block1();
+  for (size_t Moment = 0; Moment < Moments.size(); ++Moment) {
+    SCOPED_TRACE(Moment);
+    std::filesystem::remove_all(Card());
+    std::filesystem::create_directories(Root());
+    size_t Bytes = 0;
+    for (const auto& [Path, Content] : Moments[Moment]) {
+      WriteFile(Path, Content);
+      EXPECT_EQ(Path.filename(), ZFU_SETTINGS_TEMPORARY_NAME) << "only the save's own file, under its own name";
+      Bytes = Content.size();
+    }
+    if (Moment > 0) {
+      EXPECT_EQ(Bytes, 512 * Moment);
+      EXPECT_EQ(std::vector<uint8_t>(Whole.begin(), Whole.begin() + static_cast<long>(Bytes)),
+                ReadFile(Root() / ZFU_SETTINGS_TEMPORARY_NAME));
+    }
+    ASSERT_EQ(SdKarte_AktualisiereDateiliste(), 0);
+    EXPECT_EQ(Listed()[0], "");
+    EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400000.SET");
+    EXPECT_EQ(Load("TK400000.SET"), std::make_pair(2, static_cast<int32_t>(FILE_ERROR_NO_FILE)));
+    Passes(3);  // remounted after the failure
+    EXPECT_EQ(Block1(), Before);
+  }
+  // The next save takes the place of what was left.
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  EXPECT_FALSE(std::filesystem::exists(Root() / ZFU_SETTINGS_TEMPORARY_NAME));
+  EXPECT_EQ(Listed()[0], "TK400000.SET");
+  EXPECT_EQ(Load("TK400000.SET"), Done);
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+}
+
+// The card's folder deleted while a save writes: the save fails, and no
+// settings file is said to be there.
+TEST_F(MemoryCardTest, ASaveWhoseFolderIsDeletedMeanwhileFails) {
+  Mount();
+  const auto Provider = [](ZfuState*, int32_t BlockIndex, uint8_t* Buffer, int32_t, int32_t* Length,
+                           void*) -> Zvm_Error {
+    *Length = 0;
+    if (BlockIndex == 2) std::filesystem::remove_all(Root());
+    if (BlockIndex >= 4) return 0;
+    std::memset(Buffer, 0xFF, 512);
+    *Length = 512;
+    return 0;
+  };
+  Zvm_Error Result = Zfu_WriteSettings(SdKarte_GetZfuStateForTest(), Provider, nullptr);
+  EXPECT_LT(Result, 0);
+  Zvm_Error_Free(&Result);
+  EXPECT_FALSE(std::filesystem::exists(Root() / "TK400000.SET"));
+}
+
+// A load asked for before the card is mounted (the host's first command)
+// waits for the card instead of answering that there is none.
+TEST_F(MemoryCardTest, ALoadAskedBeforeTheCardIsMountedWaitsForIt) {
+  Mount();
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  const std::vector<uint8_t> Saved = ReadFile(Root() / "TK400000.SET");
+  StartCardUnit();
+  SetTime(2024, 1, 31, 23, 50, 0);
+  WriteFile(Root() / "TK400000.SET", Saved);
+  Value_SetById(Id_Language, LANGUAGE_EN);
+  SetBytes(Id_SDKarte_Settings_FileNameSelected, {'T', 'K', '4', '0', '0', '0', '0', '0', '.', 'S', 'E', 'T'});
+  Value_SetRawById(Id_ModalProgress_Phase, 0);
+  Value_SetRawById(Id_SDKarte_Anfrage_LeseEinstellwerte, 1);
+  Passes(1);  // inserted, settling
+  EXPECT_EQ(Get(Id_ModalProgress_Phase), 0) << "not answered while the card settles";
+  EXPECT_EQ(Get(Id_SDKarte_Anfrage_LeseEinstellwerte), 1);
+  Passes(1);  // mounted: the load is carried out
+  EXPECT_EQ(Get(Id_ModalProgress_Phase), 1);
+  EXPECT_EQ(Get(Id_ModalProgress_Result), 0);
+  EXPECT_EQ(Get(Id_Language), LANGUAGE_DE);
 }
 
 // Nothing installs firmware from the card: a confirmed update request is
@@ -395,21 +573,109 @@ TEST_F(DailyLogTest, WritesOneRecordPerIntervalWithAHeaderWhenTheColumnsChange) 
   EXPECT_EQ(cardtest::Lines(Day("2024/02/20240201.TXT")).size(), 4u);
 }
 
-TEST_F(DailyLogTest, AWriteErrorStopsLoggingOnlyUntilTheCardIsUsableAgain) {
-  // Something in the way of the day's file.
+// The day's file cannot be made (something in its way, as a card without
+// room for another entry): the write error is shown, through the remount
+// and the intervals that fail too, until a record is written again; then
+// the file starts with its header.
+TEST_F(DailyLogTest, AWriteErrorStaysShownUntilLoggingResumes) {
+  std::filesystem::remove(Day("2024/01/20240131.TXT"));
+  std::filesystem::create_directories(Day("2024/01/20240131.TXT"));
+  for (int Interval = 0; Interval < 3; ++Interval) {
+    SCOPED_TRACE(Interval);
+    AddSeconds(60);
+    Passes(1);
+    EXPECT_EQ(Get(Id_SDKarte_Status_Schreibfehler), 1);
+    Passes(3);  // remounted: the card is there, the error still shown
+    EXPECT_EQ(Get(Id_SDKarte_Status_KarteVorhanden), 1);
+    EXPECT_EQ(Get(Id_SDKarte_Status_Schreibfehler), 1);
+  }
+  std::filesystem::remove(Day("2024/01/20240131.TXT"));
+  AddSeconds(60);
+  Passes(1);
+  const std::vector<std::string> Lines = cardtest::Lines(Day("2024/01/20240131.TXT"));
+  ASSERT_EQ(Lines.size(), 2u);
+  EXPECT_EQ(Lines[0].rfind("Datum und Uhrzeit\t", 0), 0u) << Lines[0];
+  EXPECT_EQ(Shown(), Ready);
+  // A card pulled takes its error with it.
   std::filesystem::remove(Day("2024/01/20240131.TXT"));
   std::filesystem::create_directories(Day("2024/01/20240131.TXT"));
   AddSeconds(60);
   Passes(1);
   EXPECT_EQ(Get(Id_SDKarte_Status_Schreibfehler), 1);
-  std::filesystem::remove(Day("2024/01/20240131.TXT"));
-  // Remounted: the error is gone, and the next interval is logged.
-  Passes(3);
-  EXPECT_EQ(Shown(), Ready);
+  components::SetCardState(0);
+  Passes(2);
+  EXPECT_EQ(Shown(), NoCard);
+}
+
+// The day's file deleted under the log (the space check deletes the oldest
+// logs, today's among them on a card that is short of room) or emptied: the
+// next record starts the file with its header.
+TEST_F(DailyLogTest, ADayFileMadeAnewStartsWithItsHeader) {
+  const std::filesystem::path File = Day("2024/01/20240131.TXT");
+  for (bool Deleted : {true, false}) {
+    SCOPED_TRACE(Deleted ? "deleted" : "emptied");
+    if (Deleted) {
+      std::filesystem::remove(File);
+    } else {
+      WriteFile(File, {});
+    }
+    AddSeconds(60);
+    Passes(1);
+    const std::vector<std::string> Lines = cardtest::Lines(File);
+    ASSERT_EQ(Lines.size(), 2u);
+    EXPECT_EQ(Lines[0].rfind("Datum und Uhrzeit\t", 0), 0u) << Lines[0];
+  }
+}
+
+// A record torn by a power cut (the file ends within a line): it is cut back
+// before the next one, so that no line is glued to it, whether the next
+// record comes with a header (a new start) or without.
+TEST_F(DailyLogTest, ATornLastRecordIsCutBackBeforeTheNextOne) {
+  const std::filesystem::path File = Day("2024/01/20240131.TXT");
+  ASSERT_EQ(cardtest::Lines(File).size(), 2u);
+  for (const char* Torn : {"31.01.2024 23:5", "31.01.2024 23:51\t12.3\r", "Datum und"}) {
+    SCOPED_TRACE(Torn);
+    const std::vector<uint8_t> Before = ReadFile(File);
+    std::vector<uint8_t> Bytes = Before;
+    Bytes.insert(Bytes.end(), Torn, Torn + std::strlen(Torn));
+    WriteFile(File, Bytes);
+    AddSeconds(60);
+    Passes(1);
+    // The lines before, then the new record alone on its line.
+    const std::vector<uint8_t> After = ReadFile(File);
+    ASSERT_GT(After.size(), Before.size() + 2);
+    EXPECT_EQ(std::vector<uint8_t>(After.begin(), After.begin() + static_cast<long>(Before.size())), Before);
+    const std::string Record(After.begin() + static_cast<long>(Before.size()), After.end());
+    EXPECT_EQ(Record.rfind("31.01.2024 ", 0), 0u) << Record;
+    EXPECT_EQ(Record.find("\r\n"), Record.size() - 2) << Record;
+  }
+  // As after a power cut: a new start writes its header on a line of its own.
+  std::vector<uint8_t> Bytes = ReadFile(File);
+  const std::string Torn = "31.01.2024 23:5";
+  Bytes.insert(Bytes.end(), Torn.begin(), Torn.end());
+  WriteFile(File, Bytes);
+  components::SetCardState(0);
+  Passes(2);
+  components::SetCardState(FILE_STATE_INSERTED);
+  Passes(2);
   AddSeconds(60);
   Passes(1);
-  EXPECT_EQ(cardtest::Lines(Day("2024/01/20240131.TXT")).size(), 2u);
-  EXPECT_EQ(Get(Id_SDKarte_Status_Schreibfehler), 0);
+  const std::vector<std::string> Lines = cardtest::Lines(File);
+  ASSERT_GE(Lines.size(), 2u);
+  EXPECT_EQ(Lines[Lines.size() - 2].rfind("Datum und Uhrzeit\t", 0), 0u) << Lines[Lines.size() - 2];
+}
+
+// After a load, the card's readings stand as before: the days of logging
+// left are not the 0 the defaults under the file leave.
+TEST_F(DailyLogTest, ALoadKeepsTheDaysOfLoggingLeft) {
+  AddSeconds(60);
+  Passes(1);
+  const int32_t DaysLeft = Get(Id_SDKarte_Status_Restzeit);
+  ASSERT_GT(DaysLeft, 0);
+  ASSERT_NE(DaysLeft, 65535);
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  ASSERT_EQ(Load("TK400000.SET"), Done);
+  EXPECT_EQ(Get(Id_SDKarte_Status_Restzeit), DaysLeft);
 }
 
 TEST_F(DailyLogTest, AnIntervalOfZeroOrLessLogsNothing) {
@@ -441,7 +707,10 @@ TEST_F(DailyLogTest, ARecordIsWrittenWholeOrNotAtAll) {
   // 600 bytes left in the file's cluster and 1 KB on the card: the record's
   // third block of 512 bytes finds no room.
   const std::filesystem::path File = Day("2024/01/20240131.TXT");
-  WriteFile(File, std::vector<uint8_t>(4096 - 600, 'x'));
+  std::vector<uint8_t> Lines(4096 - 600, 'x');
+  Lines[Lines.size() - 2] = '\r';
+  Lines[Lines.size() - 1] = '\n';
+  WriteFile(File, Lines);
   components::SetCardCapacity(1 << 20);
   int32_t Free = 0;
   ASSERT_EQ(File_GetFree(&Free), 0);
@@ -450,7 +719,7 @@ TEST_F(DailyLogTest, ARecordIsWrittenWholeOrNotAtAll) {
   Zvm_Error Result = Zfu_LogData(SdKarte_GetZfuStateForTest(), 60, WideColumns, nullptr);
   EXPECT_EQ(Zvm_Error_GetRootCause(Result), ZVM_ERROR_RESULT);
   Zvm_Error_Free(&Result);
-  EXPECT_EQ(ReadFile(File), std::vector<uint8_t>(4096 - 600, 'x'));
+  EXPECT_EQ(ReadFile(File), Lines);
 }
 
 }  // namespace

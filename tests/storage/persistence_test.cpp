@@ -221,6 +221,41 @@ TEST_F(PersistenceTest, SaveCountdowns) {
   EXPECT_EQ(State->Flags & (REDS_VERIFY_BLOCK1 | REDS_VERIFY_BLOCK2), 0u);  // verified
 }
 
+// A setting changed every 2 seconds for a minute, and the power cut then:
+// every change older than the bound (and the write that takes it) is in
+// storage, for the settings and for the counters alike.
+TEST_F(PersistenceTest, AStreamOfChangesCannotKeepAnEarlierOneOutOfStorage) {
+  const struct {
+    const char* Case;
+    uint8_t* Byte;
+    int32_t Block1, Block2;
+  } Cases[] = {
+      {"settings block 1", ValueStoreBlock1 + 100, 1, 0},
+      {"the counters' block 2", ValueStoreBlock2 + 100, 0, 1},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    SetUp();
+    SaveA();
+    *Case.Byte = 0;
+    RedundantStorage_RequestWriteStorageSM(State.get(), Case.Block1, Case.Block2);
+    Seconds(6);
+    constexpr int32_t Run = 60;
+    for (int32_t Second = 1; Second <= Run; ++Second) {
+      if (Second % 2 == 0) {
+        *Case.Byte = static_cast<uint8_t>(Second);
+        RedundantStorage_RequestWriteStorageSM(State.get(), Case.Block1, Case.Block2);
+      }
+      Seconds(1);
+    }
+    // The power cut: what the next start finds.
+    EXPECT_EQ(Boot(), 0);
+    const int32_t Kept = *Case.Byte;
+    EXPECT_GT(Kept, 0) << "a change of the stream was stored";
+    EXPECT_LE(Run - Kept, REDS_SAVE_DELAY_BOUND + 2) << "the change kept is at most the bound old";
+  }
+}
+
 TEST_F(PersistenceTest, Block2IsWrittenEvery3601Seconds) {
   EXPECT_EQ(Boot(), 0x11);
   uint32_t Started = State->Block2WritesStarted;

@@ -789,6 +789,37 @@ TEST_F(MenuContentTest, StatusAndManualPagesShowWhatThePlantHas) {
   EXPECT_NE(New[0], Confirmed[0]);
 }
 
+// A shared pump or valve shows its status on its page and its manual mode
+// on the manual page while it exists (its Type set); the holiday function's
+// page shows what it does.
+TEST_F(MenuContentTest, SharedPumpsValvesAndTheHolidayShowTheirStatus) {
+  auto Shown = [](uint16_t Page, ValueId Value) {
+    Menu_EnterMenu(Page);
+    for (uint32_t i = 0; i < MenuEngine.LineCount; ++i) {
+      const MenuLine& Line = MenuEngine.Lines[i];
+      if (Line.Item != nullptr && Line.Item->ValueId == Value) return Line.Visible;
+    }
+    ADD_FAILURE() << "page " << Page << ": no line for value " << Value;
+    return 2u;
+  };
+  const struct {
+    const char* Family;
+    uint16_t Page;
+    int32_t Type;
+  } Faelle[] = {{"Heizung_RelaisPumpe2", MENU_Heizung_RelaisPumpe2, 2},
+                {"Heizung_RelaisVentil1", MENU_Heizung_RelaisVentil1, 3}};
+  for (const auto& F : Faelle) {
+    const std::string Name = F.Family;
+    for (const int32_t Type : {0, F.Type}) {
+      Value_SetRawById(Id((Name + "_Type").c_str()), Type);
+      const uint32_t Expected = Type != 0 ? 1u : 0u;
+      EXPECT_EQ(Shown(F.Page, Id((Name + "_Status").c_str())), Expected) << Name << " type " << Type;
+      EXPECT_EQ(Shown(MENU_Handbetrieb, Id((Name + "_Handbetrieb").c_str())), Expected) << Name << " type " << Type;
+    }
+  }
+  EXPECT_EQ(Shown(MENU_Solar_Urlaubsfunktion, Id("Solar_Urlaubsfunktion_Status_Anzeige")), 1u);
+}
+
 // The selection pages' lines against the selection they were opened for and
 // the registries of the environment copy.
 class SelectionConditionTest : public MenuContentTest {

@@ -17,6 +17,9 @@ void Solar_ResetForTest();
 // optional functions.
 void SolarWf_ResetForTest();
 
+// heating_demands.h: the demands', pumps' and valves' memory between seconds.
+void Heizung_ResetForTest();
+
 // heating_circuits.h: every circuit's memory between seconds.
 void Heizkreis_ResetForTest();
 
@@ -25,6 +28,9 @@ void AnlageWf_ResetForTest();
 
 // solar_excess_heat.h: the holiday excess-heat dissipation's memory.
 void SolarUeberwaerme_ResetForTest();
+
+// solar_holiday.h: the holiday function's record.
+void SolarUrlaub_ResetForTest();
 
 // heat_meters.h, screed_drying.h, heat_exchanger_pump.h: the objects'
 // memory between seconds.

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "control/common/actuator_records.h"
 #include "control/common/block_binding.h"
 #include "control/common/io_setup.h"
 #include "control/common/objects.h"
+#include "control/common/test_support.h"
 #include "control/heat_demands/heat_demand_logic.h"
+#include "control/system_opt/system_opt_parallel_relay.h"
 #include "framework/zcc_aktoren.h"
 #include "framework/zcc_io.h"
 #include "values/named_values.h"
@@ -307,49 +310,163 @@ constexpr ZccBlockKlassenBeschreibung AnforderungKlasse = {
     nullptr, AnforderungPrioritaet, AnforderungIntervall, HeizungAnforderung_Verarbeite, nullptr, nullptr,
 };
 
-// ---- Classes 2 and 3: pumps and valves keep their relay's record.
+// ---- Classes 2 and 3: the shared pumps and valves. The real relay of an
+// object's actuator record follows its virtual relay (43/44 for the pumps,
+// 45/46 for the valves) through the parallel relay's process; a pump can
+// hold its start until a temperature or a time and run on by either.
+
+constexpr int32_t PumpeSensorFunktion = 72;
+// Whatever the reference asks, a pump or valve that runs runs fully: the
+// real relay's own speed settings shape it.
+constexpr int32_t RelaisMinimum = 100;
+
+// The state the parallel relay keeps of one pump or valve, first so that
+// the process takes the memory as its state.
+struct RelaisSpeicher {
+  ParallelRelayState Zustand;
+  int32_t Klasse, Instanz;
+};
+RelaisSpeicher RelaisSpeichern[4];
+
+bool RelaisInstanzGueltig(int32_t N) { return N >= 1 && N <= 2; }
+// The virtual relay of pump or valve N: its class's pair after the demands'.
+int32_t VirtuellesRelais(int32_t Klasse, int32_t N) { return 41 + (Klasse - 1) * 2 + N - 1; }
 
 template <typename Glied>
-void RelaisDefiniereIO(ZccUmgebung* U, int32_t N, Glied Funktion, Glied Nr, uint8_t FunktionsNr) {
-  uint16_t Id = static_cast<uint16_t>(Value_GetMember(N, Funktion));
-  if (Id == 0) Id = App_BildeFunktionsId(FunktionsNr, static_cast<uint8_t>(N));
-  App_SetzeWert(Value_IdOf(N, Funktion), Id, 0);
-  int8_t* Feld = Variable<int8_t>(Value_IdOf(N, Nr));
-  if (Feld != nullptr && *Feld != 0) Aktoren_VerbindeAktor(U, 1, Feld);
-}
+constexpr bool IstPumpe = std::is_same_v<Glied, Heizung_RelaisPumpeWert>;
+template <typename Glied>
+constexpr int32_t KlasseVon = IstPumpe<Glied> ? KlassePumpe : KlasseVentil;
 
 // A new pump or valve: the defaults, activated, its relay function with a
 // record that drives nothing yet.
 template <typename Glied>
-void RelaisErzeuge(ZccUmgebung* U, int32_t N, Glied Funktion, Glied Nr, uint8_t FunktionsNr) {
-  if (N < 1 || N > 2) return;
+void RelaisErzeuge(ZccUmgebung* U, int32_t N, uint8_t FunktionsNr) {
+  if (!RelaisInstanzGueltig(N)) return;
   SetzeObjektZurueck(Value_IdOf(N, Glied::Wurzel));
   App_SetzeWert(Value_IdOf(N, Glied::Aktiviert_Modus), 1, 0);
   const uint16_t Id = App_BildeFunktionsId(FunktionsNr, static_cast<uint8_t>(N));
-  App_SetzeWert(Value_IdOf(N, Funktion), Id, 0);
-  App_SetzeWert(Value_IdOf(N, Nr), Aktoren_BelegeAktorMitRelais(U, Id, 0), 0);
+  App_SetzeWert(Value_IdOf(N, Glied::Relais1_Funktion), Id, 0);
+  App_SetzeWert(Value_IdOf(N, Glied::Relais1_Nr), Aktoren_BelegeAktorMitRelais(U, Id, 0), 0);
+}
+
+// A deleted pump or valve gives its record back at once, so its real relay
+// is free for another function; then its settings return to the defaults.
+template <typename Glied>
+void RelaisLoesche(ZccUmgebung* U, int32_t N) {
+  if (!RelaisInstanzGueltig(N)) return;
+  const int32_t Aktor = Value_GetMember(N, Glied::Relais1_Nr);
+  const int32_t Funktion = Value_GetMember(N, Glied::Relais1_Funktion);
+  if (Aktor >= 1 && Aktor <= APP_ANZAHL_AKTOREN && Funktion != 0 &&
+      Value_GetMember(Aktor, AktorWert::Funktion) == Funktion) {
+    Aktoren_GebeAktorFrei(U, Aktor);
+  }
+  SetzeObjektZurueck(Value_IdOf(N, Glied::Wurzel));
+}
+
+template <typename Glied>
+void RelaisDefiniereIO(ZccUmgebung* U, int32_t N, uint8_t FunktionsNr) {
+  if (!RelaisInstanzGueltig(N)) return;
+  // Class and instance stand in the settings while the object exists, as
+  // for the optional functions: the manual-mode page lists it by them.
+  App_SetzeWert(Value_IdOf(N, Glied::Type), KlasseVon<Glied>, 0);
+  App_SetzeWert(Value_IdOf(N, Glied::Nr), N, 0);
+  uint16_t Id = static_cast<uint16_t>(Value_GetMember(N, Glied::Relais1_Funktion));
+  if (Id == 0) Id = App_BildeFunktionsId(FunktionsNr, static_cast<uint8_t>(N));
+  App_SetzeWert(Value_IdOf(N, Glied::Relais1_Funktion), Id, 0);
+  int8_t* Feld = Variable<int8_t>(Value_IdOf(N, Glied::Relais1_Nr));
+  if (Feld != nullptr && *Feld != 0) Aktoren_VerbindeAktor(U, 1, Feld);
+  if constexpr (IstPumpe<Glied>) {
+    // The sensor counts only while the start or the run-on goes by it.
+    const bool Temperatur =
+        Value_GetMember(N, Glied::Anlauf_Modus) == 1 || Value_GetMember(N, Glied::Nachlauf_Modus) == 1;
+    App_SetzeWert(Value_IdOf(N, Glied::AnlaufNachlauf_Sensor1_Funktion),
+                  Aktoren_VerbindeSensorWennAktiv(U, Temperatur,
+                                                  Variable<int8_t>(Value_IdOf(N, Glied::AnlaufNachlauf_Sensor1_Nr)),
+                                                  PumpeSensorFunktion, static_cast<uint8_t>(N)),
+                  1);
+  }
+}
+
+// The memory of the object R names: objects 3..6 of the group.
+void* RelaisDaten(ZccUmgebung*, const ZccBlockReferenz* R) {
+  if (R == nullptr || (R->Klasse != KlassePumpe && R->Klasse != KlasseVentil) || !RelaisInstanzGueltig(R->Instanz)) {
+    return nullptr;
+  }
+  return BlockBinding_ObjectMemory(RelaisSpeichern, (R->Klasse - KlassePumpe) * 2 + R->Instanz, R);
+}
+
+// A pump's start and run-on temperatures in the environment's unit.
+struct PumpenTemperaturen {
+  int32_t TStart, TNachlauf;
+};
+constexpr UnitColumn<PumpenTemperaturen, Heizung_RelaisPumpeWert> PumpenEinheiten[] = {
+    {&PumpenTemperaturen::TStart, Heizung_RelaisPumpeWert::Anlauf_TAnlauf_C, Heizung_RelaisPumpeWert::Anlauf_TAnlauf_F},
+    {&PumpenTemperaturen::TNachlauf, Heizung_RelaisPumpeWert::Nachlauf_TNachlauf_C,
+     Heizung_RelaisPumpeWert::Nachlauf_TNachlauf_F},
+};
+
+// The parallel relay's record: the relay function, the virtual relay as
+// its reference, the activation and the manual mode; a pump adds its start
+// (mode 1 by temperature, 2 by time) and its run-on alike.
+template <typename Glied>
+int32_t RelaisFuelleParameter(ZccUmgebung* U, const ZccBlockReferenz* R, void* Ziel) {
+  auto* P = static_cast<ParallelrelaisParameter*>(Ziel);
+  const int32_t N = Instanz(R);
+  if (P == nullptr || !RelaisInstanzGueltig(N)) return 0;
+  *P = ParallelrelaisParameter{};
+  P->Relais = static_cast<uint16_t>(Value_GetMember(N, Glied::Relais1_Funktion));
+  P->BezugRelais = VirtuellesRelais(KlasseVon<Glied>, N);
+  ParallelRelayParameters& L = P->L;
+  L.Enabled = Value_GetMember(N, Glied::Aktiviert_Modus) != 0;
+  L.Minimum = RelaisMinimum;
+  L.Betriebsart = App_Betriebsart(Value_GetMember(N, Glied::Handbetrieb));
+  if constexpr (IstPumpe<Glied>) {
+    const int32_t Anlauf = Value_GetMember(N, Glied::Anlauf_Modus);
+    const int32_t Nachlauf = Value_GetMember(N, Glied::Nachlauf_Modus);
+    PumpenTemperaturen T{};
+    BlockBinding_FillUnitColumns(T, PumpenEinheiten, BlockBinding_IsFahrenheit(U),
+                                 [N](Glied M) { return Value_GetMember(N, M); });
+    L.OVerzoegerung = Anlauf == 2;
+    L.VerzoegerungS = Value_GetMember(N, Glied::Anlauf_dtAnlauf);
+    L.ONachlauf = Nachlauf == 2;
+    L.NachlaufS = Value_GetMember(N, Glied::Nachlauf_dtNachlauf);
+    P->Sensor = static_cast<uint16_t>(Value_GetMember(N, Glied::AnlaufNachlauf_Sensor1_Funktion));
+    L.MitSensor = P->Sensor != 0;
+    L.StartNachTemperatur = Anlauf == 1;
+    L.TStart = T.TStart;
+    L.NachlaufNachTemperatur = Nachlauf == 1;
+    L.TNachlauf = T.TNachlauf;
+  }
+  return 1;
+}
+
+template <typename Glied>
+int32_t RelaisSchreibeZurueck(ZccUmgebung*, const ZccBlockReferenz* R, const void* Quelle, uint32_t) {
+  const auto* E = static_cast<const ParallelRelayResult*>(Quelle);
+  const int32_t N = Instanz(R);
+  if (E == nullptr || !RelaisInstanzGueltig(N)) return 0;
+  Value_SetMemberRaw(N, Glied::Status, E->Status);
+  return 1;
 }
 
 // The user functions of the pump and valve classes.
 template <typename Glied, uint8_t FunktionsNr>
 struct RelaisObjekt {
-  static void Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) {
-    RelaisErzeuge(U, Instanz(R), Glied::Relais1_Funktion, Glied::Relais1_Nr, FunktionsNr);
-  }
-  static void Loesche(ZccUmgebung*, const ZccBlockReferenz* R) {
-    if (Instanz(R) >= 1 && Instanz(R) <= 2) SetzeObjektZurueck(Value_IdOf(Instanz(R), Glied::Wurzel));
-  }
+  static void Erzeuge(ZccUmgebung* U, const ZccBlockReferenz* R) { RelaisErzeuge<Glied>(U, Instanz(R), FunktionsNr); }
+  static void Loesche(ZccUmgebung* U, const ZccBlockReferenz* R) { RelaisLoesche<Glied>(U, Instanz(R)); }
   static void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
-    RelaisDefiniereIO(U, Instanz(R), Glied::Relais1_Funktion, Glied::Relais1_Nr, FunktionsNr);
+    RelaisDefiniereIO<Glied>(U, Instanz(R), FunktionsNr);
   }
-  static constexpr BenutzerFunktionen Funktionen = {AnforderungDarfErzeugen, Erzeuge, Loesche, DefiniereIO,
-                                                    nullptr,                 nullptr, nullptr};
+  static constexpr BenutzerFunktionen Funktionen = {
+      AnforderungDarfErzeugen,       Erzeuge, Loesche, DefiniereIO, RelaisDaten, RelaisFuelleParameter<Glied>,
+      RelaisSchreibeZurueck<Glied>,
+  };
 };
 using Pumpe = RelaisObjekt<Heizung_RelaisPumpeWert, HEIZUNG_FUNKTION_PUMPE>;
 using Ventil = RelaisObjekt<Heizung_RelaisVentilWert, HEIZUNG_FUNKTION_VENTIL>;
-// Their process (the real relay following the virtual one) belongs to the
-// system optional functions' parallel relay.
-constexpr ZccBlockKlassenBeschreibung RelaisKlasse = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// Their only slot: the parallel relay's process.
+constexpr ZccBlockKlassenBeschreibung RelaisKlasse = {nullptr, nullptr, nullptr, Parallelrelais_Verarbeite,
+                                                      nullptr, nullptr};
 
 // An object's entry from its family's members.
 template <typename Glied>
@@ -366,8 +483,10 @@ const HeizungRelaisObjekt& Heizung_GetRelaisObjekt(int32_t N) {
     std::array<HeizungRelaisObjekt, Objekte + 1> T{};
     for (int32_t I = 1; I <= HEIZUNG_ANFORDERUNGEN; ++I) {
       T[static_cast<size_t>(I)] = Eintrag(KlasseAnforderung, I, W::ARelais1_Funktion, &Speichern[I - 1]);
-      T[static_cast<size_t>(I + 2)] = Eintrag(KlassePumpe, I, Heizung_RelaisPumpeWert::Relais1_Funktion, nullptr);
-      T[static_cast<size_t>(I + 4)] = Eintrag(KlasseVentil, I, Heizung_RelaisVentilWert::Relais1_Funktion, nullptr);
+      T[static_cast<size_t>(I + 2)] =
+          Eintrag(KlassePumpe, I, Heizung_RelaisPumpeWert::Relais1_Funktion, &RelaisSpeichern[I - 1]);
+      T[static_cast<size_t>(I + 4)] =
+          Eintrag(KlasseVentil, I, Heizung_RelaisVentilWert::Relais1_Funktion, &RelaisSpeichern[I + 1]);
     }
     return T;
   }();
@@ -463,4 +582,9 @@ void HeizungAnforderung_MeldeQuelle(ZccUmgebung* U, const ZccBlockReferenz* Obje
     Value_SetRawById(QuelleId(N, Platz, W::Quelle1_Zustand), Zustand);
     Value_SetRawById(QuelleId(N, Platz, W::Quelle1_LetzterZustandWechsel), static_cast<int32_t>(U->DatumZeit));
   }
+}
+
+void Heizung_ResetForTest() {
+  for (Speicher& S : Speichern) S = Speicher{};
+  for (RelaisSpeicher& S : RelaisSpeichern) S = RelaisSpeicher{};
 }

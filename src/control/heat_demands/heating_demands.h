@@ -2,7 +2,8 @@
 // Two heat demands turn the requests of the heating functions into one heat
 // source (a relay and/or a signal output) with boiler protection, a signal
 // curve with flow correction and a minimum run time; two pumps and two valves
-// carry their own relays.
+// make a real relay follow theirs (a pump with a start and a run-on by
+// temperature or time).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ Zvm_Error Heizung_AktualisiereModul(ZccUmgebung* Umgebung);
 // Object n (1..6: demands 1 and 2, pumps 1 and 2, valves 1 and 2): its class
 // and instance, the setting that activates it, its settings record (whose
 // first 16-bit word is the function id stored there), its object memory
-// (the demands' only) and its Name value. Any other number gives the empty
+// and its Name value. Any other number gives the empty
 // entry, all zero.
 struct HeizungRelaisObjekt {
   int32_t Klasse;

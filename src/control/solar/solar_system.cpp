@@ -7,8 +7,10 @@
 
 #include "control/common/actuator_records.h"
 #include "control/common/switch_thresholds.h"
+#include "control/solar_opt/solar_opt_standby.h"
 #include "control/solar/solar_excess_heat.h"
 #include "control/solar/solar_function_control.h"
+#include "control/solar/solar_holiday.h"
 #include "control/solar/solar_loading.h"
 #include "control/solar/solar_relays.h"
 #include "control/system_opt/system_opt_function_block.h"
@@ -299,8 +301,10 @@ constexpr ZccBlockKlassenBeschreibung RelaisKlasse = {TypId<SOLAR_TYP_RELAIS>, P
                                                       SolarRelais_Verarbeite,  nullptr,        nullptr};
 constexpr ZccBlockKlassenBeschreibung KontrollKlasse = {TypId<SOLAR_TYP_FUNKTIONSKONTROLLE>, Prioritaet<80>, nullptr,
                                                         Funktionskontrolle_Verarbeite,       nullptr,        nullptr};
-constexpr ZccBlockKlassenBeschreibung UrlaubKlasse = {TypId<SOLAR_TYP_URLAUB>, Prioritaet<-22>, nullptr,
-                                                      nullptr,                 nullptr,         nullptr};
+// The holiday function runs the standby function's process and hook with a
+// record and a fill of its own.
+constexpr ZccBlockKlassenBeschreibung UrlaubKlasse = {TypId<SOLAR_TYP_URLAUB>, Prioritaet<-22>,  nullptr,
+                                                      Bereitschaft_Verarbeite, Bereitschaft_Vor, nullptr};
 // The holiday excess-heat dissipation runs the system optional functions'
 // function block with a fill of its own.
 constexpr ZccBlockKlassenBeschreibung UeberwaermeabfuhrKlasse = {nullptr, Prioritaet<25>, nullptr,
@@ -338,7 +342,7 @@ constexpr KlassenEintrag Klassen[SOLAR_KLASSEN] = {
     {1, &LadelogikKlasse, &LadelogikFunktionen},
     {1, &RelaisKlasse, &RelaisFunktionen},
     {1, &KontrollKlasse, &KontrollFunktionen},
-    {1, &UrlaubKlasse, nullptr},
+    {1, &UrlaubKlasse, &Solar_UrlaubFunktionen},
     {1, &UeberwaermeabfuhrKlasse, &Solar_UeberwaermeabfuhrFunktionen},
 };
 
@@ -633,6 +637,8 @@ void Solar_LeereLaufzeitTabelle(const ZccUmgebung* U) {
   T->Speicher = &L.Speicher;
   T->Freigabe = &L.Freigabe;
   T->Ladelogik = Ladelogik_GetZustand();
+  // While the holiday lasts its function takes the standby's place.
+  if (Value_GetNumber(Id_Urlaubsfunktion_Tage) != 0) T->Bereitschaft = Solar_UrlaubZustand();
   T->KlasseUeberwaerme = KlassenReferenz(2, 12);
   T->KlasseVolumenstrom = KlassenReferenz(2, 13);
   T->KlasseDruck = KlassenReferenz(2, 14);

@@ -4,6 +4,7 @@
 // the loading logic, the solar relays and the function control.
 #include "control/common/actuator_records.h"
 #include "control/solar_opt/solar_opt_binding.h"
+#include "control/solar_opt/solar_opt_standby.h"
 #include "control/solar_opt/solar_opt_standby_logic.h"
 #include "values/value_access.h"
 
@@ -29,7 +30,10 @@ void DefiniereIO(ZccUmgebung* U, const ZccBlockReferenz* R) {
   if (!Einzeln(R)) return;
   Aktoren_VerbindeAktivierungsSchalter(U, 1, SolarWf_Aktivierung(Id_Solar_Wf1_Bereitschaft_Aktiviert_SensorSchalter_Nr),
                                        BlockBinding_Variable<uint16_t>(Id_Solar_Wf1_Bereitschaft_Aktiviert_SensorSchalter_Funktion));
-  if (SolarLaufzeitTabelle* T = SolarWf_Veroeffentlichung(U); T != nullptr) T->Bereitschaft = &Bs.Z;
+  // While the holiday lasts the solar system's holiday function holds the
+  // table's entry (set when the table was laid out).
+  SolarLaufzeitTabelle* T = SolarWf_Veroeffentlichung(U);
+  if (T != nullptr && T->Bereitschaft == nullptr) T->Bereitschaft = &Bs.Z;
 }
 void* Daten(ZccUmgebung* U, const ZccBlockReferenz*) { return U != nullptr && Zcc_HatLaufzeitDaten(U) ? &Bs : nullptr; }
 
@@ -64,7 +68,10 @@ int32_t Schreibe(ZccUmgebung*, const ZccBlockReferenz* R, const void* Quelle, ui
   Value_SetRawById(Id_Solar_Wf1_Bereitschaft_Status_Phase, E->Phase);
   return 1;
 }
-Zvm_Error Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* R) {
+
+}  // namespace
+
+Zvm_Error Bereitschaft_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* R) {
   BereitschaftParameters P{};
   auto* K = static_cast<BereitschaftKlasse*>(Zcc_GetBlockObjektDaten(U, R));
   if (K == nullptr || !Zcc_GetBlockObjektParameter(U, R, &P)) return ZVM_OK;
@@ -72,23 +79,32 @@ Zvm_Error Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* R) {
   BereitschaftInputs E{};
   SolarWf_LiesKollektoren(U, E.Kollektor);
   SolarWf_LiesSpeicher(U, E.Speicher);
-  const bool Daten = T != nullptr && T->Speicher != nullptr && T->Freigabe != nullptr;
-  E.Voll = Daten ? T->Speicher->MaximumErreicht : 0;
-  E.Konfiguriert = Daten ? T->Speicher->Konfiguriert : 0;
+  const bool Solar = T != nullptr && T->Speicher != nullptr && T->Freigabe != nullptr;
+  E.Voll = Solar ? T->Speicher->MaximumErreicht : 0;
+  E.Konfiguriert = Solar ? T->Speicher->Konfiguriert : 0;
   for (int32_t C = 0; C < SOLAR_WF_FELDER; ++C) {
-    E.Gesperrt[C] = Daten ? T->Freigabe->Feld[C].Gesperrt : 0xFF;
-    E.GesperrtGrenze2[C] = Daten ? T->Freigabe->Feld[C].GesperrtGrenze2 : 0xFF;
+    E.Gesperrt[C] = Solar ? T->Freigabe->Feld[C].Gesperrt : 0xFF;
+    E.GesperrtGrenze2[C] = Solar ? T->Freigabe->Feld[C].GesperrtGrenze2 : 0xFF;
   }
   BereitschaftResult Ergebnis{};
   Bereitschaft_Step(P, E, *K, Ergebnis);
   Zcc_SetBlockObjektErgebnisse(U, R, &Ergebnis, 0);
   return ZVM_OK;
 }
-void Vor(ZccUmgebung*, const ZccBlockReferenz*) { Bereitschaft_VorKlasse(Bs); }
+
+// The record of the class whose objects run next: the standby function's,
+// or the holiday function's.
+void Bereitschaft_Vor(ZccUmgebung* U, const ZccBlockReferenz* R) {
+  if (auto* K = static_cast<BereitschaftKlasse*>(Zcc_GetBlockObjektDaten(U, R)); K != nullptr) {
+    Bereitschaft_VorKlasse(*K);
+  }
+}
+
+namespace {
 
 constexpr BenutzerFunktionen Funktionen = {DarfErzeugen, Erzeuge, Loesche, DefiniereIO, Daten, Fuelle, Schreibe};
 constexpr ZccBlockKlassenBeschreibung Klasse = {SolarWf_TypId<0x6F782115u>, SolarWf_Prioritaet<-22>, nullptr,
-                                                Verarbeite,                 Vor,                      nullptr};
+                                                Bereitschaft_Verarbeite,    Bereitschaft_Vor,         nullptr};
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // store is full (kinds 1 and 2), or a store is much warmer than a collector
 // (store cooling), it chooses by rank the stores the solar system uses to
 // take or give heat. The loading release and the loading logic act on its
-// choice.
+// choice. The solar system's holiday function is the same step with the
+// holiday's settings and store maxima.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,11 @@ struct BereitschaftParameters {
   int8_t Vorrang[SOLAR_WF_SPEICHER];  // 0 = store not used
   int32_t TKolMax, Hysterese;
   int32_t dTEin, dTAus;
+  // The solar system's holiday function runs this step too: while its days
+  // last, store cooling takes the stores over their holiday maximum rather
+  // than those at their loading maximum (the standby function leaves it off).
+  bool Urlaub;
+  int32_t TSpMax[SOLAR_WF_SPEICHER];
 };
 struct BereitschaftInputs {
   SensorReading Kollektor[SOLAR_WF_FELDER];
@@ -32,6 +38,7 @@ struct BereitschaftKlasse {
   uint8_t Waermer[SOLAR_WF_FELDER];  // stores warmer than the field by the switching difference
   uint8_t AlleGewaehlt;
   uint8_t Felder;        // collector fields concerned
+  uint8_t UeberUrlaubsmaximum;  // stores over their holiday maximum
 };
 enum : int32_t {
   BEREITSCHAFT_PHASE_ART1 = 22,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "framework/zcc_io_data.h"
+
 namespace {
 
 // Timers and counters stop at their top rather than wrap into a short time.
@@ -196,5 +198,21 @@ void ParallelRelay_Step(const ParallelRelayParameters& P, const ParallelRelayInp
   } else if (Ausgabe == Aus) {
     Z.LetzterWert = 0;
     R.Status = ANLAGE_WF_AUS;
+  }
+  // A manual mode overrides what the reference asks; the state above keeps
+  // following it, so automatic takes over where the reference stands.
+  switch (P.Betriebsart) {
+    case ZCC_BETRIEBSART_AUS:
+    case ZCC_BETRIEBSART_MINIMUM:
+    case ZCC_BETRIEBSART_MAXIMUM:
+    case ZCC_BETRIEBSART_EIN:
+      // The least running value: the relay's own minimum speed raises it.
+      R.Relay = P.Betriebsart == ZCC_BETRIEBSART_AUS ? 0 : P.Betriebsart == ZCC_BETRIEBSART_MINIMUM ? 1 : 100;
+      R.Status = P.Betriebsart;
+      R.Phase = 0;
+      R.Rest = 0;
+      break;
+    default:
+      break;
   }
 }

@@ -96,6 +96,10 @@ struct ParallelRelayParameters {
   int32_t TStart;
   bool NachlaufNachTemperatur;
   int32_t TNachlauf;
+  // The framework's manual mode of a shared pump or valve: off, minimum,
+  // maximum and on fix the output and show as the status; 0 (the system
+  // optional functions) and automatic follow the reference.
+  uint8_t Betriebsart;
 };
 struct ParallelRelayInputs {
   int32_t Bezug;  // the larger of the reference relay's and output's value, %

@@ -9,7 +9,9 @@
 #include "control/common/actuators.h"
 #include "control/control_fixture.h"
 #include "control/heat_demands/heating_demands.h"
+#include "control/system_opt/system_opt_parallel_relay.h"
 #include "framework/zcc_bloecke.h"
+#include "framework/zcc_io_data.h"
 
 namespace {
 
@@ -139,8 +141,8 @@ TEST_F(HeatDemandTest, TheSwitchOnCounterWrapsAfter9999) {
 }
 
 // The six objects' entries: class and instance, the settings record whose
-// first word is the function id stored, the demands' object memory, the
-// Name value; any other number gives the empty entry.
+// first word is the function id stored, an object memory of each one's own,
+// the Name value; any other number gives the empty entry.
 TEST_F(HeatDemandTest, ObjectEntries) {
   Setze("Heizung_RelaisAnforderung2_ARelais1_Funktion", 0x0238);
   Setze("Heizung_RelaisVentil1_Relais1_Funktion", 0x0144);
@@ -166,14 +168,73 @@ TEST_F(HeatDemandTest, ObjectEntries) {
     std::memcpy(&Gespeichert, O.Einstellung, sizeof Gespeichert);
     EXPECT_EQ(Gespeichert, Wert(F.Funktion)) << N;
     EXPECT_EQ(O.NameId, Value_FindIdByName(F.Name)) << N;
-    EXPECT_EQ(O.Daten != nullptr, F.Klasse == 1) << N;
+    EXPECT_NE(O.Daten, nullptr) << N;
+    for (int32_t M = 1; M < N; ++M) EXPECT_NE(Heizung_GetRelaisObjekt(M).Daten, O.Daten) << M << " and " << N;
   }
-  EXPECT_NE(Heizung_GetRelaisObjekt(1).Daten, Heizung_GetRelaisObjekt(2).Daten);
   for (int32_t N : {0, 7, -1}) {
     const HeizungRelaisObjekt& Leer = Heizung_GetRelaisObjekt(N);
     EXPECT_EQ(Leer.Einstellung, nullptr) << N;
     EXPECT_EQ(Leer.Daten, nullptr) << N;
     EXPECT_EQ(Leer.NameId, 0) << N;
+  }
+}
+
+// The record a pump or valve hands the parallel relay: its virtual relay as
+// the reference, full output whenever it runs, its manual mode; a pump's
+// start and run-on by mode (1 temperature, 2 time) with the temperatures in
+// the environment's unit.
+TEST_F(HeatDemandTest, PumpAndValveParameters) {
+  Setze("Heizung_RelaisPumpe2_Aktiviert_Modus", 1);
+  Setze("Heizung_RelaisVentil1_Aktiviert_Modus", 1);
+  Setze("Heizung_RelaisPumpe2_Anlauf_TAnlauf_C", 550);
+  Setze("Heizung_RelaisPumpe2_Anlauf_TAnlauf_F", 1310);
+  Setze("Heizung_RelaisPumpe2_Nachlauf_TNachlauf_C", 450);
+  Setze("Heizung_RelaisPumpe2_Nachlauf_TNachlauf_F", 1130);
+  Setze("Heizung_RelaisPumpe2_Anlauf_dtAnlauf", 40);
+  Setze("Heizung_RelaisPumpe2_Nachlauf_dtNachlauf", 90);
+  Setze("Heizung_RelaisVentil1_Handbetrieb", 0);
+  InBetrieb();
+  const auto Fuelle = [](int32_t Objekt) {
+    ZccBlockReferenz R{};
+    EXPECT_NE(Zcc_GetBlockObjektReferenz(U(), HEIZUNG_GRUPPE, Objekt, &R), 0) << Objekt;
+    ParallelrelaisParameter P{};
+    EXPECT_EQ(Zcc_GetBlockObjektParameter(U(), &R, &P), 1) << Objekt;
+    return P;
+  };
+  const ParallelrelaisParameter Ventil = Fuelle(5);
+  EXPECT_EQ(Ventil.BezugRelais, 45);
+  EXPECT_EQ(Ventil.Relais, Wert("Heizung_RelaisVentil1_Relais1_Funktion"));
+  EXPECT_EQ(Ventil.L.Minimum, 100);
+  EXPECT_EQ(Ventil.L.Betriebsart, ZCC_BETRIEBSART_AUS);
+  EXPECT_FALSE(Ventil.L.StartNachTemperatur || Ventil.L.OVerzoegerung || Ventil.L.ONachlauf);
+
+  const struct {
+    int32_t Anlauf, Nachlauf, Fahrenheit;
+    bool StartT, Verzoegerung, NachlaufT, Nachlauf_;
+    int32_t TStart, TNachlauf;
+  } Faelle[] = {
+      {0, 0, 0, false, false, false, false, 550, 450}, {1, 2, 0, true, false, false, true, 550, 450},
+      {2, 1, 0, false, true, true, false, 550, 450},   {1, 1, 1, true, false, true, false, 1310, 1130},
+  };
+  for (const auto& F : Faelle) {
+    Setze("Heizung_RelaisPumpe2_Anlauf_Modus", F.Anlauf);
+    Setze("Heizung_RelaisPumpe2_Nachlauf_Modus", F.Nachlauf);
+    Setze("TemperatureHysteresisSelector", F.Fahrenheit);
+    Durchlauf();
+    const ParallelrelaisParameter P = Fuelle(4);
+    const std::string Fall = std::to_string(F.Anlauf) + "/" + std::to_string(F.Nachlauf);
+    EXPECT_EQ(P.BezugRelais, 44) << Fall;
+    EXPECT_EQ(P.L.Betriebsart, ZCC_BETRIEBSART_AUTOMATIK) << Fall;
+    EXPECT_EQ(P.L.StartNachTemperatur, F.StartT) << Fall;
+    EXPECT_EQ(P.L.OVerzoegerung, F.Verzoegerung) << Fall;
+    EXPECT_EQ(P.L.VerzoegerungS, 40) << Fall;
+    EXPECT_EQ(P.L.NachlaufNachTemperatur, F.NachlaufT) << Fall;
+    EXPECT_EQ(P.L.ONachlauf, F.Nachlauf_) << Fall;
+    EXPECT_EQ(P.L.NachlaufS, 90) << Fall;
+    EXPECT_EQ(P.L.TStart, F.TStart) << Fall;
+    EXPECT_EQ(P.L.TNachlauf, F.TNachlauf) << Fall;
+    // The sensor is linked only while a mode goes by temperature.
+    EXPECT_EQ(P.Sensor != 0, F.StartT || F.NachlaufT) << Fall;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "control/common/actuators.h"
 #include "control/common/system_scheme.h"
 #include "control/scenario.h"
+#include "control/solar/solar_holiday.h"
 #include "control/solar/solar_system.h"
 
 namespace {
@@ -152,6 +153,37 @@ TEST_F(SolarScenarioTest, FunctionControlFlowAndReturnSwapped) {
   }
   Tabelle.push_back({{}, 1, {{M + "MeldungVorhanden", 1}, {M + "MerkerVorhanden", 1}}});
   Spiele(Tabelle);
+}
+
+// The holiday function with scheme 111, store cooling on for store 1 with a
+// holiday maximum of 45.0 degC. At night (collector 15.0 degC) a store at
+// 55.0 degC, below its loading maximum of 60.0, is cooled through the
+// collector while the holiday lasts: the solar pump runs until the store is
+// 5.0 K below its holiday maximum, and stops when the days run out at
+// midnight.
+TEST_F(SolarScenarioTest, TheHolidayCoolsAStoreOverItsHolidayMaximumAtNight) {
+  Starte("solar_111.txt");
+  Setze({{"Solar_Urlaubsfunktion_Speicherkuehlung_Aktiviert", 1},
+         {"Solar_Urlaubsfunktion_Vorrang1", 1},
+         {"Solar_Urlaubsfunktion_TSp1Max_C", 450}});
+  Spiele({
+      {{{"S1", 15.0}, {"S2", 55.0}}, 3,
+       {{"Relais_Regler_R1_Wert", 0}, {"Solar_Urlaubsfunktion_Status", 9},
+        {"Solar_Urlaubsfunktion_Status_Anzeige", 9}}},
+      {{{"Urlaubsfunktion_Tage", 1}}, 3,
+       {{"Relais_Regler_R1_Wert", 100}, {"Solar_Urlaubsfunktion_Status", 10},
+        {"Solar_Urlaubsfunktion_Status_Anzeige", 24}}},
+      {{{"S2", 41.0}}, 3, {{"Relais_Regler_R1_Wert", 100}}},
+      {{{"S2", 40.0}}, 40, {{"Relais_Regler_R1_Wert", 0}, {"Solar_Urlaubsfunktion_Status_Anzeige", 10}}},
+      {{{"S2", 46.0}}, 3, {{"Relais_Regler_R1_Wert", 100}}},
+  });
+  EXPECT_EQ(T().Bereitschaft, Solar_UrlaubZustand()) << "the holiday holds the standby entry";
+  // The last holiday day ends with the next day on the clock.
+  fakehost::components::SetClock(fakehost::components::Clock() + 86400);
+  Spiele({{{}, 40,
+           {{"Urlaubsfunktion_Tage", 0}, {"Relais_Regler_R1_Wert", 0}, {"Solar_Urlaubsfunktion_Status", 9},
+            {"Solar_Urlaubsfunktion_Status_Anzeige", 9}}}});
+  EXPECT_EQ(T().Bereitschaft, nullptr) << "without a standby function the entry stays empty";
 }
 
 }  // namespace

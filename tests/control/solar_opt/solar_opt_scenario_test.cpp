@@ -7,6 +7,7 @@
 #include "control/common/actuators.h"
 #include "control/common/system_scheme.h"
 #include "control/scenario.h"
+#include "control/solar/solar_holiday.h"
 #include "control/solar/solar_system.h"
 
 namespace {
@@ -107,6 +108,25 @@ TEST_F(SolarOptScenarioTest, NoFlowWhileLoadingLocksTheStoreUntilAReset) {
   Setze("Solar_Wf1_Volumenstromueberwachung_Status_Ruecksetzen", 1);
   Spiele({{{}, 10, {{"Relais_Regler_R1_Wert", 100}, {"Solar_Wf1_Volumenstromueberwachung_Status_Gesperrt", 0},
                     {"Solar_Wf1_Status", 10}}}});
+}
+
+// The standby function (class 8) holds the solar run-time table's standby
+// entry, except while the holiday lasts: then the holiday function's record
+// takes it, and gives it back when the days are over.
+TEST_F(SolarOptScenarioTest, TheHolidayTakesTheStandbyEntryWhileItLasts) {
+  Starte(8);
+  const auto Eintrag = [] { return Solar_GetLaufzeitRecord(Aktoren_GetUmgebung())->Bereitschaft; };
+  const SolarBereitschaftZustand* Standby = Eintrag();
+  ASSERT_NE(Standby, nullptr);
+  EXPECT_NE(Standby, Solar_UrlaubZustand());
+  Setze("Urlaubsfunktion_Tage", 3);
+  Sekunden(2);
+  EXPECT_EQ(Eintrag(), Solar_UrlaubZustand());
+  EXPECT_EQ(Lies("Solar_Urlaubsfunktion_Status"), 10);
+  Setze("Urlaubsfunktion_Tage", 0);
+  Sekunden(2);
+  EXPECT_EQ(Eintrag(), Standby);
+  EXPECT_EQ(Lies("Solar_Urlaubsfunktion_Status"), 9);
 }
 
 }  // namespace

@@ -8,7 +8,15 @@ namespace {
 
 // Store cooling on, store 1 ranked first, the defaults 20.0 K on, 15.0 K off.
 BereitschaftParameters Kuehlung() {
-  return BereitschaftParameters{true, false, false, true, {1, 0, 0, 0, 0}, 1000, 50, 200, 150};
+  BereitschaftParameters P{};
+  P.Enabled = true;
+  P.Kuehlung = true;
+  P.Vorrang[0] = 1;
+  P.TKolMax = 1000;
+  P.Hysterese = 50;
+  P.dTEin = 200;
+  P.dTAus = 150;
+  return P;
 }
 BereitschaftInputs Werte(int32_t Tk, int32_t Ts, uint8_t Voll) {
   BereitschaftInputs E{};
@@ -81,6 +89,38 @@ TEST(SolarOptBereitschaft, FullStoresByKindOneAndKindTwoOverTheMaximum) {
   P.Art2 = false;
   R = Pass(P, Werte(900, 600, 0x01), K);
   EXPECT_EQ(R.Phase, BEREITSCHAFT_PHASE_ART1);
+}
+
+// The holiday: store cooling takes the stores over their holiday maximum
+// (here 45.0 degC), whether or not they are at their loading maximum, and
+// lets a store go once it is 5.0 K below it; a store without a reading is
+// never cooled.
+TEST(SolarOptBereitschaft, TheHolidayCoolsTheStoresOverTheirHolidayMaximum) {
+  BereitschaftParameters P = Kuehlung();
+  P.Urlaub = true;
+  for (int32_t& T : P.TSpMax) T = 450;
+  struct Row {
+    int32_t Ts;
+    bool Gueltig;
+    uint8_t Gewaehlt;
+  };
+  // The collector at night, 15.0 degC; the store not at its loading maximum.
+  const Row Rows[] = {{440, true, 0}, {450, true, 1}, {420, true, 1}, {400, true, 0},
+                      {430, true, 0}, {470, true, 1}, {470, false, 0}};
+  BereitschaftKlasse K{};
+  for (const Row& R : Rows) {
+    BereitschaftInputs E = Werte(150, R.Ts, 0x00);
+    E.Speicher[0].Valid = R.Gueltig;
+    const BereitschaftResult Ergebnis = Pass(P, E, K);
+    EXPECT_EQ(K.Z.Gewaehlt[BEREITSCHAFT_KUEHLUNG], R.Gewaehlt) << R.Ts;
+    EXPECT_EQ(Ergebnis.Phase, R.Gewaehlt != 0 ? BEREITSCHAFT_PHASE_KUEHLUNG : 0) << R.Ts;
+  }
+  // Outside the holiday a store at its loading maximum is the one cooled,
+  // whatever its holiday maximum says.
+  P.Urlaub = false;
+  BereitschaftKlasse S{};
+  EXPECT_EQ(Pass(P, Werte(150, 440, 0x01), S).Status, SOLAR_WF_AKTIV);
+  EXPECT_EQ(Pass(P, Werte(150, 600, 0x00), S).Status, SOLAR_WF_INAKTIV);
 }
 
 }  // namespace

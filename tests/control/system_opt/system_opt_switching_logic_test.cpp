@@ -1,6 +1,7 @@
 // The error relay, the irradiation switch, the flow monitoring and the
 // parallel relay second by second, apart from the framework.
 #include "control/system_opt/system_opt_switching_logic.h"
+#include "framework/zcc_io_data.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,45 @@ TEST(ParallelRelayLogic, TemperatureConditions) {
     EXPECT_EQ(R.Relay, S.Relay) << "row " << Zeile;
     EXPECT_EQ(R.Phase, S.Phase) << "row " << Zeile;
   }
+}
+
+// The manual modes of a shared pump or valve: off, minimum, maximum and on
+// fix the relay whatever the reference does and show as the status; the
+// state keeps following the reference, so automatic takes over at once.
+TEST(ParallelRelayLogic, ManualModes) {
+  ParallelRelayParameters P{};
+  P.Enabled = true;
+  P.Minimum = 100;
+  ParallelRelayState Z{};
+  const struct {
+    uint8_t Betriebsart;
+    int32_t Bezug, Relay, Status;
+  } Faelle[] = {
+      {ZCC_BETRIEBSART_AUS, 100, 0, 2},        {ZCC_BETRIEBSART_MINIMUM, 0, 1, 3},
+      {ZCC_BETRIEBSART_MAXIMUM, 0, 100, 4},    {ZCC_BETRIEBSART_EIN, 0, 100, 5},
+      {ZCC_BETRIEBSART_AUTOMATIK, 40, 100, 10}, {0, 0, 0, 9},
+  };
+  for (const auto& F : Faelle) {
+    P.Betriebsart = F.Betriebsart;
+    ParallelRelayResult R{};
+    ParallelRelay_Step(P, {F.Bezug, {}}, Z, R);
+    EXPECT_EQ(R.Relay, F.Relay) << int{F.Betriebsart};
+    EXPECT_EQ(R.Status, F.Status) << int{F.Betriebsart};
+  }
+  // Off while the reference runs: back in automatic the relay follows in
+  // the same pass, without a start delay begun anew.
+  P.OVerzoegerung = true;
+  P.VerzoegerungS = 30;
+  ParallelRelayResult R{};
+  P.Betriebsart = ZCC_BETRIEBSART_AUTOMATIK;
+  for (int S = 0; S < 31; ++S) ParallelRelay_Step(P, {100, {}}, Z, R);
+  ASSERT_EQ(R.Relay, 100);
+  P.Betriebsart = ZCC_BETRIEBSART_AUS;
+  ParallelRelay_Step(P, {100, {}}, Z, R);
+  EXPECT_EQ(R.Relay, 0);
+  P.Betriebsart = ZCC_BETRIEBSART_AUTOMATIK;
+  ParallelRelay_Step(P, {100, {}}, Z, R);
+  EXPECT_EQ(R.Relay, 100);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ public class File extends PlatformComponent {
 
     public void unlink(String path) {}
 
+    public void rename(String from, String to) {}
+
     public void mkDir(String path) {}
 
     public int openDir(String path) {

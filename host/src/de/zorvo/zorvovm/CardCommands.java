@@ -248,6 +248,20 @@ final class CardCommands {
                 return "not the name of a settings file of this controller";
             case -1014:
                 return "not a whole settings file (cut short or damaged)";
+            case -2101:
+                return "the file is cut within a settings buffer (not whole 512-byte buffers)";
+            case -2102:
+                return "a settings buffer in the file is damaged or of another kind";
+            case -2103:
+                return "the file holds fewer settings than a whole settings file (cut short?)";
+            case -2104:
+                return "settings are in the file more than once (two files joined?)";
+            case -2105:
+                return "a setting in the file is not in the form of its value (damaged?)";
+            case -2106:
+                return "a value in the file is one this controller refuses (another article's, or out of its range)";
+            case -2107:
+                return "the file changed while it was loaded";
             default:
                 return "the card failed";
         }

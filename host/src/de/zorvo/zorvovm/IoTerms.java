@@ -177,8 +177,8 @@ public final class IoTerms {
                 default:
                     throw new IllegalArgumentException(name + " takes on or off, not " + given);
             }
-            input.setInputValue(channel, kind, level);
-            return name + " = " + inputText(kind, level);
+            boolean kept = input.setInputValue(channel, kind, level);
+            return name + " = " + inputText(kind, level) + keptNote(kept);
         }
         Matcher m = QUANTITY.matcher(given);
         if (!m.matches()) {
@@ -216,8 +216,13 @@ public final class IoTerms {
             throw new IllegalArgumentException(name + " takes " + (kind == KIND_VOLTAGE ? "0 to 10 V" : "0 to 1000 k\u03a9")
                     + ", not " + given);
         }
-        input.setInputValue(channel, kind, raw);
-        return name + " = " + inputText(kind, raw) + note;
+        boolean kept = input.setInputValue(channel, kind, raw);
+        return name + " = " + inputText(kind, raw) + note + keptNote(kept);
+    }
+
+    /** Said of an input set that the data directory did not take (told above in a line of its own). */
+    private static String keptNote(boolean kept) {
+        return kept ? "" : " (for this run: not kept for the next start yet)";
     }
 
     private int sensorType(int channel) {

@@ -532,6 +532,10 @@ final class ValueCommands {
         if (rtc.getSetCount() == sets) {
             return "(the controller has not written its clock yet)";
         }
+        if (!rtc.isKept()) {
+            return "(the controller's clock is set for this run; the data directory did not take it, so a restart"
+                    + " goes on from it only once it is kept)";
+        }
         return "(the controller's clock is set: it goes on from this time, also after a restart, as the data"
                 + " directory keeps its difference to the PC's clock in clock-offset; delete that file while"
                 + " the host is stopped to return to the PC's time)";

@@ -343,6 +343,46 @@ public class File extends PlatformComponent {
         }
     }
 
+    /**
+     * Gives a closed file (or a directory) a new name, in one step: a name that exists fails
+     * ({@link #EXIST}), as do a file that is gone ({@link #NO_FILE}) and a folder that is gone
+     * ({@link #NO_PATH}).
+     */
+    public synchronized void rename(String from, String to) {
+        ready();
+        Resolved source = resolve(from);
+        Resolved target = resolve(to);
+        if (!source.parentExists || !target.parentExists) {
+            throw new CardException(NO_PATH, "rename " + from + " to " + to);
+        }
+        if (!source.exists) {
+            throw new CardException(NO_FILE, "rename " + from);
+        }
+        if (target.exists) {
+            throw new CardException(EXIST, "rename to " + to);
+        }
+        if (source.path.equals(getRoot())) {
+            throw new CardException(DENIED, "rename: the card's root");
+        }
+        if (writeProtected()) {
+            throw new CardException(WRITE_PROTECTED, "rename " + from);
+        }
+        for (OpenFile file : files) {
+            if (file != null && file.path.equals(source.path)) {
+                throw new CardException(DENIED, "rename " + from + ": the file is open");
+            }
+        }
+        try {
+            Files.move(source.path, target.path, java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+        } catch (java.nio.file.NoSuchFileException e) {
+            throw new CardException(NO_FILE, "rename " + from + ": " + e.getMessage());
+        } catch (java.nio.file.FileAlreadyExistsException e) {
+            throw new CardException(EXIST, "rename to " + to + ": " + e.getMessage());
+        } catch (IOException e) {
+            throw new CardException(DISK_ERROR, "rename " + from + ": " + e.getMessage());
+        }
+    }
+
     public synchronized void mkDir(String path) {
         ready();
         Resolved target = resolve(path);

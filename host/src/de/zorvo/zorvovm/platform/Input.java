@@ -2,12 +2,8 @@ package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.AtomicMoveNotSupportedException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
-import java.util.ArrayList;
-import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
 import java.util.concurrent.ConcurrentHashMap;
@@ -23,6 +19,7 @@ public class Input extends PlatformComponent {
     private final int[] typeMasks;
     private final ConcurrentHashMap<Long, Integer> values = new ConcurrentHashMap<>();
     private volatile Path file;
+    private final DataFile.Keeper keeper = new DataFile.Keeper("Inputs: the inputs set by hand");
 
     public Input(int[] typeMasks) {
         super(typeMasks);
@@ -59,10 +56,28 @@ public class Input extends PlatformComponent {
         return values.getOrDefault(key(checkedChannel(channel), kind), 0);
     }
 
-    public void setInputValue(int channel, int kind, int value) {
+    /**
+     * Sets a channel's value for the controller; whether it is also kept for the next start (a
+     * data directory that does not take it holds it for this run, and keeps it once it can).
+     */
+    public boolean setInputValue(int channel, int kind, int value) {
         values.put(key(checkedChannel(channel), kind), value);
-        save();
+        boolean kept = save();
         changed();
+        return kept;
+    }
+
+    /** Whether every input set is kept in the data directory. */
+    public boolean isKept() {
+        return !keeper.isPending();
+    }
+
+    @Override
+    public void close() {
+        Path target = file;
+        if (target != null) {
+            keeper.finish(target, content(), "the next start begins with the inputs kept before.");
+        }
     }
 
     public int getChannelCount() {
@@ -90,27 +105,19 @@ public class Input extends PlatformComponent {
     }
 
     /** Writes the values set to the data directory; a failure keeps them for this run only. */
-    private synchronized void save() {
+    private synchronized boolean save() {
         Path target = file;
-        if (target == null) {
-            return;
-        }
+        return target == null || keeper.keep(target, content());
+    }
+
+    private String content() {
         Map<Long, Integer> sorted = new TreeMap<>(values);
-        List<String> lines = new ArrayList<>();
-        lines.add("# The inputs set by hand: channel, kind, value (milliohms, microvolts, level)");
+        StringBuilder lines = new StringBuilder();
+        lines.append("# The inputs set by hand: channel, kind, value (milliohms, microvolts, level)\n");
         for (Map.Entry<Long, Integer> entry : sorted.entrySet()) {
-            lines.add((entry.getKey() >>> 32) + " " + (int) (long) entry.getKey() + " " + entry.getValue());
+            lines.append(entry.getKey() >>> 32).append(' ').append((int) (long) entry.getKey()).append(' ')
+                    .append(entry.getValue()).append('\n');
         }
-        try {
-            Path temporary = target.resolveSibling(target.getFileName() + ".tmp");
-            Files.write(temporary, lines, StandardCharsets.US_ASCII);
-            try {
-                Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-            } catch (AtomicMoveNotSupportedException e) {
-                Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING);
-            }
-        } catch (IOException e) {
-            // A data directory that cannot be written: the inputs last for this run.
-        }
+        return lines.toString();
     }
 }

@@ -1,18 +1,17 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.AtomicMoveNotSupportedException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
 
 /**
  * The real-time clock: the PC's clock plus an offset, in seconds since 2001-01-01 00:00 UTC, plus
  * what the controller's time ran ahead of the PC's in this run (a faster speed, time advanced).
  * Setting the clock changes the offset, which is kept in the data directory so that the set time
- * goes on in the PC's time after a restart; the time run ahead is not kept.
+ * goes on in the PC's time after a restart; the time run ahead is not kept. A data directory that
+ * does not take the offset (a full disk) leaves the clock set for the run and is told in one line;
+ * the offset is kept once it takes it, or told lost when the host ends.
  */
 public class Rtc extends PlatformComponent {
     /** 2001-01-01 00:00 UTC in seconds since 1970. */
@@ -29,6 +28,11 @@ public class Rtc extends PlatformComponent {
     private long baseNanos;
     private long lastRead = Long.MIN_VALUE;
     private long sets;
+    /** The offset when it could not be written: kept once the data directory takes it. */
+    private final DataFile.Keeper keeper = new DataFile.Keeper("Clock: the time set");
+    private volatile long nextRetry;
+    /** How often a time set that could not be kept is tried again (10 s of the PC's clock). */
+    private static final long RETRY_NANOS = 10_000_000_000L;
 
     public Rtc() {
         super();
@@ -53,14 +57,24 @@ public class Rtc extends PlatformComponent {
         lastRead = Long.MIN_VALUE;
     }
 
-    public synchronized int getTime() {
-        long seconds = baseSeconds + Math.floorDiv(controllerNanos() - baseNanos + baseFraction, 1_000_000_000L);
-        // The PC's clock and the controller's ticks are read apart: never a second back.
-        seconds = Math.max(seconds, lastRead);
-        lastRead = seconds;
-        return (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
+    public int getTime() {
+        int time;
+        synchronized (this) {
+            long seconds = baseSeconds + Math.floorDiv(controllerNanos() - baseNanos + baseFraction, 1_000_000_000L);
+            // The PC's clock and the controller's ticks are read apart: never a second back.
+            seconds = Math.max(seconds, lastRead);
+            lastRead = seconds;
+            time = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
+        }
+        retryKeeping();
+        return time;
     }
 
+    /**
+     * Sets the clock: at once for this run; the offset to the PC's clock goes to the data
+     * directory, or, when it cannot be written there (a full disk), is told once and tried again
+     * now and then until it is kept.
+     */
     public void setTime(int time) {
         long newOffset = time - systemSeconds();
         Path file;
@@ -74,13 +88,55 @@ public class Rtc extends PlatformComponent {
             sets++;
         }
         if (file != null) {
-            save(file, newOffset);
+            keeper.keep(file, offsetText(newOffset));
+            nextRetry = System.nanoTime() + RETRY_NANOS;
         }
     }
 
     /** How often the controller set the clock in this run. */
     public synchronized long getSetCount() {
         return sets;
+    }
+
+    /** Whether the last time set is kept in the data directory (so a restart goes on from it). */
+    public boolean isKept() {
+        return !keeper.isPending();
+    }
+
+    @Override
+    public void close() {
+        keepOffset(true);
+    }
+
+    private void retryKeeping() {
+        if (!keeper.isPending() || System.nanoTime() - nextRetry < 0) {
+            return;
+        }
+        nextRetry = System.nanoTime() + RETRY_NANOS;
+        keepOffset(false);
+    }
+
+    /** Tries again to keep the offset; at the host's end (last) a failure is told as lost. */
+    private void keepOffset(boolean last) {
+        Path file;
+        long kept;
+        synchronized (this) {
+            file = offsetFile;
+            kept = offset;
+        }
+        if (file == null) {
+            return;
+        }
+        if (last) {
+            keeper.finish(file, offsetText(kept), "the next start goes on from the clock kept before (" + file
+                    + ", or the PC's clock without it).");
+        } else {
+            keeper.keep(file, offsetText(kept));
+        }
+    }
+
+    private static String offsetText(long offset) {
+        return Long.toString(offset) + "\n";
     }
 
     private long controllerNanos() {
@@ -90,20 +146,5 @@ public class Rtc extends PlatformComponent {
 
     private static long systemSeconds() {
         return Math.floorDiv(System.currentTimeMillis(), 1000L) - EPOCH_2001;
-    }
-
-    private static void save(Path file, long offset) {
-        try {
-            Files.createDirectories(file.getParent());
-            Path temporary = file.resolveSibling(file.getFileName() + ".tmp");
-            Files.writeString(temporary, Long.toString(offset) + "\n", StandardCharsets.US_ASCII);
-            try {
-                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-            } catch (AtomicMoveNotSupportedException e) {
-                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
-            }
-        } catch (IOException e) {
-            throw new UncheckedIOException("cannot keep the clock's offset in " + file, e);
-        }
     }
 }

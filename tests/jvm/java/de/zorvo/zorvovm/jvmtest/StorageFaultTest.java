@@ -271,6 +271,88 @@ public final class StorageFaultTest {
         }
     }
 
+    /** Reads the headless host's lines until one starts with {@code start}; the lines read. */
+    static String until(BufferedReader lines, String start) throws IOException {
+        StringBuilder seen = new StringBuilder();
+        for (String line = lines.readLine(); line != null; line = lines.readLine()) {
+            seen.append(line).append('\n');
+            if (line.startsWith(start)) {
+                return seen.toString();
+            }
+        }
+        throw new IllegalStateException("the host ended before \"" + start + "\":\n" + seen);
+    }
+
+    static void say(Process headless, String command) throws IOException {
+        headless.getOutputStream().write((command + "\n").getBytes(StandardCharsets.UTF_8));
+        headless.getOutputStream().flush();
+    }
+
+    /**
+     * The data disk fills while the host runs: an input and a time set are answered as set for
+     * the run and not kept, each told in one line, with no stack trace and no temporary file left;
+     * once there is room again, both are kept.
+     */
+    static void fullWhileRunning(Path root) throws IOException, InterruptedException {
+        Path mount = root.resolve("filling");
+        Files.createDirectories(mount);
+        Process p = new ProcessBuilder("mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", mount.toString())
+                .redirectErrorStream(true).start();
+        p.getInputStream().readAllBytes();
+        if (!p.waitFor(10, TimeUnit.SECONDS) || p.exitValue() != 0) {
+            System.out.println("no tmpfs can be mounted here; the disk filling up is not tried");
+            return;
+        }
+        Path data = mount.resolve("data");
+        Path fill = mount.resolve("fill");
+        try {
+            Process headless = new ProcessBuilder(command(data, "--headless", "--ascii")).redirectErrorStream(true)
+                    .start();
+            BufferedReader lines = new BufferedReader(new InputStreamReader(headless.getInputStream(),
+                    StandardCharsets.UTF_8));
+            StringBuilder output = new StringBuilder(until(lines, "The controller runs"));
+            try (java.io.OutputStream out = Files.newOutputStream(fill)) {
+                byte[] block = new byte[65536];
+                while (true) {
+                    out.write(block);
+                }
+            } catch (IOException e) {
+                // The disk is full.
+            }
+            say(headless, "input S1 45C");
+            String input = until(lines, "S1 = ");
+            say(headless, "set Systemzeit=12:00");
+            String clock = until(lines, "Systemzeit = ");
+            output.append(input).append(clock);
+            Files.delete(fill);
+            say(headless, "input S2 30C");
+            String again = until(lines, "S2 = ");
+            output.append(again);
+            say(headless, "quit");
+            output.append(new String(headless.getInputStream().readAllBytes(), StandardCharsets.UTF_8));
+            Check.that(headless.waitFor(60, TimeUnit.SECONDS), "the host ended");
+            String all = output.toString();
+            System.out.print("---- host on a disk that fills ----\n" + all);
+            Check.that(!all.contains("\tat ") && !all.contains("Exception"), "a full disk: no stack trace");
+            Check.equal(1L, input.lines().filter(l -> l.startsWith("Inputs:")).count(), "the inputs not kept: one line");
+            Check.that(input.contains("S1 = ") && input.contains("not kept"), "the input is said to be set, not kept");
+            Check.equal(1L, clock.lines().filter(l -> l.startsWith("Clock:")).count(), "the time not kept: one line");
+            Check.that(!clock.contains("also after a restart") && clock.contains("for this run"),
+                    "the time set is not said to last after a restart");
+            Check.that(again.contains("Inputs: the inputs set by hand: kept now") && !again.contains("not kept"),
+                    "with room again the inputs are kept");
+            Check.that(Files.readString(data.resolve("inputs")).lines().count() == 3,
+                    "both inputs are in the inputs file");
+            try (java.util.stream.Stream<Path> files = Files.list(data)) {
+                Check.that(files.noneMatch(f -> f.getFileName().toString().endsWith(".tmp")),
+                        "no temporary file is left");
+            }
+        } finally {
+            Files.deleteIfExists(fill);
+            new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
+        }
+    }
+
     /** Block 2 set from the host is stored; so is block 2 at a clean stop. */
     static void blockTwo(Path root) throws IOException, InterruptedException {
         String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
@@ -362,9 +444,22 @@ public final class StorageFaultTest {
         noStackTrace(run, "--get on a directory");
     }
 
+    /** The controller's date: local time as the controller keeps it (EU rule, UTC + 1 h). */
+    static String controllerDate() {
+        return java.time.ZonedDateTime.now(java.time.ZoneId.of("Europe/Berlin"))
+                .format(java.time.format.DateTimeFormatter.ofPattern("dd.MM.yyyy"));
+    }
+
     /** A run with only --get ends once its own saves are done: the next start finds them. */
     static void firstStart(Path root) throws IOException, InterruptedException {
         Path fresh = root.resolve("fresh");
+        // The first start's date is the PC's, not the defaults' (read at either end of the run:
+        // midnight may fall in between).
+        String before = controllerDate();
+        Run date = host(root.resolve("fresh-date"), "--get", "Systemdatum");
+        String after = controllerDate();
+        Check.that(date.output.contains("Systemdatum = " + before) || date.output.contains("Systemdatum = " + after),
+                "a new data directory's first date is today's");
         Run run = host(fresh, "--get", "Bedienercode");
         Check.that(run.status == 0 && run.output.contains("Storage: a new data directory")
                 && !run.output.contains("not found whole"), "a first start is told as a new data directory");
@@ -379,7 +474,7 @@ public final class StorageFaultTest {
         List<Section> sections = List.of(StorageFaultTest::blockTwo, StorageFaultTest::twoHosts,
                 StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
                 StorageFaultTest::readOnlyDirectories, StorageFaultTest::readOnlyStatistics, StorageFaultTest::vanishedDirectory, StorageFaultTest::earlyStops,
-                StorageFaultTest::fullDisk, StorageFaultTest::firstStart);
+                StorageFaultTest::fullDisk, StorageFaultTest::firstStart, StorageFaultTest::fullWhileRunning);
         ExecutorService pool = Executors.newFixedThreadPool(sections.size());
         List<Future<Void>> results = new ArrayList<>();
         for (Section section : sections) {
