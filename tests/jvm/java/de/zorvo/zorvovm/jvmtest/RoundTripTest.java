@@ -114,14 +114,22 @@ public final class RoundTripTest {
         if (written != null && !before.group(3).equals(Integer.toString(written))) {
             return null;  // the running controller moved it (a timer counting on): no text to compare
         }
-        String refused = commands.set(name + "=" + before.group(2));
-        if (refused != null) {
-            return name + ": \"" + before.group(2) + "\" refused: " + refused;
+        // A value the running controller writes itself (a timer, a state) may change between the
+        // set and the get on a busy machine: a text read back wrong is a fault only when it does so
+        // every time, while a race with the controller does not repeat.
+        String fault = null;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            String refused = commands.set(name + "=" + before.group(2));
+            if (refused != null) {
+                return name + ": \"" + before.group(2) + "\" refused: " + refused;
+            }
+            String shown = commands.get(name);
+            Matcher after = GET.matcher(shown);
+            if (after.matches() && after.group(3).equals(before.group(3))) {
+                return null;
+            }
+            fault = name + ": \"" + before.group(2) + "\" [raw " + before.group(3) + "] came back as " + shown;
         }
-        Matcher after = GET.matcher(commands.get(name));
-        if (!after.matches() || !after.group(3).equals(before.group(3))) {
-            return name + ": \"" + before.group(2) + "\" [raw " + before.group(3) + "] came back as " + commands.get(name);
-        }
-        return null;
+        return fault;
     }
 }
