@@ -15,6 +15,7 @@
 #include "control/common/control_hooks.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "presets/scheme_presets.h"
 #include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
 #include "rpc/rpc_glue.h"
@@ -168,6 +169,12 @@ RangeChangeHooks ChangeRoutines() {
 }
 const RangeChangeHooks ChangeHooks = ChangeRoutines();
 
+// A preset chosen by the user runs under the application's settings lock
+// (whose release applies the language again), gives the user the level of
+// the operator code kept, with its time-out restarted, and saves block 1.
+void CheckKeptOperatorCode(int16_t Code) { Anzeige_PruefeBedienercode(&Code); }
+const SchemaPresetHooks PresetHooks = {App_SperreEinstellungen, CheckKeptOperatorCode, App_SpeichereEinstellungen};
+
 }  // namespace
 
 void App_InstallHooks() {
@@ -181,8 +188,13 @@ void App_InstallHooks() {
   Hooks.Get = Anzeige_HookGetValue;
   Hooks.Format = Anzeige_HookFormatValue;
   Hooks.Set = Anzeige_HookSetValue;
+  // The plant the ranges narrow by (collector fields, stores, the functions
+  // linked to a sensor) is the user interface's copy of the environment,
+  // the one its screens and the unit copies read.
+  Hooks.Environment = Anzeige_GetUmgebung;
   Value_InstallHooks(&Hooks);
   Range_InstallChangeHooks(&ChangeHooks);
+  Schema_InstallPresetHooks(&PresetHooks);
   SettingsStorage_Install();
   SdKarte_InstallHooks(&CardHooks);
   Control_InstallAppHooks(&ControlHooks);

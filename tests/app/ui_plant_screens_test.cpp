@@ -31,16 +31,7 @@ class UiPlantTest : public ThreadedUiTest {
   void SetUp() override {
     // A controller of the solar editions (the fake host's default article is
     // a heating-circuit controller, which has no solar system).
-    fakehost::ResetAll();
-    fakehost::components::SetArticleNumber(10386000);
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsVolatile();
-    ASSERT_EQ(Controller_Run(), 0);
-    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
-    NextSecond = fakehost::Now() + 1000000;
-    Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
-    AfterSplash();
-    Run(10000);  // past the start's settings lock
+    StartArticle(10386000);
   }
   // Opens a status page by its line on the status page, from the main menu.
   static void OpenStatus(const char* Label) {

@@ -296,7 +296,6 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
     uint16_t Selector;
   } Cases[] = {
       // Values whose family has no description here yet: the type's whole range.
-      {Value_FindIdByName("Solar_Sp1_Vorrang"), 136, -128, 127, 0},
       {Value_FindIdByName("Anlage_WTUmwaelzpumpe_ARelais_OutputValue"), 136, 0, 255, 0},
       {Bedienercode, 136, 0, 9999, 0},  // four digits, a range of its own
       {Rc1Bestueckung1, 136, 0, 65535, 0},
@@ -310,6 +309,9 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
       {Value_FindIdByName("Anlage_Wf1_Bezugsrelais1_Nr"), 152, 0, 516, 0},
       {Value_FindIdByName("Wmz1_Bezugsrelais1_Nr"), 148, 0, 46, 0},
       {RelaisR1MinDrehzahl, 136, 20, 100, 0},
+      // A store rank from 1 up to the stores of the plant: none before the
+      // controller hands its environment over.
+      {Value_FindIdByName("Solar_Sp1_Vorrang"), 136, 1, 0, 0},
       {NetzwerkVossaUpdateState, 134, 0, 3, 0},
       {Bedienercode, 136, 0, 9999, 0},
       {SystemdatumUndZeit, 267, 0, 0, 0},

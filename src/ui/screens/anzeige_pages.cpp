@@ -9,6 +9,7 @@
 #include "control/common/system_scheme.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "presets/scheme_presets.h"
 #include "ui/fonts.h"
 #include "ui/graphics/display_output.h"
 #include "ui/graphics/gfx.h"
@@ -667,6 +668,12 @@ uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t 
     Pages.SchemaWeight /= 10;
     if (Pages.SchemaWeight != 0) {
       MenuEdit_Field += 1;
+      Menu_RequestRedraw();
+    } else if (!Schema_IsPresetOffered(MenuEdit.Candidate)) {
+      // A number without a preset of this device would only wipe the
+      // settings: the entry starts again at the first digit.
+      Pages.SchemaWeight = 1000;
+      MenuEdit_Field = 0;
       Menu_RequestRedraw();
     } else if (MenuEdit.ConfirmationPage != 0) {
       MenuEdit.Answer = 1;
