@@ -13,6 +13,7 @@
 #include "control/common/actuator_readings.h"
 #include "control/common/actuator_records.h"
 #include "control/common/control_hooks.h"
+#include "control/heat_demands/heating_demands.h"
 #include "platform/components.h"
 #include "platform/platform.h"
 #include "presets/scheme_presets.h"
@@ -130,8 +131,16 @@ void ConfirmReset(const MenuItem*, ValueId Id, int32_t Number) { Anzeige_OeffneR
 
 // The application's answers to the menu conditions (the questions' numbers
 // are the constants of data/conditions): the commissioning wizard's answers as
-// of its step; no other question is asked of it.
+// of its step, and whether the heating's shared relay functions (demands 1
+// and 2, pumps 1 and 2, valves 1 and 2: questions 26 to 31) can be had.
+constexpr int32_t FirstSharedRelayQuestion = 26;
+constexpr int32_t SharedRelayObjects = 6;
+
 uint32_t ApplicationAnswer(int32_t Question) {
+  if (Question >= FirstSharedRelayQuestion && Question < FirstSharedRelayQuestion + SharedRelayObjects) {
+    return Heizung_IstRelaisFunktionMoeglich(Anzeige_GetUmgebung(), Question - FirstSharedRelayQuestion + 1) != 0 ? 1
+                                                                                                                     : 0;
+  }
   switch (Question) {
     case 22:
       return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSystemOderSchema) == 0 ? 1 : 0;

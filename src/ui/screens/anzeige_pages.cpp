@@ -28,10 +28,11 @@
 #include "values/value_access.h"
 #include "values/value_formats.h"
 #include "values/value_table.h"
+#include "values/version.h"
 
 const char* const ANZEIGE_VERSION = "1.00";
 const char* const ANZEIGE_VERSION_SUFFIX = "rc3";
-const char* const ANZEIGE_BUILD_ID = "5e1d0a7c93b4";
+const char* const ANZEIGE_BUILD_ID = VERSION_BUILD_ID;
 
 namespace {
 
@@ -480,9 +481,8 @@ FieldSpan DigitRun(int32_t Index) {
   return {0, 0};
 }
 
-// The value's text is in the text line when these run. The date keeps its
-// places while a field is edited (the others may show as blanks): day,
-// month, year for fields 2, 1, 0. Time of day: hours, minutes; system
+// The value's text is in the text line when these run, as the field editor
+// draws it (every field shown): day, month, year for fields 2, 1, 0. Time of day: hours, minutes; system
 // number: collectors, stores, variant.
 FieldSpan DateTimeSpan(int32_t Field) {
   if (Field == 2) return {0, 2};
@@ -511,8 +511,7 @@ int32_t ValueTop() { return (64 - 16) / 2 + 16 - static_cast<int32_t>(ValueFont-
 
 FieldSpan CurrentSpan(FieldSpan (*Span)(int32_t)) {
   TextLine[0] = 0;
-  Value_FormatById(MenuEdit.ValueId, MenuEdit.Candidate,
-                   uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_UNIT | VALUE_FORMAT_EDITING);
+  Value_FormatById(MenuEdit.ValueId, MenuEdit.Candidate, uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_UNIT);
   return MenuEdit_Field >= 0 ? Span(MenuEdit_Field) : FieldSpan{0, 0};
 }
 
