@@ -382,7 +382,13 @@ int32_t Controller_ScreenText(uint16_t* Out, int32_t Capacity) {
         Line[At++] = static_cast<uint8_t>(*Name);
       }
     } else {
-      for (int32_t J = 0; Item.Text[J] != 0; ++J) Line[At++] = Item.Text[J] == '\n' ? ' ' : Item.Text[J];
+      // The characters under an editor's cursor stand in brackets.
+      const int32_t MarkEnd = Item.MarkFirst + Item.MarkCount;
+      for (int32_t J = 0; Item.Text[J] != 0; ++J) {
+        if (Item.MarkCount > 0 && J == Item.MarkFirst) Line[At++] = '[';
+        Line[At++] = Item.Text[J] == '\n' ? ' ' : Item.Text[J];
+        if (Item.MarkCount > 0 && J + 1 == MarkEnd) Line[At++] = ']';
+      }
     }
     Line[At++] = '\n';
     if (Length + At >= Capacity) break;

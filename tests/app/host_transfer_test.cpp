@@ -17,6 +17,9 @@
 #include "control/common/system_scheme.h"
 #include "presets/settings_defaults.h"
 #include "storage/settings_storage.h"
+#include "ui/fonts.h"
+#include "ui/graphics/gfx.h"
+#include "ui/graphics/screen_record.h"
 #include "ui/screens/anzeige.h"
 #include "util/crc.h"
 #include "values/edition.h"
@@ -718,6 +721,36 @@ TEST_F(HostTransferTest, ATemperatureBecomesTheResistanceTheControllerReadsItFro
   EXPECT_EQ(Controller_SensorResistance(SENSORTYP_PT1000, 9000, &Milliohm), ZVM_ERROR_RANGE);
   EXPECT_EQ(Controller_SensorResistance(0, 200, &Milliohm), ZVM_ERROR_RANGE);
   EXPECT_EQ(Controller_SensorResistance(SENSORTYP_PT1000, 200, nullptr), ZVM_ERROR_NULL);
+}
+
+// The host's text of the screen puts the characters under an editor's cursor
+// in brackets, as the caret under them shows them on the display.
+TEST_F(HostTransferTest, TheScreenTextBracketsTheCharactersUnderTheCursor) {
+  const struct {
+    const char* Case;
+    int32_t First;
+    int32_t Count;
+    const char* Shown;
+  } Cases[] = {
+      {"the day", 0, 2, "[12].03.2026"},
+      {"the year", 6, 4, "12.03.[2026]"},
+      {"one digit", 4, 1, "12.0[3].2026"},
+      {"cut at the text's end", 8, 5, "12.03.20[26]"},
+      {"beyond the text", 10, 1, "12.03.2026"},
+      {"none", 0, 0, "12.03.2026"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    Gfx_Clear();
+    Gfx_DrawTextUtf8("12.03.2026", &Font_Medium, 20, 30);
+    ScreenRecord_MarkLastText(Case.First, Case.Count);
+    std::vector<uint16_t> Out(512);
+    const int32_t Length = Controller_ScreenText(Out.data(), static_cast<int32_t>(Out.size()));
+    std::string Text(Out.begin(), Out.begin() + Length);
+    EXPECT_EQ(Text, std::string("T 20 30 ") + std::to_string(Gfx_DrawTextUtf8("12.03.2026", &Font_Medium, 20, 30)) +
+                        " " + std::to_string(Font_Medium.Height) + "\t" + Case.Shown + "\n");
+  }
+  Gfx_Clear();
 }
 
 }  // namespace

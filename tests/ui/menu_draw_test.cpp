@@ -4,6 +4,7 @@
 
 #include "menu_fixture.h"
 #include "ui/fonts.h"
+#include "ui/graphics/screen_record.h"
 #include "ui/menu/menu_draw.h"
 #include "ui/menu/menu_edit.h"
 
@@ -39,6 +40,17 @@ std::vector<MenuDrawCall> Images(const Bitmap* Image) {
     if (Call.Kind == MENU_DRAW_BITMAP && Call.Image == Image) Out.push_back(Call);
   }
   return Out;
+}
+
+// The characters of the frame's record that stand under an editor's cursor.
+std::string MarkedText() {
+  const ScreenRecordItem* Items = nullptr;
+  std::string Marked;
+  for (int32_t I = 0, N = ScreenRecord_Get(&Items); I < N; ++I) {
+    const ScreenRecordItem& Item = Items[I];
+    for (int32_t J = Item.MarkFirst; J < Item.MarkFirst + Item.MarkCount; ++J) Marked += static_cast<char>(Item.Text[J]);
+  }
+  return Marked;
 }
 
 class MenuDrawTest : public MenuTest {
@@ -256,6 +268,17 @@ TEST_F(MenuDrawTest, EditorScreensMarkTheirValues) {
   ASSERT_EQ(T.size(), 2u);
   EXPECT_EQ(Utf8(T[1].Text), "**34");
   EXPECT_EQ(Images(&Bmp_DigitCursor).at(0).Y, 47);
+  // The record of the frame knows the digit under the cursor.
+  EXPECT_EQ(MarkedText(), "3");
+
+  // The field editor: the field under the caret.
+  MenuEdit.ValueId = ValueA;
+  MenuEdit.Candidate = 12;
+  MenuDraw_StartLogForTest();
+  MenuDraw_FieldEditor(&Font_Small, &Font_Large, -1, 20, 0, 2);
+  EXPECT_EQ(MarkedText(), "12");
+  MenuDraw_FieldEditor(&Font_Small, &Font_Large, -1, 20, 1, 1);
+  EXPECT_EQ(MarkedText(), "2");
 
   // Yes/no: the answer's text right-aligned on the row at y 32.
   MenuEdit.Answer = 1;

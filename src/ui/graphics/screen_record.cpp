@@ -8,9 +8,10 @@ namespace {
 struct Record {
   int32_t Count;
   ScreenRecordItem Items[SCREEN_RECORD_CAPACITY];
+  int32_t LastText;  // index of the text recorded last, -1 for none
 };
 
-Record Screen;
+Record Screen{0, {}, -1};
 
 int16_t Clamped(int32_t V) { return static_cast<int16_t>(V < -32768 ? -32768 : V > 32767 ? 32767 : V); }
 
@@ -22,6 +23,7 @@ ScreenRecordItem* Next(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
     if (Item.X == X && Item.Y == Y) {
       for (int32_t J = I + 1; J < Screen.Count; ++J) Screen.Items[J - 1] = Screen.Items[J];
       --Screen.Count;
+      Screen.LastText = -1;
       break;
     }
   }
@@ -37,15 +39,29 @@ ScreenRecordItem* Next(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
 
 }  // namespace
 
-void ScreenRecord_Clear() { Screen.Count = 0; }
+void ScreenRecord_Clear() {
+  Screen.Count = 0;
+  Screen.LastText = -1;
+}
 
 void ScreenRecord_Text(const uint16_t* Text, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
   if (Text == nullptr || Text[0] == 0) return;
   ScreenRecordItem* Item = Next(X, Y, Width, Height);
+  Screen.LastText = Item != nullptr ? Screen.Count - 1 : -1;
   if (Item == nullptr) return;
   int32_t I = 0;
   for (; I < SCREEN_RECORD_TEXT - 1 && Text[I] != 0; ++I) Item->Text[I] = Text[I];
   Item->Text[I] = 0;
+}
+
+void ScreenRecord_MarkLastText(int32_t First, int32_t Count) {
+  if (Screen.LastText < 0 || Screen.LastText >= Screen.Count || First < 0 || Count <= 0) return;
+  ScreenRecordItem& Item = Screen.Items[Screen.LastText];
+  int32_t Length = 0;
+  while (Length < SCREEN_RECORD_TEXT && Item.Text[Length] != 0) ++Length;
+  if (First >= Length) return;
+  Item.MarkFirst = static_cast<int16_t>(First);
+  Item.MarkCount = static_cast<int16_t>(Count < Length - First ? Count : Length - First);
 }
 
 void ScreenRecord_Image(const Bitmap* Image, int32_t X, int32_t Y) {
@@ -61,6 +77,7 @@ void ScreenRecord_Erase(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
     bool Inside = Item.X >= X && Item.Y >= Y && Item.X + Item.Width <= X + Width && Item.Y + Item.Height <= Y + Height;
     if (!Inside) Screen.Items[Kept++] = Item;
   }
+  if (Kept != Screen.Count) Screen.LastText = -1;
   Screen.Count = Kept;
 }
 

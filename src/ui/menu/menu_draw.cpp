@@ -5,6 +5,7 @@
 
 #include "ui/fonts.h"
 #include "ui/graphics/gfx.h"
+#include "ui/graphics/screen_record.h"
 #include "ui/menu/menu_edit.h"
 #include "ui/menu/menu_engine.h"
 #include "ui/menu/menu_queue.h"
@@ -282,6 +283,7 @@ void MenuDraw_DigitEntry(const Font* TitleFont, const Font* ValueFont, uint32_t 
   int32_t Left = (ScreenWidth - Width) / 2;
   DrawText(TextLine, ValueFont, Left, 32);
   if (!ShowCursor || ValueFont == nullptr) return;
+  ScreenRecord_MarkLastText(Field, 1);
   int32_t Before = 0;
   int32_t i = 0;
   for (; i < Field && TextLine[i] != 0; ++i) {
@@ -440,6 +442,7 @@ int32_t MenuDraw_FieldEditor(const Font* TitleFont, const Font* ValueFont, int32
   }
   // A field beyond the text has no caret.
   if (End <= Start) return Left;
+  ScreenRecord_MarkLastText(First, Count);
   DrawImage(Left + (Start + End) / 2 - 3, Y + FontBaseline(ValueFont) + 2, &Bmp_EditCaret);
   return Left;
 }

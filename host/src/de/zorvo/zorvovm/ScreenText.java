@@ -8,7 +8,8 @@ import java.util.Map;
 /**
  * The display as lines of text, from the texts and marks the controller drew into its last frame:
  * one line per row of the screen, left to right; the title row underlined; the selected line
- * marked with "&gt;" and check boxes, radio buttons and switches as [x], [ ], (*), ( ), [on], [off].
+ * marked with "&gt;" and check boxes, radio buttons and switches as [x], [ ], (*), ( ), [on], [off];
+ * the characters under an editor's cursor come in brackets from the controller.
  */
 public final class ScreenText {
     /** Texts whose middles lie closer than this (pixels) stand in one row. */
