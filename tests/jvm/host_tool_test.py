@@ -324,12 +324,13 @@ def section_plant(host, work):
                     session.command("tap down")
                 session.command("tap ok")
             elif title.startswith("System"):
-                # The system editor offers the rows of the scheme table: 2-1-1 up, 1-1-1 down.
+                # The system editor offers the rows of the scheme table: 2-1-1 up, 1-1-1 down, the
+                # field under the cursor in brackets.
                 session.command("tap up")
                 up = session.screen()
                 session.command("tap down")
                 down = session.screen()
-                check(any("2-1-1" in r for r in up) and any("1-1-1" in r for r in down),
+                check(any("[2]-1-1" in r for r in up) and any("[1]-1-1" in r for r in down),
                       "the system editor steps through the schemes by the keys", "\n".join(up + down))
                 for _ in range(3):
                     session.command("tap ok")
@@ -374,8 +375,8 @@ def section_plantset(host, work):
         session.select("Solarsystem")
         session.command("tap ok")
         rows = session.screen()
-        check(rows and rows[0].strip().startswith("Solarsystem") and any("1-1-1" in r for r in rows),
-              "OK on the solar system's line opens its editor", "\n".join(rows))
+        check(rows and rows[0].strip().startswith("Solarsystem") and any("[1]-1-1" in r for r in rows),
+              "OK on the solar system's line opens its editor, its first field under the cursor", "\n".join(rows))
         for _ in range(4):
             session.command("tap back")
         session.select("Grundeinstellungen")
