@@ -312,8 +312,9 @@ std::vector<FileValue> FileValues(const fuzz::Bytes& File) {
 
 // The settings the load may change, and those a refused file leaves.
 fuzz::Bytes Settings() {
-  fuzz::Bytes Out(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE);
-  Out.insert(Out.end(), ValueStoreVolatile, ValueStoreVolatile + VALUE_STORE_VOLATILE_SIZE);
+  fuzz::Bytes Out(VALUE_STORE_BLOCK1_SIZE + VALUE_STORE_VOLATILE_SIZE);
+  std::memcpy(Out.data(), ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE);
+  std::memcpy(Out.data() + VALUE_STORE_BLOCK1_SIZE, ValueStoreVolatile, VALUE_STORE_VOLATILE_SIZE);
   return Out;
 }
 
