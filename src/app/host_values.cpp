@@ -12,6 +12,7 @@
 #include "storage/settings_tally.h"
 #include "ui/graphics/screen_record.h"
 #include "ui/screens/anzeige.h"
+#include "ui/user_interface.h"
 #include "values/named_values.h"
 #include "values/settings.h"
 #include "values/text_line.h"
@@ -239,9 +240,12 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
+  if (Id == Id_Schema && !Schema_IsPresetOffered(Value)) return HOST_SET_NO_PRESET;
   if (Id == Id_Solar_SystemId && !IsOfferedScheme(Value)) return HOST_SET_NO_SCHEME;
   return 0;
 }
+
+int32_t Controller_IsPlantKnown() { return Anzeige_HatUmgebung() != 0 ? 1 : 0; }
 
 int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
   int32_t Refused = Controller_CheckValue(Id, Value);

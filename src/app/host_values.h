@@ -50,6 +50,7 @@ enum : int32_t {
   HOST_SET_ALIAS_RAW = -11, // a raw write of a unit alias stores nothing
   HOST_SET_NOT_KEPT = -12,  // written, but the controller's rules changed it at once
   HOST_SET_NO_SCHEME = -13, // a system number that the scheme table does not offer
+  HOST_SET_NO_PRESET = -14, // a preset number (Schema) that this device does not have
 };
 
 // Fills Out[0 .. min(Count, HOST_VALUE_FIELDS) - 1] for the value with the
@@ -59,7 +60,8 @@ void Controller_DescribeValue(int32_t Id, int32_t Candidate, int32_t* Out, int32
 // Out, at most Capacity - 1 characters, terminated; the characters written.
 int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t Capacity);
 // Checks Value against the value's type, width, limits, grid and rules (a
-// system number also against the scheme table) and, when nothing refuses it,
+// system number also against the scheme table, a preset number against the
+// presets of the device) and, when nothing refuses it,
 // writes it as the controller's editor does (change routines, unit copies,
 // the settings marked for saving). 0; HOST_SET_NOT_KEPT when the value reads
 // back otherwise at once (the change routines or the edition changed it);
@@ -77,6 +79,10 @@ int32_t Controller_FindValueByText(int32_t Id, const uint16_t* Text, int32_t Len
 
 // The same checks without the write: 0 or the refusal.
 int32_t Controller_CheckValue(int32_t Id, int32_t Value);
+// 1 once the user interface holds the controller's environment, so that the
+// ranges that follow the plant (collector fields, stores, linked sensors)
+// describe it; 0 while the start-up still sets the plant up.
+int32_t Controller_IsPlantKnown();
 // The refusals of a raw write (--set-raw): unknown, computed, group nodes,
 // aliases and a value that does not fit the variable. 0 or HOST_SET_*.
 int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value);

@@ -13,8 +13,10 @@
 #include "control/common/actuator_readings.h"
 #include "control/common/actuator_records.h"
 #include "control/common/control_hooks.h"
+#include "control/heat_demands/heating_demands.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "presets/scheme_presets.h"
 #include "ranges/change_hooks.h"
 #include "ranges/value_hooks.h"
 #include "rpc/rpc_glue.h"
@@ -129,8 +131,16 @@ void ConfirmReset(const MenuItem*, ValueId Id, int32_t Number) { Anzeige_OeffneR
 
 // The application's answers to the menu conditions (the questions' numbers
 // are the constants of data/conditions): the commissioning wizard's answers as
-// of its step; no other question is asked of it.
+// of its step, and whether the heating's shared relay functions (demands 1
+// and 2, pumps 1 and 2, valves 1 and 2: questions 26 to 31) can be had.
+constexpr int32_t FirstSharedRelayQuestion = 26;
+constexpr int32_t SharedRelayObjects = 6;
+
 uint32_t ApplicationAnswer(int32_t Question) {
+  if (Question >= FirstSharedRelayQuestion && Question < FirstSharedRelayQuestion + SharedRelayObjects) {
+    return Heizung_IstRelaisFunktionMoeglich(Anzeige_GetUmgebung(), Question - FirstSharedRelayQuestion + 1) != 0 ? 1
+                                                                                                                     : 0;
+  }
   switch (Question) {
     case 22:
       return Anzeige_InbetriebnahmeAntwort(Id_InbetriebnahmeSystemOderSchema) == 0 ? 1 : 0;
@@ -168,6 +178,12 @@ RangeChangeHooks ChangeRoutines() {
 }
 const RangeChangeHooks ChangeHooks = ChangeRoutines();
 
+// A preset chosen by the user runs under the application's settings lock
+// (whose release applies the language again), gives the user the level of
+// the operator code kept, with its time-out restarted, and saves block 1.
+void CheckKeptOperatorCode(int16_t Code) { Anzeige_PruefeBedienercode(&Code); }
+const SchemaPresetHooks PresetHooks = {App_SperreEinstellungen, CheckKeptOperatorCode, App_SpeichereEinstellungen};
+
 }  // namespace
 
 void App_InstallHooks() {
@@ -181,8 +197,13 @@ void App_InstallHooks() {
   Hooks.Get = Anzeige_HookGetValue;
   Hooks.Format = Anzeige_HookFormatValue;
   Hooks.Set = Anzeige_HookSetValue;
+  // The plant the ranges narrow by (collector fields, stores, the functions
+  // linked to a sensor) is the user interface's copy of the environment,
+  // the one its screens and the unit copies read.
+  Hooks.Environment = Anzeige_GetUmgebung;
   Value_InstallHooks(&Hooks);
   Range_InstallChangeHooks(&ChangeHooks);
+  Schema_InstallPresetHooks(&PresetHooks);
   SettingsStorage_Install();
   SdKarte_InstallHooks(&CardHooks);
   Control_InstallAppHooks(&ControlHooks);

@@ -15,6 +15,7 @@
 #include "control/common/app.h"
 #include "control/common/control_hooks.h"
 #include "control/common/sensors.h"
+#include "presets/scheme_presets.h"
 #include "ranges/range_contract.h"
 #include "ui/menu/menu_engine.h"
 #include "ui/screens/anzeige.h"
@@ -63,6 +64,8 @@ int32_t PruefeZahl(ValueId Id, const ValueDescriptor* D, int32_t Wert) {
   Value_GetInfo(Id, D, Wert, &Info, 0);
   // A value that nothing describes has no range beyond its type.
   if (Info.Kind == 0) return 0;
+  // A preset number the device lacks would only wipe the settings.
+  if (Id == Id_Schema && !Schema_IsPresetOffered(Wert)) return BUS_ERGEBNIS_ABGELEHNT;
   if (Wert >= Info.NominalMin && Wert <= Info.NominalMax) return 0;
   return Range_IsSetUpForm(Id, Info, Wert) ? 0 : BUS_ERGEBNIS_VERSATZ;
 }

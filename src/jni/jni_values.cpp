@@ -184,6 +184,12 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeFindValue(JNIEnv* 
   Env->SetIntArrayRegion(Out, 0, 2, Fields);
 }
 
+// 1 once the plant is set up and known to the value ranges.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeIsPlantKnown(JNIEnv*, jobject) {
+  HostCall Call;
+  return Controller_IsPlantKnown();
+}
+
 // The checks of a checked write without the write (0, or HOST_SET_*).
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckValue(JNIEnv*, jobject, jint Id, jint Value) {
   HostCall Call;

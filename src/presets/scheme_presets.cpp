@@ -11,6 +11,7 @@
 #include "values/settings.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
+#include "util/config_records.h"
 
 namespace {
 
@@ -112,6 +113,21 @@ int32_t Schema_ApplySchemePresetsByEdition(int32_t, int32_t Number, int32_t) {
     Schema_WriteStandardPreset(Number);
   }
   return 0;
+}
+
+int32_t Schema_IsPresetOffered(int32_t Number) {
+  if (Number == 0 || Zvm_Config_HasValuePreset(Number)) return 1;
+  const bool Standard = Number > 0 && Number < PRESET_STANDARD_COUNT && StandardPresetLists[Number].Count != 0;
+  Edition_Detect();
+  if (Edition_HasFlag(EDITION_FLAG_VARNO)) {
+    const int32_t Index = Number - PRESET_SCHEME_FIRST;
+    return (Index >= 0 && Index < PRESET_SCHEME_COUNT && SchemePresetValid[Index] != 0) || Standard ? 1 : 0;
+  }
+  if (Edition_HasFlag(EDITION_FLAG_VARIANT_PRESETS)) {
+    if (Number <= 0 || Number >= PRESET_VARIANT_COUNT || VariantPresetLists[Number].Count == 0) return 0;
+    return (Number == 10 || Number == 11) && !Edition_HasFlag(EDITION_FLAG_LUMBRIXOL) ? 0 : 1;
+  }
+  return Standard ? 1 : 0;
 }
 
 int32_t Schema_ApplyPreset(int32_t Number) {

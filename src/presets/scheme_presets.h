@@ -30,6 +30,13 @@ int32_t Schema_WriteEditionPreset(int32_t Number);
 // the generator checks every name).
 int32_t Schema_CountPresetWritesWithoutValue();
 
+// 1 when choosing Number as Schema writes something of this device's own:
+// a preset of its edition or value presets of the host's configuration; and
+// for 0, the defaults alone (the value's default, which a settings file
+// carries back). 0 for any other number, which would only wipe the
+// settings.
+int32_t Schema_IsPresetOffered(int32_t Number);
+
 // A preset chosen by the user: block 1 from its defaults, the host's value
 // presets of set Number, then preset Number of the edition, keeping the
 // operator code and the language; Schema := Number; block 1 is saved. 1 when

@@ -14,9 +14,13 @@
 namespace {
 
 // Computed values that read 0 (besides EinheitenSelector), and three ids the
-// value list has no value for, which read 0 as well.
-constexpr ValueId ZeroIds[] = {Id_WsuMenu_Ueberschrift, 90, 7091, 7092, Id_Softwareartikelnummer,
-                               Id_Buildversion, Id_ShortChangesetId, Id_Produktionstest_SystemzeitSekunden};
+// value list has no value for, which read 0 as well. The network update
+// action holds nothing between requests: it reads "no action".
+constexpr ValueId ZeroIds[] = {Id_WsuMenu_Ueberschrift, 90,
+                               7091, 7092,
+                               Id_Softwareartikelnummer, Id_Buildversion,
+                               Id_ShortChangesetId, Id_Produktionstest_SystemzeitSekunden,
+                               Id_Netzwerk_UpdateAktion};
 
 // Where the readings lie within the value blocks of the sensor views (ids
 // after the view's root).

@@ -104,6 +104,8 @@ void Anzeige_UebernimmUmgebung(const ZccUmgebung* Umgebung) {
 
 ZccUmgebung* Anzeige_GetUmgebung() { return &Kopie.Umgebung; }
 
+uint32_t Anzeige_HatUmgebung() { return Frame.HasCopy; }
+
 void Anzeige_KonfiguriereUmgebungNeu(ZccUmgebung* Umgebung) {
   if (Umgebung != nullptr) App_KonfiguriereKopie(Umgebung);
 }

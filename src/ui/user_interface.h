@@ -45,5 +45,8 @@ void Anzeige_KonfiguriereUmgebungNeu(ZccUmgebung* Umgebung);
 // (whose run-time data is the controller's own), then the configuration is
 // applied again to every block group.
 Zvm_Error Anzeige_KonfiguriereNeuUndAktualisiere();
+// 1 once the controller handed its environment over (the plant is known to
+// the screens and the value ranges); 0 before.
+uint32_t Anzeige_HatUmgebung();
 // 1 when a copy arrived since the last call; clears the mark.
 uint32_t Anzeige_NimmNeueUmgebung();

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "kernel/format.h"
+#include "values/edition.h"
 #include "values/formats_gen.h"
 #include "values/named_values.h"
 #include "values/object_maps.h"
@@ -24,6 +26,8 @@ constexpr ValueId TwinRelayBelow = 25;
 constexpr int32_t SensorCount = Sensor_LastNumber;
 constexpr int32_t RelayCount = Relais_LastNumber;
 constexpr int32_t OutputCount = Ausgang_LastNumber;
+// The relay the edition with its own hooks shows as "RMS".
+constexpr int32_t RmsRelay = 11;
 constexpr int32_t WeeklyTimerCount = Wsu_LastNumber;
 
 // Heat sources of a heating demand: the block group in the high half.
@@ -59,11 +63,13 @@ uint32_t AppendTextNumbered(const SprachText& Text, int32_t Number) {
   return AppendDecimal(Number);
 }
 
-uint32_t AppendModuleInput(const char* Kind, int32_t Index, int32_t PerModule) {
-  Append("M");
-  AppendDecimal(Index / PerModule + 1);
-  Append(Kind);
-  return AppendDecimal(Index % PerModule + 1);
+// The short names of the inputs and relays of extension modules 1 to 5,
+// followed by the input's or relay's number on its module.
+constexpr const char* ModuleSensorPrefix[] = {"M1-S", "M2-S", "M3-S", "M4-S", "M5-S"};
+constexpr const char* ModuleRelayPrefix[] = {"M1-R", "M2-R", "M3-R", "M4-R", "M5-R"};
+
+uint32_t AppendModuleInput(const char* const (&Prefix)[5], int32_t Index, int32_t PerModule) {
+  return AppendNamed(Prefix[Index / PerModule], Index % PerModule + 1);
 }
 
 uint32_t AppendOutputLetter(int32_t Number) {
@@ -93,12 +99,21 @@ uint32_t AppendHoursMinutes(int32_t Minutes) {
   return AppendTwoDigits(Minutes % 60);
 }
 
+// Two numbers through a format of the controller's formatted output.
+uint32_t AppendPrinted(const char* Format, int32_t First, int32_t Second) {
+  char Text[32];
+  Zvm_Format_SnPrintF(Text, sizeof Text, Format, static_cast<int>(First), static_cast<int>(Second));
+  return Append(Text);
+}
+
 // "1 d, 2 h".
 uint32_t AppendDaysCommaHours(int64_t Days, int64_t Hours) {
-  AppendDecimal(static_cast<int32_t>(Days));
-  Append(" d, ");
-  AppendDecimal(static_cast<int32_t>(Hours));
-  return Append(" h");
+  return AppendPrinted("%d d, %d h", static_cast<int32_t>(Days), static_cast<int32_t>(Hours));
+}
+
+// "02:05": hours and minutes of a duration below a day.
+uint32_t AppendClock(int64_t Hours, int64_t Minutes) {
+  return AppendPrinted("%02d:%02d", static_cast<int32_t>(Hours), static_cast<int32_t>(Minutes));
 }
 
 // "1d 2h" from hours.
@@ -256,7 +271,7 @@ uint32_t Format_AppendSensorName(int32_t Number) {
   if (Number >= 21 && Number <= 22) return AppendNamed("Ga", Number - 20);
   if (Number >= 23 && Number <= 24) return AppendNamed("Gd", Number - 22);
   if (Number >= 25 && Number <= 26) return AppendNamed("FR", Number - 24);
-  if (Number >= 27 && Number <= 56) return AppendModuleInput("-S", Number - 27, 6);
+  if (Number >= 27 && Number <= 56) return AppendModuleInput(ModuleSensorPrefix, Number - 27, 6);
   if (Number >= 57 && Number <= 63) return AppendTextNumbered(Txt_HeizkreisKurz, Number - 56);
   if (Number >= 64 && Number <= 70) return AppendNamed("FV", Number - 63);
   if (Number >= 71 && Number <= 77) return AppendNamed("RC", Number - 70);
@@ -266,7 +281,7 @@ uint32_t Format_AppendSensorName(int32_t Number) {
 
 uint32_t Format_AppendRelayName(int32_t Number) {
   if (Number >= 1 && Number <= 15) return AppendNamed("R", Number);
-  if (Number >= 16 && Number <= 40) return AppendModuleInput("-R", Number - 16, 5);
+  if (Number >= 16 && Number <= 40) return AppendModuleInput(ModuleRelayPrefix, Number - 16, 5);
   if (Number >= 41 && Number <= 42) return AppendTextNumbered(Txt_AnforderungKurz, Number - 40);
   if (Number >= 43 && Number <= 44) return AppendTextNumbered(Txt_Pumpe, Number - 42);
   if (Number >= 45 && Number <= RelayCount) return AppendTextNumbered(Txt_Ventil, Number - 44);
@@ -282,6 +297,8 @@ uint32_t Format_SensorNr(ValueId Id, int32_t Value, uint32_t Flags) {
 uint32_t Format_RelaisNr(ValueId Id, int32_t Value, uint32_t Flags) {
   if (Value == VALUE_NO_VALUE) return Append(VALUE_FORMAT_NO_VALUE_TEXT);
   if (Value == 0) return Append("-");
+  // The edition with its own hooks names relay 11 by what it drives there.
+  if (Value == RmsRelay && Edition_HasFlag(EDITION_FLAG_VARNO) != 0) return Append("RMS");
   return Format_AppendRelayName(Value);
 }
 
@@ -396,18 +413,12 @@ uint32_t Format_Dauer(ValueId Id, int32_t Value, uint32_t Flags) {
     return AppendDaysCommaHours(Days, (Seconds + 3599) / 3600 - Days * 24);
   }
   if (Seconds < 1) return Append("-");
-  AppendTwoDigits(static_cast<int32_t>((Seconds + 59) / 3600));
-  Append(":");
-  return AppendTwoDigits(static_cast<int32_t>((Seconds + 59) / 60 % 60));
+  return AppendClock((Seconds + 59) / 3600, (Seconds + 59) / 60 % 60);
 }
 
 uint32_t Format_DauerTage(ValueId Id, int32_t Value, uint32_t Flags) {
   if (Value < 0) return Append("-");
-  if (Value < 86400) {
-    AppendTwoDigits(Value / 3600 % 24);
-    Append(":");
-    return AppendTwoDigits(Value / 60 % 60);
-  }
+  if (Value < 86400) return AppendClock(Value / 3600 % 24, Value / 60 % 60);
   return AppendDaysCommaHours(Value / 86400, Value / 3600 % 24);
 }
 

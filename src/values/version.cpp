@@ -1,7 +1,9 @@
 #include "values/version.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "values/edition.h"
 #include "values/formats_gen.h"
 #include "kernel/format.h"
 #include "values/text_line.h"
@@ -36,14 +38,23 @@ int32_t Controller_SetDeviceStrings(int32_t RecordIndex, const char* String1, co
   return 0;
 }
 
+uint32_t Version_GetArticleNumber() {
+  const uint32_t Reported = Edition_GetId();
+  return Reported != 0 ? Reported : static_cast<uint32_t>(std::strtoul(VERSION_ARTICLE_NUMBER, nullptr, 10));
+}
+
 uint32_t Format_Softwareartikelnummer(ValueId Id, int32_t Value, uint32_t Flags) {
-  return Text_AppendUtf8(VERSION_ARTICLE_NUMBER);
+  char Text[12];
+  Zvm_Format_SnPrintF(Text, sizeof Text, "%u", static_cast<unsigned>(Version_GetArticleNumber()));
+  return Text_AppendUtf8(Text);
 }
 
 uint32_t Format_Buildversion(ValueId Id, int32_t Value, uint32_t Flags) { return Text_AppendUtf8(VERSION_BUILD); }
 
 uint32_t Format_ShortChangesetId(ValueId Id, int32_t Value, uint32_t Flags) {
-  return Text_AppendUtf8(VERSION_CHANGESET);
+  char Short[VERSION_CHANGESET_LENGTH + 1];
+  Zvm_Format_CopyString(Short, VERSION_BUILD_ID, sizeof Short);
+  return Text_AppendUtf8(Short);
 }
 
 uint32_t Format_Bios_CustomizationId(ValueId Id, int32_t Value, uint32_t Flags) {

@@ -10,10 +10,13 @@
 
 #include "values/named_values.h"
 
-// The identity of this build.
+// The identity of this build. The build identifier is the changeset's full
+// form (twelve hexadecimal digits), the short form its first four, so that
+// the start-up screen and the version page name the same build.
 inline constexpr const char* VERSION_ARTICLE_NUMBER = "10386247";
 inline constexpr const char* VERSION_BUILD = "rc3";
-inline constexpr const char* VERSION_CHANGESET = "59b4";
+inline constexpr const char* VERSION_BUILD_ID = "59b45e1d0a7c";
+inline constexpr int32_t VERSION_CHANGESET_LENGTH = 4;
 
 // The device strings are text blocks of this many bytes, terminator included.
 inline constexpr int32_t VERSION_STRING_SIZE = 32;
@@ -23,6 +26,9 @@ inline constexpr int32_t VERSION_STRING_SIZE = 32;
 // ("-") and Bios_CustomizationId (the edition's id). Called after every load
 // of the defaults.
 void Controller_InitDeviceInfo();
+// The article number the controller runs with: the one the host reports, or
+// the plain product's when it reports none.
+uint32_t Version_GetArticleNumber();
 // One configuration string record: String1 becomes Vado_Versionsnummer and
 // String2 Vado_Artikelnummer, each cut to 31 bytes; a missing string leaves
 // its value as it is. Returns 0.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "app/layer_hooks.h"
@@ -34,6 +35,7 @@
 #include "values/value_access.h"
 #include "values/value_formats.h"
 #include "values/value_store.h"
+#include "util/datetime.h"
 #include "values/value_table.h"
 #include "values/value_table_data.h"
 
@@ -687,6 +689,27 @@ TEST_F(UiFrameUnitTest, DateAndTimeCaretWalksYearMonthDay) {
   EXPECT_GT(X[0], X[1]);
   EXPECT_GT(X[1], X[2]);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
+// The date editor shows the whole date while each field is edited: the
+// caret, not blanks, tells which field it is.
+TEST_F(UiFrameUnitTest, DateEditorShowsTheWholeDateWhileAFieldIsEdited) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(1);
+  Anzeige_BearbeiteWert(Id_Systemdatum);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_DATE_TIME);
+  for (int32_t Field = 0; Field < 3; ++Field) {
+    int32_t Year = 0, Month = 0, Day = 0;
+    Zvm_DateTime_Split(static_cast<Zvm_DateTime>(MenuEdit.Candidate), &Year, &Month, &Day, nullptr, nullptr,
+                       nullptr, nullptr);
+    char Shown[16];
+    std::snprintf(Shown, sizeof Shown, "%02d.%02d.%04d", Day, Month, Year);
+    bool Found = false;
+    for (const std::string& T : DrawNow()) Found = Found || T.rfind(Shown, 0) == 0;
+    EXPECT_TRUE(Found) << Shown << " on field " << Field;
+    Press(MENU_KEY_UP);
+    Press(MENU_KEY_OK);
+  }
 }
 
 TEST_F(UiFrameUnitTest, StatusLinkCodesFindTheirObjectsAndPages) {
@@ -1491,6 +1514,49 @@ TEST_F(UiFrameMenuDataTest, TheActivationSwitchShowsOnlyWhileItSwitches) {
   EXPECT_FALSE(Shown());
   Value_SetRawById(Mode, 2);
   EXPECT_TRUE(Shown());
+}
+
+// The heating's shared relay functions are offered while they are active
+// or a relay is free for them; the demands' pages offer their activation
+// alone until they are active.
+TEST_F(UiFrameMenuDataTest, SharedRelayFunctionsAreOfferedWhileTheyCanBeHad) {
+  Anzeige_SetBenutzerstufe(2);
+  auto Offered = [](uint16_t Page, const char* Label) {
+    Menu_EnterMenu(Page);
+    bool Found = false;
+    for (uint32_t i = 1; i < MenuEngine.VisibleCount; ++i) {
+      const MenuItem* Item = MenuEngine.VisibleLines[i]->Item;
+      Found = Found || (Item->Label != nullptr && std::string(Item->Label->Text[0]) == Label);
+    }
+    return Found;
+  };
+  const bool Free = Zcc_ZaehleVerfuegbareRelais(Anzeige_GetUmgebung(), 0, 1) > 0;
+  const struct {
+    const char* Mode;
+    uint16_t Page;
+    const char* Label;
+  } Cases[] = {{"Heizung_RelaisPumpe1_Aktiviert_Modus", MENU_Heizung_GemeinsameRelais, "Pumpe 1"},
+               {"Heizung_RelaisVentil2_Aktiviert_Modus", MENU_Heizung_GemeinsameRelais, "Ventil 2"},
+               {"Heizung_RelaisAnforderung1_Aktiviert_Modus", MENU_Heizung, "Anforderung 1"}};
+  for (const auto& C : Cases) {
+    const ValueId Mode = Value_FindIdByName(C.Mode);
+    ASSERT_NE(Mode, 0) << C.Mode;
+    Value_SetRawById(Mode, 0);
+    EXPECT_EQ(Offered(C.Page, C.Label), Free) << C.Label;
+    Value_SetRawById(Mode, 1);
+    EXPECT_TRUE(Offered(C.Page, C.Label)) << C.Label;
+    Value_SetRawById(Mode, 0);
+  }
+}
+
+// Every page id of the table opens a page of its own.
+TEST_F(UiFrameMenuDataTest, EveryPageIdOpensAPage) {
+  for (uint32_t Id = 0; Id < MENU_PAGE_COUNT; ++Id) {
+    const MenuDescriptor* Page = Menu_GetDescriptor(static_cast<uint16_t>(Id));
+    ASSERT_NE(Page, nullptr) << Id;
+    EXPECT_GE(Page->ItemCount, 1u) << Id;
+    EXPECT_NE(Menu_GetName(Id), nullptr) << Id;
+  }
 }
 
 // The heat meters' and the pulse counters' status pages step to their

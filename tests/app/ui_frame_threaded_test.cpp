@@ -347,8 +347,10 @@ TEST_F(UiFrameTest, CarryValuesAreStoredAndSavedOnlyWhenConfirmed) {
   ASSERT_TRUE(SelectLine(&SchemaText));
   Tap(Ok);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SCHEMA);
+  // Preset 1 (0001): a number of the device's presets.
+  for (int32_t Digit = 0; Digit < 3; ++Digit) Tap(Ok);
   Tap(Up);
-  for (int32_t Digit = 0; Digit < 4; ++Digit) Tap(Ok);
+  Tap(Ok);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
   Tap(Down);
   Tap(Ok);

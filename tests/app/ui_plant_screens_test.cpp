@@ -31,16 +31,7 @@ class UiPlantTest : public ThreadedUiTest {
   void SetUp() override {
     // A controller of the solar editions (the fake host's default article is
     // a heating-circuit controller, which has no solar system).
-    fakehost::ResetAll();
-    fakehost::components::SetArticleNumber(10386000);
-    ValueStore_CopyDefaultsBlock1();
-    ValueStore_CopyDefaultsVolatile();
-    ASSERT_EQ(Controller_Run(), 0);
-    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
-    NextSecond = fakehost::Now() + 1000000;
-    Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
-    AfterSplash();
-    Run(10000);  // past the start's settings lock
+    StartArticle(10386000);
   }
   // Opens a status page by its line on the status page, from the main menu.
   static void OpenStatus(const char* Label) {
@@ -295,16 +286,20 @@ TEST_F(UiPlantTest, AFunctionIsAddedSetUpConfirmedAndDeletedFromTheMenus) {
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Heizung_Wf1_Zirkulation);
   EXPECT_EQ(Value_GetById(Relay1), Slot) << "a slot with a relay stays";
 
-  // Saving: the unset sensors are named one after the other.
+  // Saving: an unset sensor that the chosen variant uses is named, with the
+  // function it serves; the switch input the variant does not use is not.
+  Value_SetRawById(Sensor1, 0);
   ASSERT_TRUE(Select("Speichern"));
   Tap(Ok);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_WarnungNichtKonfigurierteSensorRef);
   Frame = Screen();
   EXPECT_NE(Frame.find("Sensor fehlt:"), std::string::npos) << Frame;
-  for (int i = 0; i < 6 && Menu_GetCurrentMenuId() == MENU_WarnungNichtKonfigurierteSensorRef; ++i) {
-    ASSERT_TRUE(Select("Ignorieren"));
-    Tap(Ok);
-  }
+  EXPECT_EQ(Frame.find("Frei"), std::string::npos) << Frame;
+  EXPECT_NE(Value_GetById(Id_WarnungNichtKonfigurierteSensorRef_SensorFunktion), 0);
+  EXPECT_EQ(Value_GetById(Id_WarnungNichtKonfigurierteSensorRef_SensorFunktion),
+            Value_GetById(static_cast<ValueId>(Sensor1 + 1)));
+  ASSERT_TRUE(Select("Ignorieren"));
+  Tap(Ok);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
   Tap(Ok);  // yes is preset
   EXPECT_NE(Menu_GetCurrentMenuId(), MENU_Heizung_Wf1_Zirkulation);

@@ -64,8 +64,8 @@ TEST_F(UiScreensTest, TheOperatorCodeShowsItsDigitsWhileQuickTapsEnterThem) {
   EXPECT_EQ(Digits->TextFont, &Font_Medium);
   EXPECT_EQ(Digits->X, (128 - Digits->Width) / 2);  // centred
   EXPECT_EQ(BitmapsOf(Log, &Bmp_DigitCursor), 1);
-  ASSERT_NE(CallOf(Log, "Bedienercode"), nullptr);
-  EXPECT_EQ(CallOf(Log, "Bedienercode")->TextFont, &Font_Small);
+  ASSERT_NE(CallOf(Log, "Bedienercode:"), nullptr);
+  EXPECT_EQ(CallOf(Log, "Bedienercode:")->TextFont, &Font_Small);
 
   auto QuickTap = [](int32_t Button) { Press(Button, 100, 100); };
   QuickTap(Down);  // 9
@@ -241,7 +241,7 @@ TEST_F(UiScreensTest, MessagesShowTheFaultsThereAreAndAResetAsksWithItsAnswers) 
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
   Screen();
   std::vector<MenuDrawCall> Log = Calls();
-  const MenuDrawCall* Title = CallOf(Log, "L?schen");
+  const MenuDrawCall* Title = CallOf(Log, "L?schen?");
   ASSERT_NE(Title, nullptr) << Drawn();
   EXPECT_EQ(Title->TextFont, &Font_Small);
   EXPECT_EQ(Title->X, (128 - Title->Width) / 2);
@@ -300,7 +300,7 @@ TEST_F(UiScreensTest, TheStatusLinkEditorMarksTheStoredLink) {
   Run(1100);
   ASSERT_TRUE(Select("Grundeinstellungen"));
   Tap(Ok);
-  ASSERT_TRUE(Select("Statusverkn"));
+  ASSERT_TRUE(Select("Status"));
   Tap(Ok);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_STATUS_LINK);
   std::string Frame = Screen();

@@ -44,6 +44,20 @@ class ThreadedUiTest : public ::testing::Test {
     if (Commissioned) Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
     NextSecond = fakehost::Now() + 1000000;
   }
+  // Starts the controller of the given article, commissioned, the home
+  // page's time-out off, and runs it past the start's settings lock.
+  void StartArticle(int32_t Article) {
+    fakehost::ResetAll();
+    fakehost::components::SetArticleNumber(Article);
+    ValueStore_CopyDefaultsBlock1();
+    ValueStore_CopyDefaultsVolatile();
+    ASSERT_EQ(Controller_Run(), 0);
+    Value_SetRawById(Id_InbetriebnahmeAbgeschlossen, 1);
+    NextSecond = fakehost::Now() + 1000000;
+    Value_SetRawById(Id_MesseModus_HomeTimeout, 1);
+    AfterSplash();
+    Run(10000);
+  }
   void TearDown() override {
     MenuDraw_ResetForTest();
     fakehost::threaded::Stop();

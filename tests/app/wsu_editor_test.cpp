@@ -345,4 +345,19 @@ TEST_F(WsuEditorTest, TheOutOfTimersPageAndTheHeading) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Day selection", "Reset", "Back"})) << "an empty timer";
 }
 
+// Opened from a function's page, the overview heads with that page's title:
+// the function's name and its number, not the number alone.
+TEST_F(WsuEditorTest, TheOverviewHeadsWithTheTitleOfThePageItCameFrom) {
+  Menu_OpenMenu(MENU_Anlage_Wf1_Mischer);
+  Menu_DrainQueue();
+  const std::string PageTitle = Title();
+  ASSERT_EQ(PageTitle.rfind("Mixer", 0), 0u) << PageTitle;
+  Record(4)->Belegt = 1;
+  Value_SetRawById(CircuitTimer, 4);
+  const MenuItem Line{nullptr, 0, 0, 0, CircuitTimer, nullptr};
+  MenuCommands_ShowWochenschaltuhr(&Line);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_WsuUebersicht);
+  EXPECT_EQ(Title(), PageTitle);
+}
+
 }  // namespace

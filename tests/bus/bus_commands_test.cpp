@@ -161,6 +161,7 @@ TEST_F(BusCommandsTest, WritesOutsideTypeOrRangeAreRefused) {
       {"a group node", Group, 1, static_cast<uint32_t>(Value_GetById(Group))},
       {"a text is no number", Text, 0x41414141, 0},
       {"the operator code is refused without showing it", Bedienercode, 99999, 0},
+      {"a preset number the device lacks", Id_Schema, 9999, static_cast<uint32_t>(Value_GetById(Id_Schema))},
   };
   const Bytes TextBefore(static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()),
                          static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()) + 32);
@@ -170,6 +171,7 @@ TEST_F(BusCommandsTest, WritesOutsideTypeOrRangeAreRefused) {
   EXPECT_EQ(Value_GetById(Language), 2);
   EXPECT_EQ(Value_GetById(Bedienercode), 1234);
   EXPECT_EQ(Value_GetById(AutoSommerWinterzeit), 1);
+  EXPECT_EQ(Value_GetById(Id_Schema), 0);
   EXPECT_EQ(Value_GetById(SensorAlias), AliasBefore);
   EXPECT_EQ(Bytes(static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()),
                   static_cast<uint8_t*>(Value_FindDescriptor(Text)->Target.Variable()) + 32),

@@ -29,7 +29,7 @@ endif()
 # The host's value functions that its command line and window call.
 foreach(method nativeGetValuesById nativeSetValuesById nativeStorageToBuffer nativeBufferToStorage
     nativeDescribeValue nativeFormatValue nativeSetValueChecked nativeCheckRawWrite nativeSurveySettings
-    nativeImportSettings nativeCheckImportValues nativeSensorResistance)
+    nativeImportSettings nativeCheckImportValues nativeSensorResistance nativeIsPlantKnown)
   if(NOT output MATCHES "Java_de_zorvo_zorvovm_Controller_${method}\n")
     message(SEND_ERROR "not exported: Java_de_zorvo_zorvovm_Controller_${method}")
   endif()

@@ -668,5 +668,26 @@ TEST_F(SchemePresetsTest, BlockSchemesWriteTheCodeOnlyWhereListed) {
   }
 }
 
+// The preset numbers each edition offers as Schema: its own presets and the
+// fallback the edition writes, 0 (the defaults alone) everywhere; a number
+// that would write nothing but the defaults is not offered.
+TEST_F(SchemePresetsTest, EachEditionOffersItsOwnPresetNumbers) {
+  struct Case {
+    uint32_t Article;
+    std::vector<int32_t> Offered, NotOffered;
+  };
+  const std::vector<Case> Cases = {
+      {Varno, {0, 1, 27, 100, 181, 200, 264, 335, 449, 503}, {-1, 28, 99, 182, 190, 265, 504, 9999}},
+      {Kwv, {0, 1, 12, 27}, {-1, 28, 100, 503, 9999}},
+      {Tk4, {0, 1, 9, 21, 22}, {10, 11, 12, 20, 23, 27, 100}},
+      {Lumbrixol, {0, 1, 10, 11, 21, 22}, {12, 20, 23, 100}},
+  };
+  for (const Case& C : Cases) {
+    Detect(C.Article);
+    for (int32_t N : C.Offered) EXPECT_EQ(Schema_IsPresetOffered(N), 1) << C.Article << ": " << N;
+    for (int32_t N : C.NotOffered) EXPECT_EQ(Schema_IsPresetOffered(N), 0) << C.Article << ": " << N;
+  }
+}
+
 }  // namespace
 }  // namespace valuetest

@@ -296,7 +296,6 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
     uint16_t Selector;
   } Cases[] = {
       // Values whose family has no description here yet: the type's whole range.
-      {Value_FindIdByName("Solar_Sp1_Vorrang"), 136, -128, 127, 0},
       {Value_FindIdByName("Anlage_WTUmwaelzpumpe_ARelais_OutputValue"), 136, 0, 255, 0},
       {Value_FindIdByName("Anlage_Wf1_Bezugsrelais1_Nr"), 136, -32768, 32767, 0},
       {Bedienercode, 136, 0, 9999, 0},  // four digits, a range of its own
@@ -308,6 +307,9 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
       {Value_FindIdByName("Anlage_Wf1_Aktiviert_SensorSchalter_Nr"), 192, 0, 70, 0},  // a switch input
       {Value_FindIdByName("Solar_Wf1_CsBypass_SensorEinstrahlung_Nr"), 171, 0, 70, 0},
       {RelaisR1MinDrehzahl, 136, 20, 100, 0},
+      // A store rank from 1 up to the stores of the plant: none before the
+      // controller hands its environment over.
+      {Value_FindIdByName("Solar_Sp1_Vorrang"), 136, 1, 0, 0},
       {NetzwerkVossaUpdateState, 134, 0, 3, 0},
       {Bedienercode, 136, 0, 9999, 0},
       {SystemdatumUndZeit, 267, 0, 0, 0},

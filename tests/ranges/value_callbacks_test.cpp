@@ -152,7 +152,8 @@ TEST_F(ValueCallbacksTest, CollectorTemperatures) {
 
 TEST_F(ValueCallbacksTest, CountsAndMasksOfTheConfiguredObjects) {
   const char* Any = "Solar_Wf1_Roehrenkollektor_KollektorMaske";
-  EXPECT_EQ(Narrowed(ValueInfo_NarrowKollektorMaske, Any).Max, 10000);  // no environment
+  Value_InstallHooks(&Value_ControllerHooks);  // the controller's own: no environment
+  EXPECT_EQ(Narrowed(ValueInfo_NarrowKollektorMaske, Any).Max, 10000);
   Value_InstallHooks(&WithEnvironment);
   Environment.Anwendung.Kollektorfelder = 2;
   Environment.Anwendung.Speicher = 3;

@@ -353,7 +353,7 @@ class RealTablesTest(unittest.TestCase):
             with self.subTest(value=v.name):
                 self.assertNotIn(v.name, self.owner)
                 self.assertRegex(v.describe, self.AWAITING_HAND_WRITTEN)
-        self.assertEqual(len(left), 522)
+        self.assertEqual(len(left), 224)
 
     def test_figures_of_the_tables_hold(self):
         lines, faults = figures(self.ranges, self.owner, table_expectations(self.data))

@@ -185,8 +185,10 @@ TEST_F(MenuContentTest, EveryCommandOfTheLinesIsInTheActionTable) {
     }
   }
   EXPECT_EQ(Used.size(), MenuActions_Count);
-  // 807 and the weekly-timer group view's copy and reset.
-  EXPECT_EQ(MenuActions_Count, 809u);
+  // 807, the weekly-timer group view's copy and reset, and the jumps to the
+  // six status pages that fill the page ids the named pages leave free (the
+  // shared relays, each shared pump and valve, the holiday days).
+  EXPECT_EQ(MenuActions_Count, 815u);
 }
 
 // The commands that open a page: each opens its own page for what the line
@@ -967,6 +969,44 @@ TEST_F(MenuContentTest, ConditionIdsWithoutATestChangeNothing) {
   Line.Visible = 1;
   Bedingung_PruefeMenuZeile(&Item, &Line);
   EXPECT_EQ(Line.Visible, 1u);
+}
+
+// A line whose OK opens a page of its own carries the submenu marker: the
+// jumps and the heat meter's bar chart.
+TEST_F(MenuContentTest, EveryLineThatOpensAPageShowsTheSubmenuMarker) {
+  const std::set<std::string> Openers = {"Menu_ActionCommand_ZeigeWmzGraph"};
+  uint32_t Checked = 0;
+  for (uint32_t Page = 0; Page < MenuPages_Count; ++Page) {
+    const MenuDescriptor& D = MenuPages_Table[Page];
+    for (uint32_t i = 1; i < D.ItemCount; ++i) {
+      const char* Action = MenuAction_GetName(D.Items[i].Action);
+      if (Action == nullptr) continue;
+      const std::string Name = Action;
+      if (Name.rfind("Menu_ActionMenuJump_", 0) != 0 && Openers.count(Name) == 0) continue;
+      ++Checked;
+      EXPECT_EQ(Evaluate(D.Items[i]).Style, MENU_STYLE_SUBMENU) << Menu_GetName(Page) << " item " << i;
+    }
+  }
+  EXPECT_GT(Checked, 500u);
+}
+
+// The status link's edit page names each object's line by the object's own
+// name: the 64 lines of optional functions, demands, circuits and meters
+// carry no text of their own but their object's name value.
+TEST_F(MenuContentTest, TheStatusLinksLinesAreNamedByTheirObjects) {
+  const MenuDescriptor& D = MenuPages_Table[MENU_EditStatusMenuVerknuepfung];
+  uint32_t Named = 0;
+  for (uint32_t i = 1; i < D.ItemCount; ++i) {
+    const MenuItem& Item = D.Items[i];
+    if (Item.Label != nullptr) continue;
+    ASSERT_NE(Item.LabelValueId, 0) << i;
+    const char* Name = Value_GetName(Item.LabelValueId);
+    ASSERT_NE(Name, nullptr) << i;
+    EXPECT_TRUE(std::string(Name).size() > 5 && std::string(Name).substr(std::string(Name).size() - 5) == "_Name")
+        << Name;
+    ++Named;
+  }
+  EXPECT_EQ(Named, 16u + 16u + 2u + 16u + 7u + 7u);
 }
 
 TEST_F(MenuContentTest, EveryLabelFitsTheLineOrIsCutWithDots) {

@@ -13,6 +13,9 @@
 #include "values/edition.h"
 #include "values/object_maps.h"
 #include "values/test_support.h"
+#include "values/text_line.h"
+#include "values/value_formats.h"
+#include "values/version.h"
 #include "values/value_fixture.h"
 
 namespace valuetest {
@@ -91,6 +94,43 @@ TEST_F(EditionTest, TheRecordIsReadOnceOnFirstUse) {
   EXPECT_EQ(fakehost::components::Stage2Calls(), 1);
   EXPECT_EQ(Edition_HasFlag(3), 0);
   EXPECT_EQ(Edition_HasFlag(20), 0);
+}
+
+// The version page names the article the controller runs with, and the
+// plain product's when the host reports none.
+TEST_F(EditionTest, TheVersionPageShowsTheArticleRunWith) {
+  const struct {
+    uint32_t Reported;
+    const char* Shown;
+  } Cases[] = {{EDITION_ARTICLE_VARNO, "10387739"}, {1, "1"}, {0, "10386247"}};
+  for (const auto& C : Cases) {
+    Detect(C.Reported);
+    EXPECT_EQ(Version_GetArticleNumber(), static_cast<uint32_t>(std::stoul(C.Shown))) << C.Reported;
+    TextLine[0] = 0;
+    Value_FormatById(Id_Softwareartikelnummer, 0, 0);
+    std::string Printed;  // digits only
+    for (int32_t I = 0; I < TEXT_LINE_SIZE && TextLine[I] != 0; ++I) Printed += static_cast<char>(TextLine[I]);
+    EXPECT_EQ(Printed, C.Shown) << C.Reported;
+  }
+}
+
+// Relay 11 reads "RMS" on the edition with its own hooks, as the relay's
+// short name elsewhere.
+TEST_F(EditionTest, RelayElevenIsRmsOnlyOnTheEditionWithItsHooks) {
+  const struct {
+    uint32_t Article;
+    int32_t Relay;
+    const char* Shown;
+  } Cases[] = {{EDITION_ARTICLE_VARNO, 11, "RMS"}, {EDITION_ARTICLE_VARNO, 10, "R10"},
+               {EDITION_ARTICLE_TK4, 11, "R11"}, {1, 11, "R11"}};
+  for (const auto& C : Cases) {
+    Detect(C.Article);
+    TextLine[0] = 0;
+    Format_RelaisNr(0, C.Relay, VALUE_FORMAT_NUMBER);
+    std::string Printed;
+    for (int32_t I = 0; I < TEXT_LINE_SIZE && TextLine[I] != 0; ++I) Printed += static_cast<char>(TextLine[I]);
+    EXPECT_EQ(Printed, C.Shown) << C.Article << " " << C.Relay;
+  }
 }
 
 TEST_F(EditionTest, WithoutStage2TheArticleNumberIsZero) {

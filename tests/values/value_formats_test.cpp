@@ -362,6 +362,12 @@ TEST_F(FormatTest, EnumeratedTypesPrintTheirMembersInTheCurrentLanguage) {
       {Format_RelaisHandbetrieb, 4, LANGUAGE_EN, u"On"},
       {Format_HeizkreisHeizsystem, 5, LANGUAGE_DE, u"Raumeinfl."},
       {Format_HeizkreisHeizsystem, 0, LANGUAGE_EN, u"None"},
+      {Format_HeizkreisHeizsystem, 0, LANGUAGE_DE, u"kein"},
+      {Format_HeizkreisKuehlungModus, 2, LANGUAGE_DE, u"beides"},
+      // A circuit's system: 1 cools only, 2 heats and cools (as the control reads it).
+      {Format_HeizkreisSystem, 0, LANGUAGE_DE, u"Heizen"},
+      {Format_HeizkreisSystem, 1, LANGUAGE_DE, u"Kühlen"},
+      {Format_HeizkreisSystem, 2, LANGUAGE_DE, u"Heiz./Kühl."},
       {Format_HeizkreisMischerStatus, 1, LANGUAGE_DE, u"Öffnet"},
       {Format_HeizkreisFernzugriffModus, 1, LANGUAGE_EN, u"Remote"},
       {Format_HeizkreisNachkuehlungModus, 3, LANGUAGE_IT, u"Assoluto"},
@@ -604,10 +610,32 @@ TEST_F(FormatTest, WeeklyTimerTimesWindowsAndDays) {
   });
 }
 
+// A pulse input's volume per pulse is kept in 0.1 l; the controller counts
+// a litre a pulse at its default of 10.
+TEST_F(FormatTest, PulseVolumeIsPrintedInLitresWithItsTenth) {
+  const ValueId Id = IdOf("SensorVolumenstromImpuls_Regler_S16_VolumenProImpuls");
+  EXPECT_EQ(PrintById(Id, 10), u"1.0 l");
+  EXPECT_EQ(PrintById(Id, 1), u"0.1 l");
+  EXPECT_EQ(PrintById(Id, 1000), u"100.0 l");
+  EXPECT_EQ(Value_GetById(Id), 10);
+}
+
+// The network update action holds no request between two: it reads 0, not
+// the no-value mark, on a new data directory.
+TEST_F(FormatTest, NetworkUpdateActionReadsNoAction) {
+  EXPECT_EQ(Value_GetById(IdOf("Netzwerk_UpdateAktion")), 0);
+}
+
 TEST_F(FormatTest, VersionValues) {
   EXPECT_EQ(PrintById(Softwareartikelnummer, 0, 0), u"10386247");
   EXPECT_EQ(PrintById(Buildversion, 0, 0), u"rc3");
   EXPECT_EQ(PrintById(ShortChangesetId, 0, VALUE_FORMAT_UNIT), u"59b4");
+  // The start-up screen's build identifier: twelve hexadecimal digits that
+  // begin with the short form the version page shows.
+  const std::string Build = VERSION_BUILD_ID;
+  EXPECT_EQ(Build.size(), 12u);
+  EXPECT_EQ(Build.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(Build.substr(0, 4), "59b4");
   EXPECT_EQ(PrintById(BiosCustomizationId, 10386250, VALUE_FORMAT_NUMBER), u"10386250");
   EXPECT_EQ(PrintById(BiosCustomizationId, 10386250, 0), u"");
 

@@ -8,14 +8,14 @@
 #include "control/heat_metering/heat_meters.h"
 #include "control/heating_circuits/heating_circuits.h"
 #include "control/heating_opt/heating_opt_functions.h"
+#include "control/solar_opt/solar_opt_group.h"
+#include "control/system_opt/system_opt_group.h"
 #include "framework/zcc_bloecke.h"
 #include "values/named_values.h"
 
 namespace {
 
 constexpr uint16_t TasteZurueck = 0x1105;
-// The type of the system optional function that runs a solid-fuel boiler.
-constexpr int32_t ANLAGE_WF_FESTSTOFFKESSEL = 6;
 
 // A group of the family: its block group, slots, and the values of each
 // slot's new-function flag, settings page and name (the function id while
@@ -129,11 +129,10 @@ int32_t App_IstFreierPlatzVorhanden(int32_t Nr) {
   if (Nr == HEIZKREIS_GRUPPE) return Heizkreis_IstFreierPlatzVorhanden();
   if (Nr == HEIZUNG_WF_GRUPPE) return HeizungWf_IstFreierPlatzVorhanden();
   if (Nr == WMZ_GRUPPE) return Wmz_HatFreienPlatz();
-  const Gruppe* G = GruppeNr(Nr);
-  if (G == nullptr) return 0;
-  for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {
-    if (Value_GetNumber(G->Name(Platz)) == 0) return 1;
-  }
+  // A solar or system slot is taken while its Nr is set, whether or not
+  // its name has been written yet.
+  if (Nr == Solar.Nr) return SolarWf_IstFreierPlatzVorhanden();
+  if (Nr == Anlage.Nr) return AnlageWf_IstFreierPlatzVorhanden();
   return 0;
 }
 

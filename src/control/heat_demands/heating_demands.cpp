@@ -493,6 +493,12 @@ const HeizungRelaisObjekt& Heizung_GetRelaisObjekt(int32_t N) {
   return Tabelle[N >= 1 && N <= Objekte ? static_cast<size_t>(N) : 0];
 }
 
+int32_t Heizung_IstRelaisFunktionMoeglich(const ZccUmgebung* U, int32_t N) {
+  if (N < 1 || N > Objekte || U == nullptr) return 0;
+  if (Value_GetNumber(Heizung_GetRelaisObjekt(N).Modus) != 0) return 1;
+  return Zcc_ZaehleVerfuegbareRelais(U, 0, 1) > 0 ? 1 : 0;
+}
+
 void Heizung_DefiniereGruppe(ZccUmgebung* U) {
   Zcc_DefiniereBlockGruppe(U, HEIZUNG_GRUPPE, Klassen, Objekte);
   Zcc_DefiniereBlockKlasse(U, HEIZUNG_GRUPPE, KlasseAnforderung, MaxInstanzen, &AnforderungKlasse);

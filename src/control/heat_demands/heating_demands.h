@@ -45,6 +45,9 @@ struct HeizungRelaisObjekt {
   ValueId NameId;
 };
 const HeizungRelaisObjekt& Heizung_GetRelaisObjekt(int32_t N);
+// 1 while object n (as above) can be given its relay function: it is
+// activated already, or a relay is free for it (what its creation asks).
+int32_t Heizung_IstRelaisFunktionMoeglich(const ZccUmgebung* Umgebung, int32_t N);
 
 // The process of a heat demand, once a second.
 Zvm_Error HeizungAnforderung_Verarbeite(ZccUmgebung* Umgebung, const ZccBlockReferenz* Objekt);

@@ -695,9 +695,13 @@ void MixerAndPump(const HkParameter& P, const HkEingaben& E, HkZustand& Z, HkErg
   } else {
     Z.PumpeAus = false;
   }
-  R.Pumpe = Fordert && !Z.PumpeAus && Z.EsZustand != 1;
+  // The energy-saving pause withdraws pump and mixer; pump-off at high flow
+  // withdraws the pump alone, so that the mixer goes on closing an
+  // overheated circuit.
+  const bool Treibt = Fordert && Z.EsZustand != 1;
+  R.Pumpe = Treibt && !Z.PumpeAus;
   bool Auf = false, Zu = false;
-  if (R.Pumpe && !Z.MischerRuht) {
+  if (Treibt && !Z.MischerRuht) {
     const bool Heizen = R.Stufe == 4;
     Auf = Heizen ? D < 0 : D > 0;
     Zu = Heizen ? D > 0 : D < 0;

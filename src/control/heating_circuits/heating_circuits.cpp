@@ -569,7 +569,8 @@ void EstrichUeberwachung(const ZccUmgebung* U, int32_t N, const HkEingaben& E) {
   const int32_t TMax = Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_TMax_F : Id_Heizung_Estrichtrocknung_TMax_C);
   const int32_t Anstieg =
       Value_GetNumber(F ? Id_Heizung_Estrichtrocknung_dTAnstieg_R : Id_Heizung_Estrichtrocknung_dTAnstieg_K);
-  const int32_t Max = Lies(N, F ? W::TVorlaufMax_F : W::TVorlaufMax_C) + (F ? 90 : 50);
+  // The programme's maximum stands for the circuit's own while it runs.
+  const int32_t Max = TMax + (F ? 90 : 50);
   const int32_t T = E.Vorlauf.Wert;
   const bool Bedingung[5] = {!E.Vorlauf.Gueltig, E.Vorlauf.Gueltig && T >= Max,
                              E.Vorlauf.Gueltig && T >= TMax + Anstieg, E.Vorlauf.Gueltig && T >= Soll + Anstieg,

@@ -38,8 +38,9 @@ void Lade(Speicher& S) {
   S.Geladen = true;
   if (Lies(Id_Heizung_Estrichtrocknung_Aktiviert) == 0) return;
   const int32_t Gezeigt = Lies(Id_Heizung_Estrichtrocknung_Phase);
-  for (int32_t Phase = SCREED_RISING; Phase <= SCREED_FALLING; ++Phase) {
-    if (Screed_ShownPhase(Phase) != Gezeigt) continue;
+  // An aborted programme stays aborted: it does not heat again by itself.
+  for (int32_t Phase = SCREED_RISING; Phase <= SCREED_ABORTED; ++Phase) {
+    if (Phase == SCREED_FINISHED || Screed_ShownPhase(Phase) != Gezeigt) continue;
     S.Zustand.Phase = Phase;
     S.Zustand.Step = Lies(Id_Heizung_Estrichtrocknung_Stufe);
     S.Zustand.PhaseTimer = Lies(Id_Heizung_Estrichtrocknung_PhaseTimer);
@@ -104,8 +105,7 @@ int32_t Fehlermaske() {
   return Fehler;
 }
 
-// Ending the programme as the user's abort does: no circuit of the mask
-// heats on after it.
+// The programme has run to its end.
 void Beende() { App_SetzeWert(Id_Heizung_Estrichtrocknung_Aktiviert, 0, 0); }
 
 void SchreibeSollwert(const ZccUmgebung* U, int32_t Wert) {
@@ -133,10 +133,11 @@ int32_t Schreibe(ZccUmgebung* U, const ZccBlockReferenz*, const void* Quelle, ui
     Setze(Id_Heizung_Estrichtrocknung_dtRestzeit, E->Logik.Remaining);
     SchreibeSollwert(U, E->Logik.Target);
     const int32_t Fehler = Fehlermaske();
-    // A fault that a circuit still reports a second later aborts.
+    // A fault that a circuit still reports a second later aborts: the
+    // programme shows its aborted phase and stays switched on until the
+    // user stops it; the circuits keep their latched faults meanwhile.
     if (Fehler != 0 && Fehler == Lies(Id_Heizung_Estrichtrocknung_FehlerMaske)) {
       Setze(Id_Heizung_Estrichtrocknung_AbbruchAnfrage, 1);
-      Beende();
     }
     Setze(Id_Heizung_Estrichtrocknung_FehlerMaske, Fehler);
     if (E->Zustand.Phase == SCREED_FINISHED && Fehler == 0) {

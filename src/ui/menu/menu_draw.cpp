@@ -20,7 +20,8 @@ constexpr int32_t RuleY = 15;
 constexpr int32_t MarkRoom = 12;
 // Pixels between a line's label and its value.
 constexpr int32_t ValueGap = 4;
-constexpr uint16_t Chevron = 10095;
+// The submenu marker: two heavy right-pointing angle quotation marks.
+constexpr const char* SubmenuMarker = "❯❯";
 constexpr uint32_t NumberAndUnit = uint32_t{VALUE_FORMAT_NUMBER} | uint32_t{VALUE_FORMAT_UNIT};
 constexpr int32_t ScaleSpan = ScreenWidth - 16;
 constexpr int32_t ScaleLeft = 5;
@@ -215,9 +216,8 @@ void MenuDraw_Line(const MenuLine* Line, int32_t X, int32_t Y, int32_t Width, in
   int32_t FreeEnd = X + Width;
 
   if (Line->Style == MENU_STYLE_SUBMENU && !Marquee) {
-    const uint16_t Marker[] = {Chevron, Chevron, 0};
     TextLine[0] = 0;
-    Text_CopyLine(TextLine, TEXT_LINE_SIZE, Marker);
+    Text_AppendUtf8(SubmenuMarker);
     int32_t MarkerWidth = FitLine(TextFont, Free);
     DrawText(TextLine, TextFont, X + Width - MarkerWidth, TextY);
     Free -= MarkerWidth + 2;
@@ -423,7 +423,9 @@ int32_t MenuDraw_FieldEditor(const Font* TitleFont, const Font* ValueFont, int32
   EditorTitle();
   FitLine(TitleFont, ScreenWidth);
   DrawText(TextLine, TitleFont, 0, 0);
-  FormatValue(MenuEdit.ValueId, MenuEdit.Candidate, NumberAndUnit | VALUE_FORMAT_EDITING);
+  // The whole value, every field in place: the caret tells which one is
+  // being edited (a date shows its day and month while its year is).
+  FormatValue(MenuEdit.ValueId, MenuEdit.Candidate, NumberAndUnit);
   int32_t Width = FitLine(ValueFont, ScreenWidth);
   int32_t Left = X >= 0 ? X : (ScreenWidth - Width) / 2;
   DrawText(TextLine, ValueFont, Left, Y);

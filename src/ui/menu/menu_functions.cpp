@@ -107,12 +107,15 @@ bool IsSensorReference(uint16_t Kind) {
 }
 
 // An unconfigured sensor reference: a line's value of a sensor-reference
-// kind that is still 0.
+// kind that is still 0, of a function in use (the id above the reference
+// holds the function it serves; 0 is none, and nothing is missing then).
 bool IsUnconfigured(const MenuItem* Item) {
   if (Item == nullptr || Item->ValueId == 0 || Value_FindDescriptor(Item->ValueId) == nullptr) return false;
   ValueInfo Info{};
   Value_GetInfoById(Item->ValueId, Value_GetById(Item->ValueId), &Info);
-  return IsSensorReference(Info.Kind) && Value_GetById(Item->ValueId) == 0;
+  if (!IsSensorReference(Info.Kind) || Value_GetById(Item->ValueId) != 0) return false;
+  const auto Function = static_cast<ValueId>(Item->ValueId + 1);
+  return Value_FindDescriptor(Function) != nullptr && Value_GetById(Function) != 0;
 }
 
 void CheckReferences() {

@@ -9,6 +9,7 @@
 #include "control/common/system_scheme.h"
 #include "platform/components.h"
 #include "platform/platform.h"
+#include "presets/scheme_presets.h"
 #include "ui/fonts.h"
 #include "ui/graphics/display_output.h"
 #include "ui/graphics/gfx.h"
@@ -27,10 +28,11 @@
 #include "values/value_access.h"
 #include "values/value_formats.h"
 #include "values/value_table.h"
+#include "values/version.h"
 
 const char* const ANZEIGE_VERSION = "1.00";
 const char* const ANZEIGE_VERSION_SUFFIX = "rc3";
-const char* const ANZEIGE_BUILD_ID = "5e1d0a7c93b4";
+const char* const ANZEIGE_BUILD_ID = VERSION_BUILD_ID;
 
 namespace {
 
@@ -479,9 +481,8 @@ FieldSpan DigitRun(int32_t Index) {
   return {0, 0};
 }
 
-// The value's text is in the text line when these run. The date keeps its
-// places while a field is edited (the others may show as blanks): day,
-// month, year for fields 2, 1, 0. Time of day: hours, minutes; system
+// The value's text is in the text line when these run, as the field editor
+// draws it (every field shown): day, month, year for fields 2, 1, 0. Time of day: hours, minutes; system
 // number: collectors, stores, variant.
 FieldSpan DateTimeSpan(int32_t Field) {
   if (Field == 2) return {0, 2};
@@ -510,8 +511,7 @@ int32_t ValueTop() { return (64 - 16) / 2 + 16 - static_cast<int32_t>(ValueFont-
 
 FieldSpan CurrentSpan(FieldSpan (*Span)(int32_t)) {
   TextLine[0] = 0;
-  Value_FormatById(MenuEdit.ValueId, MenuEdit.Candidate,
-                   uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_UNIT | VALUE_FORMAT_EDITING);
+  Value_FormatById(MenuEdit.ValueId, MenuEdit.Candidate, uint32_t{VALUE_FORMAT_NUMBER} | VALUE_FORMAT_UNIT);
   return MenuEdit_Field >= 0 ? Span(MenuEdit_Field) : FieldSpan{0, 0};
 }
 
@@ -667,6 +667,12 @@ uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t 
     Pages.SchemaWeight /= 10;
     if (Pages.SchemaWeight != 0) {
       MenuEdit_Field += 1;
+      Menu_RequestRedraw();
+    } else if (!Schema_IsPresetOffered(MenuEdit.Candidate)) {
+      // A number without a preset of this device would only wipe the
+      // settings: the entry starts again at the first digit.
+      Pages.SchemaWeight = 1000;
+      MenuEdit_Field = 0;
       Menu_RequestRedraw();
     } else if (MenuEdit.ConfirmationPage != 0) {
       MenuEdit.Answer = 1;

@@ -121,10 +121,10 @@ void DrawGroupChoice() { DrawDayPage(ChoiceWindow, false); }
 
 // The page's first visible line shows the function's name: the editor's
 // heading.
-ValueId HeadingOfCurrentPage() {
+const MenuItem* TitleOfCurrentPage() {
   const MenuEngineState& E = MenuEngine;
-  if (E.VisibleCount == 0 || E.VisibleLines[0] == nullptr || E.VisibleLines[0]->Item == nullptr) return 0;
-  return E.VisibleLines[0]->Item->LabelValueId;
+  if (E.VisibleCount == 0 || E.VisibleLines[0] == nullptr) return nullptr;
+  return E.VisibleLines[0]->Item;
 }
 
 }  // namespace
@@ -168,12 +168,18 @@ void MenuCommands_ShowWochenschaltuhr(const MenuItem* Item) {
   Value_GetInfoById(Item->SecondValueId, Value_GetById(Item->SecondValueId), &Info);
   if (Info.Kind != KindTimerNumber) Platform_Fatal(ZVM_SOURCE_PATH, __LINE__, "Unsupported root type ID");
   const ValueId Week = Wsu_GetWocheWertId(Value_GetById(Item->SecondValueId));
-  ValueId Heading = HeadingOfCurrentPage();
+  // The heading reads as the title of the page the timer belongs to (its
+  // text and the number or name after it); a title without such a value
+  // names no function, and the heading says "timer".
+  const MenuItem* Title = TitleOfCurrentPage();
+  ValueId Heading = Title != nullptr ? Title->LabelValueId : 0;
+  const SprachText* Text = Title != nullptr ? Title->Label : nullptr;
   if (Heading == 0) {
     Heading = Id_Wochenschaltuhr_Ueberschrift;
+    Text = nullptr;
     Value_SetRawById(Heading, 0);
   }
-  if (Week != 0) Menu_Wochenschaltuhr_Bearbeite(Week, Heading);
+  if (Week != 0) Menu_Wochenschaltuhr_Bearbeite(Week, Heading, Text);
 }
 
 void MenuCommands_ToggleWochenschaltuhrOption(const MenuItem* Item) {

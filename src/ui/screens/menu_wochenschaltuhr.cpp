@@ -64,6 +64,7 @@ struct EditorState {
   WsuSchaltuhr* Record;
   int32_t Number;
   ValueId Heading;
+  const SprachText* HeadingText;
   // Minutes of the day (0 .. 1440), -1 for an empty time.
   int16_t Copy[Days][TimesPerDay];
   // The window value the window page was opened for.
@@ -321,7 +322,7 @@ void Menu_Wochenschaltuhr_EntpackeZeitfenster(uint32_t Fenster, int32_t* Anfang,
   if (Ende != nullptr) *Ende = End;
 }
 
-void Menu_Wochenschaltuhr_Bearbeite(ValueId Timer, ValueId Ueberschrift) {
+void Menu_Wochenschaltuhr_Bearbeite(ValueId Timer, ValueId Ueberschrift, const SprachText* Titel) {
   ValueInfo Info;
   ValueInfo_Clear(&Info);
   Value_GetInfoById(Timer, Get(Timer), &Info);
@@ -341,6 +342,7 @@ void Menu_Wochenschaltuhr_Bearbeite(ValueId Timer, ValueId Ueberschrift) {
   // A week value outside the pool (the spare record) has nothing to edit.
   if (Editor.Record == nullptr) return;
   Editor.Heading = Ueberschrift;
+  Editor.HeadingText = Titel;
   ReadRecord();
   Menu_OpenMenu(MENU_WsuUebersicht);
 }
@@ -479,6 +481,7 @@ void MenuCommands_WsuBearbeiteZeit(const MenuItem* Item) {
 
 uint32_t Format_WsuMenuUeberschrift(ValueId, int32_t, uint32_t Flags) {
   const ValueId Heading = Editor.Heading;
+  if (Editor.HeadingText != nullptr) Text_AppendText(Editor.HeadingText);
   if (Heading == 0 || Heading == Id_WsuMenu_Ueberschrift) return Text_AppendUtf8(nullptr);
   return Value_FormatById(Heading, Get(Heading), Flags | VALUE_FORMAT_APPEND);
 }

@@ -34,9 +34,10 @@ uint32_t Menu_Wochenschaltuhr_PackeZeitfenster(int32_t Anfang, int32_t Ende);
 void Menu_Wochenschaltuhr_EntpackeZeitfenster(uint32_t Fenster, int32_t* Anfang, int32_t* Ende);
 
 // Opens the editor on the timer whose week value is Timer (or the value after
-// it); the heading shows the text of the value Ueberschrift. A value of
-// another kind is a fatal error.
-void Menu_Wochenschaltuhr_Bearbeite(ValueId Timer, ValueId Ueberschrift);
+// it); the heading shows the text Titel (when given) followed by the text of
+// the value Ueberschrift, as the title of the page it came from reads. A value
+// of another kind is a fatal error.
+void Menu_Wochenschaltuhr_Bearbeite(ValueId Timer, ValueId Ueberschrift, const SprachText* Titel = nullptr);
 // The timer number being edited (0: none).
 int32_t Menu_Wochenschaltuhr_GetNummer();
 // The day mask of the ten day-choice entries (Mo-So, Mo-Fr, Sa-So, Monday ..

@@ -88,6 +88,28 @@ TEST_F(HeatingCircuitTest, DayModeMixerAndSummer) {
   });
 }
 
+// Pump off at high flow withdraws the pump only: the mixer goes on closing
+// the overheated circuit (set point 42.1 degC, maximum 50.0 degC, the flow
+// at 56.0 degC), and the pump runs again once the flow is back at the
+// maximum.
+TEST_F(HeatingCircuitTest, PumpOffAtHighFlowKeepsTheMixerClosing) {
+  Setze({{"Heizung_Heizkreis1_OPumpeAus", 1},
+         {"Heizung_Heizkreis1_TVorlaufMax_C", 500},
+         {"Heizung_Heizkreis1_dTPumpeAus_K", 50}});
+  Temperatur(1, 56.0);
+  std::string Pumpe, Zu, Auf;
+  for (int S = 0; S < 16; ++S) {
+    Sekunden(1);
+    Pumpe += Kanal(0) == Ein ? '1' : '0';
+    Zu += Kanal(2) == Ein ? '1' : '0';
+    Auf += Kanal(1) == Ein ? '1' : '0';
+  }
+  EXPECT_EQ(Pumpe, std::string(16, '0'));
+  EXPECT_NE(Zu.find("1111"), std::string::npos) << Zu;
+  EXPECT_EQ(Auf, std::string(16, '0'));
+  Spiele({{{{"S1", 50.0}}, 2, {{"S1", 500}, {"Kanal0", Ein}}}});
+}
+
 // Mode "Aus" from the start.
 class HeatingCircuitOffTest : public HeatingCircuitTest {
  protected:
@@ -119,7 +141,9 @@ TEST_F(HeatingCircuitTest, RoomThermostat) {
 
 // Screed drying on circuit 1: the programme's set point in mode 6; a flow
 // sensor open for more than 10 s latches fault 1 and switches the circuit
-// off, and its mode is left at "Aus".
+// off; the fault still there a second later aborts the programme (phase
+// shown 7, status 9), which stays switched on with the circuit off until the
+// user stops it; then the circuit's mode is left at "Aus".
 TEST_F(HeatingCircuitTest, ScreedDrying) {
   Setze({{"Heizung_Estrichtrocknung_TStart_C", 300},
          {"Heizung_Estrichtrocknung_TMax_C", 450},
@@ -135,13 +159,46 @@ TEST_F(HeatingCircuitTest, ScreedDrying) {
       {{}, 1,
        {{"Heizung_Estrichtrocknung_Heizkreis1_Status", 1}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1},
         {"Heizung_Estrichtrocknung_Aktiviert", 1}}},
-      // The fault still there a second later ends the programme as the
-      // user's abort does: no circuit heats on.
+      {{}, 3,
+       {{"Heizung_Estrichtrocknung_Aktiviert", 1}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1},
+        {"Heizung_Estrichtrocknung_Phase", 7}, {"Heizung_Estrichtrocknung_Status", 9},
+        {"Heizung_Estrichtrocknung_TVorlaufSoll_C", 0}, {"Heizung_Heizkreis1_Betriebsart", 5}, {"Kanal0", 0}}},
+      // A sound sensor again changes nothing: the fault stays latched.
+      {{{"S1", 28.0}}, 5,
+       {{"Heizung_Estrichtrocknung_Phase", 7}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 1},
+        {"Kanal0", 0}}},
+  });
+  // The user's abort switches the programme off.
+  Setze({{"Heizung_Estrichtrocknung_AbbruchAnfrage", 1}, {"Heizung_Estrichtrocknung_Aktiviert", 0}});
+  Spiele({
       {{}, 3,
        {{"Heizung_Estrichtrocknung_Aktiviert", 0}, {"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 0},
-        {"Heizung_Estrichtrocknung_Status", 6}, {"Heizung_Heizkreis1_Betriebsart", 5}}},
-      {{{"S1", 28.0}}, 2,
-       {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Heizung_Heizkreis1_Betriebsart", 5}, {"Kanal0", 0}}},
+        {"Heizung_Estrichtrocknung_Status", 6}, {"Heizung_Estrichtrocknung_Phase", 0},
+        {"Heizung_Heizkreis1_Betriebsart", 5}}},
+      {{}, 2, {{"Heizung_Heizkreis1_Betriebsstatus", 12}, {"Kanal0", 0}}},
+  });
+}
+
+// The flow fault of screed drying watches the programme's maximum, not the
+// circuit's own flow maximum (60.0 degC here): a flow of 47.0 degC with the
+// programme's 40.0 degC stands 5 K above it, and after 300 s it latches
+// fault 2, which aborts the programme.
+TEST_F(HeatingCircuitTest, ScreedDryingFlowFaultWatchesTheProgrammesMaximum) {
+  Setze({{"Heizung_Heizkreis1_TVorlaufMax_C", 600},
+         {"Heizung_Estrichtrocknung_TStart_C", 250},
+         {"Heizung_Estrichtrocknung_TMax_C", 400},
+         {"Heizung_Estrichtrocknung_dTAnstieg_K", 50},
+         {"Heizung_Estrichtrocknung_dtAnstiegszeit", 24},
+         {"Heizung_Estrichtrocknung_HeizkreisMaske", 1},
+         {"Heizung_Estrichtrocknung_Aktiviert", 1}});
+  Spiele({
+      {{{"S1", 47.0}}, 300,
+       {{"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 0}, {"Heizung_Estrichtrocknung_Phase", 2}}},
+      {{}, 2,
+       {{"Heizung_Estrichtrocknung_Heizkreis1_FehlerMaske", 2}, {"Heizung_Estrichtrocknung_Heizkreis1_Status", 2}}},
+      {{}, 2,
+       {{"Heizung_Estrichtrocknung_Phase", 7}, {"Heizung_Estrichtrocknung_Status", 9},
+        {"Heizung_Estrichtrocknung_Aktiviert", 1}, {"Kanal0", 0}}},
   });
 }
 

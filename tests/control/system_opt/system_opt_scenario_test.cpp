@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "control/common/optional_functions.h"
 #include "control/scenario.h"
 
 namespace {
@@ -119,6 +120,31 @@ TEST_F(SystemOptScenarioTest, HolidayExcessHeatDissipation) {
       {{{"S5", 80.0}}, 2, {{"Relais_Regler_R5_Wert", 100}}},
       {{{"Urlaubsfunktion_Tage", 0}}, 2, {{"Relais_Regler_R5_Wert", 0}}},
   });
+}
+
+}  // namespace
+
+namespace {
+
+// A system or solar slot is taken while its Nr is set, whatever its name
+// holds: with all sixteen numbered, none is free, though no name has been
+// written; one slot's Nr cleared frees it again, though its name stays.
+TEST_F(SystemOptScenarioTest, AFreeSlotIsOneWithoutNr) {
+  InBetrieb();
+  for (const char* Gruppe : {"Anlage_Wf", "Solar_Wf"}) {
+    const int32_t Nr = std::string(Gruppe) == "Anlage_Wf" ? 3 : 2;
+    EXPECT_EQ(App_IstFreierPlatzVorhanden(Nr), 1) << Gruppe;
+    for (int32_t N = 1; N <= 16; ++N) {
+      Setze(Gruppe + std::to_string(N) + "_Nr", N);
+      Setze(Gruppe + std::to_string(N) + "_Name", 0);
+    }
+    Sekunden(2);
+    EXPECT_EQ(App_IstFreierPlatzVorhanden(Nr), 0) << Gruppe;
+    Setze(std::string(Gruppe) + "16_Nr", 0);
+    Setze(std::string(Gruppe) + "16_Name", 0x0105);
+    Sekunden(2);
+    EXPECT_EQ(App_IstFreierPlatzVorhanden(Nr), 1) << Gruppe;
+  }
 }
 
 }  // namespace

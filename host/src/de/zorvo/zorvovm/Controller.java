@@ -115,6 +115,12 @@ public class Controller implements PlatformHost {
      */
     public native void nativeFindValue(int id, String text, int[] out);
 
+    /**
+     * 1 once the controller has set its plant up (collector fields, stores, the functions linked
+     * to the inputs), which the value ranges follow; 0 during the start.
+     */
+    public native int nativeIsPlantKnown();
+
     /** The checks of {@link #nativeSetValueChecked} without the write: 0 or why it would be refused. */
     public native int nativeCheckValue(int id, int value);
 

@@ -103,6 +103,21 @@ final class ValueCommands {
         }
     }
 
+    /** How long the commands wait at most for the controller to set its plant up. */
+    private static final long PLANT_WAIT_MILLIS = 20_000;
+
+    /**
+     * Waits until the controller has set its plant up, so that the ranges that follow it
+     * (collector fields, stores, the functions linked to an input) check and list as the menus
+     * show them; a controller that does not get there in time is taken as it is.
+     */
+    private void awaitPlant() throws InterruptedException {
+        long end = System.nanoTime() + PLANT_WAIT_MILLIS * 1_000_000;
+        while (controller.nativeIsPlantKnown() == 0 && System.nanoTime() < end) {
+            Thread.sleep(10);
+        }
+    }
+
     /**
      * Runs the commands in order. The commands that change settings (--set, --set-raw, --import)
      * change all or nothing: they are carried out in order with every check, and when one is
@@ -111,6 +126,7 @@ final class ValueCommands {
      * (of a failed run, the output of the reading commands before the first change).
      */
     int run(List<Command> commands) throws InterruptedException {
+        awaitPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         if (changing) {
             controller.nativeKeepSettings(false);
@@ -298,6 +314,30 @@ final class ValueCommands {
             }
         }
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
+    }
+
+    /**
+     * The candidates of a value's nominal range that the controller takes, as runs "1 .. 27, 100 .. 181"
+     * (used for the preset numbers, which the range alone does not tell).
+     */
+    private String offeredRuns(int id, ValueInfo info) {
+        List<String> runs = new ArrayList<>();
+        int step = Math.max(1, info.step);
+        Integer first = null;
+        int last = 0;
+        for (long v = info.nominalMin; v <= info.nominalMax + (long) step; v += step) {
+            boolean taken = v <= info.nominalMax && controller.nativeCheckValue(id, (int) v) == 0;
+            if (taken && first == null) {
+                first = (int) v;
+            }
+            if (taken) {
+                last = (int) v;
+            } else if (first != null) {
+                runs.add(first == last ? String.valueOf(first) : first + " .. " + last);
+                first = null;
+            }
+        }
+        return runs.isEmpty() ? "none" : String.join(", ", runs);
     }
 
     /** Choice values with at most this many candidates list them. */
@@ -493,6 +533,9 @@ final class ValueCommands {
             ValueInfo now = controller.describe(entry.id, value);
             String range = status >= -9 && status <= -6 ? "; " + entry.name + " takes "
                     + now.range(v -> text(entry.id, v), stepText(entry, now)) : "";
+            if (status == -14) {
+                range = "; it offers " + offeredRuns(entry.id, now);
+            }
             throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": "
                     + ValueInfo.refusal(status) + range);
         }

@@ -76,6 +76,7 @@ public final class ValueInfo {
             case -11: return "it is a unit alias, which holds nothing itself: use --set, which writes both unit copies";
             case -12: return "the controller changed it at once";
             case -13: return "the scheme table has no such system (--list Solar_SystemId lists them)";
+            case -14: return "this device has no such preset";
             default: return "refused (status " + status + ")";
         }
     }

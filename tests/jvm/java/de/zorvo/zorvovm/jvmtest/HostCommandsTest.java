@@ -124,6 +124,10 @@ public final class HostCommandsTest {
     static void refusals() throws InterruptedException {
         refused(3, "above its maximum; Bedienercode takes 0000 .. 9999", "--set", "Bedienercode=99999");
         refused(3, "below its minimum", "--set", "Bedienercode=-1");
+        // The default article has the variant presets 1 to 9, 21 and 22, not 10 and 11.
+        refused(3, "9999 for Schema: this device has no such preset; it offers 0 .. 9, 21 .. 22", "--set",
+                "Schema=9999");
+        refused(3, "10 for Schema: this device has no such preset; it offers 0 .. 9, 21 .. 22", "--set", "Schema=10");
         // The operator codes: seven, each 1 .. 9999 and each once.
         refused(2, "--operator-codes 1,2: needs seven codes separated by commas", "--operator-codes", "1,2");
         refused(2, "code 2 is given twice", "--operator-codes", "1,2,2,4,5,6,7");

@@ -43,10 +43,12 @@ public final class RoundTripTest {
             }
             ValueInfo target = info.isAlias() ? controller.describe(info.target, 0) : info;
             // The settings and the kept counters; the readings of the running controller change
-            // under the test. A constant cannot be set; a scheme or preset number rewrites the
+            // under the test. A constant cannot be set, nor a value whose limits cross (a store's
+            // rank where the plant has no store); a scheme or preset number rewrites the
             // other settings (its own round trip is below).
             if (target.kept != ValueInfo.Kept.SETTINGS && target.kept != ValueInfo.Kept.STORED
                     || !info.isAlias() && info.min == info.max && info.nominalMin == info.nominalMax
+                    || !info.isAlias() && info.min > info.max
                     || entry.name.equals("Schema") || entry.name.equals("Solar_SystemId")) {
                 continue;
             }
