@@ -44,4 +44,32 @@ if [ "$built" -ne 0 ]; then
   echo "The build failed: the compiler's messages are above (all of the build's output in $log)." >&2
   exit 1
 fi
-exec "$build/host/run-host" "$@"
+
+# The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
+# changed is saved: it starts again with the same options, as the device restarts. The host runs
+# in the background so that a kill of this script reaches it too (Ctrl-C reaches it as a stop);
+# its standard input stays the script's.
+restart=75
+child=
+stopped=
+trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; stopped=130' INT
+trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; stopped=143' TERM
+while :; do
+  "$build/host/run-host" "$@" <&0 &
+  child=$!
+  status=0
+  wait "$child" || status=$?
+  # A trapped signal ends the wait early: wait for the host's own end.
+  while kill -0 "$child" 2>/dev/null; do
+    status=0
+    wait "$child" || status=$?
+  done
+  child=
+  if [ -n "$stopped" ]; then
+    exit "$stopped"
+  fi
+  if [ "$status" -ne "$restart" ]; then
+    exit "$status"
+  fi
+  echo "Restarting the controller..." >&2
+done

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Idle benchmark: runs the headless host beside two bare JVMs, one whose main
+# Idle benchmark: runs the headless host, on a new data directory and on a
+# commissioned plant (article 1, the solar scheme 1-1-1, commissioning
+# completed: the control runs every second), beside two bare JVMs, one whose main
 # thread sleeps and one whose main thread wakes up every 20 ms (as the idle
 # controller must, for its tick), all at once. After 15 s of start-up (the
 # first start's save and the JIT compiler's first work) it measures the steady
@@ -11,9 +13,10 @@
 # build of the library prints the main-cycle passes and the calls from the
 # library into Java per second, and the mean processor time of one pass.
 #
-# Fails when the main kernel thread (the host's busiest) wakes up more than 52
-# times a second, or the whole host more than 60 times a second more than the
-# sleeping JVM. Not part of the tests; see docs/benchmarks.md.
+# Fails when the main kernel thread (the host's busiest) of either host of this
+# build wakes up more than 52 times a second, or the whole host more than 60
+# times a second more than the sleeping JVM. Not part of the tests; see
+# docs/benchmarks.md.
 #
 #   scripts/bench-idle.sh [SECONDS]
 #   BASE=/other/checkout/build scripts/bench-idle.sh   # also that build's host, side by side
@@ -98,10 +101,18 @@ hosts=("$PWD/build")
 echo "Idle controller in the headless host beside two bare JVMs: measuring $seconds s after $warmup s of start-up..."
 declare -A label
 measured=()
+checked=()
 for h in "${!hosts[@]}"; do
   start "$data/host$h.log" "${hosts[$h]}/host/run-host" --headless --data "$data/run$h"
   measured+=("${pids[-1]}")
-  label[${pids[-1]}]="headless host (${hosts[$h]})"
+  label[${pids[-1]}]="headless host, new data directory (${hosts[$h]})"
+  [ "$h" = 0 ] && checked+=("${pids[-1]}")
+  "${hosts[$h]}/host/run-host" --data "$data/plant$h" --article 1 --set Solar_SystemId=1-1-1 \
+    --set InbetriebnahmeAbgeschlossen=Ja >/dev/null
+  start "$data/plant$h.log" "${hosts[$h]}/host/run-host" --headless --article 1 --data "$data/plant$h"
+  measured+=("${pids[-1]}")
+  label[${pids[-1]}]="headless host, commissioned plant (${hosts[$h]})"
+  [ "$h" = 0 ] && checked+=("${pids[-1]}")
 done
 start "$data/sleep.log" "$java" -cp "$data/bare" Bare 0
 sleeper=${pids[-1]}
@@ -149,20 +160,20 @@ done
 sleep_share=$(share "$sleeper")
 sleep_rate=$(rate "$sleeper")
 status=0
-for h in "${!hosts[@]}"; do
-  p=${measured[$h]}
+for p in "${measured[@]}"; do
+  [ "$p" = "$sleeper" ] && break
   echo "${label[$p]}: $(awk -v h="$(share "$p")" -v s="$sleep_share" \
     'BEGIN { if (s > 0) printf "%.1f", h / s; else print "inf" }') times the sleeping JVM's processor time," \
     "$(($(rate "$p") - sleep_rate)) wake-ups a second more; its busiest threads (wake-ups/s):"
   thread_rates "$p" | head -6 | awk '{ printf "    %7.1f  %-18s (%.1f of them voluntary)\n", $1, $2, $3 }'
-  [ "$h" = 0 ] || continue
+  [[ " ${checked[*]} " == *" $p "* ]] || continue
   kernel_rate=$(thread_rates "$p" | sort -k3 -rn | awk '$2 ~ /^zvm-kernel/ { printf "%.0f", $3; exit }')
   if [ "${kernel_rate:-0}" -gt "$max_kernel_rate" ]; then
-    echo "TOO MANY WAKE-UPS OF THE MAIN KERNEL THREAD: $kernel_rate a second, more than $max_kernel_rate."
+    echo "TOO MANY WAKE-UPS OF THE MAIN KERNEL THREAD (${label[$p]}): $kernel_rate a second, more than $max_kernel_rate."
     status=1
   fi
   if [ $(($(rate "$p") - sleep_rate)) -gt "$max_more_than_sleeper" ]; then
-    echo "TOO MANY WAKE-UPS: $(rate "$p") a second, more than the sleeping JVM's $sleep_rate + $max_more_than_sleeper."
+    echo "TOO MANY WAKE-UPS (${label[$p]}): $(rate "$p") a second, more than the sleeping JVM's $sleep_rate + $max_more_than_sleeper."
     status=1
   fi
 done

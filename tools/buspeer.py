@@ -42,6 +42,10 @@ a negative value in an answer is a result code: -1012 another address's
 session, -1016 no session, -1018 a sub-index or duration refused, -1020 an
 offset or a value out of range, -1021 a value that cannot be written, -1023
 an unknown id. Reads and writes of an unknown id get no answer.
+
+A failure is one line on standard error that starts with "Error:". Exit
+status: 0 done; 1 no connection to the serial port, or no answer; 2 a wrong
+command line.
 """
 
 import argparse
@@ -477,13 +481,14 @@ def main(argv=None):
                 out.write(describe(unit) + "\n")
             return 0
     except ValueError as error:
-        sys.stderr.write("buspeer: %s\n" % error)
+        sys.stderr.write("Error: %s\n" % error)
         return 2
 
     try:
         link = Link(args.port)
     except OSError as error:
-        sys.stderr.write("buspeer: cannot reach 127.0.0.1:%d: %s\n" % (args.port, error))
+        sys.stderr.write("Error: cannot reach the serial port on 127.0.0.1:%d: %s (is the host running with --uart N=%d?)\n"
+                         % (args.port, error.strerror or error, args.port))
         return 1
     try:
         if args.what == "monitor":
@@ -513,18 +518,18 @@ def main(argv=None):
                 if due >= end or time.monotonic() < until - 0.05:
                     return 0  # the time is up, or the host closed the line
         if args.what == "session" and len(args.numbers) != {"open": 1, "write": 2, "close": 0}[args.action]:
-            sys.stderr.write("buspeer: session open SECONDS, session write ID VALUE, session close\n")
+            sys.stderr.write("Error: session open SECONDS, session write ID VALUE, session close\n")
             return 2
         cmd, ident, value = service_request(args)
         answer = request(link, packet20(args.controller, args.me, cmd, ident, value, args.mode), args.me,
                          args.seconds)
         if answer is None:
-            sys.stderr.write("buspeer: no answer\n")
+            sys.stderr.write("Error: no answer from the controller within %g s\n" % args.seconds)
             return 1
         out.write(describe(answer) + "\n")
         return 0
     except ValueError as error:
-        sys.stderr.write("buspeer: %s\n" % error)
+        sys.stderr.write("Error: %s\n" % error)
         return 2
     finally:
         link.close()

@@ -21,11 +21,15 @@ frames without CRC ([code, [parameters]]) and are read with method 18.
   rpcpeer.py --port P path                     the menu stack (1)
   rpcpeer.py --port P events [--seconds S]     read the events (18), decoded
   rpcpeer.py --port P version                  versions (17)
+  rpcpeer.py --port P reset [PARAMETER]        reset the controller (16; no reply)
 
 Several commands may follow one another on one connection, separated by
 "--" (for example: code 1234 -- set 70 1). The tool is the Python standard
-library only. Exit status 0 when every request was answered without an
-error, 1 otherwise.
+library only. A failure is one line on standard error that starts with
+"Error:", with the error's meaning. Exit status: 0 every request was
+answered without an error; 1 no connection to the server, or no reply;
+2 a wrong command line; 3 the controller refused a request (an error
+reply).
 """
 
 import argparse
@@ -304,6 +308,41 @@ class Peer:
 # ---- Command line
 
 
+# What the controller's error replies mean.
+ERRORS = {
+    -1012: "the peer's user level is too low: enter an operator code first (code N)",
+    -1018: "a parameter has a value the method does not take",
+    -1020: "a value or index out of range, or a value the controller's checks refuse",
+    -1021: "not allowed by the host (run.sh --rpc-allow) or not supported here",
+    -1023: "nothing to work on (no update image offset set)",
+    -1024: "a parameter of the wrong kind or out of range",
+    -21085: "no such method",
+    -21086: "a parameter of an unexpected type",
+    -21087: "parameters missing",
+    -21088: "a parameter of an unexpected length",
+    -21089: "the request's CRC was wrong",
+    -21090: "no room for the reply",
+    -21091: "no such serial port",
+    -21093: "bytes given for a value that is no byte block",
+    -21094: "bytes of the wrong length for the byte block",
+    -21095: "no such value",
+    -21096: "the line is not shown",
+    -21097: "no such line",
+    -21098: "no such menu",
+}
+
+# Exit statuses.
+FAILED, USAGE, REFUSED = 1, 2, 3
+
+
+class Failure(Exception):
+    """A failed command: its exit status and the line that says why."""
+
+    def __init__(self, status, message):
+        super().__init__(message)
+        self.status = status
+
+
 def parse_param(text):
     if text in ("true", "false", "null"):
         return {"true": True, "false": False, "null": None}[text]
@@ -314,20 +353,20 @@ def parse_param(text):
     return int(text, 0)
 
 
-def show(reply):
+def show(reply, method=None):
+    """Prints the results; raises Failure for no reply or an error reply."""
+    what = "method %d: " % method if method is not None else ""
     if reply is None:
-        print("no reply")
-        return False
+        raise Failure(FAILED, "%sno reply" % what)
     if reply.error is not None:
-        print("error %d" % reply.error)
-        return False
+        raise Failure(REFUSED, "%serror %d (%s)" % (what, reply.error, ERRORS.get(reply.error, "unknown error")))
     print(reply.results)
     return True
 
 
 def print_menu(reply):
     if reply is None or reply.error is not None:
-        return show(reply)
+        return show(reply, 2)
     menu, selected, row, lines = reply.results
     print("menu %d, selected line %d, cursor row %d" % (menu, selected, row))
     for n, line in enumerate(lines):
@@ -339,33 +378,46 @@ def print_menu(reply):
     return True
 
 
+def reset(peer, params):
+    """Method 16 has no reply: the request is sent and the line drained briefly."""
+    peer.send_payload(cbor_encode([peer.next_id, 16, list(params)]))
+    peer.next_id += 1
+    print("reset asked (method 16 has no reply)")
+    return True
+
+
+def call(peer, method, params):
+    if method == 16:
+        return reset(peer, params)
+    return show(peer.call(method, params), method)
+
+
 def run(peer, words):
-    if not words:
-        raise SystemExit("a command is needed (see --help)")
     command, args = words[0], words[1:]
     if command == "call":
-        return show(peer.call(int(args[0], 0), [parse_param(a) for a in args[1:]]))
+        return call(peer, int(args[0], 0), [parse_param(a) for a in args[1:]])
     if command == "get":
-        return show(peer.call(12, [int(args[0], 0)]))
+        return call(peer, 12, [int(args[0], 0)])
     if command == "describe":
         params = [int(args[0], 0)] + ([True] if "--no-runs" in args else [])
-        return show(peer.call(6, params))
+        return call(peer, 6, params)
     if command == "show":
         flags = int(args[2], 0) if len(args) > 2 else 12
-        return show(peer.call(7, [int(args[0], 0), int(args[1], 0), flags]))
+        return call(peer, 7, [int(args[0], 0), int(args[1], 0), flags])
     if command == "set":
-        return show(peer.call(8, [int(args[0], 0), parse_param(args[1])]))
+        return call(peer, 8, [int(args[0], 0), parse_param(args[1])])
     if command == "code":
-        return show(peer.call(5, [int(args[0], 0)]))
+        return call(peer, 5, [int(args[0], 0)])
     if command == "key":
-        ok = True
         for key in args:
-            ok = show(peer.call(3, [int(key, 0)])) and ok
-        return ok
+            call(peer, 3, [int(key, 0)])
+        return True
+    if command == "reset":
+        return reset(peer, [int(a, 0) for a in args])
     if command == "menu":
         return print_menu(peer.call(2))
     if command == "path":
-        return show(peer.call(1))
+        return call(peer, 1, [])
     if command == "events":
         seconds = float(args[args.index("--seconds") + 1]) if "--seconds" in args else 0.0
         if seconds:
@@ -374,8 +426,30 @@ def run(peer, words):
             print(event)
         return True
     if command == "version":
-        return show(peer.call(17))
-    raise SystemExit("unknown command %s (see --help)" % command)
+        return call(peer, 17, [])
+    raise Failure(USAGE, "unknown command %s (see --help)" % command)
+
+
+# The commands and the arguments each needs at least.
+COMMANDS = {"call": 1, "get": 1, "describe": 1, "show": 2, "set": 2, "code": 1, "key": 1, "reset": 0, "menu": 0,
+            "path": 0, "events": 0, "version": 0}
+
+
+def check_command(words):
+    if not words:
+        raise Failure(USAGE, "a command is needed (see --help)")
+    if words[0] not in COMMANDS:
+        raise Failure(USAGE, "unknown command %s (see --help)" % words[0])
+    if len(words) - 1 < COMMANDS[words[0]]:
+        raise Failure(USAGE, "%s needs %d argument%s (see --help)" % (words[0], COMMANDS[words[0]],
+                                                                      "" if COMMANDS[words[0]] == 1 else "s"))
+    numbers = words[1:2] if words[0] == "set" else [] if words[0] == "call" else words[1:]
+    for word in numbers:
+        if word not in ("--no-runs", "--seconds"):
+            try:
+                float(word) if words[0] == "events" else int(word, 0)
+            except ValueError:
+                raise Failure(USAGE, "%s: %s is no number" % (words[0], word))
 
 
 def main(argv=None):
@@ -395,12 +469,26 @@ def main(argv=None):
             current.append(word)
     if current:
         commands.append(current)
-    peer = Peer(args.port, args.host, args.timeout)
     try:
-        ok = all([run(peer, words) for words in commands]) if commands else run(peer, [])
-    finally:
-        peer.close()
-    return 0 if ok else 1
+        for words in commands or [[]]:
+            check_command(words)
+        try:
+            peer = Peer(args.port, args.host, args.timeout)
+        except OSError as error:
+            raise Failure(FAILED, "cannot reach the remote procedure server on %s:%d: %s (is the host running with"
+                          " --rpc --uart 4=%d?)" % (args.host, args.port, error.strerror or error, args.port))
+        try:
+            for words in commands:
+                run(peer, words)
+        except ValueError as error:
+            raise Failure(USAGE, str(error))
+        finally:
+            peer.close()
+    except Failure as failure:
+        sys.stdout.flush()
+        sys.stderr.write("Error: %s\n" % failure)
+        return failure.status
+    return 0
 
 
 if __name__ == "__main__":

@@ -305,6 +305,24 @@ struct KeptSettings {
 };
 KeptSettings Kept;
 
+// Puts back the bytes that differ from the kept copy and marks only those
+// for the save, as a save may have taken them meanwhile: the next save
+// writes what was changed, not the whole block.
+void RestoreChangedRuns(uint8_t* Block, const uint8_t* Copy, size_t Size) {
+  size_t At = 0;
+  while (At < Size) {
+    if (Block[At] == Copy[At]) {
+      ++At;
+      continue;
+    }
+    size_t End = At;
+    while (End < Size && Block[End] != Copy[End]) ++End;
+    std::memcpy(Block + At, Copy + At, End - At);
+    Settings_MarkChanged(Block + At, static_cast<uint32_t>(End - At), 0);
+    At = End;
+  }
+}
+
 }  // namespace
 
 void Controller_KeepSettings(bool Restore) {
@@ -316,12 +334,9 @@ void Controller_KeepSettings(bool Restore) {
     return;
   }
   if (!Kept.Held) return;
-  std::memcpy(ValueStoreBlock1, Kept.Block1, sizeof Kept.Block1);
-  std::memcpy(ValueStoreBlock2, Kept.Block2, sizeof Kept.Block2);
+  RestoreChangedRuns(ValueStoreBlock1, Kept.Block1, sizeof Kept.Block1);
+  RestoreChangedRuns(ValueStoreBlock2, Kept.Block2, sizeof Kept.Block2);
   if (Anzeige_GetBenutzerstufe() != Kept.Level) Anzeige_SetBenutzerstufe(Kept.Level);
-  // Saved as they are now, should a save have taken the changes meanwhile.
-  Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
-  Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 0);
 }
 
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {

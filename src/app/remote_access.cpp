@@ -2,6 +2,8 @@
 
 #include "app/controller.h"
 #include "bus/bus.h"
+#include "bus/bus_task.h"
+#include "platform/components.h"
 #include "kernel/timer.h"
 #include "rpc/rpc_glue.h"
 #include "rpc/rpc_server.h"
@@ -15,6 +17,9 @@ constexpr int32_t DrainAttempts = 64;
 
 Zvm_Timer Drain;
 Zvm_Timer Periodic;
+// The transmit ring of the server's own port, as large as the device bus's.
+constexpr uint32_t RemoteTxSize = 144;
+alignas(4) uint8_t RemoteTx[RemoteTxSize];
 
 void ReportAndFree(Zvm_Error Result) {
   if (Result >= 0) return;
@@ -43,7 +48,14 @@ int32_t OnPeriod(Zvm_Timer* Timer) {
 
 Zvm_Error Controller_OpenRemoteServer(int32_t Uart, uint32_t Allowed) {
   if (ZorvoVossaRpc_App_IsOpen()) return ZVM_ERROR_ALREADY_INITIALIZED;
-  if (Uart < 0) return ZVM_ERROR_RANGE;
+  if (Uart < 0 || Uart >= UART_PORT_LIMIT) return ZVM_ERROR_RANGE;
+  // The device bus's ports take none of its frames: the server has a port of
+  // its own, set up when it opens.
+  if (Uart < BUS_KANAELE) return ZVM_ERROR_STATE;
+  if (Uart_GetTxBuffer(Uart) == nullptr) {
+    Zvm_Error Attached = Uart_AttachTxBuffer(Uart, Zvm_RingBuffer_Create(RemoteTx, RemoteTxSize));
+    if (Attached < 0) return Attached;
+  }
   ZorvoVossaRpc_App_Configure(static_cast<uint32_t>(Uart), Allowed);
   Zvm_Error Result = ZorvoVossaRpc_App_Init();
   if (ZorvoVossaRpc_App_IsOpen()) {

@@ -89,6 +89,24 @@ void Host_ReportFatalError() { CallPlatformMethod(Methods.ReportFatalError); }
 
 void Host_Abort() { std::abort(); }
 
+Zvm_Error Host_RequestRestart() {
+  JNIEnv* Env = Zvm_JniKernel_GetEnv();
+  jobject Host = Zvm_JniKernel_GetPlatformObject();
+  if (Env == nullptr || Host == nullptr) return ZVM_ERROR_NOT_SUPPORTED;
+  // Looked up when asked: a host without the method has no restart, and that
+  // is no failure of its start.
+  jclass Class = Env->GetObjectClass(Host);
+  jmethodID Method = Env->GetMethodID(Class, "requestRestart", "()Z");
+  Env->DeleteLocalRef(Class);
+  if (Method == nullptr || Env->ExceptionCheck()) {
+    Env->ExceptionClear();
+    return ZVM_ERROR_NOT_SUPPORTED;
+  }
+  jboolean Taken = Env->CallBooleanMethod(Host, Method);
+  if (Platform_CheckJniException(Env) < 0) return ZVM_ERROR_NOT_SUPPORTED;
+  return Taken == JNI_TRUE ? ZVM_OK : ZVM_ERROR_NOT_SUPPORTED;
+}
+
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRun(JNIEnv* Env, jobject Self) {

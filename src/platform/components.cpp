@@ -43,6 +43,9 @@ ComponentState State;
 // Read by the host's timer and receive calls while kernel threads run.
 std::atomic<bool> ButtonsPresent{false};
 std::atomic<Uart_ReceiveHook> ReceiveHook{nullptr};
+// Ports set up after the start (Uart_AttachTxBuffer), one bit each: read by
+// the host's receive calls.
+std::atomic<uint32_t> AttachedPorts{0};
 
 // Runs a button operation of the kernel threads with the host's interrupt
 // calls held off, so that it never meets the 20 ms step halfway.
@@ -157,6 +160,18 @@ Zvm_Error Uart_SetTxBuffers(int32_t Count, Zvm_RingBuffer* const* TxBuffers, int
     if (Port < Count && FreeSpace != nullptr) FreeSpace[Port] = static_cast<int32_t>(Zvm_RingBuffer_GetFree(Ring));
   }
   State.PortCount = Count;
+  AttachedPorts.store(0);
+  return 0;
+}
+
+Zvm_Error Uart_AttachTxBuffer(int32_t Port, Zvm_RingBuffer* TxBuffer) {
+  if (Port < 0 || Port >= UART_PORT_LIMIT) return ZVM_ERROR_RANGE;
+  if (TxBuffer == nullptr) return ZVM_ERROR_NULL;
+  if (State.TxBuffers[Port] != nullptr) return ZVM_ERROR_ALREADY_INITIALIZED;
+  Platform_DisableInterrupts();
+  State.TxBuffers[Port] = TxBuffer;
+  AttachedPorts.fetch_or(1u << Port);
+  Platform_EnableInterrupts();
   return 0;
 }
 
@@ -175,7 +190,9 @@ int32_t Uart_IsTransmitting(int32_t) { return 0; }
 void Uart_SetReceiveHook(Uart_ReceiveHook Hook) { ReceiveHook.store(Hook); }
 
 Zvm_Error Uart_DeliverReceived(int32_t Port, uint8_t Byte) {
-  if (Port < 0 || Port >= State.PortCount) return ZVM_ERROR_RANGE;
+  bool Present = Port >= 0 && (Port < State.PortCount ||
+                                (Port < UART_PORT_LIMIT && (AttachedPorts.load() & (1u << Port)) != 0));
+  if (!Present) return ZVM_ERROR_RANGE;
   if (Uart_ReceiveHook Hook = ReceiveHook.load()) Hook(Port, Byte);
   // The bus task takes the byte in the next pass, without waiting for a tick.
   Platform_WakeMainCycle();

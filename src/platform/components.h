@@ -86,8 +86,14 @@ int32_t Uart_IsTransmitting(int32_t Port);
 // writes each one's free space (0 for a port without one) to FreeSpace.
 // -1020 for a count outside 0..10.
 Zvm_Error Uart_SetTxBuffers(int32_t Count, Zvm_RingBuffer* const* TxBuffers, int32_t* FreeSpace);
-// Number of ports set up.
+// Number of ports set up at the start.
 int32_t Uart_GetPortCount();
+// Gives a port that has no transmit ring one after the start (the remote
+// procedure server's own port): its transmit bytes go to the host's flush
+// and its received bytes are delivered like those of the first ports.
+// -1020 for a port outside 0..9, -1023 for a null ring, -1015 for a port
+// that has one.
+Zvm_Error Uart_AttachTxBuffer(int32_t Port, Zvm_RingBuffer* TxBuffer);
 
 // The receive path: the host hands every received byte to
 // Uart_DeliverReceived, which passes it to the hook (the device bus registers

@@ -75,6 +75,11 @@ void Host_ProcessTimers();
 void Host_ReportFatalError();
 // Fatal. Ends the process.
 [[noreturn]] void Host_Abort();
+// Asks the host to restart the controller as the device's reset does: ZVM_OK
+// when the host takes it (it saves what is pending, ends this run and starts
+// the controller anew; the call returns at once and the controller runs on
+// meanwhile), ZVM_ERROR_NOT_SUPPORTED when it cannot.
+Zvm_Error Host_RequestRestart();
 
 // ---- Components. Each component's Initialize runs at start; it makes the
 // host's object and registers it. A failed creation ends the start-up, except

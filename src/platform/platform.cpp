@@ -154,6 +154,7 @@ Zvm_Error Platform_ProcessRequest() { return ZVM_ERROR_NOT_SUPPORTED; }
 int32_t Platform_IsThreaded() { return State.Threaded; }
 
 void Platform_Reset() {
+  if (Host_RequestRestart() == ZVM_OK) return;
   Platform_FatalError(ZVM_ERROR_NOT_SUPPORTED, "Reset requested", "ZorvoVM2/src/Platform/JniPlatform", 147,
                       "Not supported on JNI platform");
 }

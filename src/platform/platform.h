@@ -43,7 +43,11 @@ Zvm_Error Platform_StartThreads();
 Zvm_Error Platform_ProcessRequest();
 int32_t Platform_IsThreaded();
 
-[[noreturn]] void Platform_Reset();
+// The device's reset. A host that restarts the controller takes it: the call
+// returns and the controller runs on until the host has saved what is
+// pending and ended the run. On any other host it is the fatal stop with
+// -1021 "Reset requested", which does not return.
+void Platform_Reset();
 [[noreturn]] void Platform_Fatal(const char* File, int32_t Line, const char* Format, ...)
     __attribute__((format(printf, 3, 4)));
 [[noreturn]] void Platform_FatalError(int32_t Code, const char* Message, const char* File, int32_t Line,

@@ -162,11 +162,12 @@ Zvm_Error ZorvoVossaRpc_App_ProcessRx() {
   if (Result < 0) return Result;
   if (Rpc_Status.fetch_and(~Rpc_ApplyUpdatePending) & Rpc_ApplyUpdatePending) ServeUpdate();
   if (Rpc_Status.fetch_and(~Rpc_ResetPending) & Rpc_ResetPending) {
-    G.ResetParameter = 0;
-    // Only a host that allowed it ends here: this platform's reset is the
+    // Both ways here passed the host's consent: method 16 needs the reset
+    // group, and the reset after an update copy is part of the update. A host
+    // that restarts the controller saves first; on any other the reset is the
     // fatal stop.
-    if (G.Allowed & RPC_ALLOW_RESET) Platform_Reset();
-    Platform_PrintF("Remote reset not carried out: the host does not allow it.");
+    G.ResetParameter = 0;
+    Platform_Reset();
   }
   return Result;
 }

@@ -356,8 +356,8 @@ Zvm_Error Rpc_ReadValueId(ZorvoVossaRpc_State* State, uint16_t* Id) {
   *Id = 0;
   Zvm_Error Result = Rpc_ReadUInt(State, &Wide);
   if (Result < 0) return Result;
-  if (Wide > 0xFFFF) return ZVM_ERROR_CREATE(RPC_ERROR_NO_VALUE, "Unable to find value info");
-  *Id = static_cast<uint16_t>(Wide);
+  // A value id is its low 16 bits, as every method takes it.
+  *Id = static_cast<uint16_t>(Wide & 0xFFFF);
   return 0;
 }
 

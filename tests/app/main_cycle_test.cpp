@@ -142,6 +142,18 @@ TEST_F(MainCycleTest, AResetRequestIsTakenAndEndsInTheFatalReport) {
   EXPECT_EQ(fakehost::FatalReports(), 1);
 }
 
+TEST_F(MainCycleTest, AResetRequestIsARestartOnAHostThatRestarts) {
+  fakehost::SetRestartTaken(true);
+  Rpc_Status.store(Rpc_ResetAnfrage | 0x01);
+  EXPECT_GE(Controller_MainCycle(nullptr), 0);
+  EXPECT_EQ(fakehost::Restarts(), 1);
+  EXPECT_EQ(fakehost::FatalReports(), 0);
+  EXPECT_EQ(Rpc_Status.load(), 0x01u);
+  // Taken once: the next pass asks for nothing.
+  Controller_MainCycle(nullptr);
+  EXPECT_EQ(fakehost::Restarts(), 1);
+}
+
 TEST_F(MainCycleTest, AnUnrefreshedWriteLockLapsesAtTheTenthSecond) {
   uint8_t Handle = 0;
   ASSERT_EQ(Settings_TakeWriteLock(&Handle), 0);

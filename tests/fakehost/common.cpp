@@ -56,6 +56,8 @@ void ResetCommon() {
   S.BindResult = 0;
   S.InitializationCompletedResult = 0;
   S.FatalReports = 0;
+  S.RestartTaken = false;
+  S.Restarts = 0;
   S.MaskCalls.clear();
   S.Masked = false;
   S.InterruptCaller = std::thread::id();
@@ -127,6 +129,16 @@ void SetBindResult(Zvm_Error Result) {
 void SetInitializationCompletedResult(Zvm_Error Result) {
   std::lock_guard<std::mutex> Lock(State().Mutex);
   State().InitializationCompletedResult = Result;
+}
+
+void SetRestartTaken(bool Taken) {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  State().RestartTaken = Taken;
+}
+
+int Restarts() {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  return State().Restarts;
 }
 
 int FatalReports() {
@@ -206,6 +218,13 @@ void Host_ProcessTimers() {}
 void Host_ReportFatalError() {
   std::lock_guard<std::mutex> Lock(State().Mutex);
   State().FatalReports += 1;
+}
+
+Zvm_Error Host_RequestRestart() {
+  std::lock_guard<std::mutex> Lock(State().Mutex);
+  if (!State().RestartTaken) return ZVM_ERROR_NOT_SUPPORTED;
+  State().Restarts += 1;
+  return ZVM_OK;
 }
 
 void Host_Abort() {

@@ -24,6 +24,8 @@ struct Shared {
   Zvm_Error BindResult = 0;
   Zvm_Error InitializationCompletedResult = 0;
   int FatalReports = 0;
+  bool RestartTaken = false;  // the host restarts the controller on a reset
+  int Restarts = 0;
   std::vector<bool> MaskCalls;
   bool Masked = false;
   // The thread inside an interrupt call; none between calls.

@@ -45,6 +45,10 @@ void SetClockStepPerRead(int64_t Microseconds);
 void SetBindResult(Zvm_Error Result);
 void SetInitializationCompletedResult(Zvm_Error Result);
 int FatalReports();            // number of reportFatalError calls
+// Whether the host takes a reset as a restart (else the reset is the fatal
+// stop), and how many it took.
+void SetRestartTaken(bool Taken);
+int Restarts();
 std::vector<bool> InterruptMaskCalls();  // arguments of every setInterruptsEnabled call
 
 // The host components (both hosts): RAM storage areas, a temporary directory

@@ -84,17 +84,17 @@ def main():
         else:
             fail("the card never became ready", output)
         command("card protect", shown, "write-protected")
-        command("card save", "Not saved", "write-protected (-2010)")
+        command("card save", "Error: card save: not saved", "write-protected (-2010)")
         command("card unprotect", shown, "card in and ready")
         command("card save", "Settings saved", "TK400000.SET")
         command("card full", shown, "full")
-        command("card save", "Not saved", "full (-1022)")
+        command("card save", "Error: card save: not saved", "full (-1022)")
         command("card room", shown, "card in and ready")
         command("card pull", shown, "no card")
         command("card insert", shown, "card in and ready")
         command("card", "Settings files", "TK400000.SET; the next save writes TK400001.SET")
         command("card load TK400000.SET", "Settings loaded", "TK400000.SET")
-        command("card load ../TK400000.SET", "Not loaded", "(-1018)")
+        command("card load ../TK400000.SET", "Error: card load ../TK400000.SET: not loaded", "(-1018)")
         card = os.path.join(args.work, "card", "TK4")
         with open(os.path.join(card, "TK400000.SET"), "rb") as whole:
             saved = whole.read()
@@ -102,8 +102,8 @@ def main():
         for name, length in (("TK400001.SET", 1024), ("TK400002.SET", 700)):
             with open(os.path.join(card, name), "wb") as cut:
                 cut.write(saved[:length])
-        command("card load TK400001.SET", "Not loaded", "fewer settings than a whole settings file (cut short?) (-2103)")
-        command("card load TK400002.SET", "Not loaded", "cut within a settings buffer")
+        command("card load TK400001.SET", "Error: card load TK400001.SET: not loaded", "fewer settings than a whole settings file (cut short?) (-2103)")
+        command("card load TK400002.SET", "Error: card load TK400002.SET: not loaded", "cut within a settings buffer")
         for name in ("TK400001.SET", "TK400002.SET"):
             os.remove(os.path.join(card, name))
         names = sorted(name for name in os.listdir(card) if name.upper().endswith(".SET"))
@@ -113,6 +113,13 @@ def main():
         if size == 0 or size % 512 != 0:
             fail("the settings file is %d bytes, not whole 512-byte buffers" % size, output)
         print("ok     the card holds TK400000.SET of %d bytes" % size)
+        # A refused card command is a failure of the script: the status of a refusal.
+        host.stdin.write("quit\n")
+        host.stdin.flush()
+        status = host.wait(timeout=DEADLINE)
+        if status != 3:
+            fail("the session with refused card commands ended with status %d, not 3" % status, output)
+        print("ok     the session ends with status 3")
     finally:
         if host.poll() is None:
             try:

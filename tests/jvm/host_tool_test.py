@@ -403,6 +403,8 @@ def section_sets(host, work):
     check(status == 3 and "--set Bedienercode=99999: 99999 for Bedienercode: above its maximum" in err
           and "Nothing was changed." in err and "Saving" not in out and name not in out,
           "a refusal after two good --set changes nothing and names the one refused", out + err)
+    check(re.search(r"[.!?] Nothing was changed\.", err) is not None, "the refusal and \"Nothing was changed.\" are"
+          " two sentences", err)
     export = os.path.join(data, "mine.set")
     status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--export", export])
     check(status == 0 and values(out) == [140, 0], "the values set before the refusal are not kept", out + err)
@@ -434,12 +436,27 @@ def section_sets(host, work):
     check(values(out) == [160, 1], "and kept", out + err)
     check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in out and "choices: Deutsch (0), English (1)" in out,
           "a pattern without wildcards finds the names that hold it; a choice value lists its choices", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--list", "Betriebssekunden"])
+    check(status == 0 and "counted by the controller" in out and "constant 0 h" not in out,
+          "a running counter is listed as counted, not as a constant", out + err)
 
 
 
 def section_clock(host, work):
     data = fresh(work, "clock")
     commission(host, data)
+    # A time set on a line that is refused later is not kept: the clock is part of the all or nothing.
+    away = "%d:30" % ((time.gmtime().tm_hour + 12) % 24)
+    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=" + away, "--set", "Language=Klingon"])
+    check(status == 3 and "Nothing was changed." in err and not os.path.exists(os.path.join(data, "clock-offset")),
+          "a refused --set takes back the time set before it (no clock-offset kept)", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", "Systemzeit"])
+    check(status == 0 and "Systemzeit = " + away not in out, "and the clock reads as before", out + err)
+    # Leading zeros in times and dates.
+    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=08:05", "--set", "Systemdatum=03.02.2027"])
+    check(status == 0 and re.search(r"Systemzeit = 0?8:0[5-9]", out) is not None
+          and re.search(r"Systemdatum = 0?3\.0?2\.2027", out) is not None,
+          "times and dates with leading zeros are taken", out + err)
     # The clock: a time set goes on after a restart; the message says so and how to return.
     status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=12:30", "--set", "Systemdatum=13.12.2026"])
     check(status == 0 and "the controller's clock is set" in out and "clock-offset" in out,
@@ -448,6 +465,25 @@ def section_clock(host, work):
     check("Systemdatum = 13.12.2026" in out and re.search(r"Systemzeit = 12:3\d", out) is not None,
           "and the clock goes on from it at the next start", out + err)
 
+    # An input outside its electrical range: refused in the console with the status of a refused value.
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"], stdin="input S1 2000000\n")
+    check(status == 3 and "Error: input S1 2000000:" in out, "the console refuses an input outside its range with"
+          " status 3", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--png", os.path.join(data, "shot.png"), "--get", "Language"])
+    check(status == 2 and "--png goes with the window or --headless" in err
+          and not os.path.exists(os.path.join(data, "shot.png")), "--png beside --get is refused, no blank image",
+          out + err)
+    # --ascii keeps every line of the console to ASCII, by one rule.
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"],
+                              stdin="input S1 45C\nlist language\nget Sensor_Regler_S1_Wert\n")
+    check(status == 0 and out.isascii() and "Francais (2)" in out and "Ohm (45.0 degC)" in out
+          and "Cesky (7)" in out, "--ascii: every line in ASCII, accents dropped, Ohm and deg spelled out", out + err)
+    # A file where the data directory should be.
+    afile = os.path.join(data, "a-file")
+    with open(afile, "w") as f:
+        f.write("x\n")
+    status, out, err, _ = run(host, ["--data", afile, "--get", "Language"])
+    check(status == 4 and "it is a file, not a folder" in err, "--data FILE says it is a file", out + err)
     # An input outside its electrical range.
     status, out, err, _ = run(host, ["--data", data, "--input", "Ga1=15V", "--get", "Language"])
     check(status == 3 and "Ga1 takes 0 to 10 V, not 15V" in err, "an input outside its range is refused", out + err)
@@ -485,6 +521,24 @@ def section_paths(host, work):
     status, out, err, _ = run(host, ["--help"])
     check(status == 0 and "130" in out and "143" in out and "10386247" in out and "10387739" in out
           and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)
+    check("75 the controller asked for a reset" in out and "also without" in out and "reset lets" in out,
+          "--help names the restart status and how reset and update combine", out)
+
+    # The remote procedure server has a port of its own: the bus's are refused, as is a port that is none.
+    for args, says in ((["--rpc", "0"], "carries the device bus"), (["--rpc", "1"], "carries the device bus"),
+                       (["--rpc", "2"], "serial port is 4"), (["--uart", "3=0"], "no serial port 3")):
+        status, out, err, _ = run(host, ["--data", data] + args + ["--headless"], stdin="")
+        check(status == 2 and says in err and err.startswith("Error: "), " ".join(args) + " is refused", out + err)
+
+    # The peers of tools/ without a host: one Error: line, the status of their kind.
+    tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+    for command, expected in (([os.path.join(tools, "rpcpeer.py"), "--port", "1", "get", "70"], 1),
+                              ([os.path.join(tools, "rpcpeer.py"), "--port", "1", "frob"], 2),
+                              ([os.path.join(tools, "buspeer.py"), "read", "70", "--port", "1"], 1)):
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        check(result.returncode == expected and result.stderr.startswith("Error: ") and result.stderr.count("\n") == 1
+              and "Traceback" not in result.stderr, " ".join(os.path.basename(c) for c in command[:1]) + " "
+              + " ".join(command[1:]) + ": one Error: line, status %d" % expected, result.stdout + result.stderr)
 
 
 SECTIONS = {

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The remote procedure server through the Java host as a user starts it
-(--rpc 1 --uart 1=0), with the independent peer of tools/rpcpeer.py on the
-serial port's TCP port: the worked example byte for byte, malformed input
-each followed by a good request that is answered, the value methods, and
-the host's consent and the peer's user level before a write; the menu
-walked with keys, refused storage and serial-port indexes, events read by
-position up to the heartbeat, and a second host that allows an update and
-the reset after it.
+(--rpc --uart 4=0, its own serial port beside the device bus's 0), with the
+independent peer of tools/rpcpeer.py on the serial port's TCP port: the
+worked example byte for byte, malformed input each followed by a good
+request that is answered, the value methods, and the host's consent and the
+peer's user level before a write; the menu walked with keys, refused storage
+and serial-port indexes, events read by position up to the heartbeat; the
+bus peer of tools/buspeer.py and the remote procedure peer used at once; a
+second host that allows an update and restarts after it; a third whose peer
+sets a value and resets, and the value is there after the restart.
 
   rpc_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV
 
@@ -35,6 +37,9 @@ CODES = "1111,2221,2222,2223,3331,3332,4444"   # level 1, 2 (three), 3 (two), 4
 LEVEL3 = 3331
 EVENT3 = bytes.fromhex("00 09 82 03 81 1A 59 B4 9A C2 00")
 failures = []
+# The device bus's TCP port of each host, by its process id.
+BUS_PORTS = {}
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 
 
 def check(condition, what):
@@ -54,19 +59,21 @@ def value_ids(path):
 
 
 def start_host(host, data, *extra):
-    process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--rpc", "1", "--uart", "1=0"]
-                               + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--rpc", "--uart", "4=0",
+                                "--uart", "0=0"] + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, cwd=data)
     lines = start_reader(process.stdout)
     port, opened, seen = None, None, []
     for line in host_lines(lines, DEADLINE):
         seen.append(line)
-        found = re.match(r"Serial port 1: 127\.0\.0\.1:(\d+)", line)
-        if found:
-            port = int(found.group(1))
+        found = re.match(r"Serial port ([04]): 127\.0\.0\.1:(\d+)", line)
+        if found and found.group(1) == "4":
+            port = int(found.group(2))
+        elif found:
+            BUS_PORTS[process.pid] = int(found.group(2))
         if line.startswith("Remote procedure server:"):
             opened = line.strip()
-        if port is not None and opened is not None:
+        if port is not None and opened is not None and process.pid in BUS_PORTS:
             break
     return process, lines, port, opened, seen
 
@@ -154,7 +161,9 @@ def section_values(peer, ids):
     r = peer.call(8, [LANGUAGE, 1])
     check(r is not None and r.error == -1012, "a write without the peer's operator code is refused (%r)" % r)
     r = peer.call(12, [0x10046])
-    check(r is not None and r.error == -21095, "a value id above 0xFFFF names no value (%r)" % r)
+    language = peer.call(12, [LANGUAGE])
+    check(r is not None and r.error is None and r.results == language.results,
+          "a value id above 0xFFFF names the value of its low 16 bits (%r)" % r)
 
 
 def drain(lines):
@@ -326,13 +335,87 @@ def section_events_end(peer, position, read_at):
     check(r is not None and r.results == [position, b""], "acknowledged events are gone (%r)" % r)
 
 
+def ended(process, lines, seen):
+    """Waits until the host ends by itself (a restart); its status (None when it did not end) and
+    all it printed."""
+    try:
+        status = process.wait(timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        status = None
+    return status, "".join(seen) + stop_host(process, lines, lambda p: None)
+
+
+def get_language(host, data):
+    """A new start's --get Language; (status, output)."""
+    result = subprocess.run([host, "--data", data, "--get", "Language"], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+    return result.returncode, result.stdout
+
+
+def tool(*args):
+    """Runs a peer of tools/ as a user runs it; (status, output)."""
+    result = subprocess.run([os.path.join(TOOLS, args[0])] + list(args[1:]), stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, timeout=60)
+    return result.returncode, result.stdout
+
+
+def section_side_by_side(process, rpc_port):
+    """The bus peer and the remote procedure peer on one host at once: each gets its answers."""
+    bus_port = BUS_PORTS.get(process.pid)
+    check(bus_port is not None, "the device bus listens beside the server")
+    if bus_port is None:
+        return
+    results = {}
+
+    def bus():
+        results["bus"] = [tool("buspeer.py", "read", str(LANGUAGE), "--port", str(bus_port)) for _ in range(3)]
+
+    def rpc():
+        results["rpc"] = [tool("rpcpeer.py", "--port", str(rpc_port), "get", str(LANGUAGE), "--", "describe",
+                               str(LANGUAGE)) for _ in range(3)]
+
+    threads = [threading.Thread(target=bus), threading.Thread(target=rpc)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    bus_ok = all(status == 0 and re.search(r"id 0046 value 0000000[01]", out) for status, out in results["bus"])
+    rpc_ok = all(status == 0 and out.splitlines()[0] in ("[0]", "[1]") for status, out in results["rpc"])
+    check(bus_ok, "the bus peer reads Language on port 0 while the other peer works (%r)" % results["bus"])
+    check(rpc_ok, "the remote procedure peer reads it on port 4 meanwhile (%r)" % results["rpc"])
+
+
+def section_reset_keeps(host, data):
+    """A peer sets a value and resets the controller a moment later: the host saves, ends with its
+    restart status, and the value is there at the next start."""
+    process, lines, port, opened, seen = start_host(host, data, "--rpc-allow", "values,reset",
+                                                    "--operator-codes", CODES)
+    if port is None:
+        stop(process, lines)
+        check(False, "the resetting host opened the server")
+        return
+    peer = rpcpeer.Peer(port)
+    try:
+        check(peer.call(5, [LEVEL3]).error is None and peer.call(8, [LANGUAGE, 1]).results == [],
+              "the peer sets Language to English")
+        # Method 16 has no reply.
+        peer.send_payload(rpcpeer.cbor_encode([99, 16, [0]]))
+    finally:
+        peer.close()
+    status, output = ended(process, lines, seen)
+    check(status == 75 and "asked for a reset" in output and "GURU" not in output,
+          "the reset saves and ends the host with status 75, no fatal report (status %r)" % status)
+    _, got = get_language(host, data)
+    check("Language = English" in got, "after the restart Language is English:\n" + got)
+
+
 def start_allowing(host, data):
     return start_host(host, data, "--rpc-allow", "all", "--operator-codes", CODES)
 
 
-def section_allowed(data, started):
+def section_allowed(host, data, started):
     """A host that allows everything: the update image is copied and the
-    reset after it ends the host with its report."""
+    restart after it ends the host with the restart status."""
     process, lines, port, opened, seen = started
     if port is None:
         stop(process, lines)
@@ -351,19 +434,15 @@ def section_allowed(data, started):
         check(r is not None and r.error is None, "method 23 is answered before the copy (%r)" % r)
     finally:
         peer.close()
-    # The reset ends the host by itself; the rest of its output is read.
-    try:
-        status = process.wait(timeout=DEADLINE)
-    except subprocess.TimeoutExpired:
-        status = None
-    output = "".join(seen) + stop_host(process, lines, lambda p: None)
-    check(status is not None, "the reset after the update ended the host (status %r)" % status)
-    check("Remote update: 4096 bytes copied" in output and "Reset requested" in output,
-          "the host told the copy and the reset")
-    area = os.path.join(data, "storage", "area-0.bin")
-    if os.path.exists(area):
-        with open(area, "rb") as f:
-            check(f.read(4096) == image, "the image stands at the start of storage area 0")
+    status, output = ended(process, lines, seen)
+    check(status == 75, "the restart after the update ended the host with status 75 (%r)" % status)
+    check("Remote update: 4096 bytes copied" in output and "asked for a reset" in output
+          and "GURU" not in output, "the host told the copy and the restart, no fatal report")
+    # The image was copied over the first copy of the settings in storage area 0; the save before
+    # the restart wrote that copy again, so the next start finds both copies whole.
+    code, got = get_language(host, data)
+    check(code == 0 and "Language = " in got and "Storage" not in got, "the next start finds the settings whole:\n"
+          + got)
 
 
 def main():
@@ -402,14 +481,18 @@ def main():
         section_values(peer, ids)
         section_device(peer, process)
         section_events_end(peer, position, read_at)
+        section_side_by_side(process, port)
         check(process.poll() is None, "the host keeps running")
     finally:
         peer.close()
         # The first host stops while the second one's section runs.
         stopper = threading.Thread(target=stop, args=(process, lines))
         stopper.start()
-    section_allowed(allowing_data, allowing)
+    section_allowed(host, allowing_data, allowing)
     stopper.join()
+    resetting_data = os.path.join(args.work, "resetting")
+    os.makedirs(resetting_data)
+    section_reset_keeps(host, resetting_data)
     if failures:
         print("%d failed" % len(failures))
         return 1

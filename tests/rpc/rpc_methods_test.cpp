@@ -214,14 +214,28 @@ TEST_F(RpcMethodsTest, ResetOnlyWhenTheHostAllowsIt) {
   Reopen(RPC_ALLOW_ALL);
   EnterLevel(3);
   Feed(Frame(Request(16, UInt(7), 1)));
-  // No reply, and the reset is this host's fatal stop.
+  // No reply; a host that cannot restart the controller ends in the fatal stop.
   EXPECT_THROW(Serve(), fakehost::FatalStop);
   EXPECT_TRUE(Frames(TakeSent()).empty());
   fakehost::TakeOutput();
+  // A host that restarts it takes the reset once, and the server answers on
+  // until the host ends the run.
+  Reopen(RPC_ALLOW_ALL);
+  fakehost::SetRestartTaken(true);
+  EnterLevel(3);
+  Feed(Frame(Request(16, UInt(7), 1)));
+  Serve();
+  EXPECT_TRUE(Frames(TakeSent()).empty());
+  EXPECT_EQ(fakehost::Restarts(), 1);
+  EXPECT_EQ(fakehost::FatalReports(), 0);
+  EXPECT_EQ(Call(Request(12, UInt(Id_Language), 1)).rfind("[1, null, [", 0), 0u);
+  EXPECT_EQ(fakehost::Restarts(), 1);
 }
 
 TEST_F(RpcMethodsTest, UpdateImagesAreCheckedWholeAndCopied) {
+  // The update alone allows the restart after its copy.
   Reopen(RPC_ALLOW_ALL & ~RPC_ALLOW_RESET);
+  fakehost::SetRestartTaken(true);
   EnterLevel(3);
   EXPECT_EQ(Call(Request(23, {}, 0)), "[1, -1023, null]");
   std::vector<uint8_t>& Area = fakehost::components::StorageArea(0);
@@ -238,7 +252,7 @@ TEST_F(RpcMethodsTest, UpdateImagesAreCheckedWholeAndCopied) {
   EXPECT_EQ(Value_GetById(Id_Netzwerk_UpdateHeaderOffset), 0);
   std::string Said = fakehost::TakeOutput();
   EXPECT_NE(Said.find("Remote update: 4096 bytes copied"), std::string::npos) << Said;
-  EXPECT_NE(Said.find("Remote reset not carried out"), std::string::npos) << Said;
+  EXPECT_EQ(fakehost::Restarts(), 1);
   // A copy that fails part-way is told and leaves no reset behind.
   EXPECT_EQ(Call(Request(22, UInt(0x8000), 1)), "[1, null, []]");
   fakehost::components::SetStorageFault(0, fakehost::components::StorageFault::WriteError);
@@ -246,6 +260,7 @@ TEST_F(RpcMethodsTest, UpdateImagesAreCheckedWholeAndCopied) {
   Said = fakehost::TakeOutput();
   EXPECT_NE(Said.find("Remote update failed after 0 of 4096 bytes"), std::string::npos) << Said;
   EXPECT_EQ(Rpc_Status.load() & (Rpc_ResetPending | Rpc_ApplyUpdatePending), 0u);
+  EXPECT_EQ(fakehost::Restarts(), 1);
   EXPECT_EQ(Value_GetById(Id_Netzwerk_UpdateHeaderOffset), 0);
   fakehost::components::SetStorageFault(0, fakehost::components::StorageFault::None);
   // Not allowed by the host.

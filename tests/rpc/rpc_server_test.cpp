@@ -234,9 +234,30 @@ TEST_F(RpcServerTest, DescriptorOfAnAliasAndOfAHugeRange) {
   EXPECT_NE(Reply.find("999999999, 1, [_ [0, 999999999]]"), std::string::npos) << Reply;
   // A walk over the values would take many seconds; a loaded machine may take a second.
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Took).count(), 5000);
-  // Unknown ids, and ids wider than 16 bits.
+  // Unknown ids, also as the low 16 bits of a wider number.
   EXPECT_EQ(Call(Hex("83 01 06 81 19 FF FF")), "[1, -21095, null]");
-  EXPECT_EQ(Call(Hex("83 01 06 81 1A 00 01 00 46")), "[1, -21095, null]");
+  EXPECT_EQ(Call(Hex("83 01 06 81 1A 00 01 FF FF")), "[1, -21095, null]");
+}
+
+TEST_F(RpcServerTest, AValueIdIsItsLow16BitsInEveryValueMethod) {
+  // Language (70 = 0x46) as 0x46, 0x10046 and 0x100000046.
+  struct Case {
+    const char* Method;  // the request up to the id
+    const char* After;   // the parameters behind it
+  };
+  const Case Cases[] = {{"83 01 06 81", ""}, {"83 01 07 83", "01 0C"}, {"83 01 0C 81", ""}, {"83 01 06 82", "F5"}};
+  for (const Case& C : Cases) {
+    std::string Narrow = Call(Hex(std::string(C.Method) + " 18 46 " + C.After));
+    EXPECT_EQ(Narrow.find("-21095"), std::string::npos) << C.Method;
+    for (const char* Wide : {"1A 00 01 00 46", "1B 00 00 00 01 00 00 00 46"}) {
+      EXPECT_EQ(Call(Hex(std::string(C.Method) + " " + Wide + " " + C.After)), Narrow) << C.Method << " " << Wide;
+    }
+  }
+  EnterLevel(1);
+  EXPECT_EQ(Call(Hex("83 01 08 82 1A 00 01 00 46 01")), "[1, null, []]");
+  EXPECT_EQ(Value_GetById(Id_Language), 1);
+  EXPECT_EQ(Call(Hex("83 01 08 82 1B 00 00 00 01 00 00 00 46 02")), "[1, null, []]");
+  EXPECT_EQ(Value_GetById(Id_Language), 2);
 }
 
 TEST_F(RpcServerTest, DisplayValueFormatsTheGivenValue) {

@@ -47,8 +47,7 @@ final class CardCommands {
     void run(String[] words) throws InterruptedException {
         File card = controller.getComponent(File.class);
         if (card == null || names == null) {
-            out.println("This controller has no memory card.");
-            return;
+            throw new UserError(ExitStatus.FAILED, "this controller has no memory card");
         }
         String command = words.length > 1 ? words[1] : "";
         if (words.length > (command.equals("load") ? 3 : 2)) {
@@ -220,16 +219,21 @@ final class CardCommands {
             answer = controller.getValues(new int[] {phase, result});
         }
         if (answer[0] == 0) {
-            out.println("The controller has not answered yet; card shows its state.");
+            throw new UserError(ExitStatus.FAILED, "the controller has not answered yet; card shows its state");
         } else if (answer[0] == 1) {
             String written = next.isEmpty() ? text("SDKarte_Settings_FileName1") : next;
             out.println(file == null ? "Settings saved to " + (written.isEmpty() ? "the card" : written)
                     : "Settings loaded from " + file + " and saved");
         } else {
-            out.println((file == null ? "Not saved: " : "Not loaded, the settings are as they were: ")
-                    + failure(answer[1]) + " (" + answer[1] + ")");
+            // What the card refused is a refusal; a card that failed is a failure.
+            String reason = failure(answer[1]);
+            throw new UserError(reason.equals(CARD_FAILED) ? ExitStatus.FAILED : ExitStatus.REFUSED,
+                    (file == null ? "not saved: " : "not loaded, the settings are as they were: ") + reason + " ("
+                            + answer[1] + ")");
         }
     }
+
+    private static final String CARD_FAILED = "the card failed";
 
     static String failure(int code) {
         switch (code) {
@@ -263,7 +267,7 @@ final class CardCommands {
             case -2107:
                 return "the file changed while it was loaded";
             default:
-                return "the card failed";
+                return CARD_FAILED;
         }
     }
 }

@@ -36,6 +36,9 @@ public class Controller implements PlatformHost {
     private volatile Ticks ticks;
     private volatile int speed = 1;
     private volatile boolean fatalErrorReported;
+    private volatile Runnable restartHandler;
+    private final java.util.concurrent.atomic.AtomicBoolean restartRequested =
+            new java.util.concurrent.atomic.AtomicBoolean();
 
     /** A host with the settings of the system properties (see {@link HostSettings#defaults}). */
     public Controller() {
@@ -316,6 +319,29 @@ public class Controller implements PlatformHost {
         if (uart != null) {
             uart.drain(1000);
         }
+    }
+
+    /**
+     * Called by the library when the controller asks for a reset: true when this host restarts
+     * it (the handler of {@link #setRestartHandler} runs on a thread of its own, once; the
+     * controller runs on meanwhile), false when it has no restart (the library then stops).
+     */
+    public boolean requestRestart() {
+        Runnable handler = restartHandler;
+        if (handler == null) {
+            return false;
+        }
+        if (restartRequested.compareAndSet(false, true)) {
+            Thread restart = new Thread(handler, "zvm-restart");
+            restart.setDaemon(true);
+            restart.start();
+        }
+        return true;
+    }
+
+    /** What this host does when the controller asks for a reset; null: it has no restart. */
+    public void setRestartHandler(Runnable handler) {
+        restartHandler = handler;
     }
 
     public boolean isFatalErrorReported() {

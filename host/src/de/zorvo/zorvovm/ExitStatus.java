@@ -14,6 +14,11 @@ final class ExitStatus {
     static final int FILE = 4;
     /** A "wait until" of the console ran out of time. */
     static final int WAIT = 5;
+    /**
+     * The controller asked for a reset (a remote peer's reset or update): what changed was saved,
+     * and run.sh starts the host again with the same options.
+     */
+    static final int RESTART = 75;
     /** Stopped by Ctrl-C (SIGINT) or by kill (SIGTERM), as the JVM ends on those signals. */
     static final int INTERRUPTED = 130;
     static final int TERMINATED = 143;

@@ -83,10 +83,11 @@ final class HeadlessConsole {
 
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii) {
         this.controller = controller;
-        this.out = out;
         String encoding = System.getProperty("sun.stdout.encoding", Charset.defaultCharset().name());
         boolean unicode = Charset.isSupported(encoding) && Charset.forName(encoding).equals(StandardCharsets.UTF_8);
         this.ascii = ascii || !unicode;
+        // Every line the console prints keeps to ASCII then, not only the frames and the screen.
+        this.out = this.ascii ? ScreenText.asciiStream(out) : out;
         ValueNames listing;
         try {
             listing = ValueNames.load();
@@ -95,8 +96,8 @@ final class HeadlessConsole {
         }
         names = listing;
         terms = new IoTerms(controller, names);
-        values = names != null ? new ValueCommands(controller, names, out, out, false) : null;
-        cards = new CardCommands(controller, names, out);
+        values = names != null ? new ValueCommands(controller, names, this.out, this.out, false) : null;
+        cards = new CardCommands(controller, names, this.out);
     }
 
     void start() {
@@ -362,7 +363,12 @@ final class HeadlessConsole {
                 throw new UserError(ExitStatus.USAGE, "which input? S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 or IMP");
             }
             String value = words.length == 4 ? words[2] + words[3] : words[2];
-            say(terms.setInput(input, channel, value));
+            try {
+                say(terms.setInput(input, channel, value));
+            } catch (IllegalArgumentException e) {
+                // Refused as --input refuses it: a value outside the input's range is no typing error.
+                throw new UserError(ExitStatus.REFUSED, e.getMessage());
+            }
         } else {
             throw new UserError(ExitStatus.USAGE, "input [NAME VALUE]  (input S1 45.0C, input S1 1077.9, input IMP on)");
         }

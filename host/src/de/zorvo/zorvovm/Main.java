@@ -24,6 +24,8 @@ public final class Main {
     public static final String LIBRARY_PROPERTY = "zorvovm.library";
     /** The highest first TCP port of the serial ports: port 1 listens on the next one. */
     private static final int MAX_UART_PORT = 65534;
+    /** The serial ports of the device bus: 0 and 1. */
+    static final int BUS_PORTS = 2;
 
     /** Cleared when the commands failed: their error stays the last line. */
     private static volatile boolean reportStop = true;
@@ -115,7 +117,7 @@ public final class Main {
         OPTIONS.put("--uart-port", new Option("PORT", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
         OPTIONS.put("--uart", new Option("N=PORT", false, (o, a) -> o.settings = uartTcpPort(o.settings, a)));
-        OPTIONS.put("--rpc", new Option("N", false, (o, a) -> o.rpcPort = number(a, 0, 1)));
+        OPTIONS.put("--rpc", new Option("N", true, (o, a) -> o.rpcPort = RemoteAccess.port(a)));
         OPTIONS.put("--rpc-allow", new Option("LIST", false, (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)));
         OPTIONS.put("--png", new Option("FILE", false, (o, a) -> {
             o.png = userPath(a);
@@ -175,6 +177,9 @@ public final class Main {
             ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
+        if (Files.exists(data) && !Files.isDirectory(data)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is a file, not a folder");
+        }
         try {
             Files.createDirectories(data);
         } catch (IOException e) {
@@ -241,7 +246,8 @@ public final class Main {
             if (!saved) {
                 // The settings of this run are lost: the stop fails, whatever ended the host.
                 System.out.flush();
-                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK ? exitStatus : ExitStatus.FAILED);
+                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK && exitStatus != ExitStatus.RESTART
+                        ? exitStatus : ExitStatus.FAILED);
             }
         }, "zvm-shutdown");
         try {
@@ -270,19 +276,32 @@ public final class Main {
             return status;
         }
         Uart uart = controller.getComponent(Uart.class);
-        if (uart != null) {
-            for (int port = 0; port < uart.getPortCount(); port++) {
-                if (settings.getUartTcpPort(port) < 0) {
-                    continue;
-                }
-                int tcp = uart.getTcpPort(port);
-                System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp : "not listening"));
-            }
-        }
-
+        // The server's port is set up when it opens; then the ports are told together.
         if (options.rpcPort >= 0) {
             RemoteAccess.open(controller, options.rpcPort, options.rpcAllowed, System.out);
         }
+        if (uart != null) {
+            for (int port = 0; port < Uart.PORT_LIMIT; port++) {
+                boolean present = port < uart.getPortCount() || port == options.rpcPort;
+                if (settings.getUartTcpPort(port) < 0 || !present && !settings.getUartTcpPorts().containsKey(port)) {
+                    continue;
+                }
+                int tcp = uart.getTcpPort(port);
+                System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp
+                        : present ? "not listening" : "not listening: the remote procedure server is closed (--rpc)"));
+            }
+        }
+        // The device's reset: what changed is saved by the stop, and run.sh starts the host anew.
+        controller.setRestartHandler(() -> {
+            System.out.println("The controller asked for a reset: saving what changed; the host ends with status "
+                    + ExitStatus.RESTART + ", and run.sh starts it again.");
+            Uart peers = controller.getComponent(Uart.class);
+            if (peers != null) {
+                peers.drain(1000);
+            }
+            exitStatus = ExitStatus.RESTART;
+            System.exit(ExitStatus.RESTART);
+        });
 
         boolean headless = options.headless;
         if (!headless) {
@@ -372,6 +391,11 @@ public final class Main {
                 throw new UserError(e.status, arg + " " + argument + ": " + e.getMessage());
             }
         }
+        if (options.png != null && !options.commands.isEmpty()) {
+            // Those commands end before the controller drew a frame: the picture would be blank.
+            throw new UserError(ExitStatus.USAGE, "--png goes with the window or --headless, not with "
+                    + options.commands.get(0).kind.option + " (the host ends before the display shows anything)");
+        }
         if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommands.Kind.IMPORT)) {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
@@ -406,6 +430,10 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "needs N=PORT, the serial port and its TCP port");
         }
         int uart = number(text.substring(0, equals), 0, HostSettings.MAX_UART);
+        if (uart >= BUS_PORTS && uart != RemoteAccess.PORT) {
+            throw new UserError(ExitStatus.USAGE, "the controller has no serial port " + uart + ": its ports are 0 and 1"
+                    + " (the device bus) and " + RemoteAccess.PORT + " (the remote procedure server's, with --rpc)");
+        }
         int tcp = number(text.substring(equals + 1), 0, MAX_UART_PORT);
         return settings.withUartTcpPort(uart, tcp);
     }
@@ -417,8 +445,13 @@ public final class Main {
 
     /** As {@link #report(PrintStream, UserError)}, with a sentence after the cause (or null). */
     static void report(PrintStream err, UserError e, String after) {
-        err.println("Error: " + e.getMessage() + (after != null ? " " + after : ""));
+        err.println("Error: " + (after != null ? sentence(e.getMessage()) + " " + after : e.getMessage()));
         err.println("See run.sh --help.");
+    }
+
+    /** The message as a sentence of its own, so that another can follow it. */
+    static String sentence(String message) {
+        return message.isEmpty() || ".!?".indexOf(message.charAt(message.length() - 1)) >= 0 ? message : message + ".";
     }
 
     private static void usage(PrintStream out) {
@@ -445,18 +478,22 @@ public final class Main {
         out.println("  --speed N         run the controller's ticks and clock N times faster (1 to "
                 + MAX_SPEED + ";");
         out.println("                    as fast as the machine holds, no tick left out)");
-        out.println("  --uart-port PORT  serial port 0 on TCP port PORT of 127.0.0.1, port 1 on the");
-        out.println("                    next (default: no TCP ports)");
-        out.println("  --uart N=PORT     serial port N (0 the device bus, 1 the second line) on TCP");
-        out.println("                    port PORT of 127.0.0.1, 0 for any free port; repeatable.");
-        out.println("                    Up to 8 peers (tools/buspeer.py) share a port as a line");
-        out.println("  --rpc N           open the remote procedure server on serial port N, 0 or 1");
-        out.println("                    (port 0 also carries the device bus: 1 is the quiet line);");
-        out.println("                    reach it with --uart N=PORT and tools/rpcpeer.py");
+        out.println("  --uart-port PORT  serial port n on TCP port PORT + n of 127.0.0.1 (ports 0, 1");
+        out.println("                    and, with --rpc, 4; default: no TCP ports)");
+        out.println("  --uart N=PORT     serial port N (0 and 1 the device bus, 4 the remote procedure");
+        out.println("                    server's) on TCP port PORT of 127.0.0.1, 0 for any free port;");
+        out.println("                    repeatable. Up to 8 peers share a port as a line");
+        out.println("  --rpc [N]         open the remote procedure server on its own serial port, 4");
+        out.println("                    (the bus's ports 0 and 1 are refused), beside the device bus;");
+        out.println("                    reach it with --uart 4=PORT and tools/rpcpeer.py");
         out.println("  --rpc-allow LIST  what its peer may change beyond reading, comma-separated:");
-        out.println("                    values, storage, uart, reset (ends the host), update; all or");
-        out.println("                    none (default values,uart); each also needs the user level");
-        out.println("                    of the peer's operator code: 1 for values, 3 for the others");
+        out.println("                    values, storage, uart, reset, update; all or none (default");
+        out.println("                    values,uart); each also needs the user level of the peer's");
+        out.println("                    operator code: 1 for values, 3 for the others. reset lets");
+        out.println("                    the peer restart the controller (method 16); update lets it");
+        out.println("                    copy an update image and restart after it, also without");
+        out.println("                    reset. A restart saves what changed and ends the host with");
+        out.println("                    status " + ExitStatus.RESTART + ", and run.sh starts it again");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
         out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
@@ -496,11 +533,15 @@ public final class Main {
         out.println("with the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
         out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema.");
         out.println();
-        out.println("Exit status: 0 done; 1 the controller or its storage failed; 2 wrong command");
-        out.println("line or console command (unknown option, command or value name); 3 a value or");
-        out.println("file was refused (out of range, cannot be set, not kept as written, not a whole");
-        out.println("settings file); 4 a file cannot be read or written; 5 a console 'wait until'");
-        out.println("ran out of time; 130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM).");
+        out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed;");
+        out.println("2 wrong command line or console command (unknown option, command or value");
+        out.println("name); 3 a value, file or card command was refused (out of range, cannot be");
+        out.println("set, not kept as written, not a whole settings file, a write-protected or full");
+        out.println("card); 4 a file cannot be read or written; 5 a console 'wait until'");
+        out.println("ran out of time; " + ExitStatus.RESTART + " the controller asked for a reset (a remote peer's");
+        out.println("reset or update): what changed was saved and run.sh starts the host again;");
+        out.println("130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM). Every failure is one line");
+        out.println("that starts with \"Error:\"; the peers in tools/ keep to the same statuses.");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");

@@ -125,7 +125,11 @@ public final class ScreenText {
         return screen.toString().stripTrailing();
     }
 
-    /** The text in ASCII: the few signs the screens use spelled out, others as '?'. */
+    /**
+     * The text in ASCII, one rule for everything --ascii prints: the signs spelled out (deg, Ohm,
+     * u), German umlauts as ae, oe, ue, other accented Latin letters without their accent, and
+     * whatever has no ASCII form (Cyrillic) as '?'.
+     */
     static String plain(String text) {
         StringBuilder ascii = new StringBuilder();
         for (char c : text.toCharArray()) {
@@ -145,13 +149,69 @@ public final class ScreenText {
                 case '\u00fc':
                     ascii.append("ue");
                     break;
+                case '\u00c4':
+                    ascii.append("Ae");
+                    break;
+                case '\u00d6':
+                    ascii.append("Oe");
+                    break;
+                case '\u00dc':
+                    ascii.append("Ue");
+                    break;
                 case '\u00df':
                     ascii.append("ss");
                     break;
+                case '\u03a9':
+                case '\u2126':
+                    ascii.append("Ohm");
+                    break;
+                case '\u00b5':
+                case '\u03bc':
+                    ascii.append('u');
+                    break;
                 default:
-                    ascii.append(c < 128 ? c : '?');
+                    ascii.append(c < 128 ? c : baseLetter(c));
             }
         }
         return ascii.toString().replace("deg C", "degC").replace("deg F", "degF");
+    }
+
+    /** A Latin letter without its accent (c for c cedilla, C for C caron), else '?'. */
+    private static char baseLetter(char c) {
+        String decomposed = java.text.Normalizer.normalize(String.valueOf(c), java.text.Normalizer.Form.NFD);
+        char base = decomposed.charAt(0);
+        return base < 128 && Character.isLetter(base) ? base : '?';
+    }
+
+    /**
+     * A stream that prints what is written to it in ASCII ({@link #plain}), a line at a time: the
+     * console's lines with --ascii, whichever command printed them.
+     */
+    static java.io.PrintStream asciiStream(java.io.PrintStream target) {
+        java.io.OutputStream lines = new java.io.OutputStream() {
+            private final java.io.ByteArrayOutputStream line = new java.io.ByteArrayOutputStream();
+
+            @Override
+            public synchronized void write(int b) {
+                line.write(b);
+                if (b == '\n') {
+                    pass();
+                }
+            }
+
+            @Override
+            public synchronized void flush() {
+                pass();
+                target.flush();
+            }
+
+            private void pass() {
+                if (line.size() > 0) {
+                    target.print(plain(line.toString(java.nio.charset.StandardCharsets.UTF_8)));
+                    line.reset();
+                }
+            }
+        };
+        return new java.io.PrintStream(lines, true, java.nio.charset.StandardCharsets.UTF_8);
     }
 }

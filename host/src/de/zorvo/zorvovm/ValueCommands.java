@@ -128,9 +128,15 @@ final class ValueCommands {
     int run(List<Command> commands) throws InterruptedException {
         awaitPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
+        // The clock is one of the settings a line changes all or nothing: a time set before a
+        // refusal is taken back with them.
+        de.zorvo.zorvovm.platform.Rtc rtc = controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
+        de.zorvo.zorvovm.platform.Rtc.Kept clock = null;
         if (changing) {
             controller.nativeKeepSettings(false);
+            clock = rtc != null ? rtc.keep() : null;
         }
+        long clockSetsBefore = rtc != null ? rtc.getSetCount() : 0;
         PrintStream shown = out;
         StringBuilder held = new StringBuilder();
         boolean toSave = false;
@@ -183,6 +189,15 @@ final class ValueCommands {
         if (failure != null) {
             if (changed) {
                 controller.nativeKeepSettings(true);
+            }
+            if (clock != null && rtc.getSetCount() != clockSetsBefore) {
+                // Back to the offset it had; the controller reads it within its next second.
+                rtc.restore(clock);
+            }
+            if (changed) {
+                // The settings as they were are stored at once, as a good line's are: the stop then
+                // finds nothing left to write.
+                new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
             }
             Main.report(err, failure, changed ? "Nothing was changed." : null);
             return failure.status;
@@ -427,7 +442,9 @@ final class ValueCommands {
             return "-";
         }
         if (info.min == info.max && info.nominalMin == info.nominalMax) {
-            return "constant " + text(entry.id, info.min);
+            // A kept value without a range of its own is a counter the controller runs.
+            return info.kept == ValueInfo.Kept.STORED ? "counted by the controller"
+                    : "constant " + text(entry.id, info.min);
         }
         return info.range(v -> text(entry.id, v), stepText(entry, info));
     }
@@ -801,10 +818,12 @@ final class ValueCommands {
             candidates.add(Long.parseLong(system.group(1)) * 10000 + Long.parseLong(system.group(2)) * 100
                     + Long.parseLong(system.group(3)));
         }
-        String wanted = normal(text);
+        // Leading zeros are what people type: 08:00 and 01.02.2026 read as 8:00 and 1.2.2026.
+        String wanted = withoutLeadingZeros(normal(text));
         for (long candidate : candidates) {
             if (candidate >= Integer.MIN_VALUE && candidate <= Integer.MAX_VALUE
-                    && normal(controller.nativeFormatValue(entry.id, (int) candidate)).equals(wanted)) {
+                    && withoutLeadingZeros(normal(controller.nativeFormatValue(entry.id, (int) candidate)))
+                            .equals(wanted)) {
                 return (int) candidate;
             }
         }
@@ -833,6 +852,11 @@ final class ValueCommands {
 
     private static String normal(String text) {
         return text.trim().replaceAll("\\s+", " ").toLowerCase(Locale.ROOT);
+    }
+
+    /** The text with each run of digits written without its leading zeros. */
+    static String withoutLeadingZeros(String text) {
+        return text.replaceAll("(?<!\\d)0+(?=\\d)", "");
     }
 
     private static boolean sameUnit(String given, String unit) {

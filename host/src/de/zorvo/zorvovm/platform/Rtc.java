@@ -93,6 +93,67 @@ public class Rtc extends PlatformComponent {
         }
     }
 
+    /** The clock as it stands, and its kept offset: what {@link #restore} puts back. */
+    public static final class Kept {
+        private final long offset;
+        private final long baseSeconds;
+        private final long baseFraction;
+        private final long baseNanos;
+        /** The offset file's text, or null when there was none. */
+        private final String file;
+
+        private Kept(long offset, long baseSeconds, long baseFraction, long baseNanos, String file) {
+            this.offset = offset;
+            this.baseSeconds = baseSeconds;
+            this.baseFraction = baseFraction;
+            this.baseNanos = baseNanos;
+            this.file = file;
+        }
+    }
+
+    /** Keeps the clock as it stands, so that a change of several settings can be taken back whole. */
+    public synchronized Kept keep() {
+        String text = null;
+        try {
+            if (offsetFile != null && Files.isRegularFile(offsetFile)) {
+                text = Files.readString(offsetFile, StandardCharsets.US_ASCII);
+            }
+        } catch (IOException e) {
+            // An unreadable file stays as it is: restore leaves it alone.
+            text = null;
+        }
+        return new Kept(offset, baseSeconds, baseFraction, baseNanos, text);
+    }
+
+    /**
+     * Puts the clock back as {@link #keep} found it: it goes on from there as if it had not been
+     * set, and the data directory keeps the offset it kept then (no file when there was none).
+     */
+    public void restore(Kept kept) {
+        Path file;
+        synchronized (this) {
+            offset = kept.offset;
+            baseSeconds = kept.baseSeconds;
+            baseFraction = kept.baseFraction;
+            baseNanos = kept.baseNanos;
+            lastRead = Long.MIN_VALUE;
+            file = offsetFile;
+        }
+        if (file == null) {
+            return;
+        }
+        if (kept.file != null) {
+            keeper.keep(file, kept.file);
+            return;
+        }
+        try {
+            Files.deleteIfExists(file);
+        } catch (IOException e) {
+            System.out.println("Clock: the time set could not be taken back in " + file + " ("
+                    + Storage.reason(e) + "); delete that file while the host is stopped.");
+        }
+    }
+
     /** How often the controller set the clock in this run. */
     public synchronized long getSetCount() {
         return sets;

@@ -32,6 +32,11 @@ public class Uart extends PlatformComponent {
     private static final int PEER_QUEUE = 1024;
     /** Peers a serial port's TCP port takes at a time. */
     public static final int PEER_LIMIT = 8;
+    /**
+     * Serial ports the library can name: the ports of the start, and ports it sets up later (the
+     * remote procedure server's own, {@link #listen}).
+     */
+    public static final int PORT_LIMIT = HostSettings.MAX_UART + 1;
 
     private final int[] baudRates;
     private final int[] transmitBufferSpace;
@@ -43,24 +48,25 @@ public class Uart extends PlatformComponent {
         super(baudRates, transmitBufferSpace);
         this.baudRates = baudRates.clone();
         this.transmitBufferSpace = transmitBufferSpace.clone();
-        sent = new ByteArrayOutputStream[baudRates.length];
-        lines = new Line[baudRates.length];
+        sent = new ByteArrayOutputStream[PORT_LIMIT];
+        lines = new Line[PORT_LIMIT];
         for (int port = 0; port < sent.length; port++) {
             sent[port] = new ByteArrayOutputStream();
         }
     }
 
+    /** The ports of the start (0 .. count - 1). */
     public int getPortCount() {
         return baudRates.length;
     }
 
     public int getBaudRate(int port) {
-        return baudRates[checkedPort(port)];
+        return baudRates[startPort(port)];
     }
 
     /** The free space of the port's transmit ring buffer when it was set up. */
     public int getTransmitBufferSpace(int port) {
-        return transmitBufferSpace[checkedPort(port)];
+        return transmitBufferSpace[startPort(port)];
     }
 
     /** The library's transmit bytes of one port. */
@@ -138,24 +144,30 @@ public class Uart extends PlatformComponent {
 
     @Override
     protected void attached(PlatformHost host) {
-        HostSettings settings = host.getSettings();
-        for (int uart : settings.getUartTcpPorts().keySet()) {
-            if (uart >= lines.length) {
-                System.err.println("Serial port " + uart + ": the controller has no such port (it has " + lines.length
-                        + ")");
-            }
+        for (int port = 0; port < baudRates.length; port++) {
+            listen(port);
         }
-        for (int port = 0; port < lines.length; port++) {
-            int tcp = settings.getUartTcpPort(port);
-            if (tcp < 0) {
-                continue;
+    }
+
+    /**
+     * Puts a serial port on its TCP port of the host's settings, if it has one and is not there
+     * yet: the ports of the start when the host attaches them, a port set up later (the remote
+     * procedure server's) once the library has it.
+     */
+    public void listen(int port) {
+        PlatformHost current = host();
+        int tcp = current != null ? current.getSettings().getUartTcpPort(checkedPort(port)) : -1;
+        if (tcp < 0) {
+            return;
+        }
+        synchronized (lines) {
+            if (lines[port] != null) {
+                return;
             }
             try {
                 ServerSocket server = new ServerSocket(tcp, PEER_LIMIT, InetAddress.getLoopbackAddress());
                 Line line = new Line(port, server);
-                synchronized (lines) {
-                    lines[port] = line;
-                }
+                lines[port] = line;
                 line.start();
             } catch (IOException | IllegalArgumentException e) {
                 System.err.println("Serial port " + port + ": cannot listen on TCP port " + tcp + ": " + e.getMessage());
@@ -197,8 +209,15 @@ public class Uart extends PlatformComponent {
     }
 
     private int checkedPort(int port) {
-        if (port < 0 || port >= baudRates.length) {
+        if (port < 0 || port >= PORT_LIMIT) {
             throw new IllegalArgumentException("no serial port " + port);
+        }
+        return port;
+    }
+
+    private int startPort(int port) {
+        if (port < 0 || port >= baudRates.length) {
+            throw new IllegalArgumentException("no serial port " + port + " at the start");
         }
         return port;
     }

@@ -67,6 +67,9 @@ public final class RoundTripTest {
                 controller.setValues(new int[] {rawId}, new int[] {value});
                 tried++;
                 String fault = roundTrip(commands, entry.name, info.isAlias() ? null : value);
+                if (fault != null && movedByTheController(controller, names, rawId, value)) {
+                    fault = null;  // the running controller writes it itself: no text to compare
+                }
                 if (fault != null) {
                     faults.add(fault);
                 }
@@ -105,6 +108,18 @@ public final class RoundTripTest {
                 && commands.get("Heizung_Heizkreis1_Betriebsart").contains("[raw 2]"),
                 "English choices in English");
         Check.finish();
+    }
+
+    /**
+     * Whether the running controller changes the value by itself: written raw, it no longer holds
+     * after two of the controller's seconds (counted by its operating seconds, not by the clock).
+     */
+    private static boolean movedByTheController(Controller controller, ValueNames names, int rawId, int value) {
+        int seconds = names.byName("Betriebssekunden").id;
+        controller.setValues(new int[] {rawId}, new int[] {value});
+        int begin = controller.getValues(new int[] {seconds})[0];
+        Check.eventually(30_000, () -> controller.getValues(new int[] {seconds})[0] - begin >= 2);
+        return controller.getValues(new int[] {rawId})[0] != value;
     }
 
     /** get, set the text, get again: null when the raw value stayed, else what happened. */
