@@ -102,6 +102,8 @@ TESTS = {
     "solid_fuel_boiler": (60, ""),
     "other_timer_group": (61, ""),
     "either_equals": (62, "value value2 const"),
+    # A flag kept while its message is gone: the value set, the second clear.
+    "latched": (70, "value value2"),
     # The availability on the selection pages; the constant is the relay
     # (1..46), output (1..4), sensor (1..78) or device (1..9) of the line.
     "relay_choice": (48, "const"),

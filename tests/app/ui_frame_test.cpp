@@ -4,9 +4,12 @@
 // dialogs and the commissioning wizard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "app/layer_hooks.h"
 #include "app/ui_test_pages.h"
@@ -486,7 +489,9 @@ TEST_F(UiFrameUnitTest, WizardWalksItsLinesAndStartsAgainOnAnEditorLeftUnconfirm
   EXPECT_GT(Days, 0);
   EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_ENUM);
   Press(MENU_KEY_DOWN);
-  Press(MENU_KEY_OK);
+  Press(MENU_KEY_OK);  // marks the new answer
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_ENUM);
+  Press(MENU_KEY_OK);  // sets it
   Drain();
   EXPECT_EQ(MenuEdit.ValueId, Id_Urlaubsfunktion_Tage);
   EXPECT_EQ(Value_GetById(Id_Urlaubsfunktion_Tage), Days);
@@ -948,7 +953,57 @@ class UiFrameMenuDataTest : public ::testing::Test {
     Menu_PostEvent(Key, 0, 0);
     Menu_DrainQueue();
   }
+  // The page the value's editor opens from the main menu (which it goes
+  // back to), and the value's kind.
+  static uint16_t EditorPageOf(ValueId Id, uint16_t* Kind) {
+    ValueInfo Info{};
+    Value_GetInfoById(Id, Value_GetById(Id), &Info);
+    *Kind = Info.Kind;
+    EXPECT_EQ(Anzeige_BearbeiteWert(Id), ZVM_OK) << Id;
+    const uint16_t Page = Menu_GetCurrentMenuId();
+    for (int i = 0; i < 4 && Menu_GetCurrentMenuId() != MENU_ID_MAIN; ++i) Menu_Back();
+    EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN) << Id;
+    return Page;
+  }
 };
+
+// The update page: back is held off while the update runs; its ticks keep
+// the inactivity count at 0, so neither the backlight nor the return to the
+// status screen takes the page away; other keys do nothing.
+TEST_F(UiFrameMenuDataTest, TheUpdatePageHoldsBackWhileTheUpdateRuns) {
+  Value_SetRawById(Id_MesseModus_HomeTimeout, 0);
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Menu_OpenMenu(MENU_SDKarte_UpdateInProgress);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_SDKarte_UpdateInProgress);
+  Value_SetRawById(Id_SDKarte_Update_InProgress, 1);
+  MenuDraw_StartLogForTest();
+  Menu_DrainQueue();
+  Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+  bool Waiting = false;
+  const MenuDrawCall* Calls = nullptr;
+  const uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+  for (uint32_t i = 0; i < Count; ++i) {
+    std::string S;
+    for (const uint16_t* c = Calls[i].Text; c != nullptr && *c != 0; ++c) S += static_cast<char>(*c < 0x80 ? *c : '?');
+    Waiting = Waiting || S == "Bitte warten";
+  }
+  EXPECT_TRUE(Waiting);
+  MenuDraw_ResetForTest();
+  Press(MENU_KEY_BACK);
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_DOWN);
+  Press(MENU_KEY_SPECIAL_1);  // no return to the status screen either
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_SDKarte_UpdateInProgress);
+  for (int32_t i = 0; i < 300; ++i) {
+    Anzeige_Takt();
+    Menu_DrainQueue();
+  }  // past the backlight's 59 and the status return's 241 ticks
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_SDKarte_UpdateInProgress);
+  EXPECT_EQ(Menu_GetInactivityCounter(), 0);
+  Value_SetRawById(Id_SDKarte_Update_InProgress, 0);
+  Press(MENU_KEY_BACK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
 
 TEST_F(UiFrameMenuDataTest, StatusLinkMarksALineAndStoresItOnTheSecondOk) {
   Menu_EnterMenu(MENU_ID_MAIN);
@@ -1482,14 +1537,72 @@ TEST_F(UiFrameMenuDataTest, EverySensorReferenceOpensTheSensorListOfItsKind) {
   for (const auto& Case : Cases) {
     const ValueId Id = Value_FindIdByName(Case.Name);
     ASSERT_NE(Id, 0) << Case.Name;
-    ValueInfo Info{};
-    Value_GetInfoById(Id, Value_GetById(Id), &Info);
-    EXPECT_EQ(Info.Kind, Case.Kind) << Case.Name;
-    ASSERT_EQ(Anzeige_BearbeiteWert(Id), ZVM_OK) << Case.Name;
-    EXPECT_EQ(Menu_GetCurrentMenuId(), Case.Page) << Case.Name;
-    for (int i = 0; i < 4 && Menu_GetCurrentMenuId() != MENU_ID_MAIN; ++i) Menu_Back();
-    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN) << Case.Name;
+    uint16_t Kind = 0;
+    EXPECT_EQ(EditorPageOf(Id, &Kind), Case.Page) << Case.Name;
+    EXPECT_EQ(Kind, Case.Kind) << Case.Name;
   }
+}
+
+// The references to a relay or a signal output open their selection page
+// with the list of their kind, and read back as the name of what was chosen.
+TEST_F(UiFrameMenuDataTest, EveryRelayAndOutputReferenceOpensItsSelectionPage) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(2);
+  const struct {
+    const char* Name;
+    uint16_t Kind;
+    uint16_t Page;
+    int32_t Chosen;
+    const char* Read;
+  } Cases[] = {
+      {"Solar_Wf1_Bezugsrelais1_Nr", 148, MENU_RelaisAuswahl, 3, "R3"},
+      {"Wmz7_Bezugsrelais1_Nr", 148, MENU_RelaisAuswahl, 17, "M1-R2"},
+      {"Solar_Wf16_Bezugsaktor1_Nr", 152, MENU_RelaisOderAusgangAuswahl, 0x200 | 2, "B"},
+      {"Anlage_Wf1_Bezugsrelais1_Nr", 152, MENU_RelaisOderAusgangAuswahl, 0x100 | 3, "R3"},
+      {"Anlage_Wf9_Funktionsblock_Bezugsrelais5_Nr", 152, MENU_RelaisOderAusgangAuswahl, 0x100 | 15, "R15"},
+      {"Aktor1_RelaisNr", 151, MENU_RelaisAuswahl, 4, "R4"},
+      {"Heizung_RelaisAnforderung1_Relais1_Nr", 151, MENU_RelaisAuswahl, 5, "R5"},
+      {"Aktor100_AusgangNr", 35, MENU_AusgangAuswahl, 1, "A"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const ValueId Id = Value_FindIdByName(Case.Name);
+    ASSERT_NE(Id, 0);
+    uint16_t Kind = 0;
+    EXPECT_EQ(EditorPageOf(Id, &Kind), Case.Page);
+    EXPECT_EQ(Kind, Case.Kind);
+    TextLine[0] = 0;
+    Value_FormatById(Id, Case.Chosen, VALUE_FORMAT_NUMBER);
+    std::string Read;
+    for (const uint16_t* C = TextLine; *C != 0; ++C) Read += static_cast<char>(*C < 128 ? *C : '?');
+    EXPECT_EQ(Read, Case.Read);
+  }
+}
+
+// No setting that names a relay, a signal output or a sensor is edited with
+// the number editor: each opens a selection page (or the actuator page).
+TEST_F(UiFrameMenuDataTest, NoRelayOutputOrSensorSettingOpensTheNumberEditor) {
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(2);
+  const std::regex Reference("(Relais|Ausgang|Aktor|Sensor|Bezugs)[A-Za-z0-9]*_Nr$|_(RelaisNr|AusgangNr)$");
+  // Numbers of the heating part's own relay objects, not references.
+  const std::regex Object("^Heizung_Relais(Anforderung|Pumpe|Ventil)[0-9]_Nr$");
+  int32_t Checked = 0;
+  std::vector<std::string> Numbered;
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    const char* Name = Value_GetName(Id);
+    const ValueDescriptor* D = Value_FindDescriptor(Id);
+    if (Name == nullptr || D == nullptr || ValueStore_GetBlock(D->Target.Variable()) != 1) continue;
+    if (!std::regex_search(Name, Reference) || std::regex_search(Name, Object)) continue;
+    ++Checked;
+    uint16_t Kind = 0;
+    const uint16_t Page = EditorPageOf(Id, &Kind);
+    // The irradiation sensor's kind has the number editor.
+    if (Kind == 171) continue;
+    if (Page == MENU_ID_EDIT_NUMBER || Page == MENU_ID_EDIT_ENUM) Numbered.push_back(Name);
+  }
+  EXPECT_GT(Checked, 1000);
+  EXPECT_TRUE(Numbered.empty()) << Numbered.size() << " first: " << Numbered.front();
 }
 
 // A function's activation switch shows on its page only while the function

@@ -297,7 +297,6 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
   } Cases[] = {
       // Values whose family has no description here yet: the type's whole range.
       {Value_FindIdByName("Anlage_WTUmwaelzpumpe_ARelais_OutputValue"), 136, 0, 255, 0},
-      {Value_FindIdByName("Anlage_Wf1_Bezugsrelais1_Nr"), 136, -32768, 32767, 0},
       {Bedienercode, 136, 0, 9999, 0},  // four digits, a range of its own
       {Rc1Bestueckung1, 136, 0, 65535, 0},
       {Value_FindIdByName("Anlage_Wf1_Funktionsblock_Status_Mindestausschaltzeit_dtCountdown"), 136, INT32_MIN,
@@ -306,6 +305,9 @@ TEST_F(RangeTest, DefaultsByTypeUntilAValuesOwnRangeExists) {
       {AutoSommerWinterzeit, 39, 0, 1, 0},  // a switch
       {Value_FindIdByName("Anlage_Wf1_Aktiviert_SensorSchalter_Nr"), 192, 0, 70, 0},  // a switch input
       {Value_FindIdByName("Solar_Wf1_CsBypass_SensorEinstrahlung_Nr"), 171, 0, 70, 0},
+      // An output reference: relay | 0x100 or signal output | 0x200, up to output 4.
+      {Value_FindIdByName("Anlage_Wf1_Bezugsrelais1_Nr"), 152, 0, 516, 0},
+      {Value_FindIdByName("Wmz1_Bezugsrelais1_Nr"), 148, 0, 46, 0},
       {RelaisR1MinDrehzahl, 136, 20, 100, 0},
       // A store rank from 1 up to the stores of the plant: none before the
       // controller hands its environment over.

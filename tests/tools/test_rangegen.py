@@ -338,7 +338,7 @@ class RealTablesTest(unittest.TestCase):
     # objects (relay and output numbers, masks, priority ranks, dates,
     # counters), which no range table describes.
     AWAITING_HAND_WRITTEN = re.compile(
-        r"Wertebereich_(Sensor\w*Nr|AusgangsReferenz|Systemdatum|Dauer|Zaehler|Solar_Wf_Bezugsrelais1_Nr|"
+        r"Wertebereich_(Sensor\w*Nr|Systemdatum|Dauer|Zaehler|Solar_Wf_Bezugsrelais1_Nr|"
         r"Solar(Sp)?Vorrang|RcBestueckung|Prozent|(Bereitschaft|Kollektorkuehlung)TKolMax_|\w*Maske|"
         r"Heizung_Heizkreis\d_Kuehlung_(Kuehlsystem_TVorlauf|TVorlaufMin)_[CF]|EinstrahlungOffset|"
         r"Solar_SystemId|Funktionskontrolle_Fehlercode|Solar_Wf\d+_Volumenstromueberwachung_Status_Gesperrt|"
@@ -353,7 +353,7 @@ class RealTablesTest(unittest.TestCase):
             with self.subTest(value=v.name):
                 self.assertNotIn(v.name, self.owner)
                 self.assertRegex(v.describe, self.AWAITING_HAND_WRITTEN)
-        self.assertEqual(len(left), 224)
+        self.assertEqual(len(left), 112)
 
     def test_figures_of_the_tables_hold(self):
         lines, faults = figures(self.ranges, self.owner, table_expectations(self.data))
@@ -366,7 +366,7 @@ class RealTablesTest(unittest.TestCase):
             callbacks, values = per_table.get(r.table, (0, 0))
             per_table[r.table] = (callbacks + 1, values + served.get(r.name, 0))
         self.assertEqual(per_table["change_routines.tsv"][0], 59)
-        self.assertEqual(per_table["kind_blocks.tsv"][0], 257)
+        self.assertEqual(per_table["kind_blocks.tsv"][0], 258)
         self.assertEqual(per_table["times.tsv"], (18, 205))
         self.assertEqual(per_table["collector_emergency.tsv"], (6, 6))
         self.assertEqual(per_table["plain_numbers.tsv"][1], 1291)  # the list lacks Wsu0_Ttl

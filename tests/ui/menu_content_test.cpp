@@ -575,6 +575,22 @@ TEST_F(MenuContentTest, ConditionsOfSeveralValuesAndRecords) {
        0},
       {"AktorAuswahl_RelaisOderAusgang",
        {{"AktorAuswahl_ORelais", 0}, {"AktorAuswahl_OAusgang", 1}, {"AktorAuswahl_AusgangNr", 2}}, 1},
+      // A function-control message kept once its cause went: the flag set, the message gone.
+      {"Solar_Funktionskontrolle_Kurzschluss_Basis_MerkerVorhanden",
+       {{"Solar_Funktionskontrolle_Kurzschluss_Basis_MerkerVorhanden", 1},
+        {"Solar_Funktionskontrolle_Kurzschluss_Basis_MeldungVorhanden", 0}},
+       1},
+      {"Solar_Funktionskontrolle_Kurzschluss_Basis_MerkerVorhanden",
+       {{"Solar_Funktionskontrolle_Kurzschluss_Basis_MerkerVorhanden", 1},
+        {"Solar_Funktionskontrolle_Kurzschluss_Basis_MeldungVorhanden", 1}},
+       0},
+      {"Solar_Funktionskontrolle_Kurzschluss_Basis_MerkerVorhanden",
+       {{"Solar_Funktionskontrolle_Kurzschluss_Basis_MerkerVorhanden", 0},
+        {"Solar_Funktionskontrolle_Kurzschluss_Basis_MeldungVorhanden", 0}},
+       0},
+      // The monitored sensors' error bit of the current mask.
+      {"Error_SensorUeberwachung", {{"Error_AktuelleFehlerMaske", 0x8000}}, 1},
+      {"Error_SensorUeberwachung", {{"Error_AktuelleFehlerMaske", 0x7FFF}}, 0},
   };
   for (const Case& C : Cases) {
     SetUp();

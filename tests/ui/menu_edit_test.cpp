@@ -265,6 +265,39 @@ TEST_F(MenuEditTest, SparseSearchEndsAndFindsOnlyChoosableValues) {
   EXPECT_EQ(MenuEdit.Candidate, Before);
 }
 
+// The choice lists confirm as the number editor does: after a move the
+// first OK marks the new choice and keeps the page, the second sets it; OK
+// on the value marked (no move, or moved back to it) sets at once.
+TEST_F(MenuEditTest, SparseListOkAfterAMoveMarksAndASecondOkSets) {
+  using Sets_t = std::vector<std::pair<ValueId, int32_t>>;
+  struct Case {
+    const char* Name;
+    std::vector<uint16_t> Keys;
+    Sets_t Set;
+    bool StaysOpen;
+    int32_t Marked;
+  };
+  const Case Cases[] = {
+      {"no move: the first OK sets", {MENU_KEY_OK}, {{ValueA, 4}}, false, 4},
+      {"a move: the first OK only marks", {MENU_KEY_DOWN, MENU_KEY_OK}, {}, true, 6},
+      {"a move: the second OK sets", {MENU_KEY_DOWN, MENU_KEY_OK, MENU_KEY_OK}, {{ValueA, 6}}, false, 6},
+      {"moved back to the marked value", {MENU_KEY_DOWN, MENU_KEY_OK, MENU_KEY_UP, MENU_KEY_OK}, {}, true, 4},
+      {"a mark moved on and set", {MENU_KEY_DOWN, MENU_KEY_OK, MENU_KEY_DOWN, MENU_KEY_OK, MENU_KEY_OK},
+       {{ValueA, 8}}, false, 8},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Sets().clear();
+    Infos()[ValueA] = TestInfo{.Min = 0, .Max = 10, .Blocked = {1, 3, 5, 7, 9, 10}};
+    Open([](uint16_t Code, uint16_t A1, uint32_t A2) { return MenuEdit_SparseListHandler(Code, A1, A2, 1); }, 4);
+    for (uint16_t Key : C.Keys) Press(Key);
+    EXPECT_EQ(Sets(), C.Set);
+    EXPECT_EQ(Menu_GetCurrentMenuId(), C.StaysOpen ? PageEditor : PageList);
+    EXPECT_EQ(MenuEdit.MarkedValue, C.Marked);
+    if (C.StaysOpen) Menu_PopMenu(0, 1);
+  }
+}
+
 TEST_F(MenuEditTest, BitSetTogglesOfferedBits) {
   Infos()[ValueA] = TestInfo{.Max = 0b1011, .Steps = {0}};
   Open(MenuEdit_BitSetHandler, 0b0110, 2);

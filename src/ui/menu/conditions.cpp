@@ -218,6 +218,9 @@ bool ValueTest(const ConditionRecord& Record, MenuLine* Line) {
     case CONDITION_EITHER_EQUALS:
       HideUnless(Line, Value() == Record.Constant || Value_GetById(Record.SecondValueId) == Record.Constant);
       return true;
+    case CONDITION_LATCHED:
+      HideUnless(Line, Value() != 0 && Value_GetById(Record.SecondValueId) == 0);
+      return true;
     case CONDITION_ROOM_TEMPERATURE_NEEDED:
       HideUnless(Line, NeedsRoomTemperature(Value(), Value_GetById(Record.SecondValueId)));
       return true;

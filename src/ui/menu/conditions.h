@@ -53,6 +53,7 @@ enum : uint8_t {
   CONDITION_SOLID_FUEL_BOILER = 60,  // a system optional function runs a solid-fuel boiler
   CONDITION_OTHER_TIMER_GROUP = 61,  // a weekly-timer group other than the one being edited
   CONDITION_EITHER_EQUALS = 62,      // the value or the second value equals the Constant
+  CONDITION_LATCHED = 70,            // shown while the value is set and the second value is clear
   // The availability on the selection pages (Constant: the relay, output,
   // sensor or device the line stands for), against the selection context.
   CONDITION_RELAY_CHOICE = 48,

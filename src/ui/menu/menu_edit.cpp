@@ -52,6 +52,9 @@ uint32_t SparseMove(int32_t N, uint32_t Order) {
   uint32_t Found = MenuEdit_FindSelectable(&V, Direction, 1);
   if (Found && V != MenuEdit.Candidate) {
     MenuEdit.Candidate = V;
+    // A move starts editing, as a step of the number editor does: the next
+    // OK marks the new choice and only a second one sets it.
+    if (MenuEdit_Field < 0) MenuEdit_Field = 0;
     int32_t LastRow = std::max<int32_t>(1, static_cast<int32_t>(MenuEngine.Rows) - 1);
     MenuEngine.CursorRow = std::clamp(MenuEngine.CursorRow + Direction, 1, LastRow);
     MenuEdit_BuildSparseRows();

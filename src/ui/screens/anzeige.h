@@ -290,6 +290,8 @@ void Anzeige_AktorAuswahlAusgangNrGeaendert(ValueId Id, const ValueDescriptor* D
 void Anzeige_OeffneFortschritt();
 uint32_t Anzeige_FortschrittSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_BlockierschutzSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
+// The page of the memory card's firmware update (back held off while it runs).
+uint32_t SdKarte_UpdateSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Anzeige_BalkenDiagrammSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2);
 uint32_t Wmz_FormatEnergie(int32_t Ignored, int32_t Value, uint32_t Flags);
 // The energy of period Index (0 the oldest, 6 the newest) of measurement N

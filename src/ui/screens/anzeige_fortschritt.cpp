@@ -186,6 +186,35 @@ uint32_t Anzeige_FortschrittSeite(uint16_t Event, uint16_t Argument1, uint32_t A
   return Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
 }
 
+// The memory card's firmware update while it runs: back is held off until
+// the update ends, and its ticks keep the page from timing out (no return
+// to the status screen, no dark backlight); every event ends here.
+uint32_t SdKarte_UpdateSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
+  switch (Event) {
+    case MENU_EVENT_DRAW:
+      MenuDraw_List(&Font_Small, &Font_Medium, 0);
+      Anzeige_GibBildAus();
+      break;
+    case MENU_EVENT_TICK:
+      Menu_ResetInactivityCounter();
+      Menu_RequestRedraw();
+      break;
+    case MENU_EVENT_BUILD_LINES:
+      // The page's lines, shown as a list without a cursor.
+      Menu_BuildVisibleLines();
+      break;
+    case MENU_EVENT_ENTERED:
+      Menu_DefaultListHandler(Event, Argument1, Argument2, 0);
+      break;
+    case MENU_KEY_BACK:
+      if (Value_GetById(Id_SDKarte_Update_InProgress) == 0) Menu_Back();
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
 uint32_t Anzeige_BlockierschutzSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   if (Event == MENU_EVENT_DRAW) {
     DrawAntiBlocking();

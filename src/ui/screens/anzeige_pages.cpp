@@ -1071,6 +1071,7 @@ constexpr NamedHandler NamedHandlers[] = {
     {"Anzeige_AktorAuswahl", Anzeige_AktorAuswahlSeite},
     {"Anzeige_Fortschritt", Anzeige_FortschrittSeite},
     {"Anzeige_Blockierschutz", Anzeige_BlockierschutzSeite},
+    {"SdKarte_UpdateSeite", SdKarte_UpdateSeite},
     {"Anzeige_Balkendiagramm", Anzeige_BalkenDiagrammSeite},
     {"Anzeige_SensorDetail", Anzeige_SensorDetailSeite},
     {"Anzeige_RelaisDetail", Anzeige_RelaisDetailSeite},
