@@ -85,11 +85,15 @@ public class Rtc extends PlatformComponent {
             baseNanos = controllerNanos();
             lastRead = Long.MIN_VALUE;
             file = offsetFile;
-            sets++;
         }
         if (file != null) {
             keeper.keep(file, offsetText(newOffset));
             nextRetry = System.nanoTime() + RETRY_NANOS;
+        }
+        // Counted once the offset is written or refused: who waits for the set reads whether it
+        // was kept, not the state before it.
+        synchronized (this) {
+            sets++;
         }
     }
 
