@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -1579,21 +1578,50 @@ TEST_F(UiFrameMenuDataTest, EveryRelayAndOutputReferenceOpensItsSelectionPage) {
   }
 }
 
+namespace {
+
+bool EndsWith(const std::string& Text, const std::string& End) {
+  return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+}
+
+// A reference: "..._RelaisNr", "..._AusgangNr", or "_Nr" after a word that
+// holds Relais, Ausgang, Aktor, Sensor or Bezugs ("Aktiviert_SensorSchalter_Nr").
+bool NamesAReference(const std::string& Name) {
+  if (EndsWith(Name, "_RelaisNr") || EndsWith(Name, "_AusgangNr")) return true;
+  if (!EndsWith(Name, "_Nr")) return false;
+  const std::string Stem = Name.substr(0, Name.size() - 3);
+  const std::string Word = Stem.substr(Stem.find_last_of('_') == std::string::npos ? 0 : Stem.find_last_of('_') + 1);
+  for (const char* Part : {"Relais", "Ausgang", "Aktor", "Sensor", "Bezugs"}) {
+    if (Word.find(Part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The numbers of the heating part's own relay objects
+// (Heizung_RelaisPumpe1_Nr), not references.
+bool IsAHeatingRelayObjectNumber(const std::string& Name) {
+  for (const char* Kind : {"Anforderung", "Pumpe", "Ventil"}) {
+    for (const char* N : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}) {
+      if (Name == std::string("Heizung_Relais") + Kind + N + "_Nr") return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 // No setting that names a relay, a signal output or a sensor is edited with
 // the number editor: each opens a selection page (or the actuator page).
 TEST_F(UiFrameMenuDataTest, NoRelayOutputOrSensorSettingOpensTheNumberEditor) {
   Menu_EnterMenu(MENU_ID_MAIN);
   Anzeige_SetBenutzerstufe(2);
-  const std::regex Reference("(Relais|Ausgang|Aktor|Sensor|Bezugs)[A-Za-z0-9]*_Nr$|_(RelaisNr|AusgangNr)$");
-  // Numbers of the heating part's own relay objects, not references.
-  const std::regex Object("^Heizung_Relais(Anforderung|Pumpe|Ventil)[0-9]_Nr$");
   int32_t Checked = 0;
   std::vector<std::string> Numbered;
   for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
     const char* Name = Value_GetName(Id);
     const ValueDescriptor* D = Value_FindDescriptor(Id);
     if (Name == nullptr || D == nullptr || ValueStore_GetBlock(D->Target.Variable()) != 1) continue;
-    if (!std::regex_search(Name, Reference) || std::regex_search(Name, Object)) continue;
+    if (!NamesAReference(Name) || IsAHeatingRelayObjectNumber(Name)) continue;
     ++Checked;
     uint16_t Kind = 0;
     const uint16_t Page = EditorPageOf(Id, &Kind);
