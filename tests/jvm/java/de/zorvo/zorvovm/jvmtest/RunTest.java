@@ -83,7 +83,6 @@ public final class RunTest {
         // two idles), not one every millisecond. Judged by the ticks the host gave, not by the
         // clock: on a loaded machine the host gives fewer, and the controller runs fewer passes.
         long idles = controller.threading.kernelIdles.get();
-        long ticks20 = controller.ticks20ms.get();
         // The host counts a step of four 5 ms periods before it gives the step's 20 ms tick: the
         // 20 ms ticks read before and after the count bracket the steps it holds.
         long given20Before = controller.ticks20ms.get();
@@ -94,7 +93,7 @@ public final class RunTest {
         long[] fiveMsAfter = controller.getTimer5msCounts();
         long given20AfterEnd = controller.ticks20ms.get();
         idles = controller.threading.kernelIdles.get() - idles;
-        ticks20 = controller.ticks20ms.get() - ticks20;
+        long ticks20 = given20AfterEnd - given20Before;
         Check.that(ticks20 > 0, "the host gave 20 ms ticks");
         Check.that(idles >= ticks20, "the main cycle runs a pass at each 20 ms tick (" + idles + " idles, "
                 + ticks20 + " ticks)");
