@@ -13,6 +13,7 @@
 #include "storage/card_test_support.h"
 #include "storage/file_utils.h"
 #include "storage/test_support.h"
+#include "ui/screens/data_logger.h"
 
 namespace {
 
@@ -111,6 +112,12 @@ TEST_F(FileUtilsTest, AFailedCheckIsRecordedWithItsConditionsText) {
        "Assertion failed: State->SettingsFilenamePattern [0] != 0"},
       {"no provider", [this] { return Zfu_WriteSettings(State, nullptr, nullptr); }, ZVM_ERROR_NULL,
        "Assertion failed: Provider"},
+      {"a page log without an interval", [this] { return Zfu_Rms4_LogData(State, 0, 0); }, ZVM_ERROR_ARGUMENT,
+       "Assertion failed: Interval > 0"},
+      {"a page beyond the menu", [this] { return Zfu_Rms4_LogData(State, 60, 1018); }, ZVM_ERROR_ARGUMENT,
+       "Assertion failed: (MenuId >= 0) && (MenuId < Menu_MenuCount)"},
+      {"a negative page", [this] { return Zfu_Rms4_LogData(State, 60, -1); }, ZVM_ERROR_ARGUMENT,
+       "Assertion failed: (MenuId >= 0) && (MenuId < Menu_MenuCount)"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Case);

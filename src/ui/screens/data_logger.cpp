@@ -104,9 +104,12 @@ Zvm_Error Provide(ZfuState*, int32_t Column, uint32_t* Checksum, char* Header, i
 
 }  // namespace
 
+// Named as the check's text in an error report reads.
+constexpr int32_t Menu_MenuCount = static_cast<int32_t>(MENU_PAGE_COUNT);
+
 Zvm_Error Zfu_Rms4_LogData(ZfuState* State, int32_t Interval, int32_t MenuId) {
   ZVM_CHECK_ARG(Interval > 0);
-  ZVM_CHECK_ARG((MenuId >= 0) && (MenuId < static_cast<int32_t>(MENU_PAGE_COUNT)));
+  ZVM_CHECK_ARG((MenuId >= 0) && (MenuId < Menu_MenuCount));
   const MenuDescriptor* Page = Menu_GetDescriptor(static_cast<uint16_t>(MenuId));
   ZVM_CHECK_NULL(Page);
   static PageLog Log;
