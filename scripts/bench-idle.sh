@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Idle benchmark: runs the headless host, on a new data directory and on a
 # commissioned plant (article 1, the solar scheme 1-1-1, commissioning
-# completed: the control runs every second), beside two bare JVMs, one whose main
+# completed: the control runs every second; run for a minute of controller time
+# before, so that its first run's save lies behind it), beside two bare JVMs, one whose main
 # thread sleeps and one whose main thread wakes up every 20 ms (as the idle
 # controller must, for its tick), all at once. After 15 s of start-up (the
 # first start's save and the JIT compiler's first work) it measures the steady
@@ -109,6 +110,10 @@ for h in "${!hosts[@]}"; do
   [ "$h" = 0 ] && checked+=("${pids[-1]}")
   "${hosts[$h]}/host/run-host" --data "$data/plant$h" --article 1 --set Solar_SystemId=1-1-1 \
     --set InbetriebnahmeAbgeschlossen=Ja >/dev/null
+  # The first run of a newly set-up plant saves once, some 20 s in (its
+  # counters and messages start): a minute of controller time before the
+  # measured start leaves the steady state to measure.
+  printf 'advance 1m\nquit\n' | "${hosts[$h]}/host/run-host" --headless --article 1 --data "$data/plant$h" >/dev/null
   start "$data/plant$h.log" "${hosts[$h]}/host/run-host" --headless --article 1 --data "$data/plant$h"
   measured+=("${pids[-1]}")
   label[${pids[-1]}]="headless host, commissioned plant (${hosts[$h]})"
