@@ -111,8 +111,9 @@ for h in "${!hosts[@]}"; do
   "${hosts[$h]}/host/run-host" --data "$data/plant$h" --article 1 --set Solar_SystemId=1-1-1 \
     --set InbetriebnahmeAbgeschlossen=Ja >/dev/null
   # The first run of a newly set-up plant saves once, some 20 s in (its
-  # counters and messages start): a minute of controller time before the
-  # measured start leaves the steady state to measure.
+  # first second of control marks the holiday function's day stamp valid): a
+  # minute of controller time before the measured start leaves the steady
+  # state to measure.
   printf 'advance 1m\nquit\n' | "${hosts[$h]}/host/run-host" --headless --article 1 --data "$data/plant$h" >/dev/null
   start "$data/plant$h.log" "${hosts[$h]}/host/run-host" --headless --article 1 --data "$data/plant$h"
   measured+=("${pids[-1]}")
