@@ -14,7 +14,8 @@ frames without CRC ([code, [parameters]]) and are read with method 18.
   rpcpeer.py --port P describe ID [--no-runs]  range and selectable runs (6)
   rpcpeer.py --port P show ID VALUE [FLAGS]    a value's text as shown (7; flags 12)
   rpcpeer.py --port P set ID VALUE             set a value (8); VALUE or hex:bytes
-  rpcpeer.py --port P code CODE                enter an operator code (5)
+  rpcpeer.py --port P code CODE                enter an operator code (5); a code that
+                                               opens no user level is refused (status 3)
   rpcpeer.py --port P key N [N ...]            press keys 1..7 (3): 1 left, 2 right,
                                                3 up, 4 down, 5 OK, 6 back, 7 special
   rpcpeer.py --port P menu                     the current menu and its lines (2)
@@ -386,6 +387,22 @@ def reset(peer, params):
     return True
 
 
+# No value has this id: a write to it changes nothing, and answers "no such
+# value" only to a peer whose user level lets it set values.
+PROBE_VALUE_ID = 0xFFFF
+
+
+def check_code(peer, code):
+    """Method 5 answers [] to any code; whether the code opened a user level
+    shows in the answer to a write that needs one (method 8 to no value)."""
+    reply = peer.call(8, [PROBE_VALUE_ID, 0])
+    if reply is None:
+        raise Failure(FAILED, "method 8: no reply")
+    if reply.error == -1012:
+        raise Failure(REFUSED, "code %d opens no user level: it is not one of the controller's operator codes" % code)
+    return True
+
+
 def call(peer, method, params):
     if method == 16:
         return reset(peer, params)
@@ -407,7 +424,8 @@ def run(peer, words):
     if command == "set":
         return call(peer, 8, [int(args[0], 0), parse_param(args[1])])
     if command == "code":
-        return call(peer, 5, [int(args[0], 0)])
+        call(peer, 5, [int(args[0], 0)])
+        return check_code(peer, int(args[0], 0))
     if command == "key":
         for key in args:
             call(peer, 3, [int(key, 0)])

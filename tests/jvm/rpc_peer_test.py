@@ -385,6 +385,17 @@ def section_side_by_side(process, rpc_port):
     check(rpc_ok, "the remote procedure peer reads it on port 4 meanwhile (%r)" % results["rpc"])
 
 
+def section_codes(rpc_port):
+    """The peer tool tells a code that opens no user level from one that does (method 5 answers []
+    to both)."""
+    cases = [("1111", 0, "[]"), ("4444", 0, "[]"), ("1234", 3, "Error: code 1234 opens no user level"),
+             ("0", 3, "Error: code 0 opens no user level")]
+    for code, status, text in cases:
+        got, out = tool("rpcpeer.py", "--port", str(rpc_port), "code", code)
+        check(got == status and text in out, "rpcpeer.py code %s: status %d, %r (got %d: %r)"
+              % (code, status, text, got, out))
+
+
 def section_reset_keeps(host, data):
     """A peer sets a value and resets the controller a moment later: the host saves, ends with its
     restart status, and the value is there at the next start."""
@@ -482,6 +493,7 @@ def main():
         section_device(peer, process)
         section_events_end(peer, position, read_at)
         section_side_by_side(process, port)
+        section_codes(port)
         check(process.poll() is None, "the host keeps running")
     finally:
         peer.close()
