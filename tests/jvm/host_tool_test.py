@@ -479,6 +479,11 @@ def section_clock(host, work):
                               stdin="input S1 45C\nlist language\nget Sensor_Regler_S1_Wert\n")
     check(status == 0 and out.isascii() and "Francais (2)" in out and "Ohm (45.0 degC)" in out
           and "Cesky (7)" in out, "--ascii: every line in ASCII, accents dropped, Ohm and deg spelled out", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--ascii", "--list", "Language", "--get",
+                                     "Sensor_Regler_S1_Wert", "--set", "Language=Klingon"])
+    check(status == 3 and (out + err).isascii() and "Francais (2)" in out and "= 45.0 degC" in out
+          and "Balgarski (9)" in out and "Russkiy (13)" in out and "Tuerkce (15)" in out
+          and "Francais" in err, "--ascii: the value commands' lines and errors in ASCII too", out + err)
     # A file where the data directory should be.
     afile = os.path.join(data, "a-file")
     with open(afile, "w") as f:

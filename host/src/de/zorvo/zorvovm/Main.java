@@ -143,6 +143,9 @@ public final class Main {
             report(System.err, e);
             exitStatus = e.status;
         }
+        // The ASCII streams pass a line at a time: a last one without its end goes out now.
+        System.out.flush();
+        System.err.flush();
         System.exit(exitStatus);
     }
 
@@ -166,6 +169,11 @@ public final class Main {
     /** Runs the host; returns only when value commands ran (their exit status). */
     private static int run(String[] args) throws InterruptedException {
         Options options = parse(args);
+        if (options.ascii) {
+            // One rule for all the host prints, the value commands' lines and errors too.
+            System.setOut(ScreenText.asciiStream(System.out));
+            System.setErr(ScreenText.asciiStream(System.err));
+        }
         if (options.help) {
             usage(System.out);
             return ExitStatus.OK;
@@ -464,7 +472,8 @@ public final class Main {
         out.println("                    on standard input press buttons, set inputs, read and set");
         out.println("                    values, wait for the plant and print the screen ('help');");
         out.println("                    the end of the input stops the host as Ctrl-C does");
-        out.println("  --ascii           draw the frames with plain ASCII characters");
+        out.println("  --ascii           print plain ASCII: the frames, the console's lines and the");
+        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
         out.println("                    inputs (default " + HostSettings.defaultDataDirectory() + ")");
         out.println("  --article NUMBER  the device's article number (default "

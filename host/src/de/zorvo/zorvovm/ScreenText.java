@@ -171,10 +171,74 @@ public final class ScreenText {
                     ascii.append('u');
                     break;
                 default:
-                    ascii.append(c < 128 ? c : baseLetter(c));
+                    ascii.append(c < 128 ? c : other(c));
             }
         }
         return ascii.toString().replace("deg C", "degC").replace("deg F", "degF");
+    }
+
+    /** The Cyrillic letters A to ya (U+0410 to U+044F), in Latin letters as the Bulgarian and Russian
+     *  texts read best in one table (the hard sign is the Bulgarian vowel). */
+    private static final String[] CYRILLIC = {
+        "A", "B", "V", "G", "D", "E", "Zh", "Z", "I", "Y", "K", "L", "M", "N", "O", "P",
+        "R", "S", "T", "U", "F", "Kh", "Ts", "Ch", "Sh", "Shch", "A", "Y", "", "E", "Yu", "Ya",
+        "a", "b", "v", "g", "d", "e", "zh", "z", "i", "y", "k", "l", "m", "n", "o", "p",
+        "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "a", "y", "", "e", "yu", "ya",
+    };
+
+    /** A character beyond ASCII that is no sign of its own: a letter by its Latin spelling,
+     *  punctuation by its ASCII form. */
+    private static String other(char c) {
+        if (c >= '\u0410' && c <= '\u044f') {
+            return CYRILLIC[c - '\u0410'];
+        }
+        switch (c) {
+            case '\u0401':
+                return "Yo";
+            case '\u0451':
+                return "yo";
+            case '\u0131':
+                return "i";
+            case '\u0141':
+                return "L";
+            case '\u0142':
+                return "l";
+            case '\u0110':
+                return "D";
+            case '\u0111':
+                return "d";
+            case '\u00e6':
+                return "ae";
+            case '\u00c6':
+                return "Ae";
+            case '\u0153':
+                return "oe";
+            case '\u0152':
+                return "Oe";
+            case '\u00f8':
+                return "o";
+            case '\u00d8':
+                return "O";
+            case '\u2026':
+                return "...";
+            case '\u2013':
+            case '\u2014':
+                return "-";
+            case '\u201e':
+            case '\u201c':
+            case '\u201d':
+            case '\u00ab':
+            case '\u00bb':
+                return "\"";
+            case '\u201a':
+            case '\u2018':
+            case '\u2019':
+                return "'";
+            case '\u00a0':
+                return " ";
+            default:
+                return String.valueOf(baseLetter(c));
+        }
     }
 
     /** A Latin letter without its accent (c for c cedilla, C for C caron), else '?'. */
