@@ -104,7 +104,8 @@ Zvm_Error Rpc_GetMenu(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t) 
 Zvm_Error Rpc_PressKey(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count) {
   uint64_t Key = 0;
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Key);
-  if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, Key > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(Key));
+  // A key is its low 32 bits, like every other 32-bit parameter.
+  if (R >= 0) R = ZorvoVossaRpc_App_PressVirtualKey(State, static_cast<uint32_t>(Key));
   return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 

@@ -124,7 +124,8 @@ TEST_F(RpcMethodsTest, KeysGoThroughTheButtonsAndTheCodeSetsTheLevel) {
   EXPECT_EQ(Call(Request(3, UInt(0), 1)), "[1, -1024, null]");
   EXPECT_EQ(Call(Request(3, UInt(8), 1)), "[1, -1024, null]");
   EXPECT_EQ(Zvm_MessageQueue_GetCount(Queue), Before);
-  EXPECT_EQ(Call(Request(3, UInt(5), 1)), "[1, null, []]");
+  // A key is its low 32 bits: 2^32 + 5 is OK.
+  EXPECT_EQ(Call(Request(3, {0x1B, 0, 0, 0, 1, 0, 0, 0, 5}, 1)), "[1, null, []]");
   uint16_t Code = 0;
   ASSERT_EQ(Zvm_MessageQueue_GetCount(Queue), Before + 1);
   for (uint32_t i = 0; i <= Before; ++i) Zvm_MessageQueue_Get(Queue, &Code, nullptr, nullptr);
