@@ -99,13 +99,13 @@ void ServeUpdate() {
   if (Result >= 0) {
     G.ResetParameter = RPC_UPDATE_RESET_PARAMETER;
     Rpc_Status.fetch_or(Rpc_ResetPending);
-    Platform_PrintF("Remote update: %u bytes copied from %u to the start of storage area %u.",
+    Platform_PrintF("Remote update: %u bytes copied from %u to the start of storage area %u.\n",
                     static_cast<unsigned>(RPC_UPDATE_SIZE), static_cast<unsigned>(Offset),
                     static_cast<unsigned>(RPC_UPDATE_AREA));
   } else {
     Zvm_Error Again = Storage_PrepareBlock(RPC_UPDATE_AREA, 0);
     Zvm_Error_Merge(&Again, &Result);
-    Platform_PrintF("Remote update failed after %u of %u bytes (error %d); no reset follows.",
+    Platform_PrintF("Remote update failed after %u of %u bytes (error %d); no reset follows.\n",
                     static_cast<unsigned>(Copied), static_cast<unsigned>(RPC_UPDATE_SIZE),
                     static_cast<int>(Zvm_Error_GetRootCause(Result)));
     Zvm_Error_Report(Result);

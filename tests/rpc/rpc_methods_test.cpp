@@ -252,14 +252,16 @@ TEST_F(RpcMethodsTest, UpdateImagesAreCheckedWholeAndCopied) {
   for (uint32_t i = 0; i < RPC_UPDATE_SIZE; ++i) ASSERT_EQ(Area[i], static_cast<uint8_t>(i * 7)) << i;
   EXPECT_EQ(Value_GetById(Id_Netzwerk_UpdateHeaderOffset), 0);
   std::string Said = fakehost::TakeOutput();
-  EXPECT_NE(Said.find("Remote update: 4096 bytes copied"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("Remote update: 4096 bytes copied from 32768 to the start of storage area 0.\n"), std::string::npos)
+      << Said;
   EXPECT_EQ(fakehost::Restarts(), 1);
   // A copy that fails part-way is told and leaves no reset behind.
   EXPECT_EQ(Call(Request(22, UInt(0x8000), 1)), "[1, null, []]");
   fakehost::components::SetStorageFault(0, fakehost::components::StorageFault::WriteError);
   EXPECT_EQ(Call(Request(23, {}, 0)), "[1, null, []]");
   Said = fakehost::TakeOutput();
-  EXPECT_NE(Said.find("Remote update failed after 0 of 4096 bytes"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("Remote update failed after 0 of 4096 bytes (error -1024); no reset follows.\n"), std::string::npos)
+      << Said;
   EXPECT_EQ(Rpc_Status.load() & (Rpc_ResetPending | Rpc_ApplyUpdatePending), 0u);
   EXPECT_EQ(fakehost::Restarts(), 1);
   EXPECT_EQ(Value_GetById(Id_Netzwerk_UpdateHeaderOffset), 0);
