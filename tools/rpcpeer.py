@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A peer of the controller's remote procedure server, over the Java host's
-serial port on TCP (run.sh --rpc 1 --uart 1=PORT).
+serial port on TCP (run.sh --rpc --uart 4=PORT).
 
 Frames are 0x00, the COBS encoding of a payload, 0x00. A request's or
 reply's payload is a CBOR array followed by its CRC-16/X-25, low byte
@@ -320,7 +320,7 @@ ERRORS = {
     -21085: "no such method",
     -21086: "a parameter of an unexpected type",
     -21087: "parameters missing",
-    -21088: "a parameter of an unexpected length",
+    -21088: "the request is not an array of three elements",
     -21089: "the request's CRC was wrong",
     -21090: "no room for the reply",
     -21091: "no such serial port",
