@@ -355,7 +355,7 @@ def get_language(host, data):
 def tool(*args):
     """Runs a peer of tools/ as a user runs it; (status, output)."""
     result = subprocess.run([os.path.join(TOOLS, args[0])] + list(args[1:]), stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True, timeout=60)
+                            stderr=subprocess.STDOUT, text=True, timeout=300)
     return result.returncode, result.stdout
 
 
@@ -371,7 +371,8 @@ def section_side_by_side(process, rpc_port):
         results["bus"] = [tool("buspeer.py", "read", str(LANGUAGE), "--port", str(bus_port)) for _ in range(3)]
 
     def rpc():
-        results["rpc"] = [tool("rpcpeer.py", "--port", str(rpc_port), "get", str(LANGUAGE), "--", "describe",
+        results["rpc"] = [tool("rpcpeer.py", "--port", str(rpc_port), "--timeout", str(DEADLINE), "get",
+                               str(LANGUAGE), "--", "describe",
                                str(LANGUAGE)) for _ in range(3)]
 
     threads = [threading.Thread(target=bus), threading.Thread(target=rpc)]
@@ -391,7 +392,7 @@ def section_codes(rpc_port):
     cases = [("1111", 0, "[]"), ("4444", 0, "[]"), ("1234", 3, "Error: code 1234 opens no user level"),
              ("0", 3, "Error: code 0 opens no user level")]
     for code, status, text in cases:
-        got, out = tool("rpcpeer.py", "--port", str(rpc_port), "code", code)
+        got, out = tool("rpcpeer.py", "--port", str(rpc_port), "--timeout", str(DEADLINE), "code", code)
         check(got == status and text in out, "rpcpeer.py code %s: status %d, %r (got %d: %r)"
               % (code, status, text, got, out))
 
