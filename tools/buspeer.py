@@ -57,6 +57,7 @@ import serialport
 
 SYNC = 0xAA
 SUM7, CRC7 = 0, 1
+REMOTE_KIND1_SOURCE = 0x111D
 
 # One decoded unit. Headers have index -1 and data None.
 Unit = namedtuple("Unit", "version mode dst src cmd count index data id value")
@@ -329,9 +330,13 @@ def room_answer(number, frames, mode=SUM7):
     return packet30(0x0010, 0x2160 + number, 5, frames, mode)
 
 
-def remote_temperature(tenths, kind=21, source=0x0042, mode=SUM7):
+def remote_temperature(tenths, kind=21, source=None, mode=SUM7):
     """What a remote sensor sends to the display unit: a block of kind 21
-    (or 1) with one frame, the temperature in 0.1 degC."""
+    (or 1) with one frame, the temperature in 0.1 degC. A block of kind 1
+    counts only from the sensor's own address 0x111D, which is then the
+    default source; kind 21 counts from any."""
+    if source is None:
+        source = REMOTE_KIND1_SOURCE if kind == 1 else 0x0042
     t = int(tenths) & 0xFFFF
     return packet10(0x0015, source, 0x0100, bytes([1, kind, 0, 0, t & 0xFF, t >> 8, 0, 0]), mode)
 
@@ -439,7 +444,8 @@ def main(argv=None):
         if name == "remote":
             p.add_argument("temperature", type=_tenths, help="degrees Celsius, for example 21.5")
             p.add_argument("--kind", type=int, choices=[1, 21], default=21)
-            p.add_argument("--source", type=_int, default=0x0042)
+            p.add_argument("--source", type=_int,
+                           help="sender's address (default 0x0042, or 0x111D for kind 1, the only one it counts from)")
             p.add_argument("--every", type=float, default=10.0, help="seconds between readings")
         if name in service:
             p.add_argument("--me", type=_int, default=0x0010, help="this tool's bus address")

@@ -291,14 +291,18 @@ class PeerRoles(unittest.TestCase):
             self.assertTrue(text.strip().endswith("value fffffc10 (-1008)"), text)
 
     def test_remote_sensor_sends_its_block_list(self):
-        bridge = FakeBridge()
-        result, text = self.run_peer(bridge, ["remote", "-0.5", "--every", "10"])
-        self.assertEqual(result, 0)
-        units = buspeer.decode(bytes(bridge.received))
-        self.assertEqual([(u.dst, u.src, u.cmd, u.index, u.data) for u in units],
-                         [(0x0015, 0x0042, 0x0100, -1, None), (0x0015, 0x0042, 0x0100, 0, bytes([1, 21, 0, 0])),
-                          (0x0015, 0x0042, 0x0100, 1, bytes([0xFB, 0xFF, 0, 0]))])
-        self.assertEqual(text.strip(), "sent -0.5 degC")
+        # A block of kind 1 counts only from 0x111D, so that is its default.
+        cases = [([], 0x0042, 21), (["--kind", "1"], 0x111D, 1), (["--kind", "1", "--source", "0x42"], 0x0042, 1),
+                 (["--source", "0x111d"], 0x111D, 21)]
+        for extra, source, kind in cases:
+            bridge = FakeBridge()
+            result, text = self.run_peer(bridge, ["remote", "-0.5", "--every", "10"] + extra)
+            self.assertEqual(result, 0)
+            units = buspeer.decode(bytes(bridge.received))
+            self.assertEqual([(u.dst, u.src, u.cmd, u.index, u.data) for u in units],
+                             [(0x0015, source, 0x0100, -1, None), (0x0015, source, 0x0100, 0, bytes([1, kind, 0, 0])),
+                              (0x0015, source, 0x0100, 1, bytes([0xFB, 0xFF, 0, 0]))], extra)
+            self.assertEqual(text.strip(), "sent -0.5 degC")
 
     def test_unreachable_port(self):
         with socket.create_server(("127.0.0.1", 0)) as probe:
