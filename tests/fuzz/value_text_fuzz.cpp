@@ -69,6 +69,9 @@ ZVM_FUZZ_TARGET(value_text) {
   int64_t Step = Info.Step < 1 ? 1 : Info.Step;
   int64_t Count = (int64_t{Info.NominalMax} - Info.NominalMin) / Step + 1;
   if (Count > HOST_FIND_LIMIT / 10) return;  // a search that long is not worth a fuzz input
+  // A range that follows the plant can be empty (a store's priority with no
+  // store set up: 1 .. 0): no value to pick; the text search below still runs.
+  if (Count <= 0 && (Flags & 1)) return;
   int32_t Found = 0;
   if (Flags & 1) {
     int64_t Index = In.U32() % Count;
