@@ -311,7 +311,12 @@ Zvm_Error Anzeige_BearbeiteWert(uint16_t Id) {
   }
   if (Page == 0 || !Allowed) return ZVM_OK;
   MenuEdit_StartWithCurrent(Id, Page, FollowUp);
-  if (FollowUp != 0) MenuEdit.Answer = 1;
+  if (FollowUp != 0) {
+    MenuEdit.Answer = 1;
+    // The editor's own question: a dialog left earlier without an answer
+    // (back) must not answer it with its callback.
+    Pages.Callback = nullptr;
+  }
   return ZVM_OK;
 }
 
