@@ -713,6 +713,10 @@ uint32_t Anzeige_BeleuchtungsFilter(uint16_t Event, uint16_t Argument1, uint32_t
       return 1;
     }
     if (Event == MENU_KEY_BACK && Anzeige_IstFernzugriffAktiv()) {
+      // The key ends the period only: the pages that the return to the
+      // status screen closes are not left by the back key (a new function's
+      // page would ask on every step back and the return would never end).
+      MenuEngine.CurrentKey = 0;
       Anzeige_BeendeFernzugriff();
       return 1;
     }
