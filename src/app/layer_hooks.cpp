@@ -66,6 +66,19 @@ void UartZeichenEmpfangen(int32_t Port, uint8_t Byte) { Controller_RouteUartByte
 
 const BusAppHooks BusHooks = {Controller_SetInputHold};
 
+// The question a new function's set-up page asks when the back key leaves
+// it: the dialog's answer goes to the function's family.
+void (*NewFunctionAnswer)(int32_t Yes) = nullptr;
+void AnswerNewFunction(uint32_t, uint32_t Answer) {
+  void (*Pending)(int32_t) = NewFunctionAnswer;
+  NewFunctionAnswer = nullptr;
+  if (Pending != nullptr) Pending(Answer == 1 ? 1 : 0);
+}
+void AskNewFunction(void (*Answer)(int32_t Yes), int32_t Preset) {
+  NewFunctionAnswer = Answer;
+  Anzeige_OeffneBestaetigungsdialog(0, static_cast<uint32_t>(Preset), AnswerNewFunction);
+}
+
 const ControlAppHooks ControlHooks = {
     Controller_IsStartupDelayOver,
     Controller_IsProductionTestActive,
@@ -78,8 +91,8 @@ const ControlAppHooks ControlHooks = {
     Anzeige_UebernimmUmgebung,
     BusValueChanged,
     SdKarte_WertGeaendert,
-    nullptr,  // the menus do not tell the event they dispatch yet
-    nullptr,  // and have no confirmation page yet
+    Menu_GetCurrentEvent,
+    AskNewFunction,
     Menu_PopMenu,
 };
 

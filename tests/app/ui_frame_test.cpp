@@ -440,6 +440,32 @@ TEST_F(UiFrameUnitTest, ADialogGoesBackOnlyWhenTheCallbackLeftItCurrent) {
   EXPECT_EQ(Value_GetById(Id_Urlaubsfunktion_Tage), 0);
 }
 
+TEST_F(UiFrameUnitTest, ADialogLeftWithBackHasNoSayInTheNextEditorsQuestion) {
+  // An article that keeps a solar scheme.
+  Edition_ResetForTest();
+  components::SetArticleNumber(1);
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(2);
+  static int32_t Calls;
+  Calls = 0;
+  // Declined with back: its callback must not answer a later question.
+  Anzeige_OeffneLoeschdialog(0, [](uint32_t, uint32_t) { Calls += 1; });
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_DELETE);
+  Press(MENU_KEY_BACK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  Value_SetRawById(Id_Solar_SystemId, 10101);
+  Anzeige_BearbeiteWert(Id_Solar_SystemId);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_OK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Calls, 0);
+  EXPECT_EQ(Value_GetById(Id_Solar_SystemId), 20101);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+}
+
 TEST_F(UiFrameUnitTest, UpdateIsAskedOnceAndItsFailureShown) {
   Menu_EnterMenu(MENU_ID_MAIN);
   Anzeige_FrageUpdate();

@@ -260,6 +260,43 @@ TEST_F(UiScreensTest, MessagesShowTheFaultsThereAreAndAResetAsksWithItsAnswers) 
   EXPECT_EQ(Value_GetById(Id_Error_ModulFehler), 0);
 }
 
+// A new function's set-up page left with the back key asks whether to keep
+// the function: yes keeps it, no deletes it. Ended by the back key that
+// closes a remote-access period, the return to the status screen deletes it
+// without asking (and ends).
+TEST_F(UiScreensTest, BackFromANewFunctionsPageAsksWhetherToKeepIt) {
+  AfterSplash();
+  Run(10000);
+  const ValueId Type = Value_IdOf(1, Anlage_WfWert::Type);
+  const struct {
+    std::vector<int32_t> Answer;
+    bool Remote;
+    int32_t KeptType;
+  } Cases[] = {{{Ok}, false, 5}, {{Down, Ok}, false, 0}, {{}, true, 0}};
+  for (const auto& Case : Cases) {
+    Value_SetRawById(Type, 0);
+    Menu_EnterMenu(MENU_ID_MAIN);
+    ASSERT_TRUE(Select("Anlage"));
+    for (int32_t Button : {Ok, Ok, Ok, Down, Down, Down, Down, Ok}) Tap(Button);
+    ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_Anlage_Wf1_Waermeaustausch);
+    ASSERT_EQ(Value_GetById(Type), 5);
+    if (Case.Remote) {
+      ASSERT_EQ(Anzeige_StarteFernzugriff(), 0);
+    }
+    Tap(Back);
+    if (!Case.Remote) {
+      EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+    }
+    for (int32_t Button : Case.Answer) Tap(Button);
+    EXPECT_EQ(Value_GetById(Type), Case.KeptType) << Case.Remote;
+    EXPECT_NE(Menu_GetCurrentMenuId(), MENU_Anlage_Wf1_Waermeaustausch);
+    EXPECT_NE(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+    if (Case.KeptType != 0) {
+      EXPECT_EQ(Value_GetById(Value_IdOf(1, Anlage_WfWert::NeueFunktion)), 0);
+    }
+  }
+}
+
 // The chimney sweep's page: F held opens it for a circuit that allows it;
 // it shows its remaining time, keeps the backlight on, is never drawn
 // inverted, ignores back and is not replaced by the return to the status

@@ -311,7 +311,12 @@ Zvm_Error Anzeige_BearbeiteWert(uint16_t Id) {
   }
   if (Page == 0 || !Allowed) return ZVM_OK;
   MenuEdit_StartWithCurrent(Id, Page, FollowUp);
-  if (FollowUp != 0) MenuEdit.Answer = 1;
+  if (FollowUp != 0) {
+    MenuEdit.Answer = 1;
+    // The editor's own question: a dialog left earlier without an answer
+    // (back) must not answer it with its callback.
+    Pages.Callback = nullptr;
+  }
   return ZVM_OK;
 }
 
@@ -708,6 +713,10 @@ uint32_t Anzeige_BeleuchtungsFilter(uint16_t Event, uint16_t Argument1, uint32_t
       return 1;
     }
     if (Event == MENU_KEY_BACK && Anzeige_IstFernzugriffAktiv()) {
+      // The key ends the period only: the pages that the return to the
+      // status screen closes are not left by the back key (a new function's
+      // page would ask on every step back and the return would never end).
+      MenuEngine.CurrentKey = 0;
       Anzeige_BeendeFernzugriff();
       return 1;
     }
