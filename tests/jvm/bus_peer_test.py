@@ -208,6 +208,19 @@ def main():
         check(tool.ask(0x0300) == (0x0100, 0, BUILD_TIME), "id 0 reads the build time")
         check(tool.ask(0x0301) == (0x0101, 0, 0), "id 0 with a sub-index reads 0")
         check(tool.ask(0x0300, 0xFFF0, seconds=1.5) is None, "an unknown id gets no answer")
+        # Forty requests in one write, far beyond the port's receive buffer: a line brings them at
+        # its pace, so each is answered.
+        burst = b"".join(buspeer.packet20(OWN, TOOL, 0x0300, LANGUAGE if n % 2 else 0, 0) for n in range(40))
+        tool.link.send(burst)
+        answered = []
+        for unit in tool.link.units(DEADLINE):
+            if unit.version == 0x20 and unit.dst == TOOL:
+                answered.append(unit.id)
+                if len(answered) == 40:
+                    break
+        check(answered == [LANGUAGE if n % 2 else 0 for n in range(40)],
+              "a burst of 40 requests (%d bytes) is answered whole and in order (%d answers)"
+              % (len(burst), len(answered)))
         key = tool.ask(0x1000, LANGUAGE)
         check(key is not None and key[0] == 0x1001, "the storage key of Language")
         check(tool.ask(0x1100, 0, key[2]) == (0x1101, LANGUAGE, key[2]), "and the id of that key")

@@ -277,6 +277,11 @@ public class Controller implements PlatformHost {
         return threading;
     }
 
+    @Override
+    public long getIdleCount() {
+        return getThreading().getIdleCount();
+    }
+
     public void addPlatformComponent(PlatformComponent component) {
         synchronized (components) {
             components.add(component);

@@ -22,4 +22,12 @@ public interface PlatformHost {
     default long getTickNanos() {
         return getControllerNanos();
     }
+
+    /**
+     * How many idles the library's kernel has begun, or -1 where the host does not count them. An
+     * idle that begins after an interrupt call comes after the work that call woke up.
+     */
+    default long getIdleCount() {
+        return -1;
+    }
 }

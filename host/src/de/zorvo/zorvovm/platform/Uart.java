@@ -126,6 +126,37 @@ public class Uart extends PlatformComponent {
 
     private native void nativeDidReceive(int port, byte value);
 
+    // A peer's burst reaches the port in slices of this many bytes, each taken by the library
+    // before the next: a serial line brings its bytes at its pace, so the port's receive buffer
+    // (144 bytes on the device bus) never has to hold a whole burst of a TCP peer.
+    private static final int RECEIVE_SLICE = 64;
+    // The longest wait for the library to take a slice: a kernel that does not idle (busy, or
+    // not started) gets the rest after it, as before.
+    private static final long SLICE_WAIT_NANOS = 1_000_000_000L;
+
+    /** Hands a peer's bytes to the library a slice at a time (see {@link #RECEIVE_SLICE}). */
+    void receiveInSlices(int port, byte[] bytes) {
+        for (int at = 0; at < bytes.length; at += RECEIVE_SLICE) {
+            receive(port, Arrays.copyOfRange(bytes, at, Math.min(bytes.length, at + RECEIVE_SLICE)));
+            if (at + RECEIVE_SLICE < bytes.length) {
+                awaitTaken();
+            }
+        }
+    }
+
+    /** Waits until the kernel idles again: it took what the last interrupt call brought. */
+    private void awaitTaken() {
+        PlatformHost current = host();
+        long seen = current != null ? current.getIdleCount() : -1;
+        if (seen < 0) {
+            return;
+        }
+        long deadline = System.nanoTime() + SLICE_WAIT_NANOS;
+        while (current.getIdleCount() == seen && System.nanoTime() - deadline < 0) {
+            java.util.concurrent.locks.LockSupport.parkNanos(200_000L);
+        }
+    }
+
     /** The TCP port a serial port listens on, or 0. */
     public int getTcpPort(int port) {
         synchronized (lines) {
@@ -331,7 +362,7 @@ public class Uart extends PlatformComponent {
                         byte[] bytes = Arrays.copyOf(buffer, count);
                         // The other peers hear it before the port can answer.
                         line.send(bytes, this);
-                        receive(line.port, bytes);
+                        receiveInSlices(line.port, bytes);
                     }
                 }
             } catch (IOException e) {
