@@ -684,6 +684,12 @@ final class ValueCommands {
             return found[1];
         }
         Map<String, Integer> choices = choices(entry, info);
+        // --ascii prints a choice in ASCII (degF for \u00b0F) and lists it so when refusing: taken back as printed.
+        for (Map.Entry<String, Integer> c : choices.entrySet()) {
+            if (normal(ScreenText.plain(c.getKey())).equals(normal(text))) {
+                return c.getValue();
+            }
+        }
         boolean choice = !choices.isEmpty() && choices.size() <= 40;
         if (outside != null && !choice) {
             return outside;  // refused by its range, with the range in the message

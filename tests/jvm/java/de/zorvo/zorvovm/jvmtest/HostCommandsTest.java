@@ -314,6 +314,12 @@ public final class HostCommandsTest {
         Check.equal(210, get("Heizung_Heizkreis3_TSommerNacht_C"), "a temperature given with its unit");
         Check.equal(700, get("Heizung_Heizkreis3_TSommerNacht_F"), "and the other unit's copy follows");
         Check.equal(1, get("Language"), "a choice given by its text (" + language + ") in any case");
+        // The unit choices as --ascii prints them (degC, degF) are taken back.
+        Result ascii = run("--set", "TemperatureHysteresisSelector=degF");
+        Check.equal(0, ascii.status, "a choice given as --ascii prints it is taken");
+        Check.equal(1, get("TemperatureHysteresisSelector"), "degF chooses the Fahrenheit unit");
+        Check.equal(0, run("--set", "TemperatureHysteresisSelector=DEGC").status, "and degC, in any case, goes back");
+        Check.equal(0, get("TemperatureHysteresisSelector"), "to Celsius");
 
         byte[] whole = controller.exportSettings();
         String dir = data.toString() + "/";
