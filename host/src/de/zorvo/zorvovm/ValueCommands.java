@@ -226,6 +226,13 @@ final class ValueCommands {
 
     /** Runs one value command given as its option's argument; true when a setting was written. */
     boolean runOne(Kind kind, String argument) {
+        // As --set does: until the plant is set up the ranges that follow it are empty (a store's
+        // priority takes 1 .. 0), and a console's first line would be refused by them.
+        try {
+            awaitPlant();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
         try {
             switch (kind) {
                 case GET:
