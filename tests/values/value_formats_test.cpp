@@ -517,6 +517,8 @@ TEST_F(FormatTest, TheValuesPrintThroughTheFormatsTheyName) {
       {"Produktionstest_Led_Test", 0, u"Rot"},
       {"StatusMenuVerknuepfung", 0, u"System"},
       {"ConfirmMenuValue", 0, u"Nein"},
+      // The loading's hold time counts seconds.
+      {"Solar_Sp1_tMin", 30, u"30 s"},
   };
   for (const Case& C : Cases) {
     TextLine[0] = 0;
