@@ -783,17 +783,13 @@ HkEingaben ReadInputs(ZccUmgebung* U, int32_t N) {
 // Posts the second's result on the circuit's actuator functions.
 void PostOutputs(ZccUmgebung* U, int32_t N, const HkParameter& P, const HkErgebnis& R) {
   Stelle(U, Lies(N, W::AktorFunktionPumpe), R.Pumpe);
+  // The circuit's own pulse cycle times the mixer second by second, so the
+  // request is a plain one: with the pulse and pause as cycle times the
+  // relay ran a second cycle of its own, out of step with this one, and cut
+  // each pulse short or swallowed it.
   const int32_t Auf = Lies(N, W::Relais2_Funktion), Zu = Lies(N, W::Relais3_Funktion);
-  const auto Intervall = static_cast<uint16_t>(std::max(0, P.MischerIntervall));
-  const auto Pause = static_cast<uint16_t>(std::max(0, R.Pause));
-  if (Auf != 0) {
-    Zcc_SetEingangsWertUndTaktzeitenByAktorFunktion(U, static_cast<uint16_t>(Auf), 1, 75, R.Oeffnen ? 100 : 0,
-                                                    Intervall, Pause);
-  }
-  if (Zu != 0) {
-    Zcc_SetEingangsWertUndTaktzeitenByAktorFunktion(U, static_cast<uint16_t>(Zu), 1, 75, R.Schliessen ? 100 : 0,
-                                                    Intervall, Pause);
-  }
+  if (Auf != 0) Zcc_SetEingangsWertByAktorFunktion(U, static_cast<uint16_t>(Auf), 1, 75, R.Oeffnen ? 100 : 0);
+  if (Zu != 0) Zcc_SetEingangsWertByAktorFunktion(U, static_cast<uint16_t>(Zu), 1, 75, R.Schliessen ? 100 : 0);
   for (int32_t K = 0; K < HK_RAEUME; ++K) {
     if (P.Raum[K].InBenutzung) Stelle(U, LiesRaum(N, K, W::Raumthermostat1_Relais1_Funktion), R.RaumRelais[K]);
   }

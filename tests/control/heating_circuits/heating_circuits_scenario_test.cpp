@@ -88,6 +88,24 @@ TEST_F(HeatingCircuitTest, DayModeMixerAndSummer) {
   });
 }
 
+// Each pulse drives the mixer for the whole interval, then pauses: the
+// relay's own cycle, whose position depends on what the relay did before,
+// must not cut the pulse short or swallow it. The circuit rests at its set
+// point (42.1 degC) for a varying time, then the flow is 1.5 K too cold.
+TEST_F(HeatingCircuitTest, MixerPulseIsWholeWhateverTheRelayDidBefore) {
+  for (int Ruhe = 1; Ruhe <= 5; ++Ruhe) {
+    Temperatur(1, 42.1);
+    Sekunden(50 + Ruhe);
+    ASSERT_EQ(Kanal(1), 0) << Ruhe;
+    Temperatur(1, 40.6);
+    const std::string Verlauf = Oeffnen(50);
+    const size_t Start = Verlauf.find('1');
+    ASSERT_LE(Start, 1u) << Ruhe << " " << Verlauf;
+    EXPECT_EQ(Verlauf.substr(Start, 48), std::string(4, '1') + std::string(40, '0') + std::string(4, '1'))
+        << Ruhe << " " << Verlauf;
+  }
+}
+
 // Pump off at high flow withdraws the pump only: the mixer goes on closing
 // the overheated circuit (set point 42.1 degC, maximum 50.0 degC, the flow
 // at 56.0 degC), and the pump runs again once the flow is back at the
