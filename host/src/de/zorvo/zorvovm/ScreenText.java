@@ -126,56 +126,20 @@ public final class ScreenText {
         return screen.toString().stripTrailing();
     }
 
-    /**
-     * The text in ASCII, one rule for everything --ascii prints: the signs spelled out (deg, Ohm,
-     * u), German umlauts as ae, oe, ue, other accented Latin letters without their accent, and
-     * whatever has no ASCII form (Cyrillic) as '?'.
-     */
-    static String plain(String text) {
-        StringBuilder ascii = new StringBuilder();
-        for (char c : text.toCharArray()) {
-            switch (c) {
-                case '\u00b0':
-                    ascii.append("deg ");
-                    break;
-                case '\u276f':
-                    ascii.append('>');
-                    break;
-                case '\u00e4':
-                    ascii.append("ae");
-                    break;
-                case '\u00f6':
-                    ascii.append("oe");
-                    break;
-                case '\u00fc':
-                    ascii.append("ue");
-                    break;
-                case '\u00c4':
-                    ascii.append("Ae");
-                    break;
-                case '\u00d6':
-                    ascii.append("Oe");
-                    break;
-                case '\u00dc':
-                    ascii.append("Ue");
-                    break;
-                case '\u00df':
-                    ascii.append("ss");
-                    break;
-                case '\u03a9':
-                case '\u2126':
-                    ascii.append("Ohm");
-                    break;
-                case '\u00b5':
-                case '\u03bc':
-                    ascii.append('u');
-                    break;
-                default:
-                    ascii.append(c < 128 ? c : other(c));
-            }
-        }
-        return ascii.toString().replace("deg C", "degC").replace("deg F", "degF");
-    }
+    /** The characters beyond ASCII that have a spelling of their own, each followed by it. */
+    private static final String[] SPELLED = {
+        // Signs.
+        "\u00b0", "deg ", "\u276f", ">", "\u03a9", "Ohm", "\u2126", "Ohm", "\u00b5", "u", "\u03bc", "u",
+        // German umlauts and sharp s.
+        "\u00e4", "ae", "\u00f6", "oe", "\u00fc", "ue", "\u00c4", "Ae", "\u00d6", "Oe", "\u00dc", "Ue", "\u00df", "ss",
+        // Letters with no accent to drop: dotless i, l and d with stroke, ligatures, o with stroke.
+        "\u0131", "i", "\u0141", "L", "\u0142", "l", "\u0110", "D", "\u0111", "d", "\u00e6", "ae", "\u00c6", "Ae",
+        "\u0153", "oe", "\u0152", "Oe", "\u00f8", "o", "\u00d8", "O", "\u0401", "Yo", "\u0451", "yo",
+        // Typographic punctuation.
+        "\u2026", "...", "\u2013", "-", "\u2014", "-", "\u00a0", " ",
+        "\u201e", "\"", "\u201c", "\"", "\u201d", "\"", "\u00ab", "\"", "\u00bb", "\"",
+        "\u201a", "'", "\u2018", "'", "\u2019", "'",
+    };
 
     /** The Cyrillic letters A to ya (U+0410 to U+044F), in Latin letters as the Bulgarian and Russian
      *  texts read best in one table (the hard sign is the Bulgarian vowel). */
@@ -186,59 +150,34 @@ public final class ScreenText {
         "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "a", "y", "", "e", "yu", "ya",
     };
 
-    /** A character beyond ASCII that is no sign of its own: a letter by its Latin spelling,
-     *  punctuation by its ASCII form. */
-    private static String other(char c) {
-        if (c >= '\u0410' && c <= '\u044f') {
-            return CYRILLIC[c - '\u0410'];
+    private static final java.util.Map<Character, String> SPELLING = new java.util.HashMap<>();
+
+    static {
+        for (int i = 0; i < SPELLED.length; i += 2) {
+            SPELLING.put(SPELLED[i].charAt(0), SPELLED[i + 1]);
         }
-        switch (c) {
-            case '\u0401':
-                return "Yo";
-            case '\u0451':
-                return "yo";
-            case '\u0131':
-                return "i";
-            case '\u0141':
-                return "L";
-            case '\u0142':
-                return "l";
-            case '\u0110':
-                return "D";
-            case '\u0111':
-                return "d";
-            case '\u00e6':
-                return "ae";
-            case '\u00c6':
-                return "Ae";
-            case '\u0153':
-                return "oe";
-            case '\u0152':
-                return "Oe";
-            case '\u00f8':
-                return "o";
-            case '\u00d8':
-                return "O";
-            case '\u2026':
-                return "...";
-            case '\u2013':
-            case '\u2014':
-                return "-";
-            case '\u201e':
-            case '\u201c':
-            case '\u201d':
-            case '\u00ab':
-            case '\u00bb':
-                return "\"";
-            case '\u201a':
-            case '\u2018':
-            case '\u2019':
-                return "'";
-            case '\u00a0':
-                return " ";
-            default:
-                return String.valueOf(baseLetter(c));
+        for (int i = 0; i < CYRILLIC.length; i++) {
+            SPELLING.put((char) ('\u0410' + i), CYRILLIC[i]);
         }
+    }
+
+    /**
+     * The text in ASCII, one rule for everything --ascii prints: the signs spelled out (deg, Ohm,
+     * u), German umlauts as ae, oe, ue, Cyrillic and the letters without a base letter in Latin
+     * letters, typographic punctuation in its ASCII form, other accented Latin letters without
+     * their accent, and whatever else as '?'.
+     */
+    static String plain(String text) {
+        StringBuilder ascii = new StringBuilder();
+        for (char c : text.toCharArray()) {
+            if (c < 128) {
+                ascii.append(c);
+                continue;
+            }
+            String spelled = SPELLING.get(c);
+            ascii.append(spelled != null ? spelled : String.valueOf(baseLetter(c)));
+        }
+        return ascii.toString().replace("deg C", "degC").replace("deg F", "degF");
     }
 
     /** A Latin letter without its accent (c for c cedilla, C for C caron), else '?'. */
