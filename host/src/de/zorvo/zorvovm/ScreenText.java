@@ -189,9 +189,13 @@ public final class ScreenText {
 
     /**
      * A stream that prints what is written to it in ASCII ({@link #plain}), a line at a time: the
-     * console's lines with --ascii, whichever command printed them.
+     * console's lines with --ascii, whichever command printed them. A stream that is one already
+     * is returned as it is.
      */
     static java.io.PrintStream asciiStream(java.io.PrintStream target) {
+        if (target instanceof AsciiStream) {
+            return target;
+        }
         java.io.OutputStream lines = new java.io.OutputStream() {
             private final java.io.ByteArrayOutputStream line = new java.io.ByteArrayOutputStream();
 
@@ -216,6 +220,12 @@ public final class ScreenText {
                 }
             }
         };
-        return new java.io.PrintStream(lines, true, java.nio.charset.StandardCharsets.UTF_8);
+        return new AsciiStream(lines);
+    }
+
+    private static final class AsciiStream extends java.io.PrintStream {
+        AsciiStream(java.io.OutputStream lines) {
+            super(lines, true, java.nio.charset.StandardCharsets.UTF_8);
+        }
     }
 }
