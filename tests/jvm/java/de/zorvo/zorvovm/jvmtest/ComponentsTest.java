@@ -57,7 +57,7 @@ public final class ComponentsTest {
         display(controller.getComponent(Display.class));
         inputsAndOutputs(controller.getComponent(Input.class), controller.getComponent(Output.class));
         uart(controller.getComponent(Uart.class));
-        clock(controller.getComponent(Rtc.class), data);
+        clock(controller, data);
         storage(controller.getComponent(Storage.class), data);
         card(controller.getComponent(File.class));
         Stage2 stage2 = new Stage2();
@@ -202,12 +202,13 @@ public final class ComponentsTest {
         }
     }
 
-    static void clock(Rtc rtc, Path data) {
+    static void clock(ComponentsController controller, Path data) {
         int[] out = new int[2];
         long now = System.currentTimeMillis() / 1000 - Rtc.EPOCH_2001;
         Check.equal(0, nativeRtcGet(out), "the clock read");
         Check.equal(6, out[1], "the clock is valid");
-        Check.that(Math.abs(out[0] - now) <= 5, "the clock is the PC's (" + out[0] + ", " + now + ")");
+        long local = Rtc.followingPc(now, java.time.ZoneId.systemDefault(), controller.isSummerTimeFollowed());
+        Check.that(Math.abs(out[0] - local) <= 5, "the clock shows the PC's local time (" + out[0] + ", " + local + ")");
         Check.equal(0, nativeRtcSet(100_000), "the clock set");
         Check.equal(0, nativeRtcGet(out), "and read again");
         Check.that(out[0] >= 100_000 && out[0] <= 100_005, "the clock runs from the time set: " + out[0]);
