@@ -108,8 +108,10 @@ public class Rtc extends PlatformComponent {
      * The controller's clock (seconds since 2001) at which it shows the local time that a PC in
      * {@code zone} shows at {@code utc} (seconds since 2001): that wall time taken back through the
      * controller's zone, with summer time when the controller follows it. Of a wall time the
-     * controller's zone shows twice (the hour its summer time ends), the first; one it skips is
-     * taken as the time an hour later, as the controller would show it.
+     * controller's zone shows twice (the hour its summer time ends), the one with the offset the
+     * controller's zone has at {@code utc} (so a PC in the controller's own zone gives UTC
+     * throughout), else the first; one it skips is taken as the time an hour later, as the
+     * controller would show it.
      */
     public static long followingPc(long utc, ZoneId zone, boolean summerTime) {
         Instant instant = Instant.ofEpochSecond(utc + EPOCH_2001);
@@ -118,7 +120,9 @@ public class Rtc extends PlatformComponent {
         ZoneRules device = summerTime ? DEVICE_SUMMER_TIME : DEVICE_STANDARD_TIME;
         List<ZoneOffset> offsets = device.getValidOffsets(wall);
         long epoch;
-        if (!offsets.isEmpty()) {
+        if (offsets.size() > 1 && offsets.contains(device.getOffset(instant))) {
+            epoch = wall.toEpochSecond(device.getOffset(instant));
+        } else if (!offsets.isEmpty()) {
             epoch = wall.toEpochSecond(offsets.get(0));
         } else {
             ZoneOffsetTransition gap = device.getTransition(wall);
@@ -140,7 +144,10 @@ public class Rtc extends PlatformComponent {
                         ZoneOffsetTransitionRule.TimeDefinition.UTC, standard, standard, summer),
                 ZoneOffsetTransitionRule.of(Month.OCTOBER, -1, DayOfWeek.SUNDAY, one, false,
                         ZoneOffsetTransitionRule.TimeDefinition.UTC, standard, summer, standard));
-        return ZoneRules.of(standard, standard, List.of(), List.of(), rules);
+        // The yearly rules apply after the last fixed change: the end of summer time in 2000, before
+        // the controller's clock begins.
+        ZoneOffsetTransition last = ZoneOffsetTransition.of(LocalDateTime.of(2000, 10, 29, 3, 0), summer, standard);
+        return ZoneRules.of(standard, summer, List.of(), List.of(last), rules);
     }
 
     /** Whether the clock still follows the PC's local time (no time was set in this data directory). */
