@@ -1558,6 +1558,7 @@ TEST_F(UiFrameMenuDataTest, EverySensorReferenceOpensTheSensorListOfItsKind) {
       {"Heizung_Heizkreis1_Fernzugriff_SensorFV_Nr", 173, MENU_SensorAuswahl},
       {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr", 184, MENU_SensorAuswahl},
       {"Wmz1_Impulszaehler_Sensor1_Nr", 197, MENU_SensorAuswahl},
+      {"Solar_Wf1_CsBypass_SensorEinstrahlung_Nr", 171, MENU_SensorAuswahl},
   };
   for (const auto& Case : Cases) {
     const ValueId Id = Value_FindIdByName(Case.Name);
@@ -1566,6 +1567,68 @@ TEST_F(UiFrameMenuDataTest, EverySensorReferenceOpensTheSensorListOfItsKind) {
     EXPECT_EQ(EditorPageOf(Id, &Kind), Case.Page) << Case.Name;
     EXPECT_EQ(Kind, Case.Kind) << Case.Name;
   }
+}
+
+// The irradiation sensor is chosen on the sensor list, which offers the
+// inputs that measure irradiation and no other, and reads back as its name.
+TEST_F(UiFrameMenuDataTest, TheIrradiationSensorIsChosenAmongTheInputsThatMeasureIt) {
+  // The inputs, again after each choice (a choice sets the copy up afresh
+  // from the settings, which define no irradiation input).
+  auto DefineInputs = [] {
+    ZccUmgebung* U = Anzeige_GetUmgebung();
+    const struct {
+      int32_t Sensor;
+      uint16_t Mask;
+    } Inputs[] = {{1, 0x0001}, {20, 0x0010}, {2, 0x0020}};  // temperature, irradiation, switch
+    for (const auto& Input : Inputs) {
+      if (Zcc_GetSensorGeraetNr(U, Input.Sensor) == 0) Zcc_DefiniereSensor(U, Input.Sensor, 1, Input.Mask);
+    }
+  };
+  DefineInputs();
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(1);
+  const ValueId Reference = Id_Solar_Wf1_CsBypass_SensorEinstrahlung_Nr;
+  const ValueId Irradiation = Value_IdOf(20, SensorWert::Nr);
+  auto Offered = [] {
+    std::vector<int32_t> Sensors;
+    for (uint32_t i = 1; i < MenuEngine.VisibleCount; ++i) {
+      const MenuItem* Item = MenuEngine.VisibleLines[i]->Item;
+      const int32_t Sensor = Item->SecondValueId != 0 ? Sensoren_GetSensorNrVonWertId(Item->SecondValueId) : 0;
+      if (Sensor > 0) Sensors.push_back(Sensor);
+    }
+    return Sensors;
+  };
+  // The stored input: its group open, its line chosen.
+  Value_SetRawById(Reference, 20);
+  ASSERT_EQ(Anzeige_BearbeiteWert(Reference), ZVM_OK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_SensorAuswahl);
+  EXPECT_EQ(Offered(), std::vector<int32_t>{20});
+  ASSERT_NE(Menu_GetSelectedItem(), nullptr);
+  EXPECT_EQ(Menu_GetSelectedItem()->SecondValueId, Irradiation);
+  // "-" (above the group's heading) takes it away.
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Reference), 0);
+  // None stored: the list opens folded on "-"; the input is chosen again.
+  DefineInputs();
+  ASSERT_EQ(Anzeige_BearbeiteWert(Reference), ZVM_OK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_SensorAuswahl);
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);
+  EXPECT_TRUE(Offered().empty());
+  Press(MENU_KEY_DOWN);  // the controller's group
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_DOWN);
+  ASSERT_EQ(Menu_GetSelectedItem()->SecondValueId, Irradiation);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Reference), 20);
+  TextLine[0] = 0;
+  Value_FormatById(Reference, Value_GetById(Reference), VALUE_FORMAT_NUMBER);
+  std::string Read;
+  for (const uint16_t* C = TextLine; *C != 0; ++C) Read += static_cast<char>(*C < 128 ? *C : '?');
+  EXPECT_EQ(Read, "LX58");
 }
 
 // The references to a relay or a signal output open their selection page
@@ -1651,8 +1714,6 @@ TEST_F(UiFrameMenuDataTest, NoRelayOutputOrSensorSettingOpensTheNumberEditor) {
     ++Checked;
     uint16_t Kind = 0;
     const uint16_t Page = EditorPageOf(Id, &Kind);
-    // The irradiation sensor's kind has the number editor.
-    if (Kind == 171) continue;
     if (Page == MENU_ID_EDIT_NUMBER || Page == MENU_ID_EDIT_ENUM) Numbered.push_back(Name);
   }
   EXPECT_GT(Checked, 1000);
