@@ -34,6 +34,7 @@
 #include "values/settings.h"
 #include "values/test_support.h"
 #include "values/text_line.h"
+#include "values/texts.h"
 #include "values/value_access.h"
 #include "values/value_formats.h"
 #include "values/value_store.h"
@@ -1629,6 +1630,79 @@ TEST_F(UiFrameMenuDataTest, TheIrradiationSensorIsChosenAmongTheInputsThatMeasur
   std::string Read;
   for (const uint16_t* C = TextLine; *C != 0; ++C) Read += static_cast<char>(*C < 128 ? *C : '?');
   EXPECT_EQ(Read, "LX58");
+}
+
+// The status link's fixed targets read whole in every language, none cut
+// with "...": on the link's edit page beside their mark, and as the link's
+// value beside the whole label of its line on the settings page.
+TEST_F(UiFrameMenuDataTest, TheStatusLinksFixedTargetsReadWholeInEveryLanguage) {
+  Value_SetRawById(Id_Solar_SystemId, 10101);  // the solar group offers "System"
+  Anzeige_SetBenutzerstufe(2);
+  const struct {
+    int32_t Code;
+    const char* German;       // the edit page's line
+    const SprachText* Item;   // on the edit page
+    const SprachText* Value;  // as the setting reads
+  } Targets[] = {{0, "System", &Txt_M_System, &Txt_System},
+                 {63, "Mess-/Bilanzwerte", &Txt_M_MessBilanzwerteVerknuepfung, &Txt_MessBilanzwerte},
+                 {64, "Meldungen", &Txt_M_Meldungen, &Txt_Meldungen},
+                 {67, "Info", &Txt_M_Info, &Txt_Info}};
+  // What a frame drew, each text as UTF-16, and a record's text the same way.
+  auto Drawn = [] {
+    std::vector<std::vector<uint16_t>> Out;
+    const MenuDrawCall* Calls = nullptr;
+    const uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+    for (uint32_t i = 0; i < Count; ++i) {
+      if (Calls[i].Kind != MENU_DRAW_TEXT) continue;
+      std::vector<uint16_t> Text;
+      for (const uint16_t* C = Calls[i].Text; *C != 0; ++C) Text.push_back(*C);
+      Out.push_back(Text);
+    }
+    return Out;
+  };
+  auto Utf16 = [](const char* Utf8) {
+    TextLine[0] = 0;
+    Text_AppendUtf8(Utf8);
+    std::vector<uint16_t> Text;
+    for (const uint16_t* C = TextLine; *C != 0; ++C) Text.push_back(*C);
+    return Text;
+  };
+  auto Shows = [&](const std::vector<std::vector<uint16_t>>& Frame, const char* Utf8) {
+    return std::find(Frame.begin(), Frame.end(), Utf16(Utf8)) != Frame.end();
+  };
+  const MenuDescriptor* Settings = Menu_GetDescriptor(MENU_Grundeinstellungen);
+  ASSERT_NE(Settings, nullptr);
+  const MenuItem* LinkLine = nullptr;
+  for (uint32_t i = 0; i < Settings->ItemCount; ++i) {
+    if (Settings->Items[i].ValueId == Id_StatusMenuVerknuepfung) LinkLine = &Settings->Items[i];
+  }
+  ASSERT_NE(LinkLine, nullptr);
+  for (int32_t Language = 0; Language < TEXT_LANGUAGE_COUNT; ++Language) {
+    Value_SetById(Id_Language, Language);
+    for (const auto& Target : Targets) {
+      SCOPED_TRACE(std::string(Target.Item->Text[Language]) + " in language " + std::to_string(Language));
+      Value_SetRawById(Id_StatusMenuVerknuepfung, Target.Code);
+      Menu_EnterMenu(MENU_Grundeinstellungen);
+      Menu_SelectLineByItem(LinkLine);
+      MenuDraw_StartLogForTest();
+      Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+      std::vector<std::vector<uint16_t>> Frame = Drawn();
+      EXPECT_TRUE(Shows(Frame, Txt_M_Status.Text[Language]));
+      EXPECT_TRUE(Shows(Frame, Target.Value->Text[Language]));
+      // The edit page opens on the stored target's line.
+      ASSERT_NE(LinkLine->Action, nullptr);
+      LinkLine->Action(LinkLine);
+      ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_STATUS_LINK);
+      MenuDraw_StartLogForTest();
+      Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+      Frame = Drawn();
+      EXPECT_TRUE(Shows(Frame, Target.Item->Text[Language]));
+      if (Language == 0) {
+        EXPECT_TRUE(Shows(Frame, Target.German));
+      }
+    }
+  }
+  Value_SetById(Id_Language, 0);
 }
 
 // The references to a relay or a signal output open their selection page
