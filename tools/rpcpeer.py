@@ -521,7 +521,28 @@ def command_help(argv):
     return None
 
 
+# The tool's own options, which no command takes: they may stand anywhere, as buspeer.py's do.
+TOOL_OPTIONS = ("--port", "--host", "--timeout")
+
+
+def hoist_options(argv):
+    """The arguments with the tool's own options (and their values) moved to the front."""
+    front, rest = [], []
+    at = 0
+    while at < len(argv):
+        word = argv[at]
+        if word.split("=", 1)[0] in TOOL_OPTIONS:
+            taken = 1 if "=" in word else 2
+            front += argv[at:at + taken]
+            at += taken
+        else:
+            rest.append(word)
+            at += 1
+    return front + rest
+
+
 def run_command_line(argv):
+    argv = hoist_options(argv)
     one = command_help(argv)
     if one is not None:
         sys.stdout.write(one)
