@@ -175,30 +175,41 @@ def peer_cases(bus, rpc):
     status, text = tool("rpcpeer.py", "--help")
     example = re.search(r"for example: (code \d+ -- set \d+ \d+)", text)
     check(example is not None, "rpcpeer.py --help gives an example of commands in a row", text)
-    cases = [
-        # (tool and arguments, status, what it says, what it must not say)
+    # (tool and arguments, status, what it says, what it must not say). These ask the host nothing
+    # that another tool's question could answer: they run side by side.
+    side_by_side = [
         (["buspeer.py", "write", "abc", "1"] + bus_port, 2, "Error: write: ID: 'abc' is not a whole number",
          ("_int",)),
         (["buspeer.py", "--help"], 0, "request   send any parameter command", ()),
         (["buspeer.py", "remote", "--help"], 0, "--seconds SECONDS  how long to send (default 10)", ()),
         (["buspeer.py", "remote", "--help"], 0, "--kind {1,21}      the block kind", ()),
-        (["buspeer.py", "write", "70", "99"] + bus_port, 3, "Error: write 70 99: refused: the controller keeps 0", ()),
-        (["buspeer.py", "write", "70", "0"] + bus_port, 0, "cmd 0100 id 0046 value 00000000 (0)", ()),
         (["rpcpeer.py", "--timeout", "0", "get", "70"] + rpc_port, 2,
          "Error: --timeout: a time of more than 0 seconds, not 0", ("cannot reach",)),
         (["rpcpeer.py", "get", "70", "x"] + rpc_port, 2, "Error: get is written get ID", ()),
         (["rpcpeer.py", "reset", "--help"], 0, "with PARAMETER (0 unless given)", ()),
+    ]
+    # These go one after another: the bus tools share an address whose answers both would hear, and
+    # the server keeps one user level for all its peers.
+    in_order = [
+        (["buspeer.py", "write", "70", "99"] + bus_port, 3, "Error: write 70 99: refused: the controller keeps 0", ()),
+        (["buspeer.py", "write", "70", "0"] + bus_port, 0, "cmd 0100 id 0046 value 00000000 (0)", ()),
         # A reset at user level 1 is refused, and said so.
         (["rpcpeer.py"] + rpc_port + ["code", "9843", "--", "reset"], 3, "Error: method 16: error -1012", ()),
         # Method 14 reaches the position after the block: the areas take block writes anywhere.
         (["rpcpeer.py"] + rpc_port + ["code", "9051", "--", "call", "14", "0", "5"], 0, "[6]", ()),
     ]
     if example:
-        cases.append((["rpcpeer.py"] + rpc_port + example.group(1).split(), 0, "[]", ()))
-    for args, expected, says, never in cases:
+        in_order.append((["rpcpeer.py"] + rpc_port + example.group(1).split(), 0, "[]", ()))
+
+    def one(case):
+        args, expected, says, never = case
         status, text = tool(*args)
         judge(" ".join(args), status, text, expected, says, never)
 
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        list(pool.map(one, side_by_side))
+    for case in in_order:
+        one(case)
 
 def session_cases(host, work):
     data = fresh(work, "session")
