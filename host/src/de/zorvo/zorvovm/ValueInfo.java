@@ -60,11 +60,17 @@ public final class ValueInfo {
         return step > 1 ? range + " in steps of " + stepText : range;
     }
 
+    /** A write refused, as a sentence about the value: "NAME cannot be set: why" or "NAME: why". */
+    static String refusal(String name, int status) {
+        boolean readOnly = status == -2 || status == -3 || status == -5;
+        return name + (readOnly ? " cannot be set: " : ": ") + refusal(status);
+    }
+
     /** The reason of a refused write, for a status of {@link Controller#nativeSetValueChecked}. */
     static String refusal(int status) {
         switch (status) {
             case -1: return "no such value";
-            case -2: return "it is computed by the controller from other values and cannot be set";
+            case -2: return "it is computed by the controller from other values";
             case -3: return "it is a group of other values and holds nothing to set";
             case -4: return "it is a block of bytes: write it a 4-byte word at a time with --set-raw NAME:WORD=N";
             case -5: return "it is a constant: its range holds one value only";
