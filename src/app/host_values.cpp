@@ -137,10 +137,15 @@ bool LineReads(const uint16_t* Text, int32_t Length) {
   return *Line == 0;
 }
 
+// Whether the candidate prints as the text, with its unit or as the number
+// alone (a threshold shown divided, 5.1 for 510 in 0.01 bar, is typed so).
 bool Reads(ValueId Id, const ValueDescriptor* Descriptor, int32_t Candidate, const uint16_t* Text, int32_t Length) {
   TextLine[0] = 0;
   Value_Format(Id, Descriptor, Candidate, VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT, 1);
-  return LineReads(Text, Length);
+  if (LineReads(Text, Length)) return true;
+  TextLine[0] = 0;
+  Value_Format(Id, Descriptor, Candidate, VALUE_FORMAT_NUMBER, 1);
+  return TextLine[0] != 0 && LineReads(Text, Length);
 }
 
 }  // namespace

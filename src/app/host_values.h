@@ -69,7 +69,7 @@ int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t
 int32_t Controller_SetValueChecked(int32_t Id, int32_t Value);
 // The value whose text is Text (Length characters; case and runs of blanks do
 // not matter), as Controller_FormatValue prints it in the current language
-// or in English: the current value when it reads so, else the first on the
+// or in English, or its number alone: the current value when it reads so, else the first on the
 // grid of the nominal range. 0 and *Value; HOST_FIND_NONE when no candidate
 // reads so; HOST_FIND_TOO_MANY when the range holds more candidates than are
 // looked through.
