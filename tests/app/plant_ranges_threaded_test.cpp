@@ -103,6 +103,43 @@ TEST_F(PlantRangesTest, TheCollectorMaximaStayBelowTheEmergencyTemperature) {
   EXPECT_EQ(Described(Named("Solar_Wf1_Ueberwaerme_TKolMax_F")).Max, 2660 - 180);
 }
 
+// The emergency temperature stays 10 K above the standby function's
+// collector maximum while it cools the collectors, and above an excess-heat
+// function's, in both units, on the checked path (--set, the remote
+// procedures) as in the description the editors read.
+TEST_F(PlantRangesTest, TheEmergencyTemperatureStaysAboveTheSolarFunctions) {
+  StartArticle(SolarArticle);
+  // The functions as a chosen new function leaves its slot: class and
+  // instance; the plant's set-up makes them block objects.
+  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Type), 8);
+  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Nr), 1);
+  Value_SetRawById(Id_Solar_Wf1_Bereitschaft_Variante, 2);
+  Value_SetRawById(Id_Solar_Wf1_Bereitschaft_TKolMax_C, 900);
+  Value_SetRawById(Id_Solar_Wf1_Bereitschaft_TKolMax_F, 1940);
+  Plant(20302);
+  const struct {
+    ValueId Value;
+    int32_t Minimum;
+  } Standby[] = {{Named("Solar_Kol1_Tnot_C"), 1000}, {Named("Solar_Kol2_Tnot_F"), 2120}};
+  for (const auto& C : Standby) {
+    SCOPED_TRACE(C.Value);
+    EXPECT_EQ(Described(C.Value).Min, C.Minimum);
+    EXPECT_EQ(Controller_CheckValue(C.Value, C.Minimum), 0);
+    EXPECT_EQ(Controller_CheckValue(C.Value, C.Minimum - (C.Minimum == 1000 ? 50 : 20)), HOST_SET_BELOW);
+  }
+  // Through the unit alias the current unit's copy is bound.
+  EXPECT_EQ(Controller_SetValueChecked(Named("Solar_Kol1_Tnot"), 950), HOST_SET_BELOW);
+
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Type), 12);
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Nr), 1);
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Ueberwaerme_TKolMax_C), 1250);
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Ueberwaerme_TKolMax_F), 2570);
+  Plant(20301);
+  EXPECT_EQ(Described(Named("Solar_Kol1_Tnot_C")).Min, 1350);
+  EXPECT_EQ(Described(Named("Solar_Kol1_Tnot_F")).Min, 2750);
+  EXPECT_EQ(Controller_CheckValue(Named("Solar_Kol1_Tnot_C"), 1340), HOST_SET_BELOW);
+}
+
 // Schema takes only the presets of the device: refused on the checked path
 // (--set, the remote procedures) with its own status and nothing written;
 // 0, the defaults alone, always.
