@@ -158,6 +158,8 @@ TEST_F(BusCommandsTest, WritesOutsideTypeOrRangeAreRefused) {
       {"a bit takes 0 or 1 only", AutoSommerWinterzeit, 2, 1},
       {"a unit alias", SensorAlias, 123, static_cast<uint32_t>(AliasBefore)},
       {"a computed value", Computed, 1, static_cast<uint32_t>(Value_GetById(Computed))},
+      // A peer writing back what it read (0) would carry 0 into the meter's totals.
+      {"a heat meter's carry value", Value_IdOf(1, WmzWert::WertUebertrag), 5, 0},
       {"a group node", Group, 1, static_cast<uint32_t>(Value_GetById(Group))},
       {"a text is no number", Text, 0x41414141, 0},
       {"the operator code is refused without showing it", Bedienercode, 99999, 0},
