@@ -624,7 +624,8 @@ public final class Main {
         out.println("  --set VALUE=X     set a value as the controller's menu does: X as --get shows");
         out.println("                    it (20.5, \"20.5 °C\", a choice's text in the current language");
         out.println("                    or English, 13.12.2026, 1d 0h, 1-1-1) or raw:N; checked");
-        out.println("                    against its range; computed values and groups are refused");
+        out.println("                    against its range; computed values and groups are refused,");
+        out.println("                    a heat meter's carry value is carried into its totals");
         out.println("  --set-raw VALUE=N write the raw number N (decimal or 0x hex) unchecked and");
         out.println("                    without change routines; byte blocks a word at a time");
         out.println("                    (NAME:WORD=N)");

@@ -486,6 +486,8 @@ final class ValueCommands {
             return "group";
         }
         switch (info.kept) {
+            case CARRIED:
+                return "carried";
             case SETTINGS:
                 return "setting";
             case STORED:
@@ -612,6 +614,11 @@ final class ValueCommands {
         String note;
         if (CLOCK_VALUES.contains(entry.name)) {
             note = "   " + clockNote(rtc, clockSets);
+        } else if (target.kept == ValueInfo.Kept.CARRIED) {
+            // It reads 0 again: what was entered is shown.
+            out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, value) + "   [raw " + value
+                    + "]   (carried into the meter's totals)");
+            return true;
         } else if (target.kept == ValueInfo.Kept.VOLATILE) {
             note = "   (a reading of the running controller: not stored, it lasts until the next start"
                     + (status == -12 ? "; the controller changed it at once" : "") + ")";
