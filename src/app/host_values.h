@@ -51,6 +51,7 @@ enum : int32_t {
   HOST_SET_NOT_KEPT = -12,  // written, but the controller's rules changed it at once
   HOST_SET_NO_SCHEME = -13, // a system number that the scheme table does not offer
   HOST_SET_NO_PRESET = -14, // a preset number (Schema) that this device does not have
+  HOST_SET_FUNCTION_TYPE = -15,  // the Type of a function slot: set by adding the function, not alone
 };
 
 // Fills Out[0 .. min(Count, HOST_VALUE_FIELDS) - 1] for the value with the
