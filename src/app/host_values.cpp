@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/host_transfer.h"
+#include "control/common/optional_functions.h"
 #include "control/common/sensors.h"
 #include "control/common/system_scheme.h"
 #include "presets/scheme_presets.h"
@@ -252,6 +253,11 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
   if (Id == Id_Schema && !Schema_IsPresetOffered(Value)) return HOST_SET_NO_PRESET;
   if (Id == Id_Solar_SystemId && !IsOfferedScheme(Value)) return HOST_SET_NO_SCHEME;
+  // A slot's Type alone would leave the slot without its instance number,
+  // relays and defaults, which only adding the function gives it.
+  if (App_IstFunktionsTyp(static_cast<ValueId>(Id)) && Value != Value_GetById(static_cast<ValueId>(Id))) {
+    return HOST_SET_FUNCTION_TYPE;
+  }
   return 0;
 }
 
