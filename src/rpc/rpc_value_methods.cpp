@@ -19,7 +19,7 @@ constexpr uint32_t FormatNumberAndUnit = 12;
 
 const ValueDescriptor* FindOrFail(uint16_t Id, Zvm_Error* Result) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  if (D == nullptr) *Result = ZVM_ERROR_CREATE(RPC_ERROR_NO_VALUE, "Unable to find value info");
+  if (D == nullptr) *Result = RPC_ERROR_CREATE(RPC_ERROR_NO_VALUE, "Unable to find value info");
   return D;
 }
 
@@ -169,7 +169,7 @@ Zvm_Error Rpc_SetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
   if (ValueType_IsByteBlock(D->Type)) {
     uint32_t BlockLength = ValueType_ByteBlockLength(D->Type);
     if (!Given.IsBytes || Given.Bytes.Length != BlockLength) {
-      return ZVM_ERROR_CREATE(RPC_ERROR_BLOB_LENGTH, "Blob length mismatch %d vs %d", static_cast<int>(BlockLength),
+      return RPC_ERROR_CREATE(RPC_ERROR_BLOB_LENGTH, "Blob length mismatch %d vs %d", static_cast<int>(BlockLength),
                               static_cast<int>(Given.Bytes.Length));
     }
     std::memcpy(D->Target.Variable(), State->ValueBlob, BlockLength);
@@ -177,7 +177,7 @@ Zvm_Error Rpc_SetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
     Value = 0;
   } else {
     if (Given.IsBytes && Given.Bytes.Length > 0) {
-      return ZVM_ERROR_CREATE(RPC_ERROR_NOT_A_BUFFER, "Provided buffer for non-buffer value");
+      return RPC_ERROR_CREATE(RPC_ERROR_NOT_A_BUFFER, "Provided buffer for non-buffer value");
     }
     if (Given.IsBytes) Value = 0;
     // A peer's write passes the checks a user's edit passes: the value's

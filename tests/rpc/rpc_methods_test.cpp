@@ -4,6 +4,7 @@
 
 #include "app/controller.h"
 #include "platform/config_blobs.h"
+#include "platform/platform.h"
 #include "rpc/rpc_test_support.h"
 #include "ui/menu/menu_engine.h"
 #include "ui/menu/menu_queue.h"
@@ -169,8 +170,13 @@ TEST_F(RpcMethodsTest, StorageAreasAreCheckedAndWritten) {
 TEST_F(RpcMethodsTest, VersionWithAndWithoutTheCustomizationId) {
   EXPECT_EQ(Call(Request(17, {}, 0)), "[1, null, [256, 1505008322, null, 32254]]");
   const uint8_t Two[] = {1, 2};
+  Platform_EnableTrace();
+  fakehost::TakeOutput();
   Platform_SetConfiguration(RPC_CUSTOMIZATION_BLOB_ID, 0, Two, 2);
   EXPECT_EQ(Call(Request(17, {}, 0)), "[1, null, [256, 1505008322, null, 32254]]");
+  std::string Said = fakehost::TakeOutput();
+  EXPECT_NE(Said.find("File: ZorvoVossaRpc/src/ZorvoVossaRpc\n"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("Unexpected Customization-ID size 2"), std::string::npos) << Said;
   const uint8_t Six[] = {0x78, 0x56, 0x34, 0x12, 9, 9};
   Platform_SetConfiguration(RPC_CUSTOMIZATION_BLOB_ID, 0, Six, 6);
   EXPECT_EQ(Call(Request(17, {}, 0)), "[1, null, [256, 1505008322, 305419896, 32254]]");
@@ -201,6 +207,20 @@ TEST_F(RpcMethodsTest, BytesForAnotherSerialPort) {
   EXPECT_EQ(Sent, Bytes(3, 0x41));
   EXPECT_EQ(Call(Request(19, Join({UInt(5), ByteString(3, 0x41)}), 2)), "[1, -21091, null]");
   EXPECT_EQ(Call(Request(19, Join({Bytes{0x20}, ByteString(3, 0x41)}), 2)), "[1, -21091, null]");
+  Platform_EnableTrace();
+  fakehost::TakeOutput();
+  // The server's own port is refused whatever the length: its bytes would
+  // land inside the reply's frame, which the peer could not read.
+  for (uint32_t Length : {1u, 2u, 3u}) {
+    EXPECT_EQ(Ask(Request(19, Join({UInt(PeerUart), ByteString(Length, 0x41)}), 2)),
+              std::vector<std::string>{"[1, -21091, null]"})
+        << Length;
+  }
+  // The report of the refusal names the server's source and the message.
+  std::string Said = fakehost::TakeOutput();
+  EXPECT_NE(Said.find("File: ZorvoVossaRpc/src/ZorvoVossaRpc\n"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("Unexpected UART index"), std::string::npos) << Said;
+  EXPECT_EQ(Said.find("src/rpc/"), std::string::npos) << Said;
   EXPECT_EQ(Call(Request(19, Join({UInt(0), ByteString(600, 0x41)}), 2)), "[1, -1024, null]");
   // Four bytes free in the port's ring: four are queued.
   Bytes Fill(Zvm_RingBuffer_GetFree(TxRings[0]) - 4, 0x42);
