@@ -24,7 +24,8 @@ const ValueDescriptor* FindOrFail(uint16_t Id, Zvm_Error* Result) {
 }
 
 // The runs of candidates Min, Min + Step, ... <= Max that the value's
-// callback does not exclude, as [first, last] pairs in an indefinite array.
+// callback does not exclude (or that it names, NextCandidate), as
+// [first, last] pairs in an indefinite array.
 // The count of candidates and the last one are worked out in 64 bits, so a
 // range near the limits of 32 bits neither overflows nor loops; a range of
 // more candidates than a peer could wait for is one run.
@@ -41,6 +42,29 @@ Zvm_Error WriteRuns(CborWriter* W, uint16_t Id, const ValueDescriptor* D, const 
     if (R >= 0) R = CborWriter_WriteInt(W, End);
     return R;
   };
+  if (Range.NextCandidate != nullptr) {
+    // The value names the numbers it takes itself: runs of grid neighbours,
+    // however wide the range.
+    int32_t After = Range.Min > INT32_MIN ? Range.Min - 1 : INT32_MIN;
+    bool Open = false;
+    int64_t First = 0;
+    int64_t End = 0;
+    for (;;) {
+      int32_t Number = Range.NextCandidate(After);
+      if (Number <= After || Number > Range.Max) break;
+      if (Open && Number != End + Range.Step) {
+        Result = WriteRun(First, End);
+        Open = false;
+        if (Result < 0) break;
+      }
+      if (!Open) First = Number;
+      Open = true;
+      End = Number;
+      After = Number;
+    }
+    if (Result >= 0 && Open) Result = WriteRun(First, End);
+    return Result < 0 ? Result : CborWriter_WriteBreak(W);
+  }
   if (Candidates > RPC_RUN_CANDIDATE_LIMIT) {
     Result = WriteRun(Range.Min, Last);
     return Result < 0 ? Result : CborWriter_WriteBreak(W);

@@ -6,6 +6,7 @@
 #include "platform/config_blobs.h"
 #include "platform/platform.h"
 #include "rpc/rpc_test_support.h"
+#include "util/config_chain.h"
 #include "ui/menu/menu_engine.h"
 #include "ui/menu/menu_queue.h"
 #include "ui/screens/anzeige.h"
@@ -181,6 +182,23 @@ TEST_F(RpcMethodsTest, VersionWithAndWithoutTheCustomizationId) {
   Platform_SetConfiguration(RPC_CUSTOMIZATION_BLOB_ID, 0, Six, 6);
   EXPECT_EQ(Call(Request(17, {}, 0)), "[1, null, [256, 1505008322, 305419896, 32254]]");
   fakehost::TakeOutput();
+}
+
+// Schema is described as the numbers it takes: the article's presets and 0,
+// and the value-preset sets of the host's configuration, however far apart.
+TEST_F(RpcMethodsTest, SchemaIsDescribedByThePresetNumbersOffered) {
+  const Bytes Describe = Request(6, UInt(Id_Schema), 1);
+  // The default article: the variant presets without 10 and 11.
+  EXPECT_EQ(Call(Describe), "[1, null, [0, 0, 22, 1, [_ [0, 9], [21, 22]], 104, 0, 0]]");
+  using namespace configchain;
+  ASSERT_EQ(Load(Build({{ZVM_CONFIG_TYPE_VALUE_PRESET, 1000 + 2, 0, Preset(0, {{Id_Language, 1}})},
+                        {ZVM_CONFIG_TYPE_VALUE_PRESET, 9999 + 2, 0, Preset(0, {{Id_Language, 2}})},
+                        {ZVM_CONFIG_TYPE_VALUE_PRESET, 12000 + 2, 0, Preset(0, {{Id_Language, 3}})},
+                        End})),
+            0);
+  EXPECT_EQ(Call(Describe), "[1, null, [0, 0, 9999, 1, [_ [0, 9], [21, 22], [1000, 1000], [9999, 9999]], 104, 0, 0]]");
+  // With the list switched off, the range alone.
+  EXPECT_EQ(Call(Request(6, Join({UInt(Id_Schema), Bytes{0xF5}}), 2)), "[1, null, [0, 0, 9999, 1, [_ ], 104, 0, 0]]");
 }
 
 TEST_F(RpcMethodsTest, EventsAreReadByPositionAndTheHeartbeatRestarts) {

@@ -334,6 +334,10 @@ final class ValueCommands {
             if (!choices.isEmpty()) {
                 out.println(wrapped("       choices: ", String.join(", ", choices)));
             }
+            if (entry.name.equals("Schema")) {
+                // The range holds the four digits; the controller takes only its preset numbers.
+                out.println(wrapped("       presets: ", offeredRuns(entry.id, info)));
+            }
         }
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
     }
