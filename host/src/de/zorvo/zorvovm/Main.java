@@ -50,6 +50,8 @@ public final class Main {
         Path png;
         /** The operator codes handed to the controller, or null for its built-in defaults. */
         byte[] operatorCodes;
+        /** Configuration blobs from the user's files, by blob id. */
+        final Map<Integer, ConfigurationFiles.Blob> configuration = new LinkedHashMap<>();
         /** How many times faster than the PC's the controller's time runs. */
         int speed = 1;
         /** Inputs set at the start, NAME=VALUE each. */
@@ -86,6 +88,13 @@ public final class Main {
             blob[2 * i + 1] = (byte) (code >> 8);
         }
         return blob;
+    }
+
+    /** Keeps a configuration blob for the controller; each blob once. */
+    private static void configure(Options options, ConfigurationFiles.Blob blob) {
+        if (options.configuration.putIfAbsent(blob.id, blob) != null) {
+            throw new UserError(ExitStatus.USAGE, "that configuration is given twice");
+        }
     }
 
     /** What an option does with its argument (null for an option without one). */
@@ -126,6 +135,8 @@ public final class Main {
         OPTIONS.put("--speed", new Option("N", false, (o, a) -> o.speed = number(a, 1, MAX_SPEED)));
         OPTIONS.put("--input", new Option("NAME=VALUE", false, (o, a) -> o.inputs.add(inputArgument(a))));
         OPTIONS.put("--operator-codes", new Option("CODES", false, (o, a) -> o.operatorCodes = operatorCodes(a)));
+        OPTIONS.put("--config", new Option("FILE", false, (o, a) -> configure(o, ConfigurationFiles.recordChain(userPath(a)))));
+        OPTIONS.put("--config-blob", new Option("NAME=FILE", false, (o, a) -> configure(o, ConfigurationFiles.namedBlob(a))));
         for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
             boolean optional = kind == ValueCommands.Kind.LIST;
             OPTIONS.put(kind.option, new Option(optional ? "PATTERN" : "ARG", optional,
@@ -201,6 +212,9 @@ public final class Main {
             System.out.println("  storage areas: " + settings.getStorageDirectory());
             System.out.println("  memory card:   " + settings.getCardDirectory());
             System.out.println("Article number: " + settings.getArticleNumber());
+            for (ConfigurationFiles.Blob blob : options.configuration.values()) {
+                System.out.println("Configuration: " + blob.summary);
+            }
         }
         String locked = DataDirectoryLock.acquire(data);
         if (locked != null) {
@@ -228,6 +242,9 @@ public final class Main {
         controller.setSpeed(options.speed);
         if (options.operatorCodes != null) {
             controller.nativeSetConfiguration(OPERATOR_CODES_BLOB, 0, options.operatorCodes);
+        }
+        for (ConfigurationFiles.Blob blob : options.configuration.values()) {
+            controller.nativeSetConfiguration(blob.id, 0, blob.bytes);
         }
         AtomicBoolean running = new AtomicBoolean();
         Thread stop = new Thread(() -> {
@@ -508,6 +525,12 @@ public final class Main {
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
         out.println("                    level 4; each 1..9999 and once (default: the built-in codes");
         out.println("                    " + BUILT_IN_CODES + ")");
+        out.println("  --config FILE     hand the controller a configuration: value presets applied");
+        out.println("                    over the defaults (the base set) and offered as Schema");
+        out.println("                    numbers, and version texts; FILE is a chain of configuration");
+        out.println("                    records, made by tools/configrecords.py (examples/presets.bin)");
+        out.println("  --config-blob NAME=FILE  another configuration blob from a file: NAME");
+        out.println("                    customization-id (4 bytes) or parameterization-only (1 byte)");
         out.println();
         out.println("Most settings open in the menus only after an operator code is entered");
         out.println("(Bedienercode); the level it opens decides which lines can be changed.");
@@ -540,7 +563,8 @@ public final class Main {
         out.println("The plant: with the default article choose a preset by Schema (the variant");
         out.println("presets 1 to 11, 21, 22 set up heating circuits; no solar scheme is kept);");
         out.println("with the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
-        out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema.");
+        out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema. --list Schema");
+        out.println("lists the preset numbers, those of a --config's value presets among them.");
         out.println();
         out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed;");
         out.println("2 wrong command line or console command (unknown option, command or value");
