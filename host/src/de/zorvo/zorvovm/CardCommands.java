@@ -32,6 +32,8 @@ final class CardCommands {
     private static final int FILE_LIST_LENGTH = 10;
     private static final int NAME_BYTES = 32;
     private static final long WAIT_MILLIS = 6000;
+    /** How long the save of loaded settings may take: a storage that cannot be written fails within seconds. */
+    private static final long SAVE_TIMEOUT_MILLIS = 30_000;
 
     private final Controller controller;
     private final ValueNames names;
@@ -87,13 +89,13 @@ final class CardCommands {
                 report(card, s -> s[PRESENT] == 0 || s[PROTECTED] != 0 || s[FULL] == 0);
                 return;
             case "save":
-                request("SDKarte_Anfrage_SchreibeEinstellwerte", null);
+                request(card, "SDKarte_Anfrage_SchreibeEinstellwerte", null);
                 return;
             case "load":
                 if (words.length != 3) {
                     throw new IllegalArgumentException("which settings file? card load NAME (card lists them)");
                 }
-                request("SDKarte_Anfrage_LeseEinstellwerte", words[2]);
+                request(card, "SDKarte_Anfrage_LeseEinstellwerte", words[2]);
                 return;
             default:
                 throw new IllegalArgumentException("usage: " + USAGE);
@@ -202,8 +204,13 @@ final class CardCommands {
         controller.setValues(words(name), values);
     }
 
-    /** Sets the request as the menu line does and waits for the controller's answer. */
-    private void request(String request, String file) throws InterruptedException {
+    /**
+     * Sets the request as the menu line does and waits for the controller's answer. A save names
+     * the file it wrote; a load says "saved" only once the settings it loaded are in storage (the
+     * controller saves them a few seconds later by itself; a stop right after the answer must not
+     * lose them).
+     */
+    private void request(File card, String request, String file) throws InterruptedException {
         int phase = id("ModalProgress_Phase");
         int result = id("ModalProgress_Result");
         controller.setValues(new int[] {result, phase}, new int[] {0, 0});
@@ -211,6 +218,7 @@ final class CardCommands {
             setText("SDKarte_Settings_FileNameSelected", file);
         }
         String next = text("SDKarte_Settings_FileNameNext");
+        long renames = card.getRenameCount();
         controller.setValues(new int[] {id(request)}, new int[] {1});
         long end = System.nanoTime() + WAIT_MILLIS * 1_000_000;
         int[] answer = controller.getValues(new int[] {phase, result});
@@ -220,10 +228,17 @@ final class CardCommands {
         }
         if (answer[0] == 0) {
             throw new UserError(ExitStatus.FAILED, "the controller has not answered yet; card shows its state");
+        } else if (answer[0] == 1 && file == null) {
+            // The file takes its name last, once it is whole: that name is the file written.
+            String written = card.getRenameCount() != renames ? card.getLastRenamed() : next;
+            out.println("Settings saved to " + (written == null || written.isEmpty() ? "the card" : written));
         } else if (answer[0] == 1) {
-            String written = next.isEmpty() ? text("SDKarte_Settings_FileName1") : next;
-            out.println(file == null ? "Settings saved to " + (written.isEmpty() ? "the card" : written)
-                    : "Settings loaded from " + file + " and saved");
+            SaveMonitor.SaveResult saved = new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
+            if (!saved.saved) {
+                throw new UserError(ExitStatus.FAILED, "the settings of " + file + " are loaded for this run, but "
+                        + saved);
+            }
+            out.println("Settings loaded from " + file + " and saved");
         } else {
             // What the card refused is a refusal; a card that failed is a failure.
             String reason = failure(answer[1]);

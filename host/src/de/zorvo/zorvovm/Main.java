@@ -120,7 +120,7 @@ public final class Main {
     static {
         OPTIONS.put("--headless", new Option(null, false, (o, a) -> o.headless = true));
         OPTIONS.put("--ascii", new Option(null, false, (o, a) -> o.ascii = true));
-        OPTIONS.put("--data", new Option("DIR", false, (o, a) -> o.settings = o.settings.withDataDirectory(userPath(a))));
+        OPTIONS.put("--data", new Option("DIR", false, (o, a) -> o.settings = o.settings.withDataDirectory(dataPath(a))));
         OPTIONS.put("--article", new Option("NUMBER", false,
                 (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
         OPTIONS.put("--uart-port", new Option("PORT", false,
@@ -207,6 +207,12 @@ public final class Main {
                         + Storage.reason(e));
             }
         }
+        checkFolders(data, settings);
+        String locked = DataDirectoryLock.acquire(data);
+        if (locked != null) {
+            throw new UserError(ExitStatus.FAILED, locked);
+        }
+        checkReadOnly(data, settings, options.commands);
         if (names == null) {
             System.out.println("Data directory: " + data);
             System.out.println("  storage areas: " + settings.getStorageDirectory());
@@ -215,10 +221,6 @@ public final class Main {
             for (ConfigurationFiles.Blob blob : options.configuration.values()) {
                 System.out.println("Configuration: " + blob.summary);
             }
-        }
-        String locked = DataDirectoryLock.acquire(data);
-        if (locked != null) {
-            throw new UserError(ExitStatus.FAILED, locked);
         }
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly != null) {
@@ -413,7 +415,8 @@ public final class Main {
             try {
                 option.action.apply(options, argument);
             } catch (UserError e) {
-                throw new UserError(e.status, arg + " " + argument + ": " + e.getMessage());
+                throw new UserError(e.status, arg + " " + (argument != null && argument.isEmpty() ? "\"\"" : argument)
+                        + ": " + e.getMessage());
             }
         }
         if (options.png != null && !options.commands.isEmpty()) {
@@ -425,6 +428,51 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
         return options;
+    }
+
+    /** The data directory as the user wrote it; an empty name would be the current directory. */
+    private static Path dataPath(String text) {
+        if (text.isEmpty()) {
+            throw new UserError(ExitStatus.USAGE, "an empty name is no directory (. is the one you are in)");
+        }
+        return userPath(text);
+    }
+
+    /**
+     * Refuses a data directory that cannot be used as the run needs it, before anything runs or is
+     * printed: a file where its storage areas or its memory card go, or a read-only directory
+     * (its lock file cannot be written) for commands that change settings or without settings to
+     * read. One line each, with the status --help gives.
+     */
+    private static void checkFolders(Path data, HostSettings settings) {
+        checkFolder(data, settings.getStorageDirectory(), "the storage areas");
+        checkFolder(data, settings.getCardDirectory(), "the memory card's files");
+    }
+
+    private static void checkFolder(Path data, Path folder, String holds) {
+        if (Files.exists(folder) && !Files.isDirectory(folder)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is a file, where the folder with "
+                    + holds + " belongs; move it away");
+        }
+    }
+
+    /** See {@link #checkFolders}: once the lock tells whether the directory can be written. */
+    private static void checkReadOnly(Path data, HostSettings settings, List<ValueCommands.Command> commands) {
+        String readOnly = DataDirectoryLock.readOnlyReason();
+        if (readOnly == null) {
+            return;
+        }
+        String where = "the data directory " + data + " is read-only (" + readOnly + ")";
+        for (ValueCommands.Command command : commands) {
+            if (command.kind.changes) {
+                throw new UserError(ExitStatus.FAILED, command.written() + ": " + where
+                        + ", so nothing set could be kept there; nothing was changed");
+            }
+        }
+        if (!Files.exists(settings.getStorageDirectory().resolve("area-1.bin"))) {
+            throw new UserError(ExitStatus.FAILED, "--data " + data + ": " + where
+                    + " and holds no settings: there is nothing to read, and nothing could be kept there");
+        }
     }
 
     /** A path as the user wrote it: relative to the directory the user ran the host from. */

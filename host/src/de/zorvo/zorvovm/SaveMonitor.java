@@ -124,6 +124,22 @@ public final class SaveMonitor {
     }
 
     /**
+     * Null when this run can keep settings; otherwise why not (one line): storage area 1, which
+     * holds both settings blocks, is read-only for the run (a full disk, a read-only file) or
+     * could not be read at the start (what it holds is left as it is).
+     */
+    public String whyNotKept() {
+        String unread = unreadStorage();
+        if (unread != null) {
+            return unread;
+        }
+        Storage storage = controller.getComponent(Storage.class);
+        String problem = storage != null && storage.getAreaCount() > 1 ? storage.getProblem(1) : null;
+        return problem != null && problem.startsWith("is read-only")
+                ? "storage area 1, which keeps the settings, " + problem : null;
+    }
+
+    /**
      * The stop: saves what changed and waits for it; a save that failed is told on
      * {@code out}, unless its cause was told when the controller started (then nothing of the
      * run was meant to be saved there). False when the settings could not be saved for a cause

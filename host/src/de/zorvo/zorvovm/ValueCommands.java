@@ -128,6 +128,16 @@ final class ValueCommands {
     int run(List<Command> commands) throws InterruptedException {
         awaitPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
+        if (changing) {
+            // Told before anything is set: a change that cannot be kept is no change.
+            String notKept = new SaveMonitor(controller).whyNotKept();
+            if (notKept != null) {
+                Command first = commands.stream().filter(c -> c.kind.changes).findFirst().get();
+                err.println("Error: " + first.written() + ": nothing can be kept in this run: " + notKept
+                        + "; nothing was changed.");
+                return ExitStatus.FAILED;
+            }
+        }
         // The clock is one of the settings a line changes all or nothing: a time set before a
         // refusal is taken back with them.
         de.zorvo.zorvovm.platform.Rtc rtc = controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
@@ -209,14 +219,14 @@ final class ValueCommands {
             out.println("Saving the settings...");
             SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
             if (!result.saved) {
-                err.println("Failed: " + result.reason + ".");
+                err.println("Error: " + Main.sentence(result.reason));
                 return ExitStatus.FAILED;
             }
             out.println("The settings are saved.");
         }
         String unread = new SaveMonitor(controller).unreadStorage();
         if (unread != null) {
-            err.println("Failed: " + unread + ".");
+            err.println("Error: " + Main.sentence(unread));
             return ExitStatus.FAILED;
         }
         return ExitStatus.OK;
