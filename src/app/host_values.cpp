@@ -241,6 +241,9 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
     Refused = CheckType(Variable);
     if (Refused < 0) return Refused;
   }
+  // Schema's range and blocked candidates are its preset numbers: a number
+  // outside them is told as such.
+  if (Id == Id_Schema && !Schema_IsPresetOffered(Value)) return HOST_SET_NO_PRESET;
   ValueInfo Info{};
   Value_GetInfo(static_cast<ValueId>(Id), Descriptor, Value, &Info, 1);
   if (Info.NominalMin == Info.NominalMax && Info.Min == Info.Max) return HOST_SET_CONSTANT;
@@ -251,7 +254,6 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
-  if (Id == Id_Schema && !Schema_IsPresetOffered(Value)) return HOST_SET_NO_PRESET;
   if (Id == Id_Solar_SystemId && !IsOfferedScheme(Value)) return HOST_SET_NO_SCHEME;
   // A slot's Type alone would leave the slot without its instance number,
   // relays and defaults, which only adding the function gives it.
