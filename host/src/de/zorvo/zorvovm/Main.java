@@ -668,8 +668,8 @@ public final class Main {
         out.println("(the variant presets set up heating circuits; no solar scheme is kept); with");
         out.println("the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
         out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema. Which");
-        out.println("presets there are depends on the article and a --config's value presets:");
-        out.println("--list Schema lists them.");
+        out.println("presets there are depends on the article: --list Schema lists them (a");
+        out.println("--config's value presets among them).");
         out.println();
         out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed,");
         out.println("or a serial port cannot listen on its TCP port (in use by another program);");
