@@ -409,7 +409,7 @@ final class ValueCommands {
 
     /**
      * A line about a preset the settings hold that this article does not offer (settings made with
-     * another article), or null: the value reads as a number the controller would refuse.
+     * another article or configuration), or null: the value reads as a number the controller would refuse.
      */
     static String unofferedPreset(Controller controller, ValueNames names) {
         ValueNames.Entry schema = names.byName(PRESET_VALUE);
@@ -419,8 +419,8 @@ final class ValueCommands {
         }
         return PRESET_VALUE + ": the settings hold preset " + held + ", which this article ("
                 + controller.getSettings().getArticleNumber() + ") does not offer (its presets are "
-                + presets(controller, names) + "): they were made with another article, and the controller"
-                + " runs on them as they are.";
+                + presets(controller, names) + "): they were made with another article or configuration"
+                + " (--config), and the controller runs on them as they are.";
     }
 
     /** Choice values with at most this many candidates list them. */
