@@ -423,6 +423,12 @@ public final class Main {
         }
     }
 
+    /** Whether the word is one of the host's options, alone or with its =VALUE. */
+    private static boolean isOption(String word) {
+        int equals = word.indexOf('=');
+        return OPTIONS.containsKey(equals > 0 ? word.substring(0, equals) : word);
+    }
+
     static Options parse(String[] args) {
         Options options = new Options();
         for (int i = 0; i < args.length; i++) {
@@ -439,7 +445,10 @@ public final class Main {
             }
             String argument = inline;
             if (option.argument != null && argument == null) {
-                boolean present = i + 1 < args.length && !(option.optionalArgument && args[i + 1].startsWith("--"));
+                // An option in its place means the argument was left out ("--data --get X" would
+                // take --get as the directory and then call X an unknown option).
+                boolean present = i + 1 < args.length && !(option.optionalArgument && args[i + 1].startsWith("--"))
+                        && !isOption(args[i + 1]);
                 if (present) {
                     argument = args[++i];
                 } else if (!option.optionalArgument) {
