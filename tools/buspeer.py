@@ -485,9 +485,13 @@ COMMANDS = [
      "open SECONDS starts it (0x1400), write ID VALUE writes in it without change routines (0x1500 + --sub), "
      "close saves the settings and marks the commissioning complete (0x1402). A result other than 0 is a "
      "refusal (status 3)."),
-    ("request", "send any parameter command and print the answer", None),
+    ("request", "send any parameter command and print the answer",
+     "0x0600 (end the hold of the transmit cycles), 0x0700 and 0x0800 (start and end the hold of the input "
+     "update) get no answer: they are sent and told as sent."),
 ]
 SERVICE = ("read", "write", "key", "id", "crc", "session", "request")
+# Parameter commands the controller takes without an answer.
+UNANSWERED = (0x0600, 0x0700, 0x0800)
 SECONDS_HELP = {"monitor": "how long to listen", "module": "how long to answer", "room": "how long to answer",
                 "remote": "how long to send"}
 
@@ -646,6 +650,10 @@ def run(args, out):
                 if due >= end or time.monotonic() < until - 0.05:
                     return 0  # the time is up, or the host closed the line
         cmd, ident, value = service_request(args)
+        if args.what == "request" and cmd in UNANSWERED:
+            link.send(packet20(args.controller, args.me, cmd, ident, value, args.mode))
+            out.write("sent command %04x (the controller answers none)\n" % cmd)
+            return 0
         answer = request(link, packet20(args.controller, args.me, cmd, ident, value, args.mode), args.me,
                          args.seconds)
         if answer is None:

@@ -257,6 +257,14 @@ class PeerRoles(unittest.TestCase):
         self.assertEqual([u.data for u in units[1:]], [(1000).to_bytes(4, "little"), bytes([1, 0, 0, 0x80])])
         self.assertIn("6652 <- 3411", text)
 
+    def test_a_command_the_controller_does_not_answer_is_told_as_sent(self):
+        for command in ("0x0600", "0x0700", "0x0800"):
+            bridge = FakeBridge()
+            result, text = self.run_peer(bridge, ["request", command])
+            self.assertEqual(result, 0, command)
+            self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3511, 0x0010, int(command, 16), 0, 0))
+            self.assertEqual(text, "sent command %04x (the controller answers none)\n" % int(command, 16))
+
     def test_room_controller_answers_its_poll(self):
         bridge = FakeBridge()
         bridge.to_send = [buspeer.header30(0x2163, 0x3411, 4, 0)]
