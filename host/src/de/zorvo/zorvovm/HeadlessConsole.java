@@ -97,7 +97,8 @@ final class HeadlessConsole {
         names = listing;
         terms = new IoTerms(controller, names);
         values = names != null ? new ValueCommands(controller, names, this.out, this.out, false) : null;
-        cards = new CardCommands(controller, names, this.out);
+        cards = new CardCommands(controller, names, this.out,
+                (condition, nanos) -> awaitCondition(condition, controller.getControllerNanos() + nanos));
     }
 
     void start() {
@@ -336,9 +337,12 @@ final class HeadlessConsole {
             }
             // The menus have handled the key once the kernel idles after the tap: the next command
             // sees its page even where the ticks were served in a burst (a late kernel at speed 1).
-            Threading threading = controller.getThreading();
-            long idles = threading.getIdleCount();
-            awaitCondition(() -> threading.getIdleCount() > idles, limit);
+            // A held time's last tick was run to the idle already.
+            if (!controller.isTimeHeld()) {
+                Threading threading = controller.getThreading();
+                long idles = threading.getIdleCount();
+                awaitCondition(() -> threading.getIdleCount() > idles, limit);
+            }
         } else {
             buttons.setPressed(index, verb.equals("press"));
         }
@@ -408,16 +412,21 @@ final class HeadlessConsole {
 
     /** Lets {@code nanos} of the controller's time pass. */
     private void sleep(long nanos) throws InterruptedException {
+        if (controller.isTimeHeld()) {
+            controller.advance(nanos);
+            return;
+        }
         long end = controller.getControllerNanos() + nanos;
         awaitCondition(() -> false, end);
     }
 
     /**
      * Waits until the condition holds or the controller's time reaches {@code end}; true when it
-     * held.
+     * held. A held time is run a tick at a time meanwhile, the condition looked at after each.
      */
     private boolean awaitCondition(BooleanSupplier condition, long end) throws InterruptedException {
-        int speed = controller.getSpeed();
+        boolean held = controller.isTimeHeld();
+        int speed = Math.max(1, controller.getSpeed());
         for (;;) {
             if (condition.getAsBoolean()) {
                 return true;
@@ -426,7 +435,11 @@ final class HeadlessConsole {
             if (left <= 0) {
                 return false;
             }
-            LockSupport.parkNanos(Math.max(100_000L, Math.min(POLL_NANOS, left / speed)));
+            if (held) {
+                controller.advance(Math.min(Controller.TICK_NANOS, left));
+            } else {
+                LockSupport.parkNanos(Math.max(100_000L, Math.min(POLL_NANOS, left / speed)));
+            }
             if (Thread.interrupted()) {
                 throw new InterruptedException();
             }
