@@ -110,7 +110,7 @@ def section_console(host, work):
         "get Sensor_Regler_S1_Wert",
         "",
     ])
-    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data, "--speed", "5"], stdin=script)
+    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0"], stdin=script)
     lines = console_lines(out)
     text = "\n".join(lines)
     check(text.rstrip().endswith("Stopped."), "the end of the input stops the host as Ctrl-C does", text + err)

@@ -39,6 +39,8 @@ final class HeadlessConsole {
     private static final long TAP_LIMIT_NANOS = 60_000_000_000L;
     /** How often a wait looks at its condition, in the PC's time. */
     private static final long POLL_NANOS = 5_000_000L;
+    /** How long a held time runs at most for the controller to set its plant up. */
+    private static final long PLANT_WAIT_NANOS = 20_000_000_000L;
 
     static final String HELP = String.join("\n",
             "Commands (one a line; # starts a comment; times are the controller's: 90, 90s, 5m, 2h, 1d, 1h30m):",
@@ -312,9 +314,13 @@ final class HeadlessConsole {
         out.flush();
     }
 
-    private void needValues() {
+    private void needValues() throws InterruptedException {
         if (values == null) {
             throw new UserError(ExitStatus.FAILED, "the host lacks its list of value names");
+        }
+        // The value commands wait until the controller has set its plant up; a held time runs for it.
+        if (controller.isTimeHeld()) {
+            awaitCondition(() -> controller.nativeIsPlantKnown() != 0, controller.getControllerNanos() + PLANT_WAIT_NANOS);
         }
     }
 
@@ -493,7 +499,7 @@ final class HeadlessConsole {
     private static final java.util.regex.Pattern COMPARISON =
             java.util.regex.Pattern.compile("(\\S+)\\s*(==|=|!=|<=|>=|<|>)\\s*(.+)");
 
-    private Condition condition(String text) {
+    private Condition condition(String text) throws InterruptedException {
         String[] words = text.split("\\s+");
         String first = words[0].toLowerCase(Locale.ROOT);
         Output output = controller.getComponent(Output.class);
