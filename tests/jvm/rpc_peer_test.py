@@ -316,18 +316,22 @@ def section_events_end(peer, position, read_at):
     # read no events.
     stream = b""
     heartbeat = False
-    for wait in (10.5 - (time.monotonic() - read_at), 11, 15, 20, 30):
-        time.sleep(max(0.0, wait))
+    waits = [10.5 - (time.monotonic() - read_at), 11, 15, 20, 30]
+    while waits or heartbeat:
+        if not heartbeat:
+            time.sleep(max(0.0, waits.pop(0)))
         r = peer.call(18, [position])
         if r is None or r.error is not None:
             break
         start, piece = r.results
         stream += piece
         position = (start + len(piece)) & 0xFFFF
-        heartbeat = b"\x00\x04\x82\x07\x80\x00" in stream
-        if heartbeat:
+        # Once the heartbeat came, the rest is read too (an answer holds a piece of the buffer).
+        if heartbeat and not piece:
             break
-    events = [rpcpeer.cbor_decode(rpcpeer.cobs_decode(b))[0] for b in stream.split(b"\x00") if b]
+        heartbeat = b"\x00\x04\x82\x07\x80\x00" in stream
+    # Whole frames only: a read that found no heartbeat may have ended within a frame.
+    events = [rpcpeer.cbor_decode(rpcpeer.cobs_decode(b))[0] for b in stream.split(b"\x00")[:-1] if b]
     check(heartbeat and [7, []] in events, "after event 3 the heartbeat comes by position (%r)" % events)
     r = peer.call(18, [position])
     check(r is not None and r.results == [position, b""], "acknowledged events are gone (%r)" % r)
