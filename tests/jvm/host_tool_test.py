@@ -566,12 +566,14 @@ def section_paths(host, work):
         status, out, err, _ = run(host, ["--data", data] + args + ["--headless"], stdin="")
         check(status == 2 and says in err and err.startswith("Error: "), " ".join(args) + " is refused", out + err)
 
-    # The peers of tools/ without a host: one Error: line, the status of their kind.
+    # The peers of tools/ without a host: one Error: line, the status of their kind. By this test's
+    # interpreter: the shebang's may be a slow wrapper (pyenv's shim).
     tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
     for command, expected in (([os.path.join(tools, "rpcpeer.py"), "--port", "1", "get", "70"], 1),
                               ([os.path.join(tools, "rpcpeer.py"), "--port", "1", "frob"], 2),
                               ([os.path.join(tools, "buspeer.py"), "read", "70", "--port", "1"], 1)):
-        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        result = subprocess.run([sys.executable, "-B"] + command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, timeout=60)
         check(result.returncode == expected and result.stderr.startswith("Error: ") and result.stderr.count("\n") == 1
               and "Traceback" not in result.stderr, " ".join(os.path.basename(c) for c in command[:1]) + " "
               + " ".join(command[1:]) + ": one Error: line, status %d" % expected, result.stdout + result.stderr)

@@ -355,8 +355,10 @@ def get_language(host, data):
 
 
 def tool(*args):
-    """Runs a peer of tools/ as a user runs it; (status, output)."""
-    result = subprocess.run([os.path.join(TOOLS, args[0])] + list(args[1:]), stdout=subprocess.PIPE,
+    """Runs a peer of tools/ as a user runs it (by this test's interpreter: the shebang's may be a
+    slow wrapper, as pyenv's shim is); (status, output)."""
+    result = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, args[0])] + list(args[1:]),
+                            stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True, timeout=300)
     return result.returncode, result.stdout
 
