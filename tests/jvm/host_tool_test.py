@@ -6,6 +6,7 @@ command line. Each section is a test of its own:
   console  a scripted session that ends at the end of its input; a wait that
            runs out; screen on the main menu
   speed    a one-hour plant scenario at --speed, every one-second step counted
+  held     --speed 0: the time runs only in the commands, as long as they say
   sysopt   a heat exchange added from the menus' keys, saved, given its sensors,
            runs its relay when the source is warmer than the sink
   plant    the solar scheme 1-1-1 chosen by the wizard's keys, then S1 80 C and
@@ -178,9 +179,13 @@ def section_speed(host, work):
               f"advance runs every one-second step too ({steps} steps in {passed} s of the clock)")
     check(any(l.startswith("Advanced 30 min in ") for l in lines), "advance says how fast it ran", text)
 
+
+def section_held(host, work):
+    data = fresh(work, "held")
+    commission(host, data)
     # Held (--speed 0): the time runs only in the commands, exactly as long as they say.
-    script = "get Betriebssekunden Systemdatum\nsleep 10m\nget Betriebssekunden Systemdatum\n" \
-             "wait until relay R7 on within 90s\n"
+    script = "get Betriebssekunden Systemdatum\nsleep 2m\nget Betriebssekunden Systemdatum\n" \
+             "wait until relay R7 on within 15s\n"
     status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0"], stdin=script)
     lines = console_lines(out)
     text = "\n".join(lines)
@@ -188,10 +193,10 @@ def section_speed(host, work):
     clock = raw_of(lines, "Systemdatum")
     # The last second's step may still be on its way when the values are read, and the clock read at
     # the start counts from a PC's second begun: one second of leeway.
-    check(len(counted) == 2 and len(clock) == 2 and 599 <= counted[1] - counted[0] <= 600
-          and 599 <= clock[1] - clock[0] <= 600, "a held time runs the ten minutes of sleep: 600 s of the clock"
+    check(len(counted) == 2 and len(clock) == 2 and 119 <= counted[1] - counted[0] <= 120
+          and 119 <= clock[1] - clock[0] <= 120, "a held time runs the two minutes of sleep: 120 s of the clock"
           " and their one-second steps", text)
-    check(status == 5 and "Error: wait until relay R7 on: not within 1 min 30 s" in text,
+    check(status == 5 and "Error: wait until relay R7 on: not within 15 s" in text,
           "and a wait runs out after its time", text + err)
     session = Session(host, ["--data", data])
     try:
@@ -582,6 +587,7 @@ def section_paths(host, work):
 SECTIONS = {
     "console": section_console,
     "speed": section_speed,
+    "held": section_held,
     "sysopt": section_sysopt,
     "plant": section_plant,
     "plantset": section_plantset,
