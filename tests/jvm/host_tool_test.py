@@ -304,22 +304,28 @@ class Session:
         rows = self.screen()
         return rows[0].strip() if rows else ""
 
+    @staticmethod
+    def selected_of(rows):
+        return next((r[2:] for r in rows if r.startswith("> ")), "")
+
     def selected(self):
-        return next((r[2:] for r in self.screen() if r.startswith("> ")), "")
+        return self.selected_of(self.screen())
 
     def select(self, label, limit=24):
         """Selects the line that starts with the label: from where the cursor is down to the
-        last line, then from the first line down."""
+        last line, then from the first line down. Each tap and the screen after it are one
+        exchange."""
         for direction in ("down", "up", "down"):
             before = None
+            rows = self.screen()
             for _ in range(limit):
-                now = self.selected()
+                now = self.selected_of(rows)
                 if direction == "down" and now.startswith(label):
                     return True
                 if now == before:
                     break
                 before = now
-                self.command("tap " + direction)
+                rows = self.command("tap " + direction + "\nscreen")
         return False
 
     def close(self):
