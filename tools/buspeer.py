@@ -41,11 +41,17 @@ The service tool's commands (read .. request) print the controller's answer;
 a negative value in an answer is a result code: -1012 another address's
 session, -1016 no session, -1018 a sub-index or duration refused, -1020 an
 offset or a value out of range, -1021 a value that cannot be written, -1023
-an unknown id. Reads and writes of an unknown id get no answer.
+an unknown id. Reads and writes of an unknown id get no answer. A write the
+controller did not keep (it answers with the value it keeps) and a session
+step with a result other than 0 are refusals.
+
+Every command waits --seconds (10 unless given): for the answer, or as long
+as it listens, answers or sends. "buspeer.py COMMAND --help" tells each
+command's options and their defaults.
 
 A failure is one line on standard error that starts with "Error:". Exit
 status: 0 done; 1 no connection to the serial port, or no answer; 2 a wrong
-command line.
+command line; 3 the controller refused the write or the session step.
 """
 
 import argparse
@@ -54,6 +60,7 @@ import time
 from collections import namedtuple
 
 import serialport
+from serialport import FAILED, REFUSED, USAGE, Failure, Parser, seconds, tcp_port
 
 SYNC = 0xAA
 SUM7, CRC7 = 0, 1
@@ -401,77 +408,186 @@ def _tenths(text):
 
 # ---- Command line
 
-def _int(text):
-    return int(text, 0)
+# What a negative value in an answer means.
+RESULTS = {
+    -1012: "another address holds the session",
+    -1016: "no session is open",
+    -1018: "a sub-index or a duration the controller does not take",
+    -1020: "an offset or a value out of range",
+    -1021: "a value that cannot be written",
+    -1023: "no value has that id",
+}
 
 
-def _hex(text):
-    return bytes.fromhex(text.replace(" ", ""))
+def number(text):
+    """A whole number, decimal or 0x hexadecimal."""
+    try:
+        return int(text, 0)
+    except ValueError:
+        raise argparse.ArgumentTypeError("%r is not a whole number (decimal, or hexadecimal as 0x1F)" % text)
+
+
+def _ranged(low, high, what):
+    def parse(text):
+        value = number(text)
+        if not low <= value <= high:
+            raise argparse.ArgumentTypeError("%s is %d to %d, not %s" % (what, low, high, text))
+        return value
+    return parse
+
+
+u16 = _ranged(0, 0xFFFF, "a 16-bit number")
+
+
+def celsius(text):
+    try:
+        return _tenths(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("%r is not a temperature in degrees Celsius (21.5)" % text)
+
+
+def hex_bytes(text):
+    try:
+        return bytes.fromhex(text.replace(" ", ""))
+    except ValueError:
+        raise argparse.ArgumentTypeError("%r is not bytes in hex (two digits a byte, as 0a1b7f)" % text)
+
+
+def words(text):
+    """Input words, comma separated."""
+    return [number(v) for v in text.split(",") if v]
+
+
+# The commands: (name, what it does, more on it for its own --help).
+COMMANDS = [
+    ("encode", "print a packet as hex bytes, built from its fields", None),
+    ("decode", "print the units (headers and frames) of hex bytes", None),
+    ("monitor", "print every packet on the line, the controller's and other peers', for --seconds", None),
+    ("module", "play extension module N (1 to 5): answer the controller's polls with input words",
+     "Each input word is a 32-bit number; a sensor input's is its resistance in milliohms."),
+    ("room", "play room controller N (1 to 7): answer the controller's polls with frames",
+     "Frames of 7 bytes each, for example 340888136c0703 00000000000007 (21.00 degC)."),
+    ("remote", "play a remote temperature sensor: send a temperature every --every seconds",
+     "The controller takes it from serial port 1 (the host's --uart 1=PORT)."),
+    ("read", "read a value by id (command 0x0300 + --sub)", None),
+    ("write", "write a value by id (command 0x0200 + --sub)",
+     "The controller answers with the value it keeps: when that is not the value written, the write was "
+     "refused (status 3)."),
+    ("key", "the storage key of a value id (command 0x1000)", None),
+    ("id", "the value id of a storage key (command 0x1100)", None),
+    ("crc", "the CRC-32 of the values FIRST to LAST (command 0x1704)", None),
+    ("session", "a remote session: bulk writes under the controller's settings lock",
+     "open SECONDS starts it (0x1400), write ID VALUE writes in it without change routines (0x1500 + --sub), "
+     "close saves the settings and marks the commissioning complete (0x1402). A result other than 0 is a "
+     "refusal (status 3)."),
+    ("request", "send any parameter command and print the answer", None),
+]
+SERVICE = ("read", "write", "key", "id", "crc", "session", "request")
+SECONDS_HELP = {"monitor": "how long to listen", "module": "how long to answer", "room": "how long to answer",
+                "remote": "how long to send"}
+
+
+def parser():
+    top = Parser(prog="buspeer.py", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = top.add_subparsers(dest="what", metavar="COMMAND", required=True,
+                             parser_class=Parser, title="commands (COMMAND --help tells each one's options)")
+    made = {}
+    for name, text, more in COMMANDS:
+        made[name] = sub.add_parser(name, help=text, description=text[0].upper() + text[1:] + "."
+                                    + ("\n\n" + more if more else ""), prog="buspeer.py " + name)
+
+    enc = made["encode"]
+    enc.add_argument("version", choices=["10", "20", "30"], help="the packet version: 10, 20 or 30")
+    enc.add_argument("--dst", type=u16, required=True, metavar="ADDRESS", help="the destination address")
+    enc.add_argument("--src", type=u16, required=True, metavar="ADDRESS", help="the source address")
+    enc.add_argument("--cmd", type=number, required=True, help="the command")
+    enc.add_argument("--id", type=u16, default=0, help="version 20: the value id (default 0)")
+    enc.add_argument("--value", type=number, default=0, help="version 20: the value (default 0)")
+    enc.add_argument("--data", type=hex_bytes, default=b"", metavar="HEX",
+                     help="versions 10 and 30: the data bytes, cut into frames of 4 or 7 (default none)")
+    enc.add_argument("--mode", type=int, choices=[0, 1], default=0,
+                     help="the check: 0 the 7-bit sum, 1 CRC-7 (default 0)")
+    made["decode"].add_argument("hex", metavar="HEX", help="the bytes as hex digits, blanks allowed")
+
+    for name in ("monitor", "module", "room", "remote") + SERVICE:
+        p = made[name]
+        p.add_argument("--port", type=tcp_port, required=True,
+                       help="the TCP port of the serial port (the host's --uart N=PORT)")
+        p.add_argument("--seconds", type=seconds, default=10.0,
+                       help="%s (default 10)" % SECONDS_HELP.get(name, "how long to wait for the answer"))
+        p.add_argument("--mode", type=int, choices=[0, 1], default=0,
+                       help="the check of the packets sent: 0 the 7-bit sum, 1 CRC-7 (default 0)")
+        if name in ("module",) + SERVICE:
+            p.add_argument("--controller", type=u16, default=0x3511, metavar="ADDRESS",
+                           help="the controller's bus address (default 0x3511, the plain product's; 0x3711, 0x1F11"
+                                " or 0x3411 for other article numbers)")
+        if name == "module":
+            p.add_argument("number", type=_ranged(1, 5, "a module number"), metavar="N", help="the module, 1 to 5")
+            p.add_argument("--inputs", type=words, default=[0] * 6, metavar="WORDS",
+                           help="its input words, comma separated (default six times 0)")
+        if name == "room":
+            p.add_argument("number", type=_ranged(1, 7, "a room controller number"), metavar="N",
+                           help="the room controller, 1 to 7")
+            p.add_argument("--frames", type=hex_bytes, default=bytes(14), metavar="HEX",
+                           help="its frame bytes, 7 a frame (default two frames of zeros)")
+        if name == "remote":
+            p.add_argument("temperature", type=celsius, metavar="DEGREES", help="degrees Celsius, for example 21.5")
+            p.add_argument("--kind", type=int, choices=[1, 21], default=21,
+                           help="the block kind: 21 counts from any sender, 1 only from 0x111D (default 21)")
+            p.add_argument("--source", type=u16, metavar="ADDRESS",
+                           help="the sender's address (default 0x0042, or 0x111D for kind 1)")
+            p.add_argument("--every", type=seconds, default=10.0, help="seconds between readings (default 10)")
+        if name in SERVICE:
+            p.add_argument("--me", type=u16, default=0x0010, metavar="ADDRESS",
+                           help="this tool's bus address (default 0x0010)")
+            p.add_argument("--sub", type=_ranged(0, 0x7F, "a sub-index"), default=0,
+                           help="the sub-index, the command's low byte (default 0)")
+        if name in ("read", "write", "key"):
+            p.add_argument("id", type=u16, metavar="ID", help="the value id")
+        if name == "write":
+            p.add_argument("value", type=number, metavar="VALUE", help="the raw value")
+        if name == "id":
+            p.add_argument("key", type=number, metavar="KEY", help="the storage key")
+        if name == "crc":
+            p.add_argument("first", type=u16, metavar="FIRST", help="the first value id")
+            p.add_argument("last", type=u16, metavar="LAST", help="the last value id")
+            p.add_argument("--flags", type=number, default=0x010E,
+                           help="what goes in: bit 1 the id, 2 the key, 3 the data; the values of bit 8 block 1, 9"
+                                " block 2, 10 the volatile block, 11 diagnostics, 12 aliases, 13 computed values, 14"
+                                " constants (default 0x010E)")
+        if name == "session":
+            p.add_argument("action", choices=["open", "write", "close"], help="open, write or close")
+            p.add_argument("numbers", type=number, nargs="*", metavar="N",
+                           help="open: SECONDS; write: ID VALUE; close: nothing")
+        if name == "request":
+            p.add_argument("cmd", type=number, metavar="CMD", help="the command, for example 0x0600")
+            p.add_argument("--id", type=u16, default=0, help="the id field (default 0)")
+            p.add_argument("--value", type=number, default=0, help="the value field (default 0)")
+    return top
+
+
+def refusal(args, cmd, value, answer):
+    """Why the controller refused a write or a session step, or None: a write's answer carries the
+    value the controller keeps, a session step's its result."""
+    if args.what == "write" and cmd & 0xFF00 == 0x0200 and answer.value != value:
+        return "refused: the controller keeps %d" % signed32(answer.value)
+    if args.what == "session" and args.action != "open" and signed32(answer.value) != 0:
+        code = signed32(answer.value)
+        return "refused: result %d (%s)" % (code, RESULTS.get(code, "unknown result"))
+    return None
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    sub = parser.add_subparsers(dest="what", required=True)
-
-    enc = sub.add_parser("encode", help="print a packet as hex")
-    enc.add_argument("version", choices=["10", "20", "30"])
-    enc.add_argument("--dst", type=_int, required=True)
-    enc.add_argument("--src", type=_int, required=True)
-    enc.add_argument("--cmd", type=_int, required=True)
-    enc.add_argument("--id", type=_int, default=0)
-    enc.add_argument("--value", type=_int, default=0)
-    enc.add_argument("--data", type=_hex, default=b"")
-    enc.add_argument("--mode", type=int, choices=[0, 1], default=0)
-
-    dec = sub.add_parser("decode", help="print the units of hex bytes")
-    dec.add_argument("hex")
-
-    service = ("read", "write", "key", "id", "crc", "session", "request")
-    for name in ("monitor", "module", "room", "remote") + service:
-        p = sub.add_parser(name)
-        p.add_argument("--port", type=int, required=True, help="TCP port of the serial port")
-        p.add_argument("--seconds", type=float, default=10.0)
-        p.add_argument("--mode", type=int, choices=[0, 1], default=0)
-        if name in ("module",) + service:
-            p.add_argument("--controller", type=_int, default=0x3511,
-                           help="the controller's bus address (the plain product's 0x3511 by default)")
-        if name in ("module", "room"):
-            p.add_argument("number", type=int)
-        if name == "module":
-            p.add_argument("--inputs", default="0,0,0,0,0,0", help="input words, comma separated")
-        if name == "room":
-            p.add_argument("--frames", type=_hex, default=bytes(14), help="frame bytes (7 per frame)")
-        if name == "remote":
-            p.add_argument("temperature", type=_tenths, help="degrees Celsius, for example 21.5")
-            p.add_argument("--kind", type=int, choices=[1, 21], default=21)
-            p.add_argument("--source", type=_int,
-                           help="sender's address (default 0x0042, or 0x111D for kind 1, the only one it counts from)")
-            p.add_argument("--every", type=float, default=10.0, help="seconds between readings")
-        if name in service:
-            p.add_argument("--me", type=_int, default=0x0010, help="this tool's bus address")
-            p.add_argument("--sub", type=_int, default=0, help="sub-index, the command's low byte")
-        if name in ("read", "write", "key"):
-            p.add_argument("id", type=_int)
-        if name == "write":
-            p.add_argument("value", type=_int)
-        if name == "id":
-            p.add_argument("key", type=_int)
-        if name == "crc":
-            p.add_argument("first", type=_int)
-            p.add_argument("last", type=_int)
-            p.add_argument("--flags", type=_int, default=0x010E,
-                           help="bit 1 id, 2 key, 3 data; 8 block 1, 9 block 2, 10 volatile, "
-                                "11 diagnostics, 12 aliases, 13 computed, 14 constants")
-        if name == "session":
-            p.add_argument("action", choices=["open", "write", "close"])
-            p.add_argument("numbers", type=_int, nargs="*", help="open: SECONDS; write: ID VALUE")
-        if name == "request":
-            p.add_argument("cmd", type=_int)
-            p.add_argument("--id", type=_int, default=0)
-            p.add_argument("--value", type=_int, default=0)
-
-    args = parser.parse_args(argv)
     out = sys.stdout
+    try:
+        return run(parser().parse_args(argv), out)
+    except Failure as failure:
+        out.flush()
+        sys.stderr.write("Error: %s\n" % failure)
+        return failure.status
+
+
+def run(args, out):
     try:
         if args.what == "encode":
             if args.version == "10":
@@ -483,27 +599,27 @@ def main(argv=None):
             out.write(packet.hex(" ") + "\n")
             return 0
         if args.what == "decode":
-            for unit in decode(_hex(args.hex)):
+            data = hex_bytes(args.hex)
+            for unit in decode(data):
                 out.write(describe(unit) + "\n")
             return 0
-    except ValueError as error:
-        sys.stderr.write("Error: %s\n" % error)
-        return 2
+    except (ValueError, argparse.ArgumentTypeError) as error:
+        raise Failure(USAGE, "%s: %s" % (args.what, error))
+    if args.what == "session" and len(args.numbers) != {"open": 1, "write": 2, "close": 0}[args.action]:
+        raise Failure(USAGE, "session: it takes open SECONDS, write ID VALUE or close (see buspeer.py session --help)")
 
     try:
         link = Link(args.port)
     except OSError as error:
-        sys.stderr.write("Error: cannot reach the serial port on 127.0.0.1:%d: %s (is the host running with --uart N=%d?)\n"
-                         % (args.port, error.strerror or error, args.port))
-        return 1
+        raise Failure(FAILED, "cannot reach the serial port on 127.0.0.1:%d: %s (is the host running with"
+                              " --uart N=%d?)" % (args.port, error.strerror or error, args.port))
     try:
         if args.what == "monitor":
             for unit in link.units(args.seconds):
                 out.write(describe(unit) + "\n")
             return 0
         if args.what == "module":
-            inputs = [_int(v) for v in args.inputs.split(",") if v]
-            reply = module_answer(args.number, args.controller, inputs, args.mode)
+            reply = module_answer(args.number, args.controller, args.inputs, args.mode)
             serve(link, 0x6650 + args.number, lambda unit: reply, args.seconds, out)
             return 0
         if args.what == "room":
@@ -523,20 +639,20 @@ def main(argv=None):
                     pass
                 if due >= end or time.monotonic() < until - 0.05:
                     return 0  # the time is up, or the host closed the line
-        if args.what == "session" and len(args.numbers) != {"open": 1, "write": 2, "close": 0}[args.action]:
-            sys.stderr.write("Error: session open SECONDS, session write ID VALUE, session close\n")
-            return 2
         cmd, ident, value = service_request(args)
         answer = request(link, packet20(args.controller, args.me, cmd, ident, value, args.mode), args.me,
                          args.seconds)
         if answer is None:
-            sys.stderr.write("Error: no answer from the controller within %g s\n" % args.seconds)
-            return 1
+            raise Failure(FAILED, "no answer from the controller within %g s" % args.seconds)
+        refused = refusal(args, cmd, value, answer)
+        if refused:
+            given = [args.action] + args.numbers if args.what == "session" else [args.id, args.value]
+            raise Failure(REFUSED, "%s %s: %s (its answer: %s)" % (args.what, " ".join(str(n) for n in given), refused,
+                                                                   describe(answer)))
         out.write(describe(answer) + "\n")
         return 0
     except ValueError as error:
-        sys.stderr.write("Error: %s\n" % error)
-        return 2
+        raise Failure(USAGE, "%s: %s" % (args.what, error))
     finally:
         link.close()
 

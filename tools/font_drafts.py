@@ -15,10 +15,17 @@ How the drafts come about:
   decomposition names both); Cyrillic letters with a Latin or Greek twin copy it;
 - the medium font (16, 13) stretches the small one: two rows are doubled
   (straight stretches where the letter has them), so capitals grow from 7 to
-  9 rows and small letters from 5 to 6;
+  9 rows and small letters from 5 to 6; the letters whose diagonal or bowl would
+  bend so are drawn here at their size, and the accented letters are the
+  medium letters with their marks one blank row above (or hanging below);
 - the large font (21, 17) doubles the small one with Scale2x (which smooths the
   diagonals) and places the capitals' marks again, two rows high, above them;
+  a small letter and its mark are doubled apart, and the few glyphs whose
+  crossing strokes Scale2x swells are drawn here;
 - the digits font (5, 5) is drawn here whole.
+
+What it drafts is what data/fonts holds; a glyph corrected there should be
+corrected here too, so that a new draft does not bring the fault back.
 """
 
 import argparse
@@ -102,7 +109,7 @@ BODY = {
     "j": "...# .... ..## ...# ...# ...# ...# #..# .##.",
     "k": "#... #... #..# #.#. ##.. #.#. #..# .... ....",
     "l": "##. .#. .#. .#. .#. .#. ### ... ...",
-    "m": "..... ..... ##.#. #.#.# #.#.# #...# #...# ..... .....",
+    "m": "..... ..... ##.#. #.#.# #.#.# #.#.# #.#.# ..... .....",
     "n": "..... ..... #.##. ##..# #...# #...# #...# ..... .....",
     "o": "..... ..... .###. #...# #...# #...# .###. ..... .....",
     "p": "..... ..... ####. #...# #...# #...# ####. #.... #....",
@@ -173,6 +180,27 @@ BODY = {
     "\u044f": "..... ..... .#### #...# .#### .#..# #...# ..... .....",
 }
 
+# The medium font's own drawings where doubling two rows of the small one
+# would bend a diagonal or squeeze a bowl: 11 rows, font rows 4 to 14 (capitals
+# fill 0-8, small letters 3-8, 9-10 hang below the base line).
+MEDIUM_BODY = {
+    "2": ".###. #...# ....# ....# ...#. ..#.. .#... #.... ##### ..... .....",
+    "N": "#...# ##..# ##..# #.#.# #.#.# #.#.# #..## #..## #...# ..... .....",
+    "i": "... .#. ... ##. .#. .#. .#. .#. ### ... ...",
+    "j": ".... ...# .... ..## ...# ...# ...# ...# ...# #..# .##.",
+    "x": "..... ..... ..... #...# .#.#. ..#.. ..#.. .#.#. #...# ..... .....",
+    "z": "..... ..... ..... ##### ...#. ..#.. ..#.. .#... ##### ..... .....",
+    "\u00b2": ".#. #.# ..# .#. #.. ### ... ... ... ... ...",
+    "\u0111": "....# ..### ....# .##.# #..## #...# #...# #...# .#### ..... .....",
+    "\u0394": "..#.. ..#.. .#.#. .#.#. .#.#. #...# #...# #...# ##### ..... .....",
+    "\u276f": ".... .... .... ##.. .##. ..## ..## .##. ##.. .... ....",
+    "\u0418": "#...# #..## #..## #.#.# #.#.# #.#.# ##..# ##..# #...# ..... .....",
+    "\u0431": "...## .##.. #.... ####. #...# #...# #...# #...# .###. ..... .....",
+    "\u0438": "..... ..... ..... #...# #..## #.#.# #.#.# ##..# #...# ..... .....",
+    "\u044b": "..... ..... ..... #...# #...# ###.# #..## #..## ###.# ..... .....",
+    "\u044c": ".... .... .... #... #... ###. #..# #..# ###. .... ....",
+}
+
 # Cyrillic letters drawn like a Latin letter.
 TWINS = {
     0x0410: "A", 0x0412: "B", 0x0415: "E", 0x041A: "K", 0x041C: "M", 0x041D: "H", 0x041E: "O",
@@ -194,7 +222,7 @@ MARKS = {
     "\u030b": ("above", [".#.#", "#.#."]),        # double acute
     "\u0307": ("above", ["#"]),                   # dot above
     "\u0327": ("below", [".#", "##"]),            # cedilla
-    "\u0328": ("right", ["#.", ".#"]),            # ogonek
+    "\u0328": ("right", ["#.", "##"]),            # ogonek
 }
 
 # The accented letters the fonts hold: those of the language texts and a few
@@ -277,8 +305,9 @@ def compose(ch, base_of, mark_rows, capital_top, small_top, below_top):
         elif where == "below":
             top = below_top
         else:
+            # the ogonek hangs from the letter's last column, inside its advance
             top = below_top
-            x = right - width + 2
+            x = right - width + 1
         place(glyph, pattern, top, x)
     return glyph
 
@@ -300,10 +329,7 @@ def doubled_row(glyph, candidates):
     return candidates[0]
 
 
-def medium_glyph(ch):
-    glyph = small_glyph(ch)
-    if glyph is None:
-        return None
+def stretched(glyph):
     # Capitals grow from 7 to 9 rows, small letters from 5 to 6: one row in
     # the upper and one in the lower half is doubled.
     upper, lower = doubled_row(glyph, [5, 6, 4]), doubled_row(glyph, [9, 8, 7])
@@ -313,6 +339,31 @@ def medium_glyph(ch):
         if r in (upper, lower):
             rows.append(glyph[r][:])
     return rows
+
+
+def medium_base(ch):
+    """A glyph of the medium font drawn here or stretched from the small one."""
+    code = ord(ch)
+    if code in TWINS:
+        ch = TWINS[code]
+    if ch in MEDIUM_BODY:
+        body = [[c == "#" for c in row] for row in MEDIUM_BODY[ch].split()]
+        assert len(body) == 11 and all(len(r) == len(body[0]) for r in body), ch
+        glyph = [[False] * (len(body[0]) + 1) for _ in range(16)]
+        for r, row in enumerate(body):
+            glyph[BODY_TOP + r][:len(row)] = row
+        return glyph
+    glyph = small_base(ch)
+    return None if glyph is None else stretched(glyph)
+
+
+def medium_glyph(ch):
+    glyph = medium_base(ch)
+    if glyph is not None:
+        return glyph
+    # Capitals' marks end in row 2, small letters' in row 5 (a blank row above
+    # the x-height); marks below start in row 13.
+    return compose(ch, medium_base, lambda p: p, 2, 5, 13)
 
 
 def scale2x(glyph):
@@ -341,20 +392,75 @@ def large_from_small(glyph):
     return [doubled[r + LARGE_SHIFT][:] for r in range(21)]
 
 
+def large_base(ch):
+    if ch in LARGE_OVERRIDES:
+        return [[c == "#" for c in row] for row in LARGE_OVERRIDES[ch]]
+    glyph = small_base(ch)
+    return None if glyph is None else large_from_small(glyph)
+
+
+def large_mark(pattern):
+    """A small letter's mark for the large font: doubled with Scale2x, or
+    drawn here (the ring, doubled, would not fit above the letter; the hooks
+    below would lose their turn)."""
+    if tuple(pattern) in LARGE_MARKS:
+        return LARGE_MARKS[tuple(pattern)]
+    grid = [[ch == "#" for ch in row] for row in pattern]
+    return text_rows(scale2x(grid))
+
+
+def large_capital_mark(pattern):
+    """A capital's mark for the large font: two rows high above it, so only
+    widened; the hooks below as on the small letters."""
+    if tuple(pattern) in LARGE_MARKS:
+        return LARGE_MARKS[tuple(pattern)]
+    return ["".join(c * 2 for c in row) for row in pattern]
+
+
 def large_glyph(ch):
+    if small_base(ch) is not None or ch in LARGE_OVERRIDES:
+        return large_base(ch)
     parts = unicodedata.normalize("NFD", ch)
-    if small_base(ch) is not None or not is_capital(parts[0]):
-        glyph = small_glyph(ch)
-        return None if glyph is None else large_from_small(glyph)
-    # Capitals with marks: the letter doubled, the marks two rows high above it.
-    wide = lambda pattern: ["".join(c * 2 for c in row) for row in pattern]
-    return compose(ch, lambda b: None if small_base(b) is None else large_from_small(small_base(b)),
-                   wide, 1, 4, 17)
+    if not is_capital(parts[0]):
+        # The letter and its marks doubled apart, so that a mark keeps its
+        # shape: above, it ends two rows over the x-height; below, it hangs
+        # from the base line.
+        return compose(ch, large_base, large_mark, 1, 4, 17)
+    return compose(ch, large_base, large_capital_mark, 1, 4, 17)
 
 
+# The large font's own marks, by the small mark they stand for.
+LARGE_MARKS = {
+    tuple(MARKS["\u030a"][1]): (".####.", "##..##", "##..##", ".####."),   # ring
+    tuple(MARKS["\u0327"][1]): (".##.", "..##", "###."),                  # cedilla
+    tuple(MARKS["\u0328"][1]): (".##.", "##..", ".###"),                  # ogonek
+}
+
+
+def large_drawing(width, top, rows):
+    """21 rows of a large glyph: the drawing's rows from font row top on."""
+    rows = rows.split()
+    assert all(len(r) == width for r in rows) and top + len(rows) <= 21, rows
+    return ["." * width] * top + rows + ["." * width] * (21 - top - len(rows))
+
+
+# Large glyphs drawn here: Scale2x swells the crossing of two strokes into a
+# lump (t, f, +, the bars of đ and ł) and leaves the delta's flanks ragged.
 LARGE_OVERRIDES = {
-    ".": ["." * 6] * 13 + [".##..."] * 2 + ["." * 6] * 6,
-    " ": ["." * 6] * 21,
+    ".": large_drawing(6, 13, ".##... .##..."),
+    " ": large_drawing(6, 0, ""),
+    "+": large_drawing(12, 5, "....##...... " * 4 + "##########.. " * 2 + "....##...... " * 4),
+    "f": large_drawing(10, 3, "....####.. ...#####.. ..###..... ..##...... ######.... ######...."
+                       + " ..##......" * 8),
+    "t": large_drawing(10, 3, "..##...... " * 4 + "######.... ######.... " + "..##...... " * 6
+                       + "..##..##.. ...####..."),
+    "\u0111": large_drawing(12, 3, "........##.. .....#####.. .....#####.. ........##.. ..####..##.. "
+                            ".#####..##.. ###..#####.. ##....####.. ##.....###.. ##......##.. "
+                            "##......##.. ###....###.. .#########.. ..#######..."),
+    "\u0142": large_drawing(8, 3, "###..... ####.... .###.... ..##.... ..##.... ..##.##. ..####.. "
+                            ".####... ##.##... ..##.... ..##.... .####... ######.. ######.."),
+    "\u0394": large_drawing(12, 3, "....##...... " * 2 + "...####..... " * 2 + "..##..##.... " * 3
+                            + ".##....##... " * 2 + "##......##.. " * 3 + "##########.. " * 2),
 }
 
 DIGITS = {
@@ -410,9 +516,6 @@ def main(argv):
             return 1
         glyphs = []
         for code in coverage():
-            if name == LARGE and chr(code) in LARGE_OVERRIDES:
-                glyphs.append((code, LARGE_OVERRIDES[chr(code)]))
-                continue
             glyph = make(chr(code))
             if glyph is None:
                 print(f"{name}: no draft for U+{code:04X} {chr(code)}", file=sys.stderr)

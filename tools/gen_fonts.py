@@ -10,13 +10,18 @@ with status 1 and one line per fault naming the file and the line: a glyph of
 the wrong height, rows of unequal width, a character outside '#' and '.', a
 code twice or out of order, a character of the coverage without glyph or a
 glyph outside it, a '.' whose width is not the font's, a text font without
-ink at its base line, a bitmap whose size is not the one it declares.
+ink at its base line, a bitmap whose size is not the one it declares; and in
+the text fonts a glyph that would not read as its letter: a letter whose
+strokes stop short (an "m" whose middle stroke does not reach the base line
+reads "n"), two characters drawn alike that are not look-alikes, an accented
+letter that is not its letter with the mark above or below it.
 """
 
 import argparse
 import os
 import struct
 import sys
+import unicodedata
 import zlib
 
 # Line height, base line and '.' width of each font; the three text fonts
@@ -30,6 +35,21 @@ FONTS = {
 TEXT_FONTS = ("small", "medium", "large")
 DIGITS_CODES = sorted(ord(c) for c in " %-.0123456789:?")
 C_NAMES = {"small": "Font_Small", "medium": "Font_Medium", "large": "Font_Large", "digits": "Font_Digits"}
+
+# Letters and how many strokes each row of one half of the x-height shows:
+# those open at the bottom in the lower half (each stroke runs down to the
+# base line), those open at the top in the upper half.
+STROKES_LOWER = {"m": 3, "n": 2, "h": 2, "r": 1, "i": 1, "\u043f": 2, "\u0442": 1}  # п т
+STROKES_UPPER = {"u": 2, "v": 2, "y": 2, "\u0446": 2, "\u0448": 3, "\u0449": 3}    # ц ш щ
+
+# Characters that may share a drawing: the Cyrillic letters that look like a
+# Latin one. Any other two glyphs of a font must differ.
+LOOK_ALIKES = ["A\u0410", "B\u0412", "C\u0421", "E\u0415", "H\u041d", "K\u041a", "M\u041c", "O\u041e",
+               "P\u0420", "T\u0422", "X\u0425", "a\u0430", "c\u0441", "e\u0435", "o\u043e", "p\u0440",
+               "x\u0445", "y\u0443"]
+
+# Marks that hang below their letter; every other mark stands above it.
+MARKS_BELOW = {"\u0327", "\u0328"}  # cedilla, ogonek
 
 COLOUR_DARK = 15
 COLOUR_LIGHT = 0x8F
@@ -109,6 +129,7 @@ def check_rows(block, height, faults):
 
 def read_font(path, name, coverage, faults):
     height, baseline, dot_width = FONTS[name]
+    faults_before = len(faults.lines)
     header, blocks = read_blocks(path, faults, "glyph")
     for key, expected in (("font", name), ("height", str(height)), ("baseline", str(baseline))):
         if header.get(key) != expected:
@@ -140,7 +161,69 @@ def read_font(path, name, coverage, faults):
             faults.add(path, f"'.' is {len(rows[0])} wide, the font's '.' width is {dot_width}")
         if name in TEXT_FONTS and code in range(ord("A"), ord("Z") + 1) and "#" not in rows[baseline - 1]:
             faults.add(path, f"{chr(code)!r} does not stand on the base line (row {baseline - 1})")
+    if name in TEXT_FONTS and len(faults.lines) == faults_before:
+        check_legible(path, dict(glyphs), baseline, faults)
     return glyphs
+
+
+def strokes(row):
+    """The number of separate runs of ink in a row."""
+    return sum(1 for i, ch in enumerate(row) if ch == "#" and (i == 0 or row[i - 1] != "#"))
+
+
+def ink_rows(rows):
+    return [r for r, row in enumerate(rows) if "#" in row]
+
+
+def check_legible(path, glyphs, baseline, faults):
+    """The faults of a text font's letters that a reader would stumble on."""
+    x_top, base = ink_rows(glyphs[ord("x")])[0], baseline - 1
+    half = (base - x_top + 1) // 2
+    for table, rows, where in ((STROKES_LOWER, range(x_top + half, base + 1), "down to the base line"),
+                               (STROKES_UPPER, range(x_top, x_top + half), "up to the x-height")):
+        for letter, expected in table.items():
+            for r in rows:
+                found = strokes(glyphs[ord(letter)][r])
+                if found != expected:
+                    faults.add(path, f"{letter!r} shows {found} strokes in row {r}: its {expected} "
+                               f"strokes run {where}")
+                    break
+
+    alike = {}
+    for letters in LOOK_ALIKES:
+        for letter in letters:
+            alike[ord(letter)] = letters
+    drawn = {}
+    for code, rows in sorted(glyphs.items()):
+        first = drawn.setdefault(tuple(rows), code)
+        if first != code and alike.get(code, code) != alike.get(first, first):
+            faults.add(path, f"U+{code:04X} {chr(code)!r} is drawn like U+{first:04X} {chr(first)!r}")
+
+    for code, rows in sorted(glyphs.items()):
+        parts = unicodedata.normalize("NFD", chr(code))
+        if len(parts) < 2:
+            continue
+        marks, base_letter = set(parts[1:]), parts[0]
+        if base_letter == "i" and not marks <= MARKS_BELOW:
+            base_letter = "\u0131"  # a mark above takes the place of the dot
+        letter = glyphs.get(ord(base_letter))
+        if letter is None or len(letter[0]) != len(rows[0]):
+            faults.add(path, f"{chr(code)!r} is not as wide as {base_letter!r}")
+            continue
+        cells = [(r, c) for r in range(len(rows)) for c in range(len(rows[0]))]
+        if any(letter[r][c] == "#" and rows[r][c] != "#" for r, c in cells):
+            faults.add(path, f"{chr(code)!r} does not hold its letter {base_letter!r} whole")
+            continue
+        mark_rows = {r for r, c in cells if rows[r][c] == "#" and letter[r][c] != "#"}
+        top = ink_rows(letter)[0]
+        # A mark above ends with a blank row over its letter; one below hangs
+        # from the base line.
+        above, below = bool(marks - MARKS_BELOW), bool(marks & MARKS_BELOW)
+        if not mark_rows:
+            faults.add(path, f"{chr(code)!r} has no mark beside its letter {base_letter!r}")
+        elif any(not (above and r < top - 1 or below and r >= baseline) for r in mark_rows):
+            place = f"end by row {top - 2}" if above else f"start in row {baseline}"
+            faults.add(path, f"{chr(code)!r}: its mark must {place}, clear of its letter")
 
 
 def read_bitmaps(path, faults):

@@ -151,6 +151,16 @@ def format_names(data_dir):
     return names
 
 
+def number_formats(data_dir):
+    """The number formatters with a unit suffix: name -> (suffix, divisor,
+    decimals); the tables are assumed to be checked by the build's run."""
+    tables = Tables()
+    path = os.path.join(data_dir, NUMBERS_FILE)
+    if os.path.exists(path):
+        read_numbers(path, tables, Faults())
+    return {name: (suffix, divisor, decimals) for name, suffix, divisor, decimals in tables.numbers}
+
+
 FORMAT_SIGNATURE = "uint32_t {}(ValueId Id, int32_t Value, uint32_t Flags)"
 TEXT_SIGNATURE = "uint32_t {}(int32_t Value)"
 

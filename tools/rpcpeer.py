@@ -8,37 +8,27 @@ first: a request [id, method, [parameters]], a reply [id, null, [results]],
 an error reply [id or null, code, null]. Events wait in the server as COBS
 frames without CRC ([code, [parameters]]) and are read with method 18.
 
-  rpcpeer.py --port P call METHOD [PARAM ...]   any method; a PARAM is a number,
-                                               true, false, null, hex:0a0b or "text"
-  rpcpeer.py --port P get ID                   a value (method 12)
-  rpcpeer.py --port P describe ID [--no-runs]  range and selectable runs (6)
-  rpcpeer.py --port P show ID VALUE [FLAGS]    a value's text as shown (7; flags 12)
-  rpcpeer.py --port P set ID VALUE             set a value (8); VALUE or hex:bytes
-  rpcpeer.py --port P code CODE                enter an operator code (5); a code that
-                                               opens no user level is refused (status 3)
-  rpcpeer.py --port P key N [N ...]            press keys 1..7 (3): 1 left, 2 right,
-                                               3 up, 4 down, 5 OK, 6 back, 7 special
-  rpcpeer.py --port P menu                     the current menu and its lines (2)
-  rpcpeer.py --port P path                     the menu stack (1)
-  rpcpeer.py --port P events [--seconds S]     read the events (18), decoded
-  rpcpeer.py --port P version                  versions (17)
-  rpcpeer.py --port P reset [PARAMETER]        reset the controller (16; no reply)
+  rpcpeer.py --port P [--host H] [--timeout S] COMMAND [ARGUMENTS] [-- COMMAND ...]
 
+%(commands)s
 Several commands may follow one another on one connection, separated by
-"--" (for example: code 1234 -- set 70 1). The tool is the Python standard
-library only. A failure is one line on standard error that starts with
-"Error:", with the error's meaning. Exit status: 0 every request was
-answered without an error; 1 no connection to the server, or no reply;
-2 a wrong command line; 3 the controller refused a request (an error
-reply).
+"--" (for example: code 9843 -- set 70 1; 9843 is the built-in operator
+code of level 1). "rpcpeer.py COMMAND --help" tells one command. The tool
+is the Python standard library only. A failure is one line on standard
+error that starts with "Error:", with the error's meaning. Exit status: 0
+every request was answered without an error (a reset: the host ended the
+line to restart); 1 no connection to the server, or no reply; 2 a wrong
+command line; 3 the controller refused a request (an error reply).
 """
 
 import argparse
 import struct
 import sys
+import textwrap
 import time
 
 import serialport
+from serialport import FAILED, REFUSED, USAGE, Failure, Parser, seconds, tcp_port
 
 # ---- CRC-16/X-25 (reflected polynomial 0x1021, start 0xFFFF, final complement)
 
@@ -221,6 +211,8 @@ class Peer:
         self.pending = bytearray()
         self.next_id = 1
         self.bad_frames = 0
+        # Set once the host ended the line (it stopped, or restarts the controller).
+        self.closed = False
 
     def close(self):
         self.sock.close()
@@ -233,10 +225,13 @@ class Peer:
             crc = crc16_x25(cbor_bytes)
         self.send_raw(frame(cbor_bytes + struct.pack("<H", crc)))
 
+    def _ended(self):
+        self.closed = True
+
     def frames(self, seconds):
         """The payloads (CRC checked and cut off) of the frames that arrive within
         the time; frames that fail their CRC are counted in bad_frames."""
-        chunks = serialport.received(self.sock, time.monotonic() + seconds)
+        chunks = serialport.received(self.sock, time.monotonic() + seconds, self._ended)
         while True:
             while b"\x00" in self.pending:
                 cut = self.pending.index(0)
@@ -311,7 +306,8 @@ class Peer:
 
 # What the controller's error replies mean.
 ERRORS = {
-    -1012: "the peer's user level is too low: enter an operator code first (code N)",
+    -1012: "the peer's user level is too low: setting values needs the operator code of level 1, the storage,"
+           " serial port, reset and update methods that of level 3 (code N)",
     -1018: "a parameter has a value the method does not take",
     -1020: "a value or index out of range, or a value the controller's checks refuse",
     -1021: "not allowed by the host (run.sh --rpc-allow) or not supported here",
@@ -332,26 +328,17 @@ ERRORS = {
     -21098: "no such menu",
 }
 
-# Exit statuses.
-FAILED, USAGE, REFUSED = 1, 2, 3
-
-
-class Failure(Exception):
-    """A failed command: its exit status and the line that says why."""
-
-    def __init__(self, status, message):
-        super().__init__(message)
-        self.status = status
-
-
 def parse_param(text):
     if text in ("true", "false", "null"):
         return {"true": True, "false": False, "null": None}[text]
-    if text.startswith("hex:"):
-        return bytes.fromhex(text[4:])
-    if len(text) >= 2 and text[0] == text[-1] == '"':
-        return text[1:-1]
-    return int(text, 0)
+    try:
+        if text.startswith("hex:"):
+            return bytes.fromhex(text[4:])
+        if len(text) >= 2 and text[0] == text[-1] == '"':
+            return text[1:-1]
+        return int(text, 0)
+    except ValueError:
+        raise ValueError("%r is none of a number, true, false, null, hex:BYTES or \"text\"" % text) from None
 
 
 def show(reply, method=None):
@@ -379,11 +366,24 @@ def print_menu(reply):
     return True
 
 
+# How long a reset waits at most for the host to end the line: it saves what changed first.
+RESET_SECONDS = 30.0
+
+
 def reset(peer, params):
-    """Method 16 has no reply: the request is sent and the line drained briefly."""
-    peer.send_payload(cbor_encode([peer.next_id, 16, list(params)]))
+    """Method 16 has no reply when it acts: the host saves and ends, which ends the line. A reset
+    the server refuses (not allowed by the host, a user level too low, no parameter) gets an
+    error reply."""
+    request_id = peer.next_id
     peer.next_id += 1
-    print("reset asked (method 16 has no reply)")
+    peer.send_payload(cbor_encode([request_id, 16, list(params)]))
+    reply = peer.reply(request_id, max(peer.timeout, RESET_SECONDS))
+    if reply is not None:
+        return show(reply, 16)
+    if not peer.closed:
+        raise Failure(FAILED, "method 16: within %g s neither a refusal came nor did the host end the line to"
+                              " restart" % max(peer.timeout, RESET_SECONDS))
+    print("reset: the host ended the line to restart the controller (method 16 has no reply)")
     return True
 
 
@@ -431,7 +431,7 @@ def run(peer, words):
             call(peer, 3, [int(key, 0)])
         return True
     if command == "reset":
-        return reset(peer, [int(a, 0) for a in args])
+        return reset(peer, [int(args[0], 0) if args else 0])
     if command == "menu":
         return print_menu(peer.call(2))
     if command == "path":
@@ -445,23 +445,55 @@ def run(peer, words):
         return True
     if command == "version":
         return call(peer, 17, [])
-    raise Failure(USAGE, "unknown command %s (see --help)" % command)
+    raise Failure(USAGE, "unknown command %s (see rpcpeer.py --help)" % command)
 
 
-# The commands and the arguments each needs at least.
-COMMANDS = {"call": 1, "get": 1, "describe": 1, "show": 2, "set": 2, "code": 1, "key": 1, "reset": 0, "menu": 0,
-            "path": 0, "events": 0, "version": 0}
+# The commands: the arguments each needs at least and takes at most (None: any number), how it is
+# written and what it does.
+COMMANDS = {
+    "call": (1, None, "METHOD [PARAM ...]", "any method; a PARAM is a number, true, false, null, hex:0a0b or"
+             " \"text\""),
+    "get": (1, 1, "ID", "a value (method 12)"),
+    "describe": (1, 2, "ID [--no-runs]", "its value, range and selectable runs (6)"),
+    "show": (2, 3, "ID VALUE [FLAGS]", "a value's text as the display shows it (7; FLAGS 12 unless given)"),
+    "set": (2, 2, "ID VALUE", "set a value (8); VALUE a number or hex:bytes"),
+    "code": (1, 1, "CODE", "enter an operator code (5); a code that opens no user level is refused (status 3)"),
+    "key": (1, None, "N [N ...]", "press keys 1..7 (3): 1 left, 2 right, 3 up, 4 down, 5 OK, 6 back, 7 special"),
+    "menu": (0, 0, "", "the current menu and its lines (2)"),
+    "path": (0, 0, "", "the menu stack (1)"),
+    "events": (0, 2, "[--seconds S]", "read the events (18), decoded, after S seconds (0 unless given)"),
+    "version": (0, 0, "", "the versions (17)"),
+    "reset": (0, 1, "[PARAMETER]", "restart the controller (16) with PARAMETER (0 unless given); it needs --rpc-allow"
+              " reset and the user level 3 code; it ends when the host ends the line to restart, a refusal is told"),
+}
+
+
+def command_lines(names=None):
+    """The commands' lines of the help: how each is written and what it does."""
+    lines = []
+    for name, (_, _, usage, text) in COMMANDS.items():
+        if names is None or name in names:
+            head = ("  %s %s" % (name, usage)).rstrip()
+            lines += textwrap.wrap(text, 79, initial_indent="%-28s" % head, subsequent_indent=" " * 28)
+    return "\n".join(lines) + "\n"
 
 
 def check_command(words):
     if not words:
-        raise Failure(USAGE, "a command is needed (see --help)")
+        raise Failure(USAGE, "a command is needed (see rpcpeer.py --help)")
     if words[0] not in COMMANDS:
-        raise Failure(USAGE, "unknown command %s (see --help)" % words[0])
-    if len(words) - 1 < COMMANDS[words[0]]:
-        raise Failure(USAGE, "%s needs %d argument%s (see --help)" % (words[0], COMMANDS[words[0]],
-                                                                      "" if COMMANDS[words[0]] == 1 else "s"))
-    numbers = words[1:2] if words[0] == "set" else [] if words[0] == "call" else words[1:]
+        raise Failure(USAGE, "unknown command %s (see rpcpeer.py --help)" % words[0])
+    least, most, usage, _ = COMMANDS[words[0]]
+    given = len(words) - 1
+    if given < least or most is not None and given > most:
+        written = "is written %s %s" % (words[0], usage) if usage else "takes no arguments"
+        raise Failure(USAGE, "%s %s (see rpcpeer.py %s --help)" % (words[0], written, words[0]))
+    for word in words[2:3] if words[0] == "set" else words[2:] if words[0] == "call" else []:
+        try:
+            parse_param(word)
+        except ValueError as error:
+            raise Failure(USAGE, "%s: %s" % (words[0], error))
+    numbers = words[1:2] if words[0] in ("set", "call") else words[1:]
     for word in numbers:
         if word not in ("--no-runs", "--seconds"):
             try:
@@ -471,11 +503,56 @@ def check_command(words):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--port", type=int, required=True, help="the TCP port of the server's serial port")
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--timeout", type=float, default=5.0, help="seconds to wait for a reply")
-    parser.add_argument("words", nargs=argparse.REMAINDER)
+    try:
+        return run_command_line(sys.argv[1:] if argv is None else argv)
+    except Failure as failure:
+        sys.stdout.flush()
+        sys.stderr.write("Error: %s\n" % failure)
+        return failure.status
+
+
+def command_help(argv):
+    """The help of the command before --help, or None when --help asks for the tool's."""
+    for at, word in enumerate(argv):
+        if word in ("-h", "--help"):
+            named = [w for w in argv[:at] if w in COMMANDS]
+            return "usage: rpcpeer.py --port P %s %s\n" % (named[-1], COMMANDS[named[-1]][2]) + command_lines(
+                named[-1:]) if named else None
+    return None
+
+
+# The tool's own options, which no command takes: they may stand anywhere, as buspeer.py's do.
+TOOL_OPTIONS = ("--port", "--host", "--timeout")
+
+
+def hoist_options(argv):
+    """The arguments with the tool's own options (and their values) moved to the front."""
+    front, rest = [], []
+    at = 0
+    while at < len(argv):
+        word = argv[at]
+        if word.split("=", 1)[0] in TOOL_OPTIONS:
+            taken = 1 if "=" in word else 2
+            front += argv[at:at + taken]
+            at += taken
+        else:
+            rest.append(word)
+            at += 1
+    return front + rest
+
+
+def run_command_line(argv):
+    argv = hoist_options(argv)
+    one = command_help(argv)
+    if one is not None:
+        sys.stdout.write(one)
+        return 0
+    parser = Parser(prog="rpcpeer.py", description=__doc__ % {"commands": command_lines()},
+                    formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=tcp_port, required=True, help="the TCP port of the server's serial port")
+    parser.add_argument("--host", default="127.0.0.1", help="the host's address (default 127.0.0.1)")
+    parser.add_argument("--timeout", type=seconds, default=5.0, help="seconds to wait for a reply (default 5)")
+    parser.add_argument("words", nargs=argparse.REMAINDER, metavar="COMMAND ...", help="the commands (above)")
     args = parser.parse_args(argv)
     commands, current = [], []
     for word in args.words:
@@ -487,25 +564,20 @@ def main(argv=None):
             current.append(word)
     if current:
         commands.append(current)
+    for words in commands or [[]]:
+        check_command(words)
     try:
-        for words in commands or [[]]:
-            check_command(words)
-        try:
-            peer = Peer(args.port, args.host, args.timeout)
-        except OSError as error:
-            raise Failure(FAILED, "cannot reach the remote procedure server on %s:%d: %s (is the host running with"
-                          " --rpc --uart 4=%d?)" % (args.host, args.port, error.strerror or error, args.port))
-        try:
-            for words in commands:
-                run(peer, words)
-        except ValueError as error:
-            raise Failure(USAGE, str(error))
-        finally:
-            peer.close()
-    except Failure as failure:
-        sys.stdout.flush()
-        sys.stderr.write("Error: %s\n" % failure)
-        return failure.status
+        peer = Peer(args.port, args.host, args.timeout)
+    except OSError as error:
+        raise Failure(FAILED, "cannot reach the remote procedure server on %s:%d: %s (is the host running with"
+                      " --rpc --uart 4=%d?)" % (args.host, args.port, error.strerror or error, args.port))
+    try:
+        for words in commands:
+            run(peer, words)
+    except ValueError as error:
+        raise Failure(USAGE, str(error))
+    finally:
+        peer.close()
     return 0
 
 

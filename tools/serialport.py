@@ -1,18 +1,63 @@
-"""A TCP connection to one of the host's serial ports, read with a deadline.
+"""A TCP connection to one of the host's serial ports, read with a deadline,
+and the command line's ways the peers keep to as the host does: a failure is
+one line that starts with "Error:", with its exit status.
 
 Shared by the bus and remote-procedure peers (buspeer.py, rpcpeer.py)."""
 
+import argparse
 import socket
 import time
+
+# Exit statuses.
+FAILED, USAGE, REFUSED = 1, 2, 3
+
+
+class Failure(Exception):
+    """A failed command: its exit status and the line that says why."""
+
+    def __init__(self, status, message):
+        super().__init__(message)
+        self.status = status
+
+
+class Parser(argparse.ArgumentParser):
+    """Tells a wrong command line in one line (no usage block)."""
+
+    def error(self, message):
+        if message.startswith("argument "):
+            message = message[len("argument "):]
+        command = self.prog.partition(" ")[2]
+        raise Failure(USAGE, "%s%s (see %s --help)" % (command + ": " if command else "", message, self.prog))
+
+
+def tcp_port(text):
+    try:
+        port = int(text, 0)
+    except ValueError:
+        port = 0
+    if not 1 <= port <= 65535:
+        raise argparse.ArgumentTypeError("a TCP port is a number from 1 to 65535, not %r" % text)
+    return port
+
+
+def seconds(text):
+    """A time in seconds, more than 0."""
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("%r is not a number of seconds" % text)
+    if not value > 0:
+        raise argparse.ArgumentTypeError("a time of more than 0 seconds, not %s" % text)
+    return value
 
 
 def connect(port, host="127.0.0.1", timeout=5.0):
     return socket.create_connection((host, port), timeout=timeout)
 
 
-def received(sock, end):
+def received(sock, end, on_close=None):
     """Yields the bytes that arrive until the monotonic time `end`; stops early
-    when the host closes the connection."""
+    when the host closes the connection (and calls on_close then)."""
     while True:
         left = end - time.monotonic()
         if left <= 0:
@@ -22,6 +67,10 @@ def received(sock, end):
             data = sock.recv(4096)
         except socket.timeout:
             return
+        except ConnectionResetError:
+            data = b""
         if not data:
+            if on_close is not None:
+                on_close()
             return
         yield data

@@ -8,6 +8,7 @@
 #include "control/common/system_scheme.h"
 #include "presets/scheme_presets.h"
 #include "ranges/range_contract.h"
+#include "ranges/value_hooks.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_tally.h"
 #include "ui/graphics/screen_record.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-int32_t KeptOf(const ValueDescriptor* Descriptor) {
+int32_t KeptOf(ValueId Id, const ValueDescriptor* Descriptor) {
+  if (Value_IsCarryValue(Id, Descriptor)) return HOST_KEPT_CARRIED;
   uint16_t Type = Descriptor->Type;
   if (!ValueType_IsNumber(Type) && !ValueType_IsByteBlock(Type)) return HOST_KEPT_NONE;
   switch (ValueStore_GetBlock(Descriptor->Target.Variable())) {
@@ -137,10 +139,15 @@ bool LineReads(const uint16_t* Text, int32_t Length) {
   return *Line == 0;
 }
 
+// Whether the candidate prints as the text, with its unit or as the number
+// alone (a threshold shown divided, 5.1 for 510 in 0.01 bar, is typed so).
 bool Reads(ValueId Id, const ValueDescriptor* Descriptor, int32_t Candidate, const uint16_t* Text, int32_t Length) {
   TextLine[0] = 0;
   Value_Format(Id, Descriptor, Candidate, VALUE_FORMAT_NUMBER | VALUE_FORMAT_UNIT, 1);
-  return LineReads(Text, Length);
+  if (LineReads(Text, Length)) return true;
+  TextLine[0] = 0;
+  Value_Format(Id, Descriptor, Candidate, VALUE_FORMAT_NUMBER, 1);
+  return TextLine[0] != 0 && LineReads(Text, Length);
 }
 
 }  // namespace
@@ -192,7 +199,7 @@ void Controller_DescribeValue(int32_t Id, int32_t Candidate, int32_t* Out, int32
     Record[HOST_VALUE_EXISTS] = 1;
     Record[HOST_VALUE_TYPE] = Descriptor->Type;
     Record[HOST_VALUE_FLAGS] = Descriptor->Flags;
-    Record[HOST_VALUE_KEPT] = KeptOf(Descriptor);
+    Record[HOST_VALUE_KEPT] = KeptOf(Value, Descriptor);
     Record[HOST_VALUE_KIND] = Info.Kind;
     Record[HOST_VALUE_MIN] = Info.Min;
     Record[HOST_VALUE_MAX] = Info.Max;
@@ -219,9 +226,12 @@ int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t
 
 int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
-  int32_t Refused = CheckType(Descriptor);
-  if (Refused < 0) return Refused;
   auto Target = static_cast<ValueId>(Id);
+  // A carry value has no variable of its own; its change routine takes the
+  // number within its range.
+  const bool Carried = Value_IsCarryValue(Target, Descriptor);
+  int32_t Refused = Carried ? 0 : CheckType(Descriptor);
+  if (Refused < 0) return Refused;
   const ValueDescriptor* Variable = Descriptor;
   if (Descriptor->Type == VALUE_TYPE_ALIAS) {
     // The alias is written as its editor writes it: both unit copies follow.
@@ -252,6 +262,8 @@ int32_t Controller_SetValueChecked(int32_t Id, int32_t Value) {
   if (Refused < 0) return Refused;
   auto Value16 = static_cast<ValueId>(Id);
   Value_SetById(Value16, Value);
+  // Carried into the totals, it reads 0 again.
+  if (Value_IsCarryValue(Value16, Value_FindDescriptor(Value16))) return 0;
   // The operator code sets the user level as its page does; a code that is
   // none of the operator codes is cleared now, not only at the next start.
   if (Value16 == Id_Bedienercode) {
@@ -265,6 +277,7 @@ int32_t Controller_CheckRawWrite(int32_t Id, int32_t Value) {
   const ValueDescriptor* Descriptor = Id > 0 && Id <= 0xFFFF ? Value_FindDescriptor(static_cast<ValueId>(Id)) : nullptr;
   if (Descriptor == nullptr) return HOST_SET_UNKNOWN;
   if (Descriptor->Type == VALUE_TYPE_ALIAS) return HOST_SET_ALIAS_RAW;
+  if (Value_IsCarryValue(static_cast<ValueId>(Id), Descriptor)) return HOST_SET_CARRY_RAW;
   int32_t Refused = CheckType(Descriptor);
   if (Refused == HOST_SET_BLOCK) return 0;  // a word of the block
   if (Refused < 0) return Refused;

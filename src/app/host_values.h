@@ -33,6 +33,8 @@ enum : int32_t {
   HOST_KEPT_SETTINGS = 1,  // settings block 1 (exported and imported)
   HOST_KEPT_STORED = 2,    // settings block 2 (kept, not exported)
   HOST_KEPT_VOLATILE = 3,  // lost at the next start
+  HOST_KEPT_CARRIED = 4,   // no variable: a number set is carried into other values (a heat
+                           // meter's carry value into its totals)
 };
 
 // Why a checked write was refused; 0 when it was written.
@@ -51,6 +53,7 @@ enum : int32_t {
   HOST_SET_NOT_KEPT = -12,  // written, but the controller's rules changed it at once
   HOST_SET_NO_SCHEME = -13, // a system number that the scheme table does not offer
   HOST_SET_NO_PRESET = -14, // a preset number (Schema) that this device does not have
+  HOST_SET_CARRY_RAW = -15, // a raw write of a carry value runs no change routine, so carries nothing
 };
 
 // Fills Out[0 .. min(Count, HOST_VALUE_FIELDS) - 1] for the value with the
@@ -65,11 +68,13 @@ int32_t Controller_FormatValue(int32_t Id, int32_t Value, uint16_t* Out, int32_t
 // writes it as the controller's editor does (change routines, unit copies,
 // the settings marked for saving). 0; HOST_SET_NOT_KEPT when the value reads
 // back otherwise at once (the change routines or the edition changed it);
-// else the refusal, and nothing is written.
+// else the refusal, and nothing is written. A carry value (HOST_KEPT_CARRIED)
+// is not computed for this: its change routine takes the number, and it
+// reads 0 again.
 int32_t Controller_SetValueChecked(int32_t Id, int32_t Value);
 // The value whose text is Text (Length characters; case and runs of blanks do
 // not matter), as Controller_FormatValue prints it in the current language
-// or in English: the current value when it reads so, else the first on the
+// or in English, or its number alone: the current value when it reads so, else the first on the
 // grid of the nominal range. 0 and *Value; HOST_FIND_NONE when no candidate
 // reads so; HOST_FIND_TOO_MANY when the range holds more candidates than are
 // looked through.

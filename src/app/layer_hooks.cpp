@@ -64,7 +64,8 @@ void BusValueChanged(uint16_t Id, const ValueDescriptor* Descriptor, int32_t Val
 // procedure server on the port the host opened it on.
 void UartZeichenEmpfangen(int32_t Port, uint8_t Byte) { Controller_RouteUartByte(Port, Byte); }
 
-const BusAppHooks BusHooks = {Controller_SetInputHold};
+// A peer's write by id passes the checks of the host's checked write.
+const BusAppHooks BusHooks = {Controller_SetInputHold, Controller_CheckValue};
 
 // The question a new function's set-up page asks when the back key leaves
 // it: the dialog's answer goes to the function's family.

@@ -19,6 +19,10 @@
 struct BusAppHooks {
   // 0 starts the hold of the input update, anything else ends it.
   void (*SetInputHold)(int32_t Resume);
+  // The check of a value written by id that the editors, the host and the
+  // remote procedures pass (the range the plant gives now, the grid, the
+  // value's own rules): 0 when the value may be written, else negative.
+  int32_t (*CheckValue)(int32_t Id, int32_t Value);
 };
 // Null brings back the hooks that do nothing.
 void Bus_InstallAppHooks(const BusAppHooks* Hooks);

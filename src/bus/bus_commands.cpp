@@ -7,7 +7,8 @@
 //
 // Everything here is outside input: ids, sub-indexes, frame indexes and
 // block counts are checked before they index anything, and writes by id are
-// checked against the value's type and nominal range.
+// checked against the value's type and nominal range, a plain write also as
+// the editors check it.
 #include <cstring>
 
 #include "bus/bus_task.h"
@@ -52,10 +53,13 @@ bool IstBlob(const ValueDescriptor* D) { return (D->Type & 0xF000) == VALUE_TYPE
 // Why a write of a number by id is refused: 0 when it may be written,
 // BUS_ERGEBNIS_ABGELEHNT for a value that has no number of its own to write
 // (computed, alias, group node, byte block), BUS_ERGEBNIS_VERSATZ for a
-// number outside the type or the value's nominal range. A peer writes whole
-// configurations back, so what the controller's own set-up stores beyond the
-// range (function ids, instance numbers) is taken as well.
-int32_t PruefeZahl(ValueId Id, const ValueDescriptor* D, int32_t Wert) {
+// number outside the type or the value's nominal range, and with NachAnlage
+// for one that the checked write of the editors, the host and the remote
+// procedures refuses (the range the plant gives now: a store's rank up to
+// the stores there are). A peer writes whole configurations back, so what
+// the controller's own set-up stores beyond the static range (function ids,
+// instance numbers) is taken as well.
+int32_t PruefeZahl(ValueId Id, const ValueDescriptor* D, int32_t Wert, bool NachAnlage) {
   if (!ValueType_IsNumber(D->Type)) return BUS_ERGEBNIS_ABGELEHNT;
   if (!ValueType_FitsNumber(D->Type, Wert)) return BUS_ERGEBNIS_VERSATZ;
   ValueInfo Info;
@@ -66,8 +70,11 @@ int32_t PruefeZahl(ValueId Id, const ValueDescriptor* D, int32_t Wert) {
   if (Info.Kind == 0) return 0;
   // A preset number the device lacks would only wipe the settings.
   if (Id == Id_Schema && !Schema_IsPresetOffered(Wert)) return BUS_ERGEBNIS_ABGELEHNT;
-  if (Wert >= Info.NominalMin && Wert <= Info.NominalMax) return 0;
-  return Range_IsSetUpForm(Id, Info, Wert) ? 0 : BUS_ERGEBNIS_VERSATZ;
+  if (Wert < Info.NominalMin || Wert > Info.NominalMax || Info.NominalMin == Info.NominalMax) {
+    return Range_IsSetUpForm(Id, Info, Wert) ? 0 : BUS_ERGEBNIS_VERSATZ;
+  }
+  if (NachAnlage && Bus_PruefeWertWieEditor(Id, Wert) < 0) return BUS_ERGEBNIS_VERSATZ;
+  return 0;
 }
 
 // Copies up to 4 bytes of the value into the blob from the offset on,
@@ -119,7 +126,7 @@ void Schreibe(uint16_t Quelle, uint8_t Unterindex, ValueId Id, uint32_t Wert) {
     return;
   }
   // A refused write leaves the value as it was, and the answer shows it.
-  if (PruefeZahl(Id, D, static_cast<int32_t>(Wert)) == 0) Value_Set(Id, D, static_cast<int32_t>(Wert));
+  if (PruefeZahl(Id, D, static_cast<int32_t>(Wert), true) == 0) Value_Set(Id, D, static_cast<int32_t>(Wert));
   Antworte(Quelle, Befehl, Id, Zeige(Id, D));
 }
 
@@ -197,7 +204,9 @@ int32_t SchreibeInSitzung(uint16_t Quelle, uint8_t Unterindex, ValueId Id, uint3
   } else if (Unterindex != 0) {
     return BUS_ERGEBNIS_UNTERINDEX;
   } else {
-    int32_t Abgelehnt = PruefeZahl(Id, D, static_cast<int32_t>(Wert));
+    // A session writes a configuration in any order, the plant set up only
+    // after it: the static range holds here.
+    int32_t Abgelehnt = PruefeZahl(Id, D, static_cast<int32_t>(Wert), false);
     if (Abgelehnt != 0) return Abgelehnt;
     Value_SetRaw(Id, D, static_cast<int32_t>(Wert));
   }

@@ -26,7 +26,7 @@ namespace {
 alignas(4) uint8_t RingBlocks[BUS_KANAELE][BUS_EMPFANGSRING_GROESSE];
 std::atomic<Zvm_RingBuffer*> Rings[BUS_KANAELE];
 
-const BusAppHooks NoHooks = {nullptr};
+const BusAppHooks NoHooks = {nullptr, nullptr};
 std::atomic<const BusAppHooks*> Hooks{&NoHooks};
 
 int32_t Kanal0Init() { return Uart_SetOutputEnable(0, 0); }
@@ -62,6 +62,11 @@ void Bus_InstallAppHooks(const BusAppHooks* H) { Hooks.store(H != nullptr ? H : 
 void Bus_SetzeEingabesperre(int32_t Fortsetzen) {
   const BusAppHooks* H = Hooks.load();
   if (H->SetInputHold != nullptr) H->SetInputHold(Fortsetzen);
+}
+
+int32_t Bus_PruefeWertWieEditor(ValueId Id, int32_t Wert) {
+  const BusAppHooks* H = Hooks.load();
+  return H->CheckValue != nullptr ? H->CheckValue(Id, Wert) : 0;
 }
 
 bool Bus_AdresseSendbar(int32_t Adresse) {

@@ -112,6 +112,9 @@ extern const BusLinkOps Bus_Kanal1;
 void Bus_LeseEmpfangsring(int32_t Kanal);
 // The input hold through the application's hook.
 void Bus_SetzeEingabesperre(int32_t Fortsetzen);
+// The application's check of a value written by id (0 or negative); 0
+// without the application.
+int32_t Bus_PruefeWertWieEditor(ValueId Id, int32_t Wert);
 
 // Channel 0's part of the start-up: transmit state, answer tables and ages,
 // the receive ring, the serial set-up.

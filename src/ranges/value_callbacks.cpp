@@ -9,6 +9,7 @@
 #include "values/unit_values.h"
 #include "values/value_access.h"
 #include "ranges/value_hooks.h"
+#include "framework/zcc_bloecke.h"
 #include "framework/zcc_io.h"
 #include "framework/zcc_umgebung.h"
 #include "ranges/range_contract.h"
@@ -25,6 +26,13 @@ constexpr int32_t SolidFuelBoilerType = 6;
 constexpr int32_t HotWaterHeatingType = 2;
 constexpr int32_t StatusActive = 10;
 constexpr int32_t HolidayCollectorCooling = 2;
+// The solar optional functions: their block group, slots and the classes
+// whose collector maximum the emergency temperature stays above.
+constexpr int32_t SolarFunctionGroup = 2;
+constexpr int32_t SolarFunctionSlots = 16;
+constexpr int32_t StandbyClass = 8;
+constexpr int32_t ExcessHeatClass = 12;
+constexpr int32_t StandbyCoolsCollectors = 2;  // Solar_Wf1_Bereitschaft_Variante
 constexpr int32_t HolidayMode = 4;
 constexpr int32_t HeatMeterCount = 7;
 constexpr int32_t KilowattHoursPerMillion = 1000000;
@@ -108,13 +116,47 @@ void RaiseAboveHolidayCooling(int Imperial, ValueInfo* Info) {
   if (ReadAvailable(Copy, &Limit)) ValueInfo_RaiseMin(Info, Range_AddOffset(Limit, TenKelvin[Imperial]), Alias, 0);
 }
 
+// The collector maximum of the solar optional function in the slot that
+// bounds the emergency temperature: the standby function's while it cools
+// the collectors, every excess-heat function's; 0 for any other.
+ValueId CollectorMaximumOf(int32_t Slot, int32_t Class, int Imperial) {
+  // A deleted function's entry stays in the environment until it is set up
+  // anew; its slot is free at once.
+  if (Value_GetMember(Slot, Solar_WfWert::Type) != Class) return 0;
+  if (Class == StandbyClass) {
+    if (Range_ReadSibling(Id_Solar_Wf1_Bereitschaft_Variante) != StandbyCoolsCollectors) return 0;
+    return Imperial ? Id_Solar_Wf1_Bereitschaft_TKolMax_F : Id_Solar_Wf1_Bereitschaft_TKolMax_C;
+  }
+  if (Class == ExcessHeatClass) {
+    return Value_IdOf(Slot, Imperial ? Solar_WfWert::Ueberwaerme_TKolMax_F : Solar_WfWert::Ueberwaerme_TKolMax_C);
+  }
+  return 0;
+}
+
+// Raises the emergency temperature 10 K above the collector maxima of the
+// solar optional functions configured in the plant (no source recorded).
+void RaiseAboveSolarFunctions(int Imperial, ValueInfo* Info) {
+  ZccUmgebung* Environment = Value_GetEnvironment();
+  if (Environment == nullptr) return;
+  for (int32_t Slot = 1; Slot <= SolarFunctionSlots; ++Slot) {
+    ZccBlockReferenz Object;
+    if (!Zcc_GetBlockObjektReferenz(Environment, SolarFunctionGroup, Slot, &Object)) continue;
+    int32_t Limit;
+    if (ReadAvailable(CollectorMaximumOf(Slot, Object.Klasse, Imperial), &Limit)) {
+      ValueInfo_RaiseMin(Info, Range_AddOffset(Limit, TenKelvin[Imperial]), 0, 0);
+    }
+  }
+}
+
 void DescribeKolTnot(ValueId Id, int32_t Candidate, ValueInfo* Info, int Imperial) {
   if (Imperial) {
     Wertebereich_KollektorTnot_F(Id, Candidate, Info);
   } else {
     Wertebereich_KollektorTnot_C(Id, Candidate, Info);
   }
-  if (!StaticOnly(Info)) RaiseAboveHolidayCooling(Imperial, Info);
+  if (StaticOnly(Info)) return;
+  RaiseAboveSolarFunctions(Imperial, Info);
+  RaiseAboveHolidayCooling(Imperial, Info);
 }
 
 // A count or mask from the environment becomes the maximum.

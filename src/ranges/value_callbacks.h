@@ -15,8 +15,10 @@
 #include "values/value_table.h"
 
 // The collector emergency temperature in 0.1 degC or 0.1 degF: 80..200 degC
-// (176..392 degF); while the holiday function cools the collector (mode 2),
-// at least its cooling maximum + 10 K.
+// (176..392 degF), at least 10 K above the collector maximum of the standby
+// function while it cools the collectors (variant 2), of every excess-heat
+// function configured and, while the holiday function cools the collector
+// (mode 2), of its cooling.
 void ValueInfo_DescribeKolTnot_C(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeKolTnot_F(ValueId Id, int32_t Candidate, ValueInfo* Info);
 // A store priority rank 1..5, at most the number of stores.

@@ -297,6 +297,18 @@ int32_t Value_GetComputed(ValueId Id, const ValueDescriptor* Descriptor) {
   }
 }
 
+bool Value_IsCarryValue(ValueId Id, const ValueDescriptor* Descriptor) {
+  if (Descriptor == nullptr || Descriptor->Type != VALUE_TYPE_COMPUTED || !(Descriptor->Flags & VALUE_FLAG_NOTIFY)) {
+    return false;
+  }
+  // Described as a set describes it to find the change routine.
+  ValueInfo Info;
+  ValueInfo_Clear(&Info);
+  Info.Flags = VALUE_INFO_STATIC_ONLY;
+  Value_GetInfo(Id, Descriptor, 0, &Info, 0);
+  return (Info.Kind == VALUE_KIND_HEAT_CARRY || Info.Kind == VALUE_KIND_PULSE_CARRY) && Info.OnChange != nullptr;
+}
+
 void Value_SetUnitVariants(ZccUmgebung* Environment, ValueId Id, const ValueDescriptor* Descriptor,
                            int32_t Value) {
   if (Descriptor == nullptr) return;

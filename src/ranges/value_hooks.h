@@ -56,6 +56,12 @@ enum : uint16_t {
 // lock is held for the kinds that read object records.
 int32_t Value_GetComputed(ValueId Id, const ValueDescriptor* Descriptor);
 
+// A computed value that takes a number only to hand it to its change
+// routine: the heat meters' carry values, a pulse-counter reading or an
+// energy total in kWh that a set carries into the meter's totals. It holds
+// nothing and reads 0.
+bool Value_IsCarryValue(ValueId Id, const ValueDescriptor* Descriptor);
+
 // The part of the set hook that serves unit aliases (both copies, the other
 // one converted and rounded onto its step grid) and the group nodes of heat
 // quantities and volumes. The environment names the framework's slots.

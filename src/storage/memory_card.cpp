@@ -136,6 +136,46 @@ void Publish(const ZfuLoopInfo& Info, bool Failed) {
   }
 }
 
+// The settings files of the card as it is: the ten with the highest numbers
+// and the name the next save takes. Without MakeFolder a missing folder is
+// not made again: it holds no file, and the next save starts at the lowest
+// number.
+Zvm_Error ListFiles(bool MakeFolder) {
+  const char* Pattern = Unit.Zfu.SettingsFilenamePattern;
+  const char* Directory = Edition_GetDirectory();
+  if (MakeFolder) ZVM_CALL(Zfu_MkDirRecursively(&Unit.Zfu, Directory));
+  int32_t Numbers[FileListLength] = {};
+  int32_t Count = 0;
+  int32_t Next = 0;
+  Zvm_Error Listed = Zfu_FindFilesMatchingPattern(&Unit.Zfu, Directory, Pattern, 0, ZFU_SORTORDER_DESCENDING, Numbers,
+                                                  FileListLength, &Count);
+  if (Listed < 0 && !MakeFolder && Zvm_Error_GetRootCause(Listed) == FILE_ERROR_NO_PATH) {
+    Consume(&Listed);
+    Count = 0;
+  } else if (Listed < 0) {
+    return Listed;
+  } else {
+    ZVM_CALL(Zfu_NextFileNumber(&Unit.Zfu, Directory, Pattern, &Next));
+  }
+  char Name[ListedNameSize];
+  for (int32_t i = 0; i < FileListLength; ++i) {
+    Name[0] = 0;
+    if (i < Count) ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Numbers[i], Name, sizeof Name));
+    SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i), Name);
+  }
+  Name[0] = 0;
+  if (Next >= 0) ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Next, Name, sizeof Name));
+  SetText(Id_SDKarte_Settings_FileNameNext, Name);
+  return ZVM_OK;
+}
+
+// Between mounts the list follows the card every pass: a file or folder
+// removed (or added) on it is noticed before a save names its file.
+void FollowList() {
+  Zvm_Error Result = ListFiles(false);
+  if (Result < 0) Consume(&Result);
+}
+
 void RefreshList() {
   Zvm_Error Result = SdKarte_AktualisiereDateiliste();
   if (Result < 0) Consume(&Result);
@@ -292,6 +332,9 @@ void Pass() {
       Zvm_Error Listed = SdKarte_AktualisiereDateiliste();
       PassError = Listed < 0;
       Consume(&Listed);
+    } else if (Info.Mounted && (Info.CardState == ZFU_CARD_READY || Info.CardState == ZFU_CARD_WRITE_PROTECTED ||
+                                Info.CardState == ZFU_CARD_FULL)) {
+      FollowList();
     }
     if (Info.CardState == ZFU_CARD_READY) {
       Ready(Info, PassError);
@@ -359,27 +402,7 @@ Zvm_Error SdKarte_InitialisiereRedsState(RedsState* State) {
   return ZVM_OK;
 }
 
-Zvm_Error SdKarte_AktualisiereDateiliste() {
-  const char* Pattern = Unit.Zfu.SettingsFilenamePattern;
-  const char* Directory = Edition_GetDirectory();
-  ZVM_CALL(Zfu_MkDirRecursively(&Unit.Zfu, Directory));
-  int32_t Numbers[FileListLength] = {};
-  int32_t Count = 0;
-  ZVM_CALL(Zfu_FindFilesMatchingPattern(&Unit.Zfu, Directory, Pattern, 0, ZFU_SORTORDER_DESCENDING, Numbers,
-                                        FileListLength, &Count));
-  char Name[ListedNameSize];
-  for (int32_t i = 0; i < FileListLength; ++i) {
-    Name[0] = 0;
-    if (i < Count) ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Numbers[i], Name, sizeof Name));
-    SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i), Name);
-  }
-  int32_t Next = 0;
-  ZVM_CALL(Zfu_NextFileNumber(&Unit.Zfu, Directory, Pattern, &Next));
-  Name[0] = 0;
-  if (Next >= 0) ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Next, Name, sizeof Name));
-  SetText(Id_SDKarte_Settings_FileNameNext, Name);
-  return ZVM_OK;
-}
+Zvm_Error SdKarte_AktualisiereDateiliste() { return ListFiles(true); }
 
 void SdKarte_RunPassForTest() { Pass(); }
 

@@ -8,6 +8,7 @@
 #include "storage/memory_card.h"
 #include "storage/redundant_storage.h"
 #include "storage/settings_tally.h"
+#include "util/crc.h"
 #include "values/value_store.h"
 
 namespace {
@@ -78,13 +79,21 @@ struct ReadContext {
   bool Apply;
   int32_t Blocks;
   int32_t Refused;  // values the host's import would refuse
+  uint32_t Crc;     // over the bytes read
 };
 
 // Each block is a settings buffer on its own: it must be whole and pass the
 // buffer's check, and none of its values may be one that the host's import
-// refuses. Checked (or checked and applied) into the tally.
+// refuses. Checked into the tally, or applied.
+//
+// The values are judged once, at the check, against the settings as they
+// are then (as the host's import judges them): the load runs over the
+// defaults, and a number the controller holds now (its own system number)
+// would read as another one there. The load only makes sure that it reads
+// the bytes the check judged.
 Zvm_Error ReadBlock(ZfuState*, int32_t, const uint8_t* Buffer, int32_t BufferSize, void* Context) {
   auto* Read = static_cast<ReadContext*>(Context);
+  Read->Crc = Zvm_Crc32_UpdateBlock(Read->Crc, Buffer, BufferSize);
   // A file cut within a chunk was not written whole.
   if (BufferSize != ZFU_BUFFER_SIZE) return ZVM_ERROR_CREATE(ZFU_FILE_CUT, "Assertion failed: BufferSize == 512");
   if (RedundantStorage_CheckBufferKeyed(Buffer, BufferSize) < 0) {
@@ -94,14 +103,11 @@ Zvm_Error ReadBlock(ZfuState*, int32_t, const uint8_t* Buffer, int32_t BufferSiz
   std::memcpy(Reds->Buffer, Buffer, ZFU_BUFFER_SIZE);
   UseBlock1(Reds);
   Reds->DataVersion = -1;
-  const int32_t Refused = Hooks_CountRefusedValues(Reds, ZFU_BUFFER_SIZE);
-  Read->Refused += Refused;
   if (Read->Apply) {
-    // A value refused now was not there at the check: the file changed.
-    if (Refused > 0) return ZVM_ERROR_CREATE(ZFU_FILE_CHANGED, "Refused == 0");
-    Reds->DataVersion = -1;
     RedundantStorage_ReadValuesFromBufferKeyed(Reds, ZFU_BUFFER_SIZE, RedundantStorage_TallyValue, &Tally);
   } else {
+    Read->Refused += Hooks_CountRefusedValues(Reds, ZFU_BUFFER_SIZE);
+    Reds->DataVersion = -1;
     RedundantStorage_ListValuesInBufferKeyed(Reds, ZFU_BUFFER_SIZE, RedundantStorage_TallyValue, &Tally);
   }
   ++Read->Blocks;
@@ -248,7 +254,7 @@ Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename) {
   // a value this controller refuses is found before anything changes: the
   // user's settings never give way to defaults for it.
   RedundantStorage_StartTally(&Tally);
-  ReadContext Check{Reds, false, 0, 0};
+  ReadContext Check{Reds, false, 0, 0, Zvm_Crc32_Init()};
   ZVM_CALL(Zfu_ReadSettings(State, RelFilename, ReadBlock, &Check));
   const RedsSettingsCount Checked = Tally.Count;
   UseBlock1(Reds);
@@ -261,10 +267,11 @@ Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename) {
   // Values missing from the file keep their defaults.
   Settings_LoadDefaults(1, 0, 0);
   RedundantStorage_StartTally(&Tally);
-  ReadContext Apply{Reds, true, 0, 0};
+  ReadContext Apply{Reds, true, 0, 0, Zvm_Crc32_Init()};
   Zvm_Error Result = Zfu_ReadSettings(State, RelFilename, ReadBlock, &Apply);
-  if (Result >= 0 && (Apply.Blocks != Check.Blocks || !(Tally.Count == Checked))) {
-    Result = ZVM_ERROR_CREATE(ZFU_FILE_CHANGED, "Apply.Blocks == Check.Blocks && Tally.Count == Checked");
+  if (Result >= 0 && (Apply.Blocks != Check.Blocks || Apply.Crc != Check.Crc || !(Tally.Count == Checked))) {
+    Result = ZVM_ERROR_CREATE(ZFU_FILE_CHANGED,
+                              "Apply.Blocks == Check.Blocks && Apply.Crc == Check.Crc && Tally.Count == Checked");
   }
   if (Result < 0) RestoreSnapshot();
   return Result;

@@ -180,6 +180,16 @@ uint32_t Value_Format(ValueId Id, const ValueDescriptor* Descriptor, int32_t Val
   return Format(Id, Value, Flags);
 }
 
+uint32_t Value_IsSetById(ValueId Id) {
+  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
+  FollowAlias(&Id, &Descriptor);
+  if (Descriptor != nullptr && ValueType_IsByteBlock(Descriptor->Type)) {
+    const auto* Text = static_cast<const uint8_t*>(Descriptor->Target.Variable());
+    return Text != nullptr && ValueType_ByteBlockLength(Descriptor->Type) > 0 && Text[0] != 0 ? 1 : 0;
+  }
+  return Value_Get(Id, Descriptor, 0) != 0 ? 1 : 0;
+}
+
 void Value_DescribeById(ValueId Id, int32_t Candidate, ValueInfo* Info) {
   Value_GetInfo(Id, Value_FindDescriptor(Id), Candidate, Info, 1);
 }

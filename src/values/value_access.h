@@ -60,6 +60,10 @@ uint32_t Value_Format(ValueId Id, const ValueDescriptor* Descriptor, int32_t Val
 void Value_DescribeById(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void Value_GetInfoById(ValueId Id, int32_t Candidate, ValueInfo* Info);
 int32_t Value_GetById(ValueId Id);
+// 1 while the value is set: a number while it is nonzero, a text (a byte
+// block) while its first character is not the terminator. One alias is
+// followed.
+uint32_t Value_IsSetById(ValueId Id);
 // Writes the variable only; an alias is not followed, so it stores nothing.
 void Value_SetRawById(ValueId Id, int32_t Value);
 void Value_SetById(ValueId Id, int32_t Value);

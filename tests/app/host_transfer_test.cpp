@@ -680,6 +680,39 @@ TEST_F(HostTransferTest, ACheckedWriteOfTheOperatorCodeSetsTheUserLevel) {
   EXPECT_EQ(Anzeige_GetBenutzerstufe(), 0);
 }
 
+// The heat meters' carry values take a number as their editors do: a total
+// in kWh is carried into the meter's energy total (1 234 567 kWh: one
+// million kWh and 234 567 000 Wh), a pulse-counter reading into the counter,
+// and the totals are saved. The value holds nothing and reads 0 again; a
+// number beyond nine digits is refused, and so is a raw write, which runs no
+// change routine.
+TEST_F(HostTransferTest, ACarryValueSetIsCarriedIntoTheMetersTotals) {
+  const ValueId Carry = Value_IdOf(2, WmzWert::WertUebertrag);
+  const ValueId Pulses = Value_IdOf(5, WmzWert::Impulszaehler_Uebertrag);
+  int32_t Out[HOST_VALUE_FIELDS];
+  Controller_DescribeValue(Carry, 0, Out, HOST_VALUE_FIELDS);
+  EXPECT_EQ(Out[HOST_VALUE_KEPT], HOST_KEPT_CARRIED);
+  EXPECT_EQ(Out[HOST_VALUE_MIN], 0);
+  EXPECT_EQ(Out[HOST_VALUE_MAX], 999999999);
+  Controller_DescribeValue(Id("Sensor_Regler_S1_Nr"), 0, Out, HOST_VALUE_FIELDS);
+  EXPECT_EQ(Out[HOST_VALUE_KEPT], HOST_KEPT_NONE);
+  EXPECT_EQ(Controller_CheckValue(Carry, 1000000000), HOST_SET_ABOVE);
+  EXPECT_EQ(Controller_CheckValue(Pulses, -1), HOST_SET_BELOW);
+  EXPECT_EQ(Controller_CheckRawWrite(Carry, 5), HOST_SET_CARRY_RAW);
+
+  EXPECT_EQ(Controller_SetValueChecked(Carry, 1234567), 0);
+  EXPECT_EQ(Value_GetById(Value_IdOf(2, WmzWert::Wert_Wh)), 234567000);
+  EXPECT_EQ(Value_GetById(Value_IdOf(2, WmzWert::Wert_GWh)), 1);
+  EXPECT_EQ(Value_GetById(Value_IdOf(2, WmzWert::WertUebertragGesperrt)), 1);
+  EXPECT_EQ(Value_GetById(Value_IdOf(1, WmzWert::Wert_Wh)), 0);
+  EXPECT_EQ(Value_GetById(Carry), 0);
+  EXPECT_EQ(Controller_SetValueChecked(Pulses, 4321), 0);
+  EXPECT_EQ(Value_GetById(Value_IdOf(5, WmzWert::Impulszaehler_Zaehlerstand)), 4321);
+  EXPECT_EQ(Value_GetById(Value_IdOf(5, WmzWert::Impulszaehler_UebertragGesperrt)), 1);
+  Seconds(10);
+  EXPECT_GE(requestspy::Count('W', 2), 1) << "the totals were saved";
+}
+
 TEST_F(HostTransferTest, DescriptionAndTextOfAValue) {
   int32_t Out[HOST_VALUE_FIELDS];
   Controller_DescribeValue(Bedienercode, 0, Out, HOST_VALUE_FIELDS);

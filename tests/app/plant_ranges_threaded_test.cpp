@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/host_values.h"
+#include "app/remote_access.h"
 #include "app/ui_threaded_fixture.h"
+#include "bus/bus_link_spy.h"
+#include "bus/bus_task.h"
 #include "presets/scheme_presets.h"
 #include "ui/screens/anzeige.h"
 #include "values/text_line.h"
@@ -101,6 +104,95 @@ TEST_F(PlantRangesTest, TheCollectorMaximaStayBelowTheEmergencyTemperature) {
     EXPECT_EQ(Controller_CheckValue(Id, 1300), HOST_SET_ABOVE);
   }
   EXPECT_EQ(Described(Named("Solar_Wf1_Ueberwaerme_TKolMax_F")).Max, 2660 - 180);
+}
+
+// The emergency temperature stays 10 K above the standby function's
+// collector maximum while it cools the collectors, and above an excess-heat
+// function's, in both units, on the checked path (--set, the remote
+// procedures) as in the description the editors read.
+TEST_F(PlantRangesTest, TheEmergencyTemperatureStaysAboveTheSolarFunctions) {
+  StartArticle(SolarArticle);
+  // The functions as a chosen new function leaves its slot: class and
+  // instance; the plant's set-up makes them block objects.
+  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Type), 8);
+  Value_SetRawById(Value_IdOf(1, Solar_WfWert::Nr), 1);
+  Value_SetRawById(Id_Solar_Wf1_Bereitschaft_Variante, 2);
+  Value_SetRawById(Id_Solar_Wf1_Bereitschaft_TKolMax_C, 900);
+  Value_SetRawById(Id_Solar_Wf1_Bereitschaft_TKolMax_F, 1940);
+  Plant(20302);
+  const struct {
+    ValueId Value;
+    int32_t Minimum;
+  } Standby[] = {{Named("Solar_Kol1_Tnot_C"), 1000}, {Named("Solar_Kol2_Tnot_F"), 2120}};
+  for (const auto& C : Standby) {
+    SCOPED_TRACE(C.Value);
+    EXPECT_EQ(Described(C.Value).Min, C.Minimum);
+    EXPECT_EQ(Controller_CheckValue(C.Value, C.Minimum), 0);
+    EXPECT_EQ(Controller_CheckValue(C.Value, C.Minimum - (C.Minimum == 1000 ? 50 : 20)), HOST_SET_BELOW);
+  }
+  // Through the unit alias the current unit's copy is bound.
+  EXPECT_EQ(Controller_SetValueChecked(Named("Solar_Kol1_Tnot"), 950), HOST_SET_BELOW);
+
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Type), 12);
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Nr), 1);
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Ueberwaerme_TKolMax_C), 1250);
+  Value_SetRawById(Value_IdOf(4, Solar_WfWert::Ueberwaerme_TKolMax_F), 2570);
+  Plant(20301);
+  EXPECT_EQ(Described(Named("Solar_Kol1_Tnot_C")).Min, 1350);
+  EXPECT_EQ(Described(Named("Solar_Kol1_Tnot_F")).Min, 2750);
+  EXPECT_EQ(Controller_CheckValue(Named("Solar_Kol1_Tnot_C"), 1340), HOST_SET_BELOW);
+}
+
+// A peer's write on the device bus (0x0200) is refused where the checked
+// write refuses it: on plant 2-3-2 (three stores, two collector fields) a
+// store rank of 4 and collector field 3; the value stays and the answer
+// (0x0100) shows it. Within the plant's range the write is taken.
+TEST_F(PlantRangesTest, ABusWriteOutsideThePlantsRangeIsRefused) {
+  StartArticle(SolarArticle);
+  Plant(20302);
+  const ValueId Rank = Id_Solar_Wf1_Bereitschaft_Vorrang1;          // 4555
+  const ValueId Field = Named("Solar_Wf1_Anstiegsfunktion_KollektorNr");  // 4634
+  Value_SetRawById(Rank, 2);
+  Value_SetRawById(Field, 1);
+  constexpr uint16_t Peer = 0x0010;
+  const uint16_t Own = BusTask.EigeneAdresse;
+  // The answer the controller sends on the bus to a write of the value.
+  auto Write = [Own](ValueId Id, uint32_t Value) {
+    BusLink Link = bustest::NewLink();
+    bustest::Sent.clear();
+    BusProto_SendPacket20(&bustest::Ops, &Link, Own, Peer, 0x0200, Id, Value);
+    static std::vector<uint8_t> Packet;
+    Packet = bustest::Sent;
+    fakehost::components::ClearUartSent();
+    fakehost::threaded::At(fakehost::Now() + 1000, [] {
+      for (uint8_t Byte : Packet) Controller_RouteUartByte(0, Byte);
+    });
+    Run(500);
+    BusLink Listener = bustest::NewLink();
+    bustest::Calls.clear();
+    bustest::Feed(Listener, fakehost::components::UartSent(0));
+    // The answers to this write, whatever else the bus sends meanwhile.
+    std::string Head = bustest::Packet20(Peer, Own, 0x0100, Id, 0);
+    Head.resize(Head.size() - 8);
+    std::vector<std::string> Answers;
+    for (const std::string& Call : bustest::Calls) {
+      if (Call.rfind(Head, 0) == 0) Answers.push_back(Call);
+    }
+    return Answers;
+  };
+  const struct {
+    ValueId Id;
+    uint32_t Value;
+    int32_t Kept;
+  } Cases[] = {{Rank, 4, 2}, {Rank, 3, 3}, {Field, 3, 1}, {Field, 2, 2}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Id << " = " << C.Value);
+    EXPECT_EQ(Write(C.Id, C.Value),
+              std::vector<std::string>{bustest::Packet20(Peer, Own, 0x0100, C.Id, static_cast<uint32_t>(C.Kept))});
+    EXPECT_EQ(Value_GetById(C.Id), C.Kept);
+    EXPECT_EQ(Controller_CheckValue(C.Id, static_cast<int32_t>(C.Value)),
+              C.Kept == static_cast<int32_t>(C.Value) ? 0 : HOST_SET_ABOVE);
+  }
 }
 
 // Schema takes only the presets of the device: refused on the checked path

@@ -34,6 +34,7 @@
 #include "values/settings.h"
 #include "values/test_support.h"
 #include "values/text_line.h"
+#include "values/texts.h"
 #include "values/value_access.h"
 #include "values/value_formats.h"
 #include "values/value_store.h"
@@ -1558,6 +1559,7 @@ TEST_F(UiFrameMenuDataTest, EverySensorReferenceOpensTheSensorListOfItsKind) {
       {"Heizung_Heizkreis1_Fernzugriff_SensorFV_Nr", 173, MENU_SensorAuswahl},
       {"Heizung_Heizkreis1_Kuehlung_Taupunkt_SensorLuftfeuchtigkeit1_Nr", 184, MENU_SensorAuswahl},
       {"Wmz1_Impulszaehler_Sensor1_Nr", 197, MENU_SensorAuswahl},
+      {"Solar_Wf1_CsBypass_SensorEinstrahlung_Nr", 171, MENU_SensorAuswahl},
   };
   for (const auto& Case : Cases) {
     const ValueId Id = Value_FindIdByName(Case.Name);
@@ -1566,6 +1568,141 @@ TEST_F(UiFrameMenuDataTest, EverySensorReferenceOpensTheSensorListOfItsKind) {
     EXPECT_EQ(EditorPageOf(Id, &Kind), Case.Page) << Case.Name;
     EXPECT_EQ(Kind, Case.Kind) << Case.Name;
   }
+}
+
+// The irradiation sensor is chosen on the sensor list, which offers the
+// inputs that measure irradiation and no other, and reads back as its name.
+TEST_F(UiFrameMenuDataTest, TheIrradiationSensorIsChosenAmongTheInputsThatMeasureIt) {
+  // The inputs, again after each choice (a choice sets the copy up afresh
+  // from the settings, which define no irradiation input).
+  auto DefineInputs = [] {
+    ZccUmgebung* U = Anzeige_GetUmgebung();
+    const struct {
+      int32_t Sensor;
+      uint16_t Mask;
+    } Inputs[] = {{1, 0x0001}, {20, 0x0010}, {2, 0x0020}};  // temperature, irradiation, switch
+    for (const auto& Input : Inputs) {
+      if (Zcc_GetSensorGeraetNr(U, Input.Sensor) == 0) Zcc_DefiniereSensor(U, Input.Sensor, 1, Input.Mask);
+    }
+  };
+  DefineInputs();
+  Menu_EnterMenu(MENU_ID_MAIN);
+  Anzeige_SetBenutzerstufe(1);
+  const ValueId Reference = Id_Solar_Wf1_CsBypass_SensorEinstrahlung_Nr;
+  const ValueId Irradiation = Value_IdOf(20, SensorWert::Nr);
+  auto Offered = [] {
+    std::vector<int32_t> Sensors;
+    for (uint32_t i = 1; i < MenuEngine.VisibleCount; ++i) {
+      const MenuItem* Item = MenuEngine.VisibleLines[i]->Item;
+      const int32_t Sensor = Item->SecondValueId != 0 ? Sensoren_GetSensorNrVonWertId(Item->SecondValueId) : 0;
+      if (Sensor > 0) Sensors.push_back(Sensor);
+    }
+    return Sensors;
+  };
+  // The stored input: its group open, its line chosen.
+  Value_SetRawById(Reference, 20);
+  ASSERT_EQ(Anzeige_BearbeiteWert(Reference), ZVM_OK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_SensorAuswahl);
+  EXPECT_EQ(Offered(), std::vector<int32_t>{20});
+  ASSERT_NE(Menu_GetSelectedItem(), nullptr);
+  EXPECT_EQ(Menu_GetSelectedItem()->SecondValueId, Irradiation);
+  // "-" (above the group's heading) takes it away.
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_UP);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Reference), 0);
+  // None stored: the list opens folded on "-"; the input is chosen again.
+  DefineInputs();
+  ASSERT_EQ(Anzeige_BearbeiteWert(Reference), ZVM_OK);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_SensorAuswahl);
+  EXPECT_EQ(MenuEngine.SelectedLine, 1);
+  EXPECT_TRUE(Offered().empty());
+  Press(MENU_KEY_DOWN);  // the controller's group
+  Press(MENU_KEY_OK);
+  Press(MENU_KEY_DOWN);
+  ASSERT_EQ(Menu_GetSelectedItem()->SecondValueId, Irradiation);
+  Press(MENU_KEY_OK);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_MAIN);
+  EXPECT_EQ(Value_GetById(Reference), 20);
+  TextLine[0] = 0;
+  Value_FormatById(Reference, Value_GetById(Reference), VALUE_FORMAT_NUMBER);
+  std::string Read;
+  for (const uint16_t* C = TextLine; *C != 0; ++C) Read += static_cast<char>(*C < 128 ? *C : '?');
+  EXPECT_EQ(Read, "LX58");
+}
+
+// The status link's fixed targets read whole in every language, none cut
+// with "...": on the link's edit page beside their mark, and as the link's
+// value beside the whole label of its line on the settings page.
+TEST_F(UiFrameMenuDataTest, TheStatusLinksFixedTargetsReadWholeInEveryLanguage) {
+  Value_SetRawById(Id_Solar_SystemId, 10101);  // the solar group offers "System"
+  Anzeige_SetBenutzerstufe(2);
+  const struct {
+    int32_t Code;
+    const char* German;       // the edit page's line
+    const SprachText* Item;   // on the edit page
+    const SprachText* Value;  // as the setting reads
+  } Targets[] = {{0, "System", &Txt_M_System, &Txt_System},
+                 {63, "Mess-/Bilanzwerte", &Txt_M_MessBilanzwerteVerknuepfung, &Txt_MessBilanzwerte},
+                 {64, "Meldungen", &Txt_M_Meldungen, &Txt_Meldungen},
+                 {67, "Info", &Txt_M_Info, &Txt_Info}};
+  // What a frame drew, each text as UTF-16, and a record's text the same way.
+  auto Drawn = [] {
+    std::vector<std::vector<uint16_t>> Out;
+    const MenuDrawCall* Calls = nullptr;
+    const uint32_t Count = MenuDraw_GetLogForTest(&Calls);
+    for (uint32_t i = 0; i < Count; ++i) {
+      if (Calls[i].Kind != MENU_DRAW_TEXT) continue;
+      std::vector<uint16_t> Text;
+      for (const uint16_t* C = Calls[i].Text; *C != 0; ++C) Text.push_back(*C);
+      Out.push_back(Text);
+    }
+    return Out;
+  };
+  auto Utf16 = [](const char* Utf8) {
+    TextLine[0] = 0;
+    Text_AppendUtf8(Utf8);
+    std::vector<uint16_t> Text;
+    for (const uint16_t* C = TextLine; *C != 0; ++C) Text.push_back(*C);
+    return Text;
+  };
+  auto Shows = [&](const std::vector<std::vector<uint16_t>>& Frame, const char* Utf8) {
+    return std::find(Frame.begin(), Frame.end(), Utf16(Utf8)) != Frame.end();
+  };
+  const MenuDescriptor* Settings = Menu_GetDescriptor(MENU_Grundeinstellungen);
+  ASSERT_NE(Settings, nullptr);
+  const MenuItem* LinkLine = nullptr;
+  for (uint32_t i = 0; i < Settings->ItemCount; ++i) {
+    if (Settings->Items[i].ValueId == Id_StatusMenuVerknuepfung) LinkLine = &Settings->Items[i];
+  }
+  ASSERT_NE(LinkLine, nullptr);
+  for (int32_t Language = 0; Language < TEXT_LANGUAGE_COUNT; ++Language) {
+    Value_SetById(Id_Language, Language);
+    for (const auto& Target : Targets) {
+      SCOPED_TRACE(std::string(Target.Item->Text[Language]) + " in language " + std::to_string(Language));
+      Value_SetRawById(Id_StatusMenuVerknuepfung, Target.Code);
+      Menu_EnterMenu(MENU_Grundeinstellungen);
+      Menu_SelectLineByItem(LinkLine);
+      MenuDraw_StartLogForTest();
+      Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+      std::vector<std::vector<uint16_t>> Frame = Drawn();
+      EXPECT_TRUE(Shows(Frame, Txt_M_Status.Text[Language]));
+      EXPECT_TRUE(Shows(Frame, Target.Value->Text[Language]));
+      // The edit page opens on the stored target's line.
+      ASSERT_NE(LinkLine->Action, nullptr);
+      LinkLine->Action(LinkLine);
+      ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_STATUS_LINK);
+      MenuDraw_StartLogForTest();
+      Menu_Dispatch(MENU_EVENT_DRAW, 0, 0);
+      Frame = Drawn();
+      EXPECT_TRUE(Shows(Frame, Target.Item->Text[Language]));
+      if (Language == 0) {
+        EXPECT_TRUE(Shows(Frame, Target.German));
+      }
+    }
+  }
+  Value_SetById(Id_Language, 0);
 }
 
 // The references to a relay or a signal output open their selection page
@@ -1651,8 +1788,6 @@ TEST_F(UiFrameMenuDataTest, NoRelayOutputOrSensorSettingOpensTheNumberEditor) {
     ++Checked;
     uint16_t Kind = 0;
     const uint16_t Page = EditorPageOf(Id, &Kind);
-    // The irradiation sensor's kind has the number editor.
-    if (Kind == 171) continue;
     if (Page == MENU_ID_EDIT_NUMBER || Page == MENU_ID_EDIT_ENUM) Numbered.push_back(Name);
   }
   EXPECT_GT(Checked, 1000);

@@ -132,7 +132,7 @@ TEST_F(BusCommandsTest, CommandsHoldTheTransmitCyclesBackForTenSeconds) {
 TEST_F(BusCommandsTest, InputHoldByCommand) {
   static std::vector<int32_t> Holds;
   Holds.clear();
-  static const BusAppHooks Hooks = {[](int32_t Resume) { Holds.push_back(Resume); }};
+  static const BusAppHooks Hooks = {[](int32_t Resume) { Holds.push_back(Resume); }, nullptr};
   Bus_InstallAppHooks(&Hooks);
   EXPECT_TRUE(Ask(0x0700, 0, 0).empty());
   EXPECT_TRUE(Ask(0x0800, 0, 0).empty());
@@ -158,6 +158,8 @@ TEST_F(BusCommandsTest, WritesOutsideTypeOrRangeAreRefused) {
       {"a bit takes 0 or 1 only", AutoSommerWinterzeit, 2, 1},
       {"a unit alias", SensorAlias, 123, static_cast<uint32_t>(AliasBefore)},
       {"a computed value", Computed, 1, static_cast<uint32_t>(Value_GetById(Computed))},
+      // A peer writing back what it read (0) would carry 0 into the meter's totals.
+      {"a heat meter's carry value", Value_IdOf(1, WmzWert::WertUebertrag), 5, 0},
       {"a group node", Group, 1, static_cast<uint32_t>(Value_GetById(Group))},
       {"a text is no number", Text, 0x41414141, 0},
       {"the operator code is refused without showing it", Bedienercode, 99999, 0},
@@ -179,6 +181,31 @@ TEST_F(BusCommandsTest, WritesOutsideTypeOrRangeAreRefused) {
   // Within range and type: written.
   EXPECT_EQ(Ask(0x0200, Language, 4), std::vector<std::string>{Answer(0x0100, Language, 4)});
   EXPECT_EQ(Ask(0x0200, AutoSommerWinterzeit, 0), std::vector<std::string>{Answer(0x0100, AutoSommerWinterzeit, 0)});
+}
+
+// A plain write passes the application's check as well (the range the plant
+// gives now); what the own set-up stores beyond the static range does not
+// ask it, and neither does a session, whose configuration is set up only
+// after it.
+TEST_F(BusCommandsTest, APlainWritePassesTheApplicationsCheck) {
+  static std::vector<std::pair<int32_t, int32_t>> Asked;
+  Asked.clear();
+  static const BusAppHooks Hooks = {nullptr, [](int32_t Id, int32_t Value) {
+                                      Asked.emplace_back(Id, Value);
+                                      return Value > 4 ? -6 : 0;
+                                    }};
+  Bus_InstallAppHooks(&Hooks);
+  const ValueId Instance = Value_IdOf(1, Solar_WfWert::Nr);  // no range: the editors do not step it
+  Value_SetRawById(Language, 2);
+  EXPECT_EQ(Ask(0x0200, Language, 5), std::vector<std::string>{Answer(0x0100, Language, 2)});
+  EXPECT_EQ(Ask(0x0200, Language, 4), std::vector<std::string>{Answer(0x0100, Language, 4)});
+  EXPECT_EQ(Ask(0x0200, Instance, 7), std::vector<std::string>{Answer(0x0100, Instance, 7)});
+  EXPECT_EQ(Asked, (std::vector<std::pair<int32_t, int32_t>>{{Language, 5}, {Language, 4}}));
+  Ask(0x1400, 0, 30);
+  EXPECT_EQ(Ask(0x1500, Language, 6), std::vector<std::string>{Answer(0x1600, Language, 0)});
+  EXPECT_EQ(Value_GetById(Language), 6);
+  EXPECT_EQ(Asked.size(), 2u);
+  Bus_InstallAppHooks(nullptr);
 }
 
 // Mend: the operator code never leaves the device: not in a read, not in a

@@ -232,13 +232,16 @@ class FakeBridge:
 
 
 class PeerRoles(unittest.TestCase):
-    def run_peer(self, bridge, args):
+    def run_peer(self, bridge, args, errors=None):
         out = io.StringIO()
+        err = io.StringIO() if errors is None else errors
         old, sys.stdout = sys.stdout, out
+        old_err, sys.stderr = sys.stderr, err
         try:
             result = buspeer.main(args + ["--port", str(bridge.port), "--seconds", "0.3"])
         finally:
             sys.stdout = old
+            sys.stderr = old_err
         bridge.thread.join(timeout=5)
         return result, out.getvalue()
 
@@ -271,24 +274,36 @@ class PeerRoles(unittest.TestCase):
         self.assertEqual(text.strip(), "20/0 0010 <- 3411 cmd 0100 id 1234 value 59b49ac2 (1505008322)")
 
     def test_service_tool_commands(self):
-        """What each command sends; a negative answer prints as a result code."""
+        """What each command sends; a negative answer prints as a result code, except where it
+        tells a refusal: a write answered with another value than the one written (the value the
+        controller keeps), a session step with a result other than 0."""
+        answer = 0xFFFFFC10
         cases = [
-            (["key", "70"], 0x1000, 70, 0),
-            (["id", "766317539"], 0x1100, 0, 766317539),
-            (["crc", "60", "110", "--flags", "0x10e"], 0x1704, 0x10E, 110 << 16 | 60),
-            (["session", "open", "60"], 0x1400, 0, 60),
-            (["session", "write", "70", "3", "--sub", "1"], 0x1501, 70, 3),
-            (["session", "close"], 0x1402, 0, 0),
-            (["request", "0x1700", "--id", "5", "--value", "-1"], 0x1700, 5, 0xFFFFFFFF),
-            (["write", "0x1234", "-2"], 0x0200, 0x1234, 0xFFFFFFFE),
+            (["key", "70"], 0x1000, 70, 0, answer, 0),
+            (["id", "766317539"], 0x1100, 0, 766317539, answer, 0),
+            (["crc", "60", "110", "--flags", "0x10e"], 0x1704, 0x10E, 110 << 16 | 60, answer, 0),
+            (["session", "open", "60"], 0x1400, 0, 60, answer, 0),
+            (["session", "write", "70", "3", "--sub", "1"], 0x1501, 70, 3, 0, 0),
+            (["session", "write", "70", "3"], 0x1500, 70, 3, answer, 3),
+            (["session", "close"], 0x1402, 0, 0, answer, 3),
+            (["request", "0x1700", "--id", "5", "--value", "-1"], 0x1700, 5, 0xFFFFFFFF, answer, 0),
+            (["write", "0x1234", "-2"], 0x0200, 0x1234, 0xFFFFFFFE, 0xFFFFFFFE, 0),
+            (["write", "0x1234", "-2"], 0x0200, 0x1234, 0xFFFFFFFE, answer, 3),
         ]
-        for args, cmd, ident, value in cases:
+        for args, cmd, ident, value, answered, status in cases:
             bridge = FakeBridge()
-            bridge.to_send = [buspeer.packet20(0x0010, 0x3511, 0x1603, ident, 0xFFFFFC10)]
-            result, text = self.run_peer(bridge, args)
-            self.assertEqual(result, 0, args)
+            bridge.to_send = [buspeer.packet20(0x0010, 0x3511, 0x1603, ident, answered)]
+            err = io.StringIO()
+            result, text = self.run_peer(bridge, args, err)
+            self.assertEqual(result, status, args)
             self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3511, 0x0010, cmd, ident, value), args)
-            self.assertTrue(text.strip().endswith("value fffffc10 (-1008)"), text)
+            if status == 0:
+                self.assertTrue(text.strip().endswith("value %08x (%d)" % (answered, buspeer.signed32(answered))),
+                                text)
+            else:
+                self.assertEqual(text, "", args)
+                self.assertTrue(err.getvalue().startswith("Error: %s " % args[0]) and "refused" in err.getvalue()
+                                and err.getvalue().count("\n") == 1, err.getvalue())
 
     def test_remote_sensor_sends_its_block_list(self):
         # A block of kind 1 counts only from 0x111D, so that is its default.

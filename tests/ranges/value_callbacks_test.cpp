@@ -9,6 +9,7 @@
 #include "ranges/value_callbacks.h"
 #include "values/value_fixture.h"
 #include "ranges/value_hooks.h"
+#include "framework/zcc_bloecke.h"
 #include "framework/zcc_io.h"
 #include "framework/zcc_umgebung.h"
 #include "ranges/range_contract.h"
@@ -148,6 +149,74 @@ TEST_F(ValueCallbacksTest, CollectorTemperatures) {
   EXPECT_EQ(Two.MaxSourceId, 0);
   Set("Solar_Kol2_Onot", 0);
   EXPECT_EQ(Narrowed(ValueInfo_NarrowUeberwaermeTKolMax, "Solar_Wf1_Ueberwaerme_TKolMax_C").Max, 1200);
+}
+
+// A solar optional function of the class in the slot, as the set-up leaves
+// it: the block object and the slot's settings.
+void Configure(int32_t Slot, int32_t Number, int32_t Instance) {
+  ASSERT_EQ(Zcc_DefiniereBlockObjekt(&Environment, 2, Number, Slot, Instance), Slot);
+  Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::Type), Number);
+  Value_SetRawById(Value_IdOf(Slot, Solar_WfWert::Nr), Instance);
+}
+
+// The emergency temperature stays 10 K (18 degF) above the collector
+// maximum of the solar optional functions the plant has: the standby
+// function (class 8) while it cools the collectors (variant 2) and each
+// excess-heat function (class 12); the raised minimum names no source.
+TEST_F(ValueCallbacksTest, TheEmergencyTemperatureStaysAboveTheSolarFunctionsCollectorMaxima) {
+  Value_InstallHooks(&WithEnvironment);
+  static const ZccBlockKlassenBeschreibung Class = {};
+  ASSERT_EQ(Zcc_DefiniereBlockGruppe(&Environment, 2, 15, 16), 0);
+  for (int32_t Number : {8, 12}) ASSERT_EQ(Zcc_DefiniereBlockKlasse(&Environment, 2, Number, 16, &Class), 0);
+  Set("Solar_Wf1_Bereitschaft_TKolMax_C", 900);
+  Set("Solar_Wf1_Bereitschaft_TKolMax_F", 1940);
+  Set("Solar_Wf5_Ueberwaerme_TKolMax_C", 1150);
+  Set("Solar_Wf5_Ueberwaerme_TKolMax_F", 2390);
+  Set("Solar_Wf9_Ueberwaerme_TKolMax_C", 1200);
+  Set("Solar_Wf9_Ueberwaerme_TKolMax_F", 2300);
+  auto Minimum = [](bool Imperial, uint32_t Flags = 0) {
+    ValueInfo Info{};
+    Info.Flags = Flags;
+    if (Imperial) {
+      ValueInfo_DescribeKolTnot_F(Id("Solar_Kol2_Tnot_F"), 0, &Info);
+    } else {
+      ValueInfo_DescribeKolTnot_C(Id("Solar_Kol2_Tnot_C"), 0, &Info);
+    }
+    EXPECT_EQ(Info.MinSourceId, 0);
+    EXPECT_EQ(Info.NominalMin, Imperial ? 1760 : 800);
+    return Info.Min;
+  };
+  const struct {
+    const char* Step;
+    void (*Apply)();
+    int32_t Celsius, Fahrenheit;
+  } Steps[] = {
+      {"no function: the static minimum", [] {}, 800, 1760},
+      {"the standby function in variant 1 does not cool the collectors", [] {
+         Configure(3, 8, 1);
+         Set("Solar_Wf1_Bereitschaft_Variante", 1);
+       }, 800, 1760},
+      {"in variant 2 it does", [] { Set("Solar_Wf1_Bereitschaft_Variante", 2); }, 1000, 2120},
+      {"an excess-heat function above it", [] { Configure(5, 12, 1); }, 1250, 2570},
+      {"the highest of two", [] { Configure(9, 12, 2); }, 1300, 2570},
+      {"a function deleted leaves its slot free at once", [] {
+         Value_SetRawById(Value_IdOf(9, Solar_WfWert::Type), 0);
+       }, 1250, 2570},
+  };
+  for (const auto& Step : Steps) {
+    Step.Apply();
+    EXPECT_EQ(Minimum(false), Step.Celsius) << Step.Step;
+    EXPECT_EQ(Minimum(true), Step.Fahrenheit) << Step.Step;
+  }
+  EXPECT_EQ(Minimum(false, VALUE_INFO_STATIC_ONLY), 800);
+  EXPECT_EQ(Minimum(true, VALUE_INFO_STATIC_ONLY), 1760);
+  // The holiday function's cooling takes part as before, with its source.
+  Set("Solar_Urlaubsfunktion_Kuehlung", 2);
+  Set("Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_C", 1400);
+  ValueInfo Holiday{};
+  ValueInfo_DescribeKolTnot_C(Id("Solar_Kol2_Tnot_C"), 0, &Holiday);
+  EXPECT_EQ(Holiday.Min, 1500);
+  EXPECT_EQ(Holiday.MinSourceId, Id("Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax"));
 }
 
 TEST_F(ValueCallbacksTest, CountsAndMasksOfTheConfiguredObjects) {

@@ -295,6 +295,14 @@ TEST_F(RpcServerTest, SetValueIsCheckedAndNeedsTheHostsConsentAndALevel) {
   EXPECT_EQ(Call(Hex("83 01 08 82 18 46 41 01")), "[1, -21093, null]");
   EXPECT_EQ(Call(Hex("83 01 08 82 18 46 61 61")), "[1, -21086, null]");
   EXPECT_EQ(Call(Hex("83 01 08 81 18 46")), "[1, -21087, null]");
+  // A heat meter's carry value (Wmz1_WertUebertrag, 0x4779) takes a total of
+  // 1 234 567 kWh into the meter's totals; ten digits are refused.
+  ASSERT_EQ(Value_FindIdByName("Wmz1_WertUebertrag"), 0x4779);
+  EXPECT_EQ(Call(Hex("83 01 08 82 19 47 79 1A 00 12 D6 87")), "[1, null, []]");
+  EXPECT_EQ(Value_GetById(Value_IdOf(1, WmzWert::Wert_GWh)), 1);
+  EXPECT_EQ(Value_GetById(Value_IdOf(1, WmzWert::Wert_Wh)), 234567000);
+  EXPECT_EQ(Call(Hex("83 01 08 82 19 47 79 1A 3B 9A CA 00")), "[1, -1020, null]");
+  EXPECT_EQ(Value_GetById(Value_IdOf(1, WmzWert::Wert_GWh)), 1);
 }
 
 TEST_F(RpcServerTest, ByteBlocksAreWrittenWholeAndReadAsBytes) {

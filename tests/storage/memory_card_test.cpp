@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/host_values.h"
 #include "fakehost/fake_host.h"
 #include "platform/components.h"
 #include "storage/card_test_support.h"
@@ -380,6 +381,65 @@ TEST_F(MemoryCardTest, AFileWithAValueThisControllerRefusesIsNotLoaded) {
     EXPECT_EQ(Block1(), Before);
     EXPECT_EQ(Calls().Saves, 0);
   }
+}
+
+// The card's system number judged as the host's import judges it: the
+// number the controller holds now is its own (its own file loads back), and
+// another one that this article's presets would set back is refused, by the
+// card and by the import alike.
+TEST_F(MemoryCardTest, TheCardAndTheImportJudgeAFilesSystemNumberAlike) {
+  const struct {
+    const char* Case;
+    int32_t Held;
+    bool Loads;
+  } Cases[] = {
+      {"the number the controller holds", 10101, true},
+      {"a number this article's presets set back", 1, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    StartCardUnit();
+    Mount();
+    Value_SetRawById(Id_Solar_SystemId, 10101);
+    ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+    const std::vector<uint8_t> File = ReadFile(Root() / "TK400000.SET");
+    Value_SetRawById(Id_Solar_SystemId, Case.Held);
+    Value_SetById(Id_Bedienercode, 4321);
+    const int32_t Refused = Controller_CheckImportValues(File.data(), static_cast<int32_t>(File.size()), nullptr, 0);
+    EXPECT_EQ(Refused == 0, Case.Loads) << "the import";
+    EXPECT_EQ(Load("TK400000.SET"), Case.Loads ? Done : std::make_pair(2, ZFU_FILE_REFUSED)) << "the card";
+    EXPECT_EQ(Get(Id_Solar_SystemId), Case.Loads ? 10101 : Case.Held);
+    EXPECT_EQ(Get(Id_Bedienercode), Case.Loads ? 0 : 4321);
+  }
+}
+
+// The list and the next name follow the card as it is, also between mounts:
+// a file or the whole folder removed is noticed before the next save, which
+// takes the name the list gives.
+TEST_F(MemoryCardTest, TheListFollowsTheCardWhenFilesOrItsFolderVanish) {
+  Mount();
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  ASSERT_EQ(Listed()[0], "TK400001.SET");
+  const std::vector<std::string> None(10, "");
+  std::filesystem::remove(Root() / "TK400001.SET");
+  Passes(1);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"TK400000.SET", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400001.SET");
+  std::filesystem::remove_all(Root());
+  Passes(1);
+  EXPECT_EQ(Listed(), None);
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400000.SET");
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  EXPECT_TRUE(std::filesystem::exists(Root() / "TK400000.SET"));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"TK400000.SET", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400001.SET");
+  // Removed in the second before a save: the save's own pass sees it.
+  std::filesystem::remove_all(Root());
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  EXPECT_EQ(Listed()[0], "TK400000.SET");
+  EXPECT_EQ(Listed()[1], "");
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
 }
 
 // A save that is cut off (power, the host killed) at any of its writes

@@ -212,6 +212,43 @@ class GoodListTest(ListFixture):
         rows = [line for line in table.splitlines() if line.endswith("Geraet1_Grenze_C")]
         self.assertIn(", 0, 1}", rows[0])
 
+    def test_a_hash_inside_a_cell_is_the_label_and_after_a_blank_a_comment(self):
+        family = GOOD.replace("+2  _Grenze_C     i16         E  0  450,500,550",
+                              "+2  _Grenze_C     i16         E  0  450,500,550  -  Wertebereich_G#  Format_T  # note")
+        by_name = {v.name: v for v in self.build(family).values}
+        self.assertEqual(by_name["Geraet2_Grenze_C"].describe, "Wertebereich_G2")
+        self.assertEqual(by_name["Geraet2_Grenze_C"].format, "Format_T")
+
+    def test_a_value_named_in_a_unit_prints_in_it(self):
+        formats = os.path.join(self.dir, "formats")
+        os.mkdir(formats)
+        with open(os.path.join(formats, "numbers.tsv"), "w") as f:
+            f.write('name\tsuffix\tdivisor\tdecimals\n'
+                    'Format_C\t" \u00b0C"\t1\t1\nFormat_CGanz\t" \u00b0C"\t10\t0\n'
+                    'Format_F\t" \u00b0F"\t1\t1\nFormat_C2\t" \u00b0C"\t1\t2\nFormat_K\t" K"\t1\t1\n')
+        rows = {"+2  _Grenze_C     i16         E  0  450,500,550": "Format_C",
+                "+3  _Grenze_F     i16         E  2  1130": "Format_F"}
+
+        def emitted(c_format):
+            family = GOOD
+            for row, name in rows.items():
+                name = c_format if row.startswith("+2") else name
+                family = family.replace(row, f"{row}  -  -  {name}")
+            self.write("list.toml", family)
+            build = Build(self.dir, formats_dir=formats)
+            build.assign_keys()
+            build.apply_keys()
+            build.emit(os.path.join(self.dir, "out"))
+
+        emitted("Format_C")
+        emitted("Format_CGanz")  # whole degrees of a value kept in tenths: the same step
+        for wrong, fragment in (("Format_C2", "kept in steps of 0.1 °C but Format_C2 prints one step as 0.01 °C"),
+                                ("Format_K", "prints one step as 0.1 K"),
+                                ("-", "Geraet1_Grenze_C prints through no formatter, not a number formatter with '°C'")):
+            with self.subTest(wrong), self.assertRaises(ValueListError) as caught:
+                emitted(wrong)
+            self.assertIn(fragment, "\n".join(caught.exception.messages))
+
     def test_brace_expansion(self):
         self.assertEqual(expand_braces("M{1..2}_S{1..3}"),
                          ["M1_S1", "M1_S2", "M1_S3", "M2_S1", "M2_S2", "M2_S3"])

@@ -275,6 +275,64 @@ TEST_F(MenuContentTest, ReadingASettingsFileTakesTheNameTheLineShows) {
   EXPECT_EQ(Value_GetById(Id_SDKarte_Anfrage_LeseEinstellwerte), 0);
 }
 
+// The settings files the card holds are listed by name at every user
+// level; a name slot left empty shows no line (level 4 shows every line).
+TEST_F(MenuContentTest, LoadSettingsListsTheCardsFilesAtEveryLevel) {
+  auto SetName = [](int32_t Slot, const char* Text) {
+    const ValueDescriptor* D = Value_FindDescriptor(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + Slot - 1));
+    ASSERT_NE(D, nullptr);
+    char* Name = static_cast<char*>(D->Target.Variable());
+    std::memset(Name, 0, ValueType_ByteBlockLength(D->Type));
+    std::strcpy(Name, Text);
+  };
+  for (int32_t Slot = 1; Slot <= 10; ++Slot) SetName(Slot, "");
+  SetName(1, "KWVSET01.SET");
+  SetName(2, "KWVSET00.SET");
+  for (uint8_t L = 0; L <= 4; ++L) {
+    SCOPED_TRACE(static_cast<int>(L));
+    Level = L;
+    Menu_EnterMenu(MENU_SDKarte_SettingsAuswahl);
+    std::vector<ValueId> Files;
+    for (uint32_t i = 1; i < MenuEngine.VisibleCount; ++i) {
+      const MenuLine* Line = MenuEngine.VisibleLines[i];
+      if (Line->Item->LabelValueId == 0) continue;
+      Files.push_back(Line->Item->LabelValueId);
+      EXPECT_EQ(Line->Selectable, 1u);
+    }
+    const std::vector<ValueId> Named = {Id_SDKarte_Settings_FileName1,
+                                        static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + 1)};
+    if (L < 4) {
+      EXPECT_EQ(Files, Named);
+    } else {
+      EXPECT_EQ(Files.size(), 10u);
+    }
+    Menu_ResetEngineForTest();
+  }
+}
+
+// A line whose condition is a text value is shown exactly while the text is
+// not empty, as a number's line is while the number is not 0.
+TEST_F(MenuContentTest, AValueConditionOnATextShowsWhileTheTextIsSet) {
+  const ValueId File = Id("SDKarte_Settings_FileName4");
+  const ValueDescriptor* D = Value_FindDescriptor(File);
+  ASSERT_NE(D, nullptr);
+  ASSERT_TRUE(ValueType_IsByteBlock(D->Type));
+  char* Name = static_cast<char*>(D->Target.Variable());
+  const MenuItem Item{nullptr, File, 0, 0, 0, nullptr};
+  const struct {
+    const char* Text;
+    uint32_t Visible;
+  } Cases[] = {{"", 0}, {"KWVSET03.SET", 1}, {"0", 1}};
+  for (const auto& C : Cases) {
+    std::memset(Name, 0, ValueType_ByteBlockLength(D->Type));
+    std::strcpy(Name, C.Text);
+    MenuLine Line{};
+    Menu_InitLineRecord(&Item, &Line);
+    EXPECT_EQ(Line.Visible, C.Visible) << '"' << C.Text << '"';
+    EXPECT_EQ(Value_IsSetById(File), C.Visible) << '"' << C.Text << '"';
+  }
+}
+
 TEST_F(MenuContentTest, EveryJumpOpensThePageItsNameNames) {
   const std::string Prefix = "Menu_ActionMenuJump_";
   uint32_t Jumps = 0;

@@ -519,6 +519,23 @@ TEST_F(FormatTest, TheValuesPrintThroughTheFormatsTheyName) {
       {"ConfirmMenuValue", 0, u"Nein"},
       // The loading's hold time counts seconds.
       {"Solar_Sp1_tMin", 30, u"30 s"},
+      // Collector maxima in 0.1 degrees, flows in 0.1 l/min (the gal/min
+      // copies alike), pressure thresholds in 0.01 bar and 0.1 psi shown to
+      // 0.1 bar and whole psi.
+      {"Solar_Wf1_Bereitschaft_TKolMax_C", 1000, u"100.0 °C"},
+      {"Solar_Wf1_Bereitschaft_TKolMax_F", 2120, u"212.0 °F"},
+      {"Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_C", 1000, u"100.0 °C"},
+      {"Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_F", 2120, u"212.0 °F"},
+      {"Anlage_Wf1_Funktionsblock_VolumenstromEin_LpMin", 80, u"8.0 l/min"},
+      {"Anlage_Wf16_Funktionsblock_VolumenstromAus_LpMin", 75, u"7.5 l/min"},
+      {"Anlage_Wf1_Funktionsblock_VolumenstromEin_GpMin", 21, u"2.1 gal/min"},
+      {"Wmz1_Durchfluss_LpMin", 5000, u"500.0 l/min"},
+      {"Wmz7_Durchfluss_GpMin", 3, u"0.3 gal/min"},
+      {"Solar_Wf1_Druckueberwachung_Ueberdruck_pEin_Bar", 510, u"5.1 bar"},
+      {"Solar_Wf16_Druckueberwachung_Minderdruck_pAus_Bar", 1000, u"10.0 bar"},
+      {"Solar_Wf1_Druckueberwachung_Ueberdruck_pAus_Psi", 740, u"74 psi"},
+      // A pressure reading keeps its hundredths.
+      {"SensorDruck_Regler_S21_Wert_Bar", 510, u"5.10 bar"},
   };
   for (const Case& C : Cases) {
     TextLine[0] = 0;

@@ -93,7 +93,11 @@ class Build:
     def emit(self, out_dir: str):
         os.makedirs(out_dir, exist_ok=True)
         table = emit.Table(self.values)
-        emit.emit_value_table(table, self.bound_callbacks(), out_dir)
+        bound = self.bound_callbacks()
+        if self.formats_dir:
+            checks.check_unit_formats(self.values, lambda v: emit.bind_callback(v, bound, "format"),
+                                      gen_formats.number_formats(self.formats_dir))
+        emit.emit_value_table(table, bound, out_dir)
         emit.emit_store(self.images, self.store, self.unit_byte(), out_dir)
         emit.emit_object_maps(table, self.families, out_dir)
         emit.emit_unit_getters(table, out_dir)

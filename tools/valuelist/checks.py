@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import re
+from fractions import Fraction
 
 from .model import UNIT_SUFFIXES, Value, ValueListError
 
@@ -66,3 +67,43 @@ def _check_triple(alias: Value, by_id: dict) -> list[str]:
     elif imperial.vtype.category != "int":
         errors.append(f"{imperial.where}: unit copy {imperial.name} needs a numeric variable")
     return errors
+
+
+# A value named in a unit prints in that unit and in the step it is kept in
+# (0.1 degrees, 0.01 bar, 0.1 l/min, ...): name suffix -> (the formatter's
+# suffix, what one raw step is in that unit).
+UNIT_FORMATS = {
+    "_C": (" °C", Fraction(1, 10)), "_F": (" °F", Fraction(1, 10)),
+    "_K": (" K", Fraction(1, 10)), "_R": (" °R", Fraction(1, 10)),
+    "_Bar": (" bar", Fraction(1, 100)), "_Psi": (" psi", Fraction(1, 10)),
+    "_LpMin": (" l/min", Fraction(1, 10)), "_GpMin": (" gal/min", Fraction(1, 10)),
+    "_LpH": (" l/h", Fraction(1)), "_GpH": (" gal/h", Fraction(1)),
+}
+
+
+def check_unit_formats(values: list[Value], format_of, numbers: dict):
+    """Every number variable named in a unit has a number formatter of that
+    unit whose printed step is the value's raw step. format_of(value) is the
+    name of the format callback the value is bound to; numbers maps the
+    number formatters to (suffix, divisor, decimals)."""
+    errors = []
+    for v in values:
+        if v.vtype.category != "int":
+            continue
+        unit = next((u for u in UNIT_FORMATS if v.name.endswith(u)), None)
+        if unit is None:
+            continue
+        suffix, step = UNIT_FORMATS[unit]
+        name = format_of(v)
+        if name not in numbers:
+            through = "no formatter" if name == "nullptr" else name
+            errors.append(f"{v.where}: {v.name} prints through {through}, not a number formatter with "
+                          f"'{suffix.strip()}' (data/formats/numbers.tsv)")
+            continue
+        printed, divisor, decimals = numbers[name]
+        shown = Fraction(1, 10 ** decimals) / divisor
+        if printed != suffix or shown != step:
+            errors.append(f"{v.where}: {v.name} is kept in steps of {float(step):g}{suffix} but {name} prints "
+                          f"one step as {float(shown):g}{printed}")
+    if errors:
+        raise ValueListError(errors)

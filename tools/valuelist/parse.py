@@ -186,6 +186,21 @@ def _parse_member(fields: list[str], previous_id: int, family: Family, where: st
                   describe, fmt, where)
 
 
+def _without_comment(line: str) -> str:
+    """The row up to its comment: a '#' that starts a cell (at the line's
+    start or after a blank, outside quotes). A '#' inside a cell is the
+    instance label of a callback name, not a comment."""
+    quote = None
+    for at, character in enumerate(line):
+        if quote is not None:
+            quote = None if character == quote else quote
+        elif character in "\"'":
+            quote = character
+        elif character == "#" and (at == 0 or line[at - 1].isspace()):
+            return line[:at]
+    return line
+
+
 def _members_line(doc: str, index: int) -> int:
     """The file line of the first member row of the index-th family."""
     lines = doc.split("\n")
@@ -257,7 +272,7 @@ def parse_family(raw: dict, path: str, index: int, doc: str) -> Family:
     for n, line in enumerate(members_text.split("\n")):
         row_where = _where(path, first_line + n)
         try:
-            fields = shlex.split(line, comments=True)
+            fields = shlex.split(_without_comment(line))
         except ValueError as e:
             errors.append(f"{row_where}: {e}")
             continue

@@ -112,17 +112,6 @@ bool ConfigurationOffered() {
   }
 }
 
-// A number is present while nonzero, a text (a byte block) while its first
-// character is not the terminator.
-bool IsPresent(ValueId Id) {
-  const ValueDescriptor* Descriptor = Value_FindDescriptor(Id);
-  if (Descriptor != nullptr && ValueType_IsByteBlock(Descriptor->Type)) {
-    const auto* Text = static_cast<const uint8_t*>(Descriptor->Target.Variable());
-    return Text != nullptr && ValueType_ByteBlockLength(Descriptor->Type) > 0 && Text[0] != 0;
-  }
-  return Value_GetById(Id) != 0;
-}
-
 // The weekly-timer editor's groups (day masks, 0 for none): one that is not
 // the group being edited can be copied from.
 bool OtherTimerGroup() {
@@ -152,7 +141,7 @@ bool ValueTest(const ConditionRecord& Record, MenuLine* Line) {
   auto Value = [&]() { return Value_GetById(Record.ValueId); };
   switch (Record.Test) {
     case CONDITION_PRESENT:
-      HideUnless(Line, IsPresent(Record.ValueId));
+      HideUnless(Line, Value_IsSetById(Record.ValueId) != 0);
       return true;
     case CONDITION_BIT_SET:
       HideUnless(Line, Value() != 0);

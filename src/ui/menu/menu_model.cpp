@@ -79,7 +79,7 @@ void Menu_InitLineRecord(const MenuItem* Item, MenuLine* Line) {
   if (Item == nullptr) return;
   if (Hooks.LineHook != nullptr) Hooks.LineHook(Line);
   uint16_t Condition = Item->Condition;
-  if (Condition != 0 && Condition < 0x8000 && Value_GetById(Condition) == 0) Line->Visible = 0;
+  if (Condition != 0 && Condition < 0x8000 && !Value_IsSetById(Condition)) Line->Visible = 0;
   // Every line goes through the evaluation: beside the conditions it sets
   // the kind of a line by its value (yes/no, percentage), condition 0 or not.
   if (Hooks.Condition != nullptr) Hooks.Condition(Item, Line);
@@ -106,8 +106,8 @@ int32_t Menu_ParentVisibility(MenuLine* Line, int32_t Level, uint32_t CheckValue
     if (Parent.Indent >= Level) continue;
     const MenuItem* Item = Parent.Item;
     if (!Parent.Visible) Line->Visible = 0;
-    if (CheckValue && Item != nullptr && Item->ValueId != 0 && Value_GetById(Item->ValueId) == 0) Line->Visible = 0;
-    if (CheckSecond && Item != nullptr && Item->SecondValueId != 0 && Value_GetById(Item->SecondValueId) == 0) {
+    if (CheckValue && Item != nullptr && Item->ValueId != 0 && !Value_IsSetById(Item->ValueId)) Line->Visible = 0;
+    if (CheckSecond && Item != nullptr && Item->SecondValueId != 0 && !Value_IsSetById(Item->SecondValueId)) {
       Line->Visible = 0;
     }
     return i;

@@ -88,7 +88,7 @@ bool IsEnumKind(uint16_t K) {
 // Kinds whose editor is a selection list built from the configured relays,
 // outputs, actuators or sensors.
 bool IsSelectionKind(uint16_t K) {
-  return AnyOf(K, {8, 35, 148, 149, 151, 152, 160, 162, 164, 173, 184, 188, 191, 192, 197, 198});
+  return AnyOf(K, {8, 35, 148, 149, 151, 152, 160, 162, 164, 171, 173, 184, 188, 191, 192, 197, 198});
 }
 
 // The sensor mask a sensor-reference kind offers.
@@ -97,6 +97,7 @@ uint16_t SensorMaskOf(uint16_t K) {
     case 160: return 64;
     case 162: return 8;
     case 164: return 36;
+    case 171: return 16;  // the irradiation inputs
     case 173: return 2;
     case 184: return 256;
     case 188: return 1;

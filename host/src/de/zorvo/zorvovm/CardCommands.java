@@ -34,6 +34,8 @@ final class CardCommands {
     private static final int NAME_BYTES = 32;
     /** How long a command waits for the controller's answer, in the controller's time. */
     private static final long WAIT_NANOS = 6_000_000_000L;
+    /** How long the save of loaded settings may take: a storage that cannot be written fails within seconds. */
+    private static final long SAVE_TIMEOUT_MILLIS = 30_000;
 
     /** Waits in the controller's time until a condition holds or the time is up; true when it held. */
     interface Waiter {
@@ -96,13 +98,13 @@ final class CardCommands {
                 report(card, s -> s[PRESENT] == 0 || s[PROTECTED] != 0 || s[FULL] == 0);
                 return;
             case "save":
-                request("SDKarte_Anfrage_SchreibeEinstellwerte", null);
+                request(card, "SDKarte_Anfrage_SchreibeEinstellwerte", null);
                 return;
             case "load":
                 if (words.length != 3) {
                     throw new IllegalArgumentException("which settings file? card load NAME (card lists them)");
                 }
-                request("SDKarte_Anfrage_LeseEinstellwerte", words[2]);
+                request(card, "SDKarte_Anfrage_LeseEinstellwerte", words[2]);
                 return;
             default:
                 throw new IllegalArgumentException("usage: " + USAGE);
@@ -207,8 +209,13 @@ final class CardCommands {
         controller.setValues(words(name), values);
     }
 
-    /** Sets the request as the menu line does and waits for the controller's answer. */
-    private void request(String request, String file) throws InterruptedException {
+    /**
+     * Sets the request as the menu line does and waits for the controller's answer. A save names
+     * the file it wrote; a load says "saved" only once the settings it loaded are in storage (the
+     * controller saves them a few seconds later by itself; a stop right after the answer must not
+     * lose them).
+     */
+    private void request(File card, String request, String file) throws InterruptedException {
         int phase = id("ModalProgress_Phase");
         int result = id("ModalProgress_Result");
         controller.setValues(new int[] {result, phase}, new int[] {0, 0});
@@ -216,16 +223,24 @@ final class CardCommands {
             setText("SDKarte_Settings_FileNameSelected", file);
         }
         String next = text("SDKarte_Settings_FileNameNext");
+        long renames = card.getRenameCount();
         controller.setValues(new int[] {id(request)}, new int[] {1});
         int[][] answers = new int[1][];
         waiter.await(() -> (answers[0] = controller.getValues(new int[] {phase, result}))[0] != 0, WAIT_NANOS);
         int[] answer = answers[0];
         if (answer[0] == 0) {
             throw new UserError(ExitStatus.FAILED, "the controller has not answered yet; card shows its state");
+        } else if (answer[0] == 1 && file == null) {
+            // The file takes its name last, once it is whole: that name is the file written.
+            String written = card.getRenameCount() != renames ? card.getLastRenamed() : next;
+            out.println("Settings saved to " + (written == null || written.isEmpty() ? "the card" : written));
         } else if (answer[0] == 1) {
-            String written = next.isEmpty() ? text("SDKarte_Settings_FileName1") : next;
-            out.println(file == null ? "Settings saved to " + (written.isEmpty() ? "the card" : written)
-                    : "Settings loaded from " + file + " and saved");
+            SaveMonitor.SaveResult saved = awaitSaved(new SaveMonitor(controller));
+            if (!saved.saved) {
+                throw new UserError(ExitStatus.FAILED, "the settings of " + file + " are loaded for this run, but "
+                        + saved);
+            }
+            out.println("Settings loaded from " + file + " and saved");
         } else {
             // What the card refused is a refusal; a card that failed is a failure.
             String reason = failure(answer[1]);
@@ -233,6 +248,20 @@ final class CardCommands {
                     (file == null ? "not saved: " : "not loaded, the settings are as they were: ") + reason + " ("
                             + answer[1] + ")");
         }
+    }
+
+    /**
+     * The save of loaded settings. A held time runs for it a step at a time (the storage works at
+     * the controller's one-second steps); a running one is waited for in the PC's time, which a
+     * slow disk's writes take.
+     */
+    private SaveMonitor.SaveResult awaitSaved(SaveMonitor monitor) throws InterruptedException {
+        if (!controller.isTimeHeld()) {
+            return monitor.awaitSaved(SAVE_TIMEOUT_MILLIS);
+        }
+        SaveMonitor.SaveResult[] outcome = new SaveMonitor.SaveResult[1];
+        waiter.await(() -> (outcome[0] = monitor.saveOutcome()) != null, SAVE_TIMEOUT_MILLIS * 1_000_000L);
+        return outcome[0] != null ? outcome[0] : SaveMonitor.SaveResult.timedOut(SAVE_TIMEOUT_MILLIS);
     }
 
     private static final String CARD_FAILED = "the card failed";

@@ -198,6 +198,21 @@ public class Controller implements PlatformHost {
      */
     public native int nativeOpenRemoteServer(int port, int allowed);
 
+    /** The value AutoSommerWinterzeit: the controller's local time follows EU summer time. */
+    private static final int SUMMER_TIME_VALUE = 72;
+
+    /** The controller's setting, read as its clock is read (from the kernel's own thread). */
+    @Override
+    public boolean isSummerTimeFollowed() {
+        int[] value = {1};
+        try {
+            nativeGetValuesById(1, new int[] {SUMMER_TIME_VALUE}, value);
+        } catch (UnsatisfiedLinkError e) {
+            // A library without the value functions (a test's) keeps the setting's default.
+        }
+        return value[0] != 0;
+    }
+
     /** Each request word's value. */
     public int[] getValues(int[] requests) {
         int[] values = new int[requests.length];

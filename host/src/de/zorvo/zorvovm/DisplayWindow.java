@@ -144,10 +144,11 @@ final class DisplayWindow {
                 label.setFont(label.getFont().deriveFont(Font.ITALIC));
                 inputs.add(label, at);
             }
-            for (int channel = 0; channel < input.getChannelCount(); channel++) {
+            int row = 0;
+            for (int channel : IoTerms.listingOrder(input.getChannelCount())) {
                 int current = channel;
                 int kind = input.getMainKind(channel);
-                at.gridy = channel + 1;
+                at.gridy = ++row;
                 JLabel name = new JLabel(IoTerms.inputName(channel));
                 name.setFont(name.getFont().deriveFont(Font.BOLD));
                 inputs.add(name, at);

@@ -51,6 +51,8 @@ final class HeadlessConsole {
             "  outputs                    the relays, signal outputs and the LED",
             "  screen                     the display's lines as text (> marks the selected line)",
             "  frame                      the display's picture again; png FILE writes it as an image",
+            "  frames on|off              print each new frame, or none (--no-frames); sleep and advance"
+                    + " print only the last",
             "  get NAME...                values as --get prints them, all read at one moment",
             "  set NAME=VALUE             set a value as --set does (checked, change routines run)",
             "  list [PATTERN]             value names, as --list",
@@ -78,13 +80,21 @@ final class HeadlessConsole {
     /** The status the host ends with at the end of the input: the first failure's. */
     private int status = ExitStatus.OK;
 
+    /** Whether new frames are printed ("frames on|off", --no-frames). */
+    private boolean framesOn;
+    /**
+     * Set while sleep or advance runs: the frames of that time (a new clock each minute) are not
+     * printed, only the last one, once it ends.
+     */
+    private boolean framesHeld;
     private byte[] shownFrame;
     private int shownBacklight = -1;
     private int shownLed = -1;
     private int[] shownOutputs;
 
-    HeadlessConsole(Controller controller, PrintStream out, boolean ascii) {
+    HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
+        this.framesOn = frames;
         String encoding = System.getProperty("sun.stdout.encoding", Charset.defaultCharset().name());
         boolean unicode = Charset.isSupported(encoding) && Charset.forName(encoding).equals(StandardCharsets.UTF_8);
         this.ascii = ascii || !unicode;
@@ -142,20 +152,34 @@ final class HeadlessConsole {
         }
     }
 
+    /** Prints the display's picture as it is now, whether frames are printed or not. */
+    private synchronized void printFrame() {
+        Display display = controller.getComponent(Display.class);
+        if (display != null) {
+            printFrame(display, display.getFrame(), display.getBacklightDuty());
+        }
+    }
+
+    private synchronized void printFrame(Display display, byte[] frame, int backlight) {
+        long count = display.getFrameCount();
+        out.println("Display " + display.getWidth() + " x " + display.getHeight() + ", frame " + count
+                + (count == 0 ? " (nothing drawn yet)" : "") + ", backlight " + backlight + "%:");
+        out.print(FrameText.render(display, frame, ascii));
+        out.flush();
+        shownFrame = frame;
+        shownBacklight = backlight;
+    }
+
     /** Prints what changed since the last call (every frame and every LED or output change). */
     private synchronized void showChanges() {
         Display display = controller.getComponent(Display.class);
         if (display != null) {
             byte[] frame = display.getFrame();
             int backlight = display.getBacklightDuty();
-            if (shownFrame == null || !Arrays.equals(frame, shownFrame) || backlight != shownBacklight) {
-                long count = display.getFrameCount();
-                out.println("Display " + display.getWidth() + " x " + display.getHeight() + ", frame " + count
-                        + (count == 0 ? " (nothing drawn yet)" : "") + ", backlight " + backlight + "%:");
-                out.print(FrameText.render(display, frame, ascii));
-                out.flush();
-                shownFrame = frame;
-                shownBacklight = backlight;
+            boolean changed = shownFrame == null || !Arrays.equals(frame, shownFrame) || backlight != shownBacklight;
+            // A frame not printed stays unshown: it prints once frames are printed again.
+            if (changed && framesOn && !framesHeld) {
+                printFrame(display, frame, backlight);
             }
         }
         Led led = controller.getComponent(Led.class);
@@ -248,10 +272,10 @@ final class HeadlessConsole {
                     outputs();
                     break;
                 case "frame":
-                    synchronized (this) {
-                        shownFrame = null;
-                    }
-                    showChanges();
+                    printFrame();
+                    break;
+                case "frames":
+                    frames(words);
                     break;
                 case "screen":
                     screen();
@@ -262,7 +286,7 @@ final class HeadlessConsole {
                 case "get":
                     needValues();
                     if (words.length < 2) {
-                        throw new UserError(ExitStatus.USAGE, "get NAME: which value?");
+                        throw new UserError(ExitStatus.USAGE, "name the values to read, for example get Language Systemdatum");
                     }
                     values.getAtOnce(Arrays.asList(words).subList(1, words.length));
                     break;
@@ -361,10 +385,12 @@ final class HeadlessConsole {
         }
         if (words.length == 1) {
             StringBuilder text = new StringBuilder();
-            for (int channel = 0; channel < input.getChannelCount(); channel++) {
+            for (int channel : IoTerms.listingOrder(input.getChannelCount())) {
                 String reading = terms.reading(channel);
-                text.append(String.format("%-6s %-12s %s%n", IoTerms.inputName(channel), IoTerms.inputText(input, channel),
-                        reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
+                // Padded as printed: in ASCII a unit grows ("Ohm" for the ohm sign).
+                String value = IoTerms.inputText(input, channel);
+                text.append(String.format("%-6s %-12s %s%n", IoTerms.inputName(channel), ascii ? ScreenText.plain(value)
+                        : value, reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
             }
             say(text.toString().stripTrailing());
         } else if (words.length == 3 || words.length == 4) {
@@ -380,7 +406,8 @@ final class HeadlessConsole {
                 throw new UserError(ExitStatus.REFUSED, e.getMessage());
             }
         } else {
-            throw new UserError(ExitStatus.USAGE, "input [NAME VALUE]  (input S1 45.0C, input S1 1077.9, input IMP on)");
+            throw new UserError(ExitStatus.USAGE, "input lists the inputs, input NAME VALUE sets one (input S1 45.0C,"
+                    + " input S1 1077.9, input IMP on)");
         }
     }
 
@@ -397,9 +424,24 @@ final class HeadlessConsole {
         say(text.toString().stripTrailing());
     }
 
+    /** frames on|off: whether each new frame is printed. */
+    private void frames(String[] words) {
+        String state = words.length == 2 ? words[1].toLowerCase(Locale.ROOT) : "";
+        if (!state.equals("on") && !state.equals("off")) {
+            throw new UserError(ExitStatus.USAGE, "frames takes on or off (frames off prints no frames)");
+        }
+        synchronized (this) {
+            framesOn = state.equals("on");
+        }
+        // Turned on, the frame shown now prints at once when it is not the last one printed.
+        showChanges();
+        say("Frames " + (framesOn ? "on: each new frame is printed." : "off: frames are not printed ('frame' prints"
+                + " the picture once)."));
+    }
+
     private void png(String[] words) {
         if (words.length != 2) {
-            throw new UserError(ExitStatus.USAGE, "png FILE");
+            throw new UserError(ExitStatus.USAGE, "name the file, for example png display.png");
         }
         java.nio.file.Path file = Main.userPath(words[1]);
         UserFiles.checkWritable(file);
@@ -419,11 +461,31 @@ final class HeadlessConsole {
     /** Lets {@code nanos} of the controller's time pass. */
     private void sleep(long nanos) throws InterruptedException {
         if (controller.isTimeHeld()) {
-            controller.advance(nanos);
+            holdingFrames(() -> controller.advance(nanos));
             return;
         }
         long end = controller.getControllerNanos() + nanos;
-        awaitCondition(() -> false, end);
+        holdingFrames(() -> awaitCondition(() -> false, end));
+    }
+
+    /** A wait of the console's that may run for a long time of the controller's. */
+    private interface Wait {
+        void run() throws InterruptedException;
+    }
+
+    /** Runs the wait with the frames held back; the last one prints after it. */
+    private void holdingFrames(Wait wait) throws InterruptedException {
+        synchronized (this) {
+            framesHeld = true;
+        }
+        try {
+            wait.run();
+        } finally {
+            synchronized (this) {
+                framesHeld = false;
+            }
+            showChanges();
+        }
     }
 
     /**
@@ -454,7 +516,7 @@ final class HeadlessConsole {
 
     private void advance(long nanos) throws InterruptedException {
         long before = System.nanoTime();
-        controller.advance(nanos);
+        holdingFrames(() -> controller.advance(nanos));
         double seconds = (System.nanoTime() - before) / 1e9;
         say(String.format(Locale.ROOT, "Advanced %s in %.1f s (%.0f times real time).", Durations.text(nanos),
                 seconds, seconds > 0 ? nanos / 1e9 / seconds : 0.0));
@@ -466,7 +528,7 @@ final class HeadlessConsole {
     private void waitUntil(String rest) throws InterruptedException {
         String text = rest;
         if (!text.toLowerCase(Locale.ROOT).startsWith("until ")) {
-            throw new UserError(ExitStatus.USAGE, "wait until CONDITION [within TIME]");
+            throw new UserError(ExitStatus.USAGE, "write it as wait until CONDITION [within TIME]");
         }
         text = text.substring(6).trim();
         long limit = DEFAULT_WAIT_NANOS;

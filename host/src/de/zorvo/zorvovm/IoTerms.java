@@ -52,6 +52,17 @@ public final class IoTerms {
         return other < OTHER_INPUTS.length ? OTHER_INPUTS[other] : "input " + channel;
     }
 
+    /**
+     * The input channels in the order people read them: S1 .. S10, Ga1, Ga1.2, Ga2, Ga2.2, IMP
+     * (the host's channels hold Ga2 before Ga1).
+     */
+    public static int[] listingOrder(int count) {
+        return java.util.stream.IntStream.range(0, count).boxed()
+                .sorted(java.util.Comparator.comparing((Integer channel) -> channel >= SENSOR_CHANNELS)
+                        .thenComparing(channel -> channel < SENSOR_CHANNELS ? "" : inputName(channel)))
+                .mapToInt(Integer::intValue).toArray();
+    }
+
     /** The channel of an input name (any case), or -1. */
     public static int inputChannel(String name, int count) {
         for (int channel = 0; channel < count; channel++) {

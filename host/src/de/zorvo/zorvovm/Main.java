@@ -50,6 +50,8 @@ public final class Main {
         Path png;
         /** The operator codes handed to the controller, or null for its built-in defaults. */
         byte[] operatorCodes;
+        /** The headless console prints the display's frames (--no-frames: it does not). */
+        boolean frames = true;
         /** How many times faster than the PC's the controller's time runs; 0 holds it. */
         int speed = 1;
         /** Inputs set at the start, NAME=VALUE each. */
@@ -95,13 +97,20 @@ public final class Main {
 
     private static final class Option {
         final String argument;
+        /** What the argument is, in words, for the option given without it. */
+        final String needs;
         final boolean optionalArgument;
         final OptionAction action;
 
-        Option(String argument, boolean optionalArgument, OptionAction action) {
+        Option(String argument, String needs, boolean optionalArgument, OptionAction action) {
             this.argument = argument;
+            this.needs = needs;
             this.optionalArgument = optionalArgument;
             this.action = action;
+        }
+
+        Option(OptionAction action) {
+            this(null, null, false, action);
         }
     }
 
@@ -109,30 +118,36 @@ public final class Main {
     private static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
 
     static {
-        OPTIONS.put("--headless", new Option(null, false, (o, a) -> o.headless = true));
-        OPTIONS.put("--ascii", new Option(null, false, (o, a) -> o.ascii = true));
-        OPTIONS.put("--data", new Option("DIR", false, (o, a) -> o.settings = o.settings.withDataDirectory(userPath(a))));
-        OPTIONS.put("--article", new Option("NUMBER", false,
+        OPTIONS.put("--headless", new Option((o, a) -> o.headless = true));
+        OPTIONS.put("--ascii", new Option((o, a) -> o.ascii = true));
+        OPTIONS.put("--no-frames", new Option((o, a) -> o.frames = false));
+        OPTIONS.put("--data", new Option("DIR", "a directory", false,
+                (o, a) -> o.settings = o.settings.withDataDirectory(dataPath(a))));
+        OPTIONS.put("--article", new Option("NUMBER", "an article number", false,
                 (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
-        OPTIONS.put("--uart-port", new Option("PORT", false,
+        OPTIONS.put("--uart-port", new Option("PORT", "a TCP port number", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
-        OPTIONS.put("--uart", new Option("N=PORT", false, (o, a) -> o.settings = uartTcpPort(o.settings, a)));
-        OPTIONS.put("--rpc", new Option("N", true, (o, a) -> o.rpcPort = RemoteAccess.port(a)));
-        OPTIONS.put("--rpc-allow", new Option("LIST", false, (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)));
-        OPTIONS.put("--png", new Option("FILE", false, (o, a) -> {
+        OPTIONS.put("--uart", new Option("N=PORT", "a serial port and its TCP port, as in --uart 0=4000", false,
+                (o, a) -> o.settings = uartTcpPort(o.settings, a)));
+        OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)));
+        OPTIONS.put("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false,
+                (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)));
+        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> {
             o.png = userPath(a);
             UserFiles.checkWritable(o.png);
         }));
-        OPTIONS.put("--speed", new Option("N", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED)));
-        OPTIONS.put("--input", new Option("NAME=VALUE", false, (o, a) -> o.inputs.add(inputArgument(a))));
-        OPTIONS.put("--operator-codes", new Option("CODES", false, (o, a) -> o.operatorCodes = operatorCodes(a)));
+        OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED)));
+        OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,
+                (o, a) -> o.inputs.add(inputArgument(a))));
+        OPTIONS.put("--operator-codes", new Option("CODES", "seven operator codes separated by commas", false,
+                (o, a) -> o.operatorCodes = operatorCodes(a)));
         for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
             boolean optional = kind == ValueCommands.Kind.LIST;
-            OPTIONS.put(kind.option, new Option(optional ? "PATTERN" : "ARG", optional,
+            OPTIONS.put(kind.option, new Option(kind.argument, kind.needs, optional,
                     (o, a) -> o.commands.add(new ValueCommands.Command(kind, a == null ? "" : a))));
         }
-        OPTIONS.put("--partial", new Option(null, false, (o, a) -> o.partial = true));
-        OPTIONS.put("--help", new Option(null, false, (o, a) -> o.help = true));
+        OPTIONS.put("--partial", new Option((o, a) -> o.partial = true));
+        OPTIONS.put("--help", new Option((o, a) -> o.help = true));
         OPTIONS.put("-h", OPTIONS.get("--help"));
     }
 
@@ -196,15 +211,17 @@ public final class Main {
                         + Storage.reason(e));
             }
         }
+        checkFolders(data, settings);
+        String locked = DataDirectoryLock.acquire(data);
+        if (locked != null) {
+            throw new UserError(ExitStatus.FAILED, locked);
+        }
+        checkReadOnly(data, settings, options.commands);
         if (names == null) {
             System.out.println("Data directory: " + data);
             System.out.println("  storage areas: " + settings.getStorageDirectory());
             System.out.println("  memory card:   " + settings.getCardDirectory());
             System.out.println("Article number: " + settings.getArticleNumber());
-        }
-        String locked = DataDirectoryLock.acquire(data);
-        if (locked != null) {
-            throw new UserError(ExitStatus.FAILED, locked);
         }
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly != null) {
@@ -278,6 +295,7 @@ public final class Main {
         }
         running.set(true);
         setInputs(controller, options.inputs);
+        tellUnofferedPreset(controller, names);
         if (names != null) {
             int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
                     .run(options.commands);
@@ -295,9 +313,15 @@ public final class Main {
                 if (settings.getUartTcpPort(port) < 0 || !present && !settings.getUartTcpPorts().containsKey(port)) {
                     continue;
                 }
+                String failure = uart.getListenFailure(port);
+                if (failure != null) {
+                    // The peers the user meant to reach the port could not: the host does not run on.
+                    reportStop = false;
+                    throw new UserError(ExitStatus.FAILED, "serial port " + port + " cannot be opened: " + failure);
+                }
                 int tcp = uart.getTcpPort(port);
                 System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp
-                        : present ? "not listening" : "not listening: the remote procedure server is closed (--rpc)"));
+                        : "not listening: the remote procedure server is closed (--rpc)"));
             }
         }
         // The device's reset: what changed is saved by the stop, and run.sh starts the host anew.
@@ -330,12 +354,24 @@ public final class Main {
             }
         }
         if (headless) {
-            new HeadlessConsole(controller, System.out, options.ascii).start();
+            new HeadlessConsole(controller, System.out, options.ascii, options.frames).start();
         }
         System.out.println("The controller runs; Ctrl-C stops it.");
         // The kernel's threads are daemons: this thread keeps the host alive.
         new CountDownLatch(1).await();
         return ExitStatus.OK;
+    }
+
+    /** Settings made with another article may hold a preset this one does not offer: said once. */
+    private static void tellUnofferedPreset(Controller controller, ValueNames names) {
+        try {
+            String note = ValueCommands.unofferedPreset(controller, names != null ? names : ValueNames.load());
+            if (note != null) {
+                System.out.println(note);
+            }
+        } catch (IllegalStateException e) {
+            // Without the list of value names the host says nothing about the values.
+        }
     }
 
     /** NAME=VALUE of --input, the name checked. */
@@ -389,7 +425,7 @@ public final class Main {
                 if (present) {
                     argument = args[++i];
                 } else if (!option.optionalArgument) {
-                    throw new UserError(ExitStatus.USAGE, arg + " needs " + option.argument);
+                    throw new UserError(ExitStatus.USAGE, arg + " needs " + option.needs);
                 }
             } else if (option.argument == null && argument != null) {
                 throw new UserError(ExitStatus.USAGE, arg + " takes no value");
@@ -397,9 +433,11 @@ public final class Main {
             try {
                 option.action.apply(options, argument);
             } catch (UserError e) {
-                throw new UserError(e.status, arg + " " + argument + ": " + e.getMessage());
+                throw new UserError(e.status, arg + " " + (argument != null && argument.isEmpty() ? "\"\"" : argument)
+                        + ": " + e.getMessage());
             }
         }
+        refuseSharedTcpPorts(options.settings);
         if (options.png != null && !options.commands.isEmpty()) {
             // Those commands end before the controller drew a frame: the picture would be blank.
             throw new UserError(ExitStatus.USAGE, "--png goes with the window or --headless, not with "
@@ -415,6 +453,51 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
         return options;
+    }
+
+    /** The data directory as the user wrote it; an empty name would be the current directory. */
+    private static Path dataPath(String text) {
+        if (text.isEmpty()) {
+            throw new UserError(ExitStatus.USAGE, "an empty name is no directory (. is the one you are in)");
+        }
+        return userPath(text);
+    }
+
+    /**
+     * Refuses a data directory that cannot be used as the run needs it, before anything runs or is
+     * printed: a file where its storage areas or its memory card go, or a read-only directory
+     * (its lock file cannot be written) for commands that change settings or without settings to
+     * read. One line each, with the status --help gives.
+     */
+    private static void checkFolders(Path data, HostSettings settings) {
+        checkFolder(data, settings.getStorageDirectory(), "the storage areas");
+        checkFolder(data, settings.getCardDirectory(), "the memory card's files");
+    }
+
+    private static void checkFolder(Path data, Path folder, String holds) {
+        if (Files.exists(folder) && !Files.isDirectory(folder)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is a file, where the folder with "
+                    + holds + " belongs; move it away");
+        }
+    }
+
+    /** See {@link #checkFolders}: once the lock tells whether the directory can be written. */
+    private static void checkReadOnly(Path data, HostSettings settings, List<ValueCommands.Command> commands) {
+        String readOnly = DataDirectoryLock.readOnlyReason();
+        if (readOnly == null) {
+            return;
+        }
+        String where = "the data directory " + data + " is read-only (" + readOnly + ")";
+        for (ValueCommands.Command command : commands) {
+            if (command.kind.changes) {
+                throw new UserError(ExitStatus.FAILED, command.written() + ": " + where
+                        + ", so nothing set could be kept there; nothing was changed");
+            }
+        }
+        if (!Files.exists(settings.getStorageDirectory().resolve("area-1.bin"))) {
+            throw new UserError(ExitStatus.FAILED, "--data " + data + ": " + where
+                    + " and holds no settings: there is nothing to read, and nothing could be kept there");
+        }
     }
 
     /** A path as the user wrote it: relative to the directory the user ran the host from. */
@@ -453,6 +536,22 @@ public final class Main {
         return settings.withUartTcpPort(uart, tcp);
     }
 
+    /** The serial ports that listen on TCP when given a port: the device bus's and the server's. */
+    private static final int[] TCP_SERIAL_PORTS = {0, 1, RemoteAccess.PORT};
+
+    /** One TCP port given to two serial ports would put both on one line (the second fails to listen). */
+    private static void refuseSharedTcpPorts(HostSettings settings) {
+        Map<Integer, Integer> taken = new java.util.HashMap<>();
+        for (int port : TCP_SERIAL_PORTS) {
+            int tcp = settings.getUartTcpPort(port);
+            Integer other = tcp > 0 ? taken.putIfAbsent(tcp, port) : null;
+            if (other != null) {
+                throw new UserError(ExitStatus.USAGE, "TCP port " + tcp + " is given to serial ports " + other + " and "
+                        + port + ": each serial port needs a TCP port of its own (0 takes any free one)");
+            }
+        }
+    }
+
     /** Prints a user's error: one line with its cause, then where to find help. */
     static void report(PrintStream err, UserError e) {
         report(err, e, null);
@@ -481,6 +580,8 @@ public final class Main {
         out.println("                    the end of the input stops the host as Ctrl-C does");
         out.println("  --ascii           print plain ASCII: the frames, the console's lines and the");
         out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC)");
+        out.println("  --no-frames       with --headless: print no display frames (the console's");
+        out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
         out.println("                    inputs (default " + HostSettings.defaultDataDirectory() + ")");
         out.println("  --article NUMBER  the device's article number (default "
@@ -532,7 +633,8 @@ public final class Main {
         out.println("  --set VALUE=X     set a value as the controller's menu does: X as --get shows");
         out.println("                    it (20.5, \"20.5 °C\", a choice's text in the current language");
         out.println("                    or English, 13.12.2026, 1d 0h, 1-1-1) or raw:N; checked");
-        out.println("                    against its range; computed values and groups are refused");
+        out.println("                    against its range; computed values and groups are refused,");
+        out.println("                    a heat meter's carry value is carried into its totals");
         out.println("  --set-raw VALUE=N write the raw number N (decimal or 0x hex) unchecked and");
         out.println("                    without change routines; byte blocks a word at a time");
         out.println("                    (NAME:WORD=N)");
@@ -546,12 +648,14 @@ public final class Main {
         out.println("then all are written and saved once; on a refusal nothing changes.");
         out.println("Relative paths are taken from the directory you run run.sh in.");
         out.println();
-        out.println("The plant: with the default article choose a preset by Schema (the variant");
-        out.println("presets 1 to 11, 21, 22 set up heating circuits; no solar scheme is kept);");
-        out.println("with the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
-        out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema.");
+        out.println("The plant: with the default article and 10386250 choose a preset by Schema");
+        out.println("(the variant presets set up heating circuits; no solar scheme is kept); with");
+        out.println("the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
+        out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema. Which");
+        out.println("presets there are depends on the article: --list Schema lists them.");
         out.println();
-        out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed;");
+        out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed,");
+        out.println("or a serial port cannot listen on its TCP port (in use by another program);");
         out.println("2 wrong command line or console command (unknown option, command or value");
         out.println("name); 3 a value, file or card command was refused (out of range, cannot be");
         out.println("set, not kept as written, not a whole settings file, a write-protected or full");
@@ -569,7 +673,7 @@ public final class Main {
     static final String[] ARTICLES = {
         "10386247  the default: variant presets, no solar scheme",
         "10386250  variant presets of a partner edition, no solar scheme",
-        "10387739  system-scheme presets 100 to 503, three extension modules",
+        "10387739  system-scheme presets, three extension modules",
     };
 
     /** The built-in operator codes by level, as --help tells them. */

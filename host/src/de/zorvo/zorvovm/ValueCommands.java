@@ -30,15 +30,24 @@ final class ValueCommands {
     private static final int MAX_CHOICES = 1500;
 
     enum Kind {
-        GET("--get", false), LIST("--list", false), SET("--set", true), SET_RAW("--set-raw", true),
-        EXPORT("--export", false), IMPORT("--import", true);
+        GET("--get", "VALUE", "a value's name or id, as in --get Language", false),
+        LIST("--list", "PATTERN", null, false),
+        SET("--set", "VALUE=X", "a value's name or id and what to set it to, as in --set Language=English", true),
+        SET_RAW("--set-raw", "VALUE=N", "a value's name or id and a raw number, as in --set-raw Language=1", true),
+        EXPORT("--export", "FILE", "the name of the file to write", false),
+        IMPORT("--import", "FILE", "the name of a settings file", true);
 
         final String option;
+        /** The argument as --help shows it, and what it is in words. */
+        final String argument;
+        final String needs;
         /** It changes settings: all such commands of a run change all or nothing. */
         final boolean changes;
 
-        Kind(String option, boolean changes) {
+        Kind(String option, String argument, String needs, boolean changes) {
             this.option = option;
+            this.argument = argument;
+            this.needs = needs;
             this.changes = changes;
         }
     }
@@ -128,6 +137,16 @@ final class ValueCommands {
     int run(List<Command> commands) throws InterruptedException {
         awaitPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
+        if (changing) {
+            // Told before anything is set: a change that cannot be kept is no change.
+            String notKept = new SaveMonitor(controller).whyNotKept();
+            if (notKept != null) {
+                Command first = commands.stream().filter(c -> c.kind.changes).findFirst().get();
+                err.println("Error: " + first.written() + ": nothing can be kept in this run: " + notKept
+                        + "; nothing was changed.");
+                return ExitStatus.FAILED;
+            }
+        }
         // The clock is one of the settings a line changes all or nothing: a time set before a
         // refusal is taken back with them.
         de.zorvo.zorvovm.platform.Rtc rtc = controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
@@ -209,14 +228,14 @@ final class ValueCommands {
             out.println("Saving the settings...");
             SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
             if (!result.saved) {
-                err.println("Failed: " + result.reason + ".");
+                err.println("Error: " + Main.sentence(result.reason));
                 return ExitStatus.FAILED;
             }
             out.println("The settings are saved.");
         }
         String unread = new SaveMonitor(controller).unreadStorage();
         if (unread != null) {
-            err.println("Failed: " + unread + ".");
+            err.println("Error: " + Main.sentence(unread));
             return ExitStatus.FAILED;
         }
         return ExitStatus.OK;
@@ -334,6 +353,11 @@ final class ValueCommands {
             if (!choices.isEmpty()) {
                 out.println(wrapped("       choices: ", String.join(", ", choices)));
             }
+            if (entry.name.equals(PRESET_VALUE)) {
+                // Which numbers are presets depends on the article: the range alone does not tell.
+                out.println("       presets of article " + controller.getSettings().getArticleNumber() + ": "
+                        + presets(controller, names) + " (0 loads the defaults alone)");
+            }
         }
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
     }
@@ -343,11 +367,15 @@ final class ValueCommands {
      * (used for the preset numbers, which the range alone does not tell).
      */
     private String offeredRuns(int id, ValueInfo info) {
+        return offeredRuns(controller, id, info, info.nominalMin);
+    }
+
+    private static String offeredRuns(Controller controller, int id, ValueInfo info, long from) {
         List<String> runs = new ArrayList<>();
         int step = Math.max(1, info.step);
         Integer first = null;
         int last = 0;
-        for (long v = info.nominalMin; v <= info.nominalMax + (long) step; v += step) {
+        for (long v = Math.max(from, info.nominalMin); v <= info.nominalMax + (long) step; v += step) {
             boolean taken = v <= info.nominalMax && controller.nativeCheckValue(id, (int) v) == 0;
             if (taken && first == null) {
                 first = (int) v;
@@ -360,6 +388,31 @@ final class ValueCommands {
             }
         }
         return runs.isEmpty() ? "none" : String.join(", ", runs);
+    }
+
+    /** The value that holds the preset chosen last; its numbers depend on the article. */
+    private static final String PRESET_VALUE = "Schema";
+
+    /** The presets this controller's article offers, as runs ("1 .. 9, 21 .. 22"), by its own check. */
+    static String presets(Controller controller, ValueNames names) {
+        ValueNames.Entry schema = names.byName(PRESET_VALUE);
+        return offeredRuns(controller, schema.id, controller.describe(schema.id, 0), 1);
+    }
+
+    /**
+     * A line about a preset the settings hold that this article does not offer (settings made with
+     * another article), or null: the value reads as a number the controller would refuse.
+     */
+    static String unofferedPreset(Controller controller, ValueNames names) {
+        ValueNames.Entry schema = names.byName(PRESET_VALUE);
+        int held = controller.getValues(new int[] {schema.id})[0];
+        if (held == 0 || controller.nativeCheckValue(schema.id, held) == 0) {
+            return null;
+        }
+        return PRESET_VALUE + ": the settings hold preset " + held + ", which this article ("
+                + controller.getSettings().getArticleNumber() + ") does not offer (its presets are "
+                + presets(controller, names) + "): they were made with another article, and the controller"
+                + " runs on them as they are.";
     }
 
     /** Choice values with at most this many candidates list them. */
@@ -433,6 +486,8 @@ final class ValueCommands {
             return "group";
         }
         switch (info.kept) {
+            case CARRIED:
+                return "carried";
             case SETTINGS:
                 return "setting";
             case STORED:
@@ -554,18 +609,16 @@ final class ValueCommands {
                     + whyNotKept(entry, value));
         }
         if (status != 0 && status != -12) {
-            ValueInfo now = controller.describe(entry.id, value);
-            String range = status >= -9 && status <= -6 ? "; " + entry.name + " takes "
-                    + now.range(v -> text(entry.id, v), stepText(entry, now)) : "";
-            if (status == -14) {
-                range = "; it offers " + offeredRuns(entry.id, now);
-            }
-            throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": "
-                    + ValueInfo.refusal(status) + range);
+            throw refusal(entry, text, status, value);
         }
         String note;
         if (CLOCK_VALUES.contains(entry.name)) {
             note = "   " + clockNote(rtc, clockSets);
+        } else if (target.kept == ValueInfo.Kept.CARRIED) {
+            // It reads 0 again: what was entered is shown.
+            out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, value) + "   [raw " + value
+                    + "]   (carried into the meter's totals)");
+            return true;
         } else if (target.kept == ValueInfo.Kept.VOLATILE) {
             note = "   (a reading of the running controller: not stored, it lasts until the next start"
                     + (status == -12 ? "; the controller changed it at once" : "") + ")";
@@ -576,6 +629,17 @@ final class ValueCommands {
         int now = controller.getValues(new int[] {entry.id})[0];
         out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, now) + "   [raw " + now + "]" + note);
         return target.kept == ValueInfo.Kept.SETTINGS || target.kept == ValueInfo.Kept.STORED;
+    }
+
+    /** A checked write refused: why, and for a value outside its range what the value takes. */
+    private UserError refusal(ValueNames.Entry entry, String text, int status, int value) {
+        ValueInfo now = controller.describe(entry.id, value);
+        String range = status >= -9 && status <= -6 ? "; " + entry.name + " takes "
+                + now.range(v -> text(entry.id, v), stepText(entry, now)) : "";
+        if (status == -14) {
+            range = "; it offers " + offeredRuns(entry.id, now);
+        }
+        return new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": " + ValueInfo.refusal(status) + range);
     }
 
     /** The values that set the controller's clock. */
@@ -616,8 +680,9 @@ final class ValueCommands {
         if (entry.name.equals("Solar_SystemId")
                 && (article == HostSettings.DEFAULT_ARTICLE_NUMBER || article == VARIANT_ARTICLE)) {
             return "with article " + article + " the edition's presets keep no solar scheme and set "
-                    + entry.name + " back to " + keptText + "; with this article the plant is chosen by Schema"
-                    + " (its presets 1 to 11, 21, 22), a solar scheme with another article (--article, see --help)";
+                    + entry.name + " back to " + keptText + "; with this article the plant is chosen by "
+                    + PRESET_VALUE + " (its presets " + presets(controller, names)
+                    + "), a solar scheme with another article (--article, see --help)";
         }
         if (entry.name.equals("Bedienercode") && kept == 0 && written != 0) {
             return "it is none of the operator codes, so the controller keeps " + keptText;
@@ -634,7 +699,7 @@ final class ValueCommands {
             status = -5;
         }
         if (status != 0) {
-            throw new UserError(ExitStatus.REFUSED, entry.name + " cannot be set: " + ValueInfo.refusal(status));
+            throw new UserError(ExitStatus.REFUSED, ValueInfo.refusal(entry.name, status));
         }
     }
 
@@ -844,6 +909,13 @@ final class ValueCommands {
             // Offered or not, the number is checked as such (the scheme table refuses it).
             return (int) (long) candidates.get(candidates.size() - 1);
         }
+        if (date.matches() && DATE.matcher(controller.nativeFormatValue(entry.id, current)).matches()) {
+            // A real date the date value does not reach (its count starts on 01.01.2001 and ends within
+            // 32 bits): refused with the value's range, as a date within reach beyond it is.
+            boolean before = java.time.LocalDate.of(Integer.parseInt(date.group(3)), Integer.parseInt(date.group(2)),
+                    Integer.parseInt(date.group(1))).isBefore(EPOCH);
+            throw refusal(entry, text, before ? -6 : -7, current);
+        }
         return null;
     }
 
@@ -890,7 +962,7 @@ final class ValueCommands {
         int value = parseRaw((String) parsed[1]);
         int status = controller.nativeCheckRawWrite(request.entry.id, value);
         if (status != 0) {
-            throw new UserError(ExitStatus.REFUSED, request.entry.name + ": " + ValueInfo.refusal(status));
+            throw new UserError(ExitStatus.REFUSED, ValueInfo.refusal(request.entry.name, status));
         }
         wrote = true;
         controller.setValues(request.requestWords(), new int[] {value});
@@ -911,7 +983,7 @@ final class ValueCommands {
         try {
             Files.write(file, buffers);
         } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e));
+            throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e, file, true));
         }
         out.println("Exported " + settingsIn(buffers) + " settings (" + buffers.length + " bytes, "
                 + buffers.length / Controller.SETTINGS_BUFFER_SIZE + " settings buffers) to " + file);
@@ -949,7 +1021,7 @@ final class ValueCommands {
                 return bytes;
             }
         } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + cause(e));
+            throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + cause(e, file, false));
         }
     }
 
@@ -1031,9 +1103,18 @@ final class ValueCommands {
                         + ")") : ""));
     }
 
-    private static String cause(IOException e) {
+    private static String cause(IOException e, Path file, boolean writing) {
+        if (Files.isDirectory(file)) {
+            return "it is a folder, not a file";
+        }
         if (e instanceof NoSuchFileException) {
-            return "no such file";
+            Path folder = file.getParent();
+            // A folder that exists but makes no file (/proc, a vanished mount) is not a missing file.
+            return writing && folder != null && Files.isDirectory(folder) ? "the folder " + folder
+                    + " does not let a file be made in it" : "no such file";
+        }
+        if (e instanceof java.nio.file.AccessDeniedException) {
+            return "permission denied";
         }
         String message = e.getMessage();
         return e.getClass().getSimpleName().replace("Exception", "").replaceAll("([a-z])([A-Z])", "$1 $2")

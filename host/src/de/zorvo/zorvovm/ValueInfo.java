@@ -4,8 +4,11 @@ package de.zorvo.zorvovm;
 public final class ValueInfo {
     static final int FIELDS = 13;
 
-    /** Where the value's variable lives. */
-    public enum Kept { NOWHERE, SETTINGS, STORED, VOLATILE }
+    /**
+     * Where the value's variable lives; CARRIED: it has none, a number set is carried into other
+     * values (a heat meter's carry value into its totals).
+     */
+    public enum Kept { NOWHERE, SETTINGS, STORED, VOLATILE, CARRIED }
 
     public final int id;
     public final boolean exists;
@@ -27,7 +30,7 @@ public final class ValueInfo {
         exists = fields[0] != 0;
         type = fields[1];
         flags = fields[2];
-        kept = Kept.values()[Math.max(0, Math.min(3, fields[3]))];
+        kept = Kept.values()[Math.max(0, Math.min(Kept.values().length - 1, fields[3]))];
         kind = fields[4];
         min = fields[5];
         max = fields[6];
@@ -39,8 +42,9 @@ public final class ValueInfo {
         active = fields[12] != 0;
     }
 
+    /** Computed from other values, so it cannot be set (a carry value takes a number). */
     public boolean isComputed() {
-        return type == 0;
+        return type == 0 && kept != Kept.CARRIED;
     }
 
     public boolean isAlias() {
@@ -60,11 +64,17 @@ public final class ValueInfo {
         return step > 1 ? range + " in steps of " + stepText : range;
     }
 
+    /** A write refused, as a sentence about the value: "NAME cannot be set: why" or "NAME: why". */
+    static String refusal(String name, int status) {
+        boolean readOnly = status == -2 || status == -3 || status == -5;
+        return name + (readOnly ? " cannot be set: " : ": ") + refusal(status);
+    }
+
     /** The reason of a refused write, for a status of {@link Controller#nativeSetValueChecked}. */
     static String refusal(int status) {
         switch (status) {
             case -1: return "no such value";
-            case -2: return "it is computed by the controller from other values and cannot be set";
+            case -2: return "it is computed by the controller from other values";
             case -3: return "it is a group of other values and holds nothing to set";
             case -4: return "it is a block of bytes: write it a 4-byte word at a time with --set-raw NAME:WORD=N";
             case -5: return "it is a constant: its range holds one value only";
@@ -77,6 +87,7 @@ public final class ValueInfo {
             case -12: return "the controller changed it at once";
             case -13: return "the scheme table has no such system (--list Solar_SystemId lists them)";
             case -14: return "this device has no such preset";
+            case -15: return "a raw write runs no change routine, so it carries nothing into the meter's totals: use --set";
             default: return "refused (status " + status + ")";
         }
     }

@@ -120,6 +120,9 @@ public class File extends PlatformComponent {
     private boolean mounted;
     /** Played full: no free space, files do not grow. */
     private boolean full;
+    /** Files renamed so far, and the name the last one took (a settings file takes its name so). */
+    private long renames;
+    private String lastRenamed;
 
     public File(int first, int second) {
         super(new int[] {first, second});
@@ -158,6 +161,16 @@ public class File extends PlatformComponent {
 
     public synchronized boolean isFull() {
         return full;
+    }
+
+    /** How many files were renamed on the card so far. */
+    public synchronized long getRenameCount() {
+        return renames;
+    }
+
+    /** The name the last file renamed took, or null. */
+    public synchronized String getLastRenamed() {
+        return lastRenamed;
     }
 
     public synchronized void mount() {
@@ -374,6 +387,8 @@ public class File extends PlatformComponent {
         }
         try {
             Files.move(source.path, target.path, java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+            renames++;
+            lastRenamed = target.path.getFileName().toString();
         } catch (java.nio.file.NoSuchFileException e) {
             throw new CardException(NO_FILE, "rename " + from + ": " + e.getMessage());
         } catch (java.nio.file.FileAlreadyExistsException e) {

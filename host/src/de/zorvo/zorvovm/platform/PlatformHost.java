@@ -24,6 +24,14 @@ public interface PlatformHost {
     }
 
     /**
+     * Whether the controller's local time follows EU summer time (its setting); the clock that
+     * follows the PC's local time takes it into account.
+     */
+    default boolean isSummerTimeFollowed() {
+        return true;
+    }
+
+    /**
      * How many idles the library's kernel has begun, or -1 where the host does not count them. An
      * idle that begins after an interrupt call comes after the work that call woke up.
      */

@@ -4,18 +4,44 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.DayOfWeek;
+import java.time.Instant;
+import java.time.LocalDateTime;
+import java.time.LocalTime;
+import java.time.Month;
+import java.time.ZoneId;
+import java.time.ZoneOffset;
+import java.time.zone.ZoneOffsetTransition;
+import java.time.zone.ZoneOffsetTransitionRule;
+import java.time.zone.ZoneRules;
+import java.util.List;
 
 /**
- * The real-time clock: the PC's clock plus an offset, in seconds since 2001-01-01 00:00 UTC, plus
- * what the controller's time ran ahead of the PC's in this run (a faster speed, time advanced).
- * Setting the clock changes the offset, which is kept in the data directory so that the set time
- * goes on in the PC's time after a restart; the time run ahead is not kept. A data directory that
- * does not take the offset (a full disk) leaves the clock set for the run and is told in one line;
- * the offset is kept once it takes it, or told lost when the host ends.
+ * The real-time clock, in seconds since 2001-01-01 00:00 of the controller's clock, plus what the
+ * controller's time ran ahead of the PC's in this run (a faster speed, time advanced).
+ *
+ * <p>The controller takes its clock for UTC and shows it in its own zone (one hour ahead, and
+ * another in EU summer time while {@code AutoSommerWinterzeit} is set), as a device that a person
+ * set to the local time does. Until the clock is set, it follows the PC's local time: it reads the
+ * time that the controller shows as the PC's clock in the PC's zone, at every read (also across
+ * the PC's changes of summer time). Setting the clock makes it the PC's clock plus an offset, which
+ * is kept in the data directory so that the set time goes on in the PC's time after a restart; the
+ * time run ahead is not kept. A data directory that does not take the offset (a full disk) leaves
+ * the clock set for the run and is told in one line; the offset is kept once it takes it, or told
+ * lost when the host ends.
  */
 public class Rtc extends PlatformComponent {
     /** 2001-01-01 00:00 UTC in seconds since 1970. */
     public static final long EPOCH_2001 = 978_307_200L;
+
+    /** The controller's zone: one hour ahead of its clock, two in EU summer time (when it follows it). */
+    private static final ZoneRules DEVICE_SUMMER_TIME = deviceRules(true);
+    private static final ZoneRules DEVICE_STANDARD_TIME = deviceRules(false);
+
+    /** The PC's zone (TZ), read at the start. */
+    private final ZoneId pcZone = ZoneId.systemDefault();
+    /** No time was set (no offset kept): the clock follows the PC's local time. */
+    private boolean followsPc;
 
     private long offset;
     private Path offsetFile;
@@ -42,13 +68,16 @@ public class Rtc extends PlatformComponent {
     protected synchronized void attached(PlatformHost host) {
         offsetFile = host.getSettings().getClockFile();
         offset = 0;
+        followsPc = true;
         try {
             if (Files.isRegularFile(offsetFile)) {
                 offset = Long.parseLong(Files.readString(offsetFile, StandardCharsets.US_ASCII).trim());
+                followsPc = false;
             }
         } catch (IOException | NumberFormatException e) {
             // An unreadable offset is the PC's own time.
             offset = 0;
+            followsPc = true;
         }
         long millis = System.currentTimeMillis();
         baseSeconds = Math.floorDiv(millis, 1000L) - EPOCH_2001 + offset;
@@ -58,16 +87,72 @@ public class Rtc extends PlatformComponent {
     }
 
     public int getTime() {
-        int time;
+        long seconds;
+        boolean follows;
         synchronized (this) {
-            long seconds = baseSeconds + Math.floorDiv(controllerNanos() - baseNanos + baseFraction, 1_000_000_000L);
+            seconds = baseSeconds + Math.floorDiv(controllerNanos() - baseNanos + baseFraction, 1_000_000_000L);
             // The PC's clock and the controller's ticks are read apart: never a second back.
             seconds = Math.max(seconds, lastRead);
             lastRead = seconds;
-            time = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
+            follows = followsPc;
+        }
+        if (follows) {
+            PlatformHost current = host();
+            seconds = followingPc(seconds, pcZone, current == null || current.isSummerTimeFollowed());
         }
         retryKeeping();
-        return time;
+        return (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
+    }
+
+    /**
+     * The controller's clock (seconds since 2001) at which it shows the local time that a PC in
+     * {@code zone} shows at {@code utc} (seconds since 2001): that wall time taken back through the
+     * controller's zone, with summer time when the controller follows it. Of a wall time the
+     * controller's zone shows twice (the hour its summer time ends), the one with the offset the
+     * controller's zone has at {@code utc} (so a PC in the controller's own zone gives UTC
+     * throughout), else the first; one it skips is taken as the time an hour later, as the
+     * controller would show it.
+     */
+    public static long followingPc(long utc, ZoneId zone, boolean summerTime) {
+        Instant instant = Instant.ofEpochSecond(utc + EPOCH_2001);
+        LocalDateTime wall = LocalDateTime.ofEpochSecond(instant.getEpochSecond(), 0,
+                zone.getRules().getOffset(instant));
+        ZoneRules device = summerTime ? DEVICE_SUMMER_TIME : DEVICE_STANDARD_TIME;
+        List<ZoneOffset> offsets = device.getValidOffsets(wall);
+        long epoch;
+        if (offsets.size() > 1 && offsets.contains(device.getOffset(instant))) {
+            epoch = wall.toEpochSecond(device.getOffset(instant));
+        } else if (!offsets.isEmpty()) {
+            epoch = wall.toEpochSecond(offsets.get(0));
+        } else {
+            ZoneOffsetTransition gap = device.getTransition(wall);
+            epoch = wall.toEpochSecond(gap.getOffsetBefore());
+        }
+        return epoch - EPOCH_2001;
+    }
+
+    /** UTC + 1 h, and with summer time + 2 h from 01:00 UTC of March's last Sunday to October's. */
+    private static ZoneRules deviceRules(boolean summerTime) {
+        ZoneOffset standard = ZoneOffset.ofHours(1);
+        if (!summerTime) {
+            return ZoneRules.of(standard);
+        }
+        ZoneOffset summer = ZoneOffset.ofHours(2);
+        LocalTime one = LocalTime.of(1, 0);
+        List<ZoneOffsetTransitionRule> rules = List.of(
+                ZoneOffsetTransitionRule.of(Month.MARCH, -1, DayOfWeek.SUNDAY, one, false,
+                        ZoneOffsetTransitionRule.TimeDefinition.UTC, standard, standard, summer),
+                ZoneOffsetTransitionRule.of(Month.OCTOBER, -1, DayOfWeek.SUNDAY, one, false,
+                        ZoneOffsetTransitionRule.TimeDefinition.UTC, standard, summer, standard));
+        // The yearly rules apply after the last fixed change: the end of summer time in 2000, before
+        // the controller's clock begins.
+        ZoneOffsetTransition last = ZoneOffsetTransition.of(LocalDateTime.of(2000, 10, 29, 3, 0), summer, standard);
+        return ZoneRules.of(standard, summer, List.of(), List.of(last), rules);
+    }
+
+    /** Whether the clock still follows the PC's local time (no time was set in this data directory). */
+    public synchronized boolean followsPc() {
+        return followsPc;
     }
 
     /**
@@ -84,6 +169,7 @@ public class Rtc extends PlatformComponent {
             baseFraction = 0;
             baseNanos = controllerNanos();
             lastRead = Long.MIN_VALUE;
+            followsPc = false;
             file = offsetFile;
         }
         if (file != null) {
@@ -105,13 +191,15 @@ public class Rtc extends PlatformComponent {
         private final long baseNanos;
         /** The offset file's text, or null when there was none. */
         private final String file;
+        private final boolean followsPc;
 
-        private Kept(long offset, long baseSeconds, long baseFraction, long baseNanos, String file) {
+        private Kept(long offset, long baseSeconds, long baseFraction, long baseNanos, String file, boolean followsPc) {
             this.offset = offset;
             this.baseSeconds = baseSeconds;
             this.baseFraction = baseFraction;
             this.baseNanos = baseNanos;
             this.file = file;
+            this.followsPc = followsPc;
         }
     }
 
@@ -126,7 +214,7 @@ public class Rtc extends PlatformComponent {
             // An unreadable file stays as it is: restore leaves it alone.
             text = null;
         }
-        return new Kept(offset, baseSeconds, baseFraction, baseNanos, text);
+        return new Kept(offset, baseSeconds, baseFraction, baseNanos, text, followsPc);
     }
 
     /**
@@ -141,6 +229,7 @@ public class Rtc extends PlatformComponent {
             baseFraction = kept.baseFraction;
             baseNanos = kept.baseNanos;
             lastRead = Long.MIN_VALUE;
+            followsPc = kept.followsPc;
             file = offsetFile;
         }
         if (file == null) {

@@ -228,8 +228,11 @@ public class Storage extends PlatformComponent {
             channels[area] = channel;
             readOnly[area] = notWritable;
             faults[area] = null;
-            tell("Storage area " + area + " (" + file + ") ", notWritable, "; it is read-only for this run: the "
-                    + "controller runs on the settings it holds and saves nothing there.");
+            // Each area is told, also when both have one cause (a full disk): the user learns what
+            // is not kept.
+            lastTold = notWritable;
+            System.out.println("Storage area " + area + " (" + file + ") " + notWritable + "; it is read-only for "
+                    + "this run: the controller runs on the settings it holds and saves nothing there.");
             return channel;
         } catch (IOException | SecurityException e) {
             throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);

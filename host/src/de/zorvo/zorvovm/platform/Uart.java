@@ -43,6 +43,8 @@ public class Uart extends PlatformComponent {
     private final ByteArrayOutputStream[] sent;
     private final List<BiConsumer<Integer, byte[]>> transmitListeners = new CopyOnWriteArrayList<>();
     private final Line[] lines;
+    /** Guarded by {@code lines}. */
+    private final String[] listenFailures;
 
     public Uart(int[] baudRates, int[] transmitBufferSpace) {
         super(baudRates, transmitBufferSpace);
@@ -50,6 +52,7 @@ public class Uart extends PlatformComponent {
         this.transmitBufferSpace = transmitBufferSpace.clone();
         sent = new ByteArrayOutputStream[PORT_LIMIT];
         lines = new Line[PORT_LIMIT];
+        listenFailures = new String[PORT_LIMIT];
         for (int port = 0; port < sent.length; port++) {
             sent[port] = new ByteArrayOutputStream();
         }
@@ -165,6 +168,16 @@ public class Uart extends PlatformComponent {
         }
     }
 
+    /**
+     * Why a serial port that was to listen on TCP does not, or null: the host ends on it, since
+     * the peers the user meant to reach it could not.
+     */
+    public String getListenFailure(int port) {
+        synchronized (lines) {
+            return listenFailures[checkedPort(port)];
+        }
+    }
+
     /** The peers connected to a serial port's TCP port. */
     public int getPeerCount(int port) {
         synchronized (lines) {
@@ -199,9 +212,12 @@ public class Uart extends PlatformComponent {
                 ServerSocket server = new ServerSocket(tcp, PEER_LIMIT, InetAddress.getLoopbackAddress());
                 Line line = new Line(port, server);
                 lines[port] = line;
+                listenFailures[port] = null;
                 line.start();
+            } catch (java.net.BindException e) {
+                listenFailures[port] = "TCP port " + tcp + " is in use by another program";
             } catch (IOException | IllegalArgumentException e) {
-                System.err.println("Serial port " + port + ": cannot listen on TCP port " + tcp + ": " + e.getMessage());
+                listenFailures[port] = "cannot listen on TCP port " + tcp + ": " + e.getMessage();
             }
         }
     }

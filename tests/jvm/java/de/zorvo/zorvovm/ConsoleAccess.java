@@ -10,7 +10,7 @@ public final class ConsoleAccess {
     private final ByteArrayOutputStream printed = new ByteArrayOutputStream();
 
     public ConsoleAccess(Controller controller) {
-        console = new HeadlessConsole(controller, new PrintStream(printed, true, StandardCharsets.UTF_8), true);
+        console = new HeadlessConsole(controller, new PrintStream(printed, true, StandardCharsets.UTF_8), true, true);
     }
 
     /** Runs one command line on the calling thread; what it printed. */

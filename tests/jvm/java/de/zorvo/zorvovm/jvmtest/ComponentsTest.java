@@ -57,7 +57,7 @@ public final class ComponentsTest {
         display(controller.getComponent(Display.class));
         inputsAndOutputs(controller.getComponent(Input.class), controller.getComponent(Output.class));
         uart(controller.getComponent(Uart.class));
-        clock(controller.getComponent(Rtc.class), data);
+        clock(controller, data);
         storage(controller.getComponent(Storage.class), data);
         card(controller.getComponent(File.class));
         Stage2 stage2 = new Stage2();
@@ -202,12 +202,34 @@ public final class ComponentsTest {
         }
     }
 
-    static void clock(Rtc rtc, Path data) {
+    static void clock(ComponentsController controller, Path data) {
         int[] out = new int[2];
         long now = System.currentTimeMillis() / 1000 - Rtc.EPOCH_2001;
         Check.equal(0, nativeRtcGet(out), "the clock read");
         Check.equal(6, out[1], "the clock is valid");
-        Check.that(Math.abs(out[0] - now) <= 5, "the clock is the PC's (" + out[0] + ", " + now + ")");
+        long local = Rtc.followingPc(now, java.time.ZoneId.systemDefault(), controller.isSummerTimeFollowed());
+        Check.that(Math.abs(out[0] - local) <= 5, "the clock shows the PC's local time (" + out[0] + ", " + local + ")");
+        // The clock the controller shows a PC's wall time at, about both changes of EU summer time:
+        // {PC's zone, UTC, the controller's summer time, the clock it is given (UTC)}.
+        String[][] walls = {
+            {"Europe/Berlin", "2026-03-29T00:59:59Z", "on", "2026-03-29T00:59:59Z"},
+            {"Europe/Berlin", "2026-03-29T01:00:00Z", "on", "2026-03-29T01:00:00Z"},
+            {"Europe/Berlin", "2026-10-25T00:59:59Z", "on", "2026-10-25T00:59:59Z"},
+            {"Europe/Berlin", "2026-10-25T01:00:00Z", "on", "2026-10-25T01:00:00Z"},
+            {"Europe/Berlin", "2026-07-01T12:00:00Z", "off", "2026-07-01T13:00:00Z"},
+            {"UTC", "2026-07-01T12:00:00Z", "on", "2026-07-01T10:00:00Z"},
+            {"UTC", "2026-12-13T12:00:00Z", "on", "2026-12-13T11:00:00Z"},
+            {"America/Los_Angeles", "2026-12-14T04:30:00Z", "on", "2026-12-13T19:30:00Z"},
+            // The US is in summer time, the EU not yet: 10:00 in Los Angeles is 09:00 UTC in winter.
+            {"America/Los_Angeles", "2026-03-20T17:00:00Z", "on", "2026-03-20T09:00:00Z"},
+            {"Asia/Kolkata", "2026-12-13T12:00:00Z", "on", "2026-12-13T16:30:00Z"},
+        };
+        for (String[] wall : walls) {
+            long utc = java.time.Instant.parse(wall[1]).getEpochSecond() - Rtc.EPOCH_2001;
+            long given = java.time.Instant.parse(wall[3]).getEpochSecond() - Rtc.EPOCH_2001;
+            Check.equal(given, Rtc.followingPc(utc, java.time.ZoneId.of(wall[0]), wall[2].equals("on")),
+                    "a PC in " + wall[0] + " at " + wall[1] + " (summer time " + wall[2] + ") gives the clock " + wall[3]);
+        }
         Check.equal(0, nativeRtcSet(100_000), "the clock set");
         Check.equal(0, nativeRtcGet(out), "and read again");
         Check.that(out[0] >= 100_000 && out[0] <= 100_005, "the clock runs from the time set: " + out[0]);

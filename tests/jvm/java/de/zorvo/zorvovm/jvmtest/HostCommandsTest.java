@@ -121,6 +121,20 @@ public final class HostCommandsTest {
         Result part = run("--list", "Bedienercode");
         Check.that(part.out.lines().anyMatch(l -> l.matches("\\s+71\\s+Bedienercode\\s+i16\\s+setting\\s+0000 \\.\\. 9999")),
                 "--list gives id, name, type, where it is kept and the range in the value's text");
+        // Every setting in its unit: the collector maxima in degrees, flows kept in 0.1 l/min with
+        // their tenth, pressure thresholds to 0.1 bar and whole psi.
+        Result units = run("--get", "Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_C", "--get",
+                "Solar_Wf1_Bereitschaft_TKolMax_C", "--get", "Anlage_Wf1_Funktionsblock_VolumenstromEin_LpMin",
+                "--list", "Wmz1_Durchfluss_LpMin", "--list", "Solar_Wf1_Druckueberwachung_Ueberdruck_pEin_*");
+        Check.that(units.out.contains("Solar_Urlaubsfunktion_Kollektorkuehlung_TKolMax_C = 100.0 \u00b0C   [raw 1000]")
+                && units.out.contains("Solar_Wf1_Bereitschaft_TKolMax_C = 100.0 \u00b0C   [raw 1000]"),
+                "the collector maxima print in degrees");
+        Check.that(units.out.contains("Anlage_Wf1_Funktionsblock_VolumenstromEin_LpMin = 8.0 l/min   [raw 80]"),
+                "a flow prints its tenth");
+        Check.that(units.out.contains("1.0 l/min .. 500.0 l/min"), "a heat meter's flow lists 1.0 .. 500.0 l/min");
+        Check.that(units.out.contains("5.1 bar .. 10.0 bar in steps of 0.1 bar")
+                && units.out.contains("74 psi .. 145 psi in steps of 1 psi"),
+                "pressure thresholds list one decimal of bar and none of psi");
         Result none = run("--list", "NoSuchValueAtAll");
         Check.equal(2, none.status, "a pattern that matches nothing ends with 2");
     }
@@ -228,7 +242,7 @@ public final class HostCommandsTest {
         refused(2, "--uart 4000: needs N=PORT", "--uart", "4000");
         refused(2, "--uart 10=4000: needs a whole number from 0 to 9", "--uart", "10=4000");
         refused(2, "--uart 1=70000: needs a whole number from 0 to 65534", "--uart=1=70000");
-        refused(2, "--data needs DIR", "--data");
+        refused(2, "--data needs a directory", "--data");
         refused(2, "--partial goes with --import", "--partial");
         refused(2, "--headless takes no value", "--headless=yes");
         Check.that(Main.userPath("mine.set").equals(Paths.get(System.getProperty("user.dir"), "mine.set")),
@@ -346,6 +360,15 @@ public final class HostCommandsTest {
                 "and says how many settings it loaded");
         Check.equal(9843, get("Bedienercode"), "the whole file's settings are loaded");
 
+        // A heat meter's carry value: the total entered is carried into the meter's totals.
+        Result carry = run("--set", "Wmz1_WertUebertrag=1234567", "--get", "Wmz1_Wert_Anzeige");
+        Check.equal(0, carry.status, "a carry value is set");
+        Check.that(carry.out.contains("Wmz1_WertUebertrag = 001234567 kWh   [raw 1234567]   (carried into the"
+                + " meter's totals)") && carry.out.contains("Wmz1_Wert_Anzeige = 1 234.56 MWh"),
+                "and carried into the total");
+        Check.equal(1, get("Wmz1_Wert_GWh"), "one million kWh");
+        Check.equal(234567000, get("Wmz1_Wert_Wh"), "and 234 567 000 Wh");
+
         Result noCode = run("--set", "Bedienercode=1234");
         Check.equal(3, noCode.status, "a code that is none of the operator codes is refused");
         Check.that(noCode.err.contains("1234 for Bedienercode was not kept: it is none of the operator codes, so the"
@@ -357,7 +380,7 @@ public final class HostCommandsTest {
         Result gone = run("--set", "Language=" + language);
         Check.equal(1, gone.status, "a set whose storage files are gone ends with 1");
         Check.that(!gone.out.contains("The settings are saved."), "no false success");
-        Check.that(gone.err.contains("Failed: settings block 1 could not be written to storage area 1")
+        Check.that(gone.err.contains("Error: settings block 1 could not be written to storage area 1")
                 && gone.err.contains("the file was removed while the host runs"), "the failed save says why");
     }
 }

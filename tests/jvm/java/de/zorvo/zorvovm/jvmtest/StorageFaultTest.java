@@ -162,10 +162,10 @@ public final class StorageFaultTest {
                     "no other host and no failed stop after a plain get");
             Run set = host(data, "--set", "Language=Deutsch");
             Check.equal(1, set.status, "a set on a read-only directory ends with 1");
-            Check.that(set.output.contains("Failed: settings block 1 could not be written to storage area 1 (the area is "
-                    + "read-only: it is in a read-only data directory (its lock file cannot be written"),
-                    "and fails with the read-only reason");
-            Check.equal(1L, storageLines(set), "one storage line for one fault");
+            Check.that(set.output.contains("Error: --set Language=Deutsch: the data directory " + data + " is read-only "
+                    + "(its lock file cannot be written"), "and is refused with the read-only reason");
+            Check.that(!set.output.contains("Language = ") && storageLines(set) == 0,
+                    "before anything is said to be set");
             noStackTrace(set, "--set on a read-only directory");
             // Another host that holds the lock is named as such.
             chattr("-i", lock);
@@ -257,12 +257,12 @@ public final class StorageFaultTest {
         try {
             Run set = host(mount.resolve("data"), "--set", "Language=English");
             Check.equal(1, set.status, "a set on a full disk ends with 1");
-            Check.equal(1L, set.output.lines().filter(l -> l.startsWith("Storage area")).count(),
-                    "the full disk is told once");
+            Check.equal(2L, set.output.lines().filter(l -> l.startsWith("Storage area")).count(),
+                    "the full disk is told once for each area");
             Check.that(!set.output.contains("could not be written;") && !set.output.contains("saved now"),
                     "the controller does not tell it again");
-            Check.that(set.output.contains("Failed: settings block 1 could not be written to storage area 1")
-                    && set.output.contains("No space left on device"), "the failed save says why");
+            Check.that(set.output.contains("Error: --set Language=English: nothing can be kept in this run: storage "
+                    + "area 1") && set.output.contains("No space left on device"), "the refused set says why");
         } finally {
             new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
         }
@@ -410,8 +410,8 @@ public final class StorageFaultTest {
                 noStackTrace(run, "--get on an immutable area");
                 run = host(data, "--set", "Bedienercode=9736");
                 Check.that(run.status != 0, "a set on an immutable area fails");
-                Check.that(run.output.contains("Failed: settings block 1 could not be written to storage area 1"),
-                        "the failed save is told");
+                Check.that(run.output.contains("Error: --set Bedienercode=9736: nothing can be kept in this run: "
+                        + "storage area 1, which keeps the settings, is read-only"), "the refusal is told");
                 Check.that(!run.output.contains("The settings are saved."), "no false success");
                 Check.that(run.millis < 120_000, "the set failed within seconds (" + run.millis + " ms)");
                 noStackTrace(run, "--set on an immutable area");
@@ -429,22 +429,21 @@ public final class StorageFaultTest {
         Path broken = root.resolve("directory");
         Files.createDirectories(broken.resolve("storage").resolve("area-1.bin"));
         Run run = host(broken, "--set", "Bedienercode=8194");
-        Check.that(run.status != 0 && run.output.contains("Failed: settings block 1 is not written: storage area 1 "
-                + "could not be read at the start"), "a set on an unusable area fails and says why");
+        Check.that(run.status != 0 && run.output.contains("Error: --set Bedienercode=8194: nothing can be kept in this "
+                + "run: storage area 1 could not be read"), "a set on an unusable area is refused and says why");
         Check.that(run.output.contains("Storage: area 1 cannot be read; settings block 1 runs on its defaults"),
                 "the controller tells that it runs on defaults");
         Check.that(run.millis < 120_000, "the set failed within seconds (" + run.millis + " ms)");
         noStackTrace(run, "--set on a directory");
         run = host(broken, "--get", "Bedienercode");
-        Check.that(run.status != 0 && run.output.contains("Failed: storage area 1 could not be read"),
+        Check.that(run.status != 0 && run.output.contains("Error: storage area 1 could not be read"),
                 "a get on an unreadable area says that the values are defaults and fails");
         noStackTrace(run, "--get on a directory");
     }
 
-    /** The controller's date: local time as the controller keeps it (EU rule, UTC + 1 h). */
+    /** The controller's date on a first start: the PC's local date. */
     static String controllerDate() {
-        return java.time.ZonedDateTime.now(java.time.ZoneId.of("Europe/Berlin"))
-                .format(java.time.format.DateTimeFormatter.ofPattern("dd.MM.yyyy"));
+        return java.time.ZonedDateTime.now().format(java.time.format.DateTimeFormatter.ofPattern("dd.MM.yyyy"));
     }
 
     /** A run with only --get ends once its own saves are done: the next start finds them. */

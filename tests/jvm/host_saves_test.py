@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""What the host says about saves, the card and the data directory is true, and
+a failure is told before anything is claimed. Each section is a test of its own:
+
+  card  a card load said "saved" is in storage: a kill -9 a second (of the
+        controller's time) after the answer keeps the loaded settings; a save
+        after the card's folder was removed names the file it wrote, and the
+        list drops the removed files; the card and --import judge a file with
+        the system number the controller holds alike
+  dirs  a new data directory on a full filesystem (a file size limit, ulimit
+        -f) names both storage areas and refuses --set before it claims
+        anything; a first start under another TZ shows the PC's local time;
+        the data directory's traps (an empty --data, a card/ that is a file, a
+        read-only directory), one Error: line each
+
+  host_saves_test.py --host RUN_HOST --work DIR SECTION
+
+Exit status 0 passes, 1 fails.
+"""
+
+import argparse
+import datetime
+import os
+import queue
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import zoneinfo
+
+from host_tool_test import FAILURES, check
+
+# Wall-clock limits only bound a test that hangs; every wait of the checks is in the controller's time.
+DEADLINE = 300
+
+
+def run(host, args, stdin=None, env=None, limit_file_size=None, cwd=None):
+    """Runs the host to its end; (status, stdout, stderr)."""
+    def limit():
+        if limit_file_size is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
+    result = subprocess.run([host] + args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            timeout=DEADLINE, env=env, preexec_fn=limit, cwd=cwd)
+    return result.returncode, result.stdout, result.stderr
+
+
+def fresh(work, name):
+    path = os.path.join(work, name)
+    unfreeze(path)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+class Session:
+    """A headless host whose console takes commands one at a time; its lines are read as they come."""
+
+    def __init__(self, host, data, *options):
+        self.process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, *options],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True, encoding="utf-8")
+        self.lines = queue.Queue()
+        self.output = []
+        threading.Thread(target=self._read, daemon=True).start()
+        self.expect("The controller runs")
+        # The card is in and its settings files are listed once the card task mounted it.
+        self.say("wait until SDKarte_Status_KarteVorhanden = Yes within 60s", "wait until")
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def expect(self, prefix):
+        """The next line that starts with prefix (lines between are passed over)."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.1, end - time.monotonic()))
+            except queue.Empty:
+                line = None
+            if line is None:
+                self.stop()
+                sys.exit("FAILED no line \"%s\":\n%s" % (prefix, "".join(self.output[-30:])))
+            self.output.append(line)
+            if line.startswith(prefix):
+                return line.rstrip("\n")
+
+    def send(self, command):
+        """Gives the console a command; the console runs its commands one after the other."""
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def say(self, command, prefix):
+        """Runs a console command; the first line of its answer that starts with prefix."""
+        self.send(command)
+        return self.expect(prefix)
+
+    def quit(self):
+        self.process.stdin.write("quit\n")
+        self.process.stdin.close()
+        return self.process.wait(timeout=DEADLINE)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def section_card(host, work):
+    # A load said to be saved survives a kill -9 a second later. The controller saves a load by
+    # itself some seconds after it; the host's answer must wait for the save. The session runs at
+    # the PC's pace, so that the second after the answer is a second, not the controller's save delay.
+    data = fresh(work, "load")
+    session = Session(host, data, "--speed", "10")
+    check("TK400000.SET" in session.say("card save", "Settings saved"), "the defaults saved to TK400000.SET")
+    session.quit()
+    status, out, err = run(host, ["--data", data, "--set", "Language=English"])
+    check(status == 0, "then the language set to English and saved", out + err)
+    session = Session(host, data)
+    line = session.say("card load TK400000.SET", "Settings loaded")
+    check(line == "Settings loaded from TK400000.SET and saved", "the load says it is saved", line)
+    session.send("sleep 1s")
+    session.say("echo one second later", "one second later")
+    os.kill(session.process.pid, signal.SIGKILL)
+    session.process.wait()
+    status, out, err = run(host, ["--data", data, "--get", "Language"])
+    check(status == 0 and "Language = Deutsch" in out,
+          "a kill -9 one second (of the controller's time) after the answer keeps the loaded settings", out + err)
+
+    # The card's folder removed between two saves: the list drops its files, and the next save names
+    # the file it wrote.
+    data = fresh(work, "folder")
+    session = Session(host, data, "--speed", "10")
+    for name in ("TK400000.SET", "TK400001.SET"):
+        line = session.say("card save", "Settings saved")
+        check(line == "Settings saved to " + name, "a save writes " + name, line)
+    shutil.rmtree(os.path.join(data, "card", "TK4"))
+    session.send("sleep 2s")  # two passes of the card task
+    session.say("card", "Card:")
+    line = session.expect("Settings files")
+    check(line == "Settings files: none; the next save writes TK400000.SET",
+          "the removed folder's files are no longer listed", line)
+    line = session.say("card save", "Settings saved")
+    check(line == "Settings saved to TK400000.SET"
+          and os.path.isfile(os.path.join(data, "card", "TK4", "TK400000.SET")),
+          "the save after it names the file it wrote", line)
+    os.remove(os.path.join(data, "card", "TK4", "TK400000.SET"))
+    line = session.say("card save", "Settings saved")
+    check(line == "Settings saved to TK400000.SET", "also right after a file was removed", line)
+    session.say("card", "Card:")
+    line = session.expect("Settings files")
+    check(line == "Settings files: TK400000.SET; the next save writes TK400001.SET", "and the list is the card's",
+          line)
+    session.quit()
+
+    # A file with a solar scheme of the default article: the card and --import agree, whether the
+    # controller holds that number (its own file loads back) or not (another article's is refused).
+    held = fresh(work, "scheme-held")
+    other = fresh(work, "scheme-other")
+    run(host, ["--data", held, "--set-raw", "Solar_SystemId=10101"])
+    session = Session(host, held, "--speed", "10")
+    session.say("card save", "Settings saved")
+    file = os.path.join(held, "card", "TK4", "TK400000.SET")
+    os.makedirs(os.path.join(other, "card", "TK4"))
+    shutil.copy(file, os.path.join(other, "card", "TK4"))
+    lines = {held: session.say("card load TK400000.SET", "Settings loaded")}
+    session.quit()
+    session = Session(host, other, "--speed", "10")
+    lines[other] = session.say("card load TK400000.SET", "Error:")
+    session.quit()
+    for case, data, loads in (("the system number the controller holds", held, True),
+                              ("a system number this article sets back", other, False)):
+        status, out, err = run(host, ["--data", data, "--import", file])
+        card_loads = lines[data].startswith("Settings loaded")
+        check(card_loads == loads and (status == 0) == loads,
+              "%s: the card %s it, --import %s it" % (case, "loads" if card_loads else "refuses",
+                                                      "loads" if status == 0 else "refuses"),
+              lines[data] + "\n" + out + err)
+    check("(-2106)" in lines[other] and "file changed" not in lines[other], "the card's refusal says why",
+          lines[other])
+
+
+def unfreeze(path):
+    """Undoes what freeze did (the immutable flags of the directory and its lock)."""
+    for target in (os.path.join(path, "lock"), path):
+        if os.path.exists(target):
+            if os.geteuid() == 0:
+                subprocess.run(["chattr", "-i", target], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            else:
+                os.chmod(target, 0o755 if os.path.isdir(target) else 0o644)
+
+
+def freeze(path):
+    """Makes a data directory read-only (its lock file, or the directory itself when it has none);
+    as root by the immutable flag, which a root process cannot write past either. False when the
+    filesystem cannot do it."""
+    lock = os.path.join(path, "lock")
+    target = lock if os.path.exists(lock) else path
+    if os.geteuid() != 0:
+        os.chmod(target, 0o444 if target == lock else 0o555)
+        return True
+    return subprocess.run(["chattr", "+i", target], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def section_dirs(host, work):
+    # A new data directory on a full filesystem: files cannot grow beyond 64 KB (the storage areas
+    # are 3 MiB and 1 MiB). Both areas are named, and the set is refused before it is claimed.
+    data = fresh(work, "full")
+    status, out, err = run(host, ["--data", data, "--set", "Language=English"], limit_file_size=64 * 1024)
+    told = [line for line in out.splitlines() if line.startswith("Storage area ")]
+    check(len(told) == 2 and told[0].startswith("Storage area 0 ") and told[1].startswith("Storage area 1 ")
+          and all("read-only for this run" in line for line in told), "a full filesystem: both storage areas told",
+          out + err)
+    check(status == 1 and err.startswith("Error: --set Language=English: nothing can be kept")
+          and "Language = " not in out and "Saving" not in out and err.count("\n") == 1,
+          "and the set is refused in one line before it claims anything, status 1", out + err)
+
+    # The first start's clock shows the PC's local time in the PC's zone.
+    for zone in ("America/Los_Angeles", "Asia/Kolkata"):
+        data = fresh(work, "zone")
+        env = dict(os.environ, TZ=zone)
+        before = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
+        status, out, err = run(host, ["--data", data, "--get", "Systemdatum", "--get", "Systemzeit"], env=env)
+        after = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
+        shown = [f"Systemdatum = {t.day:02d}.{t.month:02d}.{t.year}\nSystemzeit = {t.hour}:{t.minute:02d}"
+                 for t in (before, after)]
+        got = re.sub(r"\s+\[raw -?\d+\]", "", "\n".join(l for l in out.splitlines() if l.startswith("System")))
+        check(status == 0 and got in shown, f"a first start under TZ={zone} shows the PC's local time "
+              f"({before:%d.%m.%Y %H:%M})", out + err)
+
+    # The data directory's traps: each one line that starts with Error:, with the status --help gives.
+    # (case, arguments after --data, how the directory is prepared, status, what the line says)
+    def with_card_file(path):
+        open(os.path.join(path, "card"), "w").close()
+        return True
+
+    def with_settings_read_only(path):
+        run(host, ["--data", path, "--set", "Language=English"])
+        return freeze(path)
+
+    cases = [
+        ("an empty --data", None, ["--get", "Language"], None, 2, 'Error: --data "": an empty name is no directory'),
+        ("a card/ that is a file", "card-file", ["--headless"], with_card_file, 4, "card is a file"),
+        ("a read-only directory and --set", "read-only", ["--set", "Language=Deutsch"], with_settings_read_only, 1,
+         "is read-only"),
+        ("an empty read-only directory and --get", "empty-read-only", ["--get", "Language"], freeze, 1,
+         "holds no settings"),
+    ]
+    for case, name, args, prepare, wanted, says in cases:
+        cwd = fresh(work, "cwd")
+        data = fresh(work, name) if name else ""
+        if prepare is not None and not prepare(data):
+            print("skip   %s: the filesystem has no read-only flag for root" % case)
+            continue
+        try:
+            status, out, err = run(host, ["--data", data] + args, stdin="", cwd=cwd)
+        finally:
+            if name:
+                unfreeze(data)
+        lines = [line for line in (out + err).splitlines() if line != "See run.sh --help."]
+        check(status == wanted and len(lines) == 1 and lines[0].startswith("Error: ") and says in lines[0],
+              "%s: one Error: line, status %d (%d)" % (case, wanted, status), out + err)
+        check(os.listdir(cwd) == [], "%s: nothing made in the current directory" % case, " ".join(os.listdir(cwd)))
+    check(os.path.isfile(os.path.join(work, "read-only", "storage", "area-1.bin")), "the read-only case had settings")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("section", choices=["card", "dirs"])
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    args.host = os.path.abspath(args.host)
+    {"card": section_card, "dirs": section_dirs}[args.section](args.host, args.work)
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

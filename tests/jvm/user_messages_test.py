@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""What a user reads when something is refused or wrong, as one table of cases:
+the host's command line, its headless console and both peers of tools/, each
+case with its exit status and the line it must print (and what it must not).
+
+The host starts few times: the command-line cases run side by side; one
+headless session (on settings made with another article) takes the console's
+cases and, on its serial ports, the peers' cases, and ends by a peer's reset.
+Everything is paced by the host's output (the console's echo marks) and by the
+processes' ends, never by the clock.
+
+  user_messages_test.py --host RUN_HOST --work DIR
+
+Exit status 0 passes, 1 fails.
+"""
+
+import concurrent.futures
+import os
+import queue
+import re
+import socket
+import subprocess
+import sys
+import threading
+
+from host_tool_test import arguments, check, fresh, report, run
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+# A safety net only: every wait below ends on a line or an exit long before.
+LIMIT = 300
+
+DATE_RANGE = "Systemdatum takes 01.01.2001 .. 01.01.2052"
+PRESETS = "1 .. 9, 21 .. 22"
+
+
+def judge(what, status, text, expected_status, says, never=()):
+    """One case: its status, a line that holds `says` (one Error: line when it failed), nothing of `never`."""
+    lines = text.splitlines()
+    errors = [line for line in lines if line.startswith("Error:")]
+    # A help text wraps by the terminal's width: its words are looked for, not its line breaks.
+    ok = status == expected_status and (any(says in line for line in lines) if expected_status
+                                        else " ".join(says.split()) in " ".join(text.split()))
+    ok = ok and not any(word in text for word in never + ("Traceback", "Exception"))
+    if expected_status != 0:
+        ok = ok and len(errors) == 1 and says in errors[0] and "usage:" not in text
+    check(ok, f"{what}: status {expected_status}, says {says!r} (status {status})", text)
+
+
+# ---- The command line: (arguments, status, what it says, what it must not say)
+
+def command_line_cases(work, busy_port, free_port):
+    proc_file = "/proc/x.set"
+    return [
+        (["--get"], 2, "Error: --get needs a value's name or id, as in --get Language", ("ARG",)),
+        (["--set", "Systemdatum=01.01.1999"], 3, "01.01.1999 for Systemdatum: below its minimum; " + DATE_RANGE,
+         ("cannot read",)),
+        (["--set", "Systemdatum=31.12.2099"], 3, "31.12.2099 for Systemdatum: above its maximum; " + DATE_RANGE,
+         ("cannot read",)),
+        (["--set", "SystemdatumUndZeit=1"], 3,
+         "SystemdatumUndZeit cannot be set: it is computed by the controller from other values", ("and cannot be set",)),
+        (["--import", work], 4, f"cannot read {work}: it is a folder, not a file", ("io (",)),
+        (["--export", proc_file], 4, f"cannot write {proc_file}: ", ("no such file",)),
+        # The preset numbers of this article, as the controller checks them.
+        (["--set", "Solar_SystemId=1-1-1"], 3, f"the plant is chosen by Schema (its presets {PRESETS})",
+         ("1 to 11",)),
+        (["--uart-port", str(free_port), "--uart", f"1={free_port}"], 2,
+         f"TCP port {free_port} is given to serial ports 0 and 1", ()),
+        (["--headless", "--uart", f"0={busy_port}"], 1,
+         f"Error: serial port 0 cannot be opened: TCP port {busy_port} is in use by another program",
+         ("not listening", "The controller runs")),
+        (["--help"], 0, "presets there are depends on the article: --list Schema lists them", ("1 to 11",)),
+    ]
+
+
+def run_command_line(host, work, case, number):
+    args, status, says, never = case
+    data = fresh(work, "line%d" % number)
+    got, out, err, _ = run(host, ["--data", data] + args, stdin="", timeout=LIMIT)
+    judge("run.sh " + " ".join(args), got, out + err, status, says, never)
+
+
+# ---- One session: the console's cases, then the peers' on its serial ports
+
+class Session:
+    """A headless host whose output is read as it comes: a command's lines end at its echo mark."""
+
+    def __init__(self, host, args):
+        self.process = subprocess.Popen([host] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+        self.lines = queue.Queue()
+        self.log = []
+        self.marks = 0
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def until(self, test):
+        """The lines up to the first one that passes the test (not included)."""
+        got = []
+        while True:
+            line = self.lines.get(timeout=LIMIT)
+            if line is None:
+                raise RuntimeError("the host ended; its output:\n" + "\n".join(self.log[-60:]))
+            self.log.append(line)
+            if test(line):
+                return got, line
+            got.append(line)
+
+    def command(self, text):
+        self.marks += 1
+        mark = "@@mark %d" % self.marks
+        self.process.stdin.write(text + "\necho " + mark + "\n")
+        self.process.stdin.flush()
+        return self.until(lambda line: line == mark)[0]
+
+    def end(self):
+        """The rest of the output and the exit status."""
+        rest = []
+        while True:
+            line = self.lines.get(timeout=LIMIT)
+            if line is None:
+                break
+            rest.append(line)
+        self.log.extend(rest)
+        return self.process.wait(timeout=LIMIT), rest
+
+
+def frames(lines):
+    return sum(1 for line in lines if line.startswith("Display "))
+
+
+def console_cases(session, work):
+    png = os.path.join(work, "display.png")
+    # (command, status of the line: 0 or the status it fails with, what it says)
+    for command, failed, says in (
+            ("get", 2, "Error: get: name the values to read, for example get Language Systemdatum"),
+            ("png", 2, "Error: png: name the file, for example png display.png"),
+            ("png " + png, 0, "Display written to " + png),
+            ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
+            ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")):
+        got = session.command(command)
+        judge("console: " + command, failed, "\n".join(got), failed, says)
+    check(os.path.getsize(png) > 0, "png FILE writes the picture")
+
+    got = session.command("input")
+    names = [line.split()[0] for line in got if line[:1] in "SGI"]
+    check(names[-5:] == ["Ga1", "Ga1.2", "Ga2", "Ga2.2", "IMP"], "console: input lists Ga1 before Ga2", "\n".join(got))
+    # With --ascii the ohm sign is "Ohm": the reading starts at one column on every line all the same.
+    check(all(line[20:].startswith(("reads ", "(")) for line in got if line[:1] in "SGI"),
+          "console: the input table's columns line up in ASCII", "\n".join(got))
+
+    # Started with --no-frames: none printed; 'frames on' prints the one shown (and any drawn before
+    # its mark); advance prints only its last (the clock's minute changes ten times); 'frames off'
+    # prints none; 'frame' one.
+    shown = session.command("frames on")
+    ahead = session.command("advance 10m")
+    quiet = session.command("frames off\nadvance 2m")
+    asked = session.command("frame")
+    check(frames(shown) >= 1 and frames(ahead) <= 1 and frames(quiet) == 0 and frames(asked) == 1,
+          f"console: frames on prints the frame, advance at most one, frames off none, frame one "
+          f"({frames(shown)}, {frames(ahead)}, {frames(quiet)}, {frames(asked)})", "\n".join(shown + ahead + quiet))
+
+
+def tool(*args):
+    result = subprocess.run([sys.executable, os.path.join(TOOLS, args[0])] + list(args[1:]), stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
+    return result.returncode, result.stdout
+
+
+def peer_cases(bus, rpc):
+    bus_port, rpc_port = ["--port", str(bus)], ["--port", str(rpc)]
+    status, text = tool("rpcpeer.py", "--help")
+    example = re.search(r"for example: (code \d+ -- set \d+ \d+)", text)
+    check(example is not None, "rpcpeer.py --help gives an example of commands in a row", text)
+    # (tool and arguments, status, what it says, what it must not say). These ask the host nothing
+    # that another tool's question could answer: they run side by side.
+    side_by_side = [
+        (["buspeer.py", "write", "abc", "1"] + bus_port, 2, "Error: write: ID: 'abc' is not a whole number",
+         ("_int",)),
+        (["buspeer.py", "--help"], 0, "request   send any parameter command", ()),
+        (["buspeer.py", "remote", "--help"], 0, "--seconds SECONDS  how long to send (default 10)", ()),
+        (["buspeer.py", "remote", "--help"], 0, "--kind {1,21}      the block kind", ()),
+        (["rpcpeer.py", "--timeout", "0", "get", "70"] + rpc_port, 2,
+         "Error: --timeout: a time of more than 0 seconds, not 0", ("cannot reach",)),
+        (["rpcpeer.py", "get", "70", "x"] + rpc_port, 2, "Error: get is written get ID", ()),
+        (["rpcpeer.py", "reset", "--help"], 0, "with PARAMETER (0 unless given)", ()),
+    ]
+    # These go one after another: the bus tools share an address whose answers both would hear, and
+    # the server keeps one user level for all its peers.
+    in_order = [
+        (["buspeer.py", "write", "70", "99"] + bus_port, 3, "Error: write 70 99: refused: the controller keeps 0", ()),
+        (["buspeer.py", "write", "70", "0"] + bus_port, 0, "cmd 0100 id 0046 value 00000000 (0)", ()),
+        # A reset at user level 1 is refused, and said so.
+        (["rpcpeer.py"] + rpc_port + ["code", "9843", "--", "reset"], 3, "Error: method 16: error -1012", ()),
+        # Method 14 reaches the position after the block: the areas take block writes anywhere.
+        (["rpcpeer.py"] + rpc_port + ["code", "9051", "--", "call", "14", "0", "5"], 0, "[6]", ()),
+    ]
+    if example:
+        in_order.append((["rpcpeer.py"] + rpc_port + example.group(1).split(), 0, "[]", ()))
+
+    def one(case):
+        args, expected, says, never = case
+        status, text = tool(*args)
+        judge(" ".join(args), status, text, expected, says, never)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        list(pool.map(one, side_by_side))
+    for case in in_order:
+        one(case)
+
+def session_cases(host, work):
+    data = fresh(work, "session")
+    # Settings made with another article: they hold its preset 11, which the default article lacks.
+    status, out, err, _ = run(host, ["--data", data, "--article", "10386250", "--list", "Schema", "--set",
+                                     "Schema=11", "--set", "InbetriebnahmeAbgeschlossen=Ja"], timeout=LIMIT)
+    judge("--article 10386250 --list Schema", status, out + err, 0, "presets of article 10386250: 1 .. 11, 21 .. 22")
+    session = Session(host, ["--headless", "--ascii", "--no-frames", "--data", data, "--rpc", "--rpc-allow",
+                             "values,uart,reset,storage", "--uart", "0=0", "--uart", "4=0"])
+    try:
+        start, _ = session.until(lambda line: line.startswith("The controller runs"))
+        text = "\n".join(start)
+        check(f"Schema: the settings hold preset 11, which this article (10386247) does not offer (its presets are "
+              f"{PRESETS})" in text, "the start tells of a preset this article does not offer", text)
+        check(frames(start) == 0, "--no-frames: no frame at the start", text)
+        ports = dict(re.findall(r"^Serial port (\d): 127\.0\.0\.1:(\d+)$", text, re.M))
+        console_cases(session, work)
+        peer_cases(int(ports["0"]), int(ports["4"]))
+        # The last case ends the host: a reset the server takes ends the line, and the tool says so.
+        status, text = tool("rpcpeer.py", "--port", ports["4"], "code", "9051", "--", "reset", "7")
+        judge("rpcpeer.py reset at level 3", status, text, 0, "the host ended the line to restart")
+        ended, rest = session.end()
+        check(ended == 75 and any("asked for a reset" in line for line in rest),
+              f"the host restarts for the reset (status {ended})", "\n".join(rest))
+    finally:
+        if session.process.poll() is None:
+            session.process.kill()
+            session.process.wait()
+
+
+def main():
+    host, work, _ = arguments()
+    with socket.socket() as busy, socket.socket() as probe:
+        busy.bind(("127.0.0.1", 0))
+        busy.listen()
+        probe.bind(("127.0.0.1", 0))
+        free = probe.getsockname()[1]
+        cases = command_line_cases(work, busy.getsockname()[1], free)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
+            session_cases(host, work)
+            for future in done:
+                future.result()
+    report()
+
+
+if __name__ == "__main__":
+    main()
