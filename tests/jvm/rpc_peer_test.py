@@ -311,26 +311,29 @@ def section_events_end(peer, position, read_at):
     # A read that leaves the buffer empty restarts the heartbeat counting:
     # wait for 500 periodic calls of 20 ms without reading, then read. The
     # calls are paced by the PC's clock (not the controller's ticks), and a
-    # busy machine passes over some: each read that finds no heartbeat yet
-    # waits longer for the next. The other sections run meanwhile, as they
-    # read no events.
+    # busy machine passes over some: each read that empties the buffer before
+    # the heartbeat came waits longer for the next. The other sections run
+    # meanwhile, as they read no events (the bytes the bus peer sent on port 0
+    # are events too: an answer holds a piece of the buffer, so it is read on
+    # at once until it is empty).
     stream = b""
     heartbeat = False
-    waits = [10.5 - (time.monotonic() - read_at), 11, 15, 20, 30]
-    while waits or heartbeat:
-        if not heartbeat:
-            time.sleep(max(0.0, waits.pop(0)))
+    waits = [11, 15, 20, 30]
+    time.sleep(max(0.0, 10.5 - (time.monotonic() - read_at)))
+    for _ in range(1000):
         r = peer.call(18, [position])
         if r is None or r.error is not None:
             break
         start, piece = r.results
         stream += piece
         position = (start + len(piece)) & 0xFFFF
-        # Once the heartbeat came, the rest is read too (an answer holds a piece of the buffer).
-        if heartbeat and not piece:
-            break
         heartbeat = b"\x00\x04\x82\x07\x80\x00" in stream
-    # Whole frames only: a read that found no heartbeat may have ended within a frame.
+        if piece:
+            continue
+        if heartbeat or not waits:
+            break
+        time.sleep(waits.pop(0))
+    # Whole frames only (a stream cut short may end within one).
     events = [rpcpeer.cbor_decode(rpcpeer.cobs_decode(b))[0] for b in stream.split(b"\x00")[:-1] if b]
     check(heartbeat and [7, []] in events, "after event 3 the heartbeat comes by position (%r)" % events)
     r = peer.call(18, [position])
