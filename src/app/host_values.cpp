@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/host_transfer.h"
+#include "control/common/optional_functions.h"
 #include "control/common/sensors.h"
 #include "control/common/system_scheme.h"
 #include "presets/scheme_presets.h"
@@ -240,6 +241,9 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
     Refused = CheckType(Variable);
     if (Refused < 0) return Refused;
   }
+  // Schema's range and blocked candidates are its preset numbers: a number
+  // outside them is told as such.
+  if (Id == Id_Schema && !Schema_IsPresetOffered(Value)) return HOST_SET_NO_PRESET;
   ValueInfo Info{};
   Value_GetInfo(static_cast<ValueId>(Id), Descriptor, Value, &Info, 1);
   if (Info.NominalMin == Info.NominalMax && Info.Min == Info.Max) return HOST_SET_CONSTANT;
@@ -250,8 +254,12 @@ int32_t Controller_CheckValue(int32_t Id, int32_t Value) {
   int32_t Step = Info.Step < 1 ? 1 : Info.Step;
   if ((static_cast<int64_t>(Value) - Info.NominalMin) % Step != 0) return HOST_SET_OFF_STEP;
   if (Info.CandidateBlocked > 0) return HOST_SET_BLOCKED;
-  if (Id == Id_Schema && !Schema_IsPresetOffered(Value)) return HOST_SET_NO_PRESET;
   if (Id == Id_Solar_SystemId && !IsOfferedScheme(Value)) return HOST_SET_NO_SCHEME;
+  // A slot's Type alone would leave the slot without its instance number,
+  // relays and defaults, which only adding the function gives it.
+  if (App_IstFunktionsTyp(static_cast<ValueId>(Id)) && Value != Value_GetById(static_cast<ValueId>(Id))) {
+    return HOST_SET_FUNCTION_TYPE;
+  }
   return 0;
 }
 

@@ -54,6 +54,7 @@ enum : int32_t {
   HOST_SET_NO_SCHEME = -13, // a system number that the scheme table does not offer
   HOST_SET_NO_PRESET = -14, // a preset number (Schema) that this device does not have
   HOST_SET_CARRY_RAW = -15, // a raw write of a carry value runs no change routine, so carries nothing
+  HOST_SET_FUNCTION_TYPE = -16,  // the Type of a function slot: set by adding the function, not alone
 };
 
 // Fills Out[0 .. min(Count, HOST_VALUE_FIELDS) - 1] for the value with the

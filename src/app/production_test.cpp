@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/test_support.h"
-#include "control/common/app.h"
+#include "control/common/actuator_records.h"
 #include "platform/components.h"
 #include "ranges/range_contract.h"
 #include "ui/menu/menu_engine.h"

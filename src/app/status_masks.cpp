@@ -7,7 +7,7 @@
 #include "app/control_steps.h"
 #include "app/production_test.h"
 #include "control/common/actuators.h"
-#include "control/common/app.h"
+#include "control/common/actuator_records.h"
 #include "control/common/objects.h"
 #include "control/common/sensors.h"
 #include "framework/zcc_io.h"

@@ -13,7 +13,6 @@
 
 #include "bus/bus_task.h"
 #include "control/common/actuator_records.h"
-#include "control/common/app.h"
 #include "control/common/control_hooks.h"
 #include "control/common/sensors.h"
 #include "presets/scheme_presets.h"

@@ -1,5 +1,6 @@
 #include "presets/scheme_presets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "presets/preset_tables.h"
@@ -12,6 +13,9 @@
 #include "values/value_access.h"
 #include "values/value_store.h"
 #include "util/config_records.h"
+
+// The generated plain range Schema starts from.
+void Wertebereich_Zahl_0_9999(ValueId Id, int32_t Candidate, ValueInfo* Info);
 
 namespace {
 
@@ -61,6 +65,60 @@ int32_t WriteList(const PresetList& List) {
   if (List.Count == 0) return 0;
   for (uint32_t I = 0; I < List.Count; ++I) WriteOne(PresetWrites[List.First + I]);
   return 1;
+}
+
+// Whether the edition's own presets (or the standard ones it falls back
+// to) have Number; the edition is detected.
+bool EditionOffers(int32_t Number) {
+  const bool Standard = Number > 0 && Number < PRESET_STANDARD_COUNT && StandardPresetLists[Number].Count != 0;
+  if (Edition_HasFlag(EDITION_FLAG_VARNO)) {
+    const int32_t Index = Number - PRESET_SCHEME_FIRST;
+    return (Index >= 0 && Index < PRESET_SCHEME_COUNT && SchemePresetValid[Index] != 0) || Standard;
+  }
+  if (Edition_HasFlag(EDITION_FLAG_VARIANT_PRESETS)) {
+    if (Number <= 0 || Number >= PRESET_VARIANT_COUNT || VariantPresetLists[Number].Count == 0) return false;
+    return !((Number == 10 || Number == 11) && !Edition_HasFlag(EDITION_FLAG_LUMBRIXOL));
+  }
+  return Standard;
+}
+
+// One past the highest number any edition's tables hold.
+constexpr int32_t EditionPresetLimit() {
+  return std::max({PRESET_SCHEME_FIRST + PRESET_SCHEME_COUNT, PRESET_STANDARD_COUNT, PRESET_VARIANT_COUNT});
+}
+
+// The value-preset sets of the host's configuration that Schema can name:
+// the smallest above After and the highest.
+struct ValuePresetSets {
+  int32_t After;
+  int32_t Next;     // -1 while none
+  int32_t Highest;  // -1 while none
+};
+
+int32_t NoteValuePresetSet(int16_t Subtype, const uint8_t*, uint32_t, void* User) {
+  auto* Sets = static_cast<ValuePresetSets*>(User);
+  // Subtype 1 is the base set, N + 2 set N.
+  const int32_t Set = static_cast<uint16_t>(Subtype) - 2;
+  if (Set < 0 || Set > SCHEMA_NUMBER_LAST) return 0;
+  if (Set > Sets->After && (Sets->Next < 0 || Set < Sets->Next)) Sets->Next = Set;
+  Sets->Highest = std::max(Sets->Highest, Set);
+  return 0;
+}
+
+// Nothing when the configuration did not load.
+ValuePresetSets FindValuePresetSets(int32_t After) {
+  ValuePresetSets Sets{After, -1, -1};
+  Zvm_Config_ForEachRecordChecked(ZVM_CONFIG_TYPE_VALUE_PRESET, 0, NoteValuePresetSet, &Sets);
+  return Sets;
+}
+
+// The highest number offered (0 at least); the edition is detected.
+int32_t HighestPresetOffered() {
+  const int32_t Configured = std::max(FindValuePresetSets(-1).Highest, 0);
+  for (int32_t Number = EditionPresetLimit() - 1; Number > Configured; --Number) {
+    if (EditionOffers(Number)) return Number;
+  }
+  return Configured;
 }
 
 }  // namespace
@@ -117,17 +175,31 @@ int32_t Schema_ApplySchemePresetsByEdition(int32_t, int32_t Number, int32_t) {
 
 int32_t Schema_IsPresetOffered(int32_t Number) {
   if (Number == 0 || Zvm_Config_HasValuePreset(Number)) return 1;
-  const bool Standard = Number > 0 && Number < PRESET_STANDARD_COUNT && StandardPresetLists[Number].Count != 0;
   Edition_Detect();
-  if (Edition_HasFlag(EDITION_FLAG_VARNO)) {
-    const int32_t Index = Number - PRESET_SCHEME_FIRST;
-    return (Index >= 0 && Index < PRESET_SCHEME_COUNT && SchemePresetValid[Index] != 0) || Standard ? 1 : 0;
+  return EditionOffers(Number) ? 1 : 0;
+}
+
+int32_t Schema_NextPresetOffered(int32_t After) {
+  if (After < 0) return 0;
+  if (After >= SCHEMA_NUMBER_LAST) return -1;
+  const int32_t Next = FindValuePresetSets(After).Next;
+  Edition_Detect();
+  const int32_t Limit = std::min(Next < 0 ? SCHEMA_NUMBER_LAST + 1 : Next, EditionPresetLimit());
+  for (int32_t Number = After + 1; Number < Limit; ++Number) {
+    if (EditionOffers(Number)) return Number;
   }
-  if (Edition_HasFlag(EDITION_FLAG_VARIANT_PRESETS)) {
-    if (Number <= 0 || Number >= PRESET_VARIANT_COUNT || VariantPresetLists[Number].Count == 0) return 0;
-    return (Number == 10 || Number == 11) && !Edition_HasFlag(EDITION_FLAG_LUMBRIXOL) ? 0 : 1;
-  }
-  return Standard ? 1 : 0;
+  return Next;
+}
+
+void Wertebereich_Schema(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Wertebereich_Zahl_0_9999(Id, Candidate, Info);
+  if ((Info->Flags & VALUE_INFO_STATIC_ONLY) != 0) return;
+  // A number without a preset would only wipe the settings.
+  Edition_Detect();
+  const int32_t Highest = HighestPresetOffered();
+  if (Highest < Info->Max) Info->Max = Highest;
+  if (!Schema_IsPresetOffered(Candidate)) Info->CandidateBlocked = 1;
+  Info->NextCandidate = Schema_NextPresetOffered;
 }
 
 int32_t Schema_ApplyPreset(int32_t Number) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "values/value_info.h"
+
 // Applies preset Number of the device's edition: the VARNO edition writes the
 // store differences and its scheme preset, or else the standard preset; the
 // editions with heating-circuit presets write their variant preset, or else
@@ -36,6 +38,18 @@ int32_t Schema_CountPresetWritesWithoutValue();
 // carries back). 0 for any other number, which would only wipe the
 // settings.
 int32_t Schema_IsPresetOffered(int32_t Number);
+// The preset numbers in order, for a list of what a device offers: the
+// smallest number above After, up to SCHEMA_NUMBER_LAST, that
+// Schema_IsPresetOffered takes; -1 when there is none.
+int32_t Schema_NextPresetOffered(int32_t After);
+// The highest number Schema takes (its four digits).
+constexpr int32_t SCHEMA_NUMBER_LAST = 9999;
+
+// Schema's describe callback: the four-digit range 0..9999 as its row gives
+// it, and, unless only the static description is asked, the limit lowered to
+// the highest preset number offered, a candidate without a preset blocked and
+// the numbers offered named one by one (NextCandidate).
+void Wertebereich_Schema(ValueId Id, int32_t Candidate, ValueInfo* Info);
 
 // A preset chosen by the user: block 1 from its defaults, the host's value
 // presets of set Number, then preset Number of the edition, keeping the

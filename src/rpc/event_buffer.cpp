@@ -1,5 +1,9 @@
 #include "rpc/event_buffer.h"
 
+// The buffer's error objects record where its own source names itself.
+#define EVENT_BUFFER_TRACE(Code, Call) \
+  Zvm_Error_Create((Code), "ZorvoVossaRpc/src/ZvmEventBuffer", __LINE__, __func__, "Trace: %s", (Call))
+
 namespace {
 
 constexpr uint32_t HeadSize = sizeof(EventBuffer);
@@ -23,10 +27,10 @@ Zvm_Error MakeRoom(EventBuffer* Buffer, const uint8_t* Bytes, uint32_t Length, b
   uint32_t Space = FreeOf(Buffer);
   if (Space >= Length) return ZVM_OK;
   Zvm_Error Result = Zvm_EventBuffer_Drop(Buffer, Length - Space);
-  if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Drop(EventBuffer, Length - Space)");
+  if (Result < 0) return EVENT_BUFFER_TRACE(Result, "Zvm_EventBuffer_Drop(EventBuffer, Length - Space)");
   if (!WholeFrames) return ZVM_OK;
   Result = Zvm_EventBuffer_DropToNextCobsFrame(Buffer);
-  if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_DropToNextCobsFrame(EventBuffer)");
+  if (Result < 0) return EVENT_BUFFER_TRACE(Result, "Zvm_EventBuffer_DropToNextCobsFrame(EventBuffer)");
   return ZVM_OK;
 }
 
@@ -83,7 +87,7 @@ Zvm_Error Zvm_EventBuffer_DropAll(EventBuffer* Buffer) {
   if (Buffer == nullptr) return ZVM_ERROR_NULL;
   Zvm_Error Result = Zvm_EventBuffer_Drop(Buffer, UsedOf(Buffer));
   if (Result < 0) {
-    return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Drop(EventBuffer, __GetLength(EventBuffer))");
+    return EVENT_BUFFER_TRACE(Result, "Zvm_EventBuffer_Drop(EventBuffer, __GetLength(EventBuffer))");
   }
   return ZVM_OK;
 }
@@ -95,7 +99,7 @@ Zvm_Error Zvm_EventBuffer_DropToNextCobsFrame(EventBuffer* Buffer) {
   uint32_t DropLength = 0;
   while (DropLength < Used && Data[(Buffer->ReadIndex + DropLength) % Buffer->Capacity] != 0x00) ++DropLength;
   Zvm_Error Result = Zvm_EventBuffer_Drop(Buffer, DropLength);
-  if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Drop(EventBuffer, DropLength)");
+  if (Result < 0) return EVENT_BUFFER_TRACE(Result, "Zvm_EventBuffer_Drop(EventBuffer, DropLength)");
   return ZVM_OK;
 }
 
@@ -114,7 +118,7 @@ Zvm_Error Zvm_EventBuffer_WriteCobsData(EventBuffer* Buffer, const uint8_t* Byte
   Zvm_Error Result = MakeRoom(Buffer, Bytes, Length, true);
   if (Result < 0) return Result;
   Result = Zvm_EventBuffer_Write(Buffer, Bytes, Length);
-  if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Write(EventBuffer, Bytes, Length)");
+  if (Result < 0) return EVENT_BUFFER_TRACE(Result, "Zvm_EventBuffer_Write(EventBuffer, Bytes, Length)");
   return ZVM_OK;
 }
 
@@ -137,7 +141,7 @@ Zvm_Error Zvm_EventBuffer_Read(EventBuffer* Buffer, uint16_t Position, uint8_t* 
     uint32_t Used = UsedOf(Buffer);
     uint32_t DropLength = Distance < Used ? Distance : Used;
     Zvm_Error Result = Zvm_EventBuffer_Drop(Buffer, DropLength);
-    if (Result < 0) return ZVM_ERROR_CREATE(Result, "Trace: %s", "Zvm_EventBuffer_Drop(EventBuffer, DropLength)");
+    if (Result < 0) return EVENT_BUFFER_TRACE(Result, "Zvm_EventBuffer_Drop(EventBuffer, DropLength)");
   }
   uint32_t Used = UsedOf(Buffer);
   uint32_t Count = Used < Maximum ? Used : Maximum;

@@ -30,7 +30,7 @@ Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, StorageArea* Area) {
   Zvm_Error R = Rpc_ReadInt(State, &Wide);
   if (R < 0) return R;
   if (Wide < 0 || Wide > INT32_MAX || Storage_CheckAccess(static_cast<int32_t>(Wide), 0, 0) < 0) {
-    return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "No storage area %lld", static_cast<long long>(Wide));
+    return RPC_ERROR_CREATE(ZVM_ERROR_RANGE, "No storage area %lld", static_cast<long long>(Wide));
   }
   Area->Number = static_cast<int32_t>(Wide);
   return 0;
@@ -74,7 +74,7 @@ Zvm_Error Rpc_StorageBlockOperation(ZorvoVossaRpc_State* State, uint64_t Request
   int64_t Block = 0;
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Area, &Block);
   if (R < 0) return R;
-  if (Block < 0 || Block >= INT32_MAX) return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "No block %lld", static_cast<long long>(Block));
+  if (Block < 0 || Block >= INT32_MAX) return RPC_ERROR_CREATE(ZVM_ERROR_RANGE, "No block %lld", static_cast<long long>(Block));
   R = Storage_PrepareBlock(Area.Number, static_cast<int32_t>(Block));
   uint32_t Prepared = 0;
   if (R >= 0) R = Storage_ContinueOperation(Area.Number, static_cast<int32_t>(Block + 1), &Prepared);
@@ -92,7 +92,7 @@ Zvm_Error Rpc_WriteStorage(ZorvoVossaRpc_State* State, uint64_t RequestId, uint3
   const uint32_t Length = Data.Length;
   if (Offset < 0 || Offset > INT32_MAX ||
       Storage_CheckAccess(Area, static_cast<int32_t>(Offset), static_cast<int32_t>(Length)) < 0) {
-    return ZVM_ERROR_CREATE(ZVM_ERROR_RANGE, "%u bytes at %lld outside storage area %d", static_cast<unsigned>(Length),
+    return RPC_ERROR_CREATE(ZVM_ERROR_RANGE, "%u bytes at %lld outside storage area %d", static_cast<unsigned>(Length),
                             static_cast<long long>(Offset), static_cast<int>(Area));
   }
   R = Storage_WriteStorage(Area, static_cast<int32_t>(Offset), RpcStorageBuffer, static_cast<int32_t>(Length));
@@ -115,7 +115,7 @@ Zvm_Error Rpc_GetRpcVersion(ZorvoVossaRpc_State* State, uint64_t RequestId, uint
   if (Found < 0) {
     ReportAndFree(Found);
   } else if (Length != static_cast<int32_t>(CustomizationSize)) {
-    ReportAndFree(ZVM_ERROR_CREATE(RPC_ERROR_CUSTOMIZATION_SIZE, "Unexpected Customization-ID size %d", static_cast<int>(Length)));
+    ReportAndFree(RPC_ERROR_CREATE(RPC_ERROR_CUSTOMIZATION_SIZE, "Unexpected Customization-ID size %d", static_cast<int>(Length)));
   } else {
     HaveCustomization = true;
   }
@@ -167,9 +167,14 @@ Zvm_Error Rpc_TransmitUart(ZorvoVossaRpc_State* State, uint64_t RequestId, uint3
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameters", &Index, &Data);
   if (R < 0) return R;
   const uint32_t Length = Data.Length;
-  Zvm_RingBuffer* Ring =
-      Index >= 0 && Index < UART_PORT_LIMIT ? Uart_GetTxBuffer(static_cast<int32_t>(Index)) : nullptr;
-  if (Ring == nullptr) return ZVM_ERROR_CREATE(RPC_ERROR_UART_INDEX, "Unexpected UART index");
+  // The server's own port is no other port: its reply has opened its frame
+  // on that line already, so bytes put there would land inside the reply and
+  // break it (and a peer could forge frames for the others on the line).
+  const bool OwnPort = Index == static_cast<int64_t>(State->UartIndex);
+  Zvm_RingBuffer* Ring = Index >= 0 && Index < UART_PORT_LIMIT && !OwnPort
+                             ? Uart_GetTxBuffer(static_cast<int32_t>(Index))
+                             : nullptr;
+  if (Ring == nullptr) return RPC_ERROR_CREATE(RPC_ERROR_UART_INDEX, "Unexpected UART index");
   uint32_t Queued = 0;
   while (Queued < Length && Zvm_RingBuffer_GetFree(Ring) > 0 && Zvm_RingBuffer_Write(Ring, RpcUartBuffer + Queued, 1)) {
     ++Queued;

@@ -8,6 +8,11 @@
 
 struct MenuLine;
 
+// The server's error objects record where the server's own source names
+// itself, whichever of our files raised them.
+constexpr char RPC_SOURCE_PATH[] = "ZorvoVossaRpc/src/ZorvoVossaRpc";
+#define RPC_ERROR_CREATE(Code, ...) Zvm_Error_Create((Code), RPC_SOURCE_PATH, __LINE__, __func__, __VA_ARGS__)
+
 // A method: reads its parameters from RxCborBuffer, writes its reply through
 // TxWriter and returns a status (a negative one becomes the error reply).
 using RpcMethod = Zvm_Error (*)(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t Count);

@@ -114,16 +114,16 @@ Zvm_Error Rpc_PerformAction(ZorvoVossaRpc_State* State, uint64_t RequestId, uint
   Zvm_Error R = Rpc_ReadParameters(State, Count, "Missing parameter", &Given);
   if (R < 0) return R;
   const int32_t Index = Given.Number;
-  if (MenuEngine.CurrentMenuId >= MENU_PAGE_COUNT) return ZVM_ERROR_CREATE(RPC_ERROR_MENU_ID, "Invalid menu ID");
+  if (MenuEngine.CurrentMenuId >= MENU_PAGE_COUNT) return RPC_ERROR_CREATE(RPC_ERROR_MENU_ID, "Invalid menu ID");
   if (Index < 0 || static_cast<uint32_t>(Index) >= ItemCount()) {
-    return ZVM_ERROR_CREATE(RPC_ERROR_LINE_INDEX, "Invalid line index");
+    return RPC_ERROR_CREATE(RPC_ERROR_LINE_INDEX, "Invalid line index");
   }
   const MenuLine* Line = &MenuEngine.Lines[Index];
   int32_t Found = -1;
   for (uint32_t i = 0; i < VisibleCount(); ++i) {
     if (MenuEngine.VisibleLines[i] == Line) Found = static_cast<int32_t>(i);
   }
-  if (Found < 0) return ZVM_ERROR_CREATE(RPC_ERROR_NO_LINE, "Unable to find line");
+  if (Found < 0) return RPC_ERROR_CREATE(RPC_ERROR_NO_LINE, "Unable to find line");
   MenuEngine.SelectedLine = Found;
   MenuEngine.CursorRow = 1;
   Menu_RefreshLines();
@@ -172,7 +172,7 @@ Zvm_Error Rpc_PerformVirtualAction(ZorvoVossaRpc_State* State, uint64_t RequestI
   if (R < 0) return R;
   const int32_t N = Given.Number;
   if (N < 1 || static_cast<uint32_t>(N) >= VisibleCount() || MenuEngine.VisibleLines[N] == nullptr) {
-    return ZVM_ERROR_CREATE(RPC_ERROR_LINE_INDEX, "Invalid line index");
+    return RPC_ERROR_CREATE(RPC_ERROR_LINE_INDEX, "Invalid line index");
   }
   LookedUp Line;
   R = LookUp(State, static_cast<uint32_t>(N), &Line);

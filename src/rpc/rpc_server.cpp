@@ -31,14 +31,14 @@ Zvm_Error TxCobsStreamCallback(const uint8_t* Bytes, uint32_t Length, void* Cont
     uint32_t Free = Ring != nullptr ? Zvm_RingBuffer_GetFree(Ring) : 0;
     uint32_t Piece = Length - Done < Free ? Length - Done : Free;
     if (Piece == 0 || Zvm_RingBuffer_Write(Ring, Bytes + Done, Piece) == 0) {
-      Space = ZVM_ERROR_CREATE(RPC_ERROR_TX_SPACE, "Not enough TX buffer space (wanted: %d)",
+      Space = RPC_ERROR_CREATE(RPC_ERROR_TX_SPACE, "Not enough TX buffer space (wanted: %d)",
                                static_cast<int>(Length - Done));
       break;
     }
     Done += Piece;
     if (Done < Length) {
       Zvm_Error Flushed = Uart_FlushTxBuffer(static_cast<int32_t>(State->UartIndex), 1);
-      if (Flushed < 0) return ZVM_ERROR_CREATE(Flushed, "Trace: %s", "Uart_FlushTxBuffer(State->UartIndex, 1)");
+      if (Flushed < 0) return RPC_ERROR_CREATE(Flushed, "Trace: %s", "Uart_FlushTxBuffer(State->UartIndex, 1)");
     }
   }
   Zvm_Error Flushed = Uart_FlushTxBuffer(static_cast<int32_t>(State->UartIndex), 1);
@@ -46,7 +46,7 @@ Zvm_Error TxCobsStreamCallback(const uint8_t* Bytes, uint32_t Length, void* Cont
     Zvm_Error_Merge(&Flushed, &Space);
     return Space;
   }
-  if (Flushed < 0) return ZVM_ERROR_CREATE(Flushed, "Trace: %s", "Uart_FlushTxBuffer(State->UartIndex, 1)");
+  if (Flushed < 0) return RPC_ERROR_CREATE(Flushed, "Trace: %s", "Uart_FlushTxBuffer(State->UartIndex, 1)");
   return 0;
 }
 
@@ -110,7 +110,7 @@ Zvm_Error SendWordEvent(ZorvoVossaRpc_State* State, uint8_t Code, uint32_t Word)
 
 Zvm_Error Dispatch(ZorvoVossaRpc_State* State, uint64_t RequestId, uint64_t MethodId, uint32_t Count) {
   if (MethodId == 0 || MethodId > RPC_METHOD_COUNT) {
-    return ZVM_ERROR_CREATE(RPC_ERROR_UNSUPPORTED_METHOD, "Unsupported Method");
+    return RPC_ERROR_CREATE(RPC_ERROR_UNSUPPORTED_METHOD, "Unsupported Method");
   }
   Zvm_Error Result = ZorvoVossaRpc_App_BeforeRequest(State);
   if (Result < 0) return Result;
@@ -154,7 +154,7 @@ Zvm_Error HandleRequest(ZorvoVossaRpc_State* State) {
   uint64_t RequestId = 0;
   int32_t Elements = 0;
   Zvm_Error Result = Zvm_Cbor_ReadArrayHead(In, &Elements);
-  if (Result >= 0 && Elements != 3) Result = ZVM_ERROR_CREATE(RPC_ERROR_UNEXPECTED_LENGTH, "Unexpected Length1");
+  if (Result >= 0 && Elements != 3) Result = RPC_ERROR_CREATE(RPC_ERROR_UNEXPECTED_LENGTH, "Unexpected Length1");
   if (Result >= 0) Result = Zvm_Cbor_ReadUInt(In, &RequestId);
   uint64_t MethodId = 0;
   int32_t Count = 0;
@@ -188,7 +188,7 @@ Zvm_Error RxCobsStreamCallback(const uint8_t* Bytes, uint32_t Length, void* Cont
       // The frame is lost whole: one error now, and the rest of it, up to
       // its end, is dropped without further errors.
       State->RxOverflow = 1;
-      return ZVM_ERROR_CREATE(Result, "Frame longer than %d bytes", static_cast<int>(RPC_RX_FRAME_SIZE));
+      return RPC_ERROR_CREATE(Result, "Frame longer than %d bytes", static_cast<int>(RPC_RX_FRAME_SIZE));
     }
     return Result;
   }
@@ -199,7 +199,7 @@ Zvm_Error RxCobsStreamCallback(const uint8_t* Bytes, uint32_t Length, void* Cont
   }
   if (Zvm_Crc16_Final(State->RxCrc) != CrcResidue || Held < CrcBytes) {
     RestartFrame(State);
-    return ZVM_ERROR_CREATE(RPC_ERROR_CRC, "CRC Error with State->RxCborBuffer.WriteIndex = %d", static_cast<int>(Held));
+    return RPC_ERROR_CREATE(RPC_ERROR_CRC, "CRC Error with State->RxCborBuffer.WriteIndex = %d", static_cast<int>(Held));
   }
   Zvm_Error Result = HandleRequest(State);
   RestartFrame(State);
@@ -280,8 +280,8 @@ Zvm_Error ZorvoVossaRpc_QueueCobsEvent(ZorvoVossaRpc_State* State, const uint8_t
 
 Zvm_Error ZorvoVossaRpc_EncodeCobsEvent_UartRx(ZorvoVossaRpc_State* State, uint32_t UartIndex, Zvm_RingBuffer* Ring) {
   if (!IsOpen(State)) return 0;
-  if (UartIndex > RPC_UART_EVENT_MAX_INDEX) return ZVM_ERROR_CREATE(RPC_ERROR_UART_INDEX, "UartIndex out of range");
-  if (Ring == nullptr) return ZVM_ERROR_CREATE(RPC_ERROR_RX_BUFFER_NULL, "RxBuffer is NULL");
+  if (UartIndex > RPC_UART_EVENT_MAX_INDEX) return RPC_ERROR_CREATE(RPC_ERROR_UART_INDEX, "UartIndex out of range");
+  if (Ring == nullptr) return RPC_ERROR_CREATE(RPC_ERROR_RX_BUFFER_NULL, "RxBuffer is NULL");
   uint32_t Count = Zvm_RingBuffer_GetUsed(Ring);
   if (Count > RPC_UART_EVENT_BYTES) Count = RPC_UART_EVENT_BYTES;
   if (Count == 0) return 0;
@@ -333,7 +333,7 @@ RpcMethod Rpc_MethodOf(uint64_t MethodId) {
 
 Zvm_Error Rpc_NeedParameters(uint32_t Count, uint32_t Minimum, const char* Message) {
   if (Count >= Minimum) return 0;
-  return ZVM_ERROR_CREATE(RPC_ERROR_MISSING_PARAMETER, "%s", Message);
+  return RPC_ERROR_CREATE(RPC_ERROR_MISSING_PARAMETER, "%s", Message);
 }
 
 Zvm_Error Rpc_ReadUInt(ZorvoVossaRpc_State* State, uint64_t* Value) {
@@ -374,7 +374,7 @@ Zvm_Error Rpc_ReadParameter(ZorvoVossaRpc_State* State, RpcNumberOrBytes* Value)
   Value->IsBytes = Major == 2;
   if (Major == 0 || Major == 1) return Rpc_ReadInt(State, &Value->Number);
   if (Value->IsBytes) return Rpc_ReadParameter(State, &Value->Bytes);
-  return ZVM_ERROR_CREATE(RPC_ERROR_UNEXPECTED_TYPE, "Unexpected CBOR type %d", static_cast<int>(Major));
+  return RPC_ERROR_CREATE(RPC_ERROR_UNEXPECTED_TYPE, "Unexpected CBOR type %d", static_cast<int>(Major));
 }
 
 Zvm_Error Rpc_BeginReply(ZorvoVossaRpc_State* State, uint64_t RequestId) {

@@ -19,12 +19,13 @@ constexpr uint32_t FormatNumberAndUnit = 12;
 
 const ValueDescriptor* FindOrFail(uint16_t Id, Zvm_Error* Result) {
   const ValueDescriptor* D = Value_FindDescriptor(Id);
-  if (D == nullptr) *Result = ZVM_ERROR_CREATE(RPC_ERROR_NO_VALUE, "Unable to find value info");
+  if (D == nullptr) *Result = RPC_ERROR_CREATE(RPC_ERROR_NO_VALUE, "Unable to find value info");
   return D;
 }
 
 // The runs of candidates Min, Min + Step, ... <= Max that the value's
-// callback does not exclude, as [first, last] pairs in an indefinite array.
+// callback does not exclude (or that it names, NextCandidate), as
+// [first, last] pairs in an indefinite array.
 // The count of candidates and the last one are worked out in 64 bits, so a
 // range near the limits of 32 bits neither overflows nor loops; a range of
 // more candidates than a peer could wait for is one run.
@@ -41,6 +42,29 @@ Zvm_Error WriteRuns(CborWriter* W, uint16_t Id, const ValueDescriptor* D, const 
     if (R >= 0) R = CborWriter_WriteInt(W, End);
     return R;
   };
+  if (Range.NextCandidate != nullptr) {
+    // The value names the numbers it takes itself: runs of grid neighbours,
+    // however wide the range.
+    int32_t After = Range.Min > INT32_MIN ? Range.Min - 1 : INT32_MIN;
+    bool Open = false;
+    int64_t First = 0;
+    int64_t End = 0;
+    for (;;) {
+      int32_t Number = Range.NextCandidate(After);
+      if (Number <= After || Number > Range.Max) break;
+      if (Open && Number != End + Range.Step) {
+        Result = WriteRun(First, End);
+        Open = false;
+        if (Result < 0) break;
+      }
+      if (!Open) First = Number;
+      Open = true;
+      End = Number;
+      After = Number;
+    }
+    if (Result >= 0 && Open) Result = WriteRun(First, End);
+    return Result < 0 ? Result : CborWriter_WriteBreak(W);
+  }
   if (Candidates > RPC_RUN_CANDIDATE_LIMIT) {
     Result = WriteRun(Range.Min, Last);
     return Result < 0 ? Result : CborWriter_WriteBreak(W);
@@ -169,7 +193,7 @@ Zvm_Error Rpc_SetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
   if (ValueType_IsByteBlock(D->Type)) {
     uint32_t BlockLength = ValueType_ByteBlockLength(D->Type);
     if (!Given.IsBytes || Given.Bytes.Length != BlockLength) {
-      return ZVM_ERROR_CREATE(RPC_ERROR_BLOB_LENGTH, "Blob length mismatch %d vs %d", static_cast<int>(BlockLength),
+      return RPC_ERROR_CREATE(RPC_ERROR_BLOB_LENGTH, "Blob length mismatch %d vs %d", static_cast<int>(BlockLength),
                               static_cast<int>(Given.Bytes.Length));
     }
     std::memcpy(D->Target.Variable(), State->ValueBlob, BlockLength);
@@ -177,7 +201,7 @@ Zvm_Error Rpc_SetValue(ZorvoVossaRpc_State* State, uint64_t RequestId, uint32_t 
     Value = 0;
   } else {
     if (Given.IsBytes && Given.Bytes.Length > 0) {
-      return ZVM_ERROR_CREATE(RPC_ERROR_NOT_A_BUFFER, "Provided buffer for non-buffer value");
+      return RPC_ERROR_CREATE(RPC_ERROR_NOT_A_BUFFER, "Provided buffer for non-buffer value");
     }
     if (Given.IsBytes) Value = 0;
     // A peer's write passes the checks a user's edit passes: the value's

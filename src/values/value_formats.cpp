@@ -401,6 +401,13 @@ uint32_t Format_UhrzeitSekunden(ValueId Id, int32_t Value, uint32_t Flags) {
   return AppendTwoDigits(Value % 60);
 }
 
+uint32_t Format_HeizungWfPhaseTimer(ValueId Id, int32_t Value, uint32_t Flags) {
+  constexpr int32_t PhaseUeberwachung = 20, PhaseDesinfektion = 21;
+  const int32_t Phase = Value_GetById(static_cast<ValueId>(Id - 1));
+  if (Phase == PhaseUeberwachung || Phase == PhaseDesinfektion) return Format_Uhrzeit(Id, Value, Flags);
+  return Format_UhrzeitSekunden(Id, Value, Flags);
+}
+
 uint32_t Format_MinutenDesTages(ValueId Id, int32_t Value, uint32_t Flags) {
   if (Value < 0) return Append("-");
   return AppendHoursMinutes(static_cast<int32_t>((static_cast<int64_t>(Value) + 59) / 60));

@@ -74,6 +74,11 @@ uint32_t Format_ZaehlerKwh(ValueId Id, int32_t Value, uint32_t Flags);
 uint32_t Format_Uhrzeit(ValueId Id, int32_t Value, uint32_t Flags);
 // Seconds as a time "h:mm:ss".
 uint32_t Format_UhrzeitSekunden(ValueId Id, int32_t Value, uint32_t Flags);
+// The time left in a heating optional function's phase, in the unit its
+// class counts it: minutes ("h:mm") in the disinfection's monitoring and
+// disinfection phases (Status_Phase, one id below, 20 and 21), seconds
+// ("h:mm:ss") in the others.
+uint32_t Format_HeizungWfPhaseTimer(ValueId Id, int32_t Value, uint32_t Flags);
 // Seconds of a day, rounded up to minutes, as "h:mm".
 uint32_t Format_MinutenDesTages(ValueId Id, int32_t Value, uint32_t Flags);
 // Seconds as a duration: "1 d, 1 h" from a whole day on, "-" below 1, else

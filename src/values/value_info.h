@@ -62,6 +62,10 @@ struct ValueInfo {
   uint32_t QuantityKey;
   // Run by Value_Set after the new value is stored (notified values only).
   ValueChangeRoutine OnChange;
+  // For a value that takes a few numbers scattered over a wide range: the
+  // smallest number above After that it takes; a number not above After
+  // when there is none (null: the candidates are asked one by one).
+  int32_t (*NextCandidate)(int32_t After);
 };
 
 // Min := NominalMin := V; the minimum's source is cleared.

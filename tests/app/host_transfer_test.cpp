@@ -624,6 +624,12 @@ TEST_F(HostTransferTest, ACheckedWriteRefusesWhatTheEditorWouldRefuse) {
       {"Sensor_Regler_S16", 0, HOST_SET_GROUP},
       {"Netzwerk_MacAdresse", 0, HOST_SET_BLOCK},
       {"PowerSelector", 0, HOST_SET_CONSTANT},      // its range is 0 .. 0
+      // A function's Type is given by adding the function, with its number.
+      {"Heizung_Heizkreis2_Type", 1, HOST_SET_FUNCTION_TYPE},
+      {"Solar_Wf1_Type", 2, HOST_SET_FUNCTION_TYPE},
+      {"Anlage_Wf16_Type", 2, HOST_SET_FUNCTION_TYPE},
+      {"Heizung_Wf1_Type", 4, HOST_SET_FUNCTION_TYPE},
+      {"Wmz7_Type", 1, HOST_SET_FUNCTION_TYPE},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::string(C.Name) + " = " + std::to_string(C.Value));
@@ -632,6 +638,10 @@ TEST_F(HostTransferTest, ACheckedWriteRefusesWhatTheEditorWouldRefuse) {
     EXPECT_EQ(Controller_SetValueChecked(Value, C.Value), C.Expected);
   }
   EXPECT_EQ(Controller_SetValueChecked(0, 1), HOST_SET_UNKNOWN);
+  // The Type it holds is no change; the circuit's other settings are no Type.
+  EXPECT_EQ(Controller_CheckValue(Id("Heizung_Heizkreis2_Type"), 0), 0);
+  EXPECT_EQ(Controller_CheckValue(Id("Heizung_Heizkreis2_OSchornsteinfeger"), 0), 0);
+  EXPECT_EQ(Controller_CheckValue(Id("Heizung_RelaisAnforderung1_Type"), 1), 0);
   EXPECT_EQ(Bytes(ValueStoreBlock1, ValueStoreBlock1 + VALUE_STORE_BLOCK1_SIZE), Before);
   EXPECT_TRUE(requestspy::Log().empty());
 

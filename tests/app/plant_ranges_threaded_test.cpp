@@ -11,8 +11,13 @@
 #include "bus/bus_link_spy.h"
 #include "bus/bus_task.h"
 #include "presets/scheme_presets.h"
+#include "ui/menu/menu_edit.h"
+#include "ui/menus_gen.h"
 #include "ui/screens/anzeige.h"
+#include "ui/fonts.h"
+#include "ui/graphics/font.h"
 #include "values/text_line.h"
+#include "values/texts.h"
 
 namespace {
 
@@ -277,17 +282,50 @@ TEST_F(PlantRangesTest, APresetRestartsTheCodesTimeOutAndTakesItsLevel) {
   EXPECT_EQ(Value_GetById(Id_Bedienercode), 9843);
 }
 
-// The scheme editor does not take a number the device has no preset for:
-// the entry starts again at the first digit, nothing is asked or written.
-TEST_F(PlantRangesTest, TheSchemeEditorRefusesANumberWithoutPreset) {
+// The scheme editor does not take a number the device has no preset for: it
+// says so with the number, nothing is asked or written, and the next key
+// starts the entry again at the first digit; a number with a preset goes on
+// to the question.
+TEST_F(PlantRangesTest, TheSchemeEditorTellsOfANumberWithoutPreset) {
   StartArticle(VariantArticle);
   Anzeige_SetBenutzerstufe(2);
   const int32_t Before = Value_GetById(Id_Schema);
-  EnterScheme(11);
-  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SCHEMA);
+  EnterScheme(1000);
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SCHEMA);
+  EXPECT_EQ(Screen(), "Schema|Kein Schema mit|dieser Nummer|1000|");
   EXPECT_EQ(Value_GetById(Id_Schema), Before);
-  EXPECT_FALSE(Schema_IsPresetOffered(11));
-  EXPECT_TRUE(Schema_IsPresetOffered(9));
+  // Any key puts the message away; the digits stay, the first is edited.
+  Tap(Up);
+  EXPECT_EQ(MenuEdit.Candidate, 1000);
+  EXPECT_EQ(MenuEdit_Field, 0);
+  EXPECT_EQ(Screen(), "Schema|1000|");
+  // Down to 0000, then 0011 (no preset on this article), in English.
+  Value_SetById(Id_Language, 1);
+  Tap(Down);
+  Tap(Ok);
+  Tap(Ok);
+  Tap(Up);
+  Tap(Ok);
+  Tap(Up);
+  Tap(Ok);
+  EXPECT_EQ(Screen(), "Scheme|No scheme with|this number|0011|");
+  Tap(Back);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SCHEMA);
+  // 0009 has a preset: the question follows.
+  Tap(Ok);
+  Tap(Ok);
+  Tap(Down);
+  Tap(Ok);
+  for (int i = 0; i < 8; ++i) Tap(Up);
+  Tap(Ok);
+  EXPECT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  EXPECT_EQ(Value_GetById(Id_Schema), Before);
+  // Both lines of the message fit beside the left margin in every language.
+  for (const SprachText* Line : {&Txt_M_KeinSchema_Zeile1, &Txt_M_KeinSchema_Zeile2}) {
+    for (int32_t Language = 0; Language < TEXT_LANGUAGE_COUNT; ++Language) {
+      EXPECT_LE(Font_TextWidthUtf8(Line->Text[Language], &Font_Medium), 128 - 10) << Line->Text[Language];
+    }
+  }
 }
 
 }  // namespace

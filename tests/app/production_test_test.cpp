@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "ui/menu/menu_engine.h"
 #include "ui/menu/menu_queue.h"
+#include "values/edition.h"
+#include "values/test_support.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
 #include "values/value_store.h"
@@ -29,6 +31,8 @@ enum : ValueId {
   SpannungS21 = 936,
   SpannungS22 = 942,
   RelaisR1 = 19963,
+  RelaisR2 = 19964,
+  RelaisR4 = 19966,
   RelaisR7 = 19969,
   TestModus = 19978,
   AusgangA1 = 19979,
@@ -246,9 +250,9 @@ TEST_F(ProductionTestTest, CycleStepsToTheNextSelectableValue) {
     Item.Action(&Item);
     return Value_GetById(Id);
   };
-  // R1 runs speed-controlled: every selection in turn, then round to 0.
+  // R2 runs speed-controlled: every selection in turn, then round to 0.
   std::vector<int32_t> Seen;
-  for (int i = 0; i < 5; ++i) Seen.push_back(Cycle(RelaisR1));
+  for (int i = 0; i < 5; ++i) Seen.push_back(Cycle(RelaisR2));
   EXPECT_EQ(Seen, (std::vector<int32_t>{1, 2, 3, 0, 1}));
   // R7 only switches: 30 % and 70 % are passed over.
   Seen.clear();
@@ -258,8 +262,8 @@ TEST_F(ProductionTestTest, CycleStepsToTheNextSelectableValue) {
   EXPECT_EQ(Cycle(AusgangA1), 1);
   EXPECT_EQ(Cycle(AusgangA1), 2);
   // A value above the range starts over at the minimum.
-  Value_SetRawById(RelaisR1, 9);
-  EXPECT_EQ(Cycle(RelaisR1), 0);
+  Value_SetRawById(RelaisR2, 9);
+  EXPECT_EQ(Cycle(RelaisR2), 0);
   // An item without a value changes nothing.
   MenuItem Empty{nullptr, 0, 0, 0, 0, Controller_ProductionTestCycleValue};
   Empty.Action(&Empty);
@@ -273,7 +277,7 @@ TEST_F(ProductionTestTest, SelectionInfoBlocksTheSpeedsOfSwitchingRelays) {
     int32_t Blocked;
   } Cases[] = {
       {RelaisR7, 1, 1}, {RelaisR7, 2, 1}, {RelaisR7, 3, 0}, {RelaisR7, 0, 0},
-      {RelaisR1, 1, 0}, {RelaisR1, 2, 0}, {AusgangA1, 1, 0}, {static_cast<ValueId>(RelaisR1 + 19), 1, 0},
+      {RelaisR2, 1, 0}, {RelaisR2, 2, 0}, {AusgangA1, 1, 0}, {static_cast<ValueId>(RelaisR1 + 19), 1, 0},
   };
   for (const auto& Case : Cases) {
     ValueInfo Info;
@@ -281,6 +285,32 @@ TEST_F(ProductionTestTest, SelectionInfoBlocksTheSpeedsOfSwitchingRelays) {
     EXPECT_EQ(Info.Min, 0) << Case.Id;
     EXPECT_EQ(Info.Max, 3) << Case.Id;
     EXPECT_EQ(Info.CandidateBlocked > 0 ? 1 : 0, Case.Blocked) << Case.Id << " " << Case.Candidate;
+  }
+}
+
+// Relays 1 and 4 run speed-controlled only where the device variant allows
+// it: the plain product (the default article) and the Lumbrixol edition
+// switch them, the others drive them at 30 % and 70 % too.
+TEST_F(ProductionTestTest, RelaysOneAndFourFollowTheDeviceVariant) {
+  const struct {
+    int32_t Article;
+    bool Speeds;
+  } Articles[] = {{10386247, false}, {10386250, false}, {10387739, true}, {1, true}};
+  for (const auto& A : Articles) {
+    Edition_ResetForTest();
+    components::SetArticleNumber(A.Article);
+    for (ValueId Relay : {RelaisR1, RelaisR4}) {
+      for (int32_t Candidate : {1, 2}) {
+        ValueInfo Info;
+        Value_GetInfoById(Relay, Candidate, &Info);
+        EXPECT_EQ(Info.CandidateBlocked > 0, !A.Speeds) << A.Article << " " << Relay << " " << Candidate;
+      }
+    }
+    // The menu action steps R1 over what it may not take.
+    Value_SetRawById(RelaisR1, 0);
+    MenuItem Item{nullptr, 0, 0, RelaisR1, 0, Controller_ProductionTestCycleValue};
+    Item.Action(&Item);
+    EXPECT_EQ(Value_GetById(RelaisR1), A.Speeds ? 1 : 3) << A.Article;
   }
 }
 

@@ -1,11 +1,12 @@
 // The host's value texts (--set with a text): the value a text names reads
-// as that text (blanks at the ends, runs of blanks and case aside) in the
-// controller's language or in English; and the text the controller prints
+// as that text (blanks at the ends, runs of blanks and case aside), with its
+// unit or as the number alone, in the controller's language or in English; and the text the controller prints
 // for a value on its grid names a value that prints the same.
 #include "app/host_values.h"
 #include "fuzz/controller_checks.h"
 #include "values/text_line.h"
 #include "values/value_access.h"
+#include "values/value_formats.h"
 #include "values/value_info.h"
 
 namespace {
@@ -38,13 +39,26 @@ Text Printed(int32_t Id, int32_t Value) {
   return Text(Out, Out + Length);
 }
 
-bool PrintsAs(int32_t Id, int32_t Value, const Text& T) {
-  if (Folded(Printed(Id, Value)) == Folded(T)) return true;
-  int32_t Language = Menu_GetLanguage();
-  Menu_SetLanguage(LANGUAGE_EN);
-  bool English = Folded(Printed(Id, Value)) == Folded(T);
+// The number alone, without its unit: the search takes a number typed so.
+Text PrintedNumber(int32_t Id, int32_t Value) {
+  TextLine[0] = 0;
+  Value_Format(static_cast<ValueId>(Id), Value_FindDescriptor(static_cast<ValueId>(Id)), Value, VALUE_FORMAT_NUMBER, 1);
+  Text Out;
+  for (const uint16_t* C = TextLine; *C != 0 && Out.size() < TEXT_LINE_SIZE; ++C) Out.push_back(*C);
+  return Out;
+}
+
+bool ReadsIn(int32_t Language, int32_t Id, int32_t Value, const Text& T) {
+  int32_t Current = Menu_GetLanguage();
   Menu_SetLanguage(Language);
-  return English;
+  Text Number = PrintedNumber(Id, Value);
+  bool Reads = Folded(Printed(Id, Value)) == Folded(T) || (!Number.empty() && Folded(Number) == Folded(T));
+  Menu_SetLanguage(Current);
+  return Reads;
+}
+
+bool PrintsAs(int32_t Id, int32_t Value, const Text& T) {
+  return ReadsIn(Menu_GetLanguage(), Id, Value, T) || ReadsIn(LANGUAGE_EN, Id, Value, T);
 }
 
 }  // namespace

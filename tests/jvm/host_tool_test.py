@@ -136,6 +136,24 @@ def section_console(host, work):
     check("[raw 160]" in out, "what the console set is saved when the input ends", out + err)
     check(os.path.exists(os.path.join(data, "inputs")), "the inputs are kept in the data directory")
 
+    # A heating circuit's Type is not set alone (adding the circuit gives its
+    # number and relays): refused with a sentence; its other settings are
+    # set; and a Type written raw without the number is no circuit. No line
+    # of the controller's framework errors shows.
+    script = "\n".join(["set Heizung_Heizkreis2_Type=Ja", "set Heizung_Heizkreis2_OSchornsteinfeger=Nein",
+                         "set Heizung_Heizkreis2_Aktiviert_Modus=Deaktiviert", "sleep 3",
+                         "get Heizung_Wf1_NhRelais1_TemperaturAktorWert", ""])
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin=script)
+    text = "\n".join(console_lines(out))
+    check("Error: set Heizung_Heizkreis2_Type=Ja: Ja for Heizung_Heizkreis2_Type: a heating circuit" in text
+          and "its Type is not set alone" in text, "a function's Type set alone is refused with a sentence", text)
+    check("Heizung_Heizkreis2_Aktiviert_Modus = Deaktiviert" in text, "the circuit's other settings are set", text)
+    check("Heizung_Wf1_NhRelais1_TemperaturAktorWert = ---   [no value]" in text,
+          "a reading without its object shows no raw marker", text)
+    run(host, ["--data", data, "--set-raw", "Heizung_Heizkreis2_Type=1", "--set-raw", "Anlage_Wf2_Type=2"])
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin="sleep 3\n")
+    check("Zcc_" not in out + err and "Zcc_" not in text, "no framework error line", text + out + err)
+
     # A wait that runs out ends the session at once, with status 5.
     script = "wait until relay R7 on within 3s\nget Language\n"
     status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin=script)

@@ -281,6 +281,10 @@ def section_device(peer, process):
     for uart in (2, 9, 4096, -1):
         r = peer.call(19, [uart, b"abc"])
         check(r is not None and r.error == -21091, "serial port %d is refused (%r)" % (uart, r))
+    # The server's own port: refused with its reply whole, whatever the length.
+    for data in (b"A", b"AB"):
+        r = peer.call(19, [4, data])
+        check(r is not None and r.error == -21091, "the server's own port 4 is refused for %r (%r)" % (data, r))
     r = peer.call(15, [1, 0, b"x"])
     check(r is not None and r.error == -1021, "storage writes are not allowed by default (%r)" % r)
     r = peer.call(16, [1])

@@ -4,7 +4,9 @@
 
 #include "app/controller.h"
 #include "platform/config_blobs.h"
+#include "platform/platform.h"
 #include "rpc/rpc_test_support.h"
+#include "util/config_chain.h"
 #include "ui/menu/menu_engine.h"
 #include "ui/menu/menu_queue.h"
 #include "ui/screens/anzeige.h"
@@ -169,12 +171,34 @@ TEST_F(RpcMethodsTest, StorageAreasAreCheckedAndWritten) {
 TEST_F(RpcMethodsTest, VersionWithAndWithoutTheCustomizationId) {
   EXPECT_EQ(Call(Request(17, {}, 0)), "[1, null, [256, 1505008322, null, 32254]]");
   const uint8_t Two[] = {1, 2};
+  Platform_EnableTrace();
+  fakehost::TakeOutput();
   Platform_SetConfiguration(RPC_CUSTOMIZATION_BLOB_ID, 0, Two, 2);
   EXPECT_EQ(Call(Request(17, {}, 0)), "[1, null, [256, 1505008322, null, 32254]]");
+  std::string Said = fakehost::TakeOutput();
+  EXPECT_NE(Said.find("File: ZorvoVossaRpc/src/ZorvoVossaRpc\n"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("Unexpected Customization-ID size 2"), std::string::npos) << Said;
   const uint8_t Six[] = {0x78, 0x56, 0x34, 0x12, 9, 9};
   Platform_SetConfiguration(RPC_CUSTOMIZATION_BLOB_ID, 0, Six, 6);
   EXPECT_EQ(Call(Request(17, {}, 0)), "[1, null, [256, 1505008322, 305419896, 32254]]");
   fakehost::TakeOutput();
+}
+
+// Schema is described as the numbers it takes: the article's presets and 0,
+// and the value-preset sets of the host's configuration, however far apart.
+TEST_F(RpcMethodsTest, SchemaIsDescribedByThePresetNumbersOffered) {
+  const Bytes Describe = Request(6, UInt(Id_Schema), 1);
+  // The default article: the variant presets without 10 and 11.
+  EXPECT_EQ(Call(Describe), "[1, null, [0, 0, 22, 1, [_ [0, 9], [21, 22]], 104, 0, 0]]");
+  using namespace configchain;
+  ASSERT_EQ(Load(Build({{ZVM_CONFIG_TYPE_VALUE_PRESET, 1000 + 2, 0, Preset(0, {{Id_Language, 1}})},
+                        {ZVM_CONFIG_TYPE_VALUE_PRESET, 9999 + 2, 0, Preset(0, {{Id_Language, 2}})},
+                        {ZVM_CONFIG_TYPE_VALUE_PRESET, 12000 + 2, 0, Preset(0, {{Id_Language, 3}})},
+                        End})),
+            0);
+  EXPECT_EQ(Call(Describe), "[1, null, [0, 0, 9999, 1, [_ [0, 9], [21, 22], [1000, 1000], [9999, 9999]], 104, 0, 0]]");
+  // With the list switched off, the range alone.
+  EXPECT_EQ(Call(Request(6, Join({UInt(Id_Schema), Bytes{0xF5}}), 2)), "[1, null, [0, 0, 9999, 1, [_ ], 104, 0, 0]]");
 }
 
 TEST_F(RpcMethodsTest, EventsAreReadByPositionAndTheHeartbeatRestarts) {
@@ -201,6 +225,20 @@ TEST_F(RpcMethodsTest, BytesForAnotherSerialPort) {
   EXPECT_EQ(Sent, Bytes(3, 0x41));
   EXPECT_EQ(Call(Request(19, Join({UInt(5), ByteString(3, 0x41)}), 2)), "[1, -21091, null]");
   EXPECT_EQ(Call(Request(19, Join({Bytes{0x20}, ByteString(3, 0x41)}), 2)), "[1, -21091, null]");
+  Platform_EnableTrace();
+  fakehost::TakeOutput();
+  // The server's own port is refused whatever the length: its bytes would
+  // land inside the reply's frame, which the peer could not read.
+  for (uint32_t Length : {1u, 2u, 3u}) {
+    EXPECT_EQ(Ask(Request(19, Join({UInt(PeerUart), ByteString(Length, 0x41)}), 2)),
+              std::vector<std::string>{"[1, -21091, null]"})
+        << Length;
+  }
+  // The report of the refusal names the server's source and the message.
+  std::string Said = fakehost::TakeOutput();
+  EXPECT_NE(Said.find("File: ZorvoVossaRpc/src/ZorvoVossaRpc\n"), std::string::npos) << Said;
+  EXPECT_NE(Said.find("Unexpected UART index"), std::string::npos) << Said;
+  EXPECT_EQ(Said.find("src/rpc/"), std::string::npos) << Said;
   EXPECT_EQ(Call(Request(19, Join({UInt(0), ByteString(600, 0x41)}), 2)), "[1, -1024, null]");
   // Four bytes free in the port's ring: four are queued.
   Bytes Fill(Zvm_RingBuffer_GetFree(TxRings[0]) - 4, 0x42);

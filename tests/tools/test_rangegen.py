@@ -369,7 +369,8 @@ class RealTablesTest(unittest.TestCase):
         self.assertEqual(per_table["kind_blocks.tsv"][0], 258)
         self.assertEqual(per_table["times.tsv"], (18, 205))
         self.assertEqual(per_table["collector_emergency.tsv"], (6, 6))
-        self.assertEqual(per_table["plain_numbers.tsv"][1], 1291)  # the list lacks Wsu0_Ttl
+        # The list lacks Wsu0_Ttl; Schema has a callback of its own that starts from the row.
+        self.assertEqual(per_table["plain_numbers.tsv"][1], 1290)
         self.assertEqual(per_table["shared_temperatures.tsv"][1], 1031)
         self.assertEqual(per_table["shared_differences.tsv"][1], 646)
         self.assertEqual(per_table["shared_numbers.tsv"], (21, 218))

@@ -543,6 +543,52 @@ TEST_F(FormatTest, TheValuesPrintThroughTheFormatsTheyName) {
   }
 }
 
+// The heat-exchanger pump and the optional functions: each duration in the
+// unit it is counted in, each status in words that say what the function
+// does. A row with a phase first sets the slot's Status_Phase, which tells
+// a heating function's time left in minutes (disinfection) from seconds.
+TEST_F(FormatTest, PumpAndFunctionStatesAndTimesSayWhatTheyAre) {
+  struct Case {
+    const char* Name;
+    int32_t Value;
+    int32_t Language;
+    std::u16string Text;
+    int32_t Phase = -1;
+  };
+  const Case Cases[] = {
+      {"Anlage_WTUmwaelzpumpe_Status", 1, LANGUAGE_DE, u"Deaktiviert"},
+      {"Anlage_WTUmwaelzpumpe_Status", 2, LANGUAGE_DE, u"Fehler"},
+      {"Anlage_WTUmwaelzpumpe_Status", 3, LANGUAGE_DE, u"Aus"},
+      {"Anlage_WTUmwaelzpumpe_Status", 4, LANGUAGE_DE, u"Ein"},
+      {"Anlage_WTUmwaelzpumpe_Status", 5, LANGUAGE_DE, u"Nachlauf"},
+      {"Anlage_WTUmwaelzpumpe_Status", 6, LANGUAGE_DE, u"Ruhemodus"},
+      {"Anlage_WTUmwaelzpumpe_Status", 4, LANGUAGE_EN, u"On"},
+      {"Anlage_WTUmwaelzpumpe_Status", 6, LANGUAGE_EN, u"Idle mode"},
+      {"Anlage_WTUmwaelzpumpe_Nachlaufzeit", 5, LANGUAGE_DE, u"5 s"},
+      {"Anlage_WTUmwaelzpumpe_Status_Nachlaufzeit_Countdown", 3, LANGUAGE_DE, u"3 s"},
+      {"Anlage_WTUmwaelzpumpe_Status_Ruhemodus_Countdown", 54, LANGUAGE_DE, u"0:54"},
+      {"Anlage_WTUmwaelzpumpe_RuhemodusDauer", 10, LANGUAGE_DE, u"1.0 h"},
+      // A system function's delay and run-on count seconds.
+      {"Anlage_Wf1_Status_PhaseTimer", 125, LANGUAGE_DE, u"0:02:05"},
+      {"Anlage_Wf16_Status_Phase", 17, LANGUAGE_DE, u"Verzögerung"},
+      {"Anlage_Wf1_Status_Phase", 0, LANGUAGE_DE, u"-"},
+      {"Heizung_Wf1_Status_Phase", 21, LANGUAGE_EN, u"Disinfection"},
+      {"Heizung_Wf1_Status_PhaseTimer", 90, LANGUAGE_DE, u"1:30", 21},
+      {"Heizung_Wf1_Status_PhaseTimer", 90, LANGUAGE_DE, u"1:30", 20},
+      {"Heizung_Wf1_Status_PhaseTimer", 90, LANGUAGE_DE, u"0:01:30", 18},
+      {"Heizung_Wf16_Status_PhaseTimer", 3600, LANGUAGE_DE, u"1:00:00", 16},
+      {"Anlage_Wf1_Funktionsblock_Status_Countdown", 2, LANGUAGE_DE, u"Aktiv"},
+      {"Anlage_Wf1_Funktionsblock_Status_Countdown", 1, LANGUAGE_DE, u"Inaktiv"},
+  };
+  for (const Case& C : Cases) {
+    const ValueId Id = IdOf(C.Name);
+    if (C.Phase >= 0) Value_SetRawById(static_cast<ValueId>(Id - 1), C.Phase);
+    Menu_SetLanguage(C.Language);
+    TextLine[0] = 0;
+    EXPECT_EQ(PrintById(Id, C.Value), C.Text) << C.Name << " " << C.Value;
+  }
+}
+
 TEST_F(FormatTest, HeatingCurvesAndTheRoomValueOfTheRoomInfluence) {
   ExpectAll(std::vector<InLanguage>{
       {Format_Heizkurve, 10, LANGUAGE_DE, u""},  // no flags, no number

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "control/common/app.h"
 #include "control/common/control_hooks.h"
 #include "control/common/objects.h"
 #include "framework/zcc_aktoren.h"
@@ -194,6 +193,11 @@ void App_SetzeWertZurueck(ValueId Id) {
 }
 
 void App_SpeichereEinstellungen() { Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0); }
+
+void App_MarkiereBloeckeGeaendert(int32_t Block1, int32_t Block2) {
+  if (Block1 != 0) Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 1);
+  if (Block2 != 0) Settings_MarkChanged(ValueStoreBlock2, VALUE_STORE_BLOCK2_SIZE, 1);
+}
 
 void App_SperreEinstellungen(int32_t Sperre) {
   static uint8_t Handle;
@@ -572,6 +576,25 @@ uint16_t Sensoren_GetTypMaske(int32_t Sensor) {
   if (Sensor == 23 && Value_GetMember(24, SensorGrundfosDigitalWert::Type) != DigitalFluss) Maske |= 0x0100;
   if (Sensor == 24 && Value_GetMember(23, SensorGrundfosDigitalWert::Type) != DigitalFluss) Maske |= 0x0100;
   return Maske;
+}
+
+int32_t Aktoren_IstRelaisDrehzahlfaehig(int32_t Relais) {
+  switch (Relais) {
+    case 7:   // the controller's switching relay
+    case 20:  // and the last relay of each extension module
+    case 25:
+    case 30:
+    case 35:
+    case 40:
+      return 0;
+    case 1:
+    case 4:
+      // The plain product and the Lumbrixol edition drive these two relays
+      // on and off only.
+      return Edition_HasFlag(EDITION_FLAG_TK4) || Edition_HasFlag(EDITION_FLAG_LUMBRIXOL) ? 0 : 1;
+    default:
+      return RelaisGueltig(Relais) ? 1 : 0;
+  }
 }
 
 int32_t Aktoren_GetRelaisNrVonWertId(ValueId Id) { return NrVonBlock(Relais_GetValueId, APP_ANZAHL_RELAIS, 14, Id); }

@@ -28,6 +28,9 @@ void App_SetzeStandard(void* Feld, uint32_t Laenge, int32_t Leise);
 // volatile block, the whole byte of a setting. Other values are left alone.
 void App_SetzeWertZurueck(ValueId Id);
 void App_SpeichereEinstellungen();
+// Marks settings block 1 and/or 2 changed as a whole, quietly: their RAM
+// images are refreshed and the bytes go with the next save.
+void App_MarkiereBloeckeGeaendert(int32_t Block1, int32_t Block2);
 // The application's own settings write lock: nonzero takes (or refreshes)
 // it; zero releases it and applies the language of Language to the menus
 // again (a settings file or preset read under the lock may have changed it).
@@ -134,6 +137,10 @@ uint8_t Aktoren_GetRelaisGeraetNr(int32_t Relais);
 uint8_t Aktoren_GetAusgangGeraetNr(int32_t Ausgang);
 uint8_t Sensoren_GetGeraetNr(int32_t Sensor);
 uint16_t Sensoren_GetTypMaske(int32_t Sensor);
+// 1 when relay 1..46 can run speed-controlled: never relay 7 and the last
+// relay of each module; relays 1 and 4 only where the device variant allows
+// it; the others always.
+int32_t Aktoren_IstRelaisDrehzahlfaehig(int32_t Relais);
 int32_t Aktoren_GetRelaisNrVonWertId(ValueId Id);
 int32_t Aktoren_GetAusgangNrVonWertId(ValueId Id);
 int32_t Sensoren_GetSensorNrVonWertId(ValueId Id);

@@ -112,14 +112,15 @@ int32_t BlockBinding_HasFreeSlot(Member InUse) {
 // the group's classes 1..Classes, with the instance its member Nr holds, and
 // flags it new (1: defined, not processed until confirmed) while its member
 // NeueFunktion is set. A slot of another type (stored by another release, or
-// written raw) stays without object; so does one without instance when
-// NeedsInstance is set, where the framework would refuse and report it.
+// written raw) stays without object; so does one without its instance
+// number (a Type written without adding the function), which the framework
+// would refuse and report every second.
 template <typename Member>
 void BlockBinding_DefineSlotObjects(ZccUmgebung* Umgebung, int32_t Gruppe, int32_t Classes, int32_t Slots,
-                                    Member Type, Member Nr, Member NeueFunktion, bool NeedsInstance = false) {
+                                    Member Type, Member Nr, Member NeueFunktion) {
   for (int32_t N = 1; N <= Slots; ++N) {
     const int32_t Typ = Value_GetMember(N, Type), Instanz = Value_GetMember(N, Nr);
-    if (Typ < 1 || Typ > Classes || (NeedsInstance && Instanz < 1)) continue;
+    if (Typ < 1 || Typ > Classes || Instanz < 1) continue;
     if (Zcc_DefiniereBlockObjekt(Umgebung, Gruppe, Typ, N, Instanz) == 0) continue;
     if (Value_GetMember(N, NeueFunktion) != 0) Zcc_SetBlockObjektFlags(Umgebung, Gruppe, N, 1);
   }

@@ -13,9 +13,9 @@
 struct BlockGroupRow {
   uint8_t Group;  // block group; 8 for the step that registers one class of group 8
   uint8_t Class;  // the class of group 8 the step registers; 0 for a whole group
-  // Defines the group's classes and objects and runs its block update; null
-  // while the group's classes are not built. Argument is the start-up
-  // machine's (1 keeps the environment's callbacks and run-time data).
+  // Defines the group's classes and objects and runs its block update.
+  // Argument is the start-up machine's (1 keeps the environment's callbacks
+  // and run-time data).
   void (*Define)(ZccUmgebung* Umgebung, uint32_t Argument);
   // Applies the configuration again after a run (names, menu ids); null for
   // a group without one.

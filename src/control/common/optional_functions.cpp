@@ -26,26 +26,32 @@ struct Gruppe {
   ValueId (*Flag)(int32_t Slot);
   ValueId (*Menu)(int32_t Slot);
   ValueId (*Name)(int32_t Slot);
+  ValueId (*Typ)(int32_t Slot);
 };
 
 constexpr Gruppe Solar = {2, Solar_Wf_LastNumber, [](int32_t N) { return Value_IdOf(N, Solar_WfWert::NeueFunktion); },
                           [](int32_t N) { return Value_IdOf(N, Solar_WfWert::MenuId); },
-    [](int32_t N) { return Value_IdOf(N, Solar_WfWert::Name); }};
+    [](int32_t N) { return Value_IdOf(N, Solar_WfWert::Name); },
+    [](int32_t N) { return Value_IdOf(N, Solar_WfWert::Type); }};
 constexpr Gruppe Anlage = {3, Anlage_Wf_LastNumber,
                            [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::NeueFunktion); },
                            [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::MenuId); },
-    [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::Name); }};
+    [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::Name); },
+    [](int32_t N) { return Value_IdOf(N, Anlage_WfWert::Type); }};
 constexpr Gruppe Heizung = {5, Heizung_Wf_LastNumber,
                             [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::NeueFunktion); },
                             [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::MenuId); },
-    [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::Name); }};
+    [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::Name); },
+    [](int32_t N) { return Value_IdOf(N, Heizung_WfWert::Type); }};
 constexpr Gruppe Heizkreise = {6, Heizung_Heizkreis_LastNumber,
                                [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::NeueFunktion); },
                                [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::MenuId); },
-    [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::Name); }};
+    [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::Name); },
+    [](int32_t N) { return Value_IdOf(N, Heizung_HeizkreisWert::Type); }};
 constexpr Gruppe Messungen = {7, Wmz_LastNumber, [](int32_t N) { return Value_IdOf(N, WmzWert::NeueFunktion); },
                               [](int32_t N) { return Value_IdOf(N, WmzWert::MenuId); },
-    [](int32_t N) { return Value_IdOf(N, WmzWert::Name); }};
+    [](int32_t N) { return Value_IdOf(N, WmzWert::Name); },
+    [](int32_t N) { return Value_IdOf(N, WmzWert::Type); }};
 
 // The run on the working copy that keeps the controller's run-time data,
 // then the configuration applied again.
@@ -141,6 +147,15 @@ int32_t App_FunktionsZustand(int32_t Nr, uint16_t Id) {
   if (G == nullptr || Id == 0) return 0;
   for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {
     if (static_cast<uint16_t>(Value_GetNumber(G->Name(Platz))) == Id) return IstNeu(*G, Platz) ? 2 : 1;
+  }
+  return 0;
+}
+
+int32_t App_IstFunktionsTyp(ValueId Id) {
+  for (const Gruppe* G : {&Solar, &Anlage, &Heizung, &Heizkreise, &Messungen}) {
+    for (int32_t Platz = 1; Platz <= G->Anzahl; ++Platz) {
+      if (G->Typ(Platz) == Id) return 1;
+    }
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "framework/zcc_umgebung.h"
+#include "values/value_table.h"
 
 // Shared operations: create (object number, 0 when none could be created),
 // find and delete by function id.
@@ -24,6 +25,10 @@ int32_t App_LoescheBlockObjekt(ZccUmgebung* Umgebung, int32_t Gruppe, uint16_t I
 // 2 there and not yet confirmed.
 int32_t App_IstFreierPlatzVorhanden(int32_t Gruppe);
 int32_t App_FunktionsZustand(int32_t Gruppe, uint16_t Id);
+// 1 when the value is the Type of a slot of these groups: it is set by the
+// creation (with the slot's instance number, relays and defaults) and
+// cleared by the deletion, never alone.
+int32_t App_IstFunktionsTyp(ValueId Id);
 // Some system optional function in use runs a solid-fuel boiler.
 int32_t AnlageWf_IstFeststoffkesselVorhanden();
 

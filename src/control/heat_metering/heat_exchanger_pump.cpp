@@ -142,7 +142,10 @@ Zvm_Error App_VerarbeiteSchalteingang() {
   return ZVM_OK;
 }
 
-void WTPumpe_ResetForTest() {
+Zvm_Error WTPumpe_Starte() {
   Pumpe = Speicher{};
   Entprellung = SwitchDebounce{};
+  return ZVM_OK;
 }
+
+void WTPumpe_ResetForTest() { WTPumpe_Starte(); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/zcc_umgebung.h"
+#include "kernel/error.h"
 
 constexpr int32_t WT_PUMPE_GRUPPE = 8;
 constexpr int32_t WT_PUMPE_KLASSE = 2;
@@ -13,3 +14,6 @@ constexpr int32_t WT_PUMPE_KLASSE = 2;
 // Step 3 of the start-up machine: the class and its object 2, only while the
 // pump's switch input is enabled.
 void WTPumpe_DefiniereKlasse(ZccUmgebung* Umgebung);
+// The start of the application: the pump starts at rest, its switch input
+// not yet debounced.
+Zvm_Error WTPumpe_Starte();

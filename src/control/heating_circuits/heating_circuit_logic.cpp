@@ -567,10 +567,11 @@ class OperatingState {
     const bool ImFenster =
         !P.KuehlOTimer || Zeitfenster(P.MinuteDesTages, P.KuehlTimerEin, P.KuehlTimerAus) == SCHALTERGEBNIS_EIN;
     if (Modus == 1 || ((Modus == 0 || Modus == 3 || Modus == 8) && ImFenster)) {
-      // A third of the remote adjustment, then the limits; the dew-point
-      // floor again last, so that the adjustment cannot take the flow below it.
+      // A third of the remote adjustment, then the cooling limits (maximum
+      // first): the installer's limits bound the dew-point raise too; the
+      // humidity emergency stop and the dew-point switch guard against
+      // condensation.
       int32_t Soll = std::max(std::min(L.KuehlSoll + Z.FvKorrektur / 3, P.KuehlMax), P.KuehlMin);
-      if (R.TaupunktGueltig) Soll = std::max(Soll, R.Taupunkt + P.TaupunktErhoehung);
       if (!Z.KuehlAnforderung) Soll = 0;
       S.Setze(Soll, 4, 5, HK_CODE_KUEHLUNG);
     } else {

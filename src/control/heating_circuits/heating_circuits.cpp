@@ -726,7 +726,9 @@ void Heizkreis_DefiniereGruppe(ZccUmgebung* U) {
   Zcc_DefiniereBlockKlasse(U, HEIZKREIS_GRUPPE, Klasse, MaxInstanzen, &KlassenBeschreibung);
   Zcc_SetBlockKlassenBenutzerFunktionen(U, HEIZKREIS_GRUPPE, Klasse, &Funktionen);
   for (int32_t N = 1; N <= HEIZKREIS_ANZAHL; ++N) {
-    if (Lies(N, W::Type) == 0) continue;
+    // A circuit without its instance number (its Type written without
+    // adding it) is no circuit, as the framework would refuse it.
+    if (Lies(N, W::Type) == 0 || Lies(N, W::Nr) < 1) continue;
     Zcc_DefiniereBlockObjekt(U, HEIZKREIS_GRUPPE, Klasse, N, Lies(N, W::Nr));
     if (Lies(N, W::NeueFunktion) != 0) Zcc_SetBlockObjektFlags(U, HEIZKREIS_GRUPPE, N, 1);
   }

@@ -381,6 +381,11 @@ void SucheSensorfehler(ZccUmgebung* U, int32_t* Offen, int32_t* Kurz) {
 
 }  // namespace
 
+Zvm_Error Funktionskontrolle_Starte() {
+  Value_SetRawById(Id_Solar_Funktionskontrolle_Neustarts_Erkannt, 1);
+  return ZVM_OK;
+}
+
 Zvm_Error Funktionskontrolle_Verarbeite(ZccUmgebung* U, const ZccBlockReferenz* R) {
   FunktionskontrolleParameter P{};
   if (!Zcc_GetBlockObjektParameter(U, R, &P)) return ZVM_OK;

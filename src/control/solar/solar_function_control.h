@@ -81,6 +81,9 @@ void Funktionskontrolle_Schritt(FunktionskontrolleZustand& Z, Funktionskontrolle
 // statistic and the count already taken (*Gezaehlt, updated).
 int32_t Funktionskontrolle_DatenspeicherInkrement(int32_t Statistik, int32_t* Gezaehlt);
 
+// The start of the application: marks the restart that the restart check
+// counts and reports in its first pass.
+Zvm_Error Funktionskontrolle_Starte();
 Zvm_Error Funktionskontrolle_Verarbeite(ZccUmgebung* Umgebung, const ZccBlockReferenz* Objekt);
 void* Funktionskontrolle_ObjektDaten(ZccUmgebung* Umgebung, const ZccBlockReferenz* Objekt);
 int32_t Funktionskontrolle_FuelleParameter(ZccUmgebung* Umgebung, const ZccBlockReferenz* Objekt, void* Parameter);

@@ -158,9 +158,8 @@ void SolarWf_DefiniereGruppe(ZccUmgebung* U) {
     Zcc_SetBlockKlassenBenutzerFunktionen(U, SOLAR_WF_GRUPPE, K, E.Funktionen);
     Zcc_SetBlockKlassenBenutzerPrioritaet(U, SOLAR_WF_GRUPPE, K, P);
   }
-  // A slot without its instance number is an empty slot.
   BlockBinding_DefineSlotObjects(U, SOLAR_WF_GRUPPE, SOLAR_WF_KLASSEN, SOLAR_WF_SLOTS, Slot::Type, Slot::Nr,
-                                 Slot::NeueFunktion, true);
+                                 Slot::NeueFunktion);
   Zcc_AktualisiereBloecke(U, SOLAR_WF_GRUPPE, 0, 1);
 }
 

@@ -141,10 +141,13 @@ void AnlageWf_DefiniereGruppe(ZccUmgebung* U) {
       App_SetzeWert(Value_IdOf(N, W::Type), 0, 0);
       continue;
     }
-    if (Typ == 0) continue;
-    // A class or instance the settings should not hold is refused (and
-    // reported) by the framework, and the slot stays without object.
-    if (Zcc_DefiniereBlockObjekt(U, ANLAGE_WF_GRUPPE, Typ, N, Value_GetMember(N, W::Nr)) == 0) continue;
+    // A slot without its instance number (a Type written without adding the
+    // function) stays without object, unreported; a class or instance the
+    // settings should not hold otherwise is refused and reported by the
+    // framework.
+    const int32_t Instanz = Value_GetMember(N, W::Nr);
+    if (Typ == 0 || Instanz < 1) continue;
+    if (Zcc_DefiniereBlockObjekt(U, ANLAGE_WF_GRUPPE, Typ, N, Instanz) == 0) continue;
     if (Value_GetMember(N, W::NeueFunktion) != 0) Zcc_SetBlockObjektFlags(U, ANLAGE_WF_GRUPPE, N, NeuePassiv);
   }
   Zcc_AktualisiereBloecke(U, ANLAGE_WF_GRUPPE, 0, 1);

@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 #include "control/common/actuator_records.h"
-#include "control/common/app.h"
 #include "framework/zcc_bloecke.h"
 #include "framework/zcc_io.h"
 #include "ui/menu/conditions.h"

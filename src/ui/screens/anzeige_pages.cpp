@@ -25,6 +25,7 @@
 #include "values/edition.h"
 #include "values/named_values.h"
 #include "values/text_line.h"
+#include "values/texts.h"
 #include "values/value_access.h"
 #include "values/value_formats.h"
 #include "values/value_table.h"
@@ -58,6 +59,8 @@ struct PageState {
   uint16_t ResetId;
   int32_t ResetValue;
   int32_t SchemaWeight;
+  // The scheme editor shows why it did not take the number.
+  uint32_t SchemaRefused;
   // Commissioning wizard.
   int32_t Step;
   uint16_t LastConfirmed;
@@ -656,16 +659,51 @@ uint32_t Anzeige_SolarsystemEditorSeite(uint16_t Event, uint16_t Argument1, uint
   return Result;
 }
 
+namespace {
+
+// The scheme editor's answer to a number without a preset: the title, the
+// two lines that say so, and the number as entered.
+void DrawSchemaRefused() {
+  MenuDraw_ClearWithRule(1);
+  TextLine[0] = 0;
+  Text_AppendText(&Txt_M_Schema);
+  MenuDraw_Text(TextLine, TitleFont, 0, 0);
+  const SprachText* Lines[] = {&Txt_M_KeinSchema_Zeile1, &Txt_M_KeinSchema_Zeile2};
+  for (int32_t Row = 1; Row <= 2; ++Row) {
+    TextLine[0] = 0;
+    Text_AppendText(Lines[Row - 1]);
+    MenuDraw_Text(TextLine, LineFont, 10, MENU_ROW_HEIGHT * (Row + 1) - static_cast<int32_t>(LineFont->Height));
+  }
+  TextLine[0] = 0;
+  Value_FormatById(Id_Schema, MenuEdit.Candidate, VALUE_FORMAT_NUMBER);
+  int32_t Width = Font_TextWidth(TextLine, LineFont, ScreenWidth, 16, FONT_CUT);
+  MenuDraw_Text(TextLine, LineFont, (ScreenWidth - Width) / 2, MENU_ROW_HEIGHT * 4 - static_cast<int32_t>(LineFont->Height));
+}
+
+}  // namespace
+
 uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t Argument2) {
   if (Event == MENU_EVENT_ENTERED) {
     MenuEdit.Candidate = Value_GetById(Id_Schema);
     Pages.SchemaWeight = 1000;
+    Pages.SchemaRefused = 0;
     MenuEdit_Field = 0;
     return 1;
   }
   if (Event == MENU_EVENT_DRAW) {
-    MenuDraw_DigitEntry(TitleFont, DigitFont, 1, 0);
+    if (Pages.SchemaRefused) {
+      DrawSchemaRefused();
+    } else {
+      MenuDraw_DigitEntry(TitleFont, DigitFont, 1, 0);
+    }
     Anzeige_GibBildAus();
+    return 1;
+  }
+  if (Pages.SchemaRefused && IsKey(Event)) {
+    // The key that was read the message only puts it away.
+    Pages.SchemaRefused = 0;
+    Menu_RequestRedraw();
+    Menu_ResetInactivityCounter();
     return 1;
   }
   if (Event == MENU_KEY_OK) {
@@ -676,9 +714,11 @@ uint32_t Anzeige_SchemaEditorSeite(uint16_t Event, uint16_t Argument1, uint32_t 
       Menu_RequestRedraw();
     } else if (!Schema_IsPresetOffered(MenuEdit.Candidate)) {
       // A number without a preset of this device would only wipe the
-      // settings: the entry starts again at the first digit.
+      // settings: the user is told so, and the next key starts the entry
+      // again at the first digit.
       Pages.SchemaWeight = 1000;
       MenuEdit_Field = 0;
+      Pages.SchemaRefused = 1;
       Menu_RequestRedraw();
     } else if (MenuEdit.ConfirmationPage != 0) {
       MenuEdit.Answer = 1;
@@ -809,6 +849,8 @@ uint32_t Anzeige_MeldungsSeite(uint16_t Event, uint16_t Argument1, uint32_t Argu
     Anzeige_GibBildAus();
     return 1;
   }
+  // A message over the commissioning wizard's editor waits as the editor does.
+  Anzeige_EditorTakt(Event, Argument1);
   return SharedKeysThenList(Event, Argument1, Argument2);
 }
 

@@ -10,8 +10,10 @@
 #include "control/common/startup_context.h"
 #include "control/control_fixture.h"
 #include "framework/zcc_io.h"
+#include "fakehost/fake_host.h"
 #include "values/named_values.h"
 #include "values/settings.h"
+#include "values/test_support.h"
 #include "values/text_line.h"
 
 namespace {
@@ -28,6 +30,11 @@ class ActuatorRecordsTest : public SteuerungTest {
   }
   static ZccUmgebung* U() { return Aktoren_GetUmgebung(); }
   static std::string Aktor(int Nr, const char* Glied) { return "Aktor" + std::to_string(Nr) + "_" + Glied; }
+  // Relay 1..15 on the controller, 16..40 on the modules.
+  static std::string Relais(int32_t Nr) {
+    return Nr <= 15 ? "Relais_Regler_R" + std::to_string(Nr)
+                    : "Relais_Modul" + std::to_string((Nr - 16) / 5 + 1) + "_R" + std::to_string((Nr - 16) % 5 + 1);
+  }
   // One run of the start-up machine on the live environment.
   static void Lauf() { App_KonfiguriereVollstaendig(U(), 1); }
 };
@@ -60,18 +67,26 @@ TEST_F(ActuatorRecordsTest, AFullTableTakesNothingMore) {
   EXPECT_EQ(Aktoren_FindeAktor(0x1000 + 60), 60);
 }
 
+// A relay taken alone gets its speed option where it can run
+// speed-controlled: relays 1 and 4 by the device variant (the default
+// article, the plain product, switches them; article 1 is the standard
+// edition).
 TEST_F(ActuatorRecordsTest, SpeedOptionsOfANewRecord) {
   struct Fall {
-    int32_t Relais, Ausgang, RelaisDrehzahl, AusgangDrehzahl;
+    int32_t Artikel, Relais, Ausgang, RelaisDrehzahl, AusgangDrehzahl;
   };
-  const Fall Faelle[] = {{4, 0, 1, 0}, {7, 0, 0, 0}, {5, 2, 0, 1}, {0, 3, -1, 1}};
+  const Fall Faelle[] = {{10386247, 2, 0, 1, 0}, {10386247, 4, 0, 0, 0}, {10386247, 1, 0, 0, 0},
+                         {1, 4, 0, 1, 0},        {1, 1, 0, 1, 0},        {1, 7, 0, 0, 0},
+                         {1, 20, 0, 0, 0},       {1, 5, 2, 0, 1},        {1, 0, 3, -1, 1}};
   uint16_t Id = 0x0110;
   for (const Fall& F : Faelle) {
-    Setze("Relais_Regler_R" + std::to_string(F.Relais == 0 ? 1 : F.Relais) + "_ODrehzahl", 1);
+    Edition_ResetForTest();
+    fakehost::components::SetArticleNumber(F.Artikel);
+    Setze(Relais(F.Relais == 0 ? 1 : F.Relais) + "_ODrehzahl", F.RelaisDrehzahl == 1 ? 0 : 1);
     const int32_t Nr = Aktoren_BelegeAktorMitAusgang(nullptr, Id++, F.Relais, F.Ausgang);
     ASSERT_NE(Nr, 0);
     if (F.RelaisDrehzahl >= 0) {
-      EXPECT_EQ(Wert("Relais_Regler_R" + std::to_string(F.Relais) + "_ODrehzahl"), F.RelaisDrehzahl) << F.Relais;
+      EXPECT_EQ(Wert(Relais(F.Relais) + "_ODrehzahl"), F.RelaisDrehzahl) << F.Artikel << " R" << F.Relais;
     }
     if (F.Ausgang != 0) {
       EXPECT_EQ(Wert("Ausgang_Regler_A" + std::to_string(F.Ausgang) + "_ODrehzahl"), F.AusgangDrehzahl);

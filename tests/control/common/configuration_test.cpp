@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "control/common/actuator_records.h"
@@ -15,6 +16,7 @@
 #include "control/control_fixture.h"
 #include "control/settings_fixture.h"
 #include "framework/zcc_aktoren.h"
+#include "framework/zcc_bloecke.h"
 #include "framework/zcc_io.h"
 #include "ui/user_interface.h"
 #include "values/named_values.h"
@@ -178,6 +180,36 @@ TEST_F(ConfigurationTest, TheDateLevelOverwritesNoError) {
   Lauf();
   EXPECT_EQ(U()->DatumLevel, 3);
   EXPECT_EQ(U()->LetzterFehler, ZVM_ERROR_RANGE);
+}
+
+// A slot whose Type was written without adding its function (so without
+// its instance number) stays without object and the run reports nothing;
+// with its number it is defined.
+TEST_F(ConfigurationTest, ATypeWithoutInstanceDefinesNothing) {
+  const struct {
+    const char* Slot;
+    int32_t Gruppe, Typ;
+  } Slots[] = {{"Solar_Wf2", 2, 2},         {"Anlage_Wf2", 3, 2}, {"Heizung_Wf2", 5, 4},
+               {"Heizung_Heizkreis2", 6, 1}, {"Wmz2", 7, 1}};
+  for (const auto& S : Slots) {
+    Setze(std::string(S.Slot) + "_Type", S.Typ);
+    Setze(std::string(S.Slot) + "_Nr", 0);
+  }
+  U()->LetzterFehler = 0;
+  Lauf();
+  EXPECT_EQ(U()->LetzterFehler, 0);
+  for (const auto& S : Slots) {
+    ZccBlockReferenz R{};
+    EXPECT_FALSE(Zcc_GetBlockObjektReferenz(U(), S.Gruppe, 2, &R)) << S.Slot;
+  }
+  for (const auto& S : Slots) Setze(std::string(S.Slot) + "_Nr", 1);
+  Lauf();
+  for (const auto& S : Slots) {
+    // The solar optional functions need the scheme's collectors and stores.
+    if (S.Gruppe == 2) continue;
+    ZccBlockReferenz R{};
+    EXPECT_TRUE(Zcc_GetBlockObjektReferenz(U(), S.Gruppe, 2, &R)) << S.Slot;
+  }
 }
 
 // The user interface runs the machine on its copy: the controller's actuator

@@ -232,8 +232,8 @@ TEST(HeatingCircuitLogic, FrostRunAtTheFlow) {
 
 // Cooling by outdoor temperature with a humidity sensor: the set point
 // stays 2.0 K above the dew point; 95 % stops the pump with the emergency
-// relay, 92 % holds, 90 % resumes (dew point 23.2: the floor of 25.2 wins
-// over the cooling maximum of 25.0).
+// relay, 92 % holds, 90 % resumes (dew point 23.2: the floor of 25.2 is
+// held to the cooling maximum of 25.0).
 TEST(HeatingCircuitLogic, CoolingWithHumidity) {
   Kreis K = Kuehlkreis(0);
   K.P.ONotAus = true;
@@ -243,7 +243,7 @@ TEST(HeatingCircuitLogic, CoolingWithHumidity) {
     bool Pumpe, NotAus;
   } Schritte[] = {
       {80, 233, HK_CODE_KUEHLUNG, true, false}, {95, 0, HK_CODE_NOTAUS, false, true},
-      {92, 0, HK_CODE_NOTAUS, false, true},     {90, 252, HK_CODE_KUEHLUNG, true, false},
+      {92, 0, HK_CODE_NOTAUS, false, true},     {90, 250, HK_CODE_KUEHLUNG, true, false},
   };
   for (const auto& S : Schritte) {
     K.E.Feuchte = {S.Feuchte, true};
@@ -265,17 +265,31 @@ TEST(HeatingCircuitLogic, CoolingWithHumidity) {
   EXPECT_EQ(K.Sekunde().Code, HK_CODE_NOTAUS);
 }
 
-// The remote adjuster turned down lowers the cooling set point by a third of
-// its range, but never below the dew-point floor.
-TEST(HeatingCircuitLogic, RemoteAdjusterDoesNotGoBelowTheDewPoint) {
-  Kreis K = Kuehlkreis(1);
-  K.P.OFernzugriff = true;
-  K.E.Feuchte = {80, true};
-  K.E.Fernversteller = {-120, true};
-  EXPECT_EQ(K.Sekunde().Code, HK_CODE_KUEHLUNG);
-  EXPECT_EQ(K.R.Soll, 233) << "233 - 40 would lie below dew point 21.3 + 2.0";
-  K.E.Feuchte = {40, true};
-  EXPECT_EQ(K.Sekunde().Soll, 200 - 40) << "with a low dew point the adjustment applies";
+// The cooling set point: the dew point + 2.0 K raises the constant 20.0 degC,
+// a third of the remote adjustment is added, and the cooling limits bound
+// the result last, the dew-point raise included.
+TEST(HeatingCircuitLogic, CoolingLimitsComeLast) {
+  const struct {
+    int32_t Feuchte, Fernversteller, Min, Max, Soll;
+  } Faelle[] = {
+      {80, 0, 100, 250, 233},     // dew point 21.3: raised to 23.3
+      {70, 0, 100, 200, 200},     // dew point 19.1: 21.1 held to the maximum of 20.0
+      {90, 0, 100, 250, 250},     // dew point 23.2: 25.2 held to 25.0
+      {80, -120, 100, 250, 193},  // 23.3 - 4.0: the adjustment applies below the raise
+      {40, -120, 100, 250, 160},  // a low dew point: 20.0 - 4.0
+      {40, -120, 180, 250, 180},  // held to the minimum
+      {40, 120, 100, 220, 220},   // 20.0 + 4.0, held to the maximum
+  };
+  for (const auto& F : Faelle) {
+    Kreis K = Kuehlkreis(1);
+    K.P.OFernzugriff = true;
+    K.P.KuehlMin = F.Min;
+    K.P.KuehlMax = F.Max;
+    K.E.Feuchte = {F.Feuchte, true};
+    K.E.Fernversteller = {F.Fernversteller, true};
+    EXPECT_EQ(K.Sekunde().Code, HK_CODE_KUEHLUNG) << F.Feuchte << " " << F.Fernversteller;
+    EXPECT_EQ(K.R.Soll, F.Soll) << F.Feuchte << " " << F.Fernversteller << " " << F.Min << ".." << F.Max;
+  }
 }
 
 TEST(HeatingCircuitLogic, OutdoorAverage) {

@@ -459,10 +459,10 @@ TEST_F(CoolingTest, DewPointAndEmergencyStop) {
         {"Kanal4", Ein}, {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Gesperrt", 1}}},
       // 92 % lies in the hysteresis: the stop holds.
       {{{"F21", 92.0}}, 3, {{"Heizung_Heizkreis1_Betriebsstatus", 21}, {"Kanal0", 0}, {"Kanal4", Ein}}},
-      // 90 %: cooling again, above the dew point of 23.2 degC + 2.0 K (25.2,
-      // above the cooling maximum of 25.0).
+      // 90 %: cooling again; the dew point of 23.2 degC + 2.0 K (25.2) is
+      // held to the cooling maximum of 25.0.
       {{{"F21", 90.0}}, 3,
-       {{"Heizung_Heizkreis1_Betriebsstatus", 18}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 252},
+       {{"Heizung_Heizkreis1_Betriebsstatus", 18}, {"Heizung_Heizkreis1_TVorlaufSoll_C", 250},
         {"Heizung_Heizkreis1_Kuehlung_Taupunkt_Wert_C", 232}, {"Kanal0", Ein}, {"Kanal4", 0},
         {"Heizung_Heizkreis1_Kuehlung_Taupunkt_NotAus_Gesperrt", 0}}},
       // A humidity input without its voltage (0 V) is a fault: the

@@ -142,6 +142,19 @@ TEST_F(SolarScenarioTest, FunctionControlDifferenceLatchAndReset) {
   });
 }
 
+// The start of the controller is a restart the function control reports
+// and counts once, in its first pass after the start-up delay.
+TEST_F(SolarScenarioTest, FunctionControlCountsTheStart) {
+  const std::string M = "Solar_Funktionskontrolle_Neustarts_";
+  Lade("solar_111.txt");
+  EXPECT_EQ(Lies(M + "Erkannt"), 1) << "noted by the start";
+  Spiele({
+      {{}, CONTROLLER_STARTUP_DELAY_SECONDS + 2,
+       {{M + "Erkannt", 0}, {M + "Neustarts", 1}, {M + "Basis_MerkerVorhanden", 1}, {M + "Basis_MeldungVorhanden", 0}}},
+      {{}, 3, {{M + "Neustarts", 1}}},
+  });
+}
+
 // Five loadings in which the collector does not warm by 2.0 K within 300 s.
 TEST_F(SolarScenarioTest, FunctionControlFlowAndReturnSwapped) {
   Starte("solar_111.txt");

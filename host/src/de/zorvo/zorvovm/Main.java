@@ -52,6 +52,8 @@ public final class Main {
         byte[] operatorCodes;
         /** The headless console prints the display's frames (--no-frames: it does not). */
         boolean frames = true;
+        /** Configuration blobs from the user's files, by blob id. */
+        final Map<Integer, ConfigurationFiles.Blob> configuration = new LinkedHashMap<>();
         /** How many times faster than the PC's the controller's time runs; 0 holds it. */
         int speed = 1;
         /** Inputs set at the start, NAME=VALUE each. */
@@ -88,6 +90,13 @@ public final class Main {
             blob[2 * i + 1] = (byte) (code >> 8);
         }
         return blob;
+    }
+
+    /** Keeps a configuration blob for the controller; each blob once. */
+    private static void configure(Options options, ConfigurationFiles.Blob blob) {
+        if (options.configuration.putIfAbsent(blob.id, blob) != null) {
+            throw new UserError(ExitStatus.USAGE, "that configuration is given twice");
+        }
     }
 
     /** What an option does with its argument (null for an option without one). */
@@ -141,6 +150,10 @@ public final class Main {
                 (o, a) -> o.inputs.add(inputArgument(a))));
         OPTIONS.put("--operator-codes", new Option("CODES", "seven operator codes separated by commas", false,
                 (o, a) -> o.operatorCodes = operatorCodes(a)));
+        OPTIONS.put("--config", new Option("FILE", "a configuration file (a chain of records)", false,
+                (o, a) -> configure(o, ConfigurationFiles.recordChain(userPath(a)))));
+        OPTIONS.put("--config-blob", new Option("NAME=FILE", "a blob's name and its file, as in --config-blob customization-id=id.bin", false,
+                (o, a) -> configure(o, ConfigurationFiles.namedBlob(a))));
         for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
             boolean optional = kind == ValueCommands.Kind.LIST;
             OPTIONS.put(kind.option, new Option(kind.argument, kind.needs, optional,
@@ -222,6 +235,9 @@ public final class Main {
             System.out.println("  storage areas: " + settings.getStorageDirectory());
             System.out.println("  memory card:   " + settings.getCardDirectory());
             System.out.println("Article number: " + settings.getArticleNumber());
+            for (ConfigurationFiles.Blob blob : options.configuration.values()) {
+                System.out.println("Configuration: " + blob.summary);
+            }
         }
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly != null) {
@@ -245,6 +261,9 @@ public final class Main {
         controller.setSpeed(options.speed);
         if (options.operatorCodes != null) {
             controller.nativeSetConfiguration(OPERATOR_CODES_BLOB, 0, options.operatorCodes);
+        }
+        for (ConfigurationFiles.Blob blob : options.configuration.values()) {
+            controller.nativeSetConfiguration(blob.id, 0, blob.bytes);
         }
         AtomicBoolean running = new AtomicBoolean();
         Thread stop = new Thread(() -> {
@@ -618,6 +637,12 @@ public final class Main {
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
         out.println("                    level 4; each 1..9999 and once (default: the built-in codes");
         out.println("                    " + BUILT_IN_CODES + ")");
+        out.println("  --config FILE     hand the controller a configuration: value presets applied");
+        out.println("                    over the defaults (the base set) and offered as Schema");
+        out.println("                    numbers, and version texts; FILE is a chain of configuration");
+        out.println("                    records, made by tools/configrecords.py (examples/presets.bin)");
+        out.println("  --config-blob NAME=FILE  another configuration blob from a file: NAME");
+        out.println("                    customization-id (4 bytes) or parameterization-only (1 byte)");
         out.println();
         out.println("Most settings open in the menus only after an operator code is entered");
         out.println("(Bedienercode); the level it opens decides which lines can be changed.");
@@ -652,7 +677,8 @@ public final class Main {
         out.println("(the variant presets set up heating circuits; no solar scheme is kept); with");
         out.println("the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
         out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema. Which");
-        out.println("presets there are depends on the article: --list Schema lists them.");
+        out.println("presets there are depends on the article: --list Schema lists them (a");
+        out.println("--config's value presets among them).");
         out.println();
         out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed,");
         out.println("or a serial port cannot listen on its TCP port (in use by another program);");

@@ -309,6 +309,14 @@ final class ValueCommands {
         }
     }
 
+    /** What a computed value reads while its object is missing; it prints "---". */
+    private static final int NO_VALUE = 0xDEADDEAD;
+
+    /** The raw number beside a value's text, or that a computed value has none now. */
+    private static String rawNote(ValueNames.Entry entry, int value) {
+        return entry.type.equals("comp") && value == NO_VALUE ? "[no value]" : "[raw " + value + "]";
+    }
+
     private void show(ValueNames.Request request, int[] values) {
         ValueNames.Entry entry = request.entry;
         if (request.word >= 0) {
@@ -317,7 +325,7 @@ final class ValueCommands {
             String text = controller.nativeFormatValue(entry.id, values[0]);
             // A value that prints no text shows its number, which --set takes back.
             out.println(entry.name + " = " + (text.isEmpty() || cutNumber(text, values[0]) ? Integer.toString(values[0])
-                    : text) + "   [raw " + values[0] + "]");
+                    : text) + "   " + rawNote(entry, values[0]));
         } else {
             byte[] bytes = new byte[entry.blockLength()];
             for (int i = 0; i < bytes.length; i++) {
@@ -401,7 +409,7 @@ final class ValueCommands {
 
     /**
      * A line about a preset the settings hold that this article does not offer (settings made with
-     * another article), or null: the value reads as a number the controller would refuse.
+     * another article or configuration), or null: the value reads as a number the controller would refuse.
      */
     static String unofferedPreset(Controller controller, ValueNames names) {
         ValueNames.Entry schema = names.byName(PRESET_VALUE);
@@ -411,8 +419,8 @@ final class ValueCommands {
         }
         return PRESET_VALUE + ": the settings hold preset " + held + ", which this article ("
                 + controller.getSettings().getArticleNumber() + ") does not offer (its presets are "
-                + presets(controller, names) + "): they were made with another article, and the controller"
-                + " runs on them as they are.";
+                + presets(controller, names) + "): they were made with another article or configuration"
+                + " (--config), and the controller runs on them as they are.";
     }
 
     /** Choice values with at most this many candidates list them. */
@@ -627,7 +635,7 @@ final class ValueCommands {
         }
         // Read after the clock was written: the value as the controller holds it then.
         int now = controller.getValues(new int[] {entry.id})[0];
-        out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, now) + "   [raw " + now + "]" + note);
+        out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, now) + "   " + rawNote(entry, now) + note);
         return target.kept == ValueInfo.Kept.SETTINGS || target.kept == ValueInfo.Kept.STORED;
     }
 

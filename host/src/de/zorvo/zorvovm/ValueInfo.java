@@ -88,6 +88,9 @@ public final class ValueInfo {
             case -13: return "the scheme table has no such system (--list Solar_SystemId lists them)";
             case -14: return "this device has no such preset";
             case -15: return "a raw write runs no change routine, so it carries nothing into the meter's totals: use --set";
+            case -16: return "a heating circuit, optional function or heat meter is added and deleted in its"
+                    + " menu (or by a preset), which gives it its number, relays and settings; its Type"
+                    + " is not set alone";
             default: return "refused (status " + status + ")";
         }
     }
