@@ -11,7 +11,8 @@ optional=(xvfb)
 # One query for all of them: the packages not installed.
 missing_of() {
   local installed
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/install ok installed$/ {print $1}')
+  # dpkg-query fails for a package it has never heard of: that one is missing, not the rest.
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/install ok installed$/ {print $1}' || true)
   local p
   for p in "$@"; do
     grep -qx -- "$p" <<<"$installed" || echo "$p"

@@ -261,14 +261,14 @@ def main():
         # The remote sensor on serial port 1.
         remote = buspeer.Link(ports[1])
         remote.send(buspeer.remote_temperature(256))
-        check(wait_for("remote", lambda: tool.read(SENSOR_ZA) == 256 and tool.read(SENSOR_ZA_STATUS) == 7, 10),
+        check(wait_for("remote", lambda: tool.read(SENSOR_ZA) == 256 and tool.read(SENSOR_ZA_STATUS) == 7),
               "the remote temperature 25.6 degC with status 7")
         remote.close()
 
-        check(wait_for("online", lambda: tool.read(MODUL1_ONLINE) == 1, 10), "module 1 counts as online")
-        check(wait_for("inputs", lambda: tool.read(SENSOR_MODUL1_S1_STATUS) == 7, 10),
+        check(wait_for("online", lambda: tool.read(MODUL1_ONLINE) == 1), "module 1 counts as online")
+        check(wait_for("inputs", lambda: tool.read(SENSOR_MODUL1_S1_STATUS) == 7),
               "its first input reads as a temperature (%s)" % tool.read(SENSOR_MODUL1_S1))
-        check(wait_for("room", lambda: tool.read(SENSOR_RC1) == 210, 10), "the room controller's 21.0 degC")
+        check(wait_for("room", lambda: tool.read(SENSOR_RC1) == 210), "the room controller's 21.0 degC")
         heard = {(u.src, u.dst, u.cmd) for _, u in monitor.units if u.index < 0 or u.version == 0x20}
         check({(OWN, 0x6651, 0x0200), (0x6651, OWN, 0x0100), (OWN, 0x2161, 4), (0x2161, 0x0010, 5),
                (TOOL, OWN, 0x0300), (OWN, TOOL, 0x0100), (OWN, 0x0000, 0x0500)} <= heard,

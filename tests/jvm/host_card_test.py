@@ -16,9 +16,9 @@ import shutil
 import subprocess
 import sys
 import threading
-import time
 
-DEADLINE = 60
+# Seconds of the PC's time a line may take to come: only a host that hangs takes them.
+DEADLINE = 300
 
 
 def fail(message, output):
@@ -34,8 +34,9 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
-    # The card task runs once a controller second: the controller runs ten times as fast as the PC's clock.
-    host = subprocess.Popen([args.host, "--headless", "--ascii", "--speed", "10", "--data", args.work],
+    # The card task runs once a controller second; the controller's time is held (--speed 0): the
+    # card commands run it until the controller shows what they did.
+    host = subprocess.Popen([args.host, "--headless", "--ascii", "--speed", "0", "--data", args.work],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             encoding="utf-8")
     lines = queue.Queue()
@@ -47,13 +48,12 @@ def main():
         lines.put(None)
 
     threading.Thread(target=read, daemon=True).start()
-    end = time.monotonic() + DEADLINE
 
     def expect(prefix):
         """The next line that starts with prefix (lines between are passed over)."""
         while True:
             try:
-                line = lines.get(timeout=max(0.1, end - time.monotonic()))
+                line = lines.get(timeout=DEADLINE)
             except queue.Empty:
                 fail("no line \"%s\" in time" % prefix, output)
             if line is None:
@@ -73,14 +73,15 @@ def main():
     try:
         expect("The controller runs")
         shown = "The controller shows: "
-        # The first seconds: the card is mounted.
-        for _ in range(50):
+        # The first seconds of the controller's time: the card is mounted.
+        for _ in range(10):
             host.stdin.write("card\n")
             host.stdin.flush()
             ready = "card in and ready" in expect(shown)
             if "the next save writes TK400000.SET" in expect("Settings files") and ready:
                 break
-            time.sleep(0.2)
+            host.stdin.write("sleep 1s\n")
+            host.stdin.flush()
         else:
             fail("the card never became ready", output)
         command("card protect", shown, "write-protected")

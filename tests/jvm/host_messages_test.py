@@ -4,9 +4,9 @@ on the solar scheme 1-1-1, S1 (the collector) opens: Status > Meldungen lists th
 control's open-circuit message with the sensor, the LED blinks the error; S1 reads again: the
 message goes, the LED is green again, the message stays kept until it is deleted from its line.
 And a new parallel relay's reference relay is chosen from the relay list, shows "R3" and is kept
-for the next start.
+for the next start. Each is a section of its own (messages, reference_relay).
 
-  host_messages_test.py --host RUN_HOST --work DIR
+  host_messages_test.py --host RUN_HOST --work DIR SECTION
 
 Exit status 0 passes, 1 fails.
 """
@@ -98,10 +98,12 @@ def section_reference_relay(host, work):
     check("R3" in out and "[raw 259]" in out, "the reference is kept for the next start", out + err)
 
 
+SECTIONS = {"messages": section_messages, "reference_relay": section_reference_relay}
+
+
 def main():
-    host, work, _ = arguments()
-    section_messages(host, work)
-    section_reference_relay(host, work)
+    host, work, section = arguments(SECTIONS)
+    SECTIONS[section](host, work)
     report()
 
 

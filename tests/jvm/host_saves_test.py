@@ -116,7 +116,7 @@ def section_card(host, work):
     # itself some seconds after it; the host's answer must wait for the save. The session runs at
     # the PC's pace, so that the second after the answer is a second, not the controller's save delay.
     data = fresh(work, "load")
-    session = Session(host, data, "--speed", "10")
+    session = Session(host, data, "--speed", "0")
     check("TK400000.SET" in session.say("card save", "Settings saved"), "the defaults saved to TK400000.SET")
     session.quit()
     status, out, err = run(host, ["--data", data, "--set", "Language=English"])
@@ -135,7 +135,7 @@ def section_card(host, work):
     # The card's folder removed between two saves: the list drops its files, and the next save names
     # the file it wrote.
     data = fresh(work, "folder")
-    session = Session(host, data, "--speed", "10")
+    session = Session(host, data, "--speed", "0")
     for name in ("TK400000.SET", "TK400001.SET"):
         line = session.say("card save", "Settings saved")
         check(line == "Settings saved to " + name, "a save writes " + name, line)
@@ -163,14 +163,14 @@ def section_card(host, work):
     held = fresh(work, "scheme-held")
     other = fresh(work, "scheme-other")
     run(host, ["--data", held, "--set-raw", "Solar_SystemId=10101"])
-    session = Session(host, held, "--speed", "10")
+    session = Session(host, held, "--speed", "0")
     session.say("card save", "Settings saved")
     file = os.path.join(held, "card", "TK4", "TK400000.SET")
     os.makedirs(os.path.join(other, "card", "TK4"))
     shutil.copy(file, os.path.join(other, "card", "TK4"))
     lines = {held: session.say("card load TK400000.SET", "Settings loaded")}
     session.quit()
-    session = Session(host, other, "--speed", "10")
+    session = Session(host, other, "--speed", "0")
     lines[other] = session.say("card load TK400000.SET", "Error:")
     session.quit()
     for case, data, loads in (("the system number the controller holds", held, True),

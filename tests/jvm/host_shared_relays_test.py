@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The heating part's shared pump and the solar holiday function as a user sets them up and runs them
-through the Java host's headless console with --speed:
+through the Java host's headless console, its time held (--speed 0: the scripts' sleeps and waits run it):
 
 - on plant 1 (heating circuit 1, its pump on relay R1), the circuit's pump is moved to the shared
   pump 1 (virtual relay 43), pump 1 is activated and given relay R4: R4 runs while the circuit
@@ -23,7 +23,7 @@ def waited(lines, what):
 
 
 def session(host, data, extra, script):
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--speed", "20", *extra],
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0", *extra],
                               stdin="\n".join(script) + "\n")
     return status, console_lines(out + err)
 

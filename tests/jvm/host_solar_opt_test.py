@@ -25,7 +25,7 @@ def main():
     data = fresh(work, "frost")
     commission(host, data, "--article", "1", "--set", "Solar_SystemId=1-1-1")
 
-    session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
+    session = Session(host, ["--data", data, "--article", "1"])
     try:
         session.wait_started()
         ok = (session.select("Solar") and enter(session, "Solar") and session.select("Wahlfunktionen")

@@ -6,6 +6,7 @@ command line. Each section is a test of its own:
   console  a scripted session that ends at the end of its input; a wait that
            runs out; screen on the main menu
   speed    a one-hour plant scenario at --speed, every one-second step counted
+  held     --speed 0: the time runs only in the commands, as long as they say
   sysopt   a heat exchange added from the menus' keys, saved, given its sensors,
            runs its relay when the source is warmer than the sink
   plant    the solar scheme 1-1-1 chosen by the wizard's keys, then S1 80 C and
@@ -110,7 +111,7 @@ def section_console(host, work):
         "get Sensor_Regler_S1_Wert",
         "",
     ])
-    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data, "--speed", "5"], stdin=script)
+    status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0"], stdin=script)
     lines = console_lines(out)
     text = "\n".join(lines)
     check(text.rstrip().endswith("Stopped."), "the end of the input stops the host as Ctrl-C does", text + err)
@@ -197,6 +198,39 @@ def section_speed(host, work):
     check(any(l.startswith("Advanced 30 min in ") for l in lines), "advance says how fast it ran", text)
 
 
+def section_held(host, work):
+    data = fresh(work, "held")
+    commission(host, data)
+    # Held (--speed 0): the time runs only in the commands, exactly as long as they say.
+    script = "get Betriebssekunden Systemdatum\nsleep 2m\nget Betriebssekunden Systemdatum\n" \
+             "wait until relay R7 on within 15s\n"
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0"], stdin=script)
+    lines = console_lines(out)
+    text = "\n".join(lines)
+    counted = raw_of(lines, "Betriebssekunden")
+    clock = raw_of(lines, "Systemdatum")
+    # The last second's step may still be on its way when the values are read, and the clock read at
+    # the start counts from a PC's second begun: one second of leeway.
+    check(len(counted) == 2 and len(clock) == 2 and 119 <= counted[1] - counted[0] <= 120
+          and 119 <= clock[1] - clock[0] <= 120, "a held time runs the two minutes of sleep: 120 s of the clock"
+          " and their one-second steps", text)
+    check(status == 5 and "Error: wait until relay R7 on: not within 15 s" in text,
+          "and a wait runs out after its time", text + err)
+    session = Session(host, ["--data", data])
+    try:
+        before = raw_of(session.command("get Systemdatum"), "Systemdatum")
+        # The PC's time passes; a held controller's clock does not (a slower machine only makes the
+        # pause longer).
+        time.sleep(1.5)
+        after = raw_of(session.command("get Systemdatum"), "Systemdatum")
+    finally:
+        session.close()
+    check(len(before) == 1 and before == after, f"between the commands a held time stands still ({before}, {after})")
+    status, out, err, _ = run(host, ["--data", data, "--speed", "0"])
+    check(status == 2 and err.startswith("Error: --speed 0 goes with the console of --headless"),
+          "a held time without the console is refused", out + err)
+
+
 def section_sysopt(host, work):
     data = fresh(work, "sysopt")
     commission(host, data)
@@ -241,16 +275,18 @@ def section_sysopt(host, work):
 
 
 class Session:
-    """A headless host driven command by command: each command's output is read up to a mark
-    that the console's echo prints after it."""
+    """A headless host driven command by command, its time held (--speed 0): the controller's
+    time runs only in the commands that run it (tap, sleep, wait until, advance), so the menus'
+    time-outs and the plant see the same time however slowly this machine answers. Each
+    command's output is read up to a mark that the console's echo prints after it."""
 
     def __init__(self, host, args):
-        self.process = subprocess.Popen([host, "--headless", "--ascii"] + args, stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([host, "--headless", "--ascii", "--speed", "0"] + args, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.count = 0
         self.log = []
 
-    def command(self, text, timeout=120):
+    def command(self, text, timeout=600):
         self.count += 1
         mark = f"@@done {self.count}"
         self.process.stdin.write(text + "\necho " + mark + "\n")
@@ -271,50 +307,56 @@ class Session:
     def screen(self):
         return self.command("screen")
 
-    def wait_started(self, limit=120):
-        """Waits until the start-up screen has given way to a page (a title over a rule)."""
-        end = time.monotonic() + limit
+    def wait_started(self, seconds=30):
+        """Runs the controller's time a second at a time until the start-up screen has given way to
+        a page (a title over a rule)."""
         rows = []
-        while time.monotonic() < end:
+        for _ in range(seconds):
             rows = self.screen()
             if len(rows) > 1 and rows[1].strip().startswith("---"):
                 return rows
-            time.sleep(0.05)
+            self.command("sleep 1s")
         raise RuntimeError("the start-up screen did not end; the screen:\n" + "\n".join(rows))
 
     def title(self):
         rows = self.screen()
         return rows[0].strip() if rows else ""
 
+    @staticmethod
+    def selected_of(rows):
+        return next((r[2:] for r in rows if r.startswith("> ")), "")
+
     def selected(self):
-        return next((r[2:] for r in self.screen() if r.startswith("> ")), "")
+        return self.selected_of(self.screen())
 
     def select(self, label, limit=24):
         """Selects the line that starts with the label: from where the cursor is down to the
-        last line, then from the first line down."""
+        last line, then from the first line down. Each tap and the screen after it are one
+        exchange."""
         for direction in ("down", "up", "down"):
             before = None
+            rows = self.screen()
             for _ in range(limit):
-                now = self.selected()
+                now = self.selected_of(rows)
                 if direction == "down" and now.startswith(label):
                     return True
                 if now == before:
                     break
                 before = now
-                self.command("tap " + direction)
+                rows = self.command("tap " + direction + "\nscreen")
         return False
 
     def close(self):
         self.process.stdin.close()
-        status = self.process.wait(timeout=120)
+        status = self.process.wait(timeout=600)
         rest = self.process.stdout.read()
         self.log.extend(rest.splitlines())
         return status
 
 
 def enter_operator_code(session, code):
-    """The operator code by the keys: main menu, the code's page, each digit from 0 up. The keys
-    go in one piece, so that no wait for an answer lets the editor's time-out run meanwhile."""
+    """The operator code by the keys: main menu, the code's page, each digit from 0 up, the keys
+    in one piece."""
     session.select("Bedienercode")
     taps = ["tap ok"]
     for digit in code:
@@ -325,7 +367,7 @@ def enter_operator_code(session, code):
 def section_plant(host, work):
     # By the wizard's keys, on an article whose presets keep a solar scheme.
     data = fresh(work, "wizard")
-    session = Session(host, ["--data", data, "--article", "1", "--speed", "10"])
+    session = Session(host, ["--data", data, "--article", "1"])
     try:
         session.wait_started()
         seen = []
@@ -375,13 +417,12 @@ def section_plantset(host, work):
     check(status == 0 and "Solar_SystemId = 1-1-1   [raw 10101]" in out, "--set takes 1-1-1 as --get prints it",
           out + err)
     script = "input S1 80C\ninput S2 20C\nwait until relay R1 on within 2m\n"
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--article", "1", "--speed", "10"],
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--article", "1", "--speed", "0"],
                               stdin=script)
     check(status == 0 and "wait until relay R1 on: after" in out, "and the plant runs its collector pump", out + err)
 
     # The menu's lines at user level 4: the operator code by the keys, then the system's and the
-    # scheme's editors open on OK. In the PC's time: a slow machine's answers must not let the
-    # menus' time-outs run out.
+    # scheme's editors open on OK.
     session = Session(host, ["--data", data, "--article", "1"])
     try:
         session.wait_started()
@@ -554,12 +595,14 @@ def section_paths(host, work):
         status, out, err, _ = run(host, ["--data", data] + args + ["--headless"], stdin="")
         check(status == 2 and says in err and err.startswith("Error: "), " ".join(args) + " is refused", out + err)
 
-    # The peers of tools/ without a host: one Error: line, the status of their kind.
+    # The peers of tools/ without a host: one Error: line, the status of their kind. By this test's
+    # interpreter: the shebang's may be a slow wrapper (pyenv's shim).
     tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
     for command, expected in (([os.path.join(tools, "rpcpeer.py"), "--port", "1", "get", "70"], 1),
                               ([os.path.join(tools, "rpcpeer.py"), "--port", "1", "frob"], 2),
                               ([os.path.join(tools, "buspeer.py"), "read", "70", "--port", "1"], 1)):
-        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        result = subprocess.run([sys.executable, "-B"] + command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, timeout=60)
         check(result.returncode == expected and result.stderr.startswith("Error: ") and result.stderr.count("\n") == 1
               and "Traceback" not in result.stderr, " ".join(os.path.basename(c) for c in command[:1]) + " "
               + " ".join(command[1:]) + ": one Error: line, status %d" % expected, result.stdout + result.stderr)
@@ -568,6 +611,7 @@ def section_paths(host, work):
 SECTIONS = {
     "console": section_console,
     "speed": section_speed,
+    "held": section_held,
     "sysopt": section_sysopt,
     "plant": section_plant,
     "plantset": section_plantset,

@@ -8,9 +8,10 @@ peer's user level before a write; the menu walked with keys, refused storage
 and serial-port indexes, events read by position up to the heartbeat; the
 bus peer of tools/buspeer.py and the remote procedure peer used at once; a
 second host that allows an update and restarts after it; a third whose peer
-sets a value and resets, and the value is there after the restart.
+sets a value and resets, and the value is there after the restart. Each
+host is a section of its own (peer, update, reset).
 
-  rpc_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV
+  rpc_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV SECTION
 
 Exit status 0 passes, 1 fails.
 """
@@ -198,20 +199,15 @@ def eventually(condition, seconds=DEADLINE, pause=0.05):
 
 
 def screen(process, lines):
-    """The display's text as the headless console prints it."""
+    """The display's text as the headless console prints it: the lines up to a mark echoed after
+    it."""
     drain(lines)
-    process.stdin.write("screen\n")
+    mark = "@@screen %d" % time.monotonic_ns()
+    process.stdin.write("screen\necho %s\n" % mark)
     process.stdin.flush()
     text = []
-    end = time.monotonic() + 3
-    while time.monotonic() < end:
-        try:
-            line = lines.get(timeout=0.3)
-        except queue.Empty:
-            if text:
-                break
-            continue
-        if line is None:
+    for line in host_lines(lines, DEADLINE):
+        if line.rstrip("\n") == mark:
             break
         text.append(line)
     return "".join(text)
@@ -318,12 +314,17 @@ def section_events_begin(peer):
 def section_events_end(peer, position, read_at):
     # A read that leaves the buffer empty restarts the heartbeat counting:
     # wait for 500 periodic calls of 20 ms without reading, then read. The
-    # calls are paced by the PC's clock (not the controller's ticks); the
-    # other sections run meanwhile, as they read no events.
+    # calls are paced by the PC's clock (not the controller's ticks), and a
+    # busy machine passes over some: each read that empties the buffer before
+    # the heartbeat came waits longer for the next. The other sections run
+    # meanwhile, as they read no events (the bytes the bus peer sent on port 0
+    # are events too: an answer holds a piece of the buffer, so it is read on
+    # at once until it is empty).
     stream = b""
     heartbeat = False
-    for wait in (10.5 - (time.monotonic() - read_at), 3, 3, 5):
-        time.sleep(max(0.0, wait))
+    waits = [11, 15, 20, 30]
+    time.sleep(max(0.0, 10.5 - (time.monotonic() - read_at)))
+    for _ in range(1000):
         r = peer.call(18, [position])
         if r is None or r.error is not None:
             break
@@ -331,9 +332,13 @@ def section_events_end(peer, position, read_at):
         stream += piece
         position = (start + len(piece)) & 0xFFFF
         heartbeat = b"\x00\x04\x82\x07\x80\x00" in stream
-        if heartbeat:
+        if piece:
+            continue
+        if heartbeat or not waits:
             break
-    events = [rpcpeer.cbor_decode(rpcpeer.cobs_decode(b))[0] for b in stream.split(b"\x00") if b]
+        time.sleep(waits.pop(0))
+    # Whole frames only (a stream cut short may end within one).
+    events = [rpcpeer.cbor_decode(rpcpeer.cobs_decode(b))[0] for b in stream.split(b"\x00")[:-1] if b]
     check(heartbeat and [7, []] in events, "after event 3 the heartbeat comes by position (%r)" % events)
     r = peer.call(18, [position])
     check(r is not None and r.results == [position, b""], "acknowledged events are gone (%r)" % r)
@@ -357,8 +362,10 @@ def get_language(host, data):
 
 
 def tool(*args):
-    """Runs a peer of tools/ as a user runs it; (status, output)."""
-    result = subprocess.run([os.path.join(TOOLS, args[0])] + list(args[1:]), stdout=subprocess.PIPE,
+    """Runs a peer of tools/ as a user runs it (by this test's interpreter: the shebang's may be a
+    slow wrapper, as pyenv's shim is); (status, output)."""
+    result = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, args[0])] + list(args[1:]),
+                            stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True, timeout=300)
     return result.returncode, result.stdout
 
@@ -461,32 +468,15 @@ def section_allowed(host, data, started):
           + got)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--values", required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.work, ignore_errors=True)
-    data = os.path.join(args.work, "data")
+def run_peer(host, work, ids):
+    """The first host, with the sections one peer runs against it."""
+    data = os.path.join(work, "data")
     os.makedirs(data)
-    # The second host has a data directory of its own and starts beside the first.
-    allowing_data = os.path.join(args.work, "allowing")
-    os.makedirs(allowing_data)
-    ids = value_ids(args.values)
-
-    host = os.path.abspath(args.host)
-    results = queue.Queue()
-    starter = threading.Thread(target=lambda: results.put(start_allowing(host, allowing_data)))
-    starter.start()
     process, lines, port, opened, seen = start_host(host, data, "--operator-codes", CODES)
-    starter.join()
-    allowing = results.get()
     if port is None or opened is None:
         stop(process, lines)
-        stop(allowing[0], allowing[1])
-        print("FAILED the host did not open the server on a TCP port:\n" + "".join(seen))
-        return 1
+        check(False, "the host opened the server on a TCP port:\n" + "".join(seen))
+        return
     check(opened.endswith("values, uart"), "the host names what a peer may change: " + opened)
     peer = rpcpeer.Peer(port)
     try:
@@ -496,20 +486,41 @@ def main():
         section_menu(peer, process, lines)
         section_values(peer, ids)
         section_device(peer, process)
-        section_events_end(peer, position, read_at)
         section_side_by_side(process, port)
         section_codes(port)
+        section_events_end(peer, position, read_at)
         check(process.poll() is None, "the host keeps running")
     finally:
         peer.close()
-        # The first host stops while the second one's section runs.
-        stopper = threading.Thread(target=stop, args=(process, lines))
-        stopper.start()
-    section_allowed(host, allowing_data, allowing)
-    stopper.join()
-    resetting_data = os.path.join(args.work, "resetting")
-    os.makedirs(resetting_data)
-    section_reset_keeps(host, resetting_data)
+        stop(process, lines)
+
+
+def run_update(host, work, ids):
+    data = os.path.join(work, "allowing")
+    os.makedirs(data)
+    section_allowed(host, data, start_allowing(host, data))
+
+
+def run_reset(host, work, ids):
+    data = os.path.join(work, "resetting")
+    os.makedirs(data)
+    section_reset_keeps(host, data)
+
+
+# Each a test of its own: a host and its data directory each.
+SECTIONS = {"peer": run_peer, "update": run_update, "reset": run_reset}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--values", required=True)
+    parser.add_argument("section", choices=sorted(SECTIONS))
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    SECTIONS[args.section](os.path.abspath(args.host), os.path.abspath(args.work), value_ids(args.values))
     if failures:
         print("%d failed" % len(failures))
         return 1

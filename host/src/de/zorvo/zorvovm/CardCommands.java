@@ -6,13 +6,14 @@ import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.function.BooleanSupplier;
 import java.util.function.Predicate;
 
 /**
  * The console's memory-card commands: a person inserts, pulls, write-protects or fills the card (the
  * host's {@link File}), and asks the controller to save its settings to the card or load them from a
  * settings file, as the card's menu lines do. Each command waits until the controller's card task
- * (once a second) shows what happened and prints it.
+ * (once a second of the controller's time) shows what happened and prints it.
  */
 final class CardCommands {
     static final String USAGE = "card [insert|pull|protect|unprotect|full|room|save|load NAME]";
@@ -31,18 +32,26 @@ final class CardCommands {
     private static final int UNKNOWN_DAYS = 65535;
     private static final int FILE_LIST_LENGTH = 10;
     private static final int NAME_BYTES = 32;
-    private static final long WAIT_MILLIS = 6000;
+    /** How long a command waits for the controller's answer, in the controller's time. */
+    private static final long WAIT_NANOS = 6_000_000_000L;
     /** How long the save of loaded settings may take: a storage that cannot be written fails within seconds. */
     private static final long SAVE_TIMEOUT_MILLIS = 30_000;
+
+    /** Waits in the controller's time until a condition holds or the time is up; true when it held. */
+    interface Waiter {
+        boolean await(BooleanSupplier condition, long nanos) throws InterruptedException;
+    }
 
     private final Controller controller;
     private final ValueNames names;
     private final PrintStream out;
+    private final Waiter waiter;
 
-    CardCommands(Controller controller, ValueNames names, PrintStream out) {
+    CardCommands(Controller controller, ValueNames names, PrintStream out, Waiter waiter) {
         this.controller = controller;
         this.names = names;
         this.out = out;
+        this.waiter = waiter;
     }
 
     /** Runs {@code card ...}; words[0] is "card". */
@@ -115,13 +124,9 @@ final class CardCommands {
     /** Waits until the controller shows the change (or a few seconds), then prints what it shows. */
     private void report(File card, Predicate<int[]> shown) throws InterruptedException {
         out.println(hostText(card));
-        int[] status = status();
-        long end = System.nanoTime() + WAIT_MILLIS * 1_000_000;
-        while (!shown.test(status) && System.nanoTime() < end) {
-            Thread.sleep(100);
-            status = status();
-        }
-        out.println("The controller shows: " + statusText(status));
+        int[][] status = {status()};
+        waiter.await(() -> shown.test(status[0] = status()), WAIT_NANOS);
+        out.println("The controller shows: " + statusText(status[0]));
     }
 
     private int id(String name) {
@@ -220,12 +225,9 @@ final class CardCommands {
         String next = text("SDKarte_Settings_FileNameNext");
         long renames = card.getRenameCount();
         controller.setValues(new int[] {id(request)}, new int[] {1});
-        long end = System.nanoTime() + WAIT_MILLIS * 1_000_000;
-        int[] answer = controller.getValues(new int[] {phase, result});
-        while (answer[0] == 0 && System.nanoTime() < end) {
-            Thread.sleep(50);
-            answer = controller.getValues(new int[] {phase, result});
-        }
+        int[][] answers = new int[1][];
+        waiter.await(() -> (answers[0] = controller.getValues(new int[] {phase, result}))[0] != 0, WAIT_NANOS);
+        int[] answer = answers[0];
         if (answer[0] == 0) {
             throw new UserError(ExitStatus.FAILED, "the controller has not answered yet; card shows its state");
         } else if (answer[0] == 1 && file == null) {
@@ -233,7 +235,7 @@ final class CardCommands {
             String written = card.getRenameCount() != renames ? card.getLastRenamed() : next;
             out.println("Settings saved to " + (written == null || written.isEmpty() ? "the card" : written));
         } else if (answer[0] == 1) {
-            SaveMonitor.SaveResult saved = new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
+            SaveMonitor.SaveResult saved = awaitSaved(new SaveMonitor(controller));
             if (!saved.saved) {
                 throw new UserError(ExitStatus.FAILED, "the settings of " + file + " are loaded for this run, but "
                         + saved);
@@ -246,6 +248,20 @@ final class CardCommands {
                     (file == null ? "not saved: " : "not loaded, the settings are as they were: ") + reason + " ("
                             + answer[1] + ")");
         }
+    }
+
+    /**
+     * The save of loaded settings. A held time runs for it a step at a time (the storage works at
+     * the controller's one-second steps); a running one is waited for in the PC's time, which a
+     * slow disk's writes take.
+     */
+    private SaveMonitor.SaveResult awaitSaved(SaveMonitor monitor) throws InterruptedException {
+        if (!controller.isTimeHeld()) {
+            return monitor.awaitSaved(SAVE_TIMEOUT_MILLIS);
+        }
+        SaveMonitor.SaveResult[] outcome = new SaveMonitor.SaveResult[1];
+        waiter.await(() -> (outcome[0] = monitor.saveOutcome()) != null, SAVE_TIMEOUT_MILLIS * 1_000_000L);
+        return outcome[0] != null ? outcome[0] : SaveMonitor.SaveResult.timedOut(SAVE_TIMEOUT_MILLIS);
     }
 
     private static final String CARD_FAILED = "the card failed";

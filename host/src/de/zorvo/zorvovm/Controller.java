@@ -424,18 +424,36 @@ public class Controller implements PlatformHost {
 
     /**
      * Lets the controller's time run {@code factor} times faster than the PC's (1 or more): its
-     * ticks and its clock. Takes effect at {@link #initializationCompleted}, so it is set before
-     * {@link #nativeRun}.
+     * ticks and its clock; 0 holds it: it runs only by {@link #advance} (a script's time then does
+     * not depend on how fast the machine runs the script). Takes effect at
+     * {@link #initializationCompleted}, so it is set before {@link #nativeRun}.
      */
     public void setSpeed(int factor) {
-        if (factor < 1) {
-            throw new IllegalArgumentException("the speed is a whole factor of 1 or more");
+        if (factor < 0) {
+            throw new IllegalArgumentException("the speed is a whole factor of 1 or more, or 0");
         }
         speed = factor;
     }
 
     public int getSpeed() {
         return speed;
+    }
+
+    /** The controller's time runs only by {@link #advance} (speed 0, until {@link #releaseTime}). */
+    public boolean isTimeHeld() {
+        Ticks current = currentTicks();
+        return current != null ? current.isHeld() : speed == 0;
+    }
+
+    /**
+     * A held time runs on from now as the PC's clock goes (the stop: the controller saves what
+     * changed in its own time).
+     */
+    public void releaseTime() {
+        Ticks current = currentTicks();
+        if (current != null) {
+            current.release();
+        }
     }
 
     /**
@@ -458,7 +476,8 @@ public class Controller implements PlatformHost {
     /**
      * Runs the controller's time forward by {@code nanos} (in whole 20 ms ticks) as fast as the
      * controller takes its ticks: every 20 ms and 1 s tick is given and each one is taken by a
-     * pass of the main cycle before the next is given. Returns when the time has been run.
+     * pass of the main cycle before the next is given. Returns when the time has been run and the
+     * kernel idled after the last tick (what the tick started has run).
      */
     public void advance(long nanos) throws InterruptedException {
         Ticks current = currentTicks();
@@ -485,6 +504,9 @@ public class Controller implements PlatformHost {
      * next comes (the cycle flags are bits: two ticks between two passes would count as one); a
      * yield or an unmask gives none. The speed is then what the machine holds: when it falls
      * behind, it goes on from where it is.
+     *
+     * <p>Held (speed 0): no step falls due but those of {@link #advance}, until {@link #release}
+     * lets the time go on as the PC's clock does (still one step per idle).
      */
     private final class Ticks implements Threading.TickSource {
         private static final long MS = 1_000_000;
@@ -499,6 +521,12 @@ public class Controller implements PlatformHost {
 
         final long start;
         private final int factor;
+        /** The time counts the steps given, not the PC's clock (faster than speed 1, or held). */
+        private final boolean stepped;
+        /** No step falls due but an advance's. Guarded by this. */
+        private boolean held;
+        /** The controller time of the step last given when a kernel thread last began to idle. */
+        private long idledAt;
         /** Controller time of the last step given; the pacing's anchor. Guarded by this. */
         private long time;
         private long anchorReal;
@@ -516,19 +544,39 @@ public class Controller implements PlatformHost {
         private long fiveMsRun;
         private long fiveMsSkipped;
 
-        Ticks(long start, int factor) {
+        Ticks(long start, int speed) {
             this.start = start;
-            this.factor = factor;
+            this.factor = Math.max(1, speed);
+            stepped = speed != 1;
+            held = speed == 0;
             anchorReal = start;
-            next = start + STEP;
+            next = held ? Long.MAX_VALUE : start + STEP;
         }
 
         private boolean fast() {
-            return factor > 1 || advanceTo > time;
+            return stepped || advanceTo > time;
+        }
+
+        synchronized boolean isHeld() {
+            return held;
+        }
+
+        void release() {
+            synchronized (this) {
+                if (!held) {
+                    return;
+                }
+                held = false;
+                anchorReal = System.nanoTime();
+                anchorTime = time;
+                next = dueReal();
+            }
+            // The idling kernel thread looks at the new due time.
+            getThreading().interruptOccurred();
         }
 
         synchronized long controllerNanos() {
-            return factor > 1 ? time : System.nanoTime() - start + advanced;
+            return stepped ? time : System.nanoTime() - start + advanced;
         }
 
         /** The controller's time of the step last given. */
@@ -541,6 +589,9 @@ public class Controller implements PlatformHost {
             if (advanceTo > time) {
                 return advanceBegan;
             }
+            if (held) {
+                return Long.MAX_VALUE;
+            }
             return anchorReal + (time + STEP - anchorTime) / factor;
         }
 
@@ -550,12 +601,19 @@ public class Controller implements PlatformHost {
         @Override
         public long nextDue() {
             kernelIdles = true;
+            synchronized (this) {
+                if (idledAt != time) {
+                    idledAt = time;
+                    notifyAll();
+                }
+            }
             return next;
         }
 
         @Override
         public void runDue() {
-            if (next - System.nanoTime() <= 0) {
+            long due = next;
+            if (due != Long.MAX_VALUE && due - System.nanoTime() <= 0) {
                 // Not when masked or another interrupt call runs: the unmask or that call's end
                 // brings the tick (the idle ends at every interrupt call).
                 gate.tryRun(serveCall);
@@ -564,7 +622,8 @@ public class Controller implements PlatformHost {
 
         @Override
         public void runDueWithoutIdle() {
-            if (next - System.nanoTime() > 0) {
+            long due = next;
+            if (due == Long.MAX_VALUE || due - System.nanoTime() > 0) {
                 return;
             }
             synchronized (this) {
@@ -587,11 +646,11 @@ public class Controller implements PlatformHost {
                     long now = System.nanoTime();
                     long due = dueReal();
                     boolean advancing = advanceTo > time;
-                    if (now - due < 0) {
+                    if (due == Long.MAX_VALUE || now - due < 0) {
                         next = due;
                         return;
                     }
-                    if (!advancing && now - due > (factor > 1 ? MAX_BEHIND_FAST : MAX_BEHIND)) {
+                    if (!advancing && now - due > (stepped ? MAX_BEHIND_FAST : MAX_BEHIND)) {
                         // Too far behind: the pacing goes on from now.
                         anchorReal = now - STEP / factor;
                         anchorTime = time;
@@ -636,7 +695,7 @@ public class Controller implements PlatformHost {
             // The idling kernel thread looks at the new due time.
             getThreading().interruptOccurred();
             synchronized (this) {
-                while (time < target) {
+                while (idledAt < target) {
                     wait();
                 }
             }

@@ -39,6 +39,8 @@ final class HeadlessConsole {
     private static final long TAP_LIMIT_NANOS = 60_000_000_000L;
     /** How often a wait looks at its condition, in the PC's time. */
     private static final long POLL_NANOS = 5_000_000L;
+    /** How long a held time runs at most for the controller to set its plant up. */
+    private static final long PLANT_WAIT_NANOS = 20_000_000_000L;
 
     static final String HELP = String.join("\n",
             "Commands (one a line; # starts a comment; times are the controller's: 90, 90s, 5m, 2h, 1d, 1h30m):",
@@ -107,7 +109,8 @@ final class HeadlessConsole {
         names = listing;
         terms = new IoTerms(controller, names);
         values = names != null ? new ValueCommands(controller, names, this.out, this.out, false) : null;
-        cards = new CardCommands(controller, names, this.out);
+        cards = new CardCommands(controller, names, this.out,
+                (condition, nanos) -> awaitCondition(condition, controller.getControllerNanos() + nanos));
     }
 
     void start() {
@@ -335,9 +338,13 @@ final class HeadlessConsole {
         out.flush();
     }
 
-    private void needValues() {
+    private void needValues() throws InterruptedException {
         if (values == null) {
             throw new UserError(ExitStatus.FAILED, "the host lacks its list of value names");
+        }
+        // The value commands wait until the controller has set its plant up; a held time runs for it.
+        if (controller.isTimeHeld()) {
+            awaitCondition(() -> controller.nativeIsPlantKnown() != 0, controller.getControllerNanos() + PLANT_WAIT_NANOS);
         }
     }
 
@@ -360,9 +367,12 @@ final class HeadlessConsole {
             }
             // The menus have handled the key once the kernel idles after the tap: the next command
             // sees its page even where the ticks were served in a burst (a late kernel at speed 1).
-            Threading threading = controller.getThreading();
-            long idles = threading.getIdleCount();
-            awaitCondition(() -> threading.getIdleCount() > idles, limit);
+            // A held time's last tick was run to the idle already.
+            if (!controller.isTimeHeld()) {
+                Threading threading = controller.getThreading();
+                long idles = threading.getIdleCount();
+                awaitCondition(() -> threading.getIdleCount() > idles, limit);
+            }
         } else {
             buttons.setPressed(index, verb.equals("press"));
         }
@@ -450,6 +460,10 @@ final class HeadlessConsole {
 
     /** Lets {@code nanos} of the controller's time pass. */
     private void sleep(long nanos) throws InterruptedException {
+        if (controller.isTimeHeld()) {
+            holdingFrames(() -> controller.advance(nanos));
+            return;
+        }
         long end = controller.getControllerNanos() + nanos;
         holdingFrames(() -> awaitCondition(() -> false, end));
     }
@@ -476,10 +490,11 @@ final class HeadlessConsole {
 
     /**
      * Waits until the condition holds or the controller's time reaches {@code end}; true when it
-     * held.
+     * held. A held time is run a tick at a time meanwhile, the condition looked at after each.
      */
     private boolean awaitCondition(BooleanSupplier condition, long end) throws InterruptedException {
-        int speed = controller.getSpeed();
+        boolean held = controller.isTimeHeld();
+        int speed = Math.max(1, controller.getSpeed());
         for (;;) {
             if (condition.getAsBoolean()) {
                 return true;
@@ -488,7 +503,11 @@ final class HeadlessConsole {
             if (left <= 0) {
                 return false;
             }
-            LockSupport.parkNanos(Math.max(100_000L, Math.min(POLL_NANOS, left / speed)));
+            if (held) {
+                controller.advance(Math.min(Controller.TICK_NANOS, left));
+            } else {
+                LockSupport.parkNanos(Math.max(100_000L, Math.min(POLL_NANOS, left / speed)));
+            }
             if (Thread.interrupted()) {
                 throw new InterruptedException();
             }
@@ -542,7 +561,7 @@ final class HeadlessConsole {
     private static final java.util.regex.Pattern COMPARISON =
             java.util.regex.Pattern.compile("(\\S+)\\s*(==|=|!=|<=|>=|<|>)\\s*(.+)");
 
-    private Condition condition(String text) {
+    private Condition condition(String text) throws InterruptedException {
         String[] words = text.split("\\s+");
         String first = words[0].toLowerCase(Locale.ROOT);
         Output output = controller.getComponent(Output.class);

@@ -56,7 +56,7 @@ public final class Main {
         boolean frames = true;
         /** Configuration blobs from the user's files, by blob id. */
         final Map<Integer, ConfigurationFiles.Blob> configuration = new LinkedHashMap<>();
-        /** How many times faster than the PC's the controller's time runs. */
+        /** How many times faster than the PC's the controller's time runs; 0 holds it. */
         int speed = 1;
         /** Inputs set at the start, NAME=VALUE each. */
         final List<String> inputs = new ArrayList<>();
@@ -147,7 +147,7 @@ public final class Main {
             o.png = userPath(a);
             UserFiles.checkWritable(o.png);
         }));
-        OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 1, MAX_SPEED)));
+        OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED)));
         OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,
                 (o, a) -> o.inputs.add(inputArgument(a))));
         OPTIONS.put("--operator-codes", new Option("CODES", "seven operator codes separated by commas", false,
@@ -276,6 +276,7 @@ public final class Main {
             boolean saved = true;
             if (running.get()) {
                 controller.releaseTicks();
+                controller.releaseTime();
                 try {
                     saved = SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
                 } catch (InterruptedException e) {
@@ -473,6 +474,12 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "--png goes with the window or --headless, not with "
                     + options.commands.get(0).kind.option + " (the host ends before the display shows anything)");
         }
+        if (options.speed == 0 && (!options.headless || !options.commands.isEmpty())) {
+            // Nothing else would run the held time.
+            throw new UserError(ExitStatus.USAGE, "--speed 0 goes with the console of --headless"
+                    + (options.commands.isEmpty() ? "" : ", not with " + options.commands.get(0).kind.option)
+                    + ": its commands run the time");
+        }
         if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommands.Kind.IMPORT)) {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
@@ -635,7 +642,9 @@ public final class Main {
         out.println("                    IMP=on); inputs are kept in the data directory");
         out.println("  --speed N         run the controller's ticks and clock N times faster (1 to "
                 + MAX_SPEED + ";");
-        out.println("                    as fast as the machine holds, no tick left out)");
+        out.println("                    as fast as the machine holds, no tick left out); 0 with");
+        out.println("                    --headless: the time runs only in sleep, wait, tap and");
+        out.println("                    advance, so a script runs alike on a slow machine");
         out.println("  --uart-port PORT  serial port n on TCP port PORT + n of 127.0.0.1 (ports 0, 1");
         out.println("                    and, with --rpc, 4; default: no TCP ports)");
         out.println("  --uart N=PORT     serial port N (0 and 1 the device bus, 4 the remote procedure");

@@ -43,6 +43,11 @@ public final class SaveMonitor {
             this.toldAtStart = toldAtStart;
         }
 
+        /** A save not finished within the time. */
+        static SaveResult timedOut(long timeoutMillis) {
+            return new SaveResult(false, "the storage did not finish the save within " + timeoutMillis / 1000 + " s");
+        }
+
         @Override
         public String toString() {
             return saved ? "saved" : "not saved: " + reason;
@@ -69,26 +74,37 @@ public final class SaveMonitor {
     }
 
     /**
+     * The outcome of the save asked for last (one is asked for when none was): written and
+     * verified in both copies, or failed; null while it runs.
+     */
+    public SaveResult saveOutcome() {
+        if (asked == 0) {
+            requestSave();
+        }
+        int[] status = status();
+        // This save failed; or a later one, done, stored what this one asked for.
+        if (status[FAILED] != asked && after(status[DONE], asked)) {
+            return new SaveResult(true, null);
+        }
+        if (after(status[FAILED], asked)) {
+            return new SaveResult(false, describe(status), toldAtStart(status));
+        }
+        return null;
+    }
+
+    /**
      * Waits until the save asked for last (one is asked for when none was) is written and
      * verified in both copies, or failed, or the time is up.
      */
     public SaveResult awaitSaved(long timeoutMillis) throws InterruptedException {
-        if (asked == 0) {
-            requestSave();
-        }
         long end = System.nanoTime() + timeoutMillis * 1_000_000L;
         for (;;) {
-            int[] status = status();
-            // This save failed; or a later one, done, stored what this one asked for.
-            if (status[FAILED] != asked && after(status[DONE], asked)) {
-                return new SaveResult(true, null);
-            }
-            if (after(status[FAILED], asked)) {
-                return new SaveResult(false, describe(status), toldAtStart(status));
+            SaveResult outcome = saveOutcome();
+            if (outcome != null) {
+                return outcome;
             }
             if (System.nanoTime() - end >= 0) {
-                return new SaveResult(false, "the storage did not finish the save within " + timeoutMillis / 1000
-                        + " s");
+                return SaveResult.timedOut(timeoutMillis);
             }
             Thread.sleep(POLL_MILLIS);
         }

@@ -68,10 +68,14 @@ public final class HostCommandsTest {
         Check.that(Arrays.equals(before, controller.exportSettings()), what + ": the settings are unchanged");
     }
 
-    /** The settings stay the same over a second of the controller's running. */
+    /**
+     * The settings stay the same over a whole one-second step of the controller (its operating
+     * seconds counted twice), however slowly a busy machine runs it.
+     */
     static boolean settingsAtRest() {
         byte[] before = controller.exportSettings();
-        Check.sleep(1000);
+        int seconds = get("Betriebssekunden");
+        Check.eventually(3000, () -> get("Betriebssekunden") >= seconds + 2);
         return get("Wmz_NeuerWmzTypeWmz_Name") != 0 && Arrays.equals(before, controller.exportSettings());
     }
 

@@ -214,10 +214,7 @@ public final class StorageFaultTest {
         Process first = startHeadless(data);
         TestFiles.deleteTree(data);
         Path lock = data.resolve("lock");
-        for (int i = 0; i < 100 && !Files.exists(lock); i++) {
-            Thread.sleep(50);
-        }
-        Check.that(Files.exists(lock), "the running host took the lock again");
+        Check.that(Check.eventually(5000, () -> Files.exists(lock)), "the running host took the lock again");
         Run second = host(data, "--get", "Language");
         Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
                 "a second host does not start beside the first");
