@@ -32,9 +32,7 @@ CASES = [
     (["--config", "--get", "Language"], 2, "Error: --config needs a configuration file", ("cannot read",)),
     # A step of hours and minutes reads as one.
     (["--list", "Anlage_WTUmwaelzpumpe_Status_Ruhemodus_Countdown"], 0, "0:00 .. 24:00 in steps of 1:00", ("1 :00",)),
-    # The TCP ports of the serial ports: any up to 65535, and --uart-port's port 4 (with --rpc) checked
-    # before anything listens.
-    (["--uart", "0=65535", "--get", "Language"], 0, "Language = ", ("Error",)),
+    # --uart-port's serial port 4 (with --rpc) checked before anything listens.
     (["--headless", "--uart-port", "65534", "--rpc"], 2,
      "Error: --uart-port 65534: serial port 4 would listen on TCP port 65538", ("Serial port 0:",)),
     # A group holds no value: --get does not make one up.

@@ -563,7 +563,7 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "the controller has no serial port " + uart + ": its ports are 0 and 1"
                     + " (the device bus) and " + RemoteAccess.PORT + " (the remote procedure server's, with --rpc)");
         }
-        int tcp = number(text.substring(equals + 1), 0, MAX_TCP_PORT);
+        int tcp = number(text.substring(equals + 1), 0, MAX_UART_PORT);
         return settings.withUartTcpPort(uart, tcp);
     }
 
