@@ -22,7 +22,7 @@ Python 3 standard library only.
 
   buspeer.py encode 20 --dst 0x3511 --src 0x0010 --cmd 0x0300 --id 0 --value 0
   buspeer.py encode 10 --dst 0x0010 --src 0x6651 --cmd 0x0100 --data 0102030405060708
-  buspeer.py decode "aa 11 35 10 00 20 00 03 00 00 00 00 00 00 00 07"
+  buspeer.py decode "aa 11 35 10 00 20 00 03 00 00 00 00 00 00 00 06"
   buspeer.py monitor --port 4000
   buspeer.py module 1 --port 4000 --controller 0x3511 --inputs 1000,2000
   buspeer.py room 1 --port 4000 --frames <28 hex digits>
@@ -207,6 +207,7 @@ class Receiver:
         self.pending = None  # bytes of the unit being collected, None while out of step
         self.packet = None   # (version, mode, dst, src, cmd, count) of a multi-frame packet
         self.next_index = 0
+        self.damaged = 0     # units dropped: no known version, or a check that does not match
 
     def feed(self, data):
         units = []
@@ -239,12 +240,14 @@ class Receiver:
             return None
         version, mode = p[4] & 0xF0, p[4] & 0x0F
         if mode not in (SUM7, CRC7) or version not in (0x10, 0x20, 0x30):
+            self.damaged += 1
             self._lose()
             return None
         size = {0x10: 9, 0x20: 15, 0x30: 7}[version]
         if len(p) < size:
             return None
         if not check_ok(p[:-1], p[-1], mode):
+            self.damaged += 1
             self._lose()
             return None
         dst = p[0] | p[1] << 8
@@ -275,6 +278,7 @@ class Receiver:
         if len(p) < width + 2:
             return None
         if not check_ok(p[:-1], p[-1], mode):
+            self.damaged += 1
             self._lose()
             return None
         raw = bytes(b | (0x80 if p[width] >> i & 1 else 0) for i, b in enumerate(p[:width]))
@@ -309,13 +313,14 @@ class Link:
 
     def __init__(self, port, host="127.0.0.1", timeout=5.0):
         self.sock = serialport.connect(port, host, timeout)
+        self.where = "the serial port on %s:%d" % (host, port)
         self.receiver = Receiver()
 
     def close(self):
         self.sock.close()
 
     def send(self, data):
-        self.sock.sendall(data)
+        serialport.send(self.sock, data, self.where)
 
     def units(self, seconds):
         """Units received within the given time (stops early when the host
@@ -480,9 +485,13 @@ COMMANDS = [
      "open SECONDS starts it (0x1400), write ID VALUE writes in it without change routines (0x1500 + --sub), "
      "close saves the settings and marks the commissioning complete (0x1402). A result other than 0 is a "
      "refusal (status 3)."),
-    ("request", "send any parameter command and print the answer", None),
+    ("request", "send any parameter command and print the answer",
+     "0x0600 (end the hold of the transmit cycles), 0x0700 and 0x0800 (start and end the hold of the input "
+     "update) get no answer: they are sent and told as sent."),
 ]
 SERVICE = ("read", "write", "key", "id", "crc", "session", "request")
+# Parameter commands the controller takes without an answer.
+UNANSWERED = (0x0600, 0x0700, 0x0800)
 SECONDS_HELP = {"monitor": "how long to listen", "module": "how long to answer", "room": "how long to answer",
                 "remote": "how long to send"}
 
@@ -556,7 +565,7 @@ def parser():
                                 " block 2, 10 the volatile block, 11 diagnostics, 12 aliases, 13 computed values, 14"
                                 " constants (default 0x010E)")
         if name == "session":
-            p.add_argument("action", choices=["open", "write", "close"], help="open, write or close")
+            p.add_argument("action", choices=["open", "write", "close"], metavar="ACTION", help="open, write or close")
             p.add_argument("numbers", type=number, nargs="*", metavar="N",
                            help="open: SECONDS; write: ID VALUE; close: nothing")
         if name == "request":
@@ -578,13 +587,7 @@ def refusal(args, cmd, value, answer):
 
 
 def main(argv=None):
-    out = sys.stdout
-    try:
-        return run(parser().parse_args(argv), out)
-    except Failure as failure:
-        out.flush()
-        sys.stderr.write("Error: %s\n" % failure)
-        return failure.status
+    return serialport.main(lambda: run(parser().parse_args(argv), sys.stdout))
 
 
 def run(args, out):
@@ -599,9 +602,16 @@ def run(args, out):
             out.write(packet.hex(" ") + "\n")
             return 0
         if args.what == "decode":
-            data = hex_bytes(args.hex)
-            for unit in decode(data):
+            receiver = Receiver()
+            for unit in receiver.feed(hex_bytes(args.hex)):
                 out.write(describe(unit) + "\n")
+            # Bytes that make no unit are told, not passed over in silence.
+            if receiver.damaged:
+                raise Failure(USAGE, "decode: %d unit%s dropped: not packet version 10, 20 or 30, or a check byte"
+                                     " that does not match" % (receiver.damaged, "" if receiver.damaged == 1 else "s"))
+            if receiver.pending:
+                raise Failure(USAGE, "decode: the last unit is cut short (%d bytes after its sync byte)"
+                                     % len(receiver.pending))
             return 0
     except (ValueError, argparse.ArgumentTypeError) as error:
         raise Failure(USAGE, "%s: %s" % (args.what, error))
@@ -640,6 +650,10 @@ def run(args, out):
                 if due >= end or time.monotonic() < until - 0.05:
                     return 0  # the time is up, or the host closed the line
         cmd, ident, value = service_request(args)
+        if args.what == "request" and cmd in UNANSWERED:
+            link.send(packet20(args.controller, args.me, cmd, ident, value, args.mode))
+            out.write("sent command %04x (the controller answers none)\n" % cmd)
+            return 0
         answer = request(link, packet20(args.controller, args.me, cmd, ident, value, args.mode), args.me,
                          args.seconds)
         if answer is None:

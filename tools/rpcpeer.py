@@ -207,6 +207,7 @@ class Peer:
 
     def __init__(self, port, host="127.0.0.1", timeout=5.0):
         self.sock = serialport.connect(port, host, timeout)
+        self.where = "the remote procedure server on %s:%d" % (host, port)
         self.timeout = timeout
         self.pending = bytearray()
         self.next_id = 1
@@ -218,7 +219,7 @@ class Peer:
         self.sock.close()
 
     def send_raw(self, data):
-        self.sock.sendall(data)
+        serialport.send(self.sock, data, self.where)
 
     def send_payload(self, cbor_bytes, crc=None):
         if crc is None:
@@ -307,7 +308,7 @@ class Peer:
 # What the controller's error replies mean.
 ERRORS = {
     -1012: "the peer's user level is too low: setting values needs the operator code of level 1, the storage,"
-           " serial port, reset and update methods that of level 3 (code N)",
+           " serial port, reset and update methods that of level 3; enter it first with the command code N",
     -1018: "a parameter has a value the method does not take",
     -1020: "a value or index out of range, or a value the controller's checks refuse",
     -1021: "not allowed by the host (run.sh --rpc-allow) or not supported here",
@@ -319,7 +320,7 @@ ERRORS = {
     -21088: "the request is not an array of three elements",
     -21089: "the request's CRC was wrong",
     -21090: "no room for the reply",
-    -21091: "no such serial port",
+    -21091: "no serial port the server sends on: none has that number, or it is the server's own",
     -21093: "bytes given for a value that is no byte block",
     -21094: "bytes of the wrong length for the byte block",
     -21095: "no such value",
@@ -503,12 +504,7 @@ def check_command(words):
 
 
 def main(argv=None):
-    try:
-        return run_command_line(sys.argv[1:] if argv is None else argv)
-    except Failure as failure:
-        sys.stdout.flush()
-        sys.stderr.write("Error: %s\n" % failure)
-        return failure.status
+    return serialport.main(lambda: run_command_line(sys.argv[1:] if argv is None else argv))
 
 
 def command_help(argv):

@@ -5,7 +5,9 @@ one line that starts with "Error:", with its exit status.
 Shared by the bus and remote-procedure peers (buspeer.py, rpcpeer.py)."""
 
 import argparse
+import os
 import socket
+import sys
 import time
 
 # Exit statuses.
@@ -18,6 +20,24 @@ class Failure(Exception):
     def __init__(self, status, message):
         super().__init__(message)
         self.status = status
+
+
+def main(run):
+    """Runs a tool's command line, `run()` giving its exit status: a Failure is its one "Error:"
+    line and status; a reader of the output that went away (| head) ends the tool quietly."""
+    try:
+        try:
+            status = run()
+        except Failure as failure:
+            sys.stdout.flush()
+            sys.stderr.write("Error: %s\n" % failure)
+            return failure.status
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        # What the reader did not take is dropped, also at the interpreter's last flush.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 0
 
 
 class Parser(argparse.ArgumentParser):
@@ -53,6 +73,15 @@ def seconds(text):
 
 def connect(port, host="127.0.0.1", timeout=5.0):
     return socket.create_connection((host, port), timeout=timeout)
+
+
+def send(sock, data, where):
+    """Sends the bytes; a line the host ended meanwhile (it stopped or restarts) is a failure."""
+    try:
+        sock.sendall(data)
+    except OSError as error:
+        raise Failure(FAILED, "the line to %s was lost: %s (the host stopped or restarts)"
+                      % (where, error.strerror or error))
 
 
 def received(sock, end, on_close=None):

@@ -257,6 +257,14 @@ class PeerRoles(unittest.TestCase):
         self.assertEqual([u.data for u in units[1:]], [(1000).to_bytes(4, "little"), bytes([1, 0, 0, 0x80])])
         self.assertIn("6652 <- 3411", text)
 
+    def test_a_command_the_controller_does_not_answer_is_told_as_sent(self):
+        for command in ("0x0600", "0x0700", "0x0800"):
+            bridge = FakeBridge()
+            result, text = self.run_peer(bridge, ["request", command])
+            self.assertEqual(result, 0, command)
+            self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3511, 0x0010, int(command, 16), 0, 0))
+            self.assertEqual(text, "sent command %04x (the controller answers none)\n" % int(command, 16))
+
     def test_room_controller_answers_its_poll(self):
         bridge = FakeBridge()
         bridge.to_send = [buspeer.header30(0x2163, 0x3411, 4, 0)]
@@ -338,3 +346,80 @@ if __name__ == "__main__":
                 f.write("\n".join(read_trace(trace)) + "\n")
     else:
         unittest.main()
+
+
+def run_main(tool, args):
+    """The tool's main in this process: (status, standard output, standard error)."""
+    out, err = io.StringIO(), io.StringIO()
+    old = sys.stdout, sys.stderr
+    sys.stdout, sys.stderr = out, err
+    try:
+        status = tool.main(args)
+    finally:
+        sys.stdout, sys.stderr = old
+    return status, out.getvalue(), err.getvalue()
+
+
+class ClosedLine:
+    """serialport.connect giving a socket whose other end the host closed already: the next send
+    fails at once (no timing)."""
+
+    def __enter__(self):
+        import serialport
+        self.module = serialport
+        self.connect = serialport.connect
+
+        def connect(port, host="127.0.0.1", timeout=5.0):
+            ours, theirs = socket.socketpair()
+            theirs.close()
+            return ours
+        serialport.connect = connect
+        return self
+
+    def __exit__(self, *exc):
+        self.module.connect = self.connect
+
+
+class WhatTheToolSays(unittest.TestCase):
+    """Bytes that make no unit, a reader that went away and a line the host ended: one Error: line
+    and the status of the help, or a quiet end; never a trace."""
+
+    def test_decode_tells_what_it_drops(self):
+        whole = READ_REQUEST.hex()
+        damaged = whole[:-2] + "06"
+        cases = (
+            ([whole], 0, "20/0 3411 <- 0010 cmd 0300", ""),
+            ([damaged], 2, "", "Error: decode: 1 unit dropped"),
+            ([whole + " " + damaged + " " + damaged], 2, "20/0 3411 <- 0010 cmd 0300", "Error: decode: 2 units dropped"),
+            ([whole[:20]], 2, "", "Error: decode: the last unit is cut short"),
+        )
+        for args, status, says, error in cases:
+            got, out, err = run_main(buspeer, ["decode"] + args)
+            self.assertEqual((got, error in err, says in out, err.count("\n")), (status, True, True, 1 if error else 0),
+                             (args, out, err))
+
+    def test_the_help_examples_of_decode_decode(self):
+        examples = [line.split("decode", 1)[1].strip().strip('"') for line in buspeer.__doc__.splitlines()
+                    if line.strip().startswith("buspeer.py decode")]
+        self.assertTrue(examples)
+        for example in examples:
+            got, out, err = run_main(buspeer, ["decode", example])
+            self.assertEqual((got, err), (0, ""), example)
+            self.assertTrue(out.strip(), example)
+
+    def test_a_reader_that_went_away_ends_the_tool_quietly(self):
+        # More lines than a pipe holds, to a reader that closed it before the first.
+        packets = " ".join([READ_REQUEST.hex()] * 3000)
+        tool = os.path.join(os.path.dirname(os.path.abspath(buspeer.__file__)), "buspeer.py")
+        process = subprocess.Popen([sys.executable, tool, "decode", packets], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        process.stdout.close()
+        err = process.stderr.read().decode()
+        process.stderr.close()
+        self.assertEqual((process.wait(), err), (0, ""))
+
+    def test_a_line_the_host_ended_is_one_error_line(self):
+        with ClosedLine():
+            got, out, err = run_main(buspeer, ["read", "70", "--port", "4000", "--seconds", "5"])
+        self.assertEqual(got, 1)
+        self.assertRegex(err, r"^Error: the line to the serial port on 127\.0\.0\.1:4000 was lost: .*\n$")

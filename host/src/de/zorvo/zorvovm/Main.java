@@ -24,6 +24,8 @@ public final class Main {
     public static final String LIBRARY_PROPERTY = "zorvovm.library";
     /** The highest first TCP port of the serial ports: port 1 listens on the next one. */
     private static final int MAX_UART_PORT = 65534;
+    /** The highest TCP port. */
+    private static final int MAX_TCP_PORT = 65535;
     /** The serial ports of the device bus: 0 and 1. */
     static final int BUS_PORTS = 2;
 
@@ -424,6 +426,12 @@ public final class Main {
         }
     }
 
+    /** Whether the word is one of the host's options, alone or with its =VALUE. */
+    private static boolean isOption(String word) {
+        int equals = word.indexOf('=');
+        return OPTIONS.containsKey(equals > 0 ? word.substring(0, equals) : word);
+    }
+
     static Options parse(String[] args) {
         Options options = new Options();
         for (int i = 0; i < args.length; i++) {
@@ -440,7 +448,10 @@ public final class Main {
             }
             String argument = inline;
             if (option.argument != null && argument == null) {
-                boolean present = i + 1 < args.length && !(option.optionalArgument && args[i + 1].startsWith("--"));
+                // An option in its place means the argument was left out ("--data --get X" would
+                // take --get as the directory and then call X an unknown option).
+                boolean present = i + 1 < args.length && !(option.optionalArgument && args[i + 1].startsWith("--"))
+                        && !isOption(args[i + 1]);
                 if (present) {
                     argument = args[++i];
                 } else if (!option.optionalArgument) {
@@ -457,6 +468,7 @@ public final class Main {
             }
         }
         refuseSharedTcpPorts(options.settings);
+        refuseTcpPortsBeyondRange(options);
         if (options.png != null && !options.commands.isEmpty()) {
             // Those commands end before the controller drew a frame: the picture would be blank.
             throw new UserError(ExitStatus.USAGE, "--png goes with the window or --headless, not with "
@@ -567,6 +579,23 @@ public final class Main {
             if (other != null) {
                 throw new UserError(ExitStatus.USAGE, "TCP port " + tcp + " is given to serial ports " + other + " and "
                         + port + ": each serial port needs a TCP port of its own (0 takes any free one)");
+            }
+        }
+    }
+
+    /**
+     * With --uart-port the remote procedure server's port 4 listens 4 above the first: refused at
+     * once when that is no TCP port (it failed only once ports 0 and 1 listened).
+     */
+    private static void refuseTcpPortsBeyondRange(Options options) {
+        int base = options.settings.getUartPortBase();
+        for (int port : TCP_SERIAL_PORTS) {
+            boolean opens = port < BUS_PORTS || port == options.rpcPort;
+            int tcp = options.settings.getUartTcpPort(port);
+            if (opens && base > 0 && tcp > MAX_TCP_PORT) {
+                throw new UserError(ExitStatus.USAGE, "--uart-port " + base + ": serial port " + port
+                        + " would listen on TCP port " + tcp + ", above " + MAX_TCP_PORT + "; with --rpc the first port"
+                        + " is at most " + (MAX_TCP_PORT - port));
             }
         }
     }

@@ -97,7 +97,7 @@ final class ValueCommands {
             try {
                 switch (command.kind) {
                     case GET:
-                        names.parse(command.argument);
+                        names.parseReadable(command.argument);
                         break;
                     case SET:
                     case SET_RAW:
@@ -167,7 +167,7 @@ final class ValueCommands {
             try {
                 switch (command.kind) {
                     case GET:
-                        get(names.parse(command.argument));
+                        get(names.parseReadable(command.argument));
                         break;
                     case LIST:
                         list(command.argument);
@@ -255,7 +255,7 @@ final class ValueCommands {
         try {
             switch (kind) {
                 case GET:
-                    get(names.parse(argument));
+                    get(names.parseReadable(argument));
                     return false;
                 case LIST:
                     list(argument);
@@ -287,7 +287,7 @@ final class ValueCommands {
         int words = 0;
         for (String reference : references) {
             try {
-                requests.add(names.parse(reference));
+                requests.add(names.parseReadable(reference));
             } catch (IllegalArgumentException e) {
                 throw new UserError(ExitStatus.USAGE, e.getMessage());
             }
@@ -528,6 +528,14 @@ final class ValueCommands {
         String first = controller.nativeFormatValue(entry.id, info.nominalMin);
         String second = controller.nativeFormatValue(entry.id, (int) Math.min(Integer.MAX_VALUE,
                 (long) info.nominalMin + info.step));
+        // A time first: "1:00" would also read as the number 1 with the unit ":00".
+        Matcher ta = TIME.matcher(first);
+        Matcher tb = TIME.matcher(second);
+        if (ta.matches() && tb.matches()) {
+            long minutes = Long.parseLong(tb.group(1)) * 60 + Long.parseLong(tb.group(2))
+                    - Long.parseLong(ta.group(1)) * 60 - Long.parseLong(ta.group(2));
+            return minutes / 60 + ":" + String.format("%02d", minutes % 60);
+        }
         Matcher a = NUMBER.matcher(first);
         Matcher b = NUMBER.matcher(second);
         if (a.matches() && b.matches() && a.group(2).equals(b.group(2))) {
@@ -537,13 +545,6 @@ final class ValueCommands {
             // A difference of temperatures is in kelvin (or degrees Rankine for Fahrenheit).
             unit = unit.equals("\u00b0C") ? "K" : unit.equals("\u00b0F") ? "\u00b0R" : unit;
             return difference.toPlainString() + (unit.isEmpty() ? "" : unit.startsWith("%") ? unit : " " + unit);
-        }
-        Matcher ta = TIME.matcher(first);
-        Matcher tb = TIME.matcher(second);
-        if (ta.matches() && tb.matches()) {
-            long minutes = Long.parseLong(tb.group(1)) * 60 + Long.parseLong(tb.group(2))
-                    - Long.parseLong(ta.group(1)) * 60 - Long.parseLong(ta.group(2));
-            return minutes / 60 + ":" + String.format("%02d", minutes % 60);
         }
         return info.step + " (raw)";
     }

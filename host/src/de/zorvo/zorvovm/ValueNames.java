@@ -45,6 +45,11 @@ public final class ValueNames {
             return 0;
         }
 
+        /** A group of other values: it holds nothing itself. */
+        public boolean isGroup() {
+            return type.equals("group");
+        }
+
         /** A raw block that holds a text. */
         public boolean isText() {
             return type.startsWith("raw");
@@ -268,6 +273,16 @@ public final class ValueNames {
             }
         }
         return new Request(entry, word);
+    }
+
+    /** A value to read: {@link #parse}, and no group, which holds nothing to read. */
+    public Request parseReadable(String text) {
+        Request request = parse(text);
+        if (request.entry.isGroup()) {
+            throw new IllegalArgumentException(request.entry.name + " is a group of values and holds none itself; --list "
+                    + request.entry.name + " lists them");
+        }
+        return request;
     }
 
     private static int parseNumber(String text, String what, String whole) {
