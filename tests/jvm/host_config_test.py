@@ -76,7 +76,7 @@ def section_presets(host, work):
     check(raw(out, "Heizung_Heizkreis1_TVorlaufMax_C") == 450, "the base set lies over the defaults (45.0 C)", out)
     check('Vado_Versionsnummer = "2.4.1"' in out and 'Vado_Artikelnummer = "PX-1000-A"' in out,
           "the version texts are the configuration's", out)
-    check("1 .. 9, 21 .. 22, 1000 (0 loads the defaults alone)" in out, "--list Schema offers the configuration's preset 1000", out)
+    check("presets of article 10386247 and the configuration: 1 .. 9, 21 .. 22, 1000 (0 loads the defaults alone)" in out, "--list Schema offers the configuration's preset 1000", out)
     check(re.search(r"^  104  Schema .* 0000 \.\. 1000$", out, re.M) is not None, "and its range ends there", out)
 
     status, out, err = run(host, data, "--config", EXAMPLE, "--set", "Schema=1000",

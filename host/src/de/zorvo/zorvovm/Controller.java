@@ -61,6 +61,20 @@ public class Controller implements PlatformHost {
      */
     public native void nativeSetConfiguration(int id, int index, byte[] data);
 
+    /** Whether a configuration-record chain was handed over: its value presets are Schema's too. */
+    private volatile boolean recordChain;
+
+    /** Hands a configuration blob over as {@link #nativeSetConfiguration} does, noting a record chain. */
+    public void setConfiguration(int id, int index, byte[] data) {
+        recordChain |= id == ConfigurationFiles.RECORD_CHAIN;
+        nativeSetConfiguration(id, index, data);
+    }
+
+    /** Whether the controller holds a configuration-record chain (--config). */
+    public boolean hasRecordChain() {
+        return recordChain;
+    }
+
     /**
      * Reads values by request word (the value id in bits 0..15, in bits 16..23 the 4-byte word of
      * a raw or byte-block value) into {@code values}; a slot whose request names nothing keeps its

@@ -265,7 +265,7 @@ public final class Main {
             controller.nativeSetConfiguration(OPERATOR_CODES_BLOB, 0, options.operatorCodes);
         }
         for (ConfigurationFiles.Blob blob : options.configuration.values()) {
-            controller.nativeSetConfiguration(blob.id, 0, blob.bytes);
+            controller.setConfiguration(blob.id, 0, blob.bytes);
         }
         AtomicBoolean running = new AtomicBoolean();
         Thread stop = new Thread(() -> {
@@ -563,7 +563,7 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "the controller has no serial port " + uart + ": its ports are 0 and 1"
                     + " (the device bus) and " + RemoteAccess.PORT + " (the remote procedure server's, with --rpc)");
         }
-        int tcp = number(text.substring(equals + 1), 0, MAX_UART_PORT);
+        int tcp = number(text.substring(equals + 1), 0, MAX_TCP_PORT);
         return settings.withUartTcpPort(uart, tcp);
     }
 

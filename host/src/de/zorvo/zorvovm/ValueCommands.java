@@ -363,7 +363,8 @@ final class ValueCommands {
             }
             if (entry.name.equals(PRESET_VALUE)) {
                 // Which numbers are presets depends on the article: the range alone does not tell.
-                out.println("       presets of article " + controller.getSettings().getArticleNumber() + ": "
+                out.println("       presets of article " + controller.getSettings().getArticleNumber()
+                        + (controller.hasRecordChain() ? " and the configuration" : "") + ": "
                         + presets(controller, names) + " (0 loads the defaults alone)");
             }
         }

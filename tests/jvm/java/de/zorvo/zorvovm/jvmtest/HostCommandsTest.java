@@ -241,7 +241,7 @@ public final class HostCommandsTest {
         refused(2, "--uart-port abc: needs a whole number", "--uart-port", "abc");
         refused(2, "--uart 4000: needs N=PORT", "--uart", "4000");
         refused(2, "--uart 10=4000: needs a whole number from 0 to 9", "--uart", "10=4000");
-        refused(2, "--uart 1=70000: needs a whole number from 0 to 65534", "--uart=1=70000");
+        refused(2, "--uart 1=70000: needs a whole number from 0 to 65535", "--uart=1=70000");
         refused(2, "--data needs a directory", "--data");
         refused(2, "--partial goes with --import", "--partial");
         refused(2, "--headless takes no value", "--headless=yes");
