@@ -52,7 +52,7 @@ TEST_F(UiPlantTest, TheMeasuredValuesListTheInputsAndOutputsWithTheirFunctions) 
   Value_SetById(Id_Solar_SystemId, 10101);
   fakehost::components::SetInput(0, 32, 1385000);  // S1 at 99.9 degC
   Run(3000);
-  OpenStatus("Mess-");
+  OpenStatus("Messwerte");
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_BALANCE);
   std::string Frame = Screen();
   std::vector<MenuDrawCall> Log = Calls();
@@ -121,7 +121,7 @@ TEST_F(UiPlantTest, AVirtualLineOfACodeThatNamesNothingIsEmpty) {
   }
   // The remote interface describes the overview's lines by their virtual
   // items, the title by its own.
-  OpenStatus("Mess-");
+  OpenStatus("Messwerte");
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_BALANCE);
   uint32_t Code = 0;
   MenuItem Remote{};

@@ -211,7 +211,7 @@ TEST_F(UiScreensTest, TheStatusScreensShowTheirValues) {
   EXPECT_NE(Frame.find("10386247|Artikelnr.|"), std::string::npos) << Frame;
   EXPECT_NE(Frame.find("rc3|Build|"), std::string::npos) << Frame;
   Tap(Back);
-  ASSERT_TRUE(Select("Mess-"));
+  ASSERT_TRUE(Select("Messwerte"));
   Tap(Ok);
   ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_STATUS_BALANCE);
   Frame = Screen();
