@@ -333,10 +333,11 @@ class RealTablesTest(unittest.TestCase):
         self.assertGreater(pairs, 1000)
         self.assertEqual(unequal, 64)  # 16 slots, K and R, both sides
 
-    # The value-list describe names whose values still take their type's
-    # default: callbacks of the controller core that narrow by the configured
-    # objects (relay and output numbers, masks, priority ranks, dates,
-    # counters), which no range table describes.
+    # The value-list describe names whose values may take their type's
+    # default: callbacks that narrow by the configured objects (relay and
+    # output numbers, masks, priority ranks, dates) are served in code; the
+    # 112 values left there are those no range is given for (countdowns,
+    # durations, counter readings, fittings).
     AWAITING_HAND_WRITTEN = re.compile(
         r"Wertebereich_(Sensor\w*Nr|Systemdatum|Dauer|Zaehler|Solar_Wf_Bezugsrelais1_Nr|"
         r"Solar(Sp)?Vorrang|RcBestueckung|Prozent|(Bereitschaft|Kollektorkuehlung)TKolMax_|\w*Maske|"
