@@ -539,8 +539,15 @@ public class Controller implements PlatformHost {
         private final boolean stepped;
         /** No step falls due but an advance's. Guarded by this. */
         private boolean held;
-        /** The controller time of the step last given when a kernel thread last began to idle. */
+        /**
+         * The controller time of the step last given when a kernel thread last began to idle, kept
+         * while an advance waits for it. Guarded by this.
+         */
         private long idledAt;
+        /** The step whose idle an advance waits for (Long.MAX_VALUE: none). Guarded by this. */
+        private long awaitedIdle = Long.MAX_VALUE;
+        /** Whether an advance waits: only then does an idle take this object's lock. */
+        private volatile boolean advanceWaits;
         /** Controller time of the last step given; the pacing's anchor. Guarded by this. */
         private long time;
         private long anchorReal;
@@ -615,10 +622,14 @@ public class Controller implements PlatformHost {
         @Override
         public long nextDue() {
             kernelIdles = true;
-            synchronized (this) {
-                if (idledAt != time) {
+            if (advanceWaits) {
+                synchronized (this) {
                     idledAt = time;
-                    notifyAll();
+                    // Only the idle after the advance's last step wakes it: a wake-up for every
+                    // step would cost the advance a thread switch per tick.
+                    if (idledAt >= awaitedIdle) {
+                        notifyAll();
+                    }
                 }
             }
             return next;
@@ -705,12 +716,19 @@ public class Controller implements PlatformHost {
                 }
                 advanceTo = target;
                 next = advanceBegan;
+                awaitedIdle = target;
+                advanceWaits = true;
             }
             // The idling kernel thread looks at the new due time.
             getThreading().interruptOccurred();
             synchronized (this) {
-                while (idledAt < target) {
-                    wait();
+                try {
+                    while (idledAt < target) {
+                        wait();
+                    }
+                } finally {
+                    awaitedIdle = Long.MAX_VALUE;
+                    advanceWaits = false;
                 }
             }
         }
