@@ -17,15 +17,12 @@ import java.util.concurrent.locks.ReentrantLock;
  * its deadline or until an interrupt call has come in since it last returned from here.
  */
 public class Threading {
-    /** Guards {@link #turn}. */
+    /** Guards {@link #interruptCame}. */
     private final ReentrantLock lock = new ReentrantLock();
 
-    /** Signalled when the turn passes. */
-    private final Condition turnChanged = lock.newCondition();
-
     /**
-     * Signalled after every interrupt call for a second idling thread (see {@link #await}). Apart
-     * from the turn's condition, so that an interrupt call wakes no thread waiting for its turn.
+     * Signalled after every interrupt call for a second idling thread (see {@link #await}). A
+     * thread waiting for its turn waits apart, so that an interrupt call wakes none of them.
      */
     private final Condition interruptCame = lock.newCondition();
 
@@ -35,8 +32,12 @@ public class Threading {
     /** The Java thread that idles now, parked until its deadline or an interrupt call. */
     private final AtomicReference<Thread> idler = new AtomicReference<>();
 
-    /** The kernel thread that may run. */
-    private ZvmThread turn;
+    /**
+     * The kernel thread that may run. Each waiting thread parks by itself and is unparked alone
+     * when its turn comes: a wake-up of every waiting thread at every hand-over cost each of them a
+     * thread switch for nothing.
+     */
+    private volatile ZvmThread turn;
 
     /** Interrupt calls so far. */
     private final AtomicLong interrupts = new AtomicLong();
@@ -86,12 +87,7 @@ public class Threading {
     /** First run of a kernel thread: a new Java thread calls into its entry. */
     protected void startThreadInternal(ZvmThread from, long block) {
         ZvmThread next = new ZvmThread(this, block);
-        lock.lock();
-        try {
-            turn = next;
-        } finally {
-            lock.unlock();
-        }
+        turn = next;
         next.thread.start();
         if (from != null) {
             awaitTurn(from);
@@ -110,13 +106,8 @@ public class Threading {
         if (to == null) {
             throw new IllegalArgumentException("no kernel thread to resume");
         }
-        lock.lock();
-        try {
-            turn = to;
-            turnChanged.signalAll();
-        } finally {
-            lock.unlock();
-        }
+        turn = to;
+        LockSupport.unpark(to.thread);
         if (from != null) {
             awaitTurn(from);
         }
@@ -298,15 +289,16 @@ public class Threading {
     }
 
     private void awaitTurn(ZvmThread self) {
-        lock.lock();
-        try {
-            // A kernel thread must not run out of turn, so Java interrupts do not end the wait.
-            while (turn != self) {
-                turnChanged.awaitUninterruptibly();
-            }
-            self.interruptsSeen = interrupts.get();
-        } finally {
-            lock.unlock();
+        boolean interrupted = false;
+        // A kernel thread must not run out of turn, so Java interrupts do not end the wait (a park
+        // returns at once while the interrupt status is set: it is kept aside until the turn came).
+        while (turn != self) {
+            LockSupport.park(this);
+            interrupted |= Thread.interrupted();
+        }
+        self.interruptsSeen = interrupts.get();
+        if (interrupted) {
+            Thread.currentThread().interrupt();
         }
     }
 }
