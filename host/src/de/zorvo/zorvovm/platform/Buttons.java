@@ -23,6 +23,13 @@ public class Buttons extends PlatformComponent {
     /** Per button the level the polls see now, followed by the changes they have not seen yet. */
     private final List<ArrayDeque<Level>> levels = new ArrayList<>();
 
+    /**
+     * One bit per button whose queue holds more than the released level (guarded by {@code levels}
+     * for writing): the polls of buttons nobody touches, 350 a second of the controller's time,
+     * answer without the clock and the lock.
+     */
+    private volatile long touched;
+
     /** A level queued for the polls: held or released until the next, or a timed tap. */
     private static class Level {
         final boolean down;
@@ -103,6 +110,9 @@ public class Buttons extends PlatformComponent {
         if (index < 0 || index >= levels.size()) {
             return 0;
         }
+        if (index < Long.SIZE && (touched & bit(index)) == 0) {
+            return 0;
+        }
         long now = tickNanos();
         boolean down;
         synchronized (levels) {
@@ -123,6 +133,9 @@ public class Buttons extends PlatformComponent {
                 }
             }
             down = head instanceof Tap ? ((Tap) head).downAt(now) : head.down;
+            if (head == UP && queue.size() == 1) {
+                touched &= ~bit(index);
+            }
         }
         return down ? 1 : 0;
     }
@@ -134,6 +147,7 @@ public class Buttons extends PlatformComponent {
             ArrayDeque<Level> queue = levels.get(index);
             if (queue.getLast().endsDown() != down) {
                 enqueue(queue, down ? DOWN : UP);
+                touched |= bit(index);
             }
         }
         changed();
@@ -153,6 +167,7 @@ public class Buttons extends PlatformComponent {
         Tap tap = new Tap(holdNanos, pauseNanos);
         synchronized (levels) {
             enqueue(levels.get(index), tap);
+            touched |= bit(index);
         }
         changed();
         return tap;
@@ -160,6 +175,11 @@ public class Buttons extends PlatformComponent {
 
     public int getButtonCount() {
         return levels.size();
+    }
+
+    /** The button's bit of {@link #touched}; none beyond the 64th (those always take the lock). */
+    private static long bit(int index) {
+        return index < Long.SIZE ? 1L << index : 0;
     }
 
     private void checkIndex(int index) {

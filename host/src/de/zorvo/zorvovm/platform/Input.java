@@ -7,6 +7,7 @@ import java.nio.file.Path;
 import java.util.Map;
 import java.util.TreeMap;
 import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.atomic.AtomicIntegerArray;
 
 /**
  * The fifteen input channels. Each channel offers the kinds of reading of its type mask (one bit
@@ -18,12 +19,18 @@ import java.util.concurrent.ConcurrentHashMap;
 public class Input extends PlatformComponent {
     private final int[] typeMasks;
     private final ConcurrentHashMap<Long, Integer> values = new ConcurrentHashMap<>();
+    /**
+     * The same values of the kinds that are one bit, by channel and bit: what the library reads
+     * several times a second of the controller's time, read without a boxed key.
+     */
+    private final AtomicIntegerArray bitKinds;
     private volatile Path file;
     private final DataFile.Keeper keeper = new DataFile.Keeper("Inputs: the inputs set by hand");
 
     public Input(int[] typeMasks) {
         super(typeMasks);
         this.typeMasks = typeMasks.clone();
+        bitKinds = new AtomicIntegerArray(typeMasks.length * Integer.SIZE);
     }
 
     @Override
@@ -40,7 +47,7 @@ public class Input extends PlatformComponent {
                     try {
                         int channel = Integer.parseInt(fields[0]);
                         if (channel >= 0 && channel < typeMasks.length) {
-                            values.put(key(channel, Integer.parseInt(fields[1])), Integer.parseInt(fields[2]));
+                            put(channel, Integer.parseInt(fields[1]), Integer.parseInt(fields[2]));
                         }
                     } catch (NumberFormatException e) {
                         // Left out.
@@ -53,7 +60,11 @@ public class Input extends PlatformComponent {
     }
 
     public int getInputValueForType(int channel, int kind) {
-        return values.getOrDefault(key(checkedChannel(channel), kind), 0);
+        checkedChannel(channel);
+        if (Integer.bitCount(kind) == 1) {
+            return bitKinds.get(channel * Integer.SIZE + Integer.numberOfTrailingZeros(kind));
+        }
+        return values.getOrDefault(key(channel, kind), 0);
     }
 
     /**
@@ -61,7 +72,7 @@ public class Input extends PlatformComponent {
      * data directory that does not take it holds it for this run, and keeps it once it can).
      */
     public boolean setInputValue(int channel, int kind, int value) {
-        values.put(key(checkedChannel(channel), kind), value);
+        put(checkedChannel(channel), kind, value);
         boolean kept = save();
         changed();
         return kept;
@@ -98,6 +109,13 @@ public class Input extends PlatformComponent {
             throw new IllegalArgumentException("no input channel " + channel);
         }
         return channel;
+    }
+
+    private void put(int channel, int kind, int value) {
+        values.put(key(channel, kind), value);
+        if (Integer.bitCount(kind) == 1) {
+            bitKinds.set(channel * Integer.SIZE + Integer.numberOfTrailingZeros(kind), value);
+        }
     }
 
     private static long key(int channel, int kind) {
