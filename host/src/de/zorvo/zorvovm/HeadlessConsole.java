@@ -81,12 +81,12 @@ final class HeadlessConsole {
     private int status = ExitStatus.OK;
 
     /** Whether new frames are printed ("frames on|off", --no-frames). */
-    private boolean framesOn;
+    private volatile boolean framesOn;
     /**
      * Set while sleep or advance runs: the frames of that time (a new clock each minute) are not
      * printed, only the last one, once it ends.
      */
-    private boolean framesHeld;
+    private volatile boolean framesHeld;
     private byte[] shownFrame;
     private int shownBacklight = -1;
     private int shownLed = -1;
@@ -123,7 +123,15 @@ final class HeadlessConsole {
                 signal.notifyAll();
             }
         };
-        for (var component : Arrays.asList(display, led, output)) {
+        // A frame that will not be printed wakes no printer: the display is drawn anew every second.
+        if (display != null) {
+            display.addChangeListener(() -> {
+                if (framesOn && !framesHeld) {
+                    wake.run();
+                }
+            });
+        }
+        for (var component : Arrays.asList(led, output)) {
             if (component != null) {
                 component.addChangeListener(wake);
             }
