@@ -154,7 +154,10 @@ Zvm_Error ListFiles(bool MakeFolder) {
     Count = 0;
   } else if (Listed < 0) {
     return Listed;
-  } else {
+  } else if (Count > 0 && Numbers[0] + 1 < Zfu_PatternNumberSpace(Pattern)) {
+    // The highest number is at hand: the folder need not be listed a second time for it.
+    Next = Numbers[0] + 1;
+  } else if (Count > 0) {
     ZVM_CALL(Zfu_NextFileNumber(&Unit.Zfu, Directory, Pattern, &Next));
   }
   char Name[ListedNameSize];

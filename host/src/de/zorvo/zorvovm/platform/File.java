@@ -4,15 +4,22 @@ import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.file.DirectoryStream;
+import java.nio.file.FileStore;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.EnumSet;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
+import java.util.Objects;
 import java.util.Set;
 import java.util.stream.Stream;
 
@@ -105,6 +112,28 @@ public class File extends PlatformComponent {
         }
     }
 
+    /** A directory's names (sorted) as listed, and what told then whether it changed since. */
+    private static final class Listing {
+        final Object key;
+        final FileTime modified;
+        /**
+         * Whether a change would show in the modification time: a listing made while the folder's
+         * time was recent may have missed a change made within the file system's time grain.
+         */
+        final boolean settled;
+        final List<String> names;
+
+        Listing(Object key, FileTime modified, boolean settled, List<String> names) {
+            this.key = key;
+            this.modified = modified;
+            this.settled = settled;
+            this.names = names;
+        }
+    }
+
+    /** How old a folder's modification time must be before a listing of it is trusted again. */
+    private static final long SETTLED_MILLIS = 2000;
+
     /** A path on the card: where it is and what is there. */
     private static final class Resolved {
         Path path;
@@ -120,6 +149,15 @@ public class File extends PlatformComponent {
     private boolean mounted;
     /** Played full: no free space, files do not grow. */
     private boolean full;
+    /**
+     * The names of the card's directories as last listed, by path. The controller looks at its
+     * folders every second (the settings files, the log's folders, the free space): a folder whose
+     * modification time and identity are what they were when it was listed is not listed again.
+     */
+    private final Map<Path, Listing> listings = new HashMap<>();
+    /** The file system that holds the card's directory, for its free space; null until asked. */
+    private FileStore store;
+    private Path storeRoot;
     /** Files renamed so far, and the name the last one took (a settings file takes its name so). */
     private long renames;
     private String lastRenamed;
@@ -432,14 +470,7 @@ public class File extends PlatformComponent {
             if (slot < 0) {
                 return TOO_MANY_OPEN_FILES;
             }
-            List<String> names = new ArrayList<>();
-            try (DirectoryStream<Path> entries = Files.newDirectoryStream(target.path)) {
-                for (Path entry : entries) {
-                    names.add(entry.getFileName().toString());
-                }
-            }
-            Collections.sort(names);
-            dirs[slot] = new OpenDir(names);
+            dirs[slot] = new OpenDir(names(target.path));
             return slot;
         });
     }
@@ -481,9 +512,29 @@ public class File extends PlatformComponent {
             if (full) {
                 return 0;
             }
-            long free = Files.getFileStore(getRoot()).getUsableSpace() / 1024;
+            long free;
+            try {
+                free = store().getUsableSpace() / 1024;
+            } catch (IOException e) {
+                // The file system may have changed under the card: found anew once.
+                store = null;
+                free = store().getUsableSpace() / 1024;
+            }
             return (int) Math.min(free, Integer.MAX_VALUE);
         });
+    }
+
+    /**
+     * The file system of the card's directory. Finding it reads the system's mount table, which
+     * costs far more than asking it for its free space, so it is found once.
+     */
+    private FileStore store() throws IOException {
+        Path card = getRoot();
+        if (store == null || !card.equals(storeRoot)) {
+            store = Files.getFileStore(card);
+            storeRoot = card;
+        }
+        return store;
     }
 
     /** Files and listings still open. */
@@ -598,7 +649,13 @@ public class File extends PlatformComponent {
         }
         String text = path.startsWith("0:") ? path.substring(2) : path;
         List<String> parts = new ArrayList<>();
-        for (String part : text.split("[/\\\\]", -1)) {
+        int begin = 0;
+        for (int i = 0; i <= text.length(); i++) {
+            if (i < text.length() && text.charAt(i) != '/' && text.charAt(i) != '\\') {
+                continue;
+            }
+            String part = text.substring(begin, i);
+            begin = i + 1;
             if (part.isEmpty() || part.equals(".")) {
                 continue;
             }
@@ -632,18 +689,47 @@ public class File extends PlatformComponent {
         return out;
     }
 
-    private static String findIgnoringCase(Path directory, String name) {
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory)) {
-            for (Path entry : entries) {
-                String candidate = entry.getFileName().toString();
-                if (candidate.equalsIgnoreCase(name)) {
-                    return candidate;
-                }
-            }
+    private String findIgnoringCase(Path directory, String name) {
+        List<String> names;
+        try {
+            names = names(directory);
         } catch (IOException e) {
             throw new CardException(DISK_ERROR, "cannot list " + directory + ": " + e.getMessage());
         }
+        for (String candidate : names) {
+            if (candidate.equalsIgnoreCase(name)) {
+                return candidate;
+            }
+        }
         return null;
+    }
+
+    /**
+     * The names in a directory, sorted: as last listed while the directory is the same one with
+     * the same modification time, else listed anew.
+     */
+    private List<String> names(Path directory) throws IOException {
+        BasicFileAttributes attributes =
+                Files.readAttributes(directory, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+        if (!attributes.isDirectory()) {
+            throw new NotDirectoryException(directory.toString());
+        }
+        Listing known = listings.get(directory);
+        if (known != null && known.settled && known.modified.equals(attributes.lastModifiedTime())
+                && Objects.equals(known.key, attributes.fileKey())) {
+            return known.names;
+        }
+        List<String> names = new ArrayList<>();
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory)) {
+            for (Path entry : entries) {
+                names.add(entry.getFileName().toString());
+            }
+        }
+        Collections.sort(names);
+        boolean settled = System.currentTimeMillis() - attributes.lastModifiedTime().toMillis() > SETTLED_MILLIS;
+        listings.put(directory, new Listing(attributes.fileKey(), attributes.lastModifiedTime(), settled,
+                Collections.unmodifiableList(names)));
+        return names;
     }
 
     private static void deleteTree(Path path) throws IOException {
