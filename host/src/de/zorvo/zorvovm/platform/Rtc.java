@@ -98,7 +98,7 @@ public class Rtc extends PlatformComponent {
         }
         if (follows) {
             PlatformHost current = host();
-            seconds = followingPc(seconds, pcZone, current == null || current.isSummerTimeFollowed());
+            seconds = pcMapping.map(seconds, current == null || current.isSummerTimeFollowed());
         }
         retryKeeping();
         return (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
@@ -148,6 +148,69 @@ public class Rtc extends PlatformComponent {
         // the controller's clock begins.
         ZoneOffsetTransition last = ZoneOffsetTransition.of(LocalDateTime.of(2000, 10, 29, 3, 0), summer, standard);
         return ZoneRules.of(standard, summer, List.of(), List.of(last), rules);
+    }
+
+    /** The mapping of the PC's local time, worked out once per change of either zone's offset. */
+    private final PcMapping pcMapping = new PcMapping(pcZone);
+
+    /**
+     * {@link #followingPc} for one zone, kept as the difference it adds to the time: that
+     * difference holds until the PC's offset changes or the PC's wall time reaches one of the
+     * controller's own changes of summer time, so the zone rules are looked at then (and once a
+     * day), not at every read.
+     */
+    public static final class PcMapping {
+        private static final long DAY = 86_400;
+        private final ZoneId zone;
+        private boolean summerTime;
+        /** The times (seconds since 2001) from which and until which {@link #difference} holds. */
+        private long from = Long.MAX_VALUE;
+        private long until = Long.MIN_VALUE;
+        private long difference;
+
+        public PcMapping(ZoneId zone) {
+            this.zone = zone;
+        }
+
+        public synchronized long map(long utc, boolean summerTime) {
+            if (summerTime != this.summerTime || utc < from || utc >= until) {
+                difference = followingPc(utc, zone, summerTime) - utc;
+                this.summerTime = summerTime;
+                from = utc;
+                until = end(utc, summerTime);
+            }
+            return utc + difference;
+        }
+
+        /** The first time after {@code utc} at which the difference may change. */
+        private long end(long utc, boolean summerTime) {
+            long end = utc + DAY;
+            Instant at = Instant.ofEpochSecond(utc + EPOCH_2001);
+            ZoneOffsetTransition pcChange = zone.getRules().nextTransition(at);
+            if (pcChange != null) {
+                end = Math.min(end, pcChange.toEpochSecond() - EPOCH_2001);
+            }
+            if (!summerTime) {
+                return end;
+            }
+            // A change of the controller's zone at T matters at T itself (which offset it has then)
+            // and where the PC's wall time reaches the change's wall times, which may lie up to a day
+            // on either side of T.
+            long pcOffset = zone.getRules().getOffset(at).getTotalSeconds();
+            ZoneOffsetTransition change = DEVICE_SUMMER_TIME.nextTransition(at.minusSeconds(2 * DAY));
+            while (change != null && change.toEpochSecond() - EPOCH_2001 < utc + 2 * DAY) {
+                long when = change.toEpochSecond() - EPOCH_2001;
+                long[] candidates = {when, when + change.getOffsetBefore().getTotalSeconds() - pcOffset,
+                    when + change.getOffsetAfter().getTotalSeconds() - pcOffset};
+                for (long candidate : candidates) {
+                    if (candidate > utc) {
+                        end = Math.min(end, candidate);
+                    }
+                }
+                change = DEVICE_SUMMER_TIME.nextTransition(change.getInstant());
+            }
+            return end;
+        }
     }
 
     /** Whether the clock still follows the PC's local time (no time was set in this data directory). */

@@ -230,6 +230,49 @@ public final class ComponentsTest {
             Check.equal(given, Rtc.followingPc(utc, java.time.ZoneId.of(wall[0]), wall[2].equals("on")),
                     "a PC in " + wall[0] + " at " + wall[1] + " (summer time " + wall[2] + ") gives the clock " + wall[3]);
         }
+        // The mapping kept between changes of offset gives what the zone rules give at every read:
+        // a year of reads 7 minutes apart, and each second about every change of either zone.
+        String[] zones = {"Europe/Berlin", "America/Los_Angeles", "Asia/Kolkata", "Australia/Lord_Howe",
+            "America/St_Johns", "Pacific/Chatham", "UTC"};
+        long yearStart = java.time.Instant.parse("2026-01-01T00:00:00Z").getEpochSecond() - Rtc.EPOCH_2001;
+        for (String zoneName : zones) {
+            java.time.ZoneId zone = java.time.ZoneId.of(zoneName);
+            for (boolean summer : new boolean[] {true, false}) {
+                Rtc.PcMapping mapping = new Rtc.PcMapping(zone);
+                java.util.TreeSet<Long> times = new java.util.TreeSet<>();
+                for (long t = yearStart; t < yearStart + 366 * 86_400L; t += 7 * 60) {
+                    times.add(t);
+                }
+                for (String change : new String[] {"2026-03-29T01:00:00Z", "2026-10-25T01:00:00Z"}) {
+                    long at = java.time.Instant.parse(change).getEpochSecond() - Rtc.EPOCH_2001;
+                    for (long t = at - 86_400; t <= at + 86_400; t += 900) {
+                        times.add(t - 1);
+                        times.add(t);
+                    }
+                }
+                java.time.zone.ZoneOffsetTransition pcChange =
+                        zone.getRules().nextTransition(java.time.Instant.ofEpochSecond(yearStart + Rtc.EPOCH_2001));
+                while (pcChange != null && pcChange.toEpochSecond() - Rtc.EPOCH_2001 < yearStart + 366 * 86_400L) {
+                    long at = pcChange.toEpochSecond() - Rtc.EPOCH_2001;
+                    for (long t = at - 2; t <= at + 2; t++) {
+                        times.add(t);
+                    }
+                    pcChange = zone.getRules().nextTransition(pcChange.getInstant());
+                }
+                int wrong = 0;
+                String first = "";
+                for (long t : times) {
+                    long expected = Rtc.followingPc(t, zone, summer);
+                    long got = mapping.map(t, summer);
+                    if (got != expected && wrong++ == 0) {
+                        first = " (first at " + java.time.Instant.ofEpochSecond(t + Rtc.EPOCH_2001) + ": " + got
+                                + " instead of " + expected + ")";
+                    }
+                }
+                Check.equal(0, wrong, "the kept mapping of " + zoneName + ", summer time " + summer
+                        + ", agrees with the zone rules" + first);
+            }
+        }
         Check.equal(0, nativeRtcSet(100_000), "the clock set");
         Check.equal(0, nativeRtcGet(out), "and read again");
         Check.that(out[0] >= 100_000 && out[0] <= 100_005, "the clock runs from the time set: " + out[0]);
