@@ -541,19 +541,24 @@ public class Controller implements PlatformHost {
         private boolean held;
         /**
          * The controller time of the step last given when a kernel thread last began to idle, kept
-         * while an advance waits for it. Guarded by this.
+         * while an advance waits for it.
          */
-        private long idledAt;
-        /** The step whose idle an advance waits for (Long.MAX_VALUE: none). Guarded by this. */
-        private long awaitedIdle = Long.MAX_VALUE;
-        /** Whether an advance waits: only then does an idle take this object's lock. */
+        private volatile long idledAt;
+        /** The step whose idle an advance waits for (Long.MAX_VALUE: none). */
+        private volatile long awaitedIdle = Long.MAX_VALUE;
+        /** Whether an advance waits: only then does an idle look at {@link #idledAt}. */
         private volatile boolean advanceWaits;
-        /** Controller time of the last step given; the pacing's anchor. Guarded by this. */
-        private long time;
+        /**
+         * What an advance waits on. Not this object: a monitor that was waited on is a heavy one
+         * from then on, and this object's lock is taken several times a tick.
+         */
+        private final Object idleSignal = new Object();
+        /** Controller time of the last step given; the pacing's anchor. Written under this. */
+        private volatile long time;
         private long anchorReal;
         private long anchorTime;
-        /** Steps are given at once until the time reaches this. */
-        private long advanceTo;
+        /** Steps are given at once until the time reaches this. Written under this. */
+        private volatile long advanceTo;
         /** Controller time that advances added (speed 1). */
         private long advanced;
         /** {@link System#nanoTime} at which the next step falls due. */
@@ -621,14 +626,17 @@ public class Controller implements PlatformHost {
 
         @Override
         public long nextDue() {
-            kernelIdles = true;
+            if (!kernelIdles) {
+                kernelIdles = true;
+            }
             if (advanceWaits) {
-                synchronized (this) {
-                    idledAt = time;
-                    // Only the idle after the advance's last step wakes it: a wake-up for every
-                    // step would cost the advance a thread switch per tick.
-                    if (idledAt >= awaitedIdle) {
-                        notifyAll();
+                long now = time;
+                idledAt = now;
+                // Only the idle after the advance's last step wakes it: a wake-up for every step
+                // would cost the advance a thread switch per tick.
+                if (now >= awaitedIdle) {
+                    synchronized (idleSignal) {
+                        idleSignal.notifyAll();
                     }
                 }
             }
@@ -651,10 +659,8 @@ public class Controller implements PlatformHost {
             if (due == Long.MAX_VALUE || due - System.nanoTime() > 0) {
                 return;
             }
-            synchronized (this) {
-                if (fast()) {
-                    return;
-                }
+            if (fast()) {
+                return;
             }
             gate.tryRun(serveCall);
         }
@@ -687,7 +693,6 @@ public class Controller implements PlatformHost {
                     if (advancing && advanceTo <= time) {
                         anchorReal = now;
                         anchorTime = time;
-                        notifyAll();
                     }
                     second = time % SECOND == 0;
                     fiveMsRun++;
@@ -721,10 +726,10 @@ public class Controller implements PlatformHost {
             }
             // The idling kernel thread looks at the new due time.
             getThreading().interruptOccurred();
-            synchronized (this) {
+            synchronized (idleSignal) {
                 try {
                     while (idledAt < target) {
-                        wait();
+                        idleSignal.wait();
                     }
                 } finally {
                     awaitedIdle = Long.MAX_VALUE;
