@@ -67,6 +67,8 @@ struct CardState {
   // host's back). A count walks the whole card, and the card loop asks for
   // the free space every second.
   int64_t UsedBytes = -1;
+  // The directories opened for a listing so far, as the library named them.
+  std::vector<std::string> Listings;
 };
 
 // The host's component classes. Calls name them by this number, not by a
@@ -627,6 +629,11 @@ void SetCardCapacity(int64_t Kilobytes) {
   C().Card.CapacityKb = Kilobytes;
 }
 
+std::vector<std::string> CardListings() {
+  Lock Guard(C().Mutex);
+  return C().Card.Listings;
+}
+
 int OpenFiles() {
   Lock Guard(C().Mutex);
   int Count = 0;
@@ -1119,6 +1126,7 @@ Zvm_Error File_OpenDir(const char* Dirname, int32_t* DirNr) {
   Dir.Used = true;
   Dir.Names = fakehost::Names(Target.Path);
   std::sort(Dir.Names.begin(), Dir.Names.end());
+  C().Card.Listings.emplace_back(Dirname != nullptr ? Dirname : "");
   if (DirNr != nullptr) *DirNr = Slot;
   return 0;
 }

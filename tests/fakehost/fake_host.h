@@ -139,6 +139,8 @@ void SetCardState(int32_t StateBits);  // FILE_STATE_INSERTED | FILE_STATE_WRITE
 // Free space: the capacity less the files' clusters of 4 KiB.
 void SetCardCapacity(int64_t Kilobytes);
 int OpenFiles();  // files and directories still open
+// The directories the library opened for a listing so far, as it named them.
+std::vector<std::string> CardListings();
 
 // The article number the host's Stage2 reports (10386247 until set); Stage2
 // is created on its first call, unless SetMissing("Stage2").

@@ -442,6 +442,28 @@ TEST_F(MemoryCardTest, TheListFollowsTheCardWhenFilesOrItsFolderVanish) {
   EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
 }
 
+// The card's folder is looked at every second: once a pass, whose listing
+// gives the ten highest numbers and the next one alike (with the highest at
+// the top of the numbers, the next is the lowest one free).
+TEST_F(MemoryCardTest, APassListsTheSettingsFolderOnce) {
+  Mount();
+  const auto ListingsOfAPass = [] {
+    const size_t Before = components::CardListings().size();
+    Passes(1);
+    return components::CardListings().size() - Before;
+  };
+  EXPECT_EQ(ListingsOfAPass(), 1u) << "an empty folder";
+  MakeSettingsFiles({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  EXPECT_EQ(ListingsOfAPass(), 1u);
+  EXPECT_EQ(Listed()[0], "TK400011.SET");
+  EXPECT_EQ(Listed()[9], "TK400002.SET");
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400012.SET");
+  MakeSettingsFiles({99999});
+  Passes(1);
+  EXPECT_EQ(Listed()[0], "TK499999.SET");
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400012.SET") << "the lowest number free";
+}
+
 // A save that is cut off (power, the host killed) at any of its writes
 // leaves no file under a settings file's name: the list does not show one,
 // and nothing loads from it. The next save clears what was left.

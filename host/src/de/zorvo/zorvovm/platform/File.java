@@ -155,6 +155,8 @@ public class File extends PlatformComponent {
      * modification time and identity are what they were when it was listed is not listed again.
      */
     private final Map<Path, Listing> listings = new HashMap<>();
+    /** Directories read so far (not answered from {@link #listings}). */
+    private long listingsRead;
     /** The file system that holds the card's directory, for its free space; null until asked. */
     private FileStore store;
     private Path storeRoot;
@@ -537,6 +539,11 @@ public class File extends PlatformComponent {
         return store;
     }
 
+    /** How many times a directory of the card was read (a listing that did not change is not read again). */
+    public synchronized long getListingsRead() {
+        return listingsRead;
+    }
+
     /** Files and listings still open. */
     public synchronized int getOpenCount() {
         int count = 0;
@@ -719,6 +726,7 @@ public class File extends PlatformComponent {
                 && Objects.equals(known.key, attributes.fileKey())) {
             return known.names;
         }
+        listingsRead++;
         List<String> names = new ArrayList<>();
         try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory)) {
             for (Path entry : entries) {

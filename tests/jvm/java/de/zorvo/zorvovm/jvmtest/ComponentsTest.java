@@ -377,6 +377,21 @@ public final class ComponentsTest {
         Check.that(nativeFileList("0:/TK4/2024", 64, out).isEmpty() && out[0] == 0, "the next call works");
         Check.equal(0, card.getOpenCount(), "nothing left open");
 
+        // A folder that did not change is not read again; one changed beside the card is.
+        java.nio.file.attribute.FileTime anHourAgo =
+                java.nio.file.attribute.FileTime.from(java.time.Instant.now().minusSeconds(3600));
+        Files.setLastModifiedTime(card.getRoot(), anHourAgo);
+        Files.setLastModifiedTime(card.getRoot().resolve("TK4"), anHourAgo);
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "the folder listed");
+        long read = card.getListingsRead();
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "and listed again");
+        Check.equal(read, card.getListingsRead(), "from what was read before, as nothing changed");
+        Files.write(card.getRoot().resolve("TK4").resolve("TK400001.SET"), new byte[512]);
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET/TK400001.SET"),
+                "a file put there beside the card is listed");
+        Files.delete(card.getRoot().resolve("TK4").resolve("TK400001.SET"));
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "and no longer once it is gone");
+
         // The card's failures of methods without an answer come back as their codes.
         card.setState(File.STATE_INSERTED | File.STATE_WRITE_PROTECTED);
         Check.equal(File.WRITE_PROTECTED, nativeFileMkDir("0:/TK4/2025"), "no directory on a write-protected card");
