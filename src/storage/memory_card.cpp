@@ -100,12 +100,19 @@ void UpdateFirmwareSignature() {
   Settings_MarkChanged(Descriptor->Target.Variable(), sizeof Signature, 1);
 }
 
+// The files of a card that is gone (or failed) are not offered.
+void ForgetFiles() {
+  for (int32_t i = 0; i < FileListLength; ++i) SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i), "");
+  SetText(Id_SDKarte_Settings_FileNameNext, "");
+}
+
 void Publish(const ZfuLoopInfo& Info, bool Failed) {
   if (Failed) {
     Set(Id_SDKarte_Status_KeineKarte, 1);
     Set(Id_SDKarte_Status_KarteVorhanden, 0);
     Set(Id_SDKarte_Status_KarteVoll, 0);
     Set(Id_SDKarte_Status_KarteEntfernen, 0);
+    ForgetFiles();
     return;
   }
   const bool Removing = Info.CardState == ZFU_CARD_REMOVE;
@@ -115,9 +122,7 @@ void Publish(const ZfuLoopInfo& Info, bool Failed) {
     Set(Id_SDKarte_Status_KarteVoll, 0);
     Set(Id_SDKarte_Status_KarteSchreibgeschuetzt, 0);
     Set(Id_SDKarte_Status_KarteEntfernen, Removing ? 1 : 0);
-    // The files of a card that is gone are not offered.
-    for (int32_t i = 0; i < FileListLength; ++i) SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i), "");
-    SetText(Id_SDKarte_Settings_FileNameNext, "");
+    ForgetFiles();
     return;
   }
   Set(Id_SDKarte_Status_KarteVorhanden, 1);
@@ -173,10 +178,13 @@ Zvm_Error ListFiles(bool MakeFolder) {
 }
 
 // Between mounts the list follows the card every pass: a file or folder
-// removed (or added) on it is noticed before a save names its file.
-void FollowList() {
+// removed (or added) on it is noticed before a save names its file. False
+// when the card cannot be listed.
+bool FollowList() {
   Zvm_Error Result = ListFiles(false);
-  if (Result < 0) Consume(&Result);
+  if (Result >= 0) return true;
+  Consume(&Result);
+  return false;
 }
 
 void RefreshList() {
@@ -321,23 +329,27 @@ void Pass() {
   Info.RemountRequest = Unit.Remount;
   Unit.Remount = 0;
   Zvm_Error Error = Zfu_LoopHandler(&Unit.Zfu, &Info);
-  const bool Failed = Error < 0;
+  bool Failed = Error < 0;
   Consume(&Error);
+  // A card that becomes ready again (a new one, or one that has room or
+  // lost its write protection) is written to again.
+  const bool BecameReady = Info.CardState == ZFU_CARD_READY && Unit.PreviousCardState != ZFU_CARD_READY;
+  // A mounted card that cannot be listed failed as if the handler had: its
+  // file system is gone (the card's folder replaced on the PC, say).
+  if (!Failed && !Info.FreshMount && !BecameReady && Info.Mounted &&
+      (Info.CardState == ZFU_CARD_READY || Info.CardState == ZFU_CARD_WRITE_PROTECTED ||
+       Info.CardState == ZFU_CARD_FULL)) {
+    Failed = !FollowList();
+  }
   Publish(Info, Failed);
   bool PassError = false;
   if (Failed) {
     Unit.Remount = 1;
   } else {
-    // A card that becomes ready again (a new one, or one that has room or
-    // lost its write protection) is written to again.
-    const bool BecameReady = Info.CardState == ZFU_CARD_READY && Unit.PreviousCardState != ZFU_CARD_READY;
     if (Info.FreshMount || BecameReady) {
       Zvm_Error Listed = SdKarte_AktualisiereDateiliste();
       PassError = Listed < 0;
       Consume(&Listed);
-    } else if (Info.Mounted && (Info.CardState == ZFU_CARD_READY || Info.CardState == ZFU_CARD_WRITE_PROTECTED ||
-                                Info.CardState == ZFU_CARD_FULL)) {
-      FollowList();
     }
     if (Info.CardState == ZFU_CARD_READY) {
       Ready(Info, PassError);

@@ -273,6 +273,12 @@ Resolved Resolve(const char* Path) {
   }
   if (Out.Error < 0) return Out;
   Out.Path = CardRoot();
+  std::error_code RootError;
+  if (!C().Card.Root.empty() && fs::exists(Out.Path, RootError) && !fs::is_directory(Out.Path, RootError)) {
+    // A card whose folder is a file cannot be read, as on the Java host.
+    Out.Error = FILE_ERROR_DISK;
+    return Out;
+  }
   Out.ParentExists = true;
   Out.Exists = true;
   Out.Directory = true;
@@ -921,6 +927,12 @@ Zvm_Error File_Mount() {
   if (Result < 0) return Result;
   if ((C().Card.StateBits & FILE_STATE_INSERTED) == 0 || (fakehost::CardRoot().empty() && !fakehost::InMemory())) {
     return FILE_ERROR_NOT_READY;
+  }
+  std::error_code Error;
+  if (!fakehost::InMemory() && fs::exists(fakehost::CardRoot(), Error) &&
+      !fs::is_directory(fakehost::CardRoot(), Error)) {
+    // The card's folder is a file: the Java host cannot make its folder.
+    return FILE_ERROR_DISK;
   }
   C().Card.Mounted = true;
   return 0;

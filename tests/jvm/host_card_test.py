@@ -114,6 +114,24 @@ def main():
         if size == 0 or size % 512 != 0:
             fail("the settings file is %d bytes, not whole 512-byte buffers" % size, output)
         print("ok     the card holds TK400000.SET of %d bytes" % size)
+        # The card's folder replaced by a file on the PC: a card that cannot be read, told so by the
+        # host, shown as no card by the controller, and a save refused saying why; with its folder
+        # back, pulled out and put in again, the card is ready.
+        root = os.path.join(args.work, "card")
+        os.rename(root, root + ".kept")
+        with open(root, "w") as plain:
+            plain.write("not a card\n")
+        host.stdin.write("sleep 2s\n")
+        command("card", "Card: ", "cannot be read: %s is not a folder" % root)
+        line = expect(shown)
+        if "and ready" in line:
+            fail("a card that cannot be read is shown as \"%s\"" % line, output)
+        command("card save", "Error: card save: not saved", "cannot be read, %s is not a folder" % root)
+        os.remove(root)
+        os.rename(root + ".kept", root)
+        command("card pull", shown, "no card")
+        command("card insert", shown, "card in and ready")
+        command("card", "Settings files", "TK400000.SET; the next save writes TK400001.SET")
         # A refused card command is a failure of the script: the status of a refusal.
         host.stdin.write("quit\n")
         host.stdin.flush()

@@ -442,6 +442,37 @@ TEST_F(MemoryCardTest, TheListFollowsTheCardWhenFilesOrItsFolderVanish) {
   EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
 }
 
+// A mounted card that can no longer be read (on the PC its folder was
+// replaced by a file) fails at the next pass: no card is shown and none of
+// its files offered. It is mounted anew, which fails, so a save asked for
+// meanwhile fails and the card waits to be pulled out; put in again, it is
+// ready.
+TEST_F(MemoryCardTest, ACardThatCannotBeListedFails) {
+  Mount();
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  ASSERT_EQ(Listed()[0], "TK400000.SET");
+  std::filesystem::remove_all(Card());
+  WriteFile(Card(), {1, 2, 3});
+  Passes(1);
+  EXPECT_EQ(Shown(), NoCard);
+  EXPECT_EQ(Listed(), std::vector<std::string>(10, ""));
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "");
+  Value_SetRawById(Id_ModalProgress_Phase, 0);
+  Value_SetRawById(Id_SDKarte_Anfrage_SchreibeEinstellwerte, 1);
+  Passes(4);
+  EXPECT_EQ(Get(Id_SDKarte_Anfrage_SchreibeEinstellwerte), 0);
+  EXPECT_EQ(Get(Id_ModalProgress_Phase), 2) << "the save fails";
+  EXPECT_EQ(Shown(), (Status{0, 0, 0, 0, 0, 1})) << "a card that does not mount waits to be pulled out";
+  std::filesystem::remove(Card());
+  std::filesystem::create_directory(Card());
+  components::SetCardState(0);
+  Passes(2);
+  components::SetCardState(FILE_STATE_INSERTED);
+  Passes(3);
+  EXPECT_EQ(Shown(), Ready);
+  EXPECT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+}
+
 // The card's folder is looked at every second: once a pass, whose listing
 // gives the ten highest numbers and the next one alike (with the highest at
 // the top of the numbers, the next is the lowest one free).

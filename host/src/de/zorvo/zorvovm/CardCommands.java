@@ -68,7 +68,7 @@ final class CardCommands {
         switch (command) {
             case "":
                 out.println(hostText(card));
-                out.println("The controller shows: " + statusText(status()));
+                out.println("The controller shows: " + statusText(status(), listed()));
                 listFiles();
                 return;
             case "insert":
@@ -117,6 +117,10 @@ final class CardCommands {
             return "Card: pulled out" + ((bits & File.STATE_WRITE_PROTECTED) != 0 ? " (its lock switch on)" : "")
                     + "; the card's files are in " + card.getRoot();
         }
+        if (!card.folderIsUsable()) {
+            return "Card: inserted, but it cannot be read: " + card.getRoot() + " is not a folder (the card's files"
+                    + " are kept in a folder there)";
+        }
         return "Card: inserted" + ((bits & File.STATE_WRITE_PROTECTED) != 0 ? ", write-protected" : "")
                 + (card.isFull() ? ", full" : "") + "; its files are in " + card.getRoot();
     }
@@ -126,7 +130,7 @@ final class CardCommands {
         out.println(hostText(card));
         int[][] status = {status()};
         waiter.await(() -> shown.test(status[0] = status()), WAIT_NANOS);
-        out.println("The controller shows: " + statusText(status[0]));
+        out.println("The controller shows: " + statusText(status[0], listed()));
     }
 
     private int id(String name) {
@@ -145,7 +149,19 @@ final class CardCommands {
         return controller.getValues(ids);
     }
 
-    static String statusText(int[] s) {
+    /**
+     * Whether the controller lists the card's settings files: a card it mounted names the next
+     * file, or files when every number is in use.
+     */
+    private boolean listed() {
+        return !text("SDKarte_Settings_FileNameNext").isEmpty() || !text("SDKarte_Settings_FileName1").isEmpty();
+    }
+
+    /**
+     * What the controller shows of the card. A card it is still mounting (just put in, or looked at
+     * anew after it failed) is shown as present as a ready one is; only a ready one lists its files.
+     */
+    static String statusText(int[] s, boolean listed) {
         String text;
         if (s[REMOVE] != 0) {
             text = "the card may be pulled out";
@@ -155,6 +171,8 @@ final class CardCommands {
             text = "card in, write-protected: settings files can be loaded, nothing is written";
         } else if (s[FULL] != 0) {
             text = "card in, full: less than 2 MB free, with the old daily logs deleted";
+        } else if (!listed) {
+            text = "card in, not ready yet (the controller is mounting it)";
         } else {
             int days = s[DAYS_LEFT] & 0xFFFF;
             text = "card in and ready" + (days != UNKNOWN_DAYS ? ", room for about " + days + " days of logging" : "");
@@ -244,7 +262,14 @@ final class CardCommands {
         } else {
             // What the card refused is a refusal; a card that failed is a failure.
             String reason = failure(answer[1]);
-            throw new UserError(reason.equals(CARD_FAILED) ? ExitStatus.FAILED : ExitStatus.REFUSED,
+            if (!card.folderIsUsable()) {
+                reason = CARD_FAILED + ": it cannot be read, " + card.getRoot() + " is not a folder";
+            } else if ((answer[1] == -1024 || answer[1] == -2003) && status()[REMOVE] != 0) {
+                // The card is in, but the controller gave it up after it failed.
+                reason = "the controller has let go of the card after it failed (it shows: the card may be pulled"
+                        + " out); card pull and card insert put it in again";
+            }
+            throw new UserError(reason.startsWith(CARD_FAILED) ? ExitStatus.FAILED : ExitStatus.REFUSED,
                     (file == null ? "not saved: " : "not loaded, the settings are as they were: ") + reason + " ("
                             + answer[1] + ")");
         }

@@ -539,6 +539,15 @@ public class File extends PlatformComponent {
         return store;
     }
 
+    /**
+     * Whether the card's folder is there as a folder, or not there at all (a mount makes it): one
+     * that is a file (or anything else) is a card that cannot be read.
+     */
+    public synchronized boolean folderIsUsable() {
+        Path card = getRoot();
+        return Files.isDirectory(card, LinkOption.NOFOLLOW_LINKS) || !Files.exists(card, LinkOption.NOFOLLOW_LINKS);
+    }
+
     /** How many times a directory of the card was read (a listing that did not change is not read again). */
     public synchronized long getListingsRead() {
         return listingsRead;
@@ -673,6 +682,10 @@ public class File extends PlatformComponent {
         }
         Resolved out = new Resolved();
         out.path = getRoot();
+        if (!folderIsUsable()) {
+            // A card whose file system cannot be read: every operation on it fails.
+            throw new CardException(DISK_ERROR, "the card's folder " + out.path + " is not a folder");
+        }
         for (String part : parts) {
             if (!out.exists || !out.directory) {
                 // Below a missing entry or below a file.
