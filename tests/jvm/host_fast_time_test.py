@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Fast time in the Java host wakes its threads for what the controller does, not
+for each of its ticks: on a commissioned plant (article 1, the solar scheme 1-1-1,
+the solar pump running, the memory card in or pulled), the host's own threads
+(the kernel threads and the console's) go to sleep at most a few times per
+simulated second while `advance` runs the controller's time in the held time of
+--speed 0. A hand-over that woke every waiting kernel thread, or an advance woken at
+each 20 ms tick, made it 20 to 60.
+
+Counted are the voluntary context switches of the threads the host names
+"zvm-..." (/proc/PID/task/*/status): each is a sleep of that thread. They do not
+depend on how fast the machine is (the JVM's own threads, which wake up by the
+PC's clock, and preemptions, which come with the machine's load, are left out).
+
+  host_fast_time_test.py --host RUN_HOST --work DIR
+
+Exit status 0 passes, 1 fails.
+"""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import threading
+
+# Seconds of the PC's time a line may take to come: only a host that hangs takes them.
+DEADLINE = 300
+# Sleeps of the host's threads a simulated second at most: a second of the controller
+# hands over to the memory card's and the menus' threads and back (four hand-overs).
+MOST_SLEEPS = 6
+ADVANCE_SECONDS = 600
+
+
+def fail(message, output):
+    print("".join(output[-30:]))
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def sleeps(pid):
+    """Voluntary switches of the host's own threads so far."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                if not comm.read().startswith("zvm-"):
+                    continue
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                total += int(re.search(r"^voluntary_ctxt_switches:\s+(\d+)", status.read(), re.M).group(1))
+        except (OSError, AttributeError):
+            pass  # the thread ended meanwhile
+    return total
+
+
+def measure(host, data, commands, what):
+    process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--speed", "0", "--article", "1",
+                                "--data", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, encoding="utf-8")
+    lines = queue.Queue()
+    output = []
+    threading.Thread(target=lambda: [lines.put(line) for line in process.stdout] + [lines.put(None)],
+                     daemon=True).start()
+
+    def await_line(pattern):
+        while True:
+            try:
+                line = lines.get(timeout=DEADLINE)
+            except queue.Empty:
+                process.kill()
+                fail(f"{what}: no line like {pattern!r}", output)
+            if line is None:
+                fail(f"{what}: the host ended before a line like {pattern!r}", output)
+            output.append(line)
+            if re.search(pattern, line):
+                return line
+
+    def send(command):
+        process.stdin.write(command + "\n")
+        process.stdin.flush()
+
+    # A minute first: the new plant's first save and the JIT compiler's first work lie behind it.
+    for command in ["input S1 60C", "input S2 30C"] + commands + ["advance 1m", "echo measuring"]:
+        send(command)
+    await_line(r"^measuring")
+    before = sleeps(process.pid)
+    send(f"advance {ADVANCE_SECONDS}s")
+    await_line(r"^Advanced ")
+    after = sleeps(process.pid)
+    send("get Solar_Relais1_Funktion")
+    await_line(r"^Solar_Relais1_Funktion = ")
+    process.stdin.close()
+    if process.wait(timeout=DEADLINE) != 0:
+        fail(f"{what}: the host ended with status {process.returncode}", output)
+    rate = (after - before) / ADVANCE_SECONDS
+    print(f"{what}: {rate:.2f} sleeps of the host's threads a simulated second", flush=True)
+    if rate > MOST_SLEEPS:
+        fail(f"{what}: {rate:.2f} sleeps a simulated second, more than {MOST_SLEEPS}", output)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    for what, commands in (("card in", []), ("card pulled", ["card pull"])):
+        data = os.path.join(args.work, what.replace(" ", "-"))
+        made = subprocess.run([args.host, "--data", data, "--article", "1", "--set", "Solar_SystemId=1-1-1",
+                               "--set", "InbetriebnahmeAbgeschlossen=Ja"], capture_output=True, text=True)
+        if made.returncode != 0:
+            fail("the plant was not set up", [made.stdout, made.stderr])
+        measure(args.host, data, commands, what)
+    print("PASS", flush=True)
+
+
+if __name__ == "__main__":
+    main()
