@@ -22,6 +22,7 @@
 #
 #   scripts/bench-fast.sh [TIME] [ROUNDS]          # default 2h, 1 round
 #   BASE=/other/checkout/build scripts/bench-fast.sh 6h   # also that build's host, side by side
+#   BASE="/one/build /another/build" scripts/bench-fast.sh  # several beside it
 #
 # A host without --no-frames (an older build) prints its frames as they
 # come. Builds build/ first (JDK 17). Not part of the tests; see
@@ -35,7 +36,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=O
 cmake --build build -j 4 --target zorvovm zorvovm_host zorvovm_host_archive >/dev/null
 
 hosts=("$PWD/build")
-[ -n "${BASE:-}" ] && hosts+=("$(cd "$BASE" && pwd)")
+for base in ${BASE:-}; do
+  hosts+=("$(cd "$base" && pwd)")
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

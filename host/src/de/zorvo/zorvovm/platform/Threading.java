@@ -288,24 +288,7 @@ public class Threading {
         }
     }
 
-    /**
-     * How long a thread that handed over looks for its turn before it sleeps: a kernel thread that
-     * runs for a moment (a pass of the memory card, a menu event) hands back within it, and the
-     * sleep and wake-up it saves cost more on a virtual machine than the look. Only with a second
-     * processor, where the looking thread does not hold up the running one.
-     */
-    private static final long SPIN_NANOS = Runtime.getRuntime().availableProcessors() > 1 ? 50_000 : 0;
-
     private void awaitTurn(ZvmThread self) {
-        if (turn != self && SPIN_NANOS > 0) {
-            long until = System.nanoTime() + SPIN_NANOS;
-            for (int i = 1; turn != self; i++) {
-                Thread.onSpinWait();
-                if ((i & 63) == 0 && System.nanoTime() - until > 0) {
-                    break;
-                }
-            }
-        }
         boolean interrupted = false;
         // A kernel thread must not run out of turn, so Java interrupts do not end the wait (a park
         // returns at once while the interrupt status is set: it is kept aside until the turn came).
