@@ -222,7 +222,8 @@ class FakeBridge:
         with conn:
             for chunk in self.to_send:
                 conn.sendall(chunk)
-            conn.settimeout(0.5)
+            # Until the peer closes the line; a peer waits out its time before it does.
+            conn.settimeout(30)
             try:
                 while True:
                     data = conn.recv(4096)
@@ -253,13 +254,16 @@ PROBES = b"".join(buspeer.packet20(a, 0x0010, 0x1300, 0, 0) for a in (0x3511, 0x
 
 
 class PeerRoles(unittest.TestCase):
-    def run_peer(self, bridge, args, errors=None):
+    def run_peer(self, bridge, args, errors=None, seconds="0.3"):
+        """The peer for --seconds: a role listens that long; a request waits at most that long for
+        an answer, so where one comes the time is generous, as a busy machine may be slow to
+        answer."""
         out = io.StringIO()
         err = io.StringIO() if errors is None else errors
         old, sys.stdout = sys.stdout, out
         old_err, sys.stderr = sys.stderr, err
         try:
-            result = buspeer.main(args + ["--port", str(bridge.port), "--seconds", "0.3"])
+            result = buspeer.main(args + ["--port", str(bridge.port), "--seconds", seconds])
         finally:
             sys.stdout = old
             sys.stderr = old_err
@@ -285,7 +289,7 @@ class PeerRoles(unittest.TestCase):
     def test_a_command_the_controller_does_not_answer_is_told_as_sent(self):
         for command in ("0x0600", "0x0700", "0x0800"):
             bridge = FakeBridge(controller_at(0x3511))
-            result, text = self.run_peer(bridge, ["request", command])
+            result, text = self.run_peer(bridge, ["request", command], seconds="30")
             self.assertEqual(result, 0, command)
             self.assertEqual(bytes(bridge.received), PROBES + buspeer.packet20(0x3511, 0x0010, int(command, 16), 0, 0))
             self.assertEqual(text, "sent command %04x (the controller answers none)\n" % int(command, 16))
@@ -326,7 +330,7 @@ class PeerRoles(unittest.TestCase):
         for args, cmd, ident, value, answered, status in cases:
             bridge = FakeBridge(controller_at(0x3511, lambda unit: (0x1603, unit.id, answered)))
             err = io.StringIO()
-            result, text = self.run_peer(bridge, args, err)
+            result, text = self.run_peer(bridge, args, err, seconds="30")
             self.assertEqual(result, status, args)
             self.assertEqual(bytes(bridge.received), PROBES + buspeer.packet20(0x3511, 0x0010, cmd, ident, value), args)
             if status == 0:
@@ -352,21 +356,22 @@ class PeerRoles(unittest.TestCase):
             (0x3711, ["read", "70", "--controller", "0x3711"], 0, buspeer.packet20(0x3711, 0x0010, 0x0300, 70, 0),
              "<- 3711 cmd 0100 id 0046"),
             (0x3411, ["read", "70", "--controller", "0x3511"], 1, None,
-             "Error: no answer from bus address 0x3511 within 0.3 s: the controller on this line has the address"
+             "Error: no answer from bus address 0x3511 within 2 s: the controller on this line has the address"
              " 0x3411 (give --controller 0x3411, or leave --controller out and the tool finds it)"),
             (None, ["write", "70", "1"], 1, PROBES,
-             "Error: no controller answered within 0.3 s at any of the addresses a controller has (0x3511, 0x3711,"
+             "Error: no controller answered within 2 s at any of the addresses a controller has (0x3511, 0x3711,"
              " 0x1F11, 0x3411): the controller serves the service tool on serial port 0 (the host's --uart 0=PORT)"),
             (0x3411, ["read", "0xfff0"], 1, None,
-             "Error: the controller (bus address 0x3411) answers, but not a read of id 65520 within 0.3 s: it answers"
+             "Error: the controller (bus address 0x3411) answers, but not a read of id 65520 within 2 s: it answers"
              " no read or write of an id that no value has"),
             (0x3411, ["request", "0x1234"], 1, None,
-             "Error: the controller (bus address 0x3411) answers, but not command 0x1234 within 0.3 s"),
+             "Error: the controller (bus address 0x3411) answers, but not command 0x1234 within 2 s"),
         ]
         for address, args, status, sent, says in cases:
             bridge = FakeBridge(controller_at(address, answer) if address else None)
             err = io.StringIO()
-            result, text = self.run_peer(bridge, args, err)
+            # Each waits out the time once where an answer does not come.
+            result, text = self.run_peer(bridge, args, err, seconds="2")
             self.assertEqual(result, status, args)
             if sent is not None:
                 self.assertEqual(bytes(bridge.received), sent, args)

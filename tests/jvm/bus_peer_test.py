@@ -258,9 +258,10 @@ def other_articles(host, work):
              "no read or write of an id that no value has"),
             (ports[1], ["read", "0"], "no controller answered", "serves the service tool on serial port 0"),
         ]
-        # Each waits out its time: side by side, each a tool of its own address, as the answers to
-        # one address reach every peer of that address.
-        started = [start_peer(port, *(words + ["--seconds", "3", "--me", "0x%04x" % (0x0021 + n)]))
+        # Each waits out its time (the controller answers what it answers within it: 5 s is ample),
+        # side by side, each a tool of its own address, as the answers to one address reach every
+        # peer of that address.
+        started = [start_peer(port, *(words + ["--seconds", "5", "--me", "0x%04x" % (0x0021 + n)]))
                    for n, (port, words, _, _) in enumerate(cases)]
         for (port, words, first, second), process in zip(cases, started):
             status, out, err = peer_result(process)
