@@ -74,8 +74,8 @@ SYNC = 0xAA
 SUM7, CRC7 = 0, 1
 REMOTE_KIND1_SOURCE = 0x111D
 
-# The controller's own bus address by article number, the last for every other article.
-CONTROLLER_ADDRESSES = ((0x3511, "10386247"), (0x3711, "10386250"), (0x1F11, "10387739"), (0x3411, "any other"))
+# The controller's own bus address by article number: 10386247, 10386250, 10387739, any other.
+CONTROLLER_ADDRESSES = (0x3511, 0x3711, 0x1F11, 0x3411)
 # Asks for the controller's command set: answered at once, and it holds no transmit cycle back.
 COMMAND_SET, COMMAND_SET_ANSWER = 0x1300, 0x1301
 
@@ -395,13 +395,13 @@ def request(link, packet, me, seconds):
     return None
 
 
-def find_controller(link, me, seconds, mode=SUM7, addresses=None):
+def find_controller(link, me, seconds, mode=SUM7):
     """The bus address at which the controller answers, asked at each address
-    a controller can have (or those given), or None."""
-    addresses = [a for a, _ in CONTROLLER_ADDRESSES] if addresses is None else addresses
-    link.send(b"".join(packet20(a, me, COMMAND_SET, 0, 0, mode) for a in addresses))
+    a controller can have, or None."""
+    link.send(b"".join(packet20(a, me, COMMAND_SET, 0, 0, mode) for a in CONTROLLER_ADDRESSES))
     for unit in link.units(seconds):
-        if unit.version == 0x20 and unit.dst == me and unit.cmd == COMMAND_SET_ANSWER and unit.src in addresses:
+        if (unit.version == 0x20 and unit.dst == me and unit.cmd == COMMAND_SET_ANSWER
+                and unit.src in CONTROLLER_ADDRESSES):
             return unit.src
     return None
 
@@ -614,7 +614,7 @@ def refusal(args, cmd, value, answer):
 def no_controller(args):
     return ("no controller answered within %g s at any of the addresses a controller has (%s): the controller"
             " serves the service tool on serial port 0 (the host's --uart 0=PORT)"
-            % (args.seconds, ", ".join("0x%04X" % a for a, _ in CONTROLLER_ADDRESSES)))
+            % (args.seconds, ", ".join("0x%04X" % a for a in CONTROLLER_ADDRESSES)))
 
 
 def no_answer(link, args, controller):
