@@ -24,18 +24,26 @@ Python 3 standard library only.
   buspeer.py encode 10 --dst 0x0010 --src 0x6651 --cmd 0x0100 --data 0102030405060708
   buspeer.py decode "aa 11 35 10 00 20 00 03 00 00 00 00 00 00 00 06"
   buspeer.py monitor --port 4000
-  buspeer.py module 1 --port 4000 --controller 0x3511 --inputs 1000,2000
+  buspeer.py module 1 --port 4000 --inputs 1000,2000
   buspeer.py room 1 --port 4000 --frames <28 hex digits>
   buspeer.py remote 21.5 --port 4001
-  buspeer.py read 0x1234 --port 4000 --controller 0x3511
-  buspeer.py write 0x1234 42 --port 4000 --controller 0x3511
-  buspeer.py key 70 --port 4000 --controller 0x3511
-  buspeer.py id 766317539 --port 4000 --controller 0x3511
-  buspeer.py crc 60 110 --flags 0x010e --port 4000 --controller 0x3511
-  buspeer.py session open 60 --port 4000 --controller 0x3511
-  buspeer.py session write 70 1 --port 4000 --controller 0x3511
-  buspeer.py session close --port 4000 --controller 0x3511
-  buspeer.py request 0x1300 --port 4000 --controller 0x3511
+  buspeer.py read 0x1234 --port 4000
+  buspeer.py write 0x1234 42 --port 4000
+  buspeer.py key 70 --port 4000
+  buspeer.py id 766317539 --port 4000
+  buspeer.py crc 60 110 --flags 0x010e --port 4000
+  buspeer.py session open 60 --port 4000
+  buspeer.py session write 70 1 --port 4000
+  buspeer.py session close --port 4000
+  buspeer.py request 0x1300 --port 4000 --controller 0x3411
+
+The controller's bus address depends on its article number: 0x3511
+(10386247), 0x3711 (10386250), 0x1F11 (10387739) or 0x3411 (any other);
+"monitor" shows it as the source of the controller's packets. Unless
+--controller gives it, the service tool's commands first ask each of these
+addresses for the controller's command set (command 0x1300, which changes
+nothing) and send to the one that answers, and a module answers the address
+that polls it.
 
 The service tool's commands (read .. request) print the controller's answer;
 a negative value in an answer is a result code: -1012 another address's
@@ -65,6 +73,11 @@ from serialport import FAILED, REFUSED, USAGE, Failure, Parser, seconds, tcp_por
 SYNC = 0xAA
 SUM7, CRC7 = 0, 1
 REMOTE_KIND1_SOURCE = 0x111D
+
+# The controller's own bus address by article number: 10386247, 10386250, 10387739, any other.
+CONTROLLER_ADDRESSES = (0x3511, 0x3711, 0x1F11, 0x3411)
+# Asks for the controller's command set: answered at once, and it holds no transmit cycle back.
+COMMAND_SET, COMMAND_SET_ANSWER = 0x1300, 0x1301
 
 # One decoded unit. Headers have index -1 and data None.
 Unit = namedtuple("Unit", "version mode dst src cmd count index data id value")
@@ -382,6 +395,17 @@ def request(link, packet, me, seconds):
     return None
 
 
+def find_controller(link, me, seconds, mode=SUM7):
+    """The bus address at which the controller answers, asked at each address
+    a controller can have, or None."""
+    link.send(b"".join(packet20(a, me, COMMAND_SET, 0, 0, mode) for a in CONTROLLER_ADDRESSES))
+    for unit in link.units(seconds):
+        if (unit.version == 0x20 and unit.dst == me and unit.cmd == COMMAND_SET_ANSWER
+                and unit.src in CONTROLLER_ADDRESSES):
+            return unit.src
+    return None
+
+
 # What each service-tool command sends: (command, id, value).
 def service_request(args):
     what = args.what
@@ -527,9 +551,10 @@ def parser():
         p.add_argument("--mode", type=int, choices=[0, 1], default=0,
                        help="the check of the packets sent: 0 the 7-bit sum, 1 CRC-7 (default 0)")
         if name in ("module",) + SERVICE:
-            p.add_argument("--controller", type=u16, default=0x3511, metavar="ADDRESS",
-                           help="the controller's bus address (default 0x3511, the plain product's; 0x3711, 0x1F11"
-                                " or 0x3411 for other article numbers)")
+            p.add_argument("--controller", type=u16, metavar="ADDRESS",
+                           help="the controller's bus address, 0x3511, 0x3711, 0x1F11 or 0x3411 by its article number"
+                                " (default: %s)" % ("the address that polls the module" if name == "module" else
+                                                    "the one at which the controller answers"))
         if name == "module":
             p.add_argument("number", type=_ranged(1, 5, "a module number"), metavar="N", help="the module, 1 to 5")
             p.add_argument("--inputs", type=words, default=[0] * 6, metavar="WORDS",
@@ -586,6 +611,28 @@ def refusal(args, cmd, value, answer):
     return None
 
 
+def no_controller(args):
+    return ("no controller answered within %g s at any of the addresses a controller has (%s): the controller"
+            " serves the service tool on serial port 0 (the host's --uart 0=PORT)"
+            % (args.seconds, ", ".join("0x%04X" % a for a in CONTROLLER_ADDRESSES)))
+
+
+def no_answer(link, args, controller):
+    """Why the request got no answer: the controller is elsewhere, nowhere, or answers others."""
+    found = find_controller(link, args.me, args.seconds, args.mode)
+    if found is None:
+        return no_controller(args)
+    if found != controller:
+        return ("no answer from bus address 0x%04X within %g s: the controller on this line has the address 0x%04X"
+                " (give --controller 0x%04X, or leave --controller out and the tool finds it)"
+                % (controller, args.seconds, found, found))
+    if args.what in ("read", "write"):
+        return ("the controller (bus address 0x%04X) answers, but not a %s of id %d within %g s: it answers no read or"
+                " write of an id that no value has" % (controller, args.what, args.id, args.seconds))
+    return ("the controller (bus address 0x%04X) answers, but not command 0x%04X within %g s"
+            % (controller, service_request(args)[0], args.seconds))
+
+
 def main(argv=None):
     return serialport.main(lambda: run(parser().parse_args(argv), sys.stdout))
 
@@ -629,8 +676,9 @@ def run(args, out):
                 out.write(describe(unit) + "\n")
             return 0
         if args.what == "module":
-            reply = module_answer(args.number, args.controller, args.inputs, args.mode)
-            serve(link, 0x6650 + args.number, lambda unit: reply, args.seconds, out)
+            serve(link, 0x6650 + args.number, lambda unit: module_answer(
+                args.number, unit.src if args.controller is None else args.controller, args.inputs, args.mode),
+                args.seconds, out)
             return 0
         if args.what == "room":
             reply = room_answer(args.number, args.frames, args.mode)
@@ -650,14 +698,18 @@ def run(args, out):
                 if due >= end or time.monotonic() < until - 0.05:
                     return 0  # the time is up, or the host closed the line
         cmd, ident, value = service_request(args)
+        controller = args.controller
+        if controller is None:
+            controller = find_controller(link, args.me, args.seconds, args.mode)
+            if controller is None:
+                raise Failure(FAILED, no_controller(args))
         if args.what == "request" and cmd in UNANSWERED:
-            link.send(packet20(args.controller, args.me, cmd, ident, value, args.mode))
+            link.send(packet20(controller, args.me, cmd, ident, value, args.mode))
             out.write("sent command %04x (the controller answers none)\n" % cmd)
             return 0
-        answer = request(link, packet20(args.controller, args.me, cmd, ident, value, args.mode), args.me,
-                         args.seconds)
+        answer = request(link, packet20(controller, args.me, cmd, ident, value, args.mode), args.me, args.seconds)
         if answer is None:
-            raise Failure(FAILED, "no answer from the controller within %g s" % args.seconds)
+            raise Failure(FAILED, no_answer(link, args, controller))
         refused = refusal(args, cmd, value, answer)
         if refused:
             given = [args.action] + args.numbers if args.what == "session" else [args.id, args.value]

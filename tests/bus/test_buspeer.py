@@ -203,42 +203,67 @@ class GoldenTraces(unittest.TestCase):
 
 class FakeBridge:
     """Stands in for the host's serial-port bridge: one TCP peer on a
-    loopback port; records what the peer sends and plays bytes to it."""
+    loopback port; records what the peer sends and plays bytes to it, and
+    answers each unit it receives with what `respond` makes of it."""
 
-    def __init__(self):
+    def __init__(self, respond=None):
         self.server = socket.create_server(("127.0.0.1", 0))
         self.port = self.server.getsockname()[1]
         self.received = bytearray()
         self.to_send = []
+        self.respond = respond
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
 
     def run(self):
         self.server.settimeout(5)
         conn, _ = self.server.accept()
+        receiver = buspeer.Receiver()
         with conn:
             for chunk in self.to_send:
                 conn.sendall(chunk)
-            conn.settimeout(0.5)
+            # Until the peer closes the line; a peer waits out its time before it does.
+            conn.settimeout(30)
             try:
                 while True:
                     data = conn.recv(4096)
                     if not data:
                         break
                     self.received += data
+                    for unit in receiver.feed(data) if self.respond else ():
+                        conn.sendall(self.respond(unit) or b"")
             except socket.timeout:
                 pass
         self.server.close()
 
 
+def controller_at(address, answer=lambda unit: (0x0100, unit.id, 0)):
+    """What a controller at the bus address answers: its command set to 0x1300, and to any other
+    request what `answer` makes of it ((command, id, value), or None for no answer)."""
+    def respond(unit):
+        if unit.version != 0x20 or unit.dst != address:
+            return None
+        given = (0x1301, 0, 174) if unit.cmd == 0x1300 else answer(unit)
+        return None if given is None else buspeer.packet20(unit.src, address, *given)
+    return respond
+
+
+# What the service tool sends first when no --controller is given: a command-set request to each
+# address a controller can have.
+PROBES = b"".join(buspeer.packet20(a, 0x0010, 0x1300, 0, 0) for a in (0x3511, 0x3711, 0x1F11, 0x3411))
+
+
 class PeerRoles(unittest.TestCase):
-    def run_peer(self, bridge, args, errors=None):
+    def run_peer(self, bridge, args, errors=None, seconds="0.3"):
+        """The peer for --seconds: a role listens that long; a request waits at most that long for
+        an answer, so where one comes the time is generous, as a busy machine may be slow to
+        answer."""
         out = io.StringIO()
         err = io.StringIO() if errors is None else errors
         old, sys.stdout = sys.stdout, out
         old_err, sys.stderr = sys.stderr, err
         try:
-            result = buspeer.main(args + ["--port", str(bridge.port), "--seconds", "0.3"])
+            result = buspeer.main(args + ["--port", str(bridge.port), "--seconds", seconds])
         finally:
             sys.stdout = old
             sys.stderr = old_err
@@ -246,23 +271,27 @@ class PeerRoles(unittest.TestCase):
         return result, out.getvalue()
 
     def test_module_answers_packets_to_its_address(self):
-        bridge = FakeBridge()
-        poll = buspeer.packet10(0x6652, 0x3411, 0x0100, b"\x01\x00\x00\x00")
-        other = buspeer.packet10(0x6653, 0x3411, 0x0100, b"")
-        bridge.to_send = [other[:5], other[5:] + poll]
-        result, text = self.run_peer(bridge, ["module", "2", "--controller", "0x3411", "--inputs", "1000,0x80000001"])
-        self.assertEqual(result, 0)
-        self.assertEqual(bytes(bridge.received), buspeer.module_answer(2, 0x3411, [1000, 0x80000001]))
-        units = buspeer.decode(bytes(bridge.received))
-        self.assertEqual([u.data for u in units[1:]], [(1000).to_bytes(4, "little"), bytes([1, 0, 0, 0x80])])
-        self.assertIn("6652 <- 3411", text)
+        # Without --controller the module answers the address that polled it.
+        cases = [(["--controller", "0x3411"], 0x3411, 0x3411), ([], 0x1F11, 0x1F11), ([], 0x3411, 0x3411),
+                 (["--controller", "0x3411"], 0x1F11, 0x3411)]
+        for extra, poller, answered in cases:
+            bridge = FakeBridge()
+            poll = buspeer.packet10(0x6652, poller, 0x0100, b"\x01\x00\x00\x00")
+            other = buspeer.packet10(0x6653, poller, 0x0100, b"")
+            bridge.to_send = [other[:5], other[5:] + poll]
+            result, text = self.run_peer(bridge, ["module", "2", "--inputs", "1000,0x80000001"] + extra)
+            self.assertEqual(result, 0)
+            self.assertEqual(bytes(bridge.received), buspeer.module_answer(2, answered, [1000, 0x80000001]), extra)
+            units = buspeer.decode(bytes(bridge.received))
+            self.assertEqual([u.data for u in units[1:]], [(1000).to_bytes(4, "little"), bytes([1, 0, 0, 0x80])])
+            self.assertIn("6652 <- %04x" % poller, text)
 
     def test_a_command_the_controller_does_not_answer_is_told_as_sent(self):
         for command in ("0x0600", "0x0700", "0x0800"):
-            bridge = FakeBridge()
-            result, text = self.run_peer(bridge, ["request", command])
+            bridge = FakeBridge(controller_at(0x3511))
+            result, text = self.run_peer(bridge, ["request", command], seconds="30")
             self.assertEqual(result, 0, command)
-            self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3511, 0x0010, int(command, 16), 0, 0))
+            self.assertEqual(bytes(bridge.received), PROBES + buspeer.packet20(0x3511, 0x0010, int(command, 16), 0, 0))
             self.assertEqual(text, "sent command %04x (the controller answers none)\n" % int(command, 16))
 
     def test_room_controller_answers_its_poll(self):
@@ -299,12 +328,11 @@ class PeerRoles(unittest.TestCase):
             (["write", "0x1234", "-2"], 0x0200, 0x1234, 0xFFFFFFFE, answer, 3),
         ]
         for args, cmd, ident, value, answered, status in cases:
-            bridge = FakeBridge()
-            bridge.to_send = [buspeer.packet20(0x0010, 0x3511, 0x1603, ident, answered)]
+            bridge = FakeBridge(controller_at(0x3511, lambda unit: (0x1603, unit.id, answered)))
             err = io.StringIO()
-            result, text = self.run_peer(bridge, args, err)
+            result, text = self.run_peer(bridge, args, err, seconds="30")
             self.assertEqual(result, status, args)
-            self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3511, 0x0010, cmd, ident, value), args)
+            self.assertEqual(bytes(bridge.received), PROBES + buspeer.packet20(0x3511, 0x0010, cmd, ident, value), args)
             if status == 0:
                 self.assertTrue(text.strip().endswith("value %08x (%d)" % (answered, buspeer.signed32(answered))),
                                 text)
@@ -312,6 +340,43 @@ class PeerRoles(unittest.TestCase):
                 self.assertEqual(text, "", args)
                 self.assertTrue(err.getvalue().startswith("Error: %s " % args[0]) and "refused" in err.getvalue()
                                 and err.getvalue().count("\n") == 1, err.getvalue())
+
+    def test_service_tool_finds_the_controller_or_says_where_it_is(self):
+        """The controller's address depends on its article number; the tool asks for it, and a request
+        left without an answer says which address it went to and what answers where."""
+        def answer(unit):
+            # No answer to an id no value has, nor to a command the controller does not know.
+            return None if unit.id == 0xFFF0 or unit.cmd == 0x1234 else (0x0100, unit.id, 7)
+
+        cases = [
+            (0x3411, ["read", "70"], 0, PROBES + buspeer.packet20(0x3411, 0x0010, 0x0300, 70, 0),
+             "20/0 0010 <- 3411 cmd 0100 id 0046 value 00000007 (7)"),
+            (0x1F11, ["request", "0x0600"], 0, PROBES + buspeer.packet20(0x1F11, 0x0010, 0x0600, 0, 0),
+             "sent command 0600"),
+            (0x3711, ["read", "70", "--controller", "0x3711"], 0, buspeer.packet20(0x3711, 0x0010, 0x0300, 70, 0),
+             "<- 3711 cmd 0100 id 0046"),
+            (0x3411, ["read", "70", "--controller", "0x3511"], 1, None,
+             "Error: no answer from bus address 0x3511 within 2 s: the controller on this line has the address"
+             " 0x3411 (give --controller 0x3411, or leave --controller out and the tool finds it)"),
+            (None, ["write", "70", "1"], 1, PROBES,
+             "Error: no controller answered within 2 s at any of the addresses a controller has (0x3511, 0x3711,"
+             " 0x1F11, 0x3411): the controller serves the service tool on serial port 0 (the host's --uart 0=PORT)"),
+            (0x3411, ["read", "0xfff0"], 1, None,
+             "Error: the controller (bus address 0x3411) answers, but not a read of id 65520 within 2 s: it answers"
+             " no read or write of an id that no value has"),
+            (0x3411, ["request", "0x1234"], 1, None,
+             "Error: the controller (bus address 0x3411) answers, but not command 0x1234 within 2 s"),
+        ]
+        for address, args, status, sent, says in cases:
+            bridge = FakeBridge(controller_at(address, answer) if address else None)
+            err = io.StringIO()
+            # Each waits out the time once where an answer does not come.
+            result, text = self.run_peer(bridge, args, err, seconds="2")
+            self.assertEqual(result, status, args)
+            if sent is not None:
+                self.assertEqual(bytes(bridge.received), sent, args)
+            self.assertIn(says, text if status == 0 else err.getvalue(), args)
+            self.assertEqual(err.getvalue().count("\n"), 0 if status == 0 else 1, err.getvalue())
 
     def test_remote_sensor_sends_its_block_list(self):
         # A block of kind 1 counts only from 0x111D, so that is its default.

@@ -3,7 +3,9 @@
 (tools/buspeer.py) as an extension module, a room controller, a remote
 sensor and a service tool: the host started as a user starts it with
 --uart 0=0 --uart 1=0 (free TCP ports, which it prints), several peers on
-one port at a time, and what each of them sees.
+one port at a time, and what each of them sees. Then hosts of the other
+article numbers, whose controllers have other bus addresses, with the tool
+run as a user runs it, without --controller.
 
   bus_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV [--trace FILE]
 
@@ -30,6 +32,9 @@ import buspeer  # noqa: E402
 from host_start_test import host_lines, start_reader  # noqa: E402
 
 OWN = 0x3511          # the plain product's address
+# The other article numbers and their controllers' bus addresses.
+OTHER_ARTICLES = [("1", 0x3411), ("10386250", 0x3711), ("10387739", 0x1F11)]
+TOOL_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "buspeer.py")
 TOOL = 0x0010         # the service tool
 OTHER_TOOL = 0x0020
 DEADLINE = 60         # seconds for the host to start, and for each wait
@@ -163,8 +168,9 @@ def expected_crc(tool, table, first, last):
     return zlib.crc32(records)
 
 
-def start_host(host, data):
-    process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--uart", "0=0", "--uart", "1=0"],
+def start_host(host, data, extra=()):
+    process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--uart", "0=0", "--uart", "1=0"]
+                               + list(extra),
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                cwd=data)
     lines = start_reader(process.stdout)
@@ -176,6 +182,94 @@ def start_host(host, data):
         if len(ports) == 2:
             break
     return process, ports
+
+
+def stop_host(process):
+    process.terminate()
+    try:
+        process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        process.kill()
+
+
+def start_peer(port, *words):
+    """tools/buspeer.py started as a user runs it."""
+    return subprocess.Popen([sys.executable, TOOL_SCRIPT] + list(words) + ["--port", str(port)],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def peer_result(process):
+    """(status, standard output, standard error) of a started peer."""
+    out, err = process.communicate(timeout=120)
+    return process.returncode, out, err
+
+
+def peer(port, *words):
+    return peer_result(start_peer(port, *words))
+
+
+def other_articles(host, work):
+    """The tool finds the controller of every article without --controller; on article 1 it writes,
+    plays a module that answers the controller, and says where the controller is when a request
+    is left without an answer."""
+    hosts = {}
+    try:
+        for article, _ in OTHER_ARTICLES:
+            data = os.path.join(work, "article" + article)
+            os.makedirs(data)
+            hosts[article] = start_host(host, data, ["--article", article])
+        for article, address in OTHER_ARTICLES:
+            process, ports = hosts[article]
+            if len(ports) < 2:
+                check(False, "the host of article %s named its serial ports' TCP ports" % article)
+                continue
+            status, out, err = peer(ports[0], "read", "0")
+            check(status == 0 and "<- %04x cmd 0100 id 0000 value 59b49ac2" % address in out,
+                  "article %s: read without --controller is answered from 0x%04X (%s)"
+                  % (article, address, (out + err).strip()))
+
+        _, ports = hosts["1"]
+        if len(ports) < 2:
+            return
+        status, out, err = peer(ports[0], "write", str(MODUL1_AKTIVIERT), "1")
+        check(status == 0 and "<- 3411 cmd 0100 id 00db value 00000001" in out,
+              "article 1: module 1 activated by a write without --controller (%s)" % (out + err).strip())
+        status, out, err = peer(ports[0], "request", "0x0600")
+        check(status == 0, "and the commands' hold on the cycles ended (%s)" % (out + err).strip())
+        monitor = Monitor(ports[0])
+        module = subprocess.Popen([sys.executable, TOOL_SCRIPT, "module", "1", "--port", str(ports[0]),
+                                   "--seconds", str(DEADLINE)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            check(wait_for("module", lambda: any(u.src == 0x6651 and u.dst == 0x3411 and u.cmd == 0x0100
+                                                 for _, u in monitor.units)),
+                  "the module played without --controller answers the controller's polls to 0x3411")
+        finally:
+            module.terminate()
+            module.wait(timeout=60)
+            monitor.close()
+        check(wait_for("online", lambda: peer(ports[0], "read", str(MODUL1_ONLINE))[1].endswith("(1)\n")),
+              "and the controller counts module 1 as online")
+
+        # A request left without an answer: which address it went to and where the controller is.
+        cases = [
+            (ports[0], ["read", "0", "--controller", "0x3511"], "no answer from bus address 0x3511",
+             "the controller on this line has the address 0x3411 (give --controller 0x3411"),
+            (ports[0], ["read", "0xfff0"], "the controller (bus address 0x3411) answers, but not a read of id 65520",
+             "no read or write of an id that no value has"),
+            (ports[1], ["read", "0"], "no controller answered", "serves the service tool on serial port 0"),
+        ]
+        # Each waits out its time (the controller answers what it answers within it: 5 s is ample),
+        # side by side, each a tool of its own address, as the answers to one address reach every
+        # peer of that address.
+        started = [start_peer(port, *(words + ["--seconds", "5", "--me", "0x%04x" % (0x0021 + n)]))
+                   for n, (port, words, _, _) in enumerate(cases)]
+        for (port, words, first, second), process in zip(cases, started):
+            status, out, err = peer_result(process)
+            check(status == 1 and out == "" and err.startswith("Error: ") and err.count("\n") == 1
+                  and first in err and second in err, "%s: %s" % (" ".join(words), err.strip()))
+    finally:
+        for process, _ in hosts.values():
+            stop_host(process)
 
 
 def main():
@@ -279,15 +373,12 @@ def main():
         tool.close()
         other.close()
         monitor.close()
-        process.terminate()
-        try:
-            process.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            process.kill()
+        stop_host(process)
     trace = args.trace or os.path.join(args.work, "bus.trace")
     with open(trace, "w", encoding="ascii") as f:
         f.write("\n".join(monitor.trace()) + "\n")
     print("The monitor's trace: " + trace)
+    other_articles(os.path.abspath(args.host), args.work)
     if failures:
         print("%d failed" % len(failures))
         return 1

@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
-"""The README's command-line examples are what the host prints: every example
-block of README.md whose commands are plain runs of ./run.sh (no pipe, no
-background, no window, no serial port, no file exported or imported) is run
-again, command by command, on a data directory of its own, and each command's
-output is compared with the lines the README prints under it ("..." stands for
-any lines).
+"""The README's examples are what the host prints: every example block of
+README.md is run again, command by command as written (through the shell,
+so that a script piped into the headless console is run too), on a new data
+directory of its own, and each command's output is compared with the lines
+the README prints under it, in their order ("..." stands for any lines).
+
+A block is run up to its first command that needs more than a shell: a
+window or a terminal to type into (--headless with nothing piped in),
+another program at the same time (serial ports, the remote procedures, "&"),
+or a file the example does not make (--import).
 
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
+
+Each block runs in a directory of its own, which stands for the user's
+(/home/me in the README): ./run.sh there is the host on the block's data
+directory, and tools/ and examples/ are the checkout's. A data directory an
+example names (--data /tmp/partner) is one of the block's own.
 
 Exit status 0 passes, 1 fails.
 """
@@ -19,38 +28,144 @@ import shutil
 import subprocess
 import sys
 
-# Commands whose output depends on more than the command line: left out, with what follows them
-# in their block.
-LEFT_OUT = ("--headless", "--export", "--import", "--uart", "--rpc", "--png", "|", "&")
+CHECKOUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+HOME = "/home/me"
+
+# Options of commands that need more than a shell (left out with what follows them in their
+# block), and why.
+LEFT_OUT = {
+    "--import": "it reads a file the example does not make",
+    "--uart": "peers on its serial ports run beside it",
+    "--rpc": "peers on its serial ports run beside it",
+    "&": "it runs in the background",
+}
+
+# Parts of a line that differ from run to run, by design: (pattern, how far a number may differ;
+# None: any value). Outside the named groups the lines must be equal.
+VARYING = [
+    # The clock in the title line of a screen: the PC's time.
+    (re.compile(r"^  \S.*   (?P<clock>\d{1,2}:\d{2})$"), None),
+    # How fast an advance ran: the machine's speed.
+    (re.compile(r"^Advanced .* in (?P<seconds>\d+(\.\d)?) s \((?P<times>\d+) times real time\)\.$"), None),
+    # A wait in a held time is measured from the tick at which the console took it, which may
+    # fall a tick apart from run to run.
+    (re.compile(r"^wait until .*: after (?P<seconds>\d+(\.\d)?) s \(.*\)$"), 0.05),
+]
+
+
+def commands_of(block):
+    """The block's commands (continued lines joined) with the lines printed under each."""
+    commands = []
+    lines = block.splitlines()
+    at = 0
+    while at < len(lines):
+        line = lines[at]
+        at += 1
+        if line.startswith("$ "):
+            command = line[2:]
+            while command.endswith("\\") and at < len(lines):
+                command = command[:-1].rstrip() + " " + lines[at].strip()
+                at += 1
+            commands.append([command, []])
+        elif commands:
+            commands[-1][1].append(line)
+    return commands
+
+
+def runnable(command):
+    """Why the command is left out, or None when the test runs it."""
+    words = shlex.split(command)
+    if not words:
+        return "no command"
+    piped = "|" in words
+    program = words[words.index("|") + 1] if piped else words[0]
+    if words[0] not in ("./run.sh", "printf") and not words[0].startswith("tools/"):
+        return "not the host or a tool of the checkout"
+    for word in words:
+        if word in LEFT_OUT:
+            return LEFT_OUT[word]
+    if program == "./run.sh" and "--headless" in words and not piped:
+        return "its console is typed into"
+    return None
 
 
 def examples(readme):
-    """The blocks of examples: a list of (command words, expected lines) each."""
+    """The blocks: for each, its commands to run (command, expected lines) and those left out."""
     blocks = []
     for block in re.findall(r"```text\n(.*?)```", readme, re.S):
-        commands = []
-        for line in block.splitlines():
-            if line.startswith("$ "):
-                commands.append([line[2:], []])
-            elif commands:
-                commands[-1][1].append(line)
-        runnable = []
-        for command, expected in commands:
-            if not command.startswith("./run.sh") or any(word in command for word in LEFT_OUT) or "\\" in command:
-                break
-            runnable.append((shlex.split(command)[1:], expected))
-        if runnable:
-            blocks.append(runnable)
+        run, left = [], []
+        for command, expected in commands_of(block):
+            why = None if left else runnable(command)
+            if why is None and not left:
+                run.append((command, expected))
+            else:
+                left.append((command, why))
+        if run or left:
+            blocks.append((run, left))
     return blocks
 
 
+def varying_match(expected, actual):
+    for pattern, tolerance in VARYING:
+        want, got = pattern.match(expected), pattern.match(actual)
+        if not want or not got:
+            continue
+        names = list(pattern.groupindex)
+
+        def fixed(found, line):
+            parts, last = [], 0
+            for name in sorted(names, key=found.start):
+                parts.append(line[last:found.start(name)])
+                last = found.end(name)
+            return parts + [line[last:]]
+
+        if fixed(want, expected) != fixed(got, actual):
+            continue
+        if tolerance is None or all(abs(float(want.group(n)) - float(got.group(n))) <= tolerance for n in names):
+            return True
+    return False
+
+
+def line_matches(expected, actual):
+    return expected == actual or varying_match(expected, actual)
+
+
 def matches(expected, actual):
-    """Whether the lines match, "..." standing for any number of lines."""
+    """Whether the lines match, in order, "..." standing for any number of lines."""
     if not expected:
         return not actual
     if expected[0] == "...":
         return any(matches(expected[1:], actual[i:]) for i in range(len(actual) + 1))
-    return bool(actual) and expected[0] == actual[0] and matches(expected[1:], actual[1:])
+    return bool(actual) and line_matches(expected[0], actual[0]) and matches(expected[1:], actual[1:])
+
+
+def home_for(work, number, host):
+    """The block's directory: ./run.sh in it is the host on the block's data directory unless the
+    command names one."""
+    home = os.path.join(work, "block%d" % number, "home")
+    os.makedirs(home)
+    data = os.path.join(work, "block%d" % number, "data")
+    for name in ("tools", "examples"):
+        os.symlink(os.path.join(CHECKOUT, name), os.path.join(home, name))
+    with open(os.path.join(home, "run.sh"), "w", encoding="utf-8") as f:
+        f.write('#!/bin/sh\ncase " $* " in *" --data "*) exec %s "$@";; esac\nexec %s --data %s "$@"\n'
+                % (shlex.quote(host), shlex.quote(host), shlex.quote(data)))
+    os.chmod(os.path.join(home, "run.sh"), 0o755)
+    return home
+
+
+def own_data_directories(command, home):
+    """The command with each data directory it names put in the block's directory, and the
+    replacements that turn the block's paths back into the README's."""
+    back = []
+
+    def own(found):
+        named = found.group(2)
+        mine = os.path.join(os.path.dirname(home), "named" + re.sub(r"[^A-Za-z0-9]", "_", named))
+        back.append((mine, named))
+        return found.group(1) + shlex.quote(mine)
+
+    return re.sub(r"(--data\s+)(\S+)", own, command), back
 
 
 def main():
@@ -59,31 +174,39 @@ def main():
     parser.add_argument("--readme", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    shutil.rmtree(args.work, ignore_errors=True)
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
     with open(args.readme, encoding="utf-8") as f:
         blocks = examples(f.read())
-    failures = 0
-    ran = 0
-    for number, block in enumerate(blocks):
-        data = os.path.join(args.work, "block%d" % number)
-        os.makedirs(data)
-        # A data directory the host has seen before, as the README's runs follow one another.
-        subprocess.run([args.host, "--data", data, "--get", "Language"], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=300)
-        for words, expected in block:
-            result = subprocess.run([args.host, "--data", data] + words, stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, text=True, timeout=300, cwd=data)
-            actual = result.stdout.splitlines()
+    failures = ran = consoles = 0
+    for number, (block, left) in enumerate(blocks):
+        home = home_for(work, number, os.path.abspath(args.host))
+        for command, expected in block:
+            shell_command, back = own_data_directories(command, home)
+            result = subprocess.run(["bash", "-c", shell_command], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL, text=True, timeout=300, cwd=home)
+            output = result.stdout
+            for mine, named in back + [(home, HOME)]:
+                output = output.replace(mine, named)
+            actual = output.splitlines()
             ran += 1
-            if matches(expected, actual):
-                print("ok     ./run.sh " + " ".join(words))
+            consoles += "| ./run.sh" in command
+            # A command shown failing says so in an "Error:" line; any other ends with status 0.
+            failing = any(line.startswith("Error:") for line in expected)
+            if matches(expected, actual) and (result.returncode != 0) == failing:
+                print("ok     $ " + command)
             else:
                 failures += 1
-                print("FAILED ./run.sh " + " ".join(words))
+                print("FAILED $ " + command)
                 print("  the README prints:\n" + "\n".join("    | " + line for line in expected))
-                print("  the host printed:\n" + "\n".join("    | " + line for line in actual))
-    if ran < 5:
-        print("FAILED only %d examples found in the README" % ran)
+                print("  it printed (exit status %d):\n" % result.returncode
+                      + "\n".join("    | " + line for line in actual))
+        if left:
+            command, why = left[0]
+            after = ", and the %d after it" % (len(left) - 1) if len(left) > 1 else ""
+            print("left   $ %s (%s)%s" % (command, why, after))
+    if ran < 8 or consoles < 1:
+        print("FAILED only %d examples found in the README, %d of them console scripts" % (ran, consoles))
         return 1
     print("%d passed, %d failed" % (ran - failures, failures))
     return 1 if failures else 0

@@ -91,6 +91,8 @@ final class HeadlessConsole {
     private int shownBacklight = -1;
     private int shownLed = -1;
     private int[] shownOutputs;
+    /** The changes are printed (set by {@link #start}). Guarded by this. */
+    private boolean printing;
 
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
@@ -138,6 +140,9 @@ final class HeadlessConsole {
         }
         if (output != null) {
             shownOutputs = new int[output.getChannelCount()];
+        }
+        synchronized (this) {
+            printing = true;
         }
         showChanges();
         daemon("zvm-console-print", this::printLoop).start();
@@ -210,6 +215,13 @@ final class HeadlessConsole {
             }
         }
         out.flush();
+    }
+
+    /** Prints what changed, once the console prints the changes at all. */
+    private synchronized void showChangesSoFar() {
+        if (printing) {
+            showChanges();
+        }
     }
 
     /**
@@ -499,16 +511,20 @@ final class HeadlessConsole {
     /**
      * Waits until the condition holds or the controller's time reaches {@code end}; true when it
      * held. A held time is run a tick at a time meanwhile, the condition looked at after each.
+     * What changed meanwhile is printed before it returns, so that it comes before what the
+     * command prints next, not whenever the print thread gets to it.
      */
     private boolean awaitCondition(BooleanSupplier condition, long end) throws InterruptedException {
         boolean held = controller.isTimeHeld();
         int speed = Math.max(1, controller.getSpeed());
         for (;;) {
             if (condition.getAsBoolean()) {
+                showChangesSoFar();
                 return true;
             }
             long left = end - controller.getControllerNanos();
             if (left <= 0) {
+                showChangesSoFar();
                 return false;
             }
             if (held) {
