@@ -3,9 +3,10 @@
 for each of its ticks: on a commissioned plant (article 1, the solar scheme 1-1-1,
 the solar pump running, the memory card in or pulled), the host's own threads
 (the kernel threads and the console's) go to sleep at most a few times per
-simulated second while `advance` runs the controller's time in the held time of
---speed 0. A hand-over that woke every waiting kernel thread, or an advance woken at
-each 20 ms tick, made it 20 to 60.
+simulated second while `advance` or a long `wait until` runs the controller's time
+in the held time of --speed 0. A hand-over that woke every waiting kernel thread,
+an advance woken at each 20 ms tick, or a wait that looked at its condition itself
+after each tick, made it 20 to 60.
 
 Counted are the voluntary context switches of the threads the host names
 "zvm-..." (/proc/PID/task/*/status): each is a sleep of that thread. They do not
@@ -88,16 +89,24 @@ def measure(host, data, commands, what):
     before = sleeps(process.pid)
     send(f"advance {ADVANCE_SECONDS}s")
     await_line(r"^Advanced ")
-    after = sleeps(process.pid)
-    send("get Solar_Relais1_Funktion")
-    await_line(r"^Solar_Relais1_Funktion = ")
+    rates = {"advance": (sleeps(process.pid) - before) / ADVANCE_SECONDS}
+    # A wait that holds after ten minutes: the controller looks at its condition after each tick.
+    send("get Systemzeit")
+    hours, minutes = map(int, re.search(r"= (\d+):(\d+)", await_line(r"^Systemzeit = ")).groups())
+    then = (hours * 60 + minutes + ADVANCE_SECONDS // 60) % (24 * 60)
+    before = sleeps(process.pid)
+    send(f"wait until Systemzeit = {then // 60:02d}:{then % 60:02d} within {2 * ADVANCE_SECONDS}s")
+    waited = await_line(r"^wait until Systemzeit")
+    rates["wait until"] = (sleeps(process.pid) - before) / ADVANCE_SECONDS
+    if "after" not in waited:
+        fail(f"{what}: the wait did not end: {waited.strip()}", output)
     process.stdin.close()
     if process.wait(timeout=DEADLINE) != 0:
         fail(f"{what}: the host ended with status {process.returncode}", output)
-    rate = (after - before) / ADVANCE_SECONDS
-    print(f"{what}: {rate:.2f} sleeps of the host's threads a simulated second", flush=True)
-    if rate > MOST_SLEEPS:
-        fail(f"{what}: {rate:.2f} sleeps a simulated second, more than {MOST_SLEEPS}", output)
+    for command, rate in rates.items():
+        print(f"{what}, {command}: {rate:.2f} sleeps of the host's threads a simulated second", flush=True)
+        if rate > MOST_SLEEPS:
+            fail(f"{what}, {command}: {rate:.2f} sleeps a simulated second, more than {MOST_SLEEPS}", output)
 
 
 def main():

@@ -12,6 +12,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.locks.LockSupport;
+import java.util.function.BooleanSupplier;
 
 /**
  * The host object: {@link #nativeRun} starts the controller on it, and the library calls its
@@ -498,7 +499,21 @@ public class Controller implements PlatformHost {
         if (current == null) {
             throw new IllegalStateException("the controller has not started");
         }
-        current.advance(nanos);
+        current.advance(nanos, null);
+    }
+
+    /**
+     * Runs the controller's time forward as {@link #advance} does, by at most {@code nanos}, and
+     * ends it after the first step after which {@code until} holds; true when it held. The
+     * condition is looked at after each step by the idling kernel thread, while the kernel idles:
+     * it may read values and the components, and must not wait for anything.
+     */
+    public boolean advanceUntil(long nanos, BooleanSupplier until) throws InterruptedException {
+        Ticks current = currentTicks();
+        if (current == null) {
+            throw new IllegalStateException("the controller has not started");
+        }
+        return current.advance(nanos, until);
     }
 
     private Ticks currentTicks() {
@@ -629,19 +644,55 @@ public class Controller implements PlatformHost {
             if (!kernelIdles) {
                 kernelIdles = true;
             }
-            if (advanceWaits) {
-                long now = time;
-                idledAt = now;
-                // Only the idle after the advance's last step wakes it: a wake-up for every step
-                // would cost the advance a thread switch per tick.
-                if (now >= awaitedIdle) {
-                    synchronized (idleSignal) {
-                        idleSignal.notifyAll();
-                    }
-                }
-            }
             return next;
         }
+
+        @Override
+        public void idleBegins(boolean kernel) {
+            if (!advanceWaits) {
+                return;
+            }
+            long now = time;
+            BooleanSupplier until = stopWhen;
+            if (until != null && kernel && now != lookedAt) {
+                // Looked at by the idling kernel thread, at once after each step: the waiting
+                // thread is woken once, when it holds, not after every step to look itself.
+                lookedAt = now;
+                boolean holds;
+                try {
+                    holds = until.getAsBoolean();
+                } catch (RuntimeException e) {
+                    stopFailure = e;
+                    holds = true;
+                }
+                if (holds) {
+                    synchronized (this) {
+                        // The advance ends here, and the pacing goes on from here, as at its end.
+                        advanceTo = time;
+                        anchorReal = System.nanoTime();
+                        anchorTime = time;
+                        next = dueReal();
+                    }
+                    stopped = true;
+                }
+            }
+            idledAt = now;
+            // Only the idle after the advance's last step wakes it: a wake-up for every step
+            // would cost the advance a thread switch per tick.
+            if (now >= awaitedIdle || stopped) {
+                synchronized (idleSignal) {
+                    idleSignal.notifyAll();
+                }
+            }
+        }
+
+        /** What ends the advance under way once it holds (null: its time alone). */
+        private volatile BooleanSupplier stopWhen;
+        /** The step after which {@link #stopWhen} was last looked at. Idling kernel thread only. */
+        private long lookedAt = -1;
+        /** {@link #stopWhen} held, or failed (then {@link #stopFailure}). */
+        private volatile boolean stopped;
+        private volatile RuntimeException stopFailure;
 
         @Override
         public void runDue() {
@@ -711,9 +762,19 @@ public class Controller implements PlatformHost {
             }
         }
 
-        void advance(long nanos) throws InterruptedException {
+        /**
+         * Runs the time forward by {@code nanos}, or until {@code until} holds after a step (looked
+         * at by the idling kernel thread: it reads values as a host call does while the kernel
+         * idles); true when it held.
+         */
+        boolean advance(long nanos, BooleanSupplier until) throws InterruptedException {
             long target;
             synchronized (this) {
+                stopped = false;
+                stopFailure = null;
+                lookedAt = time;
+                // Written last: the idling thread that reads it sees the fields above as set here.
+                stopWhen = until;
                 long steps = (Math.max(0, nanos) + STEP - 1) / STEP;
                 target = Math.max(time, advanceTo) + steps * STEP;
                 if (advanceTo <= time) {
@@ -728,14 +789,20 @@ public class Controller implements PlatformHost {
             getThreading().interruptOccurred();
             synchronized (idleSignal) {
                 try {
-                    while (idledAt < target) {
+                    while (idledAt < target && !stopped) {
                         idleSignal.wait();
                     }
                 } finally {
+                    stopWhen = null;
                     awaitedIdle = Long.MAX_VALUE;
                     advanceWaits = false;
                 }
             }
+            RuntimeException failure = stopFailure;
+            if (failure != null) {
+                throw failure;
+            }
+            return stopped;
         }
 
         synchronized long[] fiveMsCounts() {

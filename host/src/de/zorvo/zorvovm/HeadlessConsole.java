@@ -510,7 +510,7 @@ final class HeadlessConsole {
 
     /**
      * Waits until the condition holds or the controller's time reaches {@code end}; true when it
-     * held. A held time is run a tick at a time meanwhile, the condition looked at after each.
+     * held. A held time is run meanwhile, the condition looked at after each tick.
      * What changed meanwhile is printed before it returns, so that it comes before what the
      * command prints next, not whenever the print thread gets to it.
      */
@@ -528,7 +528,8 @@ final class HeadlessConsole {
                 return false;
             }
             if (held) {
-                controller.advance(Math.min(Controller.TICK_NANOS, left));
+                // The controller looks at the condition after each tick, without waking this thread.
+                controller.advanceUntil(left, condition);
             } else {
                 LockSupport.parkNanos(Math.max(100_000L, Math.min(POLL_NANOS, left / speed)));
             }

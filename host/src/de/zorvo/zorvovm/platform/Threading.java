@@ -135,6 +135,13 @@ public class Threading {
         default void runDueWithoutIdle() {
             runDue();
         }
+
+        /**
+         * An idle begins: every thread that the ticks given so far made ready has run. {@code kernel}
+         * tells whether the idling thread is a kernel thread (it may then read the controller's
+         * values directly, as the kernel is idle).
+         */
+        default void idleBegins(boolean kernel) {}
     }
 
     /** A tick that falls due at most this long before an idle's deadline waits for it. */
@@ -180,6 +187,9 @@ public class Threading {
             return;
         }
         idles.incrementAndGet();
+        if (source != null) {
+            source.idleBegins(from != null);
+        }
         long seen = from != null ? from.interruptsSeen : interrupts.get();
         // IDLE_NO_LIMIT, any other negative number and one too long to count all wait for an interrupt.
         boolean endless = ticks < 0 || ticks > Long.MAX_VALUE / 2000;
