@@ -45,10 +45,10 @@ Zvm_Error WriteClock() {
   return Rtc_SetTime(static_cast<int32_t>(Utc));
 }
 
-// The local time of the clock's time. False when it lies outside the dates
-// the controller counts (the clock runs on past their end, or a PC's clock
-// stands before 2001): the date then stands at the nearer end, so that it
-// never reads as a date the value does not take, and never wraps round.
+// The local time the clock's reading shows. False when it lies outside the
+// dates the controller counts (the clock ran on past their end, or a PC's
+// clock stands before 2001): the date then stands at the nearer end, so
+// that it never reads as a date Systemdatum does not take, nor wraps round.
 bool LocalTimeOf(int32_t Time, Zvm_DateTime* Local) {
   Zvm_DateTime Utc = static_cast<Zvm_DateTime>(Time);
   Zvm_DateTime Shifted = SummerTimeRule() ? Zvm_DateTime_UtcToLocal(Utc, LocalOffsetSeconds)

@@ -1,6 +1,6 @@
 // Single passes of the main cycle and the tick hooks on the recording host:
-// wake-up times, the clock steps and their failure paths, the reset request
-// and the pulse input fed by the 20-ms tick.
+// wake-up times, the clock steps, their failure paths and a clock outside the
+// dates, the reset request and the pulse input fed by the 20-ms tick.
 #include <gtest/gtest.h>
 
 #include <climits>

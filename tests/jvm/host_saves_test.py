@@ -205,7 +205,8 @@ def section_card(host, work):
     cases = (("whole", whole, ("Settings loaded from", "Imported ")),
              ("cut at a settings buffer's end", whole[:last], ("(cut short?) (-2103)", "settings (cut short?)")),
              ("a bit of a key", changed(last + 10, 0x01),
-              ("the file is damaged (settings in it cannot be read) (-2108)", "(1 setting in it cannot be read: damaged)")),
+              ("the file is damaged (settings in it cannot be read) (-2108)",
+               "settings: 1 setting in it cannot be read (damaged)")),
              ("a bit of a header's checksum", changed(last + 6, 0x01), damaged),
              ("a bit of a header's format", changed(last + 4, 0x01), damaged))
     for number, (case, content, (card_says, import_says)) in enumerate(cases, 1):

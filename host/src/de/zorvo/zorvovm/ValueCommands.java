@@ -1096,8 +1096,8 @@ final class ValueCommands {
         }
         if (found + skipped < expected) {
             // Keys that name no value where settings are missing: changed bytes, not a file cut short.
-            faults.add("it holds " + found + " of the " + expected + " settings" + (unreadable > 0 ? " ("
-                    + unreadable + (unreadable == 1 ? " setting" : " settings") + " in it cannot be read: damaged)"
+            faults.add("it holds " + found + " of the " + expected + " settings" + (unreadable > 0 ? ": "
+                    + unreadable + (unreadable == 1 ? " setting" : " settings") + " in it cannot be read (damaged)"
                     : " (cut short?)"));
         }
         if (!faults.isEmpty() && !partial) {
