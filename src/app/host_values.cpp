@@ -362,7 +362,7 @@ void Controller_KeepSettings(bool Restore) {
 
 void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettingsSurvey* Survey) {
   if (Survey == nullptr) return;
-  *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0, 0};
+  *Survey = HostSettingsSurvey{0, -1, 0, 0, 0, 0, 0, 0};
   RedsState State;
   if (Controller_InitTransferState(&State) < 0) {
     Survey->BadChunk = 0;
@@ -383,6 +383,7 @@ void Controller_SurveySettings(const uint8_t* Buffer, int32_t Length, HostSettin
   Survey->Settings = Count.Applied;
   Survey->Repeated = Count.Repeated;
   Survey->Skipped = Count.Skipped;
+  Survey->Unreadable = Count.Unreadable;
 }
 
 int32_t Controller_ScreenText(uint16_t* Out, int32_t Capacity) {

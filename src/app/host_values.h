@@ -125,6 +125,7 @@ struct HostSettingsSurvey {
   int32_t Expected;      // settings of block 1 that a whole export holds
   int32_t ShortBytes;    // bytes of a last chunk shorter than 512; 0 none
   int32_t Skipped;       // settings found that the import leaves as they are
+  int32_t Unreadable;    // pairs whose storage key names no value (changed bytes)
 };
 // Surveys Length bytes of settings buffers without applying anything, by
 // the same walk as the import.

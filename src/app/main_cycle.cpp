@@ -45,15 +45,32 @@ Zvm_Error WriteClock() {
   return Rtc_SetTime(static_cast<int32_t>(Utc));
 }
 
+// The local time the clock's reading shows. False when it lies outside the
+// dates the controller counts (the clock ran on past their end, or a PC's
+// clock stands before 2001): the date then stands at the nearer end, so
+// that it never reads as a date Systemdatum does not take, nor wraps round.
+bool LocalTimeOf(int32_t Time, Zvm_DateTime* Local) {
+  Zvm_DateTime Utc = static_cast<Zvm_DateTime>(Time);
+  Zvm_DateTime Shifted = SummerTimeRule() ? Zvm_DateTime_UtcToLocal(Utc, LocalOffsetSeconds)
+                                          : Zvm_DateTime_AddOffset(Utc, LocalOffsetSeconds);
+  // The clock's time is signed: before 2001 it is negative.
+  int64_t Wide = int64_t{Time} + (Shifted - Utc);
+  *Local = Wide < 0 ? 0 : Wide > ZVM_DATETIME_LAST ? ZVM_DATETIME_LAST : Shifted;
+  return Wide >= 0 && Wide <= ZVM_DATETIME_LAST;
+}
+
 void ReadClock() {
   int32_t Time = 0;
   int32_t Status = 0;
   if (Rtc_GetTime(&Time, &Status) < 0) Status = ClockStatusInvalid;
   bool Valid = Status > ClockStatusInvalid;
   if (Valid) {
-    Zvm_DateTime Utc = static_cast<Zvm_DateTime>(Time);
-    Zvm_DateTime Local = SummerTimeRule() ? Zvm_DateTime_UtcToLocal(Utc, LocalOffsetSeconds)
-                                          : Zvm_DateTime_AddOffset(Utc, LocalOffsetSeconds);
+    Zvm_DateTime Local = 0;
+    // A time the dates cannot hold is not taken as valid.
+    if (!LocalTimeOf(Time, &Local)) {
+      Status = ClockStatusInvalid;
+      Valid = false;
+    }
     Value_SetRawById(Id_Systemdatum, static_cast<int32_t>(Local));
     Value_SetRawById(Id_Systemzeit, static_cast<int32_t>(Local % SecondsPerDay / 60));
   } else if (Value_GetById(Id_Systemdatum) == 0) {

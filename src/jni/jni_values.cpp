@@ -225,7 +225,7 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSurveySettings(JNI
   }
   Env->ReleaseByteArrayElements(Buffer, Bytes, JNI_ABORT);
   const jint Fields[] = {Survey.Chunks,   Survey.BadChunk,   Survey.Settings, Survey.Repeated,
-                         Survey.Expected, Survey.ShortBytes, Survey.Skipped};
+                         Survey.Expected, Survey.ShortBytes, Survey.Skipped,  Survey.Unreadable};
   Env->SetIntArrayRegion(Out, 0, Smallest(Env->GetArrayLength(Out), static_cast<jsize>(std::size(Fields))), Fields);
 }
 

@@ -10,6 +10,7 @@
 #include "framework/zcc_io.h"
 #include "ranges/range_contract.h"
 #include "values/text_line.h"
+#include "util/datetime.h"
 
 namespace {
 
@@ -265,7 +266,6 @@ void SetAllManualModes(ZccUmgebung* Environment, const ValueDescriptor* Descript
   }
   Settings_MarkChanged(ValueStoreBlock1, VALUE_STORE_BLOCK1_SIZE, 0);
 }
-constexpr int32_t LastDate = 1609459199;  // 2051-12-31 23:59:59 in seconds since 2001
 constexpr uint16_t DateKind = 40;
 
 }  // namespace
@@ -417,7 +417,7 @@ void ValueInfo_DescribeRelaisVentilHandbetrieb(ValueId Id, int32_t Candidate, Va
 void ValueInfo_DescribeSystemdatum(ValueId Id, int32_t Candidate, ValueInfo* Info) {
   Range_DescribeKind(DateKind, Info);
   ValueInfo_SetMin(Info, 0);
-  ValueInfo_SetMax(Info, LastDate);
+  ValueInfo_SetMax(Info, static_cast<int32_t>(ZVM_DATETIME_LAST));
 }
 
 uint32_t Format_Leer(ValueId Id, int32_t Value, uint32_t Flags) { return 0; }

@@ -109,8 +109,8 @@ void ValueInfo_DescribeAusgangHandbetrieb(ValueId Id, int32_t Candidate, ValueIn
 void ValueInfo_DescribeRelaisAnforderungHandbetrieb(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeRelaisPumpeHandbetrieb(ValueId Id, int32_t Candidate, ValueInfo* Info);
 void ValueInfo_DescribeRelaisVentilHandbetrieb(ValueId Id, int32_t Candidate, ValueInfo* Info);
-// Dates in seconds since 2001 (Systemdatum, ChartLocalTime): up to the end
-// of 2051.
+// Dates in seconds since 2001 (Systemdatum, ChartLocalTime): up to
+// ZVM_DATETIME_LAST, 01.01.2052 23:59:59.
 void ValueInfo_DescribeSystemdatum(ValueId Id, int32_t Candidate, ValueInfo* Info);
 
 // The empty format: prints nothing (also what a value prints whose format

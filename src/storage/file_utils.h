@@ -127,7 +127,9 @@ Zvm_Error Zfu_NextFileNumber(const ZfuState* State, const char* Dirname, const c
 // covers its header record only): a bit changed inside a value reads as
 // another value. What can be checked is: whole chunks, each a settings
 // buffer, every setting of a whole file once and in its value's form, and
-// values this controller's checked write takes.
+// values this controller's checked write takes. A bit changed in a key
+// loses its setting; the key then names no value, which tells a damaged
+// file from one cut short.
 //
 // Why a settings file is not loaded (the failure's code on the progress
 // page); nothing changes for it.
@@ -138,6 +140,7 @@ constexpr Zvm_Error ZFU_FILE_REPEATED = -2104;    // settings in it more than on
 constexpr Zvm_Error ZFU_FILE_FORM = -2105;        // a setting not in its value's form
 constexpr Zvm_Error ZFU_FILE_REFUSED = -2106;     // a value this controller refuses
 constexpr Zvm_Error ZFU_FILE_CHANGED = -2107;     // the file changed between its check and its load
+constexpr Zvm_Error ZFU_FILE_UNREADABLE = -2108;  // settings missing, and keys that name no value: damaged
 // Whether Code is one of the above (a fault of the file, not of the card).
 bool Zfu_IsSettingsFileFault(Zvm_Error Code);
 // The name a settings file is written under until it is whole; it matches
@@ -159,9 +162,10 @@ Zvm_Error Zfu_Reds2_WriteSettings(ZfuState* State);
 // Settings block 1 from a settings file: the name must match the pattern;
 // the whole file is checked first with the host's import's checks (whole
 // chunks, each a settings buffer, every setting once and in its form, no
-// value the checked write refuses: ZFU_FILE_*), and a file that fails
-// changes nothing. Then the block-1 defaults and the file's values; a file
-// that reads otherwise the second time puts the settings back.
+// key that names no value where settings are missing, no value the checked
+// write refuses: ZFU_FILE_*), and a file that fails changes nothing. Then
+// the block-1 defaults and the file's values; a file that reads otherwise
+// the second time puts the settings back.
 Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename);
 // The name checks of Zfu_Reds2_ReadSettings: a 0 within Size bytes, at most
 // 31 characters, no path separator, drive or "..", and the pattern matched.

@@ -293,7 +293,8 @@ int32_t RedundantStorage_WriteValuesToBufferKeyed(RedsState* State, ValueId* Res
 // a form that is not this value's (a byte string for a number, a number or
 // a short byte string for a byte block, a fixed record for a byte block) or,
 // filling the gaps of a raw image (RedsState::OnlyBytes), it lies outside
-// them.
+// them. Id 0 (Applied false): a pair whose storage key names no value of
+// this controller, which cannot be read.
 using RedsValueVisitor = void (*)(ValueId Id, bool Applied, void* Context);
 // Applies the chunk of Length bytes in the transfer buffer to the values in
 // the state's data range, telling Visit (when given) about each value in

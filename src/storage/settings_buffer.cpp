@@ -153,6 +153,13 @@ void Settle(RedsState* State, const Walk& W, ValueId Id, const ValueDescriptor* 
   NoteApplied(State, Id);
 }
 
+// A storage key that names no value: one this controller's writer never
+// writes, so a changed byte (or a value of another controller). The value
+// visitor learns it as id 0.
+void NoteUnknownKey(const RedsDescriptor* Reds, const Walk& W) {
+  if (Reds->Keyed && W.Visit != nullptr) W.Visit(0, false, W.Context);
+}
+
 // A fixed record: a 32-bit value, which no byte block is.
 void ApplyRecord(RedsState* State, const Walk& W, ValueId Id, int32_t Value) {
   const ValueDescriptor* Descriptor = Accept(State, &Id, &Value);
@@ -192,7 +199,11 @@ int32_t ReadPairs(RedsState* State, const Walk& W, uint32_t Length, uint32_t For
     } else if (Major != MajorUnsigned && Major != MajorNegative) {
       return 1;
     }
-    if (Id == 0) continue;
+    if (Id == 0) {
+      // Key 0 is a value without a storage key, which every reader skips.
+      if ((Format & 1) != 0 && Key != 0) NoteUnknownKey(Reds, W);
+      continue;
+    }
     int32_t Value = Major == MajorNegative ? static_cast<int32_t>(~Argument) : static_cast<int32_t>(Argument);
     const ValueDescriptor* Descriptor = Accept(State, &Id, &Value);
     if (Descriptor == nullptr) continue;
@@ -237,7 +248,10 @@ int32_t ReadChunk(RedsState* State, const Walk& W, int32_t Length) {
     ValueId Id = static_cast<ValueId>(Key);
     if (Format == 1) {
       Id = Reds->Keyed ? Reds->IdOfKey(Key) : 0;
-      if (Id == 0) continue;
+      if (Id == 0) {
+        NoteUnknownKey(Reds, W);
+        continue;
+      }
     }
     Content = true;
     ApplyRecord(State, W, Id, Value);

@@ -261,6 +261,10 @@ Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename) {
   const int32_t Expected = RedundantStorage_CountExportedValues(Reds);
   ZVM_CHECK_CODE(ZFU_FILE_REPEATED, Checked.Repeated == 0);
   ZVM_CHECK_CODE(ZFU_FILE_FORM, Checked.Skipped == 0);
+  // Settings missing beside keys that name no value were lost to changed
+  // bytes; missing alone, the file ends early. (Unknown keys beside every
+  // setting are a newer controller's values, passed over.)
+  ZVM_CHECK_CODE(ZFU_FILE_UNREADABLE, Checked.Unreadable == 0 || Checked.Applied >= Expected);
   ZVM_CHECK_CODE(ZFU_FILE_INCOMPLETE, Check.Blocks > 0 && Checked.Applied >= Expected);
   ZVM_CHECK_CODE(ZFU_FILE_REFUSED, Check.Refused == 0);
   TakeSnapshot();
@@ -277,4 +281,4 @@ Zvm_Error Zfu_Reds2_ReadSettings(ZfuState* State, const char* RelFilename) {
   return Result;
 }
 
-bool Zfu_IsSettingsFileFault(Zvm_Error Code) { return Code <= ZFU_FILE_CUT && Code >= ZFU_FILE_CHANGED; }
+bool Zfu_IsSettingsFileFault(Zvm_Error Code) { return Code <= ZFU_FILE_CUT && Code >= ZFU_FILE_UNREADABLE; }

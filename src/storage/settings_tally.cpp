@@ -27,6 +27,10 @@ void RedundantStorage_StartTally(RedsSettingsTally* Tally) {
 void RedundantStorage_TallyValue(ValueId Id, bool Applied, void* Context) {
   auto* T = static_cast<RedsSettingsTally*>(Context);
   if (T == nullptr) return;
+  if (Id == 0) {
+    ++T->Count.Unreadable;
+    return;
+  }
   if (Mark(T->Met, Id)) ++T->Count.Repeated;
   if (!Applied) {
     ++T->Count.Skipped;

@@ -12,11 +12,13 @@ struct RedsState;
 
 // Distinct settings applied (or, listed only, that the reading would apply),
 // settings met a second time, values left as they were because the buffer
-// holds them in a form that is not theirs.
+// holds them in a form that is not theirs, pairs whose storage key names no
+// value (a whole file of this controller has none: its bytes were changed).
 struct RedsSettingsCount {
   int32_t Applied;
   int32_t Repeated;
   int32_t Skipped;
+  int32_t Unreadable;
   bool operator==(const RedsSettingsCount&) const = default;
 };
 

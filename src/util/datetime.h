@@ -7,6 +7,9 @@
 using Zvm_DateTime = uint32_t;
 
 constexpr uint32_t ZVM_DATETIME_UNIX_EPOCH_OFFSET = 978307200u;
+// The last local time the controller's dates take (Systemdatum and the other
+// date values end there): 01.01.2052 23:59:59.
+constexpr Zvm_DateTime ZVM_DATETIME_LAST = 1609459199u;
 
 int32_t Zvm_Calendar_IsLeapYear(int32_t Year);
 

@@ -331,6 +331,21 @@ TEST_F(HostTransferTest, TheSurveyTellsAWholeExportFromACutOrJoinedOne) {
   Bytes Damaged = Saved;
   Damaged[3 * Chunk + 6] ^= 1;
   EXPECT_EQ(Survey(Damaged).BadChunk, 3);
+
+  // A key changed: its setting is lost, and the key names no value, which
+  // the pairs of a whole or a cut export never do.
+  EXPECT_EQ(Whole.Unreadable, 0);
+  EXPECT_EQ(Cut.Unreadable, 0);
+  EXPECT_EQ(Joined.Unreadable, 0);
+  ASSERT_EQ(Saved[5 * Chunk + 9], 0x1A) << "the sixth chunk's first key in four bytes";
+  for (size_t At = 10; At < 14; ++At) {
+    Bytes Key = Saved;
+    Key[5 * Chunk + At] ^= 0x04;
+    const HostSettingsSurvey Changed = Survey(Key);
+    EXPECT_EQ(Changed.BadChunk, -1) << At;
+    EXPECT_EQ(Changed.Unreadable, 1) << At;
+    EXPECT_EQ(Changed.Settings, Whole.Expected - 1) << At;
+  }
   // Nothing of the survey reached the values.
   EXPECT_TRUE(requestspy::Log().empty());
 }

@@ -1,11 +1,13 @@
 // Single passes of the main cycle and the tick hooks on the recording host:
-// wake-up times, the clock steps and their failure paths, the reset request
-// and the pulse input fed by the 20-ms tick.
+// wake-up times, the clock steps, their failure paths and a clock outside the
+// dates, the reset request and the pulse input fed by the 20-ms tick.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "app/controller.h"
+#include "app/host_values.h"
 #include "bus/bus.h"
 #include "values/settings.h"
 #include "values/value_access.h"
@@ -125,6 +127,48 @@ TEST_F(MainCycleTest, AFailedClockReadKeepsTheDateOrSetsTheDefaultOne) {
     EXPECT_EQ(Value_GetById(Systemzeit), 5);
     EXPECT_EQ(Value_GetById(SystemdatumLevel), 3);
     EXPECT_EQ(Controller_GetCycleFlags(), 0);
+  }
+}
+
+// A clock whose time the dates do not reach (run on past their end, or a
+// PC's clock before 2001) leaves the date at the nearer end, as a date the
+// value takes, and is not taken as valid; the clock itself is not written.
+TEST_F(MainCycleTest, AClockOutsideTheDatesLeavesTheDateAtTheirNearerEnd) {
+  const Zvm_DateTime Last = ZVM_DATETIME_LAST;
+  const struct {
+    const char* Case;
+    int32_t Utc;
+    Zvm_DateTime Local;
+    int32_t Level;
+  } Cases[] = {
+      {"the last second", static_cast<int32_t>(Last - 3600), Last, 6},
+      {"a second past it", static_cast<int32_t>(Last - 3600 + 1), Last, 3},
+      {"a day past it", static_cast<int32_t>(Last - 3600 + 86400), Last, 3},
+      {"the clock's own end", INT32_MAX, Last, 3},
+      {"the first second", -3600, 0, 6},
+      {"a second before it", -3601, 0, 3},
+      {"the clock's own start", INT32_MIN, 0, 3},
+  };
+  const Zvm_DateTime Before = Zvm_DateTime_Compose(2030, 6, 1, 12, 0, 0);
+  for (int32_t Rule : {0, 1}) {
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Case) + (Rule ? ", summer-time rule on" : ", summer-time rule off"));
+      Value_SetRawById(AutoSommerWinterzeit, Rule);
+      Value_SetRawById(Systemdatum, static_cast<int32_t>(Before));
+      components::SetClock(Case.Utc);
+      // Only the read: the check below asked for a write as well.
+      Controller_UpdateCycleFlags(0xFF, CYCLE_READ_CLOCK);
+      EXPECT_EQ(Controller_MainCycle(nullptr), 0);
+      EXPECT_EQ(Date(), Case.Local);
+      EXPECT_EQ(Value_GetById(Systemzeit), static_cast<int32_t>(Case.Local % 86400 / 60));
+      EXPECT_EQ(Value_GetById(SystemdatumLevel), Case.Level);
+      EXPECT_EQ(Controller_GetCycleFlags(), Case.Level == 6 ? CYCLE_CLOCK_VALID : 0);
+      EXPECT_EQ(components::Clock(), Case.Utc) << "the clock runs on as it is";
+      // What the date reads is what a checked write of it takes.
+      const int32_t Shown = Value_GetById(Systemdatum);
+      EXPECT_EQ(Controller_SetValueChecked(Systemdatum, Shown), 0);
+      EXPECT_EQ(Value_GetById(Systemdatum), Shown);
+    }
   }
 }
 

@@ -25,6 +25,7 @@ bool Succeeded(const std::string& Call) { return Call.rfind("Controller_MainCycl
 enum : ValueId {
   AutoSommerWinterzeit = 72,
   Systemdatum = 73,
+  SystemdatumLevel = 74,
   Systemzeit = 75,
 };
 
@@ -90,6 +91,31 @@ TEST_F(ClockCycleTest, TheSecondTickKeepsTheDateRunning) {
   }
   EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Zvm_DateTime_Compose(2025, 1, 1, 0, 0, 1));
   EXPECT_EQ(Value_GetById(Systemzeit), 0);
+}
+
+// The clock runs on past the last date: the date stands there, the clock
+// counts as not valid, until an edit sets the clock back within the dates.
+TEST_F(ClockCycleTest, TheDateStandsAtItsEndUntilTheClockIsSetBack) {
+  Value_SetRawById(AutoSommerWinterzeit, 1);
+  components::SetClock(static_cast<int32_t>(ZVM_DATETIME_LAST - 3600 - 1));  // 23:59:58 local
+  const struct {
+    Zvm_DateTime Date;
+    int32_t Level;
+  } Seconds[] = {{ZVM_DATETIME_LAST, 6}, {ZVM_DATETIME_LAST, 3}, {ZVM_DATETIME_LAST, 3}};
+  for (const auto& Second : Seconds) {
+    fakehost::threaded::At(fakehost::Now() + 1000000, [] { Controller_OnTimer1s(); });
+    fakehost::threaded::RunFor(1000500);
+    EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Second.Date);
+    EXPECT_EQ(Value_GetById(Systemzeit), 23 * 60 + 59);
+    EXPECT_EQ(Value_GetById(SystemdatumLevel), Second.Level);
+    EXPECT_EQ(Controller_GetCycleFlags() & CYCLE_CLOCK_VALID, Second.Level == 6 ? CYCLE_CLOCK_VALID : 0);
+  }
+  EditTime(12 * 60);
+  fakehost::threaded::RunFor(1000);
+  EXPECT_EQ(static_cast<uint32_t>(components::Clock()), Zvm_DateTime_Compose(2052, 1, 1, 11, 0, 0));
+  EXPECT_EQ(static_cast<uint32_t>(Value_GetById(Systemdatum)), Zvm_DateTime_Compose(2052, 1, 1, 12, 0, 0));
+  EXPECT_EQ(Value_GetById(SystemdatumLevel), 6);
+  EXPECT_EQ(Controller_GetCycleFlags(), CYCLE_CLOCK_VALID);
 }
 
 TEST_F(ClockCycleTest, AFailingStorageStepEndsThePassBeforeTheBus) {

@@ -184,6 +184,41 @@ def section_card(host, work):
     check("(-2106)" in lines[other] and "file changed" not in lines[other], "the card's refusal says why",
           lines[other])
 
+    # A settings file changed in one place: the card's load and --import say alike what is wrong with
+    # it, a changed key as damaged, not as cut short.
+    data = fresh(work, "damage")
+    imports = fresh(work, "damage-import")
+    session = Session(host, data, "--speed", "0")
+    session.say("card save", "Settings saved")
+    card = os.path.join(data, "card", "TK4")
+    with open(os.path.join(card, "TK400000.SET"), "rb") as saved:
+        whole = saved.read()
+    last = len(whole) - 512
+    check(whole[last + 9] == 0x1A, "the last settings buffer's first key is four bytes long")
+
+    def changed(at, bit):
+        content = bytearray(whole)
+        content[at] ^= bit
+        return bytes(content)
+
+    damaged = ("damaged or of another kind (-2102)", "is damaged or of another kind; nothing was loaded")
+    cases = (("whole", whole, ("Settings loaded from", "Imported ")),
+             ("cut at a settings buffer's end", whole[:last], ("(cut short?) (-2103)", "settings (cut short?)")),
+             ("a bit of a key", changed(last + 10, 0x01),
+              ("the file is damaged (settings in it cannot be read) (-2108)",
+               "settings: 1 setting in it cannot be read (damaged)")),
+             ("a bit of a header's checksum", changed(last + 6, 0x01), damaged),
+             ("a bit of a header's format", changed(last + 4, 0x01), damaged))
+    for number, (case, content, (card_says, import_says)) in enumerate(cases, 1):
+        name = "TK4%05d.SET" % number
+        with open(os.path.join(card, name), "wb") as file:
+            file.write(content)
+        line = session.say("card load " + name, ("Settings loaded", "Error:"))
+        status, out, err = run(host, ["--data", imports, "--import", os.path.join(card, name)])
+        check(card_says in line and import_says in out + err and (status == 0) == line.startswith("Settings"),
+              "%s: the card's load and --import say so" % case, line + "\n" + out + err)
+    session.quit()
+
 
 def unfreeze(path):
     """Undoes what freeze did (the immutable flags of the directory and its lock)."""

@@ -525,6 +525,39 @@ def section_clock(host, work):
     check("Systemdatum = 13.12.2026" in out and re.search(r"Systemzeit = 12:3\d", out) is not None,
           "and the clock goes on from it at the next start", out + err)
 
+    # The clock run past the last date the controller takes (01.01.2052 23:59:59): the date stands
+    # there, as a date that a set takes, and the clock counts as not valid until it is set back.
+    end = fresh(work, "clock-end")
+    status, out, err, _ = run(host, ["--data", end, "--set", "Systemdatum=01.01.2052", "--set", "Systemzeit=23:50"])
+    check(status == 0, "the clock is set to 01.01.2052 23:50", out + err)
+    session = Session(host, ["--data", end])
+    try:
+        session.command("advance 20m")
+        lines = session.command("get Systemdatum Systemzeit SystemdatumLevel")
+        text = "\n".join(lines)
+        check(raw_of(lines, "Systemdatum") == [1609459199] and "Systemzeit = 23:59" in text
+              and raw_of(lines, "SystemdatumLevel") == [3],
+              "20 minutes on, the date stands at 01.01.2052 23:59:59 and the clock counts as not valid", text)
+        shown = re.search(r"Systemdatum = (\S+)", text)
+        lines = session.command("set Systemdatum=" + (shown.group(1) if shown else "?"))
+        text = "\n".join(lines)
+        check(shown is not None and shown.group(1) == "01.01.2052" and "Error" not in text
+              and "the controller's clock is set" in text, "the date shown is one that a set takes", text)
+        lines = session.command("set Systemdatum=02.01.2052")
+        text = "\n".join(lines)
+        check("above its maximum; Systemdatum takes 01.01.2001 .. 01.01.2052" in text,
+              "the day after it is refused with the range", text)
+        session.command("set Systemzeit=12:00")
+        session.command("advance 1m")
+        lines = session.command("get Systemdatum SystemdatumLevel")
+        noon = 1609459200 - 12 * 3600
+        clock = raw_of(lines, "Systemdatum")
+        # The clock set counts from a second begun: one second of leeway.
+        check(len(clock) == 1 and noon + 59 <= clock[0] <= noon + 60 and raw_of(lines, "SystemdatumLevel") == [6],
+              "set back to 12:00, the clock runs and is valid again", "\n".join(lines))
+    finally:
+        session.close()
+
     # An input outside its electrical range: refused in the console with the status of a refused value.
     status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"], stdin="input S1 2000000\n")
     check(status == 3 and "Error: input S1 2000000:" in out, "the console refuses an input outside its range with"

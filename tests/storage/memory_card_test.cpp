@@ -330,6 +330,85 @@ TEST_F(MemoryCardTest, AMissingShortOrDamagedFileKeepsTheSettings) {
   EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u) << "every failure's error object is freed";
 }
 
+// Where the value's pair begins in File (its key's head): the key as the
+// settings buffer encodes it; File.size() when it holds none.
+static size_t PairOf(const std::vector<uint8_t>& File, ValueId Id, size_t* KeySize) {
+  const auto Key = static_cast<int32_t>(Value_GetStorageKey(Id));
+  const uint32_t Argument = Key < 0 ? ~static_cast<uint32_t>(Key) : static_cast<uint32_t>(Key);
+  const uint8_t Major = Key < 0 ? 0x20 : 0x00;
+  std::vector<uint8_t> Head;
+  if (Argument < 24) {
+    Head = {static_cast<uint8_t>(Major | Argument)};
+  } else {
+    const int Bytes = Argument <= 0xFF ? 1 : Argument <= 0xFFFF ? 2 : 4;
+    Head = {static_cast<uint8_t>(Major | (Bytes == 1 ? 24 : Bytes == 2 ? 25 : 26))};
+    for (int i = Bytes - 1; i >= 0; --i) Head.push_back(static_cast<uint8_t>(Argument >> (8 * i)));
+  }
+  *KeySize = Head.size();
+  return static_cast<size_t>(std::search(File.begin(), File.end(), Head.begin(), Head.end()) - File.begin());
+}
+
+// One bit changed in a whole file. In a setting's key it loses the setting,
+// and the key names no value: damaged, which a file cut short is not. In a
+// chunk's header or its CRC the chunk is no settings buffer. In a setting's
+// number it reads as another number: the format has no check over numbers.
+TEST_F(MemoryCardTest, AChangedBitIsToldFromAFileCutShort) {
+  Mount();
+  Value_SetById(Id_Language, LANGUAGE_EN);
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  const std::vector<uint8_t> Whole = ReadFile(Root() / "TK400000.SET");
+  ASSERT_GT(Whole.size(), 512u * 4);
+  size_t KeySize = 0;
+  const size_t Language = PairOf(Whole, Id_Language, &KeySize);
+  ASSERT_LT(Language + KeySize, Whole.size());
+  ASSERT_EQ(KeySize, 5u) << "a key in four bytes";
+  ASSERT_EQ(Whole[Language + KeySize], LANGUAGE_EN) << "a number in the head";
+  const auto Changed = [&Whole](size_t At, uint8_t Bit) {
+    std::vector<uint8_t> Bytes = Whole;
+    Bytes[At] ^= Bit;
+    return Bytes;
+  };
+  const size_t Last = Whole.size() - 512;  // the last chunk
+  ASSERT_EQ(Whole[Last + 9], 0x1A) << "its first key in four bytes";
+  const struct {
+    const char* Case;
+    std::vector<uint8_t> Bytes;
+    std::pair<int32_t, int32_t> Result;
+  } Cases[] = {
+      {"cut at a chunk's end", std::vector<uint8_t>(Whole.begin(), Whole.end() - 512), {2, ZFU_FILE_INCOMPLETE}},
+      {"a bit of a key", Changed(Language + KeySize - 1, 0x10), {2, ZFU_FILE_UNREADABLE}},
+      {"a bit of the last chunk's first key", Changed(Last + 10, 0x01), {2, ZFU_FILE_UNREADABLE}},
+      {"a bit of a chunk header's CRC", Changed(Last + 6, 0x01), {2, ZFU_FILE_DAMAGED}},
+      {"a bit of a chunk header's format", Changed(Last + 4, 0x01), {2, ZFU_FILE_DAMAGED}},
+      {"whole", Whole, Done},
+      {"a bit of a number", Changed(Language + KeySize, 0x01), Done},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    WriteFile(Root() / "TK400001.SET", Case.Bytes);
+    const std::vector<uint8_t> Before = Block1();
+    Calls() = HookCalls{};
+    EXPECT_EQ(Load("TK400001.SET"), Case.Result);
+    if (Case.Result != Done) {
+      EXPECT_EQ(Block1(), Before);
+      EXPECT_EQ(Calls().Saves, 0);
+    }
+    Passes(3);  // remounted after a failure
+    EXPECT_EQ(Shown(), Ready) << "a file refused is no fault of the card";
+  }
+  EXPECT_EQ(Get(Id_Language), LANGUAGE_DE) << "the number changed was loaded";
+  // Any bit of a key's number.
+  for (size_t At = Language + KeySize - 4; At < Language + KeySize; ++At) {
+    for (uint8_t Bit = 1; Bit != 0; Bit = static_cast<uint8_t>(Bit << 1)) {
+      SCOPED_TRACE(::testing::Message() << "byte " << At << ", bit " << static_cast<int>(Bit));
+      WriteFile(Root() / "TK400001.SET", Changed(At, Bit));
+      ASSERT_EQ(Load("TK400001.SET"), std::make_pair(2, ZFU_FILE_UNREADABLE));
+      Passes(3);
+    }
+  }
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+}
+
 // A file cut at a chunk's end is made of whole settings buffers: it is
 // refused all the same, as the host's import refuses it, because it holds
 // fewer settings than a whole file.

@@ -157,6 +157,8 @@ TEST(DateTime, EveryDayAgreesWithTheCivilCalendar) {
   EXPECT_EQ(Show(SplitFields(0xFFFFFFFFu, &Weekday)), "2137-02-07 06:28:15");
   EXPECT_EQ(Show(SplitFields(0, &Weekday)), "2001-01-01 00:00:00");
   EXPECT_EQ(Weekday, 0);
+  // The last second the date values take.
+  EXPECT_EQ(Show(SplitFields(ZVM_DATETIME_LAST)), "2052-01-01 23:59:59");
 }
 
 TEST(DateTime, ComposeAndUnixTime) {

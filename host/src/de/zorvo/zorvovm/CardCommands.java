@@ -322,6 +322,8 @@ final class CardCommands {
                 return "a value in the file is one this controller refuses (another article's, or out of its range)";
             case -2107:
                 return "the file changed while it was loaded";
+            case -2108:
+                return "the file is damaged (settings in it cannot be read)";
             default:
                 return CARD_FAILED;
         }

@@ -69,7 +69,7 @@ final class ValueCommands {
     }
 
     /** Fields of the controller's survey of a settings file (Controller.nativeSurveySettings). */
-    private static final int SURVEY_FIELDS = 7;
+    private static final int SURVEY_FIELDS = 8;
 
     private final Controller controller;
     private final ValueNames names;
@@ -1076,6 +1076,7 @@ final class ValueCommands {
         int expected = survey[4];
         int shortBytes = survey[5];
         int skipped = survey[6];
+        int unreadable = survey[7];
         if (bad >= 0) {
             throw new UserError(ExitStatus.REFUSED, "not a settings file: its settings buffer "
                     + (bad + 1) + " of " + chunks + " (at byte " + bad * Controller.SETTINGS_BUFFER_SIZE
@@ -1094,7 +1095,10 @@ final class ValueCommands {
                     + " not in the form of its value (damaged?) and is left as it is");
         }
         if (found + skipped < expected) {
-            faults.add("it holds " + found + " of the " + expected + " settings (cut short?)");
+            // Keys that name no value where settings are missing: changed bytes, not a file cut short.
+            faults.add("it holds " + found + " of the " + expected + " settings" + (unreadable > 0 ? ": "
+                    + unreadable + (unreadable == 1 ? " setting" : " settings") + " in it cannot be read (damaged)"
+                    : " (cut short?)"));
         }
         if (!faults.isEmpty() && !partial) {
             throw new UserError(ExitStatus.REFUSED, "not a whole settings file: "
