@@ -149,7 +149,8 @@ public class Controller implements PlatformHost {
      * What {@code length} bytes of settings buffers hold, into {@code out}: chunks, the first
      * chunk that is no settings buffer (-1 none), settings the import applies, settings found again,
      * settings of a whole export, bytes of a short last chunk (0 none), settings found that the
-     * import leaves as they are (not in their value's form). Nothing is applied.
+     * import leaves as they are (not in their value's form), settings whose key names no value
+     * (damaged). Nothing is applied.
      */
     public native void nativeSurveySettings(int length, byte[] buffer, int[] out);
 
