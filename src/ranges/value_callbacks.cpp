@@ -37,6 +37,10 @@ constexpr int32_t HolidayMode = 4;
 constexpr int32_t HeatMeterCount = 7;
 constexpr int32_t KilowattHoursPerMillion = 1000000;
 constexpr uint32_t HeatMeterTotalsSize = 176;  // WmzSummen in settings block 2
+// The objects' status kind, and the last status the heat-exchanger pump
+// writes (6, resting): it never shows the objects' statuses 7 to 10.
+constexpr uint16_t ObjectStatusKind = 270;
+constexpr int32_t PumpStatusLast = 6;
 
 // 1 K in 0.1 degC and in 0.1 degF; 10 K likewise.
 constexpr int32_t OneKelvin[2] = {10, 20};
@@ -196,6 +200,11 @@ void ValueInfo_DescribeHeizkreisBetriebsart(ValueId Id, int32_t Candidate, Value
     Info->CandidateBlocked = 1;
   }
   ValueInfo_SetMax(Info, HolidayMode + 1);
+}
+
+void ValueInfo_DescribeWTUmwaelzpumpeStatus(ValueId Id, int32_t Candidate, ValueInfo* Info) {
+  Range_DescribeKind(ObjectStatusKind, Info);
+  ValueInfo_SetMax(Info, PumpStatusLast);
 }
 
 namespace {

@@ -28,6 +28,10 @@ void ValueInfo_DescribeKollektorNr(ValueId Id, int32_t Candidate, ValueInfo* Inf
 // A heating circuit's operating mode 0..5; while an operating-mode switch
 // sets the circuit's mode, only the holiday mode (4) may be chosen.
 void ValueInfo_DescribeHeizkreisBetriebsart(ValueId Id, int32_t Candidate, ValueInfo* Info);
+// The heat-exchanger pump's status (Anlage_WTUmwaelzpumpe_Status): 0 before
+// its first second, then 1 disabled, 2 no valid switch input, 3 off, 4 on,
+// 5 running on, 6 resting; in the kind of the objects' statuses.
+void ValueInfo_DescribeWTUmwaelzpumpeStatus(ValueId Id, int32_t Candidate, ValueInfo* Info);
 
 // The type of a sensor input (Sensor_..._Type, 0..7): a type is blocked
 // when the functions linked to the input read something it cannot give.

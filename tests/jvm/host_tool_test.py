@@ -675,12 +675,14 @@ def report():
     print("all passed")
 
 
-def main():
-    host, work, section = arguments(SECTIONS)
+def run_section(sections):
+    """Runs the section the command line names (from its work directory) and ends with the
+    report."""
+    host, work, section = arguments(sections)
     os.chdir(work)
-    SECTIONS[section](host, work)
+    sections[section](host, work)
     report()
 
 
 if __name__ == "__main__":
-    main()
+    run_section(SECTIONS)

@@ -62,18 +62,21 @@ public class Controller implements PlatformHost {
      */
     public native void nativeSetConfiguration(int id, int index, byte[] data);
 
-    /** Whether a configuration-record chain was handed over: its value presets are Schema's too. */
-    private volatile boolean recordChain;
+    /** The configuration-record chain handed over, or null: its value presets are Schema's too. */
+    private volatile byte[] recordChain;
 
-    /** Hands a configuration blob over as {@link #nativeSetConfiguration} does, noting a record chain. */
+    /** Hands a configuration blob over as {@link #nativeSetConfiguration} does, keeping a record chain. */
     public void setConfiguration(int id, int index, byte[] data) {
-        recordChain |= id == ConfigurationFiles.RECORD_CHAIN;
+        if (id == ConfigurationFiles.RECORD_CHAIN) {
+            recordChain = data.clone();
+        }
         nativeSetConfiguration(id, index, data);
     }
 
-    /** Whether the controller holds a configuration-record chain (--config). */
-    public boolean hasRecordChain() {
-        return recordChain;
+    /** The configuration-record chain the controller holds (--config), or null. */
+    public byte[] getRecordChain() {
+        byte[] chain = recordChain;
+        return chain != null ? chain.clone() : null;
     }
 
     /**

@@ -51,11 +51,12 @@ final class HeadlessConsole {
             "  outputs                    the relays, signal outputs and the LED",
             "  screen                     the display's lines as text (> marks the selected line)",
             "  frame                      the display's picture again; png FILE writes it as an image",
-            "  frames on|off              print each new frame, or none (--no-frames); sleep and advance"
-                    + " print only the last",
-            "  get NAME...                values as --get prints them, all read at one moment",
-            "  set NAME=VALUE             set a value as --set does (checked, change routines run)",
-            "  list [PATTERN]             value names, as --list",
+            "  frames on|off              print each new frame, or none; sleep and advance print only the last",
+            "  get NAME...                values as the menus show them and their raw numbers, all read at"
+                    + " one moment",
+            "  set NAME=VALUE             set a value as the menus do (checked against its range, change"
+                    + " routines run)",
+            "  list [PATTERN]             value names, ids, types, ranges and choices",
             "  sleep TIME                 let the controller run for a while",
             "  wait until CONDITION [within TIME]   wait (60 s unless given) until CONDITION holds:",
             "                             relay R1 on|off, output A on|off, led green, NAME = VALUE"
@@ -110,7 +111,8 @@ final class HeadlessConsole {
         }
         names = listing;
         terms = new IoTerms(controller, names);
-        values = names != null ? new ValueCommands(controller, names, this.out, this.out, false) : null;
+        values = names != null ? new ValueCommands(controller, names, this.out, this.out, false,
+                ValueCommands.Words.CONSOLE) : null;
         cards = new CardCommands(controller, names, this.out,
                 (condition, nanos) -> awaitCondition(condition, controller.getControllerNanos() + nanos));
     }
@@ -609,7 +611,7 @@ final class HeadlessConsole {
             needValues();
             ValueNames.Entry entry;
             try {
-                entry = names.parse(comparison.group(1)).entry;
+                entry = names.parseReadable(comparison.group(1), ValueCommands.Words.CONSOLE).entry;
             } catch (IllegalArgumentException e) {
                 throw new UserError(ExitStatus.USAGE, e.getMessage());
             }
@@ -617,7 +619,7 @@ final class HeadlessConsole {
             int wanted = values.valueOf(entry, comparison.group(3).trim());
             int[] request = {entry.id};
             return new Condition(() -> compare(controller.getValues(request)[0], operator, wanted),
-                    () -> entry.name + " = " + controller.format(entry.id));
+                    () -> entry.name + " = " + values.textNow(entry.id));
         }
         throw new UserError(ExitStatus.USAGE, "cannot read the condition \"" + text
                 + "\": relay R1 on|off, output A on|off, led green, NAME = VALUE (or != < <= > >=)");

@@ -52,6 +52,44 @@ final class ValueCommands {
         }
     }
 
+    /**
+     * The words the user gives the value commands in where a message is read, which its hints
+     * name: the command line's options, or the headless console's commands (which write no value
+     * raw and take no start option).
+     */
+    enum Words {
+        COMMAND_LINE("--"),
+        CONSOLE("");
+
+        /** What the command's word starts with: "--" for an option. */
+        private final String prefix;
+
+        Words(String prefix) {
+            this.prefix = prefix;
+        }
+
+        /** The command that lists values. */
+        String list() {
+            return prefix + "list";
+        }
+
+        /** The command that sets a value as the menus do. */
+        String set() {
+            return prefix + "set";
+        }
+
+        /** Said of a byte block that a checked write refuses. */
+        String blockWrite() {
+            return this == COMMAND_LINE ? ": write it a 4-byte word at a time with --set-raw NAME:WORD=N"
+                    : ", which the console does not write";
+        }
+
+        /** Where another article number is given. */
+        String article() {
+            return this == COMMAND_LINE ? " (--article, see --help)" : ", which the host is given when it starts";
+        }
+    }
+
     /** One command of the command line, in the order given. */
     static final class Command {
         final Kind kind;
@@ -79,13 +117,21 @@ final class ValueCommands {
     private PrintStream out;
     private final PrintStream err;
     private final boolean partial;
+    /** The words its messages name the commands in. */
+    private final Words words;
 
     ValueCommands(Controller controller, ValueNames names, PrintStream out, PrintStream err, boolean partial) {
+        this(controller, names, out, err, partial, Words.COMMAND_LINE);
+    }
+
+    ValueCommands(Controller controller, ValueNames names, PrintStream out, PrintStream err, boolean partial,
+            Words words) {
         this.controller = controller;
         this.names = names;
         this.out = out;
         this.err = err;
         this.partial = partial;
+        this.words = words;
     }
 
     /**
@@ -101,7 +147,7 @@ final class ValueCommands {
                         break;
                     case SET:
                     case SET_RAW:
-                        split(names, command);
+                        split(names, command, Words.COMMAND_LINE);
                         break;
                     default:
                         break;
@@ -167,7 +213,7 @@ final class ValueCommands {
             try {
                 switch (command.kind) {
                     case GET:
-                        get(names.parseReadable(command.argument));
+                        get(names.parseReadable(command.argument, words));
                         break;
                     case LIST:
                         list(command.argument);
@@ -255,7 +301,7 @@ final class ValueCommands {
         try {
             switch (kind) {
                 case GET:
-                    get(names.parseReadable(argument));
+                    get(names.parseReadable(argument, words));
                     return false;
                 case LIST:
                     list(argument);
@@ -284,16 +330,16 @@ final class ValueCommands {
     /** Several values read at one moment (one call), printed as --get prints each. */
     void getAtOnce(List<String> references) {
         List<ValueNames.Request> requests = new ArrayList<>();
-        int words = 0;
+        int requestWords = 0;
         for (String reference : references) {
             try {
-                requests.add(names.parseReadable(reference));
+                requests.add(names.parseReadable(reference, words));
             } catch (IllegalArgumentException e) {
                 throw new UserError(ExitStatus.USAGE, e.getMessage());
             }
-            words += requests.get(requests.size() - 1).requestWords().length;
+            requestWords += requests.get(requests.size() - 1).requestWords().length;
         }
-        int[] all = new int[words];
+        int[] all = new int[requestWords];
         int at = 0;
         for (ValueNames.Request request : requests) {
             for (int word : request.requestWords()) {
@@ -322,10 +368,7 @@ final class ValueCommands {
         if (request.word >= 0) {
             out.println(entry.name + ":" + request.word + " = " + values[0] + String.format(" (0x%08X)", values[0]));
         } else if (entry.blockLength() == 0) {
-            String text = controller.nativeFormatValue(entry.id, values[0]);
-            // A value that prints no text shows its number, which --set takes back.
-            out.println(entry.name + " = " + (text.isEmpty() || cutNumber(text, values[0]) ? Integer.toString(values[0])
-                    : text) + "   " + rawNote(entry, values[0]));
+            out.println(entry.name + " = " + text(entry.id, values[0]) + "   " + rawNote(entry, values[0]));
         } else {
             byte[] bytes = new byte[entry.blockLength()];
             for (int i = 0; i < bytes.length; i++) {
@@ -362,10 +405,14 @@ final class ValueCommands {
                 out.println(wrapped("       choices: ", String.join(", ", choices)));
             }
             if (entry.name.equals(PRESET_VALUE)) {
-                // Which numbers are presets depends on the article: the range alone does not tell.
+                // Which numbers are presets depends on the article: the range alone does not tell. A
+                // configuration is named where its sets add numbers (a base set alone adds none).
+                java.util.SortedSet<Integer> sets = configurationSets(controller.getRecordChain());
                 out.println("       presets of article " + controller.getSettings().getArticleNumber()
-                        + (controller.hasRecordChain() ? " and the configuration" : "") + ": "
-                        + presets(controller, names) + " (0 loads the defaults alone)");
+                        + (sets.isEmpty() || sets.last() == 0 ? "" : " and the configuration") + ": "
+                        + presets(controller, names) + (sets.contains(0)
+                                ? " (0 loads the defaults and the configuration's presets of 0)"
+                                : " (0 loads the defaults alone)"));
             }
         }
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
@@ -401,6 +448,41 @@ final class ValueCommands {
 
     /** The value that holds the preset chosen last; its numbers depend on the article. */
     private static final String PRESET_VALUE = "Schema";
+
+    // A configuration record: a header of 28 bytes that starts with the magic and holds the
+    // record's whole length at byte 4, its type at 8 and subtype at 10; value presets are type 4,
+    // the presets of set N subtype N + 2 (subtype 1 the base set).
+    private static final int RECORD_HEADER = 28;
+    private static final int RECORD_MAGIC = 0xCAFEFACE;
+    private static final int VALUE_PRESETS = 4;
+    private static final int SET_SUBTYPE = 2;
+
+    /**
+     * The numbers of the value-preset sets a configuration-record chain holds (none for null):
+     * Schema offers each as a preset, and 0 loads set 0 over the defaults. The host checked the
+     * chain record by record before it handed it over.
+     */
+    static java.util.SortedSet<Integer> configurationSets(byte[] chain) {
+        java.util.SortedSet<Integer> sets = new java.util.TreeSet<>();
+        if (chain == null) {
+            return sets;
+        }
+        java.nio.ByteBuffer in = java.nio.ByteBuffer.wrap(chain).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+        long at = 0;
+        while (at + RECORD_HEADER <= chain.length && in.getInt((int) at) == RECORD_MAGIC) {
+            int record = (int) at;
+            int subtype = in.getShort(record + 10) & 0xFFFF;
+            if ((in.getShort(record + 8) & 0xFFFF) == VALUE_PRESETS && subtype >= SET_SUBTYPE) {
+                sets.add(subtype - SET_SUBTYPE);
+            }
+            long length = in.getInt(record + 4) & 0xFFFFFFFFL;
+            if (length < RECORD_HEADER) {
+                break;
+            }
+            at += length;
+        }
+        return sets;
+    }
 
     /** The presets this controller's article offers, as runs ("1 .. 9, 21 .. 22"), by its own check. */
     static String presets(Controller controller, ValueNames names) {
@@ -454,6 +536,11 @@ final class ValueCommands {
         long count = ((long) info.nominalMax - info.nominalMin) / info.step + 1;
         // Two choices show in the range already ("Nein .. Ja").
         if (count < 3 || count > LISTED_CHOICES) {
+            return listed;
+        }
+        Map<String, Integer> numbered = numberedChoices(entry, info);
+        if (numbered != null) {
+            numbered.forEach((text, v) -> listed.add(text + " (" + v + ")"));
             return listed;
         }
         for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
@@ -550,22 +637,30 @@ final class ValueCommands {
         return info.step + " (raw)";
     }
 
-    /** A value's text, or its number when the value prints none. */
+    /** The value's text now, as get prints it. */
+    String textNow(int id) {
+        return text(id, controller.getValues(new int[] {id})[0]);
+    }
+
+    /**
+     * A value's text as the commands print it: its number where the value prints none or cuts it
+     * (a counter beyond nine digits), which --set takes back.
+     */
     private String text(int id, int value) {
         String text = controller.nativeFormatValue(id, value);
-        return text.isEmpty() ? Integer.toString(value) : text;
+        return text.isEmpty() || cutNumber(text, value) ? Integer.toString(value) : text;
     }
 
     // ---- Writing
 
     /** NAME=VALUE taken apart; the value's text is read once the controller runs. */
-    private static Object[] split(ValueNames names, Command command) {
+    private static Object[] split(ValueNames names, Command command, Words words) {
         String text = command.argument;
         int equals = text.indexOf('=');
         if (equals <= 0) {
             throw new IllegalArgumentException("needs NAME=VALUE");
         }
-        ValueNames.Request request = names.parse(text.substring(0, equals));
+        ValueNames.Request request = names.parse(text.substring(0, equals), words);
         String value = text.substring(equals + 1).trim();
         if (value.isEmpty()) {
             throw new IllegalArgumentException("no value after \"=\"");
@@ -577,8 +672,7 @@ final class ValueCommands {
             }
             parseRaw(value);
         } else if (request.word >= 0 || request.entry.blockLength() > 0) {
-            throw new IllegalArgumentException(request.entry.name
-                    + " is a block of bytes: write it a 4-byte word at a time with --set-raw NAME:WORD=N");
+            throw new IllegalArgumentException(request.entry.name + " is a block of bytes" + words.blockWrite());
         }
         return new Object[] {request, value};
     }
@@ -603,7 +697,7 @@ final class ValueCommands {
 
     /** A checked write; true when a setting was written that must be saved. */
     private boolean set(Command command) {
-        Object[] parsed = split(names, command);
+        Object[] parsed = split(names, command, words);
         ValueNames.Entry entry = ((ValueNames.Request) parsed[0]).entry;
         String text = (String) parsed[1];
         ValueInfo info = controller.describe(entry.id, 0);
@@ -621,23 +715,27 @@ final class ValueCommands {
         if (status != 0 && status != -12) {
             throw refusal(entry, text, status, value);
         }
+        // The command line refuses a run that can keep nothing before it sets anything; the console
+        // sets the value for its run and says so, as its input command does.
+        String notKept = new SaveMonitor(controller).whyNotKept() != null
+                ? "   (for this run: not kept for the next start)" : "";
         String note;
         if (CLOCK_VALUES.contains(entry.name)) {
             note = "   " + clockNote(rtc, clockSets);
         } else if (target.kept == ValueInfo.Kept.CARRIED) {
             // It reads 0 again: what was entered is shown.
-            out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, value) + "   [raw " + value
-                    + "]   (carried into the meter's totals)");
+            out.println(entry.name + " = " + text(entry.id, value) + "   [raw " + value
+                    + "]   (carried into the meter's totals)" + notKept);
             return true;
         } else if (target.kept == ValueInfo.Kept.VOLATILE) {
             note = "   (a reading of the running controller: not stored, it lasts until the next start"
                     + (status == -12 ? "; the controller changed it at once" : "") + ")";
         } else {
-            note = target.kept == ValueInfo.Kept.NOWHERE ? "   (not stored)" : "";
+            note = target.kept == ValueInfo.Kept.NOWHERE ? "   (not stored)" : notKept;
         }
         // Read after the clock was written: the value as the controller holds it then.
         int now = controller.getValues(new int[] {entry.id})[0];
-        out.println(entry.name + " = " + controller.nativeFormatValue(entry.id, now) + "   " + rawNote(entry, now) + note);
+        out.println(entry.name + " = " + text(entry.id, now) + "   " + rawNote(entry, now) + note);
         return target.kept == ValueInfo.Kept.SETTINGS || target.kept == ValueInfo.Kept.STORED;
     }
 
@@ -649,7 +747,8 @@ final class ValueCommands {
         if (status == -14) {
             range = "; it offers " + offeredRuns(entry.id, now);
         }
-        return new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": " + ValueInfo.refusal(status) + range);
+        return new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": " + ValueInfo.refusal(status, words)
+                + range);
     }
 
     /** The values that set the controller's clock. */
@@ -692,7 +791,7 @@ final class ValueCommands {
             return "with article " + article + " the edition's presets keep no solar scheme and set "
                     + entry.name + " back to " + keptText + "; with this article the plant is chosen by "
                     + PRESET_VALUE + " (its presets " + presets(controller, names)
-                    + "), a solar scheme with another article (--article, see --help)";
+                    + "), a solar scheme with another article" + words.article();
         }
         if (entry.name.equals("Bedienercode") && kept == 0 && written != 0) {
             return "it is none of the operator codes, so the controller keeps " + keptText;
@@ -703,13 +802,13 @@ final class ValueCommands {
     /** The second article number of the variant presets. */
     private static final int VARIANT_ARTICLE = 10386250;
 
-    private static void refuseReadOnly(ValueNames.Entry entry, ValueInfo info) {
+    private void refuseReadOnly(ValueNames.Entry entry, ValueInfo info) {
         int status = info.isComputed() ? -2 : info.isGroup() ? -3 : 0;
         if (status == 0 && !info.isAlias() && info.min == info.max && info.nominalMin == info.nominalMax) {
             status = -5;
         }
         if (status != 0) {
-            throw new UserError(ExitStatus.REFUSED, ValueInfo.refusal(entry.name, status));
+            throw new UserError(ExitStatus.REFUSED, ValueInfo.refusal(entry.name, status, words));
         }
     }
 
@@ -761,15 +860,19 @@ final class ValueCommands {
             numberFault = e;
         }
         int[] found = new int[2];
-        controller.nativeFindValue(entry.id, text, found);
-        if (found[0] == 0) {
-            return found[1];
+        for (String spelling : spellings(text)) {
+            controller.nativeFindValue(entry.id, spelling, found);
+            if (found[0] == 0) {
+                return found[1];
+            }
         }
         Map<String, Integer> choices = choices(entry, info);
         // --ascii prints a choice in ASCII (degF for \u00b0F) and lists it so when refusing: taken back as printed.
         for (Map.Entry<String, Integer> c : choices.entrySet()) {
-            if (normal(ScreenText.plain(c.getKey())).equals(normal(text))) {
-                return c.getValue();
+            for (String spelling : spellings(text)) {
+                if (normal(ScreenText.plain(c.getKey())).equals(normal(spelling))) {
+                    return c.getValue();
+                }
             }
         }
         boolean choice = !choices.isEmpty() && choices.size() <= 40;
@@ -788,7 +891,7 @@ final class ValueCommands {
                     + String.join(", ", choices.keySet()) + " (or raw:N)");
         }
         throw new UserError(ExitStatus.REFUSED, "cannot read \"" + text + "\" as a value of " + entry.name
-                + " (it reads like \"" + controller.format(entry.id) + "\"; a raw number is given as raw:N)");
+                + " (it reads like \"" + textNow(entry.id) + "\"; a raw number is given as raw:N)");
     }
 
     /**
@@ -834,7 +937,7 @@ final class ValueCommands {
         try {
             value = raw.intValueExact();
         } catch (ArithmeticException e) {
-            throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": " + ValueInfo.refusal(-10));
+            throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": " + ValueInfo.refusal(-10, words));
         }
         if (value < info.nominalMin || value > info.nominalMax) {
             return value;  // refused by its range, with the range in the message
@@ -936,6 +1039,10 @@ final class ValueCommands {
         if (count <= 0 || count > MAX_CHOICES) {
             return texts;
         }
+        Map<String, Integer> numbered = count <= LISTED_CHOICES ? numberedChoices(entry, info) : null;
+        if (numbered != null) {
+            return numbered;
+        }
         for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
             String text = controller.nativeFormatValue(entry.id, (int) v).trim();
             if (!text.isEmpty() && !NUMBER.matcher(text).matches()) {
@@ -943,6 +1050,53 @@ final class ValueCommands {
             }
         }
         return texts;
+    }
+
+    /**
+     * The texts of a short range's candidates when they are numbers that name choices rather than
+     * count (a relay's manual speed in the production test: 0%, 30%, 70%, 100% for 0 to 3): each
+     * a number, each once, not evenly spaced. Null for any other value.
+     */
+    private Map<String, Integer> numberedChoices(ValueNames.Entry entry, ValueInfo info) {
+        Map<String, Integer> texts = new LinkedHashMap<>();
+        List<BigDecimal> numbers = new ArrayList<>();
+        for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
+            String text = controller.nativeFormatValue(entry.id, (int) v).trim();
+            Matcher number = NUMBER.matcher(text);
+            if (!number.matches() || TIME.matcher(text).matches() || texts.putIfAbsent(text, (int) v) != null) {
+                return null;
+            }
+            numbers.add(new BigDecimal(number.group(1).replace(',', '.')));
+        }
+        for (int i = 2; i < numbers.size(); i++) {
+            BigDecimal before = numbers.get(i - 1).subtract(numbers.get(i - 2));
+            if (numbers.get(i).subtract(numbers.get(i - 1)).compareTo(before) != 0) {
+                return texts;
+            }
+        }
+        return null;
+    }
+
+    /** A number and a unit after it, with or without blanks between them. */
+    private static final Pattern NUMBER_AND_UNIT =
+            Pattern.compile("\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*([\\p{L}°%µΩ].*?)\\s*");
+
+    /**
+     * The text as typed, then a number and its unit written the other ways: a unit is written after
+     * a blank ("30 °C") and a percentage without one ("30%"), and a choice is found by its text
+     * either way.
+     */
+    static List<String> spellings(String text) {
+        List<String> spellings = new ArrayList<>(List.of(text));
+        Matcher unit = NUMBER_AND_UNIT.matcher(text);
+        if (unit.matches()) {
+            for (String spelling : List.of(unit.group(1) + unit.group(2), unit.group(1) + " " + unit.group(2))) {
+                if (!spellings.contains(spelling)) {
+                    spellings.add(spelling);
+                }
+            }
+        }
+        return spellings;
     }
 
     private static String normal(String text) {
@@ -967,12 +1121,12 @@ final class ValueCommands {
 
     /** A raw write (--set-raw); true when a setting was written. */
     private boolean setRaw(Command command) {
-        Object[] parsed = split(names, command);
+        Object[] parsed = split(names, command, words);
         ValueNames.Request request = (ValueNames.Request) parsed[0];
         int value = parseRaw((String) parsed[1]);
         int status = controller.nativeCheckRawWrite(request.entry.id, value);
         if (status != 0) {
-            throw new UserError(ExitStatus.REFUSED, ValueInfo.refusal(request.entry.name, status));
+            throw new UserError(ExitStatus.REFUSED, ValueInfo.refusal(request.entry.name, status, words));
         }
         wrote = true;
         controller.setValues(request.requestWords(), new int[] {value});
@@ -1049,7 +1203,7 @@ final class ValueCommands {
             int reason = refused[3 * i + 2];
             ValueNames.Entry entry = names.byId(id);
             String name = entry != null ? entry.name : "value " + id;
-            String why = ValueInfo.refusal(reason);
+            String why = ValueInfo.refusal(reason, words);
             if (reason == -6 || reason == -7) {
                 ValueInfo info = controller.describe(id, value);
                 why += "; it takes " + text(id, info.nominalMin) + " .. " + text(id, info.nominalMax);

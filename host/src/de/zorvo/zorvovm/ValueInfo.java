@@ -64,30 +64,35 @@ public final class ValueInfo {
         return step > 1 ? range + " in steps of " + stepText : range;
     }
 
-    /** A write refused, as a sentence about the value: "NAME cannot be set: why" or "NAME: why". */
-    static String refusal(String name, int status) {
+    /**
+     * A write refused, as a sentence about the value: "NAME cannot be set: why" or "NAME: why";
+     * its hints in the words the user gives the commands in.
+     */
+    static String refusal(String name, int status, ValueCommands.Words words) {
         boolean readOnly = status == -2 || status == -3 || status == -5;
-        return name + (readOnly ? " cannot be set: " : ": ") + refusal(status);
+        return name + (readOnly ? " cannot be set: " : ": ") + refusal(status, words);
     }
 
     /** The reason of a refused write, for a status of {@link Controller#nativeSetValueChecked}. */
-    static String refusal(int status) {
+    static String refusal(int status, ValueCommands.Words words) {
         switch (status) {
             case -1: return "no such value";
             case -2: return "it is computed by the controller from other values";
             case -3: return "it is a group of other values and holds nothing to set";
-            case -4: return "it is a block of bytes: write it a 4-byte word at a time with --set-raw NAME:WORD=N";
+            case -4: return "it is a block of bytes" + words.blockWrite();
             case -5: return "it is a constant: its range holds one value only";
             case -6: return "below its minimum";
             case -7: return "above its maximum";
             case -8: return "between two steps of its grid";
             case -9: return "the controller does not allow this choice now";
             case -10: return "it does not fit the value's width";
-            case -11: return "it is a unit alias, which holds nothing itself: use --set, which writes both unit copies";
+            case -11: return "it is a unit alias, which holds nothing itself: use " + words.set()
+                    + ", which writes both unit copies";
             case -12: return "the controller changed it at once";
-            case -13: return "the scheme table has no such system (--list Solar_SystemId lists them)";
+            case -13: return "the scheme table has no such system (" + words.list() + " Solar_SystemId lists them)";
             case -14: return "this device has no such preset";
-            case -15: return "a raw write runs no change routine, so it carries nothing into the meter's totals: use --set";
+            case -15: return "a raw write runs no change routine, so it carries nothing into the meter's totals: use "
+                    + words.set();
             case -16: return "a heating circuit, optional function or heat meter is added and deleted in its"
                     + " menu (or by a preset), which gives it its number, relays and settings; its Type"
                     + " is not set alone";

@@ -249,6 +249,11 @@ public final class ValueNames {
      * does not hold or a word outside the block.
      */
     public Request parse(String text) {
+        return parse(text, ValueCommands.Words.COMMAND_LINE);
+    }
+
+    /** {@link #parse(String)}, its hints in the words the user gives the commands in. */
+    Request parse(String text, ValueCommands.Words words) {
         String reference = text;
         int word = -1;
         int colon = text.indexOf(':');
@@ -261,7 +266,7 @@ public final class ValueNames {
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);
             throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference
-                    + (close.isEmpty() ? " (--list PATTERN lists the names)"
+                    + (close.isEmpty() ? " (" + words.list() + " PATTERN lists the names)"
                             : "; did you mean " + String.join(", ", close) + "?"));
         }
         if (word >= 0) {
@@ -277,10 +282,15 @@ public final class ValueNames {
 
     /** A value to read: {@link #parse}, and no group, which holds nothing to read. */
     public Request parseReadable(String text) {
-        Request request = parse(text);
+        return parseReadable(text, ValueCommands.Words.COMMAND_LINE);
+    }
+
+    /** {@link #parseReadable(String)}, its hints in the words the user gives the commands in. */
+    Request parseReadable(String text, ValueCommands.Words words) {
+        Request request = parse(text, words);
         if (request.entry.isGroup()) {
-            throw new IllegalArgumentException(request.entry.name + " is a group of values and holds none itself; --list "
-                    + request.entry.name + " lists them");
+            throw new IllegalArgumentException(request.entry.name + " is a group of values and holds none itself; "
+                    + words.list() + " " + request.entry.name + " lists them");
         }
         return request;
     }

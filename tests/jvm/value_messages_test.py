@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""What the value commands say at their edges, in the headless console and on the command line.
+Each section is a test of its own:
+
+  console    the console's hints name its own commands (list, set), never an option of the
+             command line; get and set print a value alike; a choice that reads as a number and
+             its unit (30%) is chosen with or without the blank before the unit; a status that
+             ends at its last word
+  commands   the same edges on the command line, which keeps its options in its hints; --list
+             Schema names a configuration only where its presets add numbers
+  read_only  a set in the console of a read-only data directory says that it is not kept
+
+  value_messages_test.py --host RUN_HOST --work DIR SECTION
+
+Exit status 0 passes, 1 fails.
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+from host_tool_test import Session, check, commission, fresh, run, run_section
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+# An option of the command line named in a line of the console.
+OPTION = re.compile(r"(?<![\w-])--[a-z]")
+
+# A manual relay speed of the production test: the choices 0%, 30%, 70% and 100% are 0 to 3.
+SPEED = "Produktionstest_Relais_R2_Handbetrieb"
+
+
+def section_console(host, work):
+    data = fresh(work, "console")
+    commission(host, data)
+    # Each console command, and what its lines must say (all of them, in any of its lines).
+    cases = [
+        # Hints name the console's commands.
+        ("get Modul1", ["Error: get Modul1: Modul1 is a group of values and holds none itself; list Modul1 lists"
+                        " them"]),
+        ("get 999999", ["no value with the id 999999 (list PATTERN lists the names)"]),
+        ("wait until Modul1 = 1 within 1s", ["holds none itself; list Modul1 lists them"]),
+        ("wait until 999999 = 1 within 1s", ["(list PATTERN lists the names)"]),
+        ("set Netzwerk_MacAdresse=3", ["Netzwerk_MacAdresse is a block of bytes, which the console does not write"]),
+        ("set Solar_SystemId=9-9-9", ["the scheme table has no such system (list Solar_SystemId lists them)"]),
+        ("set Solar_SystemId=1-1-1", ["a solar scheme with another article, which the host is given when it starts"]),
+        ("help", ["  get NAME...", "  list [PATTERN]"]),
+        # Get and set print a value alike, never an empty text.
+        ("set Rc1_Bestueckung1=4242", ["Rc1_Bestueckung1 = 4242   [raw 4242]"]),
+        ("get Rc1_Bestueckung1", ["Rc1_Bestueckung1 = 4242   [raw 4242]"]),
+        # A choice that reads as a number with a unit, written as units are elsewhere or not.
+        ("set %s=30 %%" % SPEED, ["%s = 30%%   [raw 1]" % SPEED]),
+        ("wait until %s = 30 %% within 1s" % SPEED, ["wait until %s = 30 %%: after 0 s" % SPEED]),
+        ("set %s=70%%" % SPEED, ["%s = 70%%   [raw 2]" % SPEED]),
+        ("wait until %s = 70 %% within 1s" % SPEED, ["after 0 s (%s = 70%%)" % SPEED]),
+        ("set %s=100 %%" % SPEED, ["%s = 100%%   [raw 3]" % SPEED]),
+        ("set %s=50 %%" % SPEED, ['"50 %%" is none of the choices of %s: 0%%, 30%%, 70%%, 100%%' % SPEED]),
+        # The heat-exchanger pump's status ends at its last word.
+        ("list Anlage_WTUmwaelzpumpe_Status", ["- .. Ruhemodus", "Nachlauf (5), Ruhemodus (6)"]),
+        ("set Anlage_WTUmwaelzpumpe_Status=raw:10", ["above its maximum; Anlage_WTUmwaelzpumpe_Status takes"
+                                                     " - .. Ruhemodus"]),
+    ]
+    session = Session(host, ["--data", data, "--no-frames"])
+    try:
+        for command, says in cases:
+            lines = session.command(command)
+            text = "\n".join(lines)
+            check(all(s in text for s in says), command + ": " + " / ".join(says), text)
+            named = [line for line in lines if OPTION.search(line)]
+            check(not named, command + ": names no option of the command line", "\n".join(named))
+    finally:
+        session.close()
+
+
+def chain(work, name, source):
+    """A configuration-record chain built from its source text by tools/configrecords.py."""
+    text = os.path.join(work, name + ".txt")
+    with open(text, "w", encoding="utf-8") as f:
+        f.write(source)
+    path = os.path.join(work, name + ".bin")
+    subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "configrecords.py"), "build", text, path], check=True,
+                   stdout=subprocess.DEVNULL)
+    return path
+
+
+def section_commands(host, work):
+    data = fresh(work, "commands")
+    commission(host, data)
+    flow = "  Heizung_Heizkreis1_TVorlaufMax_C = 450\n"
+    # Arguments, the status and what the output must say; what it must not say.
+    cases = [
+        (["--get", "Modul1"], 2, ["holds none itself; --list Modul1 lists them"], []),
+        (["--set", "Netzwerk_MacAdresse=1"], 2, ["write it a 4-byte word at a time with --set-raw NAME:WORD=N"], []),
+        (["--set", "Rc1_Bestueckung1=4242", "--get", "Rc1_Bestueckung1"], 0,
+         ["Rc1_Bestueckung1 = 4242   [raw 4242]\nRc1_Bestueckung1 = 4242   [raw 4242]"], []),
+        (["--set", SPEED + "=30 %", "--get", SPEED, "--set", SPEED + "=70%", "--list", SPEED], 0,
+         [SPEED + " = 30%   [raw 1]", SPEED + " = 70%   [raw 2]", "choices: 0% (0), 30% (1), 70% (2), 100% (3)"], []),
+        (["--set", SPEED + "=50%"], 3, ['"50%" is none of the choices of ' + SPEED], ["above its maximum"]),
+        # A configuration is named where its presets add numbers to Schema's: a base set and
+        # version texts add none; set 0 adds none but is what 0 loads.
+        (["--config", chain(work, "base", "preset base\n" + flow + 'strings "1.0" "X" ""\n'), "--list", "Schema"], 0,
+         ["presets of article 10386247: 1 .. 9, 21 .. 22 (0 loads the defaults alone)"], ["configuration"]),
+        (["--config", chain(work, "zero", "preset 0\n" + flow), "--list", "Schema"], 0,
+         ["presets of article 10386247: 1 .. 9, 21 .. 22 (0 loads the defaults and the configuration's presets of 0)"],
+         []),
+        (["--config", os.path.join(EXAMPLES, "presets.bin"), "--list", "Schema"], 0,
+         ["presets of article 10386247 and the configuration: 1 .. 9, 21 .. 22, 1000 (0 loads the defaults alone)"],
+         []),
+    ]
+    for args, wanted, says, never in cases:
+        status, out, err, _ = run(host, ["--data", data] + args)
+        text = out + err
+        what = " ".join(os.path.basename(a) if a.endswith(".bin") else a for a in args)
+        check(status == wanted and all(s in text for s in says) and not any(n in text for n in never),
+              "%s: status %d (%d), %s" % (what, wanted, status, " / ".join(says)), text)
+
+
+def freeze(path):
+    """Makes a data directory read-only by its lock file (as root by the immutable flag, which
+    root cannot write past either); False when the filesystem cannot do it."""
+    lock = os.path.join(path, "lock")
+    if os.geteuid() != 0:
+        os.chmod(lock, 0o444)
+        return True
+    return subprocess.run(["chattr", "+i", lock], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def unfreeze(path):
+    lock = os.path.join(path, "lock")
+    if os.geteuid() == 0:
+        subprocess.run(["chattr", "-i", lock], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    else:
+        os.chmod(lock, 0o644)
+
+
+def section_read_only(host, work):
+    data = fresh(work, "read-only")
+    commission(host, data)
+    if not freeze(data):
+        print("skip   the filesystem has no read-only flag for root")
+        return
+    try:
+        session = Session(host, ["--data", data, "--no-frames"])
+        try:
+            started = session.command("echo started")
+            check(any("is read-only for this run" in line for line in started), "the start says the directory is"
+                  " read-only", "\n".join(started))
+            # A setting and a meter's carry are not kept; a reading was never to be.
+            for command, line in (("set Heizung_Heizkreis3_TSommerNacht=16",
+                                   "Heizung_Heizkreis3_TSommerNacht = 16.0 degC   [raw 160]   (for this run: not kept"
+                                   " for the next start)"),
+                                  ("set Wmz1_WertUebertrag=5", "(carried into the meter's totals)   (for this run: not"
+                                   " kept for the next start)"),
+                                  ("set Sensor_Regler_S1_Status=raw:1", "(a reading of the running controller: not"
+                                   " stored, it lasts until the next start)")):
+                lines = session.command(command)
+                check(any(l.endswith(line) for l in lines), command + ": " + line, "\n".join(lines))
+            lines = session.command("set Sensor_Regler_S1_Status=raw:2")
+            check(not any("for this run" in l for l in lines), "a reading is not said to be kept for this run only",
+                  "\n".join(lines))
+        finally:
+            session.close()
+        status, out, err, _ = run(host, ["--data", data, "--get", "Heizung_Heizkreis3_TSommerNacht"])
+        check("Heizung_Heizkreis3_TSommerNacht = 14.0" in out, "the next start has the setting as it was", out + err)
+    finally:
+        unfreeze(data)
+
+
+SECTIONS = {
+    "console": section_console,
+    "commands": section_commands,
+    "read_only": section_read_only,
+}
+
+
+if __name__ == "__main__":
+    run_section(SECTIONS)
