@@ -499,6 +499,9 @@ def section_sets(host, work):
     status, out, err, _ = run(host, ["--data", data, "--list", "Betriebssekunden"])
     check(status == 0 and "counted by the controller" in out and "constant 0 h" not in out,
           "a running counter is listed as counted, not as a constant", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--list", "SystemdatumLevel", "--get", "SystemdatumLevel"])
+    check(status == 0 and "set by the controller" in out and "constant" not in out
+          and "SystemdatumLevel = 6" in out, "a reading without a range is listed as set by the controller", out + err)
 
 
 

@@ -600,8 +600,12 @@ final class ValueCommands {
             return "-";
         }
         if (info.min == info.max && info.nominalMin == info.nominalMax) {
-            // A kept value without a range of its own is a counter the controller runs.
-            return info.kept == ValueInfo.Kept.STORED ? "counted by the controller"
+            // A kept value without a range of its own is a counter the controller runs, a volatile
+            // one a reading or state it sets (SystemdatumLevel: 0..0, yet 3 or 6 when read).
+            if (info.kept == ValueInfo.Kept.STORED) {
+                return "counted by the controller";
+            }
+            return info.kept == ValueInfo.Kept.VOLATILE ? "set by the controller"
                     : "constant " + text(entry.id, info.min);
         }
         return info.range(v -> text(entry.id, v), stepText(entry, info));
