@@ -77,6 +77,10 @@ def run_command_line(host, work, case, number):
     data = fresh(work, "line%d" % number)
     got, out, err, _ = run(host, ["--data", data] + args, stdin="", timeout=LIMIT)
     judge("run.sh " + " ".join(args), got, out + err, status, says, never)
+    # The help mends a wrong command line only: after a failure at run time the error is the last line.
+    hint = "See run.sh --help." in (out + err).splitlines()
+    check(hint == (status == 2), "run.sh %s: %s" % (" ".join(args), "the error points to --help" if status == 2
+                                                     else "no line points to --help"), out + err)
 
 
 # ---- One session: the console's cases, then the peers' on its serial ports

@@ -600,7 +600,11 @@ public final class Main {
         }
     }
 
-    /** Prints a user's error: one line with its cause, then where to find help. */
+    /**
+     * Prints a user's error: one line with its cause; a wrong command line (an unknown option, a
+     * missing or malformed argument) is followed by where to find help, a failure at run time (a
+     * refused value, a file, a port in use) by nothing, as the help cannot mend it.
+     */
     static void report(PrintStream err, UserError e) {
         report(err, e, null);
     }
@@ -608,7 +612,9 @@ public final class Main {
     /** As {@link #report(PrintStream, UserError)}, with a sentence after the cause (or null). */
     static void report(PrintStream err, UserError e, String after) {
         err.println("Error: " + (after != null ? sentence(e.getMessage()) + " " + after : e.getMessage()));
-        err.println("See run.sh --help.");
+        if (e.status == ExitStatus.USAGE) {
+            err.println("See run.sh --help.");
+        }
     }
 
     /** The message as a sentence of its own, so that another can follow it. */
@@ -718,7 +724,8 @@ public final class Main {
         out.println("ran out of time; " + ExitStatus.RESTART + " the controller asked for a reset (a remote peer's");
         out.println("reset or update): what changed was saved and run.sh starts the host again;");
         out.println("130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM). Every failure is one line");
-        out.println("that starts with \"Error:\"; the peers in tools/ keep to the same statuses.");
+        out.println("that starts with \"Error:\" (a wrong command line adds one that points to this");
+        out.println("text); the peers in tools/ keep to the same statuses.");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
