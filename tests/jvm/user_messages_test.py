@@ -136,15 +136,22 @@ def frames(lines):
     return sum(1 for line in lines if line.startswith("Display "))
 
 
+def reading_columns(lines):
+    """The columns the input table's readings start at ("reads ..." or "(second signal ...")."""
+    rows = [line for line in lines if re.match(r"(S\d+|Ga\d(\.2)?|IMP)  ", line)]
+    return {re.search(r" (reads |\()", line).start() + 1 for line in rows}, len(rows)
+
+
 def console_cases(session, work):
     png = os.path.join(work, "display.png")
     # (command, status of the line: 0 or the status it fails with, what it says)
-    for command, failed, says in (
-            ("get", 2, "Error: get: name the values to read, for example get Language Systemdatum"),
-            ("png", 2, "Error: png: name the file, for example png display.png"),
-            ("png " + png, 0, "Display written to " + png),
-            ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
-            ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")):
+    cases = [
+        ("get", 2, "Error: get: name the values to read, for example get Language Systemdatum"),
+        ("png", 2, "Error: png: name the file, for example png display.png"),
+        ("png " + png, 0, "Display written to " + png),
+        ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
+        ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")]
+    for command, failed, says in cases:
         got = session.command(command)
         judge("console: " + command, failed, "\n".join(got), failed, says)
     check(os.path.getsize(png) > 0, "png FILE writes the picture")
@@ -152,9 +159,14 @@ def console_cases(session, work):
     got = session.command("input")
     names = [line.split()[0] for line in got if line[:1] in "SGI"]
     check(names[-5:] == ["Ga1", "Ga1.2", "Ga2", "Ga2.2", "IMP"], "console: input lists Ga1 before Ga2", "\n".join(got))
-    # With --ascii the ohm sign is "Ohm": the reading starts at one column on every line all the same.
-    check(all(line[20:].startswith(("reads ", "(")) for line in got if line[:1] in "SGI"),
-          "console: the input table's columns line up in ASCII", "\n".join(got))
+    # With --ascii the ohm sign is "Ohm": the readings start at one column on every line all the same,
+    # also beside the widest value an input takes (1 MOhm, "1000000.0 Ohm").
+    widest = session.command("input S3 1000000\ninput")
+    session.command("input S3 0")
+    for table, what in ((got, ""), (widest, ", 1 MOhm too")):
+        columns, rows = reading_columns(table)
+        check(len(columns) == 1 and rows == 15, "console: the input table's columns line up in ASCII" + what,
+              "\n".join(table))
 
     # Started with --no-frames: none printed; 'frames on' prints the one shown (and any drawn before
     # its mark); advance prints only its last (the clock's minute changes ten times); 'frames off'
@@ -215,6 +227,16 @@ def peer_cases(bus, rpc):
     for case in in_order:
         one(case)
 
+def unicode_input_table(host, work):
+    """The input table without --ascii: the ohm sign is one column, the widest values line up too."""
+    data = fresh(work, "unicode")
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"], timeout=LIMIT,
+                              stdin="input S3 1000000\ninput Ga1 10V\ninput\n")
+    columns, rows = reading_columns(out.splitlines())
+    check(status == 0 and len(columns) == 1 and rows == 15 and "S3     1000000.0 \u03a9 " in out,
+          "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", out + err)
+
+
 def session_cases(host, work):
     data = fresh(work, "session")
     # Settings made with another article: they hold its preset 11, which the default article lacks.
@@ -254,6 +276,7 @@ def main():
         cases = command_line_cases(work, busy.getsockname()[1], free)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
+            done.append(pool.submit(unicode_input_table, host, work))
             session_cases(host, work)
             for future in done:
                 future.result()

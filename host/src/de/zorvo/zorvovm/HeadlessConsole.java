@@ -384,15 +384,7 @@ final class HeadlessConsole {
             throw new UserError(ExitStatus.FAILED, "this controller has no inputs");
         }
         if (words.length == 1) {
-            StringBuilder text = new StringBuilder();
-            for (int channel : IoTerms.listingOrder(input.getChannelCount())) {
-                String reading = terms.reading(channel);
-                // Padded as printed: in ASCII a unit grows ("Ohm" for the ohm sign).
-                String value = IoTerms.inputText(input, channel);
-                text.append(String.format("%-6s %-12s %s%n", IoTerms.inputName(channel), ascii ? ScreenText.plain(value)
-                        : value, reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
-            }
-            say(text.toString().stripTrailing());
+            say(terms.inputTable(input, ascii));
         } else if (words.length == 3 || words.length == 4) {
             int channel = IoTerms.inputChannel(words[1], input.getChannelCount());
             if (channel < 0) {
