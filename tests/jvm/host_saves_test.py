@@ -11,6 +11,7 @@ a failure is told before anything is claimed. Each section is a test of its own:
         -f) names both storage areas and refuses --set before it claims
         anything; a first start under another TZ shows the PC's local time;
         the data directory's traps (an empty --data, a card/ that is a file, a
+        symbolic link to nothing where a folder or file of it belongs, a
         read-only directory), one Error: line each
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
@@ -50,6 +51,8 @@ def run(host, args, stdin=None, env=None, limit_file_size=None, cwd=None):
 
 def fresh(work, name):
     path = os.path.join(work, name)
+    if os.path.islink(path):
+        os.remove(path)
     unfreeze(path)
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
@@ -244,9 +247,32 @@ def section_dirs(host, work):
         run(host, ["--data", path, "--set", "Language=English"])
         return freeze(path)
 
+    # A symbolic link to nothing where the host makes or opens its folders and files: nothing could be
+    # made or read through it.
+    nowhere = os.path.join(work, "nowhere", "x")
+
+    def linked(*where):
+        def prepare(path):
+            if where:
+                os.makedirs(os.path.join(path, *where[:-1]), exist_ok=True)
+            else:
+                os.rmdir(path)
+            os.symlink(nowhere, os.path.join(path, *where))
+            return True
+        return prepare
+
     cases = [
         ("an empty --data", None, ["--get", "Language"], None, 2, 'Error: --data "": an empty name is no directory'),
         ("a card/ that is a file", "card-file", ["--headless"], with_card_file, 4, "card is a file"),
+        ("a storage/ that links to nothing", "storage-link", ["--get", "Language"], linked("storage"), 4,
+         "storage, where the folder with the storage areas belongs, is a symbolic link to %s, which does not exist"
+         % nowhere),
+        ("a storage area's file that links to nothing", "area-link", ["--get", "Language"],
+         linked("storage", "area-1.bin"), 4, "area-1.bin, a storage area's file, is a symbolic link to"),
+        ("a lock file that links to nothing", "lock-link", ["--get", "Language"], linked("lock"), 4,
+         "lock, the data directory's lock file, is a symbolic link to"),
+        ("a --data that links to nothing", "data-link", ["--get", "Language"], linked(), 4,
+         ": it is a symbolic link to %s, which does not exist" % nowhere),
         ("a read-only directory and --set", "read-only", ["--set", "Language=Deutsch"], with_settings_read_only, 1,
          "is read-only"),
         ("an empty read-only directory and --get", "empty-read-only", ["--get", "Language"], freeze, 1,
@@ -263,10 +289,12 @@ def section_dirs(host, work):
         finally:
             if name:
                 unfreeze(data)
-        lines = [line for line in (out + err).splitlines() if line != "See run.sh --help."]
+        # Only a wrong command line points to the help.
+        lines = [line for line in (out + err).splitlines() if wanted != 2 or line != "See run.sh --help."]
         check(status == wanted and len(lines) == 1 and lines[0].startswith("Error: ") and says in lines[0],
               "%s: one Error: line, status %d (%d)" % (case, wanted, status), out + err)
         check(os.listdir(cwd) == [], "%s: nothing made in the current directory" % case, " ".join(os.listdir(cwd)))
+    check(not os.path.lexists(os.path.dirname(nowhere)), "nothing made where the links lead")
     check(os.path.isfile(os.path.join(work, "read-only", "storage", "area-1.bin")), "the read-only case had settings")
 
 

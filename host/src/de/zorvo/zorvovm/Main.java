@@ -218,6 +218,11 @@ public final class Main {
         if (Files.exists(data) && !Files.isDirectory(data)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": it is a file, not a folder");
         }
+        String dangling = danglingLink(data);
+        if (dangling != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dangling
+                    + "; make that folder or give another with --data");
+        }
         try {
             Files.createDirectories(data);
         } catch (IOException e) {
@@ -496,19 +501,61 @@ public final class Main {
 
     /**
      * Refuses a data directory that cannot be used as the run needs it, before anything runs or is
-     * printed: a file where its storage areas or its memory card go, or a read-only directory
-     * (its lock file cannot be written) for commands that change settings or without settings to
-     * read. One line each, with the status --help gives.
+     * printed: a file (or a symbolic link to nothing) where its storage areas or its memory card
+     * go, or a read-only directory (its lock file cannot be written) for commands that change
+     * settings or without settings to read. One line each, with the status --help gives.
      */
     private static void checkFolders(Path data, HostSettings settings) {
         checkFolder(data, settings.getStorageDirectory(), "the storage areas");
         checkFolder(data, settings.getCardDirectory(), "the memory card's files");
+        // The files the host opens for writing: through a link to nothing they could be neither
+        // made nor read, and the run would say so only after it printed what it read.
+        checkLink(data, data.resolve("lock"), "the data directory's lock file");
+        if (Files.isDirectory(settings.getStorageDirectory())) {
+            try (java.nio.file.DirectoryStream<Path> areas = Files.newDirectoryStream(settings.getStorageDirectory(),
+                    "area-*.bin")) {
+                for (Path area : areas) {
+                    checkLink(data, area, "a storage area's file");
+                }
+            } catch (IOException e) {
+                // Told by the storage when it opens the areas.
+            }
+        }
+    }
+
+    private static void checkLink(Path data, Path file, String what) {
+        String dangling = danglingLink(file);
+        if (dangling != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dangling
+                    + "; make its target or remove the link");
+        }
     }
 
     private static void checkFolder(Path data, Path folder, String holds) {
+        String dangling = danglingLink(folder);
+        if (dangling != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
+                    + " belongs, is " + dangling + "; make that folder or remove the link");
+        }
         if (Files.exists(folder) && !Files.isDirectory(folder)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is a file, where the folder with "
                     + holds + " belongs; move it away");
+        }
+    }
+
+    /**
+     * "a symbolic link to TARGET, which does not exist" when the path is one, else null: nothing
+     * could be made or opened through it, and the system would only say that something is in
+     * the way.
+     */
+    private static String danglingLink(Path path) {
+        if (!Files.isSymbolicLink(path) || Files.exists(path)) {
+            return null;
+        }
+        try {
+            return "a symbolic link to " + Files.readSymbolicLink(path) + ", which does not exist";
+        } catch (IOException e) {
+            return "a symbolic link that leads nowhere";
         }
     }
 
