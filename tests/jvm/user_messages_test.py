@@ -15,10 +15,12 @@ Exit status 0 passes, 1 fails.
 """
 
 import concurrent.futures
+import errno
 import os
 import queue
 import re
 import socket
+import stat
 import subprocess
 import sys
 import threading
@@ -46,11 +48,35 @@ def judge(what, status, text, expected_status, says, never=()):
     check(ok, f"{what}: status {expected_status}, says {says!r} (status {status})", text)
 
 
+def full_device(work):
+    """A device of our own that takes no byte (as /dev/full does: "no space left"), or None where
+    no device can be made. A host that replaced it by a file harms nothing of the machine's."""
+    path = os.path.join(work, "full")
+    try:
+        if os.path.lexists(path):
+            os.remove(path)
+        os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 7))
+        with open(path, "wb", buffering=0) as f:
+            f.write(b"x")
+    except OSError as e:
+        if e.errno == errno.ENOSPC:
+            return path
+    print("skip   the cases of a full device: none can be made here")
+    return None
+
+
 # ---- The command line: (arguments, status, what it says, what it must not say)
 
-def command_line_cases(work, busy_port, free_port):
+def command_line_cases(work, busy_port, free_port, full):
     proc_file = "/proc/x.set"
-    return [
+    # A device that is full: the reason in words of a sentence, never an exception's name.
+    on_full = [
+        (["--export", full], 4, f"Error: --export {full}: cannot write {full}: no space left on the device", ("io (",)),
+        # The picture at the stop: its failure is the last line, and the status says it.
+        (["--headless", "--no-frames", "--png", full], 4,
+         f"Error: --png {full}: cannot write {full}: no space left on the device", ()),
+    ] if full else []
+    return on_full + [
         (["--get"], 2, "Error: --get needs a value's name or id, as in --get Language", ("ARG",)),
         (["--set", "Systemdatum=01.01.1999"], 3, "01.01.1999 for Systemdatum: below its minimum; " + DATE_RANGE,
          ("cannot read",)),
@@ -142,7 +168,7 @@ def reading_columns(lines):
     return {re.search(r" (reads |\()", line).start() + 1 for line in rows}, len(rows)
 
 
-def console_cases(session, work):
+def console_cases(session, work, full):
     png = os.path.join(work, "display.png")
     # (command, status of the line: 0 or the status it fails with, what it says)
     cases = [
@@ -151,6 +177,8 @@ def console_cases(session, work):
         ("png " + png, 0, "Display written to " + png),
         ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
         ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")]
+    if full:
+        cases.append(("png " + full, 4, f"Error: png {full}: cannot write {full}: no space left on the device"))
     for command, failed, says in cases:
         got = session.command(command)
         judge("console: " + command, failed, "\n".join(got), failed, says)
@@ -227,6 +255,7 @@ def peer_cases(bus, rpc):
     for case in in_order:
         one(case)
 
+
 def unicode_input_table(host, work):
     """The input table without --ascii: the ohm sign is one column, the widest values line up too."""
     data = fresh(work, "unicode")
@@ -237,7 +266,7 @@ def unicode_input_table(host, work):
           "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", out + err)
 
 
-def session_cases(host, work):
+def session_cases(host, work, full):
     data = fresh(work, "session")
     # Settings made with another article: they hold its preset 11, which the default article lacks.
     status, out, err, _ = run(host, ["--data", data, "--article", "10386250", "--list", "Schema", "--set",
@@ -252,7 +281,7 @@ def session_cases(host, work):
               f"{PRESETS})" in text, "the start tells of a preset this article does not offer", text)
         check(frames(start) == 0, "--no-frames: no frame at the start", text)
         ports = dict(re.findall(r"^Serial port (\d): 127\.0\.0\.1:(\d+)$", text, re.M))
-        console_cases(session, work)
+        console_cases(session, work, full)
         peer_cases(int(ports["0"]), int(ports["4"]))
         # The last case ends the host: a reset the server takes ends the line, and the tool says so.
         status, text = tool("rpcpeer.py", "--port", ports["4"], "code", "9051", "--", "reset", "7")
@@ -273,11 +302,12 @@ def main():
         busy.listen()
         probe.bind(("127.0.0.1", 0))
         free = probe.getsockname()[1]
-        cases = command_line_cases(work, busy.getsockname()[1], free)
+        full = full_device(work)
+        cases = command_line_cases(work, busy.getsockname()[1], free, full)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
             done.append(pool.submit(unicode_input_table, host, work))
-            session_cases(host, work)
+            session_cases(host, work, full)
             for future in done:
                 future.result()
     report()

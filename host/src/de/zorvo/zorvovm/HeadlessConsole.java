@@ -437,11 +437,8 @@ final class HeadlessConsole {
         }
         java.nio.file.Path file = Main.userPath(words[1]);
         UserFiles.checkWritable(file);
-        if (DisplayImage.writePng(controller, file)) {
-            say("Display written to " + file);
-        } else {
-            throw new UserError(ExitStatus.FILE, "cannot write " + file);
-        }
+        DisplayImage.writePng(controller, file);
+        say("Display written to " + file);
     }
 
     private void screen() {

@@ -274,8 +274,14 @@ public final class Main {
         }
         AtomicBoolean running = new AtomicBoolean();
         Thread stop = new Thread(() -> {
-            if (options.png != null && DisplayImage.writePng(controller, options.png)) {
-                System.out.println("Display written to " + options.png);
+            UserError pngFailure = null;
+            if (options.png != null) {
+                try {
+                    DisplayImage.writePng(controller, options.png);
+                    System.out.println("Display written to " + options.png);
+                } catch (UserError e) {
+                    pngFailure = e;
+                }
             }
             // A clean stop stores what changed and ends once the storage is quiet.
             boolean saved = true;
@@ -295,11 +301,21 @@ public final class Main {
                 }
                 System.out.println("Stopped.");
             }
+            if (pngFailure != null) {
+                // Told last, as a failure is.
+                System.out.flush();
+                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
+                System.err.flush();
+            }
             if (!saved) {
                 // The settings of this run are lost: the stop fails, whatever ended the host.
                 System.out.flush();
                 Runtime.getRuntime().halt(exitStatus != ExitStatus.OK && exitStatus != ExitStatus.RESTART
                         ? exitStatus : ExitStatus.FAILED);
+            }
+            if (pngFailure != null && exitStatus == ExitStatus.OK) {
+                // The picture asked for is missing: the stop fails (a restart goes on without it).
+                Runtime.getRuntime().halt(pngFailure.status);
             }
         }, "zvm-shutdown");
         try {

@@ -1,9 +1,17 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.Storage;
+
+import java.io.IOException;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 
-/** Files the host writes where the user names them: nothing is made that the user did not name. */
+/**
+ * Files the user names: the host writes nothing the user did not name, and says why one cannot
+ * be read or written.
+ */
 final class UserFiles {
     private UserFiles() {}
 
@@ -37,5 +45,22 @@ final class UserFiles {
         if (refused != null) {
             throw new UserError(ExitStatus.FILE, refused);
         }
+    }
+
+    /** Why the file named by the user could not be read or written, in words ("no such file"). */
+    static String cause(IOException e, Path file, boolean writing) {
+        if (Files.isDirectory(file)) {
+            return "it is a folder, not a file";
+        }
+        if (e instanceof NoSuchFileException) {
+            Path folder = file.getParent();
+            // A folder that exists but makes no file (/proc, a vanished mount) is not a missing file.
+            return writing && folder != null && Files.isDirectory(folder) ? "the folder " + folder
+                    + " does not let a file be made in it" : "no such file";
+        }
+        if (e instanceof AccessDeniedException) {
+            return "permission denied";
+        }
+        return Storage.reason(e);
     }
 }

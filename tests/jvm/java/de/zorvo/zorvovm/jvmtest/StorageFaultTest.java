@@ -156,7 +156,7 @@ public final class StorageFaultTest {
             Run get = host(data, "--get", "Language");
             Check.that(get.status == 0 && get.output.contains("Language = English"), "a get works read-only");
             Check.that(get.output.contains("Storage: the data directory " + data + " is read-only for this run: its lock "
-                    + "file cannot be written (Operation not permitted)"), "the read-only run is told, with why");
+                    + "file cannot be written (the operation is not permitted)"), "the read-only run is told, with why");
             Check.equal(1L, storageLines(get), "in one line");
             Check.that(!get.output.contains("Another host") && !get.output.contains("not saved at the stop"),
                     "no other host and no failed stop after a plain get");
@@ -195,7 +195,7 @@ public final class StorageFaultTest {
             Run set = host(data, "--set", "Language=Deutsch");
             Check.that(set.status == 0 && set.output.contains("The settings are saved."),
                     "an unwritable statistics area fails no set whose settings were saved");
-            Check.that(set.output.contains("(Operation not permitted)"), "a permission error names the reason");
+            Check.that(set.output.contains("(the operation is not permitted)"), "a permission error names the reason");
         } finally {
             chattr("-i", statistics);
         }
@@ -262,7 +262,7 @@ public final class StorageFaultTest {
             Check.that(!set.output.contains("could not be written;") && !set.output.contains("saved now"),
                     "the controller does not tell it again");
             Check.that(set.output.contains("Error: --set Language=English: nothing can be kept in this run: storage "
-                    + "area 1") && set.output.contains("No space left on device"), "the refused set says why");
+                    + "area 1") && set.output.contains("no space left on the device"), "the refused set says why");
         } finally {
             new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
         }
