@@ -266,6 +266,18 @@ def unicode_input_table(host, work):
           "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", out + err)
 
 
+def endless_console_input(host, work):
+    """A console fed an endless stream without a line's end (/dev/zero): refused at its first
+    4096 characters in one Error: line, and the host stops as at the end of its input."""
+    data = fresh(work, "endless")
+    with open("/dev/zero", "rb") as zero:
+        result = subprocess.run([host, "--data", data, "--headless", "--no-frames"], stdin=zero, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
+    judge("run.sh --headless < /dev/zero", result.returncode, result.stdout, 2,
+          "Error: the input holds a line of more than 4096 characters, which is no command; the commands end there")
+    check(result.stdout.rstrip().endswith("Stopped."), "and the host stops as at the end of its input", result.stdout)
+
+
 def session_cases(host, work, full):
     data = fresh(work, "session")
     # Settings made with another article: they hold its preset 11, which the default article lacks.
@@ -307,6 +319,7 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
             done.append(pool.submit(unicode_input_table, host, work))
+            done.append(pool.submit(endless_console_input, host, work))
             session_cases(host, work, full)
             for future in done:
                 future.result()

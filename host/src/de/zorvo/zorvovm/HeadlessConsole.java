@@ -212,7 +212,7 @@ final class HeadlessConsole {
     private void commandLoop(InputStream in) {
         BufferedReader reader = new BufferedReader(new InputStreamReader(in, Charset.defaultCharset()));
         try {
-            for (String line; (line = reader.readLine()) != null; ) {
+            for (String line; (line = UserFiles.readLine(reader, UserFiles.LONGEST_LINE)) != null; ) {
                 int end = line.indexOf('#');
                 String command = (end >= 0 ? line.substring(0, end) : line).trim();
                 if (command.isEmpty()) {
@@ -224,6 +224,8 @@ final class HeadlessConsole {
             }
         } catch (IOException e) {
             // The input broke off: as its end.
+        } catch (UserError e) {
+            failed(e.status, e.getMessage());
         } catch (WaitRanOut e) {
             failed(ExitStatus.WAIT, e.getMessage());
             status = ExitStatus.WAIT;

@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.Storage;
 
+import java.io.BufferedReader;
 import java.io.IOException;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
@@ -9,8 +10,8 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 
 /**
- * Files the user names: the host writes nothing the user did not name, and says why one cannot
- * be read or written.
+ * Files and streams the user hands the host: it writes nothing the user did not name, reads no
+ * further than it can use, and says why a file cannot be read or written.
  */
 final class UserFiles {
     private UserFiles() {}
@@ -62,5 +63,35 @@ final class UserFiles {
             return "permission denied";
         }
         return Storage.reason(e);
+    }
+
+    /** The longest line the console takes as a command. */
+    static final int LONGEST_LINE = 4096;
+
+    /**
+     * The next line of the reader without its end (\n, \r or \r\n), or null at the end: at most
+     * {@code most} characters, as a longer one is no command (and an endless stream without a
+     * line's end, /dev/zero, would be read until the memory ran out).
+     */
+    static String readLine(BufferedReader reader, int most) throws IOException {
+        StringBuilder line = new StringBuilder();
+        for (int c; (c = reader.read()) >= 0; ) {
+            if (c == '\n') {
+                return line.toString();
+            }
+            if (c == '\r') {
+                reader.mark(1);
+                if (reader.read() != '\n') {
+                    reader.reset();
+                }
+                return line.toString();
+            }
+            if (line.length() == most) {
+                throw new UserError(ExitStatus.USAGE, "the input holds a line of more than " + most
+                        + " characters, which is no command; the commands end there");
+            }
+            line.append((char) c);
+        }
+        return line.length() > 0 ? line.toString() : null;
     }
 }
