@@ -10,6 +10,7 @@ a failure is told before anything is claimed. Each section is a test of its own:
   dirs  a new data directory on a full filesystem (a file size limit, ulimit
         -f) names both storage areas and refuses --set before it claims
         anything; a first start under another TZ shows the PC's local time;
+        an inputs file of gigabytes is not read;
         the data directory's traps (an empty --data, a card/ that is a file, a
         symbolic link to nothing where a folder or file of it belongs, a
         read-only directory), one Error: line each
@@ -236,6 +237,18 @@ def section_dirs(host, work):
         got = re.sub(r"\s+\[raw -?\d+\]", "", "\n".join(l for l in out.splitlines() if l.startswith("System")))
         check(status == 0 and got in shown, f"a first start under TZ={zone} shows the PC's local time "
               f"({before:%d.%m.%Y %H:%M})", out + err)
+
+    # An inputs file the host did not write, of 3 GiB (sparse): not read whole into the memory, told in a
+    # line, and the run goes on with the inputs at 0.
+    data = fresh(work, "huge-inputs")
+    inputs = os.path.join(data, "inputs")
+    with open(inputs, "wb") as f:
+        f.truncate(3 << 30)
+    status, out, err = run(host, ["--data", data, "--get", "Language"])
+    os.remove(inputs)
+    check(status == 0 and "Language = Deutsch" in out and "Exception" not in out + err
+          and f"Inputs: {inputs} holds {3 << 30} bytes, more than an inputs file can" in out,
+          "an inputs file of 3 GiB is not read, and said so in a line", out + err)
 
     # The data directory's traps: each one line that starts with Error:, with the status --help gives.
     # (case, arguments after --data, how the directory is prepared, status, what the line says)
