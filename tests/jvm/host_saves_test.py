@@ -13,7 +13,8 @@ a failure is told before anything is claimed. Each section is a test of its own:
         an inputs file of gigabytes is not read;
         the data directory's traps (an empty --data, a card/ that is a file, a
         symbolic link to nothing where a folder or file of it belongs, a
-        read-only directory), one Error: line each
+        folder where a file belongs, a read-only directory), one Error: line
+        each
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
 
@@ -286,6 +287,12 @@ def section_dirs(host, work):
          "lock, the data directory's lock file, is a symbolic link to"),
         ("a --data that links to nothing", "data-link", ["--get", "Language"], linked(), 4,
          ": it is a symbolic link to %s, which does not exist" % nowhere),
+        ("a storage area's file that is a folder", "area-folder", ["--get", "Language"],
+         lambda path: os.makedirs(os.path.join(path, "storage", "area-1.bin")) or True, 4,
+         "area-1.bin, a storage area's file, is a folder; move it away"),
+        ("a lock file that is a folder", "lock-folder", ["--get", "Language"],
+         lambda path: os.makedirs(os.path.join(path, "lock")) or True, 4,
+         "lock, the data directory's lock file, is a folder; move it away"),
         ("a read-only directory and --set", "read-only", ["--set", "Language=Deutsch"], with_settings_read_only, 1,
          "is read-only"),
         ("an empty read-only directory and --get", "empty-read-only", ["--get", "Language"], freeze, 1,

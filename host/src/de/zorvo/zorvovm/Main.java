@@ -524,14 +524,14 @@ public final class Main {
     private static void checkFolders(Path data, HostSettings settings) {
         checkFolder(data, settings.getStorageDirectory(), "the storage areas");
         checkFolder(data, settings.getCardDirectory(), "the memory card's files");
-        // The files the host opens for writing: through a link to nothing they could be neither
-        // made nor read, and the run would say so only after it printed what it read.
-        checkLink(data, data.resolve("lock"), "the data directory's lock file");
+        // The files the host opens for writing: a folder or a link to nothing there could be
+        // neither written nor read, and the run would say so only after it printed what it read.
+        checkFile(data, data.resolve("lock"), "the data directory's lock file");
         if (Files.isDirectory(settings.getStorageDirectory())) {
             try (java.nio.file.DirectoryStream<Path> areas = Files.newDirectoryStream(settings.getStorageDirectory(),
                     "area-*.bin")) {
                 for (Path area : areas) {
-                    checkLink(data, area, "a storage area's file");
+                    checkFile(data, area, "a storage area's file");
                 }
             } catch (IOException e) {
                 // Told by the storage when it opens the areas.
@@ -539,11 +539,15 @@ public final class Main {
         }
     }
 
-    private static void checkLink(Path data, Path file, String what) {
+    private static void checkFile(Path data, Path file, String what) {
         String dangling = danglingLink(file);
         if (dangling != null) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dangling
                     + "; make its target or remove the link");
+        }
+        if (Files.isDirectory(file)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
+                    + " away");
         }
     }
 

@@ -246,7 +246,7 @@ public class Storage extends PlatformComponent {
 
     private static FileChannel openForReading(Path file) throws IOException {
         if (Files.isDirectory(file)) {
-            throw new IOException("it is a directory");
+            throw new IOException("it is a folder");
         }
         return FileChannel.open(file, StandardOpenOption.READ);
     }
