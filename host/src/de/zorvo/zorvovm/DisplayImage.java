@@ -105,6 +105,9 @@ public final class DisplayImage {
             writePng(display, file, DEFAULT_SCALE);
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + UserFiles.cause(e, file, true));
+        } catch (RuntimeException e) {
+            // The picture's encoder failed: told as a line like any failure, never as a stack trace.
+            throw new UserError(ExitStatus.FAILED, "cannot write " + file + ": the picture could not be made");
         }
     }
 }
