@@ -13,8 +13,8 @@ a failure is told before anything is claimed. Each section is a test of its own:
         an inputs file of gigabytes is not read;
         the data directory's traps (an empty --data, a card/ that is a file, a
         symbolic link to nothing where a folder or file of it belongs, a
-        folder where a file belongs, a read-only directory), one Error: line
-        each
+        folder or a pipe where a file belongs, a read-only directory), one
+        Error: line each
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
 
@@ -293,6 +293,10 @@ def section_dirs(host, work):
         ("a lock file that is a folder", "lock-folder", ["--get", "Language"],
          lambda path: os.makedirs(os.path.join(path, "lock")) or True, 4,
          "lock, the data directory's lock file, is a folder; move it away"),
+        # A pipe would hold the host up for good (opened to be written, it waits for a reader).
+        ("a lock file that is a pipe", "lock-pipe", ["--get", "Language"],
+         lambda path: os.mkfifo(os.path.join(path, "lock")) or True, 4,
+         "lock, the data directory's lock file, is a pipe or a device, not a file; move it away"),
         ("a read-only directory and --set", "read-only", ["--set", "Language=Deutsch"], with_settings_read_only, 1,
          "is read-only"),
         ("an empty read-only directory and --get", "empty-read-only", ["--get", "Language"], freeze, 1,

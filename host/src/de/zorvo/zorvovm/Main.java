@@ -525,7 +525,8 @@ public final class Main {
         checkFolder(data, settings.getStorageDirectory(), "the storage areas");
         checkFolder(data, settings.getCardDirectory(), "the memory card's files");
         // The files the host opens for writing: a folder or a link to nothing there could be
-        // neither written nor read, and the run would say so only after it printed what it read.
+        // neither written nor read, and the run would say so only after it printed what it read;
+        // a pipe would hold the host up for good.
         checkFile(data, data.resolve("lock"), "the data directory's lock file");
         if (Files.isDirectory(settings.getStorageDirectory())) {
             try (java.nio.file.DirectoryStream<Path> areas = Files.newDirectoryStream(settings.getStorageDirectory(),
@@ -548,6 +549,10 @@ public final class Main {
         if (Files.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
                     + " away");
+        }
+        if (Files.exists(file) && !Files.isRegularFile(file)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a pipe or a device,"
+                    + " not a file; move it away");
         }
     }
 

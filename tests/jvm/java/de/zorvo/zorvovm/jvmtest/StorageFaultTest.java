@@ -424,21 +424,28 @@ public final class StorageFaultTest {
         }
     }
 
-    /** An area that is a directory cannot be used: a set fails fast, nothing crashes. */
+    /**
+     * An area that is a folder, or a pipe (which would hold the host up for good), cannot be used:
+     * a set or a get is refused before anything runs or is printed, in one line, status 4.
+     */
     static void areaDirectory(Path root) throws IOException, InterruptedException {
-        Path broken = root.resolve("directory");
-        Files.createDirectories(broken.resolve("storage").resolve("area-1.bin"));
-        Run run = host(broken, "--set", "Bedienercode=8194");
-        Check.that(run.status != 0 && run.output.contains("Error: --set Bedienercode=8194: nothing can be kept in this "
-                + "run: storage area 1 could not be read"), "a set on an unusable area is refused and says why");
-        Check.that(run.output.contains("Storage: area 1 cannot be read; settings block 1 runs on its defaults"),
-                "the controller tells that it runs on defaults");
-        Check.that(run.millis < 120_000, "the set failed within seconds (" + run.millis + " ms)");
-        noStackTrace(run, "--set on a directory");
-        run = host(broken, "--get", "Bedienercode");
-        Check.that(run.status != 0 && run.output.contains("Error: storage area 1 could not be read"),
-                "a get on an unreadable area says that the values are defaults and fails");
-        noStackTrace(run, "--get on a directory");
+        Path folder = root.resolve("directory");
+        Files.createDirectories(folder.resolve("storage").resolve("area-1.bin"));
+        Path piped = root.resolve("pipe");
+        Files.createDirectories(piped.resolve("storage"));
+        Check.equal(0, new ProcessBuilder("mkfifo", piped.resolve("storage").resolve("area-1.bin").toString()).start()
+                .waitFor(), "a pipe made where storage area 1 belongs");
+        for (Path broken : List.of(folder, piped)) {
+            String says = "Error: --data " + broken + ": " + broken.resolve("storage").resolve("area-1.bin")
+                    + ", a storage area's file, is " + (broken == folder ? "a folder" : "a pipe or a device, not a file")
+                    + "; move it away\n";
+            for (String[] options : List.of(new String[] {"--set", "Bedienercode=8194"}, new String[] {"--get",
+                    "Bedienercode"})) {
+                Run run = host(broken, options);
+                Check.that(run.status == 4 && run.output.equals(says), String.join(" ", options) + " on " + broken
+                        + ": refused in one line before anything runs");
+            }
+        }
     }
 
     /** The controller's date on a first start: the PC's local date. */
