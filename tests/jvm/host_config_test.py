@@ -157,15 +157,39 @@ def section_bad_files(host, work):
               and not os.path.exists(data), "%s: one Error line (%s), status %d, nothing started"
               % (what, reason, expected), out + err)
     data = fresh(work, "bad")
-    for args, expected, reason in [
+    cases = [
         (["--config", os.path.join(work, "missing.bin")], 4, "no such file"),
         (["--config-blob", "customization-id=" + EXAMPLE], 2, "more than the 4 the controller takes"),
         (["--config-blob", "frobnicate=" + EXAMPLE], 2, "no configuration blob frobnicate"),
         (["--config", EXAMPLE, "--config", EXAMPLE], 2, "given twice"),
-    ]:
+        (["--config", work], 4, work + " is a folder; name a file in it"),
+        # An endless stream is read no further than the controller's limit.
+        (["--config", "/dev/zero"], 2, "/dev/zero gives more than the 65536 bytes the controller takes"),
+        (["--config-blob", "customization-id=/dev/zero"], 2, "/dev/zero gives more than the 4 bytes the controller takes"),
+    ]
+    unreadable = unreadable_file(work)
+    if unreadable:
+        cases.append((["--config", unreadable], 4, "cannot read %s: permission denied" % unreadable))
+    for args, expected, reason in cases:
         status, out, err = run(host, data, *args, "--get", "Schema")
-        check(status == expected and reason in err and not os.path.exists(data),
+        errors = [line for line in err.splitlines() if line.startswith("Error:")]
+        check(status == expected and len(errors) == 1 and reason in errors[0] and "Exception" not in out + err
+              and not os.path.exists(data),
               "%s: %s, status %d" % (" ".join(os.path.basename(a) for a in args), reason, expected), out + err)
+
+
+def unreadable_file(work):
+    """A file this user cannot read: one of our own without permissions, or for root (who reads
+    those) a kernel setting that only takes writes; None when there is none."""
+    own = os.path.join(work, "unreadable.bin")
+    with open(own, "wb") as f:
+        f.write(b"\0")
+    os.chmod(own, 0)
+    for path in (own, "/proc/sys/vm/compact_memory", "/proc/sys/vm/drop_caches"):
+        if os.path.isfile(path) and not os.access(path, os.R_OK):
+            return path
+    print("skip   an unreadable file: this user reads them all")
+    return None
 
 
 def main():

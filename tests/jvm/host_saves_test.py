@@ -10,8 +10,11 @@ a failure is told before anything is claimed. Each section is a test of its own:
   dirs  a new data directory on a full filesystem (a file size limit, ulimit
         -f) names both storage areas and refuses --set before it claims
         anything; a first start under another TZ shows the PC's local time;
+        an inputs file of gigabytes is not read;
         the data directory's traps (an empty --data, a card/ that is a file, a
-        read-only directory), one Error: line each
+        symbolic link to nothing where a folder or file of it belongs, a
+        folder or a pipe where a file belongs, a read-only directory), one
+        Error: line each
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
 
@@ -50,6 +53,8 @@ def run(host, args, stdin=None, env=None, limit_file_size=None, cwd=None):
 
 def fresh(work, name):
     path = os.path.join(work, name)
+    if os.path.islink(path):
+        os.remove(path)
     unfreeze(path)
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
@@ -269,6 +274,18 @@ def section_dirs(host, work):
         check(status == 0 and got in shown, f"a first start under TZ={zone} shows the PC's local time "
               f"({before:%d.%m.%Y %H:%M})", out + err)
 
+    # An inputs file the host did not write, of 3 GiB (sparse): not read whole into the memory, told in a
+    # line, and the run goes on with the inputs at 0.
+    data = fresh(work, "huge-inputs")
+    inputs = os.path.join(data, "inputs")
+    with open(inputs, "wb") as f:
+        f.truncate(3 << 30)
+    status, out, err = run(host, ["--data", data, "--get", "Language"])
+    os.remove(inputs)
+    check(status == 0 and "Language = Deutsch" in out and "Exception" not in out + err
+          and f"Inputs: {inputs} holds {3 << 30} bytes, more than an inputs file can" in out,
+          "an inputs file of 3 GiB is not read, and said so in a line", out + err)
+
     # The data directory's traps: each one line that starts with Error:, with the status --help gives.
     # (case, arguments after --data, how the directory is prepared, status, what the line says)
     def with_card_file(path):
@@ -279,9 +296,42 @@ def section_dirs(host, work):
         run(host, ["--data", path, "--set", "Language=English"])
         return freeze(path)
 
+    # A symbolic link to nothing where the host makes or opens its folders and files: nothing could be
+    # made or read through it.
+    nowhere = os.path.join(work, "nowhere", "x")
+
+    def linked(*where):
+        def prepare(path):
+            if where:
+                os.makedirs(os.path.join(path, *where[:-1]), exist_ok=True)
+            else:
+                os.rmdir(path)
+            os.symlink(nowhere, os.path.join(path, *where))
+            return True
+        return prepare
+
     cases = [
         ("an empty --data", None, ["--get", "Language"], None, 2, 'Error: --data "": an empty name is no directory'),
         ("a card/ that is a file", "card-file", ["--headless"], with_card_file, 4, "card is a file"),
+        ("a storage/ that links to nothing", "storage-link", ["--get", "Language"], linked("storage"), 4,
+         "storage, where the folder with the storage areas belongs, is a symbolic link to %s, which does not exist"
+         % nowhere),
+        ("a storage area's file that links to nothing", "area-link", ["--get", "Language"],
+         linked("storage", "area-1.bin"), 4, "area-1.bin, a storage area's file, is a symbolic link to"),
+        ("a lock file that links to nothing", "lock-link", ["--get", "Language"], linked("lock"), 4,
+         "lock, the data directory's lock file, is a symbolic link to"),
+        ("a --data that links to nothing", "data-link", ["--get", "Language"], linked(), 4,
+         ": it is a symbolic link to %s, which does not exist" % nowhere),
+        ("a storage area's file that is a folder", "area-folder", ["--get", "Language"],
+         lambda path: os.makedirs(os.path.join(path, "storage", "area-1.bin")) or True, 4,
+         "area-1.bin, a storage area's file, is a folder; move it away"),
+        ("a lock file that is a folder", "lock-folder", ["--get", "Language"],
+         lambda path: os.makedirs(os.path.join(path, "lock")) or True, 4,
+         "lock, the data directory's lock file, is a folder; move it away"),
+        # A pipe would hold the host up for good (opened to be written, it waits for a reader).
+        ("a lock file that is a pipe", "lock-pipe", ["--get", "Language"],
+         lambda path: os.mkfifo(os.path.join(path, "lock")) or True, 4,
+         "lock, the data directory's lock file, is a pipe or a device, not a file; move it away"),
         ("a read-only directory and --set", "read-only", ["--set", "Language=Deutsch"], with_settings_read_only, 1,
          "is read-only"),
         ("an empty read-only directory and --get", "empty-read-only", ["--get", "Language"], freeze, 1,
@@ -298,10 +348,12 @@ def section_dirs(host, work):
         finally:
             if name:
                 unfreeze(data)
-        lines = [line for line in (out + err).splitlines() if line != "See run.sh --help."]
+        # Only a wrong command line points to the help.
+        lines = [line for line in (out + err).splitlines() if wanted != 2 or line != "See run.sh --help."]
         check(status == wanted and len(lines) == 1 and lines[0].startswith("Error: ") and says in lines[0],
               "%s: one Error: line, status %d (%d)" % (case, wanted, status), out + err)
         check(os.listdir(cwd) == [], "%s: nothing made in the current directory" % case, " ".join(os.listdir(cwd)))
+    check(not os.path.lexists(os.path.dirname(nowhere)), "nothing made where the links lead")
     check(os.path.isfile(os.path.join(work, "read-only", "storage", "area-1.bin")), "the read-only case had settings")
 
 

@@ -615,7 +615,7 @@ def section_paths(host, work):
     for args, says in cases:
         status, out, err, _ = run(host, ["--data", data] + args)
         what = " ".join(args[:1]) + " " + os.path.relpath(args[1], data)
-        check(status == 4 and says in err and err.count("\n") == 2 and "Exception" not in err,
+        check(status == 4 and says in err and err.count("\n") == 1 and "Exception" not in err,
               f"{what}: one line and status 4 ({status})", out + err)
     check(not os.path.exists(os.path.join(data, "nowhere")), "no folder the user did not name is made")
 

@@ -15,10 +15,12 @@ Exit status 0 passes, 1 fails.
 """
 
 import concurrent.futures
+import errno
 import os
 import queue
 import re
 import socket
+import stat
 import subprocess
 import sys
 import threading
@@ -46,11 +48,35 @@ def judge(what, status, text, expected_status, says, never=()):
     check(ok, f"{what}: status {expected_status}, says {says!r} (status {status})", text)
 
 
+def full_device(work):
+    """A device of our own that takes no byte (as /dev/full does: "no space left"), or None where
+    no device can be made. A host that replaced it by a file harms nothing of the machine's."""
+    path = os.path.join(work, "full")
+    try:
+        if os.path.lexists(path):
+            os.remove(path)
+        os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 7))
+        with open(path, "wb", buffering=0) as f:
+            f.write(b"x")
+    except OSError as e:
+        if e.errno == errno.ENOSPC:
+            return path
+    print("skip   the cases of a full device: none can be made here")
+    return None
+
+
 # ---- The command line: (arguments, status, what it says, what it must not say)
 
-def command_line_cases(work, busy_port, free_port):
+def command_line_cases(work, busy_port, free_port, full):
     proc_file = "/proc/x.set"
-    return [
+    # A device that is full: the reason in words of a sentence, never an exception's name.
+    on_full = [
+        (["--export", full], 4, f"Error: --export {full}: cannot write {full}: no space left on the device", ("io (",)),
+        # The picture at the stop: its failure is the last line, and the status says it.
+        (["--headless", "--no-frames", "--png", full], 4,
+         f"Error: --png {full}: cannot write {full}: no space left on the device", ()),
+    ] if full else []
+    return on_full + [
         (["--get"], 2, "Error: --get needs a value's name or id, as in --get Language", ("ARG",)),
         (["--set", "Systemdatum=01.01.1999"], 3, "01.01.1999 for Systemdatum: below its minimum; " + DATE_RANGE,
          ("cannot read",)),
@@ -77,6 +103,10 @@ def run_command_line(host, work, case, number):
     data = fresh(work, "line%d" % number)
     got, out, err, _ = run(host, ["--data", data] + args, stdin="", timeout=LIMIT)
     judge("run.sh " + " ".join(args), got, out + err, status, says, never)
+    # The help mends a wrong command line only: after a failure at run time the error is the last line.
+    hint = "See run.sh --help." in (out + err).splitlines()
+    check(hint == (status == 2), "run.sh %s: %s" % (" ".join(args), "the error points to --help" if status == 2
+                                                     else "no line points to --help"), out + err)
 
 
 # ---- One session: the console's cases, then the peers' on its serial ports
@@ -132,15 +162,24 @@ def frames(lines):
     return sum(1 for line in lines if line.startswith("Display "))
 
 
-def console_cases(session, work):
+def reading_columns(lines):
+    """The columns the input table's readings start at ("reads ..." or "(second signal ...")."""
+    rows = [line for line in lines if re.match(r"(S\d+|Ga\d(\.2)?|IMP)  ", line)]
+    return {re.search(r" (reads |\()", line).start() + 1 for line in rows}, len(rows)
+
+
+def console_cases(session, work, full):
     png = os.path.join(work, "display.png")
     # (command, status of the line: 0 or the status it fails with, what it says)
-    for command, failed, says in (
-            ("get", 2, "Error: get: name the values to read, for example get Language Systemdatum"),
-            ("png", 2, "Error: png: name the file, for example png display.png"),
-            ("png " + png, 0, "Display written to " + png),
-            ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
-            ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")):
+    cases = [
+        ("get", 2, "Error: get: name the values to read, for example get Language Systemdatum"),
+        ("png", 2, "Error: png: name the file, for example png display.png"),
+        ("png " + png, 0, "Display written to " + png),
+        ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
+        ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")]
+    if full:
+        cases.append(("png " + full, 4, f"Error: png {full}: cannot write {full}: no space left on the device"))
+    for command, failed, says in cases:
         got = session.command(command)
         judge("console: " + command, failed, "\n".join(got), failed, says)
     check(os.path.getsize(png) > 0, "png FILE writes the picture")
@@ -148,9 +187,14 @@ def console_cases(session, work):
     got = session.command("input")
     names = [line.split()[0] for line in got if line[:1] in "SGI"]
     check(names[-5:] == ["Ga1", "Ga1.2", "Ga2", "Ga2.2", "IMP"], "console: input lists Ga1 before Ga2", "\n".join(got))
-    # With --ascii the ohm sign is "Ohm": the reading starts at one column on every line all the same.
-    check(all(line[20:].startswith(("reads ", "(")) for line in got if line[:1] in "SGI"),
-          "console: the input table's columns line up in ASCII", "\n".join(got))
+    # With --ascii the ohm sign is "Ohm": the readings start at one column on every line all the same,
+    # also beside the widest value an input takes (1 MOhm, "1000000.0 Ohm").
+    widest = session.command("input S3 1000000\ninput")
+    session.command("input S3 0")
+    for table, what in ((got, ""), (widest, ", 1 MOhm too")):
+        columns, rows = reading_columns(table)
+        check(len(columns) == 1 and rows == 15, "console: the input table's columns line up in ASCII" + what,
+              "\n".join(table))
 
     # Started with --no-frames: none printed; 'frames on' prints the one shown (and any drawn before
     # its mark); advance prints only its last (the clock's minute changes ten times); 'frames off'
@@ -211,7 +255,30 @@ def peer_cases(bus, rpc):
     for case in in_order:
         one(case)
 
-def session_cases(host, work):
+
+def unicode_input_table(host, work):
+    """The input table without --ascii: the ohm sign is one column, the widest values line up too."""
+    data = fresh(work, "unicode")
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"], timeout=LIMIT,
+                              stdin="input S3 1000000\ninput Ga1 10V\ninput\n")
+    columns, rows = reading_columns(out.splitlines())
+    check(status == 0 and len(columns) == 1 and rows == 15 and "S3     1000000.0 \u03a9 " in out,
+          "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", out + err)
+
+
+def endless_console_input(host, work):
+    """A console fed an endless stream without a line's end (/dev/zero): refused at its first
+    4096 characters in one Error: line, and the host stops as at the end of its input."""
+    data = fresh(work, "endless")
+    with open("/dev/zero", "rb") as zero:
+        result = subprocess.run([host, "--data", data, "--headless", "--no-frames"], stdin=zero, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
+    judge("run.sh --headless < /dev/zero", result.returncode, result.stdout, 2,
+          "Error: the input holds a line of more than 4096 characters, which is no command; the commands end there")
+    check(result.stdout.rstrip().endswith("Stopped."), "and the host stops as at the end of its input", result.stdout)
+
+
+def session_cases(host, work, full):
     data = fresh(work, "session")
     # Settings made with another article: they hold its preset 11, which the default article lacks.
     status, out, err, _ = run(host, ["--data", data, "--article", "10386250", "--list", "Schema", "--set",
@@ -226,7 +293,7 @@ def session_cases(host, work):
               f"{PRESETS})" in text, "the start tells of a preset this article does not offer", text)
         check(frames(start) == 0, "--no-frames: no frame at the start", text)
         ports = dict(re.findall(r"^Serial port (\d): 127\.0\.0\.1:(\d+)$", text, re.M))
-        console_cases(session, work)
+        console_cases(session, work, full)
         peer_cases(int(ports["0"]), int(ports["4"]))
         # The last case ends the host: a reset the server takes ends the line, and the tool says so.
         status, text = tool("rpcpeer.py", "--port", ports["4"], "code", "9051", "--", "reset", "7")
@@ -247,10 +314,13 @@ def main():
         busy.listen()
         probe.bind(("127.0.0.1", 0))
         free = probe.getsockname()[1]
-        cases = command_line_cases(work, busy.getsockname()[1], free)
+        full = full_device(work)
+        cases = command_line_cases(work, busy.getsockname()[1], free, full)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
-            session_cases(host, work)
+            done.append(pool.submit(unicode_input_table, host, work))
+            done.append(pool.submit(endless_console_input, host, work))
+            session_cases(host, work, full)
             for future in done:
                 future.result()
     report()

@@ -1,10 +1,10 @@
 package de.zorvo.zorvovm;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.file.Files;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -92,21 +92,24 @@ final class ConfigurationFiles {
         return new Blob(id, bytes, summary);
     }
 
+    /**
+     * The file's bytes, at most {@code most}: a device or a pipe tells no size, so the file is
+     * read no further than one byte past the limit (an endless stream is refused at once).
+     */
     private static byte[] read(Path file, int most) {
-        try {
-            if (Files.isDirectory(file)) {
-                throw new UserError(ExitStatus.FILE, file + " is a folder; name a file in it");
+        if (Files.isDirectory(file)) {
+            throw new UserError(ExitStatus.FILE, file + " is a folder; name a file in it");
+        }
+        try (InputStream in = Files.newInputStream(file)) {
+            byte[] bytes = in.readNBytes(most + 1);
+            if (bytes.length <= most) {
+                return bytes;
             }
-            long size = Files.size(file);
-            if (size > most) {
-                throw new UserError(ExitStatus.USAGE, file + " holds " + size + " bytes, more than the " + most
-                        + " the controller takes");
-            }
-            return Files.readAllBytes(file);
-        } catch (NoSuchFileException e) {
-            throw new UserError(ExitStatus.FILE, "cannot read " + file + ": no such file");
+            String size = Files.isRegularFile(file) ? "holds " + Files.size(file) + " bytes, more than the " + most
+                    : "gives more than the " + most + (most == 1 ? " byte" : " bytes");
+            throw new UserError(ExitStatus.USAGE, file + " " + size + " the controller takes");
         } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + e.getMessage());
+            throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + UserFiles.cause(e, file, false));
         }
     }
 

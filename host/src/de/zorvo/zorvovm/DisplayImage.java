@@ -5,11 +5,13 @@ import de.zorvo.zorvovm.platform.Display;
 import java.awt.Color;
 import java.awt.Graphics;
 import java.awt.image.BufferedImage;
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 
 import javax.imageio.ImageIO;
+import javax.imageio.stream.MemoryCacheImageOutputStream;
 
 /**
  * The display as a picture: each pixel a square of {@code scale} x {@code scale} with a one-pixel
@@ -65,34 +67,47 @@ public final class DisplayImage {
         return image;
     }
 
-    /** Writes the display's current frame and backlight as a PNG image (through a temporary file). */
+    /**
+     * Writes the display's current frame and backlight as a PNG image: a file through a temporary
+     * one, so that a reader finds the old picture or the new; a device or a pipe (/dev/stdout) is
+     * written into, never replaced by a file.
+     */
     public static void writePng(Display display, Path file, int scale) throws IOException {
         BufferedImage image = render(display, display.getFrame(), display.getBacklightDuty(), scale);
+        ByteArrayOutputStream png = new ByteArrayOutputStream();
+        // Cached in memory: a file cache would register a shutdown hook, which the stop cannot.
+        try (MemoryCacheImageOutputStream out = new MemoryCacheImageOutputStream(png)) {
+            if (!ImageIO.write(image, "png", out)) {
+                throw new IOException("this Java has no PNG writer");
+            }
+        }
+        if (Files.exists(file) && !Files.isRegularFile(file)) {
+            Files.write(file, png.toByteArray());
+            return;
+        }
         Path parent = file.toAbsolutePath().getParent();
         Path temporary = Files.createTempFile(parent, ".display", ".png");
         try {
-            if (!ImageIO.write(image, "png", temporary.toFile())) {
-                throw new IOException("no PNG writer");
-            }
+            Files.write(temporary, png.toByteArray());
             Files.move(temporary, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
         } finally {
             Files.deleteIfExists(temporary);
         }
     }
 
-    /** Writes the controller's display to the file; a problem is reported on standard error. */
-    static boolean writePng(Controller controller, Path file) {
+    /** Writes the controller's display to the file; a failure is the user's error, with its reason. */
+    static void writePng(Controller controller, Path file) {
         Display display = controller.getComponent(Display.class);
         if (display == null) {
-            System.err.println("No display to write to " + file);
-            return false;
+            throw new UserError(ExitStatus.FAILED, "this controller has no display to write to " + file);
         }
         try {
             writePng(display, file, DEFAULT_SCALE);
-            return true;
-        } catch (IOException | RuntimeException e) {
-            System.err.println("Cannot write the display to " + file + ": " + e.getMessage());
-            return false;
+        } catch (IOException e) {
+            throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + UserFiles.cause(e, file, true));
+        } catch (RuntimeException e) {
+            // The picture's encoder failed: told as a line like any failure, never as a stack trace.
+            throw new UserError(ExitStatus.FAILED, "cannot write " + file + ": the picture could not be made");
         }
     }
 }

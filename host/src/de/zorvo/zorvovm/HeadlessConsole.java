@@ -234,7 +234,7 @@ final class HeadlessConsole {
     private void commandLoop(InputStream in) {
         BufferedReader reader = new BufferedReader(new InputStreamReader(in, Charset.defaultCharset()));
         try {
-            for (String line; (line = reader.readLine()) != null; ) {
+            for (String line; (line = UserFiles.readLine(reader, UserFiles.LONGEST_LINE)) != null; ) {
                 int end = line.indexOf('#');
                 String command = (end >= 0 ? line.substring(0, end) : line).trim();
                 if (command.isEmpty()) {
@@ -246,6 +246,8 @@ final class HeadlessConsole {
             }
         } catch (IOException e) {
             // The input broke off: as its end.
+        } catch (UserError e) {
+            failed(e.status, e.getMessage());
         } catch (WaitRanOut e) {
             failed(ExitStatus.WAIT, e.getMessage());
             status = ExitStatus.WAIT;
@@ -406,15 +408,7 @@ final class HeadlessConsole {
             throw new UserError(ExitStatus.FAILED, "this controller has no inputs");
         }
         if (words.length == 1) {
-            StringBuilder text = new StringBuilder();
-            for (int channel : IoTerms.listingOrder(input.getChannelCount())) {
-                String reading = terms.reading(channel);
-                // Padded as printed: in ASCII a unit grows ("Ohm" for the ohm sign).
-                String value = IoTerms.inputText(input, channel);
-                text.append(String.format("%-6s %-12s %s%n", IoTerms.inputName(channel), ascii ? ScreenText.plain(value)
-                        : value, reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
-            }
-            say(text.toString().stripTrailing());
+            say(terms.inputTable(input, ascii));
         } else if (words.length == 3 || words.length == 4) {
             int channel = IoTerms.inputChannel(words[1], input.getChannelCount());
             if (channel < 0) {
@@ -467,11 +461,8 @@ final class HeadlessConsole {
         }
         java.nio.file.Path file = Main.userPath(words[1]);
         UserFiles.checkWritable(file);
-        if (DisplayImage.writePng(controller, file)) {
-            say("Display written to " + file);
-        } else {
-            throw new UserError(ExitStatus.FILE, "cannot write " + file);
-        }
+        DisplayImage.writePng(controller, file);
+        say("Display written to " + file);
     }
 
     private void screen() {

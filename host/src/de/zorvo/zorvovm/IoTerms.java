@@ -99,6 +99,32 @@ public final class IoTerms {
         }
     }
 
+    /** The value column's least width: the table keeps its shape while the values change. */
+    private static final int VALUE_COLUMN = 12;
+
+    /**
+     * The inputs as the console lists them, a line each: the name, what the input holds and what
+     * the controller reads from it. The values are padded as printed, to the widest of them: in
+     * ASCII a unit grows ("1000000.0 Ohm" for 1 MΩ), and the readings start in one column all the same.
+     */
+    public String inputTable(Input input, boolean ascii) {
+        int[] channels = listingOrder(input.getChannelCount());
+        String[] values = new String[channels.length];
+        int width = VALUE_COLUMN;
+        for (int i = 0; i < channels.length; i++) {
+            String value = inputText(input, channels[i]);
+            values[i] = ascii ? ScreenText.plain(value) : value;
+            width = Math.max(width, values[i].length());
+        }
+        StringBuilder text = new StringBuilder();
+        for (int i = 0; i < channels.length; i++) {
+            String reading = reading(channels[i]);
+            text.append(String.format(Locale.ROOT, "%-6s %-" + width + "s %s%n", inputName(channels[i]), values[i],
+                    reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
+        }
+        return text.toString().stripTrailing();
+    }
+
     /** The unit a person gives the input in. */
     static String inputUnit(int kind) {
         switch (kind) {

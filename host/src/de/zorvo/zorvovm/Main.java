@@ -218,6 +218,11 @@ public final class Main {
         if (Files.exists(data) && !Files.isDirectory(data)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": it is a file, not a folder");
         }
+        String dangling = danglingLink(data);
+        if (dangling != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dangling
+                    + "; make that folder or give another with --data");
+        }
         try {
             Files.createDirectories(data);
         } catch (IOException e) {
@@ -269,8 +274,14 @@ public final class Main {
         }
         AtomicBoolean running = new AtomicBoolean();
         Thread stop = new Thread(() -> {
-            if (options.png != null && DisplayImage.writePng(controller, options.png)) {
-                System.out.println("Display written to " + options.png);
+            UserError pngFailure = null;
+            if (options.png != null) {
+                try {
+                    DisplayImage.writePng(controller, options.png);
+                    System.out.println("Display written to " + options.png);
+                } catch (UserError e) {
+                    pngFailure = e;
+                }
             }
             // A clean stop stores what changed and ends once the storage is quiet.
             boolean saved = true;
@@ -290,11 +301,21 @@ public final class Main {
                 }
                 System.out.println("Stopped.");
             }
+            if (pngFailure != null) {
+                // Told last, as a failure is.
+                System.out.flush();
+                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
+                System.err.flush();
+            }
             if (!saved) {
                 // The settings of this run are lost: the stop fails, whatever ended the host.
                 System.out.flush();
                 Runtime.getRuntime().halt(exitStatus != ExitStatus.OK && exitStatus != ExitStatus.RESTART
                         ? exitStatus : ExitStatus.FAILED);
+            }
+            if (pngFailure != null && exitStatus == ExitStatus.OK) {
+                // The picture asked for is missing: the stop fails (a restart goes on without it).
+                Runtime.getRuntime().halt(pngFailure.status);
             }
         }, "zvm-shutdown");
         try {
@@ -496,19 +517,70 @@ public final class Main {
 
     /**
      * Refuses a data directory that cannot be used as the run needs it, before anything runs or is
-     * printed: a file where its storage areas or its memory card go, or a read-only directory
-     * (its lock file cannot be written) for commands that change settings or without settings to
-     * read. One line each, with the status --help gives.
+     * printed: a file (or a symbolic link to nothing) where its storage areas or its memory card
+     * go, or a read-only directory (its lock file cannot be written) for commands that change
+     * settings or without settings to read. One line each, with the status --help gives.
      */
     private static void checkFolders(Path data, HostSettings settings) {
         checkFolder(data, settings.getStorageDirectory(), "the storage areas");
         checkFolder(data, settings.getCardDirectory(), "the memory card's files");
+        // The files the host opens for writing: a folder or a link to nothing there could be
+        // neither written nor read, and the run would say so only after it printed what it read;
+        // a pipe would hold the host up for good.
+        checkFile(data, data.resolve("lock"), "the data directory's lock file");
+        if (Files.isDirectory(settings.getStorageDirectory())) {
+            try (java.nio.file.DirectoryStream<Path> areas = Files.newDirectoryStream(settings.getStorageDirectory(),
+                    "area-*.bin")) {
+                for (Path area : areas) {
+                    checkFile(data, area, "a storage area's file");
+                }
+            } catch (IOException e) {
+                // Told by the storage when it opens the areas.
+            }
+        }
+    }
+
+    private static void checkFile(Path data, Path file, String what) {
+        String dangling = danglingLink(file);
+        if (dangling != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dangling
+                    + "; make its target or remove the link");
+        }
+        if (Files.isDirectory(file)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
+                    + " away");
+        }
+        if (Files.exists(file) && !Files.isRegularFile(file)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a pipe or a device,"
+                    + " not a file; move it away");
+        }
     }
 
     private static void checkFolder(Path data, Path folder, String holds) {
+        String dangling = danglingLink(folder);
+        if (dangling != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
+                    + " belongs, is " + dangling + "; make that folder or remove the link");
+        }
         if (Files.exists(folder) && !Files.isDirectory(folder)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is a file, where the folder with "
                     + holds + " belongs; move it away");
+        }
+    }
+
+    /**
+     * "a symbolic link to TARGET, which does not exist" when the path is one, else null: nothing
+     * could be made or opened through it, and the system would only say that something is in
+     * the way.
+     */
+    private static String danglingLink(Path path) {
+        if (!Files.isSymbolicLink(path) || Files.exists(path)) {
+            return null;
+        }
+        try {
+            return "a symbolic link to " + Files.readSymbolicLink(path) + ", which does not exist";
+        } catch (IOException e) {
+            return "a symbolic link that leads nowhere";
         }
     }
 
@@ -600,7 +672,11 @@ public final class Main {
         }
     }
 
-    /** Prints a user's error: one line with its cause, then where to find help. */
+    /**
+     * Prints a user's error: one line with its cause; a wrong command line (an unknown option, a
+     * missing or malformed argument) is followed by where to find help, a failure at run time (a
+     * refused value, a file, a port in use) by nothing, as the help cannot mend it.
+     */
     static void report(PrintStream err, UserError e) {
         report(err, e, null);
     }
@@ -608,7 +684,9 @@ public final class Main {
     /** As {@link #report(PrintStream, UserError)}, with a sentence after the cause (or null). */
     static void report(PrintStream err, UserError e, String after) {
         err.println("Error: " + (after != null ? sentence(e.getMessage()) + " " + after : e.getMessage()));
-        err.println("See run.sh --help.");
+        if (e.status == ExitStatus.USAGE) {
+            err.println("See run.sh --help.");
+        }
     }
 
     /** The message as a sentence of its own, so that another can follow it. */
@@ -718,7 +796,8 @@ public final class Main {
         out.println("ran out of time; " + ExitStatus.RESTART + " the controller asked for a reset (a remote peer's");
         out.println("reset or update): what changed was saved and run.sh starts the host again;");
         out.println("130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM). Every failure is one line");
-        out.println("that starts with \"Error:\"; the peers in tools/ keep to the same statuses.");
+        out.println("that starts with \"Error:\" (a wrong command line adds one that points to this");
+        out.println("text); the peers in tools/ keep to the same statuses.");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");

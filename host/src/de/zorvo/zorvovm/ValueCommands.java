@@ -6,7 +6,6 @@ import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -1276,20 +1275,6 @@ final class ValueCommands {
     }
 
     private static String cause(IOException e, Path file, boolean writing) {
-        if (Files.isDirectory(file)) {
-            return "it is a folder, not a file";
-        }
-        if (e instanceof NoSuchFileException) {
-            Path folder = file.getParent();
-            // A folder that exists but makes no file (/proc, a vanished mount) is not a missing file.
-            return writing && folder != null && Files.isDirectory(folder) ? "the folder " + folder
-                    + " does not let a file be made in it" : "no such file";
-        }
-        if (e instanceof java.nio.file.AccessDeniedException) {
-            return "permission denied";
-        }
-        String message = e.getMessage();
-        return e.getClass().getSimpleName().replace("Exception", "").replaceAll("([a-z])([A-Z])", "$1 $2")
-                .toLowerCase(Locale.ROOT) + (message != null ? " (" + message + ")" : "");
+        return UserFiles.cause(e, file, writing);
     }
 }

@@ -28,7 +28,10 @@ final class WindowCheck {
     }
 
     /** The reason for a failure to open the window. */
-    static String explain(Throwable e) {
+    static String explain(Throwable failure) {
+        // The window is built on the event thread: its own failure comes wrapped.
+        Throwable e = failure instanceof java.lang.reflect.InvocationTargetException && failure.getCause() != null
+                ? failure.getCause() : failure;
         String message = String.valueOf(e.getMessage());
         String lower = message.toLowerCase(Locale.ROOT);
         if (e instanceof UnsatisfiedLinkError || e instanceof NoClassDefFoundError || lower.contains("libawt")
@@ -42,7 +45,8 @@ final class WindowCheck {
                     ? "permission: the display " + display + " refused the connection (check xhost or $XAUTHORITY)"
                     : "display: nothing answers on the display " + display;
         }
-        return "the window failed to open (" + e + ")";
+        // Its words, never the name of its class.
+        return e.getMessage() == null ? "the window failed to open" : "the window failed to open (" + message + ")";
     }
 
     /** Whether a local X server's socket exists for the display (":0" is /tmp/.X11-unix/X0). */

@@ -25,6 +25,8 @@ public class Input extends PlatformComponent {
      */
     private final AtomicIntegerArray bitKinds;
     private volatile Path file;
+    /** The inputs file's size at the most: a line of a few numbers for each kind of each channel. */
+    private static final long INPUTS_FILE_LIMIT = 64 * 1024;
     private final DataFile.Keeper keeper = new DataFile.Keeper("Inputs: the inputs set by hand");
 
     public Input(int[] typeMasks) {
@@ -37,7 +39,11 @@ public class Input extends PlatformComponent {
     protected void attached(PlatformHost host) {
         file = host.getSettings().getInputsFile();
         try {
-            if (Files.isRegularFile(file)) {
+            if (Files.isRegularFile(file) && Files.size(file) > INPUTS_FILE_LIMIT) {
+                // Not one the host wrote: read whole, it could take all the memory.
+                System.out.println("Inputs: " + file + " holds " + Files.size(file) + " bytes, more than an inputs file"
+                        + " can (" + INPUTS_FILE_LIMIT + "); the inputs start at 0.");
+            } else if (Files.isRegularFile(file)) {
                 // Lines of "channel kind value"; a line that does not read so is left out.
                 for (String line : Files.readAllLines(file, StandardCharsets.US_ASCII)) {
                     String[] fields = line.trim().split("\\s+");

@@ -217,7 +217,7 @@ public class Uart extends PlatformComponent {
             } catch (java.net.BindException e) {
                 listenFailures[port] = "TCP port " + tcp + " is in use by another program";
             } catch (IOException | IllegalArgumentException e) {
-                listenFailures[port] = "cannot listen on TCP port " + tcp + ": " + e.getMessage();
+                listenFailures[port] = "cannot listen on TCP port " + tcp + ": " + Storage.reason(e);
             }
         }
     }

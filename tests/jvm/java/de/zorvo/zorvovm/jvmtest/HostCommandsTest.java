@@ -62,8 +62,10 @@ public final class HostCommandsTest {
         String what = String.join(" ", args);
         Check.equal(status, result.status, what + ": exit status");
         Check.that(result.err.contains(message), what + ": says \"" + message + "\"");
-        Check.that(result.err.endsWith("See run.sh --help.\n") && result.err.lines().count() == 2,
-                what + ": one line of error, then where the help is");
+        // Only a wrong command line (status 2) points to the help.
+        boolean hint = status == 2;
+        Check.that(result.err.endsWith("See run.sh --help.\n") == hint && result.err.lines().count() == (hint ? 2 : 1),
+                what + (hint ? ": one line of error, then where the help is" : ": one line of error alone"));
         Check.that(!result.err.contains("Exception") && !result.err.contains("\tat "), what + ": no stack trace");
         Check.that(Arrays.equals(before, controller.exportSettings()), what + ": the settings are unchanged");
     }

@@ -156,7 +156,7 @@ public final class StorageFaultTest {
             Run get = host(data, "--get", "Language");
             Check.that(get.status == 0 && get.output.contains("Language = English"), "a get works read-only");
             Check.that(get.output.contains("Storage: the data directory " + data + " is read-only for this run: its lock "
-                    + "file cannot be written (Operation not permitted)"), "the read-only run is told, with why");
+                    + "file cannot be written (the operation is not permitted)"), "the read-only run is told, with why");
             Check.equal(1L, storageLines(get), "in one line");
             Check.that(!get.output.contains("Another host") && !get.output.contains("not saved at the stop"),
                     "no other host and no failed stop after a plain get");
@@ -195,7 +195,7 @@ public final class StorageFaultTest {
             Run set = host(data, "--set", "Language=Deutsch");
             Check.that(set.status == 0 && set.output.contains("The settings are saved."),
                     "an unwritable statistics area fails no set whose settings were saved");
-            Check.that(set.output.contains("(Operation not permitted)"), "a permission error names the reason");
+            Check.that(set.output.contains("(the operation is not permitted)"), "a permission error names the reason");
         } finally {
             chattr("-i", statistics);
         }
@@ -262,7 +262,7 @@ public final class StorageFaultTest {
             Check.that(!set.output.contains("could not be written;") && !set.output.contains("saved now"),
                     "the controller does not tell it again");
             Check.that(set.output.contains("Error: --set Language=English: nothing can be kept in this run: storage "
-                    + "area 1") && set.output.contains("No space left on device"), "the refused set says why");
+                    + "area 1") && set.output.contains("no space left on the device"), "the refused set says why");
         } finally {
             new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
         }
@@ -424,21 +424,28 @@ public final class StorageFaultTest {
         }
     }
 
-    /** An area that is a directory cannot be used: a set fails fast, nothing crashes. */
+    /**
+     * An area that is a folder, or a pipe (which would hold the host up for good), cannot be used:
+     * a set or a get is refused before anything runs or is printed, in one line, status 4.
+     */
     static void areaDirectory(Path root) throws IOException, InterruptedException {
-        Path broken = root.resolve("directory");
-        Files.createDirectories(broken.resolve("storage").resolve("area-1.bin"));
-        Run run = host(broken, "--set", "Bedienercode=8194");
-        Check.that(run.status != 0 && run.output.contains("Error: --set Bedienercode=8194: nothing can be kept in this "
-                + "run: storage area 1 could not be read"), "a set on an unusable area is refused and says why");
-        Check.that(run.output.contains("Storage: area 1 cannot be read; settings block 1 runs on its defaults"),
-                "the controller tells that it runs on defaults");
-        Check.that(run.millis < 120_000, "the set failed within seconds (" + run.millis + " ms)");
-        noStackTrace(run, "--set on a directory");
-        run = host(broken, "--get", "Bedienercode");
-        Check.that(run.status != 0 && run.output.contains("Error: storage area 1 could not be read"),
-                "a get on an unreadable area says that the values are defaults and fails");
-        noStackTrace(run, "--get on a directory");
+        Path folder = root.resolve("directory");
+        Files.createDirectories(folder.resolve("storage").resolve("area-1.bin"));
+        Path piped = root.resolve("pipe");
+        Files.createDirectories(piped.resolve("storage"));
+        Check.equal(0, new ProcessBuilder("mkfifo", piped.resolve("storage").resolve("area-1.bin").toString()).start()
+                .waitFor(), "a pipe made where storage area 1 belongs");
+        for (Path broken : List.of(folder, piped)) {
+            String says = "Error: --data " + broken + ": " + broken.resolve("storage").resolve("area-1.bin")
+                    + ", a storage area's file, is " + (broken == folder ? "a folder" : "a pipe or a device, not a file")
+                    + "; move it away\n";
+            for (String[] options : List.of(new String[] {"--set", "Bedienercode=8194"}, new String[] {"--get",
+                    "Bedienercode"})) {
+                Run run = host(broken, options);
+                Check.that(run.status == 4 && run.output.equals(says), String.join(" ", options) + " on " + broken
+                        + ": refused in one line before anything runs");
+            }
+        }
     }
 
     /** The controller's date on a first start: the PC's local date. */
