@@ -4,8 +4,9 @@
 # completed: the control runs every second; run for a minute of controller time
 # before, so that its first run's save lies behind it), beside two bare JVMs, one whose main
 # thread sleeps and one whose main thread wakes up every 20 ms (as the idle
-# controller must, for its tick), all at once. After 15 s of start-up (the
-# first start's save and the JIT compiler's first work) it measures the steady
+# controller must, for its tick), all at once. After 30 s of start-up (the
+# JIT compiler's first work, and on the plant the save of the restart that the
+# solar function control counts at every start, some 20 s in) it measures the steady
 # state for 30 seconds, or the seconds given, and stops the hosts only after
 # that (their stop's save is not counted): the processor time each used, as a
 # share of one core, the wake-ups of all its threads per second (their
@@ -24,7 +25,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-warmup=15
+warmup=30
 max_kernel_rate=52
 max_more_than_sleeper=60
 
