@@ -28,6 +28,9 @@ struct ComponentBinding {
   jmethodID SetLedState;
   jobject Buttons;
   jmethodID GetButtonState;
+  // The host's bit mask of the buttons that have anything to report (bit n:
+  // button n), or null when its Buttons class has none.
+  jfieldID ButtonsTouched;
   jobject Display;
   jbyteArray FrameArray;
   jmethodID Invalidate;
@@ -268,6 +271,12 @@ Zvm_Error CallCard(jmethodID Method) {
 int32_t ReadButton(uint16_t Index) {
   JNIEnv* Env = CallEnv(B.Buttons, B.GetButtonState);
   if (Env == nullptr) return 0;
+  // A button nobody touched reads released without a call into the host:
+  // the seven polls of every 20 ms tick are most of the calls into it.
+  if (B.ButtonsTouched != nullptr && Index < 64 &&
+      ((static_cast<uint64_t>(Env->GetLongField(B.Buttons, B.ButtonsTouched)) >> Index) & 1u) == 0) {
+    return 0;
+  }
   jint State = Env->CallIntMethod(B.Buttons, B.GetButtonState, static_cast<jint>(Index));
   return Platform_CheckJniException(Env) < 0 ? 0 : State;
 }
@@ -294,6 +303,20 @@ Zvm_Error Buttons_Initialize(int32_t Count, const int32_t* Parameters) {
   IntArrays Arrays{Count, Parameters, nullptr};
   Zvm_Error Result =
       CreateComponent("de/zorvo/zorvovm/platform/Buttons", "([I)V", Methods, 1, OneIntArray, &Arrays, &B.Buttons);
+  B.ButtonsTouched = nullptr;
+  if (Result >= 0 && B.Buttons != nullptr) {
+    JNIEnv* Env = Zvm_JniKernel_GetEnv();
+    jclass Class = Env != nullptr ? Env->GetObjectClass(B.Buttons) : nullptr;
+    if (Class != nullptr) {
+      B.ButtonsTouched = Env->GetFieldID(Class, "touched", "J");
+      // A host without the mask is asked for every button.
+      if (Env->ExceptionCheck()) {
+        Env->ExceptionClear();
+        B.ButtonsTouched = nullptr;
+      }
+      Env->DeleteLocalRef(Class);
+    }
+  }
   Zvm_Error SetResult = Buttons_CreateSet(Count, ReadButton, B.Buttons != nullptr);
   return Result < 0 ? Result : SetResult;
 }

@@ -232,7 +232,8 @@ class FakeBridge:
                     self.received += data
                     for unit in receiver.feed(data) if self.respond else ():
                         conn.sendall(self.respond(unit) or b"")
-            except socket.timeout:
+            except (socket.timeout, ConnectionError):
+                # A peer that ends may reset the line instead of closing it (it had bytes unread).
                 pass
         self.server.close()
 
