@@ -146,7 +146,7 @@ for _ in range(rounds):
 
 with open("/proc/loadavg") as load:
     print(f"advance {advance} on article 1, scheme 1-1-1; load average {' '.join(load.read().split()[:3])}; "
-          f"{os.cpu_count()} cores; median of {rounds} round(s)")
+          f"{len(os.sched_getaffinity(0))} cores; median of {rounds} round(s)")
 print(f"{'':24}" + "".join(f"{'rate':>9}{'switches/s':>12}{'CPU ms/h':>10}" for _ in hosts))
 for name, _, _ in SETUPS:
     row = f"{name:24}"
