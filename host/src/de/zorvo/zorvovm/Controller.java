@@ -551,6 +551,8 @@ public class Controller implements PlatformHost {
         /** Behind the PC's time by more than this, the pacing starts anew (speed 1; faster). */
         private static final long MAX_BEHIND = 1000 * MS;
         private static final long MAX_BEHIND_FAST = 100 * MS;
+        /** Faster than speed 1, the least an idle waits for the next step. */
+        private static final long MIN_WAIT_FAST = MS;
 
         final long start;
         private final int factor;
@@ -648,7 +650,17 @@ public class Controller implements PlatformHost {
             if (!kernelIdles) {
                 kernelIdles = true;
             }
-            return next;
+            long due = next;
+            if (factor > 1 && due != Long.MAX_VALUE) {
+                // Faster than the PC, a step falls due every 20 ms / speed (40 us at 500): an idle
+                // waits for the steps a millisecond at least, and those that fell due meanwhile
+                // follow at once, one per idle, instead of a wake-up of the kernel for each.
+                long wait = due - System.nanoTime();
+                if (wait > 0 && wait < MIN_WAIT_FAST) {
+                    return due - wait + MIN_WAIT_FAST;
+                }
+            }
+            return due;
         }
 
         @Override
