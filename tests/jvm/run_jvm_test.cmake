@@ -5,7 +5,7 @@
 #         [-DDATA=<data directory>] [-DARGS=<argument>] [-DEXPECT=<regex>] -P run_jvm_test.cmake
 # C1 only and the serial collector, as the host's launcher starts it: a test
 # program is a short run.
-set(command ${JAVA} -Xcheck:jni -XX:TieredStopAtLevel=1 -XX:+UseSerialGC)
+set(command ${JAVA} -Xcheck:jni -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC)
 if(DATA)
   list(APPEND command -Dzorvovm.data=${DATA})
 endif()

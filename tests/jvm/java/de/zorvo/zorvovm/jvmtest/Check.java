@@ -66,7 +66,32 @@ final class Check {
      */
     static List<String> javaCommand(String... more) {
         List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java")
-                .toString(), "-Xcheck:jni", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC"));
+                .toString(), "-Xcheck:jni", "-XX:TieredStopAtLevel=1", "-XX:CICompilerCount=1", "-XX:+UseSerialGC"));
+        command.addAll(List.of(more));
+        return command;
+    }
+
+    /**
+     * The command of a host child JVM as the launcher starts it (its jar alone on the class path,
+     * with the class archive made beside it), JNI checked, then {@code more}: the program and its
+     * arguments.
+     */
+    static List<String> hostCommand(String... more) {
+        String jar = null;
+        for (String entry : System.getProperty("java.class.path").split(java.io.File.pathSeparator)) {
+            if (entry.endsWith("zorvovm-host.jar")) {
+                jar = entry;
+            }
+        }
+        if (jar == null) {
+            throw new IllegalStateException("the host's jar is not on the class path");
+        }
+        List<String> command = javaCommand("-Dzorvovm.library=" + library());
+        java.nio.file.Path archive = Paths.get(jar).resolveSibling("zorvovm-host.jsa");
+        if (java.nio.file.Files.isRegularFile(archive)) {
+            command.addAll(List.of("-XX:SharedArchiveFile=" + archive, "-Xlog:cds=off", "-Xlog:cds+dynamic=off"));
+        }
+        command.addAll(List.of("-cp", jar, "de.zorvo.zorvovm.Main"));
         command.addAll(List.of(more));
         return command;
     }

@@ -16,8 +16,7 @@ public final class ConsoleStartTest {
     record Run(int status, String output) {}
 
     static Run host(Path data, String input, String... options) throws IOException, InterruptedException {
-        List<String> command = Check.javaCommand("-Dzorvovm.library=" + Check.library(), "-cp",
-                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString());
+        List<String> command = Check.hostCommand("--data", data.toString());
         command.addAll(List.of(options));
         Process child = new ProcessBuilder(command).redirectErrorStream(true).start();
         child.getOutputStream().write(input.getBytes(StandardCharsets.UTF_8));

@@ -14,8 +14,7 @@ public final class SettingsRestartTest {
     private SettingsRestartTest() {}
 
     static String host(Path data, String... options) throws IOException, InterruptedException {
-        List<String> command = Check.javaCommand("-Dzorvovm.library=" + Check.library(), "-cp",
-                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString());
+        List<String> command = Check.hostCommand("--data", data.toString());
         command.addAll(List.of(options));
         Process child = new ProcessBuilder(command).redirectErrorStream(true).start();
         child.getOutputStream().close();

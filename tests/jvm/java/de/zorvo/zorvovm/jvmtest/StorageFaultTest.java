@@ -36,8 +36,7 @@ public final class StorageFaultTest {
     }
 
     static List<String> command(Path data, String... options) {
-        List<String> command = Check.javaCommand("-Dzorvovm.library=" + Check.library(), "-cp",
-                System.getProperty("java.class.path"), "de.zorvo.zorvovm.Main", "--data", data.toString());
+        List<String> command = Check.hostCommand("--data", data.toString());
         command.addAll(List.of(options));
         return command;
     }
