@@ -3,10 +3,11 @@
 # sanitizer; a process per executable lets the longest one decide the run's
 # time). Neighbouring small suites share a process of at most MAX_TESTS
 # tests; a suite with more is split into shards of at most MAX_TESTS tests by
-# GoogleTest's own sharding.
+# GoogleTest's own sharding, and a suite named in ALONE (whose tests take
+# seconds each) into a shard per test.
 #
 #   cmake -D EXECUTABLE=... -D NAME=... -D LABELS=... -D OUTPUT=... -D MAX_TESTS=... [-D RESOURCE_GROUPS=...]
-#         -P gtest_suites.cmake
+#         [-D ALONE=suite;...] -P gtest_suites.cmake
 execute_process(COMMAND ${EXECUTABLE} --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -56,6 +57,13 @@ set(pack "")
 set(pack_count 0)
 foreach(suite IN LISTS suites)
   set(count ${count_${suite}})
+  list(FIND ALONE "${suite}" alone)
+  if(alone GREATER -1 AND count GREATER 0)
+    foreach(index RANGE 1 ${count})
+      add_pack("${suite}" ${index} ${count})
+    endforeach()
+    continue()
+  endif()
   if(count GREATER MAX_TESTS)
     math(EXPR shards "(${count} + ${MAX_TESTS} - 1) / ${MAX_TESTS}")
     foreach(index RANGE 1 ${shards})
