@@ -3,6 +3,7 @@ version and both check modes between the peer and the controller's own codec
 (bus_codec_tool, named by BUS_CODEC_TOOL); the peer's roles against a
 stand-in for the host's serial-port bridge."""
 
+import concurrent.futures
 import io
 import os
 import random
@@ -368,16 +369,25 @@ class PeerRoles(unittest.TestCase):
             (0x3411, ["request", "0x1234"], 1, None,
              "Error: the controller (bus address 0x3411) answers, but not command 0x1234 within 2 s"),
         ]
-        for address, args, status, sent, says in cases:
+        def run(case):
+            # The tool as a program of its own, so that the cases run beside each other: each waits
+            # out the time once where an answer does not come.
+            address, args = case[0], case[1]
             bridge = FakeBridge(controller_at(address, answer) if address else None)
-            err = io.StringIO()
-            # Each waits out the time once where an answer does not come.
-            result, text = self.run_peer(bridge, args, err, seconds="2")
-            self.assertEqual(result, status, args)
+            done = subprocess.run([sys.executable, "-B", buspeer.__file__] + args
+                                  + ["--port", str(bridge.port), "--seconds", "2"],
+                                  capture_output=True, text=True, timeout=60)
+            bridge.thread.join(timeout=5)
+            return done.returncode, done.stdout, done.stderr, bytes(bridge.received)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
+            outcomes = list(pool.map(run, cases))
+        for (address, args, status, sent, says), (result, text, err, received) in zip(cases, outcomes):
+            self.assertEqual(result, status, (args, err))
             if sent is not None:
-                self.assertEqual(bytes(bridge.received), sent, args)
-            self.assertIn(says, text if status == 0 else err.getvalue(), args)
-            self.assertEqual(err.getvalue().count("\n"), 0 if status == 0 else 1, err.getvalue())
+                self.assertEqual(received, sent, args)
+            self.assertIn(says, text if status == 0 else err, args)
+            self.assertEqual(err.count("\n"), 0 if status == 0 else 1, err)
 
     def test_remote_sensor_sends_its_block_list(self):
         # A block of kind 1 counts only from 0x111D, so that is its default.
