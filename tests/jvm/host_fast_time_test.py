@@ -32,7 +32,7 @@ DEADLINE = 300
 # Sleeps of the host's threads a simulated second at most: a second of the controller
 # hands over to the memory card's and the menus' threads and back (four hand-overs).
 MOST_SLEEPS = 6
-ADVANCE_SECONDS = 600
+ADVANCE_SECONDS = 300
 
 
 def fail(message, output):
@@ -90,7 +90,7 @@ def measure(host, data, commands, what):
     send(f"advance {ADVANCE_SECONDS}s")
     await_line(r"^Advanced ")
     rates = {"advance": (sleeps(process.pid) - before) / ADVANCE_SECONDS}
-    # A wait that holds after ten minutes: the controller looks at its condition after each tick.
+    # A wait that holds after five minutes: the controller looks at its condition after each tick.
     send("get Systemzeit")
     hours, minutes = map(int, re.search(r"= (\d+):(\d+)", await_line(r"^Systemzeit = ")).groups())
     then = (hours * 60 + minutes + ADVANCE_SECONDS // 60) % (24 * 60)

@@ -7,6 +7,8 @@ a failure is told before anything is claimed. Each section is a test of its own:
         after the card's folder was removed names the file it wrote, and the
         list drops the removed files; the card and --import judge a file with
         the system number the controller holds alike
+  damage  a settings file changed in one place: the card's load and --import
+        say alike what is wrong with it (a changed key is damaged, not cut short)
   dirs  a new data directory on a full filesystem (a file size limit, ulimit
         -f) names both storage areas and refuses --set before it claims
         anything; a first start under another TZ shows the PC's local time;
@@ -189,6 +191,9 @@ def section_card(host, work):
     check("(-2106)" in lines[other] and "file changed" not in lines[other], "the card's refusal says why",
           lines[other])
 
+
+
+def section_damage(host, work):
     # A settings file changed in one place: the card's load and --import say alike what is wrong with
     # it, a changed key as damaged, not as cut short.
     data = fresh(work, "damage")
@@ -361,11 +366,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("section", choices=["card", "dirs"])
+    parser.add_argument("section", choices=["card", "damage", "dirs"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     args.host = os.path.abspath(args.host)
-    {"card": section_card, "dirs": section_dirs}[args.section](args.host, args.work)
+    {"card": section_card, "damage": section_damage, "dirs": section_dirs}[args.section](args.host, args.work)
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         return 1

@@ -21,6 +21,7 @@ Exit status 0 passes, 1 fails.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shlex
@@ -178,9 +179,10 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     with open(args.readme, encoding="utf-8") as f:
         blocks = examples(f.read())
-    failures = ran = consoles = 0
-    for number, (block, left) in enumerate(blocks):
+    def run_block(number, block):
+        """The block's commands in order, in a home of its own: (report lines, failures, commands, consoles)."""
         home = home_for(work, number, os.path.abspath(args.host))
+        report, failed, consoles = [], 0, 0
         for command, expected in block:
             shell_command, back = own_data_directories(command, home)
             result = subprocess.run(["bash", "-c", shell_command], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -189,18 +191,30 @@ def main():
             for mine, named in back + [(home, HOME)]:
                 output = output.replace(mine, named)
             actual = output.splitlines()
-            ran += 1
             consoles += "| ./run.sh" in command
             # A command shown failing says so in an "Error:" line; any other ends with status 0.
             failing = any(line.startswith("Error:") for line in expected)
             if matches(expected, actual) and (result.returncode != 0) == failing:
-                print("ok     $ " + command)
+                report.append("ok     $ " + command)
             else:
-                failures += 1
-                print("FAILED $ " + command)
-                print("  the README prints:\n" + "\n".join("    | " + line for line in expected))
-                print("  it printed (exit status %d):\n" % result.returncode
-                      + "\n".join("    | " + line for line in actual))
+                failed += 1
+                report.append("FAILED $ " + command)
+                report.append("  the README prints:\n" + "\n".join("    | " + line for line in expected))
+                report.append("  it printed (exit status %d):\n" % result.returncode
+                              + "\n".join("    | " + line for line in actual))
+        return report, failed, len(block), consoles
+
+    failures = ran = consoles = 0
+    # The blocks are independent of each other (a home and data directories of their own): they run
+    # beside each other, as most of their time is the start and stop of hosts; each block's commands
+    # run in their order.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(blocks))) as pool:
+        outcomes = list(pool.map(lambda item: run_block(item[0], item[1][0]), enumerate(blocks)))
+    for (block, left), (report, failed, count, block_consoles) in zip(blocks, outcomes):
+        print("\n".join(report), flush=True)
+        failures += failed
+        ran += count
+        consoles += block_consoles
         if left:
             command, why = left[0]
             after = ", and the %d after it" % (len(left) - 1) if len(left) > 1 else ""
