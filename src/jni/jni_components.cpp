@@ -740,7 +740,8 @@ Zvm_Error File_ReadDir(int32_t DirNr, char* Name, int32_t NameSize) {
   if (Env == nullptr || Name == nullptr) return ZVM_ERROR_NULL;
   if (NameSize > 0) Name[0] = 0;
   auto String = static_cast<jstring>(Env->CallObjectMethod(B.File, B.ReadDir, static_cast<jint>(DirNr)));
-  Zvm_Error Result = Platform_CheckJniException(Env);
+  // A listing that is not open (the host's stop closes them) is the card's own failure.
+  Zvm_Error Result = CardCallResult(Env);
   if (Result < 0 || String == nullptr) return Result;
   const char* Chars = Env->GetStringUTFChars(String, nullptr);
   if (Chars != nullptr) {

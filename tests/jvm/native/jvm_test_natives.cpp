@@ -450,6 +450,13 @@ JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_nat
   return Env->NewStringUTF(Names.c_str());
 }
 
+// One name read from the listing DirNr: the status.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_nativeFileReadDir(JNIEnv*, jclass,
+                                                                                           jint DirNr) {
+  char Name[80];
+  return File_ReadDir(DirNr, Name, sizeof Name);
+}
+
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_nativeConfiguration(JNIEnv* Env, jclass,
                                                                                              jint Id, jint Index,
                                                                                              jbyteArray Into,

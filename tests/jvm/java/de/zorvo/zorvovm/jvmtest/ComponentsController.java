@@ -79,6 +79,7 @@ public class ComponentsController extends Controller {
 
     /** The names of a directory joined by '/', each read with a buffer of nameSize bytes. */
     static native String nativeFileList(String path, int nameSize, int[] out);
+    static native int nativeFileReadDir(int dirNr);
 
     static native int nativeConfiguration(int id, int index, byte[] into, int[] out);
 }

@@ -356,6 +356,8 @@ public final class ComponentsTest {
         Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET") && out[0] == 0, "a directory listed");
         Check.that(nativeFileList("0:/TK4", 5, out).equals("2024/TK40") && out[0] == 0, "names cut to the buffer");
         Check.that(nativeFileList("0:/TK4", 1, out).isEmpty() && out[0] == 0, "a buffer of 1 gives an empty name");
+        // As at the host's stop, which closes the card's listings under a pass that reads one.
+        Check.equal(File.INVALID_OBJECT, nativeFileReadDir(3), "reading a listing not open is the card's own failure");
 
         Path outside = Files.createTempDirectory("zvm-outside");
         Files.writeString(outside.resolve("secret.txt"), "secret");
