@@ -34,14 +34,17 @@ configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
 cmake --build build -j "$jobs"
 # The JVM tests mostly wait on the controller's real time: beside the busy
 # tests (a "cores" slot each, one per core) two JVM tests a core run (a "jvms"
-# slot each; see tests/CMakeLists.txt).
+# slot each; see tests/CMakeLists.txt), three a core on up to four cores, where
+# two left the cores idle in some of their waits (this tree's tests on two
+# cores 94 to 100 s, 91 to 96 s with three; on eight, three were slower).
+jvms=$((jobs <= 4 ? 3 * jobs : 2 * jobs))
 slots() {
   local i
   for ((i = 0; i < $1; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -gt 0 ] && echo ', ')" "$i"; done
 }
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s]}]}\n' \
-  "$(slots "$jobs")" "$(slots $((2 * jobs)))" >build/test-resources.json
-ctest --test-dir build --output-on-failure -j $((3 * jobs)) --resource-spec-file "$PWD/build/test-resources.json"
+  "$(slots "$jobs")" "$(slots "$jvms")" >build/test-resources.json
+ctest --test-dir build --output-on-failure -j $((jobs + jvms)) --resource-spec-file "$PWD/build/test-resources.json"
 
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
 cmake --build build-asan -j "$jobs"
