@@ -192,7 +192,6 @@ def section_card(host, work):
           lines[other])
 
 
-
 def section_damage(host, work):
     # A settings file changed in one place: the card's load and --import say alike what is wrong with
     # it, a changed key as damaged, not as cut short.
