@@ -278,6 +278,53 @@ def endless_console_input(host, work):
     check(result.stdout.rstrip().endswith("Stopped."), "and the host stops as at the end of its input", result.stdout)
 
 
+def line_ends(host, work):
+    """A program that ends its commands with CR, LF or CRLF and writes nothing more before the
+    answer: each ending ends the line at once. The bound is against a hang: the answer of a line
+    left waiting for the next byte never comes."""
+    data = fresh(work, "line-ends")
+    process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    lines = queue.Queue()
+
+    def read():
+        for line in process.stdout:
+            lines.put(line.decode("utf-8", "replace").rstrip("\n"))
+        lines.put(None)
+
+    def answer(prefix, seconds=LIMIT):
+        while True:
+            try:
+                line = lines.get(timeout=seconds)
+            except queue.Empty:
+                return None
+            if line is None or line.startswith(prefix):
+                return line
+
+    threading.Thread(target=read, daemon=True).start()
+    try:
+        check(answer("The controller runs") is not None, "the console starts")
+        for name, ending in (("CR", b"\r"), ("CRLF", b"\r\n"), ("LF", b"\n"), ("CR", b"\r")):
+            process.stdin.write(b"get Language" + ending)
+            process.stdin.flush()
+            # A minute for an answer of milliseconds: a line left waiting for its next byte gets none.
+            got = answer("Language = ", 60)
+            check(got is not None and "[raw 0]" in got, "console: get Language ended by %s answers with nothing more"
+                  " written (%r)" % (name, got))
+        process.stdin.close()
+        status = process.wait(timeout=LIMIT)
+        rest = []
+        while (line := lines.get(timeout=LIMIT)) is not None:
+            rest.append(line)
+        check(status == 0 and not any(line.startswith("Error:") for line in rest),
+              "console: the end of the input after them ends the host without an error (status %d)" % status,
+              "\n".join(rest))
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
 def session_cases(host, work, full):
     data = fresh(work, "session")
     # Settings made with another article: they hold its preset 11, which the default article lacks.
@@ -320,6 +367,7 @@ def main():
             done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
             done.append(pool.submit(unicode_input_table, host, work))
             done.append(pool.submit(endless_console_input, host, work))
+            done.append(pool.submit(line_ends, host, work))
             session_cases(host, work, full)
             for future in done:
                 future.result()

@@ -232,9 +232,10 @@ final class HeadlessConsole {
      * out of time stops it at once, since what follows it relies on it.
      */
     private void commandLoop(InputStream in) {
-        BufferedReader reader = new BufferedReader(new InputStreamReader(in, Charset.defaultCharset()));
+        UserFiles.Lines lines = new UserFiles.Lines(new BufferedReader(new InputStreamReader(in,
+                Charset.defaultCharset())), UserFiles.LONGEST_LINE);
         try {
-            for (String line; (line = UserFiles.readLine(reader, UserFiles.LONGEST_LINE)) != null; ) {
+            for (String line; (line = lines.next()) != null; ) {
                 int end = line.indexOf('#');
                 String command = (end >= 0 ? line.substring(0, end) : line).trim();
                 if (command.isEmpty()) {
