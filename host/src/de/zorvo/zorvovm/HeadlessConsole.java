@@ -419,8 +419,8 @@ final class HeadlessConsole {
             try {
                 say(terms.setInput(input, channel, value));
             } catch (IllegalArgumentException e) {
-                // Refused as --input refuses it: a value outside the input's range is no typing error.
-                throw new UserError(ExitStatus.REFUSED, e.getMessage());
+                // As --input: a value outside the input's range is refused, a mistyped one no command.
+                throw IoTerms.userError(e);
             }
         } else {
             throw new UserError(ExitStatus.USAGE, "input lists the inputs, input NAME VALUE sets one (input S1 45.0C,"
