@@ -1,7 +1,8 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.DataFile;
+
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.file.Files;
@@ -93,16 +94,13 @@ final class ConfigurationFiles {
         return new Blob(id, bytes, summary);
     }
 
-    /**
-     * The file's bytes, at most {@code most}: a device or a pipe tells no size, so the file is
-     * read no further than one byte past the limit (an endless stream is refused at once).
-     */
+    /** The file's bytes, at most {@code most}; a larger file or an endless stream is refused. */
     private static byte[] read(Path file, int most) {
         if (Files.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, file + " is a folder; name a file in it");
         }
-        try (InputStream in = Files.newInputStream(file)) {
-            byte[] bytes = in.readNBytes(most + 1);
+        try {
+            byte[] bytes = DataFile.readAtMost(file, most);
             if (bytes.length <= most) {
                 return bytes;
             }

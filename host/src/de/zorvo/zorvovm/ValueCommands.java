@@ -1,7 +1,6 @@
 package de.zorvo.zorvovm;
 
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
@@ -15,6 +14,7 @@ import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
+import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.HostSettings;
 
 /**
@@ -1154,13 +1154,11 @@ final class ValueCommands {
             if (Files.isRegularFile(file) && Files.size(file) > most) {
                 throw new UserError(ExitStatus.FILE, String.format(tooLarge, Long.toString(Files.size(file))));
             }
-            try (InputStream in = Files.newInputStream(file)) {
-                byte[] bytes = in.readNBytes((int) Math.min(most + 1, Integer.MAX_VALUE - 8));
-                if (bytes.length > most) {
-                    throw new UserError(ExitStatus.FILE, String.format(tooLarge, "more than " + most));
-                }
-                return bytes;
+            byte[] bytes = DataFile.readAtMost(file, (int) Math.min(most, Integer.MAX_VALUE - 9));
+            if (bytes.length > most) {
+                throw new UserError(ExitStatus.FILE, String.format(tooLarge, "more than " + most));
             }
+            return bytes;
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + cause(e, file, false));
         }
