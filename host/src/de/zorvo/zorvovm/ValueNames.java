@@ -256,15 +256,16 @@ public final class ValueNames {
     /** {@link #parse(String)}, its hints in the words the user gives the commands in. */
     Request parse(String text, ValueCommands.Words words) {
         // The blanks around a name are no part of it ("Language ", "X = 15" taken apart at its "=").
-        String reference = text.strip();
+        String whole = text.strip();
+        String reference = whole;
         int word = -1;
-        int colon = reference.indexOf(':');
+        int colon = whole.indexOf(':');
         if (colon >= 0) {
-            word = parseNumber(reference.substring(colon + 1).strip(), "word", text.strip());
-            reference = reference.substring(0, colon).strip();
+            word = parseNumber(whole.substring(colon + 1).strip(), "word", whole);
+            reference = whole.substring(0, colon).strip();
         }
         boolean isId = reference.chars().allMatch(Character::isDigit) && !reference.isEmpty();
-        Entry entry = isId ? byId(parseNumber(reference, "id", text)) : byNameIgnoringCase(reference);
+        Entry entry = isId ? byId(parseNumber(reference, "id", whole)) : byNameIgnoringCase(reference);
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);
             throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference
