@@ -278,6 +278,89 @@ def endless_console_input(host, work):
     check(result.stdout.rstrip().endswith("Stopped."), "and the host stops as at the end of its input", result.stdout)
 
 
+def input_cases(host, work, number):
+    """--input's value is checked before anything starts, by the kind the input is read as: a
+    mistyped one is a wrong command line, one outside the input's range refused; the data
+    directory stays as it was. Only a temperature's curve is the running controller's: refused
+    then with no input set, its error the last line. The console's input command tells the two
+    apart alike."""
+    # (arguments, status, what it says, checked before the start)
+    cases = [
+        (["--input", "S1=abc"], 2, "Error: --input S1=abc: S1 takes ohms (1077.9) or a temperature (20.5C), not abc",
+         True),
+        (["--input", "S11=5"], 2, "Error: --input S11=5: no input S11; the inputs are S1 to S10", True),
+        (["--input", "IMP=45C"], 2, "Error: --input IMP=45C: IMP takes on or off, not 45C", True),
+        (["--input", "Ga1=20C"], 2, "Error: --input Ga1=20C: Ga1 takes volts (2.5V), not 20C", True),
+        (["--input", "S1=45C", "--input", "Ga1=15V"], 3, "Error: --input Ga1=15V: Ga1 takes 0 to 10 V, not 15V", True),
+        (["--input", "S2=30C", "--input", "S1=5000C"], 3,
+         "lies outside the curve of the sensor of S1; no input was set", False),
+    ]
+    for n, (args, status, says, first) in enumerate(cases):
+        data = fresh(work, "input%d-%d" % (number, n))
+        got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"] + args, stdin="", timeout=LIMIT)
+        what = "run.sh " + " ".join(args)
+        judge(what, got, out + err, status, says, ("Stopped.",))
+        check(("See run.sh --help." in err.splitlines()) == (status == 2), what + ": the hint to --help only for a"
+              " wrong command line", out + err)
+        left = sorted(os.listdir(data))
+        check(left == [] if first else "inputs" not in left, what + ": " + ("nothing started, the data directory"
+              " untouched" if first else "no input set, none kept"), " ".join(left))
+    # The console's input command as --input: (command, status, what it says).
+    for command, status, says in (
+            ("input S1 abc", 2, "Error: input S1 abc: S1 takes ohms (1077.9) or a temperature (20.5C), not abc"),
+            ("input Ga1 15V", 3, "Error: input Ga1 15V: Ga1 takes 0 to 10 V, not 15V")):
+        data = fresh(work, "input%d-console" % number)
+        got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"], stdin=command + "\n", timeout=LIMIT)
+        judge("console: " + command, got, out + err, status, says)
+
+
+def line_ends(host, work):
+    """A program that ends its commands with CR, LF or CRLF and writes nothing more before the
+    answer: each ending ends the line at once. The bound is against a hang: the answer of a line
+    left waiting for the next byte never comes."""
+    data = fresh(work, "line-ends")
+    process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    lines = queue.Queue()
+
+    def read():
+        for line in process.stdout:
+            lines.put(line.decode("utf-8", "replace").rstrip("\n"))
+        lines.put(None)
+
+    def answer(prefix, seconds=LIMIT):
+        while True:
+            try:
+                line = lines.get(timeout=seconds)
+            except queue.Empty:
+                return None
+            if line is None or line.startswith(prefix):
+                return line
+
+    threading.Thread(target=read, daemon=True).start()
+    try:
+        check(answer("The controller runs") is not None, "the console starts")
+        for name, ending in (("CR", b"\r"), ("CRLF", b"\r\n"), ("LF", b"\n"), ("CR", b"\r")):
+            process.stdin.write(b"get Language" + ending)
+            process.stdin.flush()
+            # A minute for an answer of milliseconds: a line left waiting for its next byte gets none.
+            got = answer("Language = ", 60)
+            check(got is not None and "[raw 0]" in got, "console: get Language ended by %s answers with nothing more"
+                  " written (%r)" % (name, got))
+        process.stdin.close()
+        status = process.wait(timeout=LIMIT)
+        rest = []
+        while (line := lines.get(timeout=LIMIT)) is not None:
+            rest.append(line)
+        check(status == 0 and not any(line.startswith("Error:") for line in rest),
+              "console: the end of the input after them ends the host without an error (status %d)" % status,
+              "\n".join(rest))
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
 def session_cases(host, work, full):
     data = fresh(work, "session")
     # Settings made with another article: they hold its preset 11, which the default article lacks.
@@ -320,6 +403,8 @@ def main():
             done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
             done.append(pool.submit(unicode_input_table, host, work))
             done.append(pool.submit(endless_console_input, host, work))
+            done.append(pool.submit(line_ends, host, work))
+            done.append(pool.submit(input_cases, host, work, len(cases)))
             session_cases(host, work, full)
             for future in done:
                 future.result()

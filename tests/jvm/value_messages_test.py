@@ -9,6 +9,9 @@ Each section is a test of its own:
   commands   the same edges on the command line, which keeps its options in its hints; --list
              Schema names a configuration only where its presets add numbers
   read_only  a set in the console of a read-only data directory says that it is not kept
+  spaces     names and values are read without the blanks around them, wherever a name is
+             read: --set, --set-raw, --get, --list, --input; the console's set, get, list,
+             wait until and input
 
   value_messages_test.py --host RUN_HOST --work DIR SECTION
 
@@ -117,6 +120,49 @@ def section_commands(host, work):
               "%s: status %d (%d), %s" % (what, wanted, status, " / ".join(says)), text)
 
 
+# A setting of the tables below, in tenths of a degree.
+SUMMER = "Heizung_Heizkreis3_TSommerNacht"
+
+
+def section_spaces(host, work):
+    data = fresh(work, "spaces")
+    commission(host, data)
+    # The command line, one run each in this order (in ASCII): (arguments, what the output must say).
+    lines = [
+        (["--set", SUMMER + " = 15"], SUMMER + " = 15.0 degC   [raw 150]"),
+        (["--set", " %s= 14 degC " % SUMMER], SUMMER + " = 14.0 degC   [raw 140]"),
+        (["--get", "Language "], "Language = Deutsch   [raw 0]"),
+        (["--get", " %s " % SUMMER], SUMMER + " = 14.0 degC   [raw 140]"),
+        (["--get", "Netzwerk_MacAdresse : 1"], "Netzwerk_MacAdresse:1 = "),
+        (["--set-raw", " Language = 1 "], "Language = 1 (raw; no change routines ran)"),
+        (["--set", "Language = Deutsch"], "Language = Deutsch   [raw 0]"),
+        (["--list", " language "], "1 value"),
+        (["--input", " S1 = 45C ", "--get", "Language"], "S1 = "),
+    ]
+    for args, says in lines:
+        status, out, err, _ = run(host, ["--data", data, "--ascii"] + args)
+        text = out + err
+        check(status == 0 and says in text and "Error" not in text, "run.sh %s: %s" % (" ".join(repr(a) for a in args),
+              says), text)
+    # The console: (command, what it must print).
+    commands = [
+        ("set %s = 16" % SUMMER, SUMMER + " = 16.0 degC   [raw 160]"),
+        ("set  %s=  17 degC " % SUMMER, SUMMER + " = 17.0 degC   [raw 170]"),
+        ("get  Language  %s " % SUMMER, SUMMER + " = 17.0 degC   [raw 170]"),
+        ("list  language ", "1 value"),
+        ("wait until  %s  =  17  within 1s" % SUMMER, "after 0 s (%s = 17.0 degC)" % SUMMER),
+        ("wait until %s=17 within 1s" % SUMMER, "after 0 s (%s = 17.0 degC)" % SUMMER),
+        ("input  S1  45C ", "S1 = "),
+    ]
+    session = Session(host, ["--data", data, "--no-frames"])
+    try:
+        for command, says in commands:
+            text = "\n".join(session.command(command))
+            check(says in text and "Error" not in text, "console %r: %s" % (command, says), text)
+    finally:
+        session.close()
+
+
 def freeze(path):
     """Makes a data directory read-only by its lock file (as root by the immutable flag, which
     root cannot write past either); False when the filesystem cannot do it."""
@@ -172,6 +218,7 @@ SECTIONS = {
     "console": section_console,
     "commands": section_commands,
     "read_only": section_read_only,
+    "spaces": section_spaces,
 }
 
 

@@ -1,13 +1,15 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.DataFile;
+
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.SortedSet;
 import java.util.TreeSet;
 import java.util.zip.CRC32;
 
@@ -56,7 +58,7 @@ final class ConfigurationFiles {
     /** {@code --config FILE}: the record chain, checked as the controller loads it. */
     static Blob recordChain(Path file) {
         byte[] chain = read(file, CHAIN_LIMIT);
-        return new Blob(RECORD_CHAIN, chain, file + " (" + check(chain) + ")");
+        return new Blob(RECORD_CHAIN, chain, file + " (" + check(chain).summary() + ")");
     }
 
     /** {@code --config-blob NAME=FILE}. */
@@ -92,16 +94,13 @@ final class ConfigurationFiles {
         return new Blob(id, bytes, summary);
     }
 
-    /**
-     * The file's bytes, at most {@code most}: a device or a pipe tells no size, so the file is
-     * read no further than one byte past the limit (an endless stream is refused at once).
-     */
+    /** The file's bytes, at most {@code most}; a larger file or an endless stream is refused. */
     private static byte[] read(Path file, int most) {
         if (Files.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, file + " is a folder; name a file in it");
         }
-        try (InputStream in = Files.newInputStream(file)) {
-            byte[] bytes = in.readNBytes(most + 1);
+        try {
+            byte[] bytes = DataFile.readAtMost(file, most);
             if (bytes.length <= most) {
                 return bytes;
             }
@@ -113,13 +112,46 @@ final class ConfigurationFiles {
         }
     }
 
+    /** What a chain holds: value presets (the base set, the sets Schema offers) and version texts. */
+    static final class Contents {
+        final boolean base;
+        /** The numbers of the sets of value presets: Schema offers each, and 0 loads set 0 over the defaults. */
+        final SortedSet<Integer> sets;
+        final int strings;
+
+        Contents(boolean base, SortedSet<Integer> sets, int strings) {
+            this.base = base;
+            this.sets = sets;
+            this.strings = strings;
+        }
+
+        /** What the chain holds, in words. */
+        String summary() {
+            List<String> parts = new ArrayList<>();
+            if (base || !sets.isEmpty()) {
+                List<String> presets = new ArrayList<>();
+                if (base) {
+                    presets.add("base");
+                }
+                for (int set : sets) {
+                    presets.add(Integer.toString(set));
+                }
+                parts.add("value presets " + String.join(", ", presets));
+            }
+            if (strings > 0) {
+                parts.add("version texts");
+            }
+            return parts.isEmpty() ? "no records" : String.join("; ", parts);
+        }
+    }
+
     /**
      * Checks the chain record by record as the controller loads it (lengths, magic, both CRC-32,
      * an end record) and what it could not use: a preset of a set Schema cannot choose, of a
      * value the controller lacks, an order it never visits, bytes after the end. Returns what the
-     * chain holds, in words.
+     * chain holds. The one reader of chains: the host reads the one it handed over by it too.
      */
-    static String check(byte[] chain) {
+    static Contents check(byte[] chain) {
         ByteBuffer in = ByteBuffer.wrap(chain).order(ByteOrder.LITTLE_ENDIAN);
         TreeSet<Integer> sets = new TreeSet<>();
         boolean base = false;
@@ -196,21 +228,7 @@ final class ConfigurationFiles {
                 break;
             }
         }
-        List<String> parts = new ArrayList<>();
-        if (base || !sets.isEmpty()) {
-            List<String> presets = new ArrayList<>();
-            if (base) {
-                presets.add("base");
-            }
-            for (int set : sets) {
-                presets.add(Integer.toString(set));
-            }
-            parts.add("value presets " + String.join(", ", presets));
-        }
-        if (strings > 0) {
-            parts.add("version texts");
-        }
-        return parts.isEmpty() ? "no records" : String.join("; ", parts);
+        return new Contents(base, sets, strings);
     }
 
     private static long crc(byte[] bytes, int offset, int length) {

@@ -232,9 +232,10 @@ final class HeadlessConsole {
      * out of time stops it at once, since what follows it relies on it.
      */
     private void commandLoop(InputStream in) {
-        BufferedReader reader = new BufferedReader(new InputStreamReader(in, Charset.defaultCharset()));
+        UserFiles.Lines lines = new UserFiles.Lines(new BufferedReader(new InputStreamReader(in,
+                Charset.defaultCharset())), UserFiles.LONGEST_LINE);
         try {
-            for (String line; (line = UserFiles.readLine(reader, UserFiles.LONGEST_LINE)) != null; ) {
+            for (String line; (line = lines.next()) != null; ) {
                 int end = line.indexOf('#');
                 String command = (end >= 0 ? line.substring(0, end) : line).trim();
                 if (command.isEmpty()) {
@@ -418,8 +419,8 @@ final class HeadlessConsole {
             try {
                 say(terms.setInput(input, channel, value));
             } catch (IllegalArgumentException e) {
-                // Refused as --input refuses it: a value outside the input's range is no typing error.
-                throw new UserError(ExitStatus.REFUSED, e.getMessage());
+                // As --input: a value outside the input's range is refused, a mistyped one no command.
+                throw IoTerms.userError(e);
             }
         } else {
             throw new UserError(ExitStatus.USAGE, "input lists the inputs, input NAME VALUE sets one (input S1 45.0C,"

@@ -30,6 +30,8 @@ public final class IoTerms {
     /** Channels of the analogue sensors: temperature and second signal of Ga2, then Ga1; then IMP. */
     private static final String[] OTHER_INPUTS = {"Ga2", "Ga2.2", "Ga1", "Ga1.2", "IMP"};
     private static final int[] OTHER_SENSORS = {22, 22, 21, 21, 16};
+    /** What those channels are read as: voltages, and the pulse input's level (S1 .. S10 resistances). */
+    private static final int[] OTHER_KINDS = {KIND_VOLTAGE, KIND_VOLTAGE, KIND_VOLTAGE, KIND_VOLTAGE, KIND_DIGITAL};
     /** Channels 0 .. 6 are the relays R1 .. R7, channels 7 .. 10 the signal outputs A .. D. */
     private static final int RELAY_CHANNELS = 7;
 
@@ -71,6 +73,15 @@ public final class IoTerms {
             }
         }
         return -1;
+    }
+
+    /**
+     * The kind the controller reads an input channel as (the lowest of its type mask's kinds), known
+     * before it starts: an input's value on the command line is checked before anything runs.
+     */
+    public static int channelKind(int channel) {
+        int other = channel - SENSOR_CHANNELS;
+        return channel < SENSOR_CHANNELS ? KIND_RESISTANCE : other < OTHER_KINDS.length ? OTHER_KINDS[other] : 0;
     }
 
     /** The sensor number the controller reads the channel as. */
@@ -191,31 +202,53 @@ public final class IoTerms {
             "([-+]?\\d+(?:[.,]\\d+)?)\\s*(°?[cCfF]|ohm|Ω|\u03a9|k\u03a9|kohm|m?[vV])?");
 
     /**
-     * Sets an input from a person's text: a resistance input takes ohms or, for a KTY, Pt500 or
-     * Pt1000 sensor, a temperature ("45.0C", "113F") turned into the resistance by the controller's
-     * own curve; a voltage input volts; the pulse input on/off or 1/0. Returns what was set;
-     * throws IllegalArgumentException with the reason.
+     * A value an input does not take: outside its electrical range or its sensor's curve. Its
+     * form was right: it is refused, not mistyped.
      */
-    public String setInput(Input input, int channel, String text) {
-        int kind = input.getMainKind(channel);
-        String name = inputName(channel);
+    public static final class Refused extends IllegalArgumentException {
+        private static final long serialVersionUID = 1L;
+
+        Refused(String message) {
+            super(message);
+        }
+    }
+
+    /** An input's value not taken, as the user's error: refused, or a wrong command when mistyped. */
+    static UserError userError(IllegalArgumentException e) {
+        return new UserError(e instanceof Refused ? ExitStatus.REFUSED : ExitStatus.USAGE, e.getMessage());
+    }
+
+    /** A person's text for an input, read by the input's kind: its raw value, or a temperature. */
+    private static final class Given {
+        final int raw;
+        /** A temperature that the sensor's curve turns into a resistance, or NaN. */
+        final double celsius;
+
+        Given(int raw, double celsius) {
+            this.raw = raw;
+            this.celsius = celsius;
+        }
+    }
+
+    /**
+     * Reads a person's text for an input of that kind: a resistance input ohms or a temperature
+     * ("45.0C", "113F"), a voltage input volts, the pulse input on/off or 1/0. Throws
+     * IllegalArgumentException for a text that is none of them, {@link Refused} for a value
+     * outside the input's electrical range.
+     */
+    private static Given read(String name, int kind, String text) {
         String given = text.trim();
         if (kind == KIND_DIGITAL) {
-            int level;
             switch (given.toLowerCase(Locale.ROOT)) {
                 case "on":
                 case "1":
-                    level = 1;
-                    break;
+                    return new Given(1, Double.NaN);
                 case "off":
                 case "0":
-                    level = 0;
-                    break;
+                    return new Given(0, Double.NaN);
                 default:
                     throw new IllegalArgumentException(name + " takes on or off, not " + given);
             }
-            boolean kept = input.setInputValue(channel, kind, level);
-            return name + " = " + inputText(kind, level) + keptNote(kept);
         }
         Matcher m = QUANTITY.matcher(given);
         if (!m.matches()) {
@@ -224,21 +257,8 @@ public final class IoTerms {
         double number = Double.parseDouble(m.group(1).replace(',', '.'));
         String unit = m.group(2) == null ? "" : m.group(2).replace("°", "").toLowerCase(Locale.ROOT);
         int raw;
-        String note = "";
         if (kind == KIND_RESISTANCE && (unit.equals("c") || unit.equals("f"))) {
-            double celsius = unit.equals("f") ? (number - 32) / 1.8 : number;
-            int type = sensorType(channel);
-            if (type < 1 || type > 3) {
-                throw new IllegalArgumentException(name + " is not set up for a KTY, Pt500 or Pt1000 sensor ("
-                        + formatted("Sensor_Regler_S" + sensorOf(channel) + "_Type")
-                        + "); give its resistance in ohms");
-            }
-            raw = controller.nativeSensorResistance(type, (int) Math.round(celsius * 10));
-            if (raw < 0) {
-                throw new IllegalArgumentException(String.format(Locale.ROOT,
-                        "%.1f °C lies outside the curve of the sensor of %s", celsius, name));
-            }
-            note = String.format(Locale.ROOT, " (%.1f °C)", celsius);
+            return new Given(0, unit.equals("f") ? (number - 32) / 1.8 : number);
         } else if (kind == KIND_RESISTANCE && (unit.isEmpty() || unit.contains("ohm") || unit.contains("\u03c9"))) {
             double ohms = unit.startsWith("k") ? number * 1000 : number;
             raw = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, Math.round(ohms * 1000)));
@@ -250,11 +270,71 @@ public final class IoTerms {
         }
         long limit = kind == KIND_VOLTAGE ? MAX_MICROVOLTS : MAX_MILLIOHMS;
         if (raw < 0 || raw > limit) {
-            throw new IllegalArgumentException(name + " takes " + (kind == KIND_VOLTAGE ? "0 to 10 V" : "0 to 1000 k\u03a9")
+            throw new Refused(name + " takes " + (kind == KIND_VOLTAGE ? "0 to 10 V" : "0 to 1000 k\u03a9")
                     + ", not " + given);
         }
-        boolean kept = input.setInputValue(channel, kind, raw);
-        return name + " = " + inputText(kind, raw) + note + keptNote(kept);
+        return new Given(raw, Double.NaN);
+    }
+
+    /**
+     * Checks an input's value before the controller starts, by the kind the channel is read as:
+     * throws as {@link #read} does. A temperature's curve is the controller's, checked once it runs.
+     */
+    public static void checkInput(int channel, String text) {
+        read(inputName(channel), channelKind(channel), text);
+    }
+
+    /** An input's value read and checked, to be set by {@link #set}. */
+    public static final class InputSetting {
+        final int channel;
+        final int kind;
+        final int raw;
+        final String note;
+
+        InputSetting(int channel, int kind, int raw, String note) {
+            this.channel = channel;
+            this.kind = kind;
+            this.raw = raw;
+            this.note = note;
+        }
+    }
+
+    /**
+     * Reads a person's text for an input (see {@link #read}), a temperature turned into the
+     * resistance by the controller's own curve of the input's KTY, Pt500 or Pt1000 sensor; sets
+     * nothing. Throws IllegalArgumentException, or {@link Refused} for a value the input or its
+     * sensor does not reach.
+     */
+    public InputSetting inputSetting(Input input, int channel, String text) {
+        int kind = input.getMainKind(channel);
+        String name = inputName(channel);
+        Given given = read(name, kind, text);
+        if (Double.isNaN(given.celsius)) {
+            return new InputSetting(channel, kind, given.raw, "");
+        }
+        int type = sensorType(channel);
+        if (type < 1 || type > 3) {
+            throw new Refused(name + " is not set up for a KTY, Pt500 or Pt1000 sensor ("
+                    + formatted("Sensor_Regler_S" + sensorOf(channel) + "_Type") + "); give its resistance in ohms");
+        }
+        int raw = controller.nativeSensorResistance(type, (int) Math.round(given.celsius * 10));
+        if (raw < 0) {
+            throw new Refused(String.format(Locale.ROOT, "%.1f °C lies outside the curve of the sensor of %s",
+                    given.celsius, name));
+        }
+        return new InputSetting(channel, kind, raw, String.format(Locale.ROOT, " (%.1f °C)", given.celsius));
+    }
+
+    /** Sets an input as read; what was set, in words. */
+    public static String set(Input input, InputSetting setting) {
+        boolean kept = input.setInputValue(setting.channel, setting.kind, setting.raw);
+        return inputName(setting.channel) + " = " + inputText(setting.kind, setting.raw) + setting.note
+                + keptNote(kept);
+    }
+
+    /** {@link #inputSetting} and {@link #set}: sets an input from a person's text; what was set. */
+    public String setInput(Input input, int channel, String text) {
+        return set(input, inputSetting(input, channel, text));
     }
 
     /** Said of an input set that the data directory did not take (told above in a line of its own). */

@@ -416,34 +416,55 @@ public final class Main {
         }
     }
 
-    /** NAME=VALUE of --input, the name checked. */
+    /**
+     * NAME=VALUE of --input, checked before anything starts: the name, and the value by the kind
+     * the input is read as (a mistyped one is a wrong command line, one outside the input's range
+     * refused). Only a temperature's curve waits for the controller.
+     */
     private static String inputArgument(String text) {
         int equals = text.indexOf('=');
         if (equals <= 0 || equals == text.length() - 1) {
             throw new UserError(ExitStatus.USAGE, "needs NAME=VALUE (S1=45C, Ga1=2.0V, IMP=on)");
         }
-        if (IoTerms.inputChannel(text.substring(0, equals).trim(), IoTerms.INPUT_CHANNELS) < 0) {
-            throw new UserError(ExitStatus.USAGE, "no input " + text.substring(0, equals).trim()
+        String name = text.substring(0, equals).trim();
+        int channel = IoTerms.inputChannel(name, IoTerms.INPUT_CHANNELS);
+        if (channel < 0) {
+            throw new UserError(ExitStatus.USAGE, "no input " + name
                     + "; the inputs are S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 and IMP");
+        }
+        try {
+            IoTerms.checkInput(channel, text.substring(equals + 1));
+        } catch (IllegalArgumentException e) {
+            throw IoTerms.userError(e);
         }
         return text;
     }
 
-    /** Sets the inputs of --input on the started controller; a refused value ends the host. */
+    /**
+     * Sets the inputs of --input on the started controller, all or none: each is read first (a
+     * temperature by its sensor's curve), and a refused one ends the host with no input set.
+     */
     private static void setInputs(Controller controller, List<String> inputs) {
         if (inputs.isEmpty()) {
             return;
         }
         de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
         IoTerms terms = new IoTerms(controller, ValueNames.load());
+        List<IoTerms.InputSetting> settings = new ArrayList<>();
         for (String text : inputs) {
             int equals = text.indexOf('=');
             int channel = IoTerms.inputChannel(text.substring(0, equals).trim(), input.getChannelCount());
             try {
-                System.out.println(terms.setInput(input, channel, text.substring(equals + 1).trim()));
+                settings.add(terms.inputSetting(input, channel, text.substring(equals + 1)));
             } catch (IllegalArgumentException e) {
-                throw new UserError(ExitStatus.REFUSED, "--input " + text + ": " + e.getMessage());
+                // A failure at run time: its error is the last line.
+                reportStop = false;
+                throw new UserError(ExitStatus.REFUSED, "--input " + text + ": " + e.getMessage()
+                        + (inputs.size() > 1 ? "; no input was set" : ""));
             }
+        }
+        for (IoTerms.InputSetting setting : settings) {
+            System.out.println(IoTerms.set(input, setting));
         }
     }
 

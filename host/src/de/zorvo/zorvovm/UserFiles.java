@@ -2,8 +2,8 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.Storage;
 
-import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.Reader;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
@@ -69,29 +69,43 @@ final class UserFiles {
     static final int LONGEST_LINE = 4096;
 
     /**
-     * The next line of the reader without its end (\n, \r or \r\n), or null at the end: at most
-     * {@code most} characters, as a longer one is no command (and an endless stream without a
-     * line's end, /dev/zero, would be read until the memory ran out).
+     * The lines of a reader without their ends (\n, \r or \r\n), each of at most {@code most}
+     * characters, as a longer one is no command (and an endless stream without a line's end,
+     * /dev/zero, would be read until the memory ran out). A line ends at its \r at once: a \n that
+     * follows is passed over when the next line is read, so that a program that ends its lines
+     * with \r alone gets its answer without sending more.
      */
-    static String readLine(BufferedReader reader, int most) throws IOException {
-        StringBuilder line = new StringBuilder();
-        for (int c; (c = reader.read()) >= 0; ) {
-            if (c == '\n') {
-                return line.toString();
-            }
-            if (c == '\r') {
-                reader.mark(1);
-                if (reader.read() != '\n') {
-                    reader.reset();
-                }
-                return line.toString();
-            }
-            if (line.length() == most) {
-                throw new UserError(ExitStatus.USAGE, "the input holds a line of more than " + most
-                        + " characters, which is no command; the commands end there");
-            }
-            line.append((char) c);
+    static final class Lines {
+        private final Reader reader;
+        private final int most;
+        /** The last line ended at a \r: a \n right after it belongs to that end. */
+        private boolean afterReturn;
+
+        Lines(Reader reader, int most) {
+            this.reader = reader;
+            this.most = most;
         }
-        return line.length() > 0 ? line.toString() : null;
+
+        /** The next line, or null at the end. */
+        String next() throws IOException {
+            StringBuilder line = new StringBuilder();
+            int c = reader.read();
+            if (afterReturn && c == '\n') {
+                c = reader.read();
+            }
+            afterReturn = false;
+            for (; c >= 0; c = reader.read()) {
+                if (c == '\n' || c == '\r') {
+                    afterReturn = c == '\r';
+                    return line.toString();
+                }
+                if (line.length() == most) {
+                    throw new UserError(ExitStatus.USAGE, "the input holds a line of more than " + most
+                            + " characters, which is no command; the commands end there");
+                }
+                line.append((char) c);
+            }
+            return line.length() > 0 ? line.toString() : null;
+        }
     }
 }

@@ -1,7 +1,6 @@
 package de.zorvo.zorvovm;
 
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
@@ -15,6 +14,7 @@ import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
+import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.HostSettings;
 
 /**
@@ -448,39 +448,13 @@ final class ValueCommands {
     /** The value that holds the preset chosen last; its numbers depend on the article. */
     private static final String PRESET_VALUE = "Schema";
 
-    // A configuration record: a header of 28 bytes that starts with the magic and holds the
-    // record's whole length at byte 4, its type at 8 and subtype at 10; value presets are type 4,
-    // the presets of set N subtype N + 2 (subtype 1 the base set).
-    private static final int RECORD_HEADER = 28;
-    private static final int RECORD_MAGIC = 0xCAFEFACE;
-    private static final int VALUE_PRESETS = 4;
-    private static final int SET_SUBTYPE = 2;
-
     /**
      * The numbers of the value-preset sets a configuration-record chain holds (none for null):
      * Schema offers each as a preset, and 0 loads set 0 over the defaults. The host checked the
-     * chain record by record before it handed it over.
+     * chain before it handed it over.
      */
     static java.util.SortedSet<Integer> configurationSets(byte[] chain) {
-        java.util.SortedSet<Integer> sets = new java.util.TreeSet<>();
-        if (chain == null) {
-            return sets;
-        }
-        java.nio.ByteBuffer in = java.nio.ByteBuffer.wrap(chain).order(java.nio.ByteOrder.LITTLE_ENDIAN);
-        long at = 0;
-        while (at + RECORD_HEADER <= chain.length && in.getInt((int) at) == RECORD_MAGIC) {
-            int record = (int) at;
-            int subtype = in.getShort(record + 10) & 0xFFFF;
-            if ((in.getShort(record + 8) & 0xFFFF) == VALUE_PRESETS && subtype >= SET_SUBTYPE) {
-                sets.add(subtype - SET_SUBTYPE);
-            }
-            long length = in.getInt(record + 4) & 0xFFFFFFFFL;
-            if (length < RECORD_HEADER) {
-                break;
-            }
-            at += length;
-        }
-        return sets;
+        return chain == null ? new java.util.TreeSet<>() : ConfigurationFiles.check(chain).sets;
     }
 
     /** The presets this controller's article offers, as runs ("1 .. 9, 21 .. 22"), by its own check. */
@@ -1180,13 +1154,11 @@ final class ValueCommands {
             if (Files.isRegularFile(file) && Files.size(file) > most) {
                 throw new UserError(ExitStatus.FILE, String.format(tooLarge, Long.toString(Files.size(file))));
             }
-            try (InputStream in = Files.newInputStream(file)) {
-                byte[] bytes = in.readNBytes((int) Math.min(most + 1, Integer.MAX_VALUE - 8));
-                if (bytes.length > most) {
-                    throw new UserError(ExitStatus.FILE, String.format(tooLarge, "more than " + most));
-                }
-                return bytes;
+            byte[] bytes = DataFile.readAtMost(file, (int) Math.min(most, Integer.MAX_VALUE - 9));
+            if (bytes.length > most) {
+                throw new UserError(ExitStatus.FILE, String.format(tooLarge, "more than " + most));
             }
+            return bytes;
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + cause(e, file, false));
         }

@@ -175,10 +175,10 @@ public final class ValueNames {
      */
     public List<Entry> find(String pattern) {
         Map<Integer, Entry> byId = maps().byId;
-        if (pattern == null || pattern.isEmpty()) {
+        if (pattern == null || pattern.isBlank()) {
             return new ArrayList<>(byId.values());
         }
-        String lower = pattern.toLowerCase(Locale.ROOT);
+        String lower = pattern.strip().toLowerCase(Locale.ROOT);
         Pattern glob = null;
         if (lower.contains("*") || lower.contains("?")) {
             StringBuilder regex = new StringBuilder();
@@ -198,17 +198,18 @@ public final class ValueNames {
     }
 
     /** Up to five names close to a name that does not exist: the names that contain it, else the
-     * names fewest edits away. */
+     * names fewest edits away; never the name as given. */
     public List<String> suggest(String name) {
         Map<Integer, Entry> byId = maps().byId;
-        String lower = name.toLowerCase(Locale.ROOT);
-        List<String> containing = byId.values().stream().map(e -> e.name)
+        String typed = name.strip();
+        String lower = typed.toLowerCase(Locale.ROOT);
+        List<String> containing = byId.values().stream().map(e -> e.name).filter(n -> !n.equals(typed))
                 .filter(n -> n.toLowerCase(Locale.ROOT).contains(lower))
                 .sorted(Comparator.comparingInt(String::length)).limit(5).collect(Collectors.toList());
         if (!containing.isEmpty() && lower.length() >= 3) {
             return containing;
         }
-        return byId.values().stream().map(e -> e.name)
+        return byId.values().stream().map(e -> e.name).filter(n -> !n.equals(typed))
                 .map(n -> Map.entry(n, distance(lower, n.toLowerCase(Locale.ROOT))))
                 .filter(e -> e.getValue() <= Math.max(2, lower.length() / 3))
                 .sorted(Map.Entry.<String, Integer>comparingByValue().thenComparing(Map.Entry.comparingByKey()))
@@ -254,15 +255,17 @@ public final class ValueNames {
 
     /** {@link #parse(String)}, its hints in the words the user gives the commands in. */
     Request parse(String text, ValueCommands.Words words) {
-        String reference = text;
+        // The blanks around a name are no part of it ("Language ", "X = 15" taken apart at its "=").
+        String whole = text.strip();
+        String reference = whole;
         int word = -1;
-        int colon = text.indexOf(':');
+        int colon = whole.indexOf(':');
         if (colon >= 0) {
-            reference = text.substring(0, colon);
-            word = parseNumber(text.substring(colon + 1), "word", text);
+            word = parseNumber(whole.substring(colon + 1).strip(), "word", whole);
+            reference = whole.substring(0, colon).strip();
         }
         boolean isId = reference.chars().allMatch(Character::isDigit) && !reference.isEmpty();
-        Entry entry = isId ? byId(parseNumber(reference, "id", text)) : byNameIgnoringCase(reference);
+        Entry entry = isId ? byId(parseNumber(reference, "id", whole)) : byNameIgnoringCase(reference);
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);
             throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference

@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
@@ -14,10 +15,21 @@ import java.nio.file.StandardOpenOption;
  * A small file of the data directory (the clock's offset, the inputs) kept whole: written under a
  * temporary name, forced to disk, then moved over the old one, so that a reader finds the old
  * content or the new. A write that fails (a full disk, say) leaves the old file and no temporary
- * one behind.
+ * one behind. Such files, and the ones the user hands the host, are read up to their limit.
  */
-final class DataFile {
+public final class DataFile {
     private DataFile() {}
+
+    /**
+     * The file's bytes up to one past {@code most}: a device or a pipe tells no size, and a file
+     * may have grown since its size was looked at, so a file is read no further than that (more
+     * than {@code most} bytes say it is larger than it may be; an endless stream ends there).
+     */
+    public static byte[] readAtMost(Path file, int most) throws IOException {
+        try (InputStream in = Files.newInputStream(file)) {
+            return in.readNBytes(most + 1);
+        }
+    }
 
     static void replace(Path target, String content) throws IOException {
         Path temporary = target.resolveSibling(target.getFileName() + ".tmp");

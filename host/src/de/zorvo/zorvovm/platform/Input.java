@@ -4,9 +4,6 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Map;
-import java.util.TreeMap;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.atomic.AtomicIntegerArray;
 
 /**
@@ -18,46 +15,50 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
  */
 public class Input extends PlatformComponent {
     private final int[] typeMasks;
-    private final ConcurrentHashMap<Long, Integer> values = new ConcurrentHashMap<>();
     /**
-     * The same values of the kinds that are one bit, by channel and bit: what the library reads
-     * several times a second of the controller's time, read without a boxed key.
+     * The values by channel and kind, a slot for each of the 32 one-bit kinds of a channel: what
+     * the library reads several times a second of the controller's time, read without a lock.
      */
-    private final AtomicIntegerArray bitKinds;
+    private final AtomicIntegerArray values;
     private volatile Path file;
     /** The inputs file's size at the most: a line of a few numbers for each kind of each channel. */
-    private static final long INPUTS_FILE_LIMIT = 64 * 1024;
+    private static final int INPUTS_FILE_LIMIT = 64 * 1024;
     private final DataFile.Keeper keeper = new DataFile.Keeper("Inputs: the inputs set by hand");
 
     public Input(int[] typeMasks) {
         super(typeMasks);
         this.typeMasks = typeMasks.clone();
-        bitKinds = new AtomicIntegerArray(typeMasks.length * Integer.SIZE);
+        values = new AtomicIntegerArray(typeMasks.length * Integer.SIZE);
     }
 
     @Override
     protected void attached(PlatformHost host) {
         file = host.getSettings().getInputsFile();
+        if (!Files.isRegularFile(file)) {
+            return;  // none yet; a pipe or a device there is none the host wrote, and is not opened
+        }
         try {
-            if (Files.isRegularFile(file) && Files.size(file) > INPUTS_FILE_LIMIT) {
+            byte[] bytes = DataFile.readAtMost(file, INPUTS_FILE_LIMIT);
+            if (bytes.length > INPUTS_FILE_LIMIT) {
                 // Not one the host wrote: read whole, it could take all the memory.
                 System.out.println("Inputs: " + file + " holds " + Files.size(file) + " bytes, more than an inputs file"
                         + " can (" + INPUTS_FILE_LIMIT + "); the inputs start at 0.");
-            } else if (Files.isRegularFile(file)) {
-                // Lines of "channel kind value"; a line that does not read so is left out.
-                for (String line : Files.readAllLines(file, StandardCharsets.US_ASCII)) {
-                    String[] fields = line.trim().split("\\s+");
-                    if (fields.length != 3 || line.startsWith("#")) {
-                        continue;
+                return;
+            }
+            // Lines of "channel kind value"; a line that does not read so is left out.
+            for (String line : new String(bytes, StandardCharsets.US_ASCII).split("\\R")) {
+                String[] fields = line.trim().split("\\s+");
+                if (fields.length != 3 || line.startsWith("#")) {
+                    continue;
+                }
+                try {
+                    int channel = Integer.parseInt(fields[0]);
+                    int kind = Integer.parseInt(fields[1]);
+                    if (channel >= 0 && channel < typeMasks.length && Integer.bitCount(kind) == 1) {
+                        put(channel, kind, Integer.parseInt(fields[2]));
                     }
-                    try {
-                        int channel = Integer.parseInt(fields[0]);
-                        if (channel >= 0 && channel < typeMasks.length) {
-                            put(channel, Integer.parseInt(fields[1]), Integer.parseInt(fields[2]));
-                        }
-                    } catch (NumberFormatException e) {
-                        // Left out.
-                    }
+                } catch (NumberFormatException e) {
+                    // Left out.
                 }
             }
         } catch (IOException e) {
@@ -65,20 +66,23 @@ public class Input extends PlatformComponent {
         }
     }
 
+    /** A channel's value of one kind; 0 for a kind of no bit or several, which nothing sets. */
     public int getInputValueForType(int channel, int kind) {
         checkedChannel(channel);
-        if (Integer.bitCount(kind) == 1) {
-            return bitKinds.get(channel * Integer.SIZE + Integer.numberOfTrailingZeros(kind));
-        }
-        return values.getOrDefault(key(channel, kind), 0);
+        return Integer.bitCount(kind) == 1 ? values.get(slot(channel, kind)) : 0;
     }
 
     /**
-     * Sets a channel's value for the controller; whether it is also kept for the next start (a
-     * data directory that does not take it holds it for this run, and keeps it once it can).
+     * Sets a channel's value of one kind (one bit) for the controller; whether it is also kept for
+     * the next start (a data directory that does not take it holds it for this run, and keeps it
+     * once it can).
      */
     public boolean setInputValue(int channel, int kind, int value) {
-        put(checkedChannel(channel), kind, value);
+        checkedChannel(channel);
+        if (Integer.bitCount(kind) != 1) {
+            throw new IllegalArgumentException("an input's kind is one bit, not 0x" + Integer.toHexString(kind));
+        }
+        put(channel, kind, value);
         boolean kept = save();
         changed();
         return kept;
@@ -118,14 +122,11 @@ public class Input extends PlatformComponent {
     }
 
     private void put(int channel, int kind, int value) {
-        values.put(key(channel, kind), value);
-        if (Integer.bitCount(kind) == 1) {
-            bitKinds.set(channel * Integer.SIZE + Integer.numberOfTrailingZeros(kind), value);
-        }
+        values.set(slot(channel, kind), value);
     }
 
-    private static long key(int channel, int kind) {
-        return (long) channel << 32 | (kind & 0xFFFFFFFFL);
+    private static int slot(int channel, int kind) {
+        return channel * Integer.SIZE + Integer.numberOfTrailingZeros(kind);
     }
 
     /** Writes the values set to the data directory; a failure keeps them for this run only. */
@@ -134,13 +135,16 @@ public class Input extends PlatformComponent {
         return target == null || keeper.keep(target, content());
     }
 
+    /** The values that are not 0 (what an input reads until it is set), by channel and kind. */
     private String content() {
-        Map<Long, Integer> sorted = new TreeMap<>(values);
         StringBuilder lines = new StringBuilder();
         lines.append("# The inputs set by hand: channel, kind, value (milliohms, microvolts, level)\n");
-        for (Map.Entry<Long, Integer> entry : sorted.entrySet()) {
-            lines.append(entry.getKey() >>> 32).append(' ').append((int) (long) entry.getKey()).append(' ')
-                    .append(entry.getValue()).append('\n');
+        for (int slot = 0; slot < values.length(); slot++) {
+            int value = values.get(slot);
+            if (value != 0) {
+                lines.append(slot / Integer.SIZE).append(' ').append(1 << slot % Integer.SIZE).append(' ')
+                        .append(value).append('\n');
+            }
         }
         return lines.toString();
     }

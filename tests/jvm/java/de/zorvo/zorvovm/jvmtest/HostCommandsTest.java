@@ -281,6 +281,10 @@ public final class HostCommandsTest {
         Input input = controller.getComponent(Input.class);
         Check.that(IoTerms.inputName(0).equals("S1") && IoTerms.inputName(9).equals("S10")
                 && IoTerms.inputName(14).equals("IMP"), "inputs by the controller's names");
+        for (int channel = 0; channel < input.getChannelCount(); channel++) {
+            Check.equal(input.getMainKind(channel), IoTerms.channelKind(channel), "--input checks "
+                    + IoTerms.inputName(channel) + " before the start by the kind the controller reads it as");
+        }
         Check.equal(3, get("Sensor_Regler_S1_Type"), "S1 is a Pt1000 input");
         String set = terms.setInput(input, 0, "45.0C");
         int milliohm = input.getInputValueForType(0, 0x20);
