@@ -11,7 +11,9 @@ a failure is told before anything is claimed. Each section is a test of its own:
         say alike what is wrong with it (a changed key is damaged, not cut short)
   dirs  a new data directory on a full filesystem (a file size limit, ulimit
         -f) names both storage areas and refuses --set before it claims
-        anything; a first start under another TZ shows the PC's local time;
+        anything; an export the filesystem cannot take leaves the file it
+        would replace as it was, and makes no new one; a first start under
+        another TZ shows the PC's local time;
         an inputs file of gigabytes is not read;
         the data directory's traps (an empty --data, a card/ that is a file, a
         symbolic link to nothing where a folder or file of it belongs, a
@@ -264,6 +266,35 @@ def section_dirs(host, work):
     check(status == 1 and err.startswith("Error: --set Language=English: nothing can be kept")
           and "Language = " not in out and "Saving" not in out and err.count("\n") == 1,
           "and the set is refused in one line before it claims anything, status 1", out + err)
+
+    # An export the filesystem cannot take (files cannot grow beyond 16 KB; an export is 55 KB) fails in
+    # one line, status 4, and leaves the folder as it was: the file it would replace whole, no new file,
+    # no temporary one. The data directory is read-only for the run, so that only the export meets the limit.
+    data = fresh(work, "export-full")
+    run(host, ["--data", data, "--get", "Language"])
+    if not freeze(data):
+        print("skip   an export on a full filesystem: the filesystem has no read-only flag for root")
+    else:
+        try:
+            for case, name, before in (("over a file of 10,240 bytes", "old.set", os.urandom(10240)),
+                                       ("as a new file", "new.set", None)):
+                folder = fresh(work, "export-target")
+                path = os.path.join(folder, name)
+                if before is not None:
+                    with open(path, "wb") as f:
+                        f.write(before)
+                status, out, err = run(host, ["--data", data, "--export", path], limit_file_size=16 * 1024)
+                after = {}
+                for left in os.listdir(folder):
+                    with open(os.path.join(folder, left), "rb") as f:
+                        after[left] = f.read()
+                check(status == 4 and err == "Error: --export %s: cannot write %s: the file would grow past the "
+                      "largest size allowed\n" % (path, path), "an export %s on a full filesystem: one Error: line, "
+                      "status 4" % case, out + err)
+                check(after == ({name: before} if before else {}), "an export %s on a full filesystem: the folder "
+                      "is as it was" % case, ", ".join("%s %d bytes" % (k, len(v)) for k, v in after.items()))
+        finally:
+            unfreeze(data)
 
     # The first start's clock shows the PC's local time in the PC's zone.
     for zone in ("America/Los_Angeles", "Asia/Kolkata"):

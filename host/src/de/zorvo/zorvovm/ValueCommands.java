@@ -1148,7 +1148,8 @@ final class ValueCommands {
         UserFiles.checkWritable(file);
         byte[] buffers = controller.exportSettings();
         try {
-            Files.write(file, buffers);
+            // Whole or not at all: a failed write leaves a file that was there as it was.
+            de.zorvo.zorvovm.platform.DataFile.replace(file, buffers);
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e, file, true));
         }

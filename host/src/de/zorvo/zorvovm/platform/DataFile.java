@@ -5,44 +5,114 @@ import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AtomicMoveNotSupportedException;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
+import java.util.concurrent.ThreadLocalRandom;
 
 /**
- * A small file of the data directory (the clock's offset, the inputs) kept whole: written under a
- * temporary name, forced to disk, then moved over the old one, so that a reader finds the old
- * content or the new. A write that fails (a full disk, say) leaves the old file and no temporary
- * one behind.
+ * A file kept whole: the data directory's small files (the clock's offset, the inputs) and the
+ * files the user names (an export, a picture). It is written under a temporary name beside it,
+ * forced to disk, then moved over the old one, so that a reader finds the old content or the new.
+ * A write that fails (a full disk, say) leaves the old file as it was, no new one where there was
+ * none, and no temporary one behind.
  */
-final class DataFile {
+public final class DataFile {
     private DataFile() {}
 
+    /**
+     * Writes a file the user named whole. A device or a pipe is written into (there is nothing to
+     * tear, and it must not be replaced by a file); a symbolic link stays, and the file it leads to
+     * is replaced. No folder is made.
+     */
+    public static void replace(Path target, byte[] content) throws IOException {
+        if (Files.exists(target) && !Files.isRegularFile(target)) {
+            Files.write(target, content);
+            return;
+        }
+        write(linked(target), content);
+    }
+
+    /**
+     * A file of the data directory, which is made again when it was removed while the host runs;
+     * whatever is in its place is replaced (a pipe there would hold the host up).
+     */
     static void replace(Path target, String content) throws IOException {
-        Path temporary = target.resolveSibling(target.getFileName() + ".tmp");
+        Files.createDirectories(target.getParent());
+        write(target, content.getBytes(StandardCharsets.US_ASCII));
+    }
+
+    /** The content under a temporary name beside the file, forced, then moved over it. */
+    private static void write(Path file, byte[] content) throws IOException {
+        Path temporary = null;
         try {
-            Files.createDirectories(target.getParent());
-            try (FileChannel channel = FileChannel.open(temporary, StandardOpenOption.CREATE,
-                    StandardOpenOption.TRUNCATE_EXISTING, StandardOpenOption.WRITE)) {
-                ByteBuffer bytes = ByteBuffer.wrap(content.getBytes(StandardCharsets.US_ASCII));
+            temporary = beside(file);
+            try (FileChannel channel = FileChannel.open(temporary, StandardOpenOption.WRITE)) {
+                ByteBuffer bytes = ByteBuffer.wrap(content);
                 while (bytes.hasRemaining()) {
                     channel.write(bytes);
                 }
                 channel.force(true);
             }
+            keepPermissions(file, temporary);
             try {
-                Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
             } catch (AtomicMoveNotSupportedException e) {
-                Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING);
+                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
             }
         } catch (IOException e) {
-            try {
-                Files.deleteIfExists(temporary);
-            } catch (IOException again) {
-                // Nothing more to do: the failure is the first one.
+            if (temporary != null) {
+                try {
+                    Files.deleteIfExists(temporary);
+                } catch (IOException again) {
+                    // Nothing more to do: the failure is the first one.
+                }
             }
             throw e;
+        }
+    }
+
+    /** The file a chain of symbolic links leads to (a link to nothing: where it points). */
+    private static Path linked(Path target) throws IOException {
+        Path file = target.toAbsolutePath();
+        for (int hops = 0; Files.isSymbolicLink(file); hops++) {
+            if (hops == 40) {
+                // As the system counts: a chain this long goes round.
+                throw new java.nio.file.FileSystemLoopException(target.toString());
+            }
+            file = file.resolveSibling(Files.readSymbolicLink(file));
+        }
+        return file;
+    }
+
+    /**
+     * A new empty file beside the target, under a hidden name of its own: never a file that is
+     * there already (the user's folder may hold one of any name).
+     */
+    private static Path beside(Path file) throws IOException {
+        for (;;) {
+            Path temporary = file.resolveSibling("." + file.getFileName() + "."
+                    + Long.toHexString(ThreadLocalRandom.current().nextLong() >>> 16) + ".tmp");
+            try {
+                Files.newByteChannel(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE).close();
+                return temporary;
+            } catch (FileAlreadyExistsException e) {
+                // Taken: another name.
+            }
+        }
+    }
+
+    /** The file that replaces an old one keeps its permissions; a new one gets a new file's. */
+    private static void keepPermissions(Path file, Path temporary) {
+        try {
+            if (Files.isRegularFile(file, LinkOption.NOFOLLOW_LINKS)) {
+                Files.setPosixFilePermissions(temporary, Files.getPosixFilePermissions(file));
+            }
+        } catch (UnsupportedOperationException | IOException e) {
+            // It keeps a new file's.
         }
     }
 
