@@ -336,6 +336,13 @@ public final class Main {
             return ExitStatus.FAILED;
         }
         running.set(true);
+        if (names == null) {
+            // The value commands tell it where it fits.
+            String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
+            if (readOnlyAreas != null) {
+                System.out.println(readOnlyAreas);
+            }
+        }
         setInputs(controller, options.inputs);
         tellUnofferedPreset(controller, names);
         if (names != null) {

@@ -192,6 +192,11 @@ final class ValueCommands {
                 return ExitStatus.FAILED;
             }
         }
+        // Told here unless the refusal above told it.
+        String readOnly = new SaveMonitor(controller).readOnlyNote();
+        if (readOnly != null) {
+            out.println(readOnly);
+        }
         // The clock is one of the settings a line changes all or nothing: a time set before a
         // refusal is taken back with them.
         de.zorvo.zorvovm.platform.Rtc rtc = controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
