@@ -19,7 +19,8 @@ a failure is told before anything is claimed. Each section is a test of its own:
         the data directory's traps (an empty --data, a card/ that is a file, a
         symbolic link to nothing where a folder or file of it belongs, a
         folder or a pipe where a file belongs, a read-only directory, read-only
-        storage areas), one Error: line each
+        storage areas, a directory that takes no new file for the clock), one
+        Error: line each
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
 
@@ -355,6 +356,11 @@ def section_dirs(host, work):
         run(host, ["--data", path, "--set", "Language=English"])
         return freeze(path, os.path.join("storage", "area-0.bin"), os.path.join("storage", "area-1.bin"))
 
+    # Takes no new file, as a full disk does not: the clock's offset cannot be kept.
+    def with_no_new_files(path):
+        run(host, ["--data", path, "--set", "Language=English"])
+        return freeze(path, "")
+
     # A symbolic link to nothing where the host makes or opens its folders and files: nothing could be
     # made or read through it.
     nowhere = os.path.join(work, "nowhere", "x")
@@ -397,6 +403,9 @@ def section_dirs(host, work):
          "holds no settings"),
         ("read-only storage areas and --set", "areas-read-only", ["--set", "Language=Deutsch"], with_areas_read_only,
          1, "nothing can be kept in this run: storage area 1, which keeps the settings, is read-only"),
+        ("a directory that takes no new file and --set Systemzeit", "no-new-files", ["--set", "Systemzeit=12:30"],
+         with_no_new_files, 1, "Error: --set Systemzeit=12:30: the time set cannot be kept: the data directory does "
+         "not take %s (" % os.path.join(work, "no-new-files", "clock-offset")),
     ]
     for case, name, args, prepare, wanted, says in cases:
         cwd = fresh(work, "cwd")

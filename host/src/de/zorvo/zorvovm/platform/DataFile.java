@@ -118,12 +118,17 @@ public final class DataFile {
 
     /**
      * What could not be kept, told as one line per kind of trouble: a file whose write failed is
-     * kept once a later write succeeds (then told too), or told as lost when the host ends.
+     * kept once a later write succeeds (then told too), or told as lost when the host ends. In a
+     * read-only data directory nothing is written (that is told with the directory at the start).
      */
     static final class Keeper {
         private final String what;
         private String told;
         private boolean pending;
+        /** Why the content given last is not kept, or null when it is. */
+        private String notKept;
+        /** A failure is told here; else the one who waits for the write tells it. */
+        private boolean telling = true;
 
         Keeper(String what) {
             this.what = what;
@@ -131,12 +136,18 @@ public final class DataFile {
 
         /** Writes content to the file; whether it is kept now. */
         synchronized boolean keep(Path file, String content) {
+            String readOnly = DataDirectoryLock.readOnlyReason();
+            if (readOnly != null) {
+                notKept = "the data directory is read-only (" + readOnly + ")";
+                return false;
+            }
             try {
                 replace(file, content);
             } catch (IOException e) {
                 pending = true;
                 String problem = Storage.reason(e);
-                if (!problem.equals(told)) {
+                notKept = "the data directory does not take " + file + " (" + problem + ")";
+                if (telling && !problem.equals(told)) {
                     told = problem;
                     System.out.println(what + ": not kept in " + file + " (" + problem + "); held for this run,"
                             + " kept once the data directory takes it.");
@@ -148,11 +159,56 @@ public final class DataFile {
             }
             told = null;
             pending = false;
+            notKept = null;
             return true;
+        }
+
+        /**
+         * Puts back what the file held before (null: there was none). A file that holds it still
+         * is not written again: on a full disk that write would fail as the one it takes back.
+         */
+        synchronized void putBack(Path file, String content) {
+            if (DataDirectoryLock.readOnlyReason() != null) {
+                // Nothing was written.
+                notKept = null;
+                return;
+            }
+            try {
+                if (content == null) {
+                    Files.deleteIfExists(file);
+                } else if (!content.equals(Files.readString(file, StandardCharsets.US_ASCII))) {
+                    keep(file, content);
+                    return;
+                }
+                pending = false;
+                notKept = null;
+            } catch (IOException e) {
+                if (content != null) {
+                    keep(file, content);
+                    return;
+                }
+                System.out.println(what + " could not be taken back in " + file + " (" + Storage.reason(e)
+                        + "); delete that file while the host is stopped.");
+            }
         }
 
         synchronized boolean isPending() {
             return pending;
+        }
+
+        /** Whether the content given last is kept in its file. */
+        synchronized boolean isKept() {
+            return notKept == null;
+        }
+
+        /** Why the content given last is not kept (one part of a line), or null when it is. */
+        synchronized String whyNotKept() {
+            return notKept;
+        }
+
+        /** Whether a write that fails is told here (the default), or by the one who waits for it. */
+        synchronized void setTelling(boolean telling) {
+            this.telling = telling;
         }
 
         /** At the host's end: one more try, else one line that says what is lost. */
@@ -163,6 +219,7 @@ public final class DataFile {
             try {
                 replace(file, content);
                 pending = false;
+                notKept = null;
                 told = null;
                 System.out.println(what + ": kept now in " + file + ".");
             } catch (IOException e) {
