@@ -274,7 +274,7 @@ def section_dirs(host, work):
     # holds, what it must not hold)
     for args, wanted, says, stream, shows, never in (
             (["--get", "Language"], 0, "Storage areas 0 and 1 (%s) cannot be made (the file would grow past the largest "
-             "size allowed); nothing of this run is saved.", "out", "Language = Deutsch", "Error"),
+             "size allowed); nothing of this run is saved there.", "out", "Language = Deutsch", "Error"),
             (["--set", "Language=English"], 1, "Error: --set Language=English: nothing can be kept in this run: "
              "storage area 1, which keeps the settings, is read-only: it cannot be made", "err", "", "Language = ")):
         data = fresh(work, "full")

@@ -373,7 +373,7 @@ public class Storage extends PlatformComponent {
             told += areas.size();
         }
         if (anyUnmade) {
-            return line + "; nothing of this run is saved.";
+            return line + "; nothing of this run is saved there.";
         }
         return line + (told == 1 ? "; it is read-only for this run: the controller runs on the settings it holds"
                 : "; they are read-only for this run: the controller runs on the settings they hold")
