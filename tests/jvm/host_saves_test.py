@@ -356,7 +356,7 @@ def section_dirs(host, work):
         run(host, ["--data", path, "--set", "Language=English"])
         return freeze(path, os.path.join("storage", "area-0.bin"), os.path.join("storage", "area-1.bin"))
 
-    # Takes no new file, as a full disk does not: the clock's offset cannot be kept.
+    # A directory that takes no new file, as a full disk: the clock's offset cannot be kept.
     def with_no_new_files(path):
         run(host, ["--data", path, "--set", "Language=English"])
         return freeze(path, "")

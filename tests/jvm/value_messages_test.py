@@ -142,10 +142,14 @@ def section_read_only(host, work):
     if not freeze(data):
         print("skip   the filesystem has no read-only flag for root")
         return
-    kept = {}
-    for name in ("inputs", "clock-offset"):
+    def content(name):
         path = os.path.join(data, name)
-        kept[name] = open(path).read() if os.path.exists(path) else None
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            return f.read()
+
+    kept = {name: content(name) for name in ("inputs", "clock-offset")}
     try:
         session = Session(host, ["--data", data, "--no-frames"])
         try:
@@ -174,8 +178,7 @@ def section_read_only(host, work):
         status, out, err, _ = run(host, ["--data", data, "--get", "Heizung_Heizkreis3_TSommerNacht"])
         check("Heizung_Heizkreis3_TSommerNacht = 14.0" in out, "the next start has the setting as it was", out + err)
         for name, before in kept.items():
-            path = os.path.join(data, name)
-            after = open(path).read() if os.path.exists(path) else None
+            after = content(name)
             check(after == before, "the read-only run left %s as it was" % name, "%r, now %r" % (before, after))
     finally:
         unfreeze(data)
