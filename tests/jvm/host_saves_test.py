@@ -10,12 +10,16 @@ a failure is told before anything is claimed. Each section is a test of its own:
   damage  a settings file changed in one place: the card's load and --import
         say alike what is wrong with it (a changed key is damaged, not cut short)
   dirs  a new data directory on a full filesystem (a file size limit, ulimit
-        -f) names both storage areas and refuses --set before it claims
-        anything; a first start under another TZ shows the PC's local time;
-        an inputs file of gigabytes is not read;
+        -f) leaves no storage area half-made: --get says in one line that
+        nothing is kept, --set is refused in one line before it claims
+        anything; an export the filesystem cannot take leaves the file it
+        would replace as it was, and makes no new one; a first start under
+        another TZ shows the PC's local time; an inputs file of gigabytes is
+        not read;
         the data directory's traps (an empty --data, a card/ that is a file, a
         symbolic link to nothing where a folder or file of it belongs, a
-        folder or a pipe where a file belongs, a read-only directory), one
+        folder or a pipe where a file belongs, a read-only directory, read-only
+        storage areas, a directory that takes no new file for the clock), one
         Error: line each
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
@@ -230,8 +234,9 @@ def section_damage(host, work):
 
 
 def unfreeze(path):
-    """Undoes what freeze did (the immutable flags of the directory and its lock)."""
-    for target in (os.path.join(path, "lock"), path):
+    """Undoes what freeze did (the immutable flags of the directory, its lock and its storage areas)."""
+    areas = [os.path.join(path, "storage", "area-%d.bin" % area) for area in (0, 1)]
+    for target in areas + [os.path.join(path, "lock"), path]:
         if os.path.exists(target):
             if os.geteuid() == 0:
                 subprocess.run(["chattr", "-i", target], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -239,31 +244,78 @@ def unfreeze(path):
                 os.chmod(target, 0o755 if os.path.isdir(target) else 0o644)
 
 
-def freeze(path):
-    """Makes a data directory read-only (its lock file, or the directory itself when it has none);
-    as root by the immutable flag, which a root process cannot write past either. False when the
-    filesystem cannot do it."""
+def freeze(path, *parts):
+    """Makes a data directory read-only (its lock file, or the directory itself when it has none),
+    or the parts of it named (paths in it; "" the directory itself); as root by the immutable flag,
+    which a root process cannot write past either. False when the filesystem cannot do it."""
     lock = os.path.join(path, "lock")
-    target = lock if os.path.exists(lock) else path
-    if os.geteuid() != 0:
-        os.chmod(target, 0o444 if target == lock else 0o555)
-        return True
-    return subprocess.run(["chattr", "+i", target], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
+    targets = [os.path.join(path, part) if part else path for part in parts] or [
+        lock if os.path.exists(lock) else path]
+    for target in targets:
+        if os.geteuid() != 0:
+            os.chmod(target, 0o555 if os.path.isdir(target) else 0o444)
+        elif subprocess.run(["chattr", "+i", target], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL).returncode != 0:
+            return False
+    return True
+
+
+def made_areas(data):
+    """The storage area files a run left in the data directory."""
+    storage = os.path.join(data, "storage")
+    return sorted(os.listdir(storage)) if os.path.isdir(storage) else []
 
 
 def section_dirs(host, work):
     # A new data directory on a full filesystem: files cannot grow beyond 64 KB (the storage areas
-    # are 3 MiB and 1 MiB). Both areas are named, and the set is refused before it is claimed.
-    data = fresh(work, "full")
-    status, out, err = run(host, ["--data", data, "--set", "Language=English"], limit_file_size=64 * 1024)
-    told = [line for line in out.splitlines() if line.startswith("Storage area ")]
-    check(len(told) == 2 and told[0].startswith("Storage area 0 ") and told[1].startswith("Storage area 1 ")
-          and all("read-only for this run" in line for line in told), "a full filesystem: both storage areas told",
-          out + err)
-    check(status == 1 and err.startswith("Error: --set Language=English: nothing can be kept")
-          and "Language = " not in out and "Saving" not in out and err.count("\n") == 1,
-          "and the set is refused in one line before it claims anything, status 1", out + err)
+    # are 3 MiB and 1 MiB). No area is left half-made. A get reads the defaults and says once that
+    # nothing is kept; a set is refused in its one Error: line before it claims anything.
+    # (what runs, its status, how its one line of storage trouble begins and where it goes, what else the output
+    # holds, what it must not hold)
+    for args, wanted, says, stream, shows, never in (
+            (["--get", "Language"], 0, "Storage areas 0 and 1 (%s) cannot be made (the file would grow past the largest "
+             "size allowed); nothing of this run is saved there.", "out", "Language = Deutsch", "Error"),
+            (["--set", "Language=English"], 1, "Error: --set Language=English: nothing can be kept in this run: "
+             "storage area 1, which keeps the settings, is read-only: it cannot be made", "err", "", "Language = ")):
+        data = fresh(work, "full")
+        status, out, err = run(host, ["--data", data] + args, limit_file_size=64 * 1024)
+        says = says.replace("%s", os.path.join(data, "storage"))
+        told = [line for line in (out + err).splitlines() if line.startswith(("Storage area", "Error"))]
+        check(status == wanted and len(told) == 1 and told[0].startswith(says)
+              and told[0] in {"out": out, "err": err}[stream].splitlines() and shows in out
+              and never not in out + err and "Saving" not in out,
+              "a full filesystem: %s says so in one line, status %d" % (args[0], wanted), out + err)
+        check(made_areas(data) == [], "a full filesystem: %s leaves no storage area half-made" % args[0],
+              " ".join(made_areas(data)))
+
+    # An export the filesystem cannot take (files cannot grow beyond 16 KB; an export is 55 KB) fails in
+    # one line, status 4, and leaves the folder as it was: the file it would replace whole, no new file,
+    # no temporary one. The data directory is read-only for the run, so that only the export meets the limit.
+    data = fresh(work, "export-full")
+    run(host, ["--data", data, "--get", "Language"])
+    if not freeze(data):
+        print("skip   an export on a full filesystem: the filesystem has no read-only flag for root")
+    else:
+        try:
+            for case, name, before in (("over a file of 10,240 bytes", "old.set", os.urandom(10240)),
+                                       ("as a new file", "new.set", None)):
+                folder = fresh(work, "export-target")
+                path = os.path.join(folder, name)
+                if before is not None:
+                    with open(path, "wb") as f:
+                        f.write(before)
+                status, out, err = run(host, ["--data", data, "--export", path], limit_file_size=16 * 1024)
+                after = {}
+                for left in os.listdir(folder):
+                    with open(os.path.join(folder, left), "rb") as f:
+                        after[left] = f.read()
+                check(status == 4 and err == "Error: --export %s: cannot write %s: the file would grow past the "
+                      "largest size allowed\n" % (path, path), "an export %s on a full filesystem: one Error: line, "
+                      "status 4" % case, out + err)
+                check(after == ({name: before} if before else {}), "an export %s on a full filesystem: the folder "
+                      "is as it was" % case, ", ".join("%s %d bytes" % (k, len(v)) for k, v in after.items()))
+        finally:
+            unfreeze(data)
 
     # The first start's clock shows the PC's local time in the PC's zone.
     for zone in ("America/Los_Angeles", "Asia/Kolkata"):
@@ -299,6 +351,15 @@ def section_dirs(host, work):
     def with_settings_read_only(path):
         run(host, ["--data", path, "--set", "Language=English"])
         return freeze(path)
+
+    def with_areas_read_only(path):
+        run(host, ["--data", path, "--set", "Language=English"])
+        return freeze(path, os.path.join("storage", "area-0.bin"), os.path.join("storage", "area-1.bin"))
+
+    # A directory that takes no new file, as a full disk: the clock's offset cannot be kept.
+    def with_no_new_files(path):
+        run(host, ["--data", path, "--set", "Language=English"])
+        return freeze(path, "")
 
     # A symbolic link to nothing where the host makes or opens its folders and files: nothing could be
     # made or read through it.
@@ -340,6 +401,11 @@ def section_dirs(host, work):
          "is read-only"),
         ("an empty read-only directory and --get", "empty-read-only", ["--get", "Language"], freeze, 1,
          "holds no settings"),
+        ("read-only storage areas and --set", "areas-read-only", ["--set", "Language=Deutsch"], with_areas_read_only,
+         1, "nothing can be kept in this run: storage area 1, which keeps the settings, is read-only"),
+        ("a directory that takes no new file and --set Systemzeit", "no-new-files", ["--set", "Systemzeit=12:30"],
+         with_no_new_files, 1, "Error: --set Systemzeit=12:30: the time set cannot be kept: the data directory does "
+         "not take %s (" % os.path.join(work, "no-new-files", "clock-offset")),
     ]
     for case, name, args, prepare, wanted, says in cases:
         cwd = fresh(work, "cwd")

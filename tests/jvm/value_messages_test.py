@@ -8,7 +8,8 @@ Each section is a test of its own:
              ends at its last word
   commands   the same edges on the command line, which keeps its options in its hints; --list
              Schema names a configuration only where its presets add numbers
-  read_only  a set in the console of a read-only data directory says that it is not kept
+  read_only  a set in the console of a read-only data directory says that it is not kept, and
+             an input or a time set is not kept either
   spaces     names and values are read without the blanks around them, wherever a name is
              read: --set, --set-raw, --get, --list, --input; the console's set, get, list,
              wait until and input
@@ -187,6 +188,14 @@ def section_read_only(host, work):
     if not freeze(data):
         print("skip   the filesystem has no read-only flag for root")
         return
+    def content(name):
+        path = os.path.join(data, name)
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            return f.read()
+
+    kept = {name: content(name) for name in ("inputs", "clock-offset")}
     try:
         session = Session(host, ["--data", data, "--no-frames"])
         try:
@@ -200,7 +209,11 @@ def section_read_only(host, work):
                                   ("set Wmz1_WertUebertrag=5", "(carried into the meter's totals)   (for this run: not"
                                    " kept for the next start)"),
                                   ("set Sensor_Regler_S1_Status=raw:1", "(a reading of the running controller: not"
-                                   " stored, it lasts until the next start)")):
+                                   " stored, it lasts until the next start)"),
+                                  # Nothing of the directory is written, the inputs and the clock's offset neither.
+                                  ("input S1 45C", "(45.0 degC) (for this run: not kept for the next start)"),
+                                  ("set Systemzeit=12:30", "(the controller's clock is set for this run only: the data"
+                                   " directory is read-only, so a restart goes on from the clock kept before)")):
                 lines = session.command(command)
                 check(any(l.endswith(line) for l in lines), command + ": " + line, "\n".join(lines))
             lines = session.command("set Sensor_Regler_S1_Status=raw:2")
@@ -210,6 +223,9 @@ def section_read_only(host, work):
             session.close()
         status, out, err, _ = run(host, ["--data", data, "--get", "Heizung_Heizkreis3_TSommerNacht"])
         check("Heizung_Heizkreis3_TSommerNacht = 14.0" in out, "the next start has the setting as it was", out + err)
+        for name, before in kept.items():
+            after = content(name)
+            check(after == before, "the read-only run left %s as it was" % name, "%r, now %r" % (before, after))
     finally:
         unfreeze(data)
 

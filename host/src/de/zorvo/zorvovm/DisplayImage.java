@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.Display;
 
 import java.awt.Color;
@@ -7,7 +8,6 @@ import java.awt.Graphics;
 import java.awt.image.BufferedImage;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 
 import javax.imageio.ImageIO;
@@ -68,9 +68,9 @@ public final class DisplayImage {
     }
 
     /**
-     * Writes the display's current frame and backlight as a PNG image: a file through a temporary
-     * one, so that a reader finds the old picture or the new; a device or a pipe (/dev/stdout) is
-     * written into, never replaced by a file.
+     * Writes the display's current frame and backlight as a PNG image, whole ({@link DataFile}): a
+     * reader finds the old picture or the new; a device or a pipe (/dev/stdout) is written into,
+     * never replaced by a file.
      */
     public static void writePng(Display display, Path file, int scale) throws IOException {
         BufferedImage image = render(display, display.getFrame(), display.getBacklightDuty(), scale);
@@ -81,18 +81,7 @@ public final class DisplayImage {
                 throw new IOException("this Java has no PNG writer");
             }
         }
-        if (Files.exists(file) && !Files.isRegularFile(file)) {
-            Files.write(file, png.toByteArray());
-            return;
-        }
-        Path parent = file.toAbsolutePath().getParent();
-        Path temporary = Files.createTempFile(parent, ".display", ".png");
-        try {
-            Files.write(temporary, png.toByteArray());
-            Files.move(temporary, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
-        } finally {
-            Files.deleteIfExists(temporary);
-        }
+        DataFile.replace(file, png.toByteArray());
     }
 
     /** Writes the controller's display to the file; a failure is the user's error, with its reason. */

@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
@@ -337,9 +338,13 @@ public final class IoTerms {
         return set(input, inputSetting(input, channel, text));
     }
 
-    /** Said of an input set that the data directory did not take (told above in a line of its own). */
+    /**
+     * Said of an input set that the data directory did not take: a read-only one never does (told
+     * at the start); another is tried again (told above in a line of its own).
+     */
     private static String keptNote(boolean kept) {
-        return kept ? "" : " (for this run: not kept for the next start yet)";
+        return kept ? "" : DataDirectoryLock.readOnlyReason() != null ? " (for this run: not kept for the next start)"
+                : " (for this run: not kept for the next start yet)";
     }
 
     private int sensorType(int channel) {

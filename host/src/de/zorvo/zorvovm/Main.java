@@ -249,7 +249,7 @@ public final class Main {
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly != null) {
             System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
-                    + "; the settings are read, and nothing is saved.");
+                    + "; the settings, the inputs and the clock are read, and nothing set in this run is kept.");
         }
 
         String library = System.getProperty(LIBRARY_PROPERTY);
@@ -336,6 +336,13 @@ public final class Main {
             return ExitStatus.FAILED;
         }
         running.set(true);
+        if (names == null) {
+            // The value commands tell it where it fits.
+            String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
+            if (readOnlyAreas != null) {
+                System.out.println(readOnlyAreas);
+            }
+        }
         setInputs(controller, options.inputs);
         tellUnofferedPreset(controller, names);
         if (names != null) {

@@ -156,6 +156,16 @@ public final class SaveMonitor {
     }
 
     /**
+     * The storage areas that are read-only for this run for a cause of their own, in one line for
+     * the user, or null: told at the start, unless a change refused for that cause tells it
+     * ({@link #whyNotKept}).
+     */
+    public String readOnlyNote() {
+        Storage storage = controller.getComponent(Storage.class);
+        return storage != null ? storage.readOnlyNote() : null;
+    }
+
+    /**
      * The stop: saves what changed and waits for it; a save that failed is told on
      * {@code out}, unless its cause was told when the controller started (then nothing of the
      * run was meant to be saved there). False when the settings could not be saved for a cause

@@ -18,7 +18,8 @@ final class UserFiles {
 
     /**
      * Why a file cannot be written at the path (a directory there, a missing or other folder,
-     * no permission), or null when it can be written.
+     * no permission), or null when it can be written. A file is written beside the old one and
+     * moved over it, so its folder must take a new file; a device or a pipe is written into.
      */
     static String whyNotWritable(Path file) {
         if (Files.isDirectory(file)) {
@@ -34,7 +35,8 @@ final class UserFiles {
         if (!Files.isDirectory(parent)) {
             return "cannot write " + file + ": " + parent + " is not a folder";
         }
-        if (Files.exists(file) ? !Files.isWritable(file) : !Files.isWritable(parent)) {
+        boolean intoIt = Files.exists(file) && !Files.isRegularFile(file);
+        if (Files.exists(file) && !Files.isWritable(file) || !intoIt && !Files.isWritable(parent)) {
             return "cannot write " + file + ": permission denied";
         }
         return null;

@@ -14,6 +14,7 @@ import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
+import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.HostSettings;
 
@@ -112,6 +113,11 @@ final class ValueCommands {
     private final ValueNames names;
     /** Set once a command wrote a setting (a refused one may have written before its fault). */
     private boolean wrote;
+    /**
+     * The commands change all or nothing ({@link #run}): a change that cannot be kept fails them,
+     * where the console's holds for its run and says so.
+     */
+    private boolean allOrNothing;
     /** Where the commands print; a buffer while a command runs (see {@link #run}). */
     private PrintStream out;
     private final PrintStream err;
@@ -192,6 +198,11 @@ final class ValueCommands {
                 return ExitStatus.FAILED;
             }
         }
+        // Told here unless the refusal above told it.
+        String readOnly = new SaveMonitor(controller).readOnlyNote();
+        if (readOnly != null) {
+            out.println(readOnly);
+        }
         // The clock is one of the settings a line changes all or nothing: a time set before a
         // refusal is taken back with them.
         de.zorvo.zorvovm.platform.Rtc rtc = controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
@@ -201,6 +212,24 @@ final class ValueCommands {
             clock = rtc != null ? rtc.keep() : null;
         }
         long clockSetsBefore = rtc != null ? rtc.getSetCount() : 0;
+        allOrNothing = true;
+        if (rtc != null) {
+            // A time set the data directory does not take fails its command, which tells why.
+            rtc.setNotKeptTold(false);
+        }
+        try {
+            return runInOrder(commands, rtc, clock, clockSetsBefore);
+        } finally {
+            allOrNothing = false;
+            if (rtc != null) {
+                rtc.setNotKeptTold(true);
+            }
+        }
+    }
+
+    /** {@link #run} once it may set: the clock as it stood before, to be put back on a refusal. */
+    private int runInOrder(List<Command> commands, de.zorvo.zorvovm.platform.Rtc rtc,
+            de.zorvo.zorvovm.platform.Rtc.Kept clock, long clockSetsBefore) throws InterruptedException {
         PrintStream shown = out;
         StringBuilder held = new StringBuilder();
         boolean toSave = false;
@@ -699,6 +728,9 @@ final class ValueCommands {
         String note;
         if (CLOCK_VALUES.contains(entry.name)) {
             note = "   " + clockNote(rtc, clockSets);
+            if (allOrNothing && rtc != null && !rtc.isKept()) {
+                throw new UserError(ExitStatus.FAILED, "the time set cannot be kept: " + rtc.whyNotKept());
+            }
         } else if (target.kept == ValueInfo.Kept.CARRIED) {
             // It reads 0 again: what was entered is shown.
             out.println(entry.name + " = " + text(entry.id, value) + "   [raw " + value
@@ -748,6 +780,10 @@ final class ValueCommands {
         }
         if (rtc.getSetCount() == sets) {
             return "(the controller has not written its clock yet)";
+        }
+        if (DataDirectoryLock.readOnlyReason() != null) {
+            return "(the controller's clock is set for this run only: the data directory is read-only, so a restart"
+                    + " goes on from the clock kept before)";
         }
         if (!rtc.isKept()) {
             return "(the controller's clock is set for this run; the data directory did not take it, so a restart"
@@ -1122,7 +1158,8 @@ final class ValueCommands {
         UserFiles.checkWritable(file);
         byte[] buffers = controller.exportSettings();
         try {
-            Files.write(file, buffers);
+            // Whole or not at all: a failed write leaves a file that was there as it was.
+            de.zorvo.zorvovm.platform.DataFile.replace(file, buffers);
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e, file, true));
         }

@@ -11,7 +11,7 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
  * per kind: 0x20 a resistance in milliohms, 0x04 a voltage in microvolts, 0x02 a digital level,
  * ...); the library asks for one kind per call. The values are what a person or a test set, 0
  * until then; they are kept in the data directory's {@code inputs} file, so that a plant starts
- * again with the inputs it had.
+ * again with the inputs it had (a read-only data directory is not written: they hold for the run).
  */
 public class Input extends PlatformComponent {
     private final int[] typeMasks;
@@ -90,7 +90,7 @@ public class Input extends PlatformComponent {
 
     /** Whether every input set is kept in the data directory. */
     public boolean isKept() {
-        return !keeper.isPending();
+        return keeper.isKept();
     }
 
     @Override

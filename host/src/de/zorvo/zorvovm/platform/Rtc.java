@@ -28,7 +28,8 @@ import java.util.List;
  * is kept in the data directory so that the set time goes on in the PC's time after a restart; the
  * time run ahead is not kept. A data directory that does not take the offset (a full disk) leaves
  * the clock set for the run and is told in one line; the offset is kept once it takes it, or told
- * lost when the host ends.
+ * lost when the host ends. A read-only data directory is not written: a time set holds for the
+ * run only.
  */
 public class Rtc extends PlatformComponent {
     /** 2001-01-01 00:00 UTC in seconds since 1970. */
@@ -295,18 +296,8 @@ public class Rtc extends PlatformComponent {
             followsPc = kept.followsPc;
             file = offsetFile;
         }
-        if (file == null) {
-            return;
-        }
-        if (kept.file != null) {
-            keeper.keep(file, kept.file);
-            return;
-        }
-        try {
-            Files.deleteIfExists(file);
-        } catch (IOException e) {
-            System.out.println("Clock: the time set could not be taken back in " + file + " ("
-                    + Storage.reason(e) + "); delete that file while the host is stopped.");
+        if (file != null) {
+            keeper.putBack(file, kept.file);
         }
     }
 
@@ -317,7 +308,23 @@ public class Rtc extends PlatformComponent {
 
     /** Whether the last time set is kept in the data directory (so a restart goes on from it). */
     public boolean isKept() {
-        return !keeper.isPending();
+        return keeper.isKept();
+    }
+
+    /**
+     * Why the last time set is not kept ("the data directory is read-only (...)", "the data
+     * directory does not take FILE (...)"), or null when it is.
+     */
+    public String whyNotKept() {
+        return keeper.whyNotKept();
+    }
+
+    /**
+     * Whether a time set that the data directory does not take is told by the clock in a line of
+     * its own (the default), or by the one who set it and waits for it.
+     */
+    public void setNotKeptTold(boolean told) {
+        keeper.setTelling(told);
     }
 
     @Override

@@ -27,6 +27,10 @@ import java.util.Objects;
  * a full disk that keeps a short file from growing to the area's size) is opened read-only for the
  * whole run: the controller reads its settings and every write fails; so is every area of a data
  * directory whose lock cannot be taken for writing ({@link DataDirectoryLock#readOnlyReason}).
+ * An area is made whole or not at all: one the disk has no room for (looked at before, for all the
+ * areas still to be made) is not begun, and one whose filling fails is taken back to what was
+ * there; an area not made reads as erased, as a new one does, and is read-only for the run. The
+ * read-only areas are told in one line ({@link #readOnlyNote}), by the host where it fits.
  * A write counts only when its file is still the one opened at its place: a file removed or
  * replaced while the host runs fails every write. Faults are told once per area and kind as one
  * line on the console and reach the controller as {@link StorageFault}.
@@ -42,6 +46,10 @@ public class Storage extends PlatformComponent {
     private final String[] faults;
     /** Per area: the identity of the file opened (its file key), or null. */
     private final Object[] fileKeys;
+    /** Per area: not made in this run (no file): it reads as erased and is read-only. */
+    private final boolean[] unmade;
+    /** Why the disk has no room for the areas, once found: none of them is made then. */
+    private String noRoom;
     /** The last problem told, whichever area: one fault of several areas is told once. */
     private String lastTold;
     private long writeCount;
@@ -54,6 +62,7 @@ public class Storage extends PlatformComponent {
         readOnly = new String[sizes.length];
         faults = new String[sizes.length];
         fileKeys = new Object[sizes.length];
+        unmade = new boolean[sizes.length];
     }
 
     /** Why the area is read-only in this run or failed last, or null while it works. */
@@ -79,6 +88,10 @@ public class Storage extends PlatformComponent {
         checkAccess(area, offset, buffer, bufferOffset, length);
         try {
             FileChannel channel = channel(area);
+            if (channel == null) {
+                Arrays.fill(buffer, bufferOffset, bufferOffset + length, (byte) 0xFF);
+                return;
+            }
             ByteBuffer target = ByteBuffer.wrap(buffer, bufferOffset, length);
             long position = offset;
             while (target.hasRemaining()) {
@@ -157,7 +170,9 @@ public class Storage extends PlatformComponent {
             readOnly[area] = null;
             faults[area] = null;
             fileKeys[area] = null;
+            unmade[area] = false;
         }
+        noRoom = null;
     }
 
     /**
@@ -190,11 +205,12 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * The area's file, opened on first use: for writing, else read-only for the run with the
-     * reason told; an area that cannot be opened at all is tried again at the next call.
+     * The area's file, opened on first use: for writing, else read-only for the run (told by
+     * {@link #readOnlyNote}); null for an area not made. An area that cannot be opened at all is
+     * tried again at the next call.
      */
     private FileChannel channel(int area) {
-        if (channels[area] != null) {
+        if (channels[area] != null || unmade[area]) {
             return channels[area];
         }
         Path file = getAreaFile(area);
@@ -211,37 +227,157 @@ public class Storage extends PlatformComponent {
             }
         }
         String notWritable;
+        boolean existed = Files.exists(file);
         try {
-            Files.createDirectories(file.getParent());
-            FileChannel channel = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
-                    StandardOpenOption.WRITE);
-            try {
-                fillToSize(channel, sizes[area]);
-                fileKeys[area] = Files.readAttributes(file, BasicFileAttributes.class).fileKey();
-                channels[area] = channel;
-                faults[area] = null;
-                return channel;
-            } catch (IOException e) {
-                closeQuietly(channel);
-                notWritable = "cannot grow to its size (" + reason(e) + ")";
+            long before = existed ? Files.size(file) : 0;
+            String made = existed ? "cannot grow to its size" : "cannot be made";
+            if (before < sizes[area] && noRoom == null) {
+                noRoom = roomMissing();
+            }
+            if (before < sizes[area] && noRoom != null) {
+                notWritable = made + " (" + noRoom + ")";
+            } else {
+                boolean folderMade = !Files.isDirectory(file.getParent());
+                Files.createDirectories(file.getParent());
+                FileChannel channel = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
+                        StandardOpenOption.WRITE);
+                try {
+                    fillToSize(channel, sizes[area]);
+                    fileKeys[area] = Files.readAttributes(file, BasicFileAttributes.class).fileKey();
+                    channels[area] = channel;
+                    faults[area] = null;
+                    return channel;
+                } catch (IOException e) {
+                    takeBack(file, channel, existed, before, folderMade);
+                    notWritable = made + " (" + reason(e) + ")";
+                }
             }
         } catch (IOException | SecurityException | UnsupportedOperationException e) {
             notWritable = "cannot be opened for writing (" + reason(e) + ")";
         }
+        readOnly[area] = notWritable;
+        faults[area] = null;
+        lastTold = notWritable;
+        if (Files.notExists(file)) {
+            // Nothing made: it reads as a new area does.
+            unmade[area] = true;
+            return null;
+        }
         try {
             FileChannel channel = openForReading(file);
             channels[area] = channel;
-            readOnly[area] = notWritable;
-            faults[area] = null;
-            // Each area is told, also when both have one cause (a full disk): the user learns what
-            // is not kept.
-            lastTold = notWritable;
-            System.out.println("Storage area " + area + " (" + file + ") " + notWritable + "; it is read-only for "
-                    + "this run: the controller runs on the settings it holds and saves nothing there.");
             return channel;
         } catch (IOException | SecurityException e) {
+            readOnly[area] = null;
             throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
         }
+    }
+
+    /**
+     * Null when the disk has room for every area still to be made whole; else how much they need
+     * and how much it has. Told before anything is written: a half-made area would fill the disk
+     * and still keep nothing.
+     */
+    private String roomMissing() {
+        long needed = 0;
+        Path folder = settings().getStorageDirectory().toAbsolutePath();
+        for (int area = 0; area < sizes.length; area++) {
+            if (channels[area] != null || unmade[area]) {
+                continue;
+            }
+            try {
+                Path file = getAreaFile(area);
+                needed += Math.max(0, sizes[area] - (Files.exists(file) ? Files.size(file) : 0));
+            } catch (IOException e) {
+                needed += sizes[area];
+            }
+        }
+        while (folder != null && !Files.exists(folder)) {
+            folder = folder.getParent();
+        }
+        try {
+            long free = folder != null ? Files.getFileStore(folder).getUsableSpace() : Long.MAX_VALUE;
+            return needed <= free ? null : "the storage areas need " + mebibytes(needed) + ", and the disk has "
+                    + mebibytes(free) + " free";
+        } catch (IOException | SecurityException e) {
+            // Not known: the filling finds out.
+            return null;
+        }
+    }
+
+    private static String mebibytes(long bytes) {
+        return String.format(java.util.Locale.ROOT, "%.1f MiB", bytes / (1024.0 * 1024.0));
+    }
+
+    /**
+     * A filling that failed is taken back: a file this run made is removed (with its folder, when
+     * this run made that and it is empty), another cut to its size.
+     */
+    private static void takeBack(Path file, FileChannel channel, boolean existed, long before, boolean folderMade) {
+        try {
+            if (existed) {
+                channel.truncate(before);
+            }
+        } catch (IOException e) {
+            // What could not be cut off reads as erased, as before.
+        }
+        closeQuietly(channel);
+        try {
+            if (!existed) {
+                Files.deleteIfExists(file);
+            }
+            if (folderMade) {
+                Files.delete(file.getParent());
+            }
+        } catch (IOException e) {
+            // Left as it is: it is read-only for the run all the same.
+        }
+    }
+
+    /**
+     * The areas that are read-only for this run for a cause of their own (not a read-only data
+     * directory, which is told with its lock) in one line; null when there is none. The areas are
+     * opened for it.
+     */
+    public synchronized String readOnlyNote() {
+        if (DataDirectoryLock.readOnlyReason() != null) {
+            return null;
+        }
+        Map<String, java.util.List<Integer>> causes = new java.util.LinkedHashMap<>();
+        boolean anyUnmade = false;
+        for (int area = 0; area < sizes.length; area++) {
+            try {
+                channel(area);
+            } catch (StorageFault e) {
+                // Told as a fault.
+                continue;
+            }
+            if (readOnly[area] != null) {
+                causes.computeIfAbsent(readOnly[area], c -> new java.util.ArrayList<>()).add(area);
+                anyUnmade |= unmade[area];
+            }
+        }
+        if (causes.isEmpty()) {
+            return null;
+        }
+        StringBuilder line = new StringBuilder();
+        int told = 0;
+        for (Map.Entry<String, java.util.List<Integer>> cause : causes.entrySet()) {
+            java.util.List<Integer> areas = cause.getValue();
+            line.append(line.length() == 0 ? "Storage area" : "; storage area").append(areas.size() == 1 ? " " : "s ");
+            for (int i = 0; i < areas.size(); i++) {
+                line.append(i == 0 ? "" : i == areas.size() - 1 ? " and " : ", ").append(areas.get(i));
+            }
+            line.append(" (").append(areas.size() == 1 ? getAreaFile(areas.get(0)) : settings().getStorageDirectory())
+                    .append(") ").append(cause.getKey());
+            told += areas.size();
+        }
+        if (anyUnmade) {
+            return line + "; nothing of this run is saved there.";
+        }
+        return line + (told == 1 ? "; it is read-only for this run: the controller runs on the settings it holds"
+                : "; they are read-only for this run: the controller runs on the settings they hold")
+                + " and saves nothing there.";
     }
 
     private static FileChannel openForReading(Path file) throws IOException {

@@ -242,7 +242,10 @@ public final class StorageFaultTest {
         }
     }
 
-    /** A full disk on a fresh directory: one line for the fault, then the failed save. */
+    /**
+     * A full disk on a fresh directory: the storage areas are not begun, and the refused set tells
+     * why in its one line.
+     */
     static void fullDisk(Path root) throws IOException, InterruptedException {
         Path mount = root.resolve("full");
         Files.createDirectories(mount);
@@ -256,12 +259,16 @@ public final class StorageFaultTest {
         try {
             Run set = host(mount.resolve("data"), "--set", "Language=English");
             Check.equal(1, set.status, "a set on a full disk ends with 1");
-            Check.equal(2L, set.output.lines().filter(l -> l.startsWith("Storage area")).count(),
-                    "the full disk is told once for each area");
+            Check.equal(0L, set.output.lines().filter(l -> l.startsWith("Storage area")).count(),
+                    "the full disk is told in the refusal's line alone");
             Check.that(!set.output.contains("could not be written;") && !set.output.contains("saved now"),
                     "the controller does not tell it again");
             Check.that(set.output.contains("Error: --set Language=English: nothing can be kept in this run: storage "
-                    + "area 1") && set.output.contains("no space left on the device"), "the refused set says why");
+                    + "area 1, which keeps the settings, is read-only: it cannot be made (the storage areas need 4.0 MiB,"
+                    + " and the disk has "), "the refused set says why");
+            Check.that(!Files.exists(mount.resolve("data").resolve("storage").resolve("area-0.bin"))
+                    && !Files.exists(mount.resolve("data").resolve("storage").resolve("area-1.bin")),
+                    "no storage area is begun");
         } finally {
             new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
         }
