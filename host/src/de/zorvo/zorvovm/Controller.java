@@ -510,7 +510,8 @@ public class Controller implements PlatformHost {
      * Runs the controller's time forward as {@link #advance} does, by at most {@code nanos}, and
      * ends it after the first step after which {@code until} holds; true when it held. The
      * condition is looked at after each step by the idling kernel thread, while the kernel idles:
-     * it may read values and the components, and must not wait for anything.
+     * it may read values (each read a host call, which waits for one under way on another thread)
+     * and the components, and must not wait for anything else.
      */
     public boolean advanceUntil(long nanos, BooleanSupplier until) throws InterruptedException {
         Ticks current = currentTicks();
