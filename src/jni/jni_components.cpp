@@ -272,8 +272,8 @@ int32_t ReadButton(uint16_t Index) {
   JNIEnv* Env = CallEnv(B.Buttons, B.GetButtonState);
   if (Env == nullptr || B.ButtonsTouched == nullptr) return 0;
   // A button nobody touched reads released without a call into the host:
-  // the seven polls of every 20 ms tick are most of the calls into it. The
-  // host polls the buttons beyond its mask's 64 bits.
+  // the seven polls of every 20 ms tick are most of the calls into it.
+  // Buttons beyond the mask's 64 bits are always asked.
   if (Index < 64 && ((static_cast<uint64_t>(Env->GetLongField(B.Buttons, B.ButtonsTouched)) >> Index) & 1u) == 0) {
     return 0;
   }

@@ -27,7 +27,8 @@ public class Buttons extends PlatformComponent {
      * One bit per button whose queue holds more than the released level (guarded by {@code levels}
      * for writing). The library reads it by this name before each poll (src/jni/jni_components.cpp)
      * and answers a button without its bit itself: the polls of buttons nobody touches, 350 a
-     * second of the controller's time, cost no call. A Buttons class without it does not start.
+     * second of the controller's time, cost no call. A host whose Buttons class lacks it does not
+     * start.
      */
     private volatile long touched;
 

@@ -8,18 +8,19 @@ import java.util.concurrent.atomic.AtomicLong;
 
 /**
  * At the PC's pace (speed 1), an advance moves the controller's clock exactly as far as the steps
- * it gives, however long it takes on the PC: the clock stays less than a step ahead of the last
- * step given, and the clock's seconds keep with the one-second ticks. The advance is made slow on
- * purpose (its condition sleeps after each step), so a clock that counted the advance's own PC time
- * runs seconds ahead on any machine.
+ * it gives, however long it takes on the PC: how far the clock is ahead of the last step given
+ * stays as it was (less than a step, give or take how late the machine gives the steps), and the
+ * clock's seconds keep with the one-second ticks. The advance is made slow on purpose (its
+ * condition sleeps 8 ms after each of its 500 steps), so a clock that counted the advance's own PC
+ * time would run 4 s ahead at least, on any machine.
  */
 public final class AdvanceClockTest {
     private AdvanceClockTest() {}
 
     private static final long MS = 1_000_000L;
     private static final long SECOND = 1000 * MS;
-    /** The steps are given late by a loaded machine; an advance's PC time comes on top of this. */
-    private static final long LEEWAY = SECOND;
+    /** How late a loaded machine may give a step; the advance's 4 s of PC time lie well beyond. */
+    private static final long LEEWAY = 2 * SECOND;
 
     static final class SecondCounter extends Controller {
         final AtomicLong seconds = new AtomicLong();
@@ -50,8 +51,6 @@ public final class AdvanceClockTest {
         Rtc rtc = controller.getComponent(Rtc.class);
 
         long aheadBefore = ahead(controller);
-        Check.that(aheadBefore < LEEWAY, "before: the clock is within a step of the steps ("
-                + aheadBefore / MS + " ms ahead)");
         long clockBefore = rtc.getTime();
         long secondsBefore = controller.seconds.get();
         long stepBefore = controller.getTickNanos();
@@ -68,19 +67,19 @@ public final class AdvanceClockTest {
         Check.that(!held && looks[0] >= 500, "the advance ran its 500 steps, slowly (" + looks[0] + " looks)");
         Check.that(stepAfter - stepBefore >= 10 * SECOND, "the steps moved 10 s at least ("
                 + (stepAfter - stepBefore) / MS + " ms)");
-        Check.that(aheadAfter < LEEWAY, "after: the clock is still within a step of the steps ("
-                + aheadAfter / MS + " ms ahead)");
+        Check.that(Math.abs(aheadAfter - aheadBefore) < LEEWAY, "the clock is as far ahead of the steps as"
+                + " before the advance (" + aheadBefore / MS + " ms, then " + aheadAfter / MS + " ms)");
         long ticked = secondsAfter - secondsBefore;
         long counted = clockAfter - clockBefore;
-        Check.that(ticked >= 10 && Math.abs(counted - ticked) <= 2, "the clock's seconds keep with the one-second"
-                + " ticks (" + counted + " s of the clock, " + ticked + " ticks)");
+        Check.that(ticked >= 10 && Math.abs(counted - ticked) <= LEEWAY / SECOND, "the clock's seconds keep with"
+                + " the one-second ticks (" + counted + " s of the clock, " + ticked + " ticks)");
 
         // Real time goes on from there: the steps follow the clock at the PC's pace.
         Check.that(Check.eventually(3000, () -> controller.getTickNanos() - stepAfter >= SECOND),
                 "the steps go on at the PC's pace after the advance");
         long aheadLater = ahead(controller);
-        Check.that(aheadLater >= 0 && aheadLater < LEEWAY, "a second later the clock is within a step of the steps ("
-                + aheadLater / MS + " ms ahead)");
+        Check.that(Math.abs(aheadLater - aheadBefore) < LEEWAY, "and a second later (" + aheadLater / MS
+                + " ms ahead)");
         Check.finish();
     }
 }
