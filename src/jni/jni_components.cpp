@@ -29,7 +29,7 @@ struct ComponentBinding {
   jobject Buttons;
   jmethodID GetButtonState;
   // The host's bit mask of the buttons that have anything to report (bit n:
-  // button n), or null when its Buttons class has none.
+  // button n); a host without it does not start.
   jfieldID ButtonsTouched;
   jobject Display;
   jbyteArray FrameArray;
@@ -270,11 +270,11 @@ Zvm_Error CallCard(jmethodID Method) {
 // a button counts as released when the host cannot tell.
 int32_t ReadButton(uint16_t Index) {
   JNIEnv* Env = CallEnv(B.Buttons, B.GetButtonState);
-  if (Env == nullptr) return 0;
+  if (Env == nullptr || B.ButtonsTouched == nullptr) return 0;
   // A button nobody touched reads released without a call into the host:
   // the seven polls of every 20 ms tick are most of the calls into it.
-  if (B.ButtonsTouched != nullptr && Index < 64 &&
-      ((static_cast<uint64_t>(Env->GetLongField(B.Buttons, B.ButtonsTouched)) >> Index) & 1u) == 0) {
+  // Buttons beyond the mask's 64 bits are always asked.
+  if (Index < 64 && ((static_cast<uint64_t>(Env->GetLongField(B.Buttons, B.ButtonsTouched)) >> Index) & 1u) == 0) {
     return 0;
   }
   jint State = Env->CallIntMethod(B.Buttons, B.GetButtonState, static_cast<jint>(Index));
@@ -305,16 +305,17 @@ Zvm_Error Buttons_Initialize(int32_t Count, const int32_t* Parameters) {
       CreateComponent("de/zorvo/zorvovm/platform/Buttons", "([I)V", Methods, 1, OneIntArray, &Arrays, &B.Buttons);
   B.ButtonsTouched = nullptr;
   if (Result >= 0 && B.Buttons != nullptr) {
+    // The mask of touched buttons is the host's (Buttons.touched): without
+    // it every poll would call into the host, so such a host is refused at
+    // the start (the missing field is described, -1024) rather than run slow.
     JNIEnv* Env = Zvm_JniKernel_GetEnv();
-    jclass Class = Env != nullptr ? Env->GetObjectClass(B.Buttons) : nullptr;
-    if (Class != nullptr) {
-      B.ButtonsTouched = Env->GetFieldID(Class, "touched", "J");
-      // A host without the mask is asked for every button.
-      if (Env->ExceptionCheck()) {
-        Env->ExceptionClear();
-        B.ButtonsTouched = nullptr;
-      }
-      Env->DeleteLocalRef(Class);
+    jclass Class = Env->GetObjectClass(B.Buttons);
+    B.ButtonsTouched = Env->GetFieldID(Class, "touched", "J");
+    Result = Platform_CheckJniException(Env);
+    Env->DeleteLocalRef(Class);
+    if (Result < 0) {
+      Zvm_JniKernel_PrintF("The host's Buttons class lacks its mask of touched buttons (long touched), which the "
+                           "library reads: the controller does not start.\n");
     }
   }
   Zvm_Error SetResult = Buttons_CreateSet(Count, ReadButton, B.Buttons != nullptr);

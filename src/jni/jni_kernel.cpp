@@ -52,6 +52,11 @@ thread_local bool EntryReturned = false;
 
 bool IsKernelThread() { return OwnThread != nullptr && !EntryReturned; }
 
+// Set while this kernel thread idles: it has left the kernel (see
+// Platform_EnterIdleMode), and what it calls meanwhile (a held wait's
+// condition) is a host call like any other.
+thread_local bool Idling = false;
+
 // The environment of this host thread, once asked for. A thread's JNIEnv
 // stays the same as long as the thread is attached, and a host thread that
 // calls into the library is attached for its whole life.
@@ -273,7 +278,7 @@ void Zvm_JniKernel_ThrowOutOfMemory(JNIEnv* Env, const char* Message) {
   if (Binding.OutOfMemoryError != nullptr) Env->ThrowNew(Binding.OutOfMemoryError, Message);
 }
 
-bool Zvm_JniKernel_IsKernelThread() { return IsKernelThread(); }
+bool Zvm_JniKernel_HoldsKernel() { return IsKernelThread() && !Idling; }
 
 void Zvm_JniKernel_StartThread() {
   jvalue Block;
@@ -290,7 +295,9 @@ void Zvm_JniKernel_ResumeThread() {
 void Zvm_JniKernel_EnterIdleMode(int64_t Ticks) {
   jvalue Limit;
   Limit.j = Ticks;
+  Idling = true;
   HandOver(Binding.EnterIdleModeInternal, Limit, false);
+  Idling = false;
 }
 
 extern "C" {

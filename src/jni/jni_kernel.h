@@ -43,8 +43,10 @@ void Zvm_JniKernel_ThrowOutOfMemory(JNIEnv* Env, const char* Message);
 void Zvm_JniKernel_StartThread();
 void Zvm_JniKernel_ResumeThread();
 void Zvm_JniKernel_EnterIdleMode(int64_t Ticks);
-// True on a host thread that runs a kernel thread.
-bool Zvm_JniKernel_IsKernelThread();
+// True on the host thread of the running kernel thread outside its idle: it
+// has the kernel, so its host calls must not wait for the kernel. An idling
+// kernel thread has left the kernel; its host calls wait like any other.
+bool Zvm_JniKernel_HoldsKernel();
 
 // When the host has a pending exception: describe it on the host's console,
 // clear it (kernel threads never return to Java, so nobody else would) and

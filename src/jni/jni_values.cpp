@@ -18,11 +18,13 @@
 
 namespace {
 
-// Serialises the call with the kernel; a call that comes from the running
-// kernel thread itself (a host callback) already has the kernel.
+// Serialises the call with the kernel and the other host calls; a call that
+// comes from the running kernel thread itself (a host callback) already has
+// the kernel. An idling kernel thread's call (a held wait's condition) waits
+// as a host thread's does.
 class HostCall {
  public:
-  HostCall() : Entered(!Zvm_JniKernel_IsKernelThread()) {
+  HostCall() : Entered(!Zvm_JniKernel_HoldsKernel()) {
     if (Entered) Platform_BeginHostCall();
   }
   ~HostCall() {

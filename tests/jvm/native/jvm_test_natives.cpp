@@ -539,3 +539,21 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_native
 }
 
 }  // extern "C"
+
+// ---- A host call held open
+
+extern "C" {
+
+// Runs Call.run() inside the host-call gate, as a value or storage call of
+// the host runs its work: no other host call and no kernel thread runs meanwhile.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_ConditionGateTest_nativeWithinHostCall(JNIEnv* Env, jclass,
+                                                                                         jobject Call) {
+  jclass Class = Env->GetObjectClass(Call);
+  jmethodID Run = Class != nullptr ? Env->GetMethodID(Class, "run", "()V") : nullptr;
+  if (Run == nullptr) return;
+  Platform_BeginHostCall();
+  Env->CallVoidMethod(Call, Run);
+  Platform_EndHostCall();
+}
+
+}  // extern "C"

@@ -477,8 +477,8 @@ public class Controller implements PlatformHost {
 
     /**
      * The controller's time in nanoseconds since this object was made: the PC's time at speed 1
-     * (plus what {@link #advance} added), else, once the ticks began, the time of the last tick
-     * it was given.
+     * (plus the steps {@link #advance} gave, less the PC's time it took: an advance moves it as far
+     * as its steps), else, once the ticks began, the time of the last tick it was given.
      */
     @Override
     public long getControllerNanos() {
@@ -510,7 +510,8 @@ public class Controller implements PlatformHost {
      * Runs the controller's time forward as {@link #advance} does, by at most {@code nanos}, and
      * ends it after the first step after which {@code until} holds; true when it held. The
      * condition is looked at after each step by the idling kernel thread, while the kernel idles:
-     * it may read values and the components, and must not wait for anything.
+     * it may read values (each read a host call, which waits for one under way on another thread)
+     * and the components, and must not wait for anything else.
      */
     public boolean advanceUntil(long nanos, BooleanSupplier until) throws InterruptedException {
         Ticks current = currentTicks();
@@ -580,12 +581,17 @@ public class Controller implements PlatformHost {
         private long anchorTime;
         /** Steps are given at once until the time reaches this. Written under this. */
         private volatile long advanceTo;
-        /** Controller time that advances added (speed 1). */
+        /**
+         * What advances moved the clock beyond the PC's (speed 1): their steps less the PC's time
+         * they took, so that an advance moves the clock as far as its steps and no further.
+         */
         private long advanced;
         /** {@link System#nanoTime} at which the next step falls due. */
         private volatile long next;
         /** When the advance under way began: its steps are due since. */
         private long advanceBegan;
+        /** The time of the last step given when the advance under way began. */
+        private long advanceFrom;
         private final Runnable serveCall = this::serve;
         /** 5 ms ticks run and 5 ms ticks passed over, guarded by this object. */
         private long fiveMsRun;
@@ -614,8 +620,14 @@ public class Controller implements PlatformHost {
                     return;
                 }
                 held = false;
-                anchorReal = System.nanoTime();
-                anchorTime = time;
+                if (advanceTo > time) {
+                    // The pacing goes on from the end of the advance under way (see advanceEnded).
+                    anchorReal = advanceBegan;
+                    anchorTime = advanceFrom;
+                } else {
+                    anchorReal = System.nanoTime();
+                    anchorTime = time;
+                }
                 next = dueReal();
             }
             // The idling kernel thread looks at the new due time.
@@ -623,7 +635,14 @@ public class Controller implements PlatformHost {
         }
 
         synchronized long controllerNanos() {
-            return stepped ? time : System.nanoTime() - start + advanced;
+            if (stepped) {
+                return time;
+            }
+            if (advanceTo > time) {
+                // The PC's time stands still for the clock while an advance runs: its steps move it.
+                return advanceBegan - start + advanced + time - advanceFrom;
+            }
+            return System.nanoTime() - start + advanced;
         }
 
         /** The controller's time of the step last given. */
@@ -683,11 +702,12 @@ public class Controller implements PlatformHost {
                 }
                 if (holds) {
                     synchronized (this) {
-                        // The advance ends here, and the pacing goes on from here, as at its end.
-                        advanceTo = time;
-                        anchorReal = System.nanoTime();
-                        anchorTime = time;
-                        next = dueReal();
+                        // The advance ends here (unless its last step had ended it already).
+                        if (advanceTo > time) {
+                            advanceTo = time;
+                            advanceEnded(System.nanoTime());
+                            next = dueReal();
+                        }
                     }
                     stopped = true;
                 }
@@ -754,12 +774,8 @@ public class Controller implements PlatformHost {
                         anchorTime = time;
                     }
                     time += STEP;
-                    if (advancing && factor == 1) {
-                        advanced += STEP;
-                    }
                     if (advancing && advanceTo <= time) {
-                        anchorReal = now;
-                        anchorTime = time;
+                        advanceEnded(now);
                     }
                     second = time % SECOND == 0;
                     fiveMsRun++;
@@ -775,6 +791,23 @@ public class Controller implements PlatformHost {
                 if (!more) {
                     return;
                 }
+            }
+        }
+
+        /**
+         * The advance under way gave its last step at {@code now}: the time stood still for the PC
+         * meanwhile, but for the steps. The clock (speed 1) goes on from where the steps brought it,
+         * and the pacing as it would have without the advance, its next step as far off as it was
+         * when the advance began; so the clock and the steps keep in step after any number of
+         * advances. Guarded by this.
+         */
+        private void advanceEnded(long now) {
+            long pause = now - advanceBegan;
+            long given = time - advanceFrom;
+            anchorReal += pause;
+            anchorTime += given;
+            if (!stepped) {
+                advanced += given - pause;
             }
         }
 
@@ -795,6 +828,7 @@ public class Controller implements PlatformHost {
                 target = Math.max(time, advanceTo) + steps * STEP;
                 if (advanceTo <= time) {
                     advanceBegan = System.nanoTime();
+                    advanceFrom = time;
                 }
                 advanceTo = target;
                 next = advanceBegan;

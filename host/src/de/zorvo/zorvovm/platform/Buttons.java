@@ -25,8 +25,10 @@ public class Buttons extends PlatformComponent {
 
     /**
      * One bit per button whose queue holds more than the released level (guarded by {@code levels}
-     * for writing): the polls of buttons nobody touches, 350 a second of the controller's time,
-     * answer without the clock and the lock.
+     * for writing). The library reads it by this name before each poll (src/jni/jni_components.cpp)
+     * and answers a button without its bit itself: the polls of buttons nobody touches, 350 a
+     * second of the controller's time, cost no call. A host whose Buttons class lacks it does not
+     * start.
      */
     private volatile long touched;
 
@@ -110,9 +112,6 @@ public class Buttons extends PlatformComponent {
         if (index < 0 || index >= levels.size()) {
             return 0;
         }
-        if (index < Long.SIZE && (touched & bit(index)) == 0) {
-            return 0;
-        }
         long now = tickNanos();
         boolean down;
         synchronized (levels) {
@@ -177,7 +176,7 @@ public class Buttons extends PlatformComponent {
         return levels.size();
     }
 
-    /** The button's bit of {@link #touched}; none beyond the 64th (those always take the lock). */
+    /** The button's bit of {@link #touched}; none beyond the 64th (those are always polled). */
     private static long bit(int index) {
         return index < Long.SIZE ? 1L << index : 0;
     }

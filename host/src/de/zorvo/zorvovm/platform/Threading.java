@@ -139,7 +139,8 @@ public class Threading {
         /**
          * An idle begins: every thread that the ticks given so far made ready has run. {@code kernel}
          * tells whether the idling thread is a kernel thread (it may then read the controller's
-         * values directly, as the kernel is idle).
+         * values: the kernel is idle, and each read goes through the host-call gate as a host
+         * thread's does).
          */
         default void idleBegins(boolean kernel) {}
     }
