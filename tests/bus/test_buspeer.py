@@ -238,6 +238,11 @@ class FakeBridge:
                 pass
         self.server.close()
 
+    def wait(self):
+        """Waits until the peer's bytes are read to the line's end, however late this thread runs
+        (the bound only ends a hang)."""
+        self.thread.join(timeout=60)
+
 
 def controller_at(address, answer=lambda unit: (0x0100, unit.id, 0)):
     """What a controller at the bus address answers: its command set to 0x1300, and to any other
@@ -269,7 +274,7 @@ class PeerRoles(unittest.TestCase):
         finally:
             sys.stdout = old
             sys.stderr = old_err
-        bridge.thread.join(timeout=5)
+        bridge.wait()
         return result, out.getvalue()
 
     def test_module_answers_packets_to_its_address(self):
@@ -377,7 +382,7 @@ class PeerRoles(unittest.TestCase):
             done = subprocess.run([sys.executable, "-B", buspeer.__file__] + args
                                   + ["--port", str(bridge.port), "--seconds", "2"],
                                   capture_output=True, text=True, timeout=60)
-            bridge.thread.join(timeout=5)
+            bridge.wait()
             return done.returncode, done.stdout, done.stderr, bytes(bridge.received)
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:

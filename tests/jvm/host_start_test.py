@@ -94,16 +94,35 @@ class Expectation:
         fail(f"{what}: the page did not show within {DEADLINE} s ({seen}); last frame:\n{shown}")
 
 
-def start_reader(stream):
-    lines = queue.Queue()
+class Lines(queue.Queue):
+    """A host's output lines as a thread reads them, None after the last."""
 
-    def pump():
+    def __init__(self, stream):
+        super().__init__()
+        self.reader = threading.Thread(target=self._pump, args=(stream,), daemon=True)
+        self.reader.start()
+
+    def _pump(self, stream):
         for line in iter(stream.readline, ""):
-            lines.put(line)
-        lines.put(None)
+            self.put(line)
+        self.put(None)
 
-    threading.Thread(target=pump, daemon=True).start()
-    return lines
+    def rest(self):
+        """What is left of the output of a host that ended: read to its end, however late the
+        reader runs (its end bounds only a pipe that a host's child would hold open)."""
+        self.reader.join(DEADLINE)
+        rest = []
+        while True:
+            try:
+                line = self.get_nowait()
+            except queue.Empty:
+                return rest
+            if line is not None:
+                rest.append(line)
+
+
+def start_reader(stream):
+    return Lines(stream)
 
 
 def host_lines(lines, seconds):
@@ -127,16 +146,7 @@ def stop(process, lines, how):
     except (subprocess.TimeoutExpired, BrokenPipeError, OSError):
         process.kill()
         process.wait()
-    rest = []
-    while True:
-        try:
-            line = lines.get(timeout=5)
-        except queue.Empty:
-            break
-        if line is None:
-            break
-        rest.append(line)
-    return "".join(rest)
+    return "".join(lines.rest())
 
 
 def quit_command(process):

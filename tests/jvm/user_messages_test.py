@@ -5,7 +5,8 @@ case with its exit status and the line it must print (and what it must not).
 
 The host starts few times: the command-line cases run side by side; one
 headless session (on settings made with another article) takes the console's
-cases and, on its serial ports, the peers' cases, and ends by a peer's reset.
+cases and, on its serial ports, the peers' cases, and ends by a peer's reset;
+the printed frames are counted in a session of their own whose time is held.
 Everything is paced by the host's output (the console's echo marks) and by the
 processes' ends, never by the clock.
 
@@ -196,16 +197,32 @@ def console_cases(session, work, full):
         check(len(columns) == 1 and rows == 15, "console: the input table's columns line up in ASCII" + what,
               "\n".join(table))
 
-    # Started with --no-frames: none printed; 'frames on' prints the one shown (and any drawn before
-    # its mark); advance prints only its last (the clock's minute changes ten times); 'frames off'
-    # prints none; 'frame' one.
-    shown = session.command("frames on")
-    ahead = session.command("advance 10m")
-    quiet = session.command("frames off\nadvance 2m")
-    asked = session.command("frame")
-    check(frames(shown) >= 1 and frames(ahead) <= 1 and frames(quiet) == 0 and frames(asked) == 1,
-          f"console: frames on prints the frame, advance at most one, frames off none, frame one "
-          f"({frames(shown)}, {frames(ahead)}, {frames(quiet)}, {frames(asked)})", "\n".join(shown + ahead + quiet))
+
+def frame_cases(host, work):
+    """Which frames the console prints, in a held time (--speed 0) of a session of its own: the
+    controller draws only within the commands, so that no frame falls between two commands' marks.
+    (At the PC's pace the start-up screen drawn between the marks of 'frames on' and 'advance' is
+    printed by the print thread, rightly, among the lines of the advance.)"""
+    session = Session(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", fresh(work, "frames")])
+    try:
+        session.until(lambda line: line.startswith("The controller runs"))
+        # Started with --no-frames: none printed; 'frames on' prints the one shown; advance prints
+        # only its last (the clock's minute changes ten times); 'frames off' prints none; 'frame' one.
+        shown = session.command("frames on")
+        ahead = session.command("advance 10m")
+        quiet = session.command("frames off\nadvance 2m")
+        asked = session.command("frame")
+        check(frames(shown) == 1 and frames(ahead) == 1 and frames(quiet) == 0 and frames(asked) == 1,
+              f"console: frames on prints the frame, advance its last one, frames off none, frame one "
+              f"({frames(shown)}, {frames(ahead)}, {frames(quiet)}, {frames(asked)})",
+              "\n".join(shown + ahead + quiet + asked))
+        session.process.stdin.close()
+        ended, rest = session.end()
+        check(ended == 0, f"the frames' session ends well (status {ended})", "\n".join(rest))
+    finally:
+        if session.process.poll() is None:
+            session.process.kill()
+            session.process.wait()
 
 
 def tool(*args):
@@ -233,17 +250,19 @@ def peer_cases(bus, rpc):
         (["rpcpeer.py", "reset", "--help"], 0, "with PARAMETER (0 unless given)", ()),
     ]
     # These go one after another: the bus tools share an address whose answers both would hear, and
-    # the server keeps one user level for all its peers.
+    # the server keeps one user level for all its peers. Each waits for its answer as long as the
+    # test may take, not the tool's own 5 or 10 s, which a loaded machine may outlast.
+    bus_waits, rpc_waits = bus_port + ["--seconds", str(LIMIT)], rpc_port + ["--timeout", str(LIMIT)]
     in_order = [
-        (["buspeer.py", "write", "70", "99"] + bus_port, 3, "Error: write 70 99: refused: the controller keeps 0", ()),
-        (["buspeer.py", "write", "70", "0"] + bus_port, 0, "cmd 0100 id 0046 value 00000000 (0)", ()),
+        (["buspeer.py", "write", "70", "99"] + bus_waits, 3, "Error: write 70 99: refused: the controller keeps 0", ()),
+        (["buspeer.py", "write", "70", "0"] + bus_waits, 0, "cmd 0100 id 0046 value 00000000 (0)", ()),
         # A reset at user level 1 is refused, and said so.
-        (["rpcpeer.py"] + rpc_port + ["code", "9843", "--", "reset"], 3, "Error: method 16: error -1012", ()),
+        (["rpcpeer.py"] + rpc_waits + ["code", "9843", "--", "reset"], 3, "Error: method 16: error -1012", ()),
         # Method 14 reaches the position after the block: the areas take block writes anywhere.
-        (["rpcpeer.py"] + rpc_port + ["code", "9051", "--", "call", "14", "0", "5"], 0, "[6]", ()),
+        (["rpcpeer.py"] + rpc_waits + ["code", "9051", "--", "call", "14", "0", "5"], 0, "[6]", ()),
     ]
     if example:
-        in_order.append((["rpcpeer.py"] + rpc_port + example.group(1).split(), 0, "[]", ()))
+        in_order.append((["rpcpeer.py"] + rpc_waits + example.group(1).split(), 0, "[]", ()))
 
     def one(case):
         args, expected, says, never = case
@@ -379,7 +398,8 @@ def session_cases(host, work, full):
         console_cases(session, work, full)
         peer_cases(int(ports["0"]), int(ports["4"]))
         # The last case ends the host: a reset the server takes ends the line, and the tool says so.
-        status, text = tool("rpcpeer.py", "--port", ports["4"], "code", "9051", "--", "reset", "7")
+        status, text = tool("rpcpeer.py", "--port", ports["4"], "--timeout", str(LIMIT), "code", "9051", "--", "reset",
+                            "7")
         judge("rpcpeer.py reset at level 3", status, text, 0, "the host ended the line to restart")
         ended, rest = session.end()
         check(ended == 75 and any("asked for a reset" in line for line in rest),
@@ -405,6 +425,7 @@ def main():
             done.append(pool.submit(endless_console_input, host, work))
             done.append(pool.submit(line_ends, host, work))
             done.append(pool.submit(input_cases, host, work, len(cases)))
+            done.append(pool.submit(frame_cases, host, work))
             session_cases(host, work, full)
             for future in done:
                 future.result()

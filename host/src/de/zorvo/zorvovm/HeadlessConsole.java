@@ -92,7 +92,7 @@ final class HeadlessConsole {
     private int shownBacklight = -1;
     private int shownLed = -1;
     private int[] shownOutputs;
-    /** The changes are printed (set by {@link #start}). Guarded by this. */
+    /** The changes are printed (from {@link #start} to {@link #finish}). Guarded by this. */
     private boolean printing;
 
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
@@ -163,8 +163,17 @@ final class HeadlessConsole {
                 }
                 pending = false;
             }
-            showChanges();
+            showChangesSoFar();
         }
+    }
+
+    /**
+     * Prints what changed until now, and no change after it: the host's stop ends its output
+     * with its own last line, however late the print thread runs.
+     */
+    synchronized void finish() {
+        showChangesSoFar();
+        printing = false;
     }
 
     /** Prints the display's picture as it is now, whether frames are printed or not. */
@@ -219,7 +228,7 @@ final class HeadlessConsole {
         out.flush();
     }
 
-    /** Prints what changed, once the console prints the changes at all. */
+    /** Prints what changed while the console prints the changes. */
     private synchronized void showChangesSoFar() {
         if (printing) {
             showChanges();
@@ -451,7 +460,7 @@ final class HeadlessConsole {
             framesOn = state.equals("on");
         }
         // Turned on, the frame shown now prints at once when it is not the last one printed.
-        showChanges();
+        showChangesSoFar();
         say("Frames " + (framesOn ? "on: each new frame is printed." : "off: frames are not printed ('frame' prints"
                 + " the picture once)."));
     }
@@ -498,7 +507,7 @@ final class HeadlessConsole {
             synchronized (this) {
                 framesHeld = false;
             }
-            showChanges();
+            showChangesSoFar();
         }
     }
 

@@ -33,6 +33,8 @@ public final class Main {
     private static volatile boolean reportStop = true;
     /** The exit status the host ends with, unless the save at the stop fails. */
     private static volatile int exitStatus = ExitStatus.OK;
+    /** The headless console, once it runs: the stop ends its printing. */
+    private static volatile HeadlessConsole console;
 
     /** How long a stop waits for the save of what changed. */
     private static final long STOP_SAVE_MILLIS = 15_000;
@@ -294,6 +296,10 @@ public final class Main {
                     Thread.currentThread().interrupt();
                 }
             }
+            HeadlessConsole printing = console;
+            if (printing != null) {
+                printing.finish();
+            }
             controller.close();
             if (reportStop) {
                 if (options.commands.isEmpty()) {
@@ -403,7 +409,9 @@ public final class Main {
             }
         }
         if (headless) {
-            new HeadlessConsole(controller, System.out, options.ascii, options.frames).start();
+            HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
+            started.start();
+            console = started;
         }
         System.out.println("The controller runs; Ctrl-C stops it.");
         // The kernel's threads are daemons: this thread keeps the host alive.

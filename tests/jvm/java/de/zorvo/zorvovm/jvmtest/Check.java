@@ -3,6 +3,7 @@ package de.zorvo.zorvovm.jvmtest;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.TimeUnit;
 import java.util.function.BooleanSupplier;
 
 /**
@@ -94,6 +95,21 @@ final class Check {
         command.addAll(List.of("-cp", jar, "de.zorvo.zorvovm.Main"));
         command.addAll(List.of(more));
         return command;
+    }
+
+    /**
+     * Ends a child (SIGKILL when {@code forcibly}, else SIGTERM) and waits for it; false when it
+     * did not end in time. Through its process handle: Process.destroy and destroyForcibly close
+     * this side of the child's pipes at once, and what the child printed last, still in the pipe,
+     * would be lost to a reader. So a reader of its output reads on to the end.
+     */
+    static boolean end(Process child, boolean forcibly) throws InterruptedException {
+        if (forcibly) {
+            child.toHandle().destroyForcibly();
+        } else {
+            child.toHandle().destroy();
+        }
+        return child.waitFor(60, TimeUnit.SECONDS);
     }
 
     /** The path of the library under test (set by the test runner). */

@@ -174,8 +174,7 @@ public final class StorageFaultTest {
             Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
                     "another host is named when it holds the lock");
             chattr("-i", lock);
-            holder.destroy();
-            Check.that(holder.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
+            Check.that(Check.end(holder, false), "the headless host stopped");
         } finally {
             chattr("-i", lock);
         }
@@ -217,8 +216,7 @@ public final class StorageFaultTest {
         Run second = host(data, "--get", "Language");
         Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
                 "a second host does not start beside the first");
-        first.destroy();
-        Check.that(first.waitFor(60, TimeUnit.SECONDS), "the first host stopped");
+        Check.that(Check.end(first, false), "the first host stopped");
         Check.equal(1, first.exitValue(), "its failed save at the stop ends it with 1");
         Run fresh = host(data, "--set", "Language=English");
         Check.equal(0, fresh.status, "the directory works again for a new host");
@@ -371,8 +369,7 @@ public final class StorageFaultTest {
         Semaphore advanced = new Semaphore(0);
         Process headless = startHeadless(data, advanced);
         advance(headless, advanced, "3s");
-        headless.destroy();
-        Check.that(headless.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
+        Check.that(Check.end(headless, false), "the headless host stopped");
         run = host(data, "--get", "Betriebssekunden");
         Check.that(number(run.output, "Betriebssekunden") >= before + 2,
                 "the operating seconds counted during the run were saved at the stop");
@@ -388,8 +385,7 @@ public final class StorageFaultTest {
         run = host(data, "--get", "Betriebssekunden");
         Check.that(run.status != 0 && run.output.contains("Another host uses the data directory"),
                 "a second host on the data directory refuses to start");
-        headless.destroy();
-        Check.that(headless.waitFor(60, TimeUnit.SECONDS), "the headless host stopped");
+        Check.that(Check.end(headless, false), "the headless host stopped");
     }
 
     /** An immutable area file: read-only for the run; the good copies stay. */

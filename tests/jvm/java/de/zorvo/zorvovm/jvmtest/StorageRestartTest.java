@@ -82,6 +82,7 @@ public final class StorageRestartTest {
             AtomicInteger lastSaved = new AtomicInteger(-1);
             AtomicReference<String> loadedLine = new AtomicReference<>("");
             AtomicInteger jniWarnings = new AtomicInteger();
+            AtomicReference<IOException> readFailure = new AtomicReference<>();
             Semaphore reported = new Semaphore(0);
             Thread reader = new Thread(() -> {
                 try {
@@ -98,15 +99,17 @@ public final class StorageRestartTest {
                         }
                     }
                 } catch (IOException e) {
-                    // The stream ends with the kill.
+                    readFailure.set(e);
                 }
             });
             reader.start();
             reported.acquire(2 + random.nextInt(4));
             Thread.sleep(random.nextInt(150));
-            child.destroyForcibly();
-            child.waitFor(60, TimeUnit.SECONDS);
-            reader.join(10000);
+            // The saves the child reported before it died are all read, also those still in the pipe.
+            Check.that(Check.end(child, true), "the stream child ended");
+            reader.join(60000);
+            Check.that(!reader.isAlive() && readFailure.get() == null, "the stream child's output was read to its end"
+                    + (readFailure.get() != null ? " (" + readFailure.get().getMessage() + ")" : ""));
             Check.equal(0, jniWarnings.get(), "no JNI warnings in the stream child");
             int[] loaded = loaded(loadedLine.get());
             if (round == 0) {
