@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
+import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
@@ -215,13 +216,15 @@ public final class Main {
             ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
-        if (Files.exists(data) && !Files.isDirectory(data)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is a file, not a folder");
+        String dead = EntryKind.deadLink(data);
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + "; "
+                    + (EntryKind.isLoop(data) ? "remove a link of the loop" : "make that folder")
+                    + " or give another with --data");
         }
-        String dangling = danglingLink(data);
-        if (dangling != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dangling
-                    + "; make that folder or give another with --data");
+        if (Files.exists(data) && !Files.isDirectory(data)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + EntryKind.describe(data)
+                    + ", not a folder");
         }
         try {
             Files.createDirectories(data);
@@ -541,46 +544,31 @@ public final class Main {
     }
 
     private static void checkFile(Path data, Path file, String what) {
-        String dangling = danglingLink(file);
-        if (dangling != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dangling
-                    + "; make its target or remove the link");
+        String dead = EntryKind.deadLink(file);
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dead + "; "
+                    + (EntryKind.isLoop(file) ? "remove a link of the loop" : "make its target or remove the link"));
         }
         if (Files.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
                     + " away");
         }
         if (Files.exists(file) && !Files.isRegularFile(file)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a pipe or a device,"
-                    + " not a file; move it away");
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is "
+                    + EntryKind.describe(file) + ", not a file; move it away");
         }
     }
 
     private static void checkFolder(Path data, Path folder, String holds) {
-        String dangling = danglingLink(folder);
-        if (dangling != null) {
+        String dead = EntryKind.deadLink(folder);
+        if (dead != null) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
-                    + " belongs, is " + dangling + "; make that folder or remove the link");
+                    + " belongs, is " + dead + "; " + (EntryKind.isLoop(folder) ? "remove a link of the loop"
+                    : "make that folder or remove the link"));
         }
         if (Files.exists(folder) && !Files.isDirectory(folder)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is a file, where the folder with "
-                    + holds + " belongs; move it away");
-        }
-    }
-
-    /**
-     * "a symbolic link to TARGET, which does not exist" when the path is one, else null: nothing
-     * could be made or opened through it, and the system would only say that something is in
-     * the way.
-     */
-    private static String danglingLink(Path path) {
-        if (!Files.isSymbolicLink(path) || Files.exists(path)) {
-            return null;
-        }
-        try {
-            return "a symbolic link to " + Files.readSymbolicLink(path) + ", which does not exist";
-        } catch (IOException e) {
-            return "a symbolic link that leads nowhere";
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + EntryKind.describe(folder)
+                    + ", where the folder with " + holds + " belongs; move it away");
         }
     }
 
