@@ -216,11 +216,9 @@ public final class Main {
             ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
-        String dead = EntryKind.deadLink(data);
+        String dead = leadsNowhere(data, "make that folder");
         if (dead != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + "; "
-                    + (EntryKind.isLoop(data) ? "remove a link of the loop" : "make that folder")
-                    + " or give another with --data");
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + " or give another with --data");
         }
         if (Files.exists(data) && !Files.isDirectory(data)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + EntryKind.describe(data)
@@ -544,10 +542,9 @@ public final class Main {
     }
 
     private static void checkFile(Path data, Path file, String what) {
-        String dead = EntryKind.deadLink(file);
+        String dead = leadsNowhere(file, "make its target or remove the link");
         if (dead != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dead + "; "
-                    + (EntryKind.isLoop(file) ? "remove a link of the loop" : "make its target or remove the link"));
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dead);
         }
         if (Files.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
@@ -559,12 +556,20 @@ public final class Main {
         }
     }
 
+    /**
+     * A symbolic link that leads nowhere, in words, and what to do about it: remove a link of a
+     * loop, else as the caller says; null when the path is none.
+     */
+    private static String leadsNowhere(Path path, String otherwise) {
+        String dead = EntryKind.deadLink(path);
+        return dead == null ? null : dead + "; " + (EntryKind.isLoop(path) ? "remove a link of the loop" : otherwise);
+    }
+
     private static void checkFolder(Path data, Path folder, String holds) {
-        String dead = EntryKind.deadLink(folder);
+        String dead = leadsNowhere(folder, "make that folder or remove the link");
         if (dead != null) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
-                    + " belongs, is " + dead + "; " + (EntryKind.isLoop(folder) ? "remove a link of the loop"
-                    : "make that folder or remove the link"));
+                    + " belongs, is " + dead);
         }
         if (Files.exists(folder) && !Files.isDirectory(folder)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + EntryKind.describe(folder)
