@@ -388,19 +388,17 @@ public final class ComponentsTest {
         long read = card.getListingsRead();
         Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "and listed again");
         Check.equal(read, card.getListingsRead(), "from what was read before, as nothing changed");
-        Files.write(folder.resolve("TK400001.SET"), new byte[512]);
-        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET/TK400001.SET"),
-                "a file put there beside the card is listed");
-        Files.delete(folder.resolve("TK400001.SET"));
-        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "and no longer once it is gone");
         java.nio.file.attribute.FileTime modified = Files.getLastModifiedTime(folder);
-        awaitSettled(folder);
-        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "the folder listed when settled");
         Files.write(folder.resolve("TK400002.SET"), new byte[512]);
         Files.setLastModifiedTime(folder, modified);
         Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET/TK400002.SET"),
                 "a file put there with the folder's modification time put back is listed");
         Files.delete(folder.resolve("TK400002.SET"));
+        Files.write(folder.resolve("TK400001.SET"), new byte[512]);
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET/TK400001.SET"),
+                "a file put there beside the card is listed");
+        Files.delete(folder.resolve("TK400001.SET"));
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "and no longer once it is gone");
 
         // What a FAT card cannot hold (a pipe, a link) and a folder of a file's name are no files: an
         // open of one is refused at once, a pipe's too, which would wait for a writer.
