@@ -70,6 +70,16 @@ Zvm_Error CheckWritable(ZfuState* State, const ZfuLoopInfo* Info) {
   return ZVM_OK;
 }
 
+// A folder proven by opening and closing its listing.
+Zvm_Error ProveListing(const char* Dirname) {
+  int32_t DirNr = -1;
+  Zvm_Error Result = File_OpenDir(Dirname, &DirNr);
+  if (Result < 0) return ZVM_ERROR_CREATE(Result, "File_OpenDir(Dirname, &DirNr)");
+  Result = File_CloseDir(DirNr);
+  if (Result < 0) return ZVM_ERROR_CREATE(Result, "File_CloseDir(DirNr)");
+  return ZVM_OK;
+}
+
 Zvm_Error Mount(ZfuState* State, ZfuLoopInfo* Info, int32_t FileState) {
   if (!EnsureMounted(State)) {
     Enter(State, ZFU_CARD_REMOVE);
@@ -79,19 +89,16 @@ Zvm_Error Mount(ZfuState* State, ZfuLoopInfo* Info, int32_t FileState) {
   Info->PresentAtStart = State->PresentAtStart;
   Info->InsertedWhileRunning = State->PresentAtStart ? 0 : 1;
   // Listing the root proves the file system.
-  int32_t DirNr = -1;
-  Zvm_Error Result = File_OpenDir("/", &DirNr);
-  if (Result >= 0) {
-    Result = File_CloseDir(DirNr);
-    if (Result < 0) Result = ZVM_ERROR_CREATE(Result, "File_CloseDir(DirNr)");
-  } else {
-    Result = ZVM_ERROR_CREATE(Result, "File_OpenDir(\"/\", &DirNr)");
-  }
+  Zvm_Error Result = ProveListing("/");
   if (Result >= 0 && (FileState & FILE_STATE_WRITE_PROTECTED) != 0) {
     Enter(State, ZFU_CARD_WRITE_PROTECTED);
     return ZVM_OK;
   }
   if (Result >= 0) Result = CheckWritable(State, Info);
+  // Making the root directory passes over a failure; a file (or anything
+  // else) where it belongs makes the card one this controller cannot use,
+  // an error of the card. (Each pass after follows it by the list.)
+  if (Result >= 0) Result = ProveListing(State->RootDirname);
   if (Result < 0) {
     Unmount(State);
     Enter(State, ZFU_CARD_ERROR);

@@ -222,7 +222,14 @@ Zvm_Error Zfu_NextFileNumber(const ZfuState* State, const char* Dirname, const c
   int32_t Highest = 0;
   int32_t Count = 0;
   ZVM_CALL(Zfu_FindFilesMatchingPattern(State, Dirname, Pattern, 0, ZFU_SORTORDER_DESCENDING, &Highest, 1, &Count));
-  if (Count == 0) return ZVM_OK;
+  return Zfu_NextFileNumberAbove(State, Dirname, Pattern, Count > 0 ? Highest : -1, Number);
+}
+
+Zvm_Error Zfu_NextFileNumberAbove(const ZfuState* State, const char* Dirname, const char* Pattern, int32_t Highest,
+                                  int32_t* Number) {
+  ZVM_CHECK_NULL(Number);
+  *Number = 0;
+  if (Highest < 0) return ZVM_OK;
   const int32_t Space = Zfu_PatternNumberSpace(Pattern);
   if (Highest + 1 < Space) {
     *Number = Highest + 1;
@@ -232,6 +239,7 @@ Zvm_Error Zfu_NextFileNumber(const ZfuState* State, const char* Dirname, const c
   // on rather than failing on a name that exists.
   constexpr int32_t Batch = 16;
   int32_t Used[Batch];
+  int32_t Count = 0;
   int32_t Expected = 0;
   for (;;) {
     ZVM_CALL(Zfu_FindFilesMatchingPattern(State, Dirname, Pattern, Expected, ZFU_SORTORDER_ASCENDING, Used, Batch,

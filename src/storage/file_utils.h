@@ -119,6 +119,10 @@ int32_t Zfu_PatternNumberSpace(const char* Pattern);
 // 0 for none, and when the highest is at the top of the pattern's numbers,
 // the lowest one not in use (-1 when every number is in use).
 Zvm_Error Zfu_NextFileNumber(const ZfuState* State, const char* Dirname, const char* Pattern, int32_t* Number);
+// The same from the highest number in use, found by a listing at hand (-1:
+// none); Dirname is listed again only at the top of the numbers.
+Zvm_Error Zfu_NextFileNumberAbove(const ZfuState* State, const char* Dirname, const char* Pattern, int32_t Highest,
+                                  int32_t* Number);
 
 // ---- Settings files: 512-byte settings buffers in numbered files named by
 // the pattern, in the root directory.

@@ -26,6 +26,10 @@ constexpr uint32_t PassMs = 1000;
 constexpr uint32_t MinimumFreeKilobytes = 2048;
 constexpr int32_t UnknownDaysLeft = 65535;
 constexpr int32_t FileListLength = 10;
+// The highest numbers looked at for the list: a name whose entry is no file
+// (a folder of that name, or what the card cannot open as a file) is passed
+// over, and up to this many others still leave ten files listed.
+constexpr int32_t ListWindow = 32;
 constexpr int32_t NameValueSize = 32;
 // The settings-file names formed for the list: at most 31 characters.
 constexpr int32_t ListedNameSize = 32;
@@ -45,6 +49,13 @@ struct CardUnit {
   uint32_t Records;
   uint32_t LastRecordBytes;
   uint32_t PreviousCardState;
+  // The names of the list looked at last: the window of highest numbers and,
+  // for each, whether its entry is a file (0 not known, 1 a file, 2 none). A
+  // pass lists the folder every second, but opens an entry only when the
+  // window changed or the list is made anew (a mount, a save, a load).
+  int32_t ProbedNumbers[ListWindow];
+  int32_t ProbedCount = -1;
+  uint8_t ProbedKind[ListWindow];
 };
 
 CardUnit Unit;
@@ -102,6 +113,7 @@ void UpdateFirmwareSignature() {
 
 // The files of a card that is gone (or failed) are not offered.
 void ForgetFiles() {
+  Unit.ProbedCount = -1;
   for (int32_t i = 0; i < FileListLength; ++i) SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i), "");
   SetText(Id_SDKarte_Settings_FileNameNext, "");
 }
@@ -141,36 +153,68 @@ void Publish(const ZfuLoopInfo& Info, bool Failed) {
   }
 }
 
-// The settings files of the card as it is: the ten with the highest numbers
-// and the name the next save takes. Without MakeFolder a missing folder is
-// not made again: it holds no file, and the next save starts at the lowest
-// number.
-Zvm_Error ListFiles(bool MakeFolder) {
+constexpr uint8_t KindUnknown = 0;
+constexpr uint8_t KindFile = 1;
+constexpr uint8_t KindNone = 2;
+
+// What the entry of a listed number is: a file when it opens to be read; a
+// folder of that name (FILE_ERROR_DENIED) or one the card holds as no file
+// (a link or a pipe of a card played by a directory) is none. Any other
+// failure is not known (the next list looks again).
+Zvm_Error ProbeKind(const char* Directory, int32_t Number, uint8_t* Kind) {
+  char Name[ListedNameSize];
+  ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Unit.Zfu.SettingsFilenamePattern, Number, Name, sizeof Name));
+  char Path[ZFU_NAME_SIZE];
+  ZVM_CALL(Zfu_JoinFilename(&Unit.Zfu, Directory, Name, Path, sizeof Path));
+  int32_t FileNr = -1;
+  const Zvm_Error Opened = File_Open(Path, FILE_MODE_READ | FILE_MODE_OPEN_EXISTING, &FileNr);
+  if (Opened >= 0) {
+    Zvm_Error Ignored = File_Close(FileNr);
+    (void)Ignored;
+    *Kind = KindFile;
+  } else {
+    const bool NoFile = Opened == FILE_ERROR_DENIED || Opened == FILE_ERROR_INVALID_NAME || Opened == FILE_ERROR_NO_FILE;
+    *Kind = NoFile ? KindNone : KindUnknown;
+  }
+  return ZVM_OK;
+}
+
+// The settings files of the card as it is: the ten files with the highest
+// numbers and the name the next save takes (above every name of the
+// pattern, file or not, so that it is free). Without MakeFolder a missing
+// folder is not made again; it holds no file when MissingIsEmpty, and the
+// next save starts at the lowest number; else a folder that is not there
+// after the card's pass made it cannot be made: a failure of the card.
+Zvm_Error ListFiles(bool MakeFolder, bool MissingIsEmpty) {
   const char* Pattern = Unit.Zfu.SettingsFilenamePattern;
   const char* Directory = Edition_GetDirectory();
   if (MakeFolder) ZVM_CALL(Zfu_MkDirRecursively(&Unit.Zfu, Directory));
-  int32_t Numbers[FileListLength] = {};
+  int32_t Numbers[ListWindow] = {};
   int32_t Count = 0;
-  int32_t Next = 0;
   Zvm_Error Listed = Zfu_FindFilesMatchingPattern(&Unit.Zfu, Directory, Pattern, 0, ZFU_SORTORDER_DESCENDING, Numbers,
-                                                  FileListLength, &Count);
-  if (Listed < 0 && !MakeFolder && Zvm_Error_GetRootCause(Listed) == FILE_ERROR_NO_PATH) {
+                                                  ListWindow, &Count);
+  if (Listed < 0 && MissingIsEmpty && Zvm_Error_GetRootCause(Listed) == FILE_ERROR_NO_PATH) {
     Consume(&Listed);
     Count = 0;
   } else if (Listed < 0) {
     return Listed;
-  } else if (Count > 0 && Numbers[0] + 1 < Zfu_PatternNumberSpace(Pattern)) {
-    // The highest number is at hand: the folder need not be listed a second time for it.
-    Next = Numbers[0] + 1;
-  } else if (Count > 0) {
-    ZVM_CALL(Zfu_NextFileNumber(&Unit.Zfu, Directory, Pattern, &Next));
+  }
+  int32_t Next = 0;
+  ZVM_CALL(Zfu_NextFileNumberAbove(&Unit.Zfu, Directory, Pattern, Count > 0 ? Numbers[0] : -1, &Next));
+  if (Count != Unit.ProbedCount || std::memcmp(Numbers, Unit.ProbedNumbers, sizeof Numbers[0] * Count) != 0) {
+    std::memcpy(Unit.ProbedNumbers, Numbers, sizeof Numbers);
+    std::memset(Unit.ProbedKind, KindUnknown, sizeof Unit.ProbedKind);
+    Unit.ProbedCount = Count;
   }
   char Name[ListedNameSize];
-  for (int32_t i = 0; i < FileListLength; ++i) {
-    Name[0] = 0;
-    if (i < Count) ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Numbers[i], Name, sizeof Name));
-    SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + i), Name);
+  int32_t Shown = 0;
+  for (int32_t i = 0; i < Count && Shown < FileListLength; ++i) {
+    if (Unit.ProbedKind[i] == KindUnknown) ZVM_CALL(ProbeKind(Directory, Numbers[i], &Unit.ProbedKind[i]));
+    if (Unit.ProbedKind[i] != KindFile) continue;
+    ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Numbers[i], Name, sizeof Name));
+    SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + Shown++), Name);
   }
+  for (; Shown < FileListLength; ++Shown) SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + Shown), "");
   Name[0] = 0;
   if (Next >= 0) ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Next, Name, sizeof Name));
   SetText(Id_SDKarte_Settings_FileNameNext, Name);
@@ -179,9 +223,10 @@ Zvm_Error ListFiles(bool MakeFolder) {
 
 // Between mounts the list follows the card every pass: a file or folder
 // removed (or added) on it is noticed before a save names its file. False
-// when the card cannot be listed.
-bool FollowList() {
-  Zvm_Error Result = ListFiles(false);
+// when the card cannot be listed. The pass of a writable card made its
+// folder; only a write-protected one may lack it.
+bool FollowList(const ZfuLoopInfo& Info) {
+  Zvm_Error Result = ListFiles(false, Info.CardState == ZFU_CARD_WRITE_PROTECTED);
   if (Result >= 0) return true;
   Consume(&Result);
   return false;
@@ -190,6 +235,14 @@ bool FollowList() {
 void RefreshList() {
   Zvm_Error Result = SdKarte_AktualisiereDateiliste();
   if (Result < 0) Consume(&Result);
+}
+
+// Whether a failure is of the entry a load named, not of the card: no such
+// file or folder, a name the card refuses (a link on a card played by a
+// directory), or no file there (a folder of that name, a pipe).
+bool IsEntryRefusal(int32_t Code) {
+  return Code == FILE_ERROR_NO_FILE || Code == FILE_ERROR_NO_PATH || Code == FILE_ERROR_INVALID_NAME ||
+         Code == FILE_ERROR_DENIED;
 }
 
 // Settings block 1 from the file the user chose. Reading needs no room, but
@@ -219,13 +272,15 @@ void ReadRequest(Zvm_Error SpaceError, const ZfuLoopInfo& Info) {
     // state is told again.
     Publish(Info, false);
   }
-  if (Result >= 0) RefreshList();
   Set(Id_SDKarte_Anfrage_Update, 0);
   int32_t Code = Consume(&Result);
+  // An entry refused drops out of the list (it may have changed in place).
+  if (Code >= 0 || IsEntryRefusal(Code)) RefreshList();
   Finish(Id_SDKarte_Anfrage_LeseEinstellwerte, Code);
-  // A card that failed is looked at anew; a name or a file refused is no
-  // fault of the card.
-  if (Code < 0 && Code != ZVM_ERROR_ARGUMENT && Code != ZVM_ERROR_DATA && !Zfu_IsSettingsFileFault(Code)) {
+  // A card that failed is looked at anew; a name, an entry or a file
+  // refused is no fault of the card.
+  if (Code < 0 && Code != ZVM_ERROR_ARGUMENT && Code != ZVM_ERROR_DATA && !Zfu_IsSettingsFileFault(Code) &&
+      !IsEntryRefusal(Code)) {
     Unit.Remount = 1;
   }
   Set(Id_SDKarte_Fortschritt_LeseEinstellwerte, Code < 0 ? 0 : 100);
@@ -339,7 +394,7 @@ void Pass() {
   if (!Failed && !Info.FreshMount && !BecameReady && Info.Mounted &&
       (Info.CardState == ZFU_CARD_READY || Info.CardState == ZFU_CARD_WRITE_PROTECTED ||
        Info.CardState == ZFU_CARD_FULL)) {
-    Failed = !FollowList();
+    Failed = !FollowList(Info);
   }
   Publish(Info, Failed);
   bool PassError = false;
@@ -417,7 +472,11 @@ Zvm_Error SdKarte_InitialisiereRedsState(RedsState* State) {
   return ZVM_OK;
 }
 
-Zvm_Error SdKarte_AktualisiereDateiliste() { return ListFiles(true); }
+Zvm_Error SdKarte_AktualisiereDateiliste() {
+  // The list made anew: every entry is looked at again.
+  Unit.ProbedCount = -1;
+  return ListFiles(true, false);
+}
 
 void SdKarte_RunPassForTest() { Pass(); }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,7 @@ struct CardState {
   int64_t UsedBytes = -1;
   // The directories opened for a listing so far, as the library named them.
   std::vector<std::string> Listings;
+  int Opens = 0;
 };
 
 // The host's component classes. Calls name them by this number, not by a
@@ -243,6 +245,9 @@ struct Resolved {
   bool ParentExists = false;
   bool Exists = false;
   bool Directory = false;
+  // Neither a file nor a directory (a pipe, a device, a socket): a FAT card
+  // holds none, so it opens neither as a file nor as a directory.
+  bool Other = false;
 };
 
 // A card path: an optional "0:" drive, components separated by '/' or '\',
@@ -325,6 +330,7 @@ Resolved Resolve(const char* Path) {
         return Out;
       }
       Out.Directory = fs::is_directory(Status);
+      Out.Other = !Out.Directory && !fs::is_regular_file(Status);
     }
   }
   return Out;
@@ -638,6 +644,11 @@ void SetCardCapacity(int64_t Kilobytes) {
 std::vector<std::string> CardListings() {
   Lock Guard(C().Mutex);
   return C().Card.Listings;
+}
+
+int CardOpens() {
+  Lock Guard(C().Mutex);
+  return C().Card.Opens;
 }
 
 int OpenFiles() {
@@ -963,6 +974,7 @@ Zvm_Error FileCall(int32_t FileNr, fakehost::OpenFile** File) {
 Zvm_Error File_Open(const char* Path, int32_t Mode, int32_t* FileNr) {
   Lock Guard(C().Mutex);
   C().Card.UsedBytes = -1;
+  ++C().Card.Opens;
   Zvm_Error Result = CardCall();
   if (Result < 0) return Result;
   bool Write = (Mode & FILE_MODE_WRITE) != 0;
@@ -970,7 +982,7 @@ Zvm_Error File_Open(const char* Path, int32_t Mode, int32_t* FileNr) {
   fakehost::Resolved Target = fakehost::Resolve(Path);
   if (Target.Error < 0) return Target.Error;
   if (!Target.ParentExists) return FILE_ERROR_NO_PATH;
-  if (Target.Exists && Target.Directory) return FILE_ERROR_DENIED;
+  if (Target.Exists && (Target.Directory || Target.Other)) return FILE_ERROR_DENIED;
   bool Creates = (Mode & (FILE_MODE_CREATE_NEW | FILE_MODE_OPEN_ALWAYS)) != 0;
   if ((Mode & FILE_MODE_CREATE_NEW) != 0 && Target.Exists) return FILE_ERROR_EXIST;
   if (!Target.Exists && !Creates) return FILE_ERROR_NO_FILE;
@@ -982,9 +994,17 @@ Zvm_Error File_Open(const char* Path, int32_t Mode, int32_t* FileNr) {
   if (fakehost::InMemory()) {
     File.Bytes = &C().Card.Entries[Target.Path.generic_string()].Bytes;
   } else {
-    int Flags = (Write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | (Target.Exists ? 0 : O_CREAT | O_EXCL);
+    // Not held up by a pipe put there since it was looked at, and nothing but
+    // a file is taken.
+    int Flags =
+        (Write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (Target.Exists ? 0 : O_CREAT | O_EXCL);
     File.Fd = ::open(Target.Path.c_str(), Flags, 0644);
-    if (File.Fd < 0) return FILE_ERROR_DISK;
+    if (File.Fd < 0) return errno == ELOOP ? FILE_ERROR_INVALID_NAME : FILE_ERROR_DISK;
+    struct stat Info {};
+    if (::fstat(File.Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || ::fcntl(File.Fd, F_SETFL, Flags & ~O_NONBLOCK) != 0) {
+      fakehost::CloseFile(File);
+      return FILE_ERROR_DENIED;
+    }
   }
   File.Mode = Mode;
   File.Path = Target.Path;

@@ -141,6 +141,8 @@ void SetCardCapacity(int64_t Kilobytes);
 int OpenFiles();  // files and directories still open
 // The directories the library opened for a listing so far, as it named them.
 std::vector<std::string> CardListings();
+// How many files the library opened (or tried to) so far.
+int CardOpens();
 
 // The article number the host's Stage2 reports (10386247 until set); Stage2
 // is created on its first call, unless SetMissing("Stage2").

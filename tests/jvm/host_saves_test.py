@@ -16,11 +16,15 @@ a failure is told before anything is claimed. Each section is a test of its own:
         would replace as it was, and makes no new one; a first start under
         another TZ shows the PC's local time; an inputs file of gigabytes is
         not read;
-        the data directory's traps (an empty --data, a card/ that is a file, a
-        symbolic link to nothing where a folder or file of it belongs, a
-        folder or a pipe where a file belongs, a read-only directory, read-only
-        storage areas, a directory that takes no new file for the clock), one
-        Error: line each
+        the data directory's traps (an empty --data, a card/ that is a file or
+        a pipe, a symbolic link to nothing or in a loop where it or a folder
+        or file of it belongs, a folder or a pipe where a file belongs, a
+        read-only directory, read-only storage areas, a directory that takes
+        no new file for the clock) and the card's (a pipe, a folder or links
+        where settings files are, a file or a link where its folder TK4
+        belongs, its folder removed, card/ a link to a folder, no inodes left,
+        read-only), through the console's card commands: one Error: line each
+        naming the cause, and the console's card names it alike
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
 
@@ -59,7 +63,7 @@ def run(host, args, stdin=None, env=None, limit_file_size=None, cwd=None):
 
 def fresh(work, name):
     path = os.path.join(work, name)
-    if os.path.islink(path):
+    if os.path.lexists(path) and not os.path.isdir(path) or os.path.islink(path):
         os.remove(path)
     unfreeze(path)
     shutil.rmtree(path, ignore_errors=True)
@@ -68,18 +72,20 @@ def fresh(work, name):
 
 
 class Session:
-    """A headless host whose console takes commands one at a time; its lines are read as they come."""
+    """A headless host whose console takes commands one at a time; its lines are read as they come.
+    Unless told not to, it waits for the card."""
 
-    def __init__(self, host, data, *options):
+    def __init__(self, host, data, *options, card=True, cwd=None):
         self.process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, *options],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        text=True, encoding="utf-8")
+                                        text=True, encoding="utf-8", cwd=cwd)
         self.lines = queue.Queue()
         self.output = []
         threading.Thread(target=self._read, daemon=True).start()
         self.expect("The controller runs")
-        # The card is in and its settings files are listed once the card task mounted it.
-        self.say("wait until SDKarte_Status_KarteVorhanden = Yes within 60s", "wait until")
+        if card:
+            # The card is in and its settings files are listed once the card task mounted it.
+            self.say("wait until SDKarte_Status_KarteVorhanden = Yes within 60s", "wait until")
 
     def _read(self):
         for line in self.process.stdout:
@@ -120,6 +126,32 @@ class Session:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+class Console:
+    """Console steps of a row of the traps' table: commands, and between them what a user does beside
+    the host (a function of the data directory)."""
+
+    def __init__(self, *steps):
+        self.steps = steps
+
+
+def console(host, data, steps, cwd):
+    """Runs the headless host in held time through the steps, each command answered before the next
+    step; (status, the lines printed)."""
+    session = Session(host, data, "--speed", "0", "--no-frames", card=False, cwd=cwd)
+    try:
+        for number, step in enumerate(steps):
+            if callable(step):
+                step(data)
+            else:
+                session.say("%s\necho @@%d" % (step, number), "@@%d" % number)
+        status = session.quit()
+        while (line := session.lines.get(timeout=DEADLINE)) is not None:
+            session.output.append(line)
+    finally:
+        session.stop()
+    return status, "".join(line for line in session.output if not line.startswith("@@"))
 
 
 def section_card(host, work):
@@ -342,8 +374,13 @@ def section_dirs(host, work):
           and f"Inputs: {inputs} holds {3 << 30} bytes, more than an inputs file can" in out,
           "an inputs file of 3 GiB is not read, and said so in a line", out + err)
 
-    # The data directory's traps: each one line that starts with Error:, with the status --help gives.
-    # (case, arguments after --data, how the directory is prepared, status, what the line says)
+    # The data directory's traps and the card's, as a user meets them: each refusal one line that
+    # starts with Error: and names the cause, with the status --help gives. A row with console steps
+    # runs the host's console (in held time) and may change the directory between them, and what
+    # the console's card shows names the same cause as the refusal; the others start the host with
+    # their arguments and print that line alone.
+    # (case, directory, arguments or console steps, how the directory is prepared, status,
+    #  what the Error: lines say in their order, what the console's other lines say by their start)
     def with_card_file(path):
         open(os.path.join(path, "card"), "w").close()
         return True
@@ -375,18 +412,115 @@ def section_dirs(host, work):
             return True
         return prepare
 
+    def looped(*where):
+        """Two links that lead to each other where the entry belongs."""
+        def prepare(path):
+            entry = os.path.join(path, *where) if where else path
+            if where:
+                os.makedirs(os.path.dirname(entry), exist_ok=True)
+            else:
+                os.rmdir(path)
+            if os.path.lexists(entry + "-other"):
+                os.remove(entry + "-other")
+            os.symlink(entry + "-other", entry)
+            os.symlink(entry, entry + "-other")
+            return True
+        return prepare
+
+    def piped(*where):
+        def prepare(path):
+            if not where:
+                os.rmdir(path)
+            os.mkfifo(os.path.join(path, *where))
+            return True
+        return prepare
+
+    # The card's own folder (the edition's, TK4) with what a user put on it.
+    def on_card(*entries):
+        def prepare(path):
+            folder = os.path.join(path, "card", "TK4")
+            os.makedirs(folder)
+            for name, make in entries:
+                make(os.path.join(folder, name))
+            return True
+        return prepare
+
+    elsewhere = os.path.join(work, "elsewhere")
+    shutil.rmtree(elsewhere, ignore_errors=True)
+    os.makedirs(elsewhere)
+
+    def card_folder(make):
+        """Where the card's folder TK4 belongs: make(path) puts something else there."""
+        def prepare(path):
+            folder = os.path.join(path, "card", "TK4")
+            if os.path.isdir(folder) and not os.path.islink(folder):
+                shutil.rmtree(folder)
+            os.makedirs(os.path.dirname(folder), exist_ok=True)
+            make(folder)
+            return True
+        return prepare
+
+    def write(path):
+        with open(path, "w") as file:
+            file.write("not a folder\n")
+
+    def behind_a_link(path):
+        real = os.path.join(work, "real-card")
+        shutil.rmtree(real, ignore_errors=True)
+        os.makedirs(real)
+        os.symlink(real, os.path.join(path, "card"))
+        return True
+
+    # A card on a filesystem of few inodes: a user fills the rest while it runs. Only root mounts one.
+    mounted = []
+
+    def few_inodes(path):
+        if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m,nr_inodes=16", "tmpfs", path],
+                                               stderr=subprocess.DEVNULL).returncode != 0:
+            return False
+        mounted.append(path)
+        return True
+
+    def fill_inodes(path):
+        for number in range(64):
+            try:
+                open(os.path.join(path, "filler-%d" % number), "w").close()
+            except OSError:
+                return
+
+    def with_card_read_only(path):
+        """A data directory whose files are all read-only, the card's folders too (as a read-only copy
+        or mount has them)."""
+        run(host, ["--data", path, "--set", "Language=English"])
+        os.makedirs(os.path.join(path, "card", "TK4"))
+        return all(freeze(target) for target in (os.path.join(path, "card", "TK4"), os.path.join(path, "card"), path))
+
+    controller = "The controller shows:"
+    cannot_use = "the controller cannot use it: "
     cases = [
         ("an empty --data", None, ["--get", "Language"], None, 2, 'Error: --data "": an empty name is no directory'),
         ("a card/ that is a file", "card-file", ["--headless"], with_card_file, 4, "card is a file"),
+        ("a card/ that is a pipe", "card-pipe", ["--headless"], piped("card"), 4,
+         "card is a pipe, where the folder with the memory card's files belongs"),
+        ("a card/ that links to nothing", "card-link", ["--headless"], linked("card"), 4,
+         "card, where the folder with the memory card's files belongs, is a symbolic link to %s, which does not"
+         " exist" % nowhere),
         ("a storage/ that links to nothing", "storage-link", ["--get", "Language"], linked("storage"), 4,
          "storage, where the folder with the storage areas belongs, is a symbolic link to %s, which does not exist"
          % nowhere),
+        ("a storage/ in a loop of links", "storage-loop", ["--get", "Language"], looped("storage"), 4,
+         "storage, where the folder with the storage areas belongs, is a symbolic link in a loop (storage -> "),
         ("a storage area's file that links to nothing", "area-link", ["--get", "Language"],
          linked("storage", "area-1.bin"), 4, "area-1.bin, a storage area's file, is a symbolic link to"),
         ("a lock file that links to nothing", "lock-link", ["--get", "Language"], linked("lock"), 4,
          "lock, the data directory's lock file, is a symbolic link to"),
+        ("a lock file in a loop of links", "lock-loop", ["--get", "Language"], looped("lock"), 4,
+         "lock, the data directory's lock file, is a symbolic link in a loop (lock -> "),
         ("a --data that links to nothing", "data-link", ["--get", "Language"], linked(), 4,
          ": it is a symbolic link to %s, which does not exist" % nowhere),
+        ("a --data in a loop of links", "data-loop", ["--get", "Language"], looped(), 4,
+         ": it is a symbolic link in a loop (data-loop -> "),
+        ("a pipe where --data belongs", "data-pipe", ["--get", "Language"], piped(), 4, ": it is a pipe, not a folder"),
         ("a storage area's file that is a folder", "area-folder", ["--get", "Language"],
          lambda path: os.makedirs(os.path.join(path, "storage", "area-1.bin")) or True, 4,
          "area-1.bin, a storage area's file, is a folder; move it away"),
@@ -394,9 +528,8 @@ def section_dirs(host, work):
          lambda path: os.makedirs(os.path.join(path, "lock")) or True, 4,
          "lock, the data directory's lock file, is a folder; move it away"),
         # A pipe would hold the host up for good (opened to be written, it waits for a reader).
-        ("a lock file that is a pipe", "lock-pipe", ["--get", "Language"],
-         lambda path: os.mkfifo(os.path.join(path, "lock")) or True, 4,
-         "lock, the data directory's lock file, is a pipe or a device, not a file; move it away"),
+        ("a lock file that is a pipe", "lock-pipe", ["--get", "Language"], piped("lock"), 4,
+         "lock, the data directory's lock file, is a pipe, not a file; move it away"),
         ("a read-only directory and --set", "read-only", ["--set", "Language=Deutsch"], with_settings_read_only, 1,
          "is read-only"),
         ("an empty read-only directory and --get", "empty-read-only", ["--get", "Language"], freeze, 1,
@@ -406,25 +539,93 @@ def section_dirs(host, work):
         ("a directory that takes no new file and --set Systemzeit", "no-new-files", ["--set", "Systemzeit=12:30"],
          with_no_new_files, 1, "Error: --set Systemzeit=12:30: the time set cannot be kept: the data directory does "
          "not take %s (" % os.path.join(work, "no-new-files", "clock-offset")),
+        # The card. A pipe would hold the host up for good (opened to be read, it waits for a writer).
+        ("a pipe on the card, loaded", "card-pipe-file",
+         Console("sleep 2s", "card", "card load TK400001.SET"), on_card(("TK400001.SET", os.mkfifo)), 3,
+         ["TK4/TK400001.SET on the card is a pipe, not a file"],
+         [("Settings files:", "none; the next save writes TK400002.SET")]),
+        ("a folder named as a settings file, loaded", "card-folder-file",
+         Console("sleep 2s", "card", "card load TK400009.SET"), on_card(("TK400009.SET", os.makedirs)), 3,
+         ["TK4/TK400009.SET on the card is a folder, not a file"],
+         [("Settings files:", "none; the next save writes TK400010.SET")]),
+        ("links on the card, loaded", "card-links",
+         Console("sleep 2s", "card", *("card load TK40000%d.SET" % n for n in range(1, 5)), "card"),
+         on_card(("TK400001.SET", lambda path: os.symlink("/dev/zero", path)),
+                 ("TK400002.SET", lambda path: os.symlink(nowhere, path)),
+                 ("TK400003.SET", lambda path: os.symlink("TK400003.SET-other", path)),
+                 ("TK400003.SET-other", lambda path: os.symlink("TK400003.SET", path)),
+                 ("TK400004.SET", lambda path: os.symlink(elsewhere, path))), 3,
+         ["TK4/TK400001.SET on the card is a symbolic link to /dev/zero (a device)",
+          "TK4/TK400002.SET on the card is a symbolic link to %s, which does not exist" % nowhere,
+          "TK4/TK400003.SET on the card is a symbolic link in a loop (TK400003.SET -> TK400003.SET-other -> ",
+          "TK4/TK400004.SET on the card is a symbolic link to %s (a folder)" % elsewhere],
+         [("Settings files:", "none; the next save writes TK400005.SET"), (controller, "card in and ready")]),
+        ("a file where the card's folder TK4 belongs", "card-tk4-file",
+         Console("sleep 3s", "card", "card save"), card_folder(write), 1,
+         [cannot_use + "TK4 on the card is a file, not a folder"],
+         [(controller, cannot_use + "TK4 on the card is a file, not a folder")]),
+        ("the card's folder TK4 made a file while the card is in", "card-tk4-file-later",
+         Console("card save", card_folder(write), "card save", "card"), None, 1,
+         [cannot_use + "TK4 on the card is a file, not a folder"],
+         [(controller, cannot_use + "TK4 on the card is a file, not a folder")]),
+        ("a link to nothing where the card's folder TK4 belongs", "card-tk4-link",
+         Console("sleep 3s", "card", "card save"), card_folder(lambda path: os.symlink(nowhere, path)), 1,
+         [cannot_use + "TK4 on the card is a symbolic link to %s, which does not exist" % nowhere],
+         [(controller, cannot_use + "TK4 on the card is a symbolic link to %s, which does not exist" % nowhere)]),
+        ("the card's folder removed while the card is in", "card-removed",
+         Console("card save", lambda path: shutil.rmtree(os.path.join(path, "card")), "card save", "card"), None, 0,
+         [], [("Settings saved to", "TK400000.SET"), (controller, "card in and ready"),
+              ("Settings files:", "TK400000.SET; the next save writes TK400001.SET")]),
+        ("a card/ that links to a folder", "card-behind-link", Console("card save", "card"), behind_a_link, 0,
+         [], [("Settings saved to", "TK400000.SET"), ("Settings files:", "TK400000.SET; the next save writes")]),
+        ("a card out of inodes", "card-inodes", Console("sleep 2s", fill_inodes, "card save", "card"), few_inodes, 1,
+         ["the card failed: TK4/SETTINGS.TMP cannot be made on the card: no space left on the device"],
+         [("Card:", "its last write failed: TK4/SETTINGS.TMP cannot be made on the card: no space left on the"
+           " device")]),
+        ("a read-only data directory, its card too", "card-read-only", Console("card save", "card"),
+         with_card_read_only, 1, ["the card failed: TK4/SETTINGS.TMP cannot be made on the card: "],
+         [("Card:", "its last write failed: TK4/SETTINGS.TMP cannot be made on the card: ")]),
     ]
-    for case, name, args, prepare, wanted, says in cases:
+    for case, name, args, prepare, wanted, errors, *shows in cases:
         cwd = fresh(work, "cwd")
         data = fresh(work, name) if name else ""
         if prepare is not None and not prepare(data):
-            print("skip   %s: the filesystem has no read-only flag for root" % case)
+            print("skip   %s: the filesystem has no read-only flag for root, or no filesystem of few inodes could be"
+                  " mounted" % case)
             continue
         try:
-            status, out, err = run(host, ["--data", data] + args, stdin="", cwd=cwd)
+            if isinstance(args, Console):
+                status, output = console(host, data, args.steps, cwd)
+            else:
+                status, out, err = run(host, ["--data", data] + args, stdin="", cwd=cwd)
+                output = out + err
         finally:
             if name:
+                for path in (os.path.join(data, "card", "TK4"), os.path.join(data, "card")):
+                    if os.path.isdir(path) and not os.path.islink(path):
+                        unfreeze(path)
                 unfreeze(data)
-        # Only a wrong command line points to the help.
-        lines = [line for line in (out + err).splitlines() if wanted != 2 or line != "See run.sh --help."]
-        check(status == wanted and len(lines) == 1 and lines[0].startswith("Error: ") and says in lines[0],
-              "%s: one Error: line, status %d (%d)" % (case, wanted, status), out + err)
+            if data in mounted:
+                subprocess.run(["umount", data])
+        if isinstance(args, Console):
+            # Each refusal one line, in the order of the commands; the console's other lines as said.
+            told = [line for line in output.splitlines() if line.startswith("Error: ")]
+            check(status == wanted and len(told) == len(errors) and all(e in line for e, line in zip(errors, told))
+                  and all(any(line.startswith(start) and text in line for line in output.splitlines())
+                          for start, text in shows[0]) and "Exception" not in output,
+                  "%s: %d Error: line(s) naming the cause, the card's lines alike, status %d (%d)"
+                  % (case, len(errors), wanted, status), output)
+        else:
+            # Only a wrong command line points to the help.
+            lines = [line for line in output.splitlines() if wanted != 2 or line != "See run.sh --help."]
+            check(status == wanted and len(lines) == 1 and lines[0].startswith("Error: ") and errors in lines[0],
+                  "%s: one Error: line, status %d (%d)" % (case, wanted, status), output)
         check(os.listdir(cwd) == [], "%s: nothing made in the current directory" % case, " ".join(os.listdir(cwd)))
     check(not os.path.lexists(os.path.dirname(nowhere)), "nothing made where the links lead")
+    check(os.listdir(elsewhere) == [], "nothing made in the folder a link on the card leads to")
     check(os.path.isfile(os.path.join(work, "read-only", "storage", "area-1.bin")), "the read-only case had settings")
+    check(os.path.isfile(os.path.join(work, "real-card", "TK4", "TK400000.SET")),
+          "a card/ that links to a folder keeps its files in that folder")
 
 
 def main():

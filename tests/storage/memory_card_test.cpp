@@ -2,6 +2,7 @@
 // values through a card's life, settings files written, listed and read back,
 // names and files that are refused, and the daily log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -552,9 +553,93 @@ TEST_F(MemoryCardTest, ACardThatCannotBeListedFails) {
   EXPECT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
 }
 
+// What a card played by a directory can hold beside files and folders (a
+// pipe, links) and a folder with a settings file's name: none is listed as a
+// settings file, a load of it is refused as the entry's own failure (the
+// card stays mounted and ready), nothing waits on a pipe, and the next save
+// takes a name above every one of the pattern.
+TEST_F(MemoryCardTest, AnEntryThatIsNoFileIsNotListedAndItsLoadIsRefused) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* Case;
+    void (*Make)(const fs::path& Entry);
+    int32_t Refused;
+  } Cases[] = {
+      {"a folder", [](const fs::path& Entry) { fs::create_directory(Entry); }, FILE_ERROR_DENIED},
+      {"a pipe", [](const fs::path& Entry) { ASSERT_EQ(::mkfifo(Entry.c_str(), 0644), 0); }, FILE_ERROR_DENIED},
+      {"a link to a device", [](const fs::path& Entry) { fs::create_symlink("/dev/zero", Entry); },
+       FILE_ERROR_INVALID_NAME},
+      {"a link to nothing", [](const fs::path& Entry) { fs::create_symlink("nothing", Entry); },
+       FILE_ERROR_INVALID_NAME},
+      {"a link to a folder", [](const fs::path& Entry) { fs::create_directory_symlink(Card(), Entry); },
+       FILE_ERROR_INVALID_NAME},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    StartCardUnit();
+    MakeSettingsFiles({0, 1});
+    Case.Make(Root() / "TK400009.SET");
+    Mount();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"TK400001.SET", "TK400000.SET", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400010.SET");
+    EXPECT_EQ(Load("TK400009.SET"), std::make_pair(2, Case.Refused));
+    Passes(2);
+    EXPECT_EQ(SdKarte_GetZfuStateForTest()->CardState, ZFU_CARD_READY) << "not mounted anew";
+    EXPECT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+    EXPECT_TRUE(fs::is_regular_file(Root() / "TK400010.SET"));
+    EXPECT_EQ(Listed()[0], "TK400010.SET");
+    EXPECT_EQ(Listed()[1], "TK400001.SET");
+    EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+  }
+}
+
+// The card's own folder (TK4) cannot be made where a file or a link stands:
+// such a card is one the controller cannot use, not a ready card whose saves
+// fail. It is mounted anew every few passes and is ready once the folder can
+// be made.
+TEST_F(MemoryCardTest, ACardWhoseFolderCannotBeMadeIsAnErrorOfTheCard) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* Case;
+    void (*Make)(const fs::path& Folder);
+  } Cases[] = {
+      {"a file", [](const fs::path& Folder) { WriteFile(Folder, {1, 2, 3}); }},
+      {"a link to nothing", [](const fs::path& Folder) { fs::create_symlink("nothing", Folder); }},
+      {"a link to a folder", [](const fs::path& Folder) { fs::create_directory_symlink(Card() / "real", Folder); }},
+  };
+  for (const bool WhileRunning : {false, true}) {
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Case) + (WhileRunning ? ", while the card is in" : ", before"));
+      StartCardUnit();
+      fs::create_directories(Card() / "real");
+      if (WhileRunning) Mount();
+      fs::remove_all(Root());
+      Case.Make(Root());
+      for (int Pass = 0; Pass < 6; ++Pass) {
+        Passes(1);
+        EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "") << "no save is offered, pass " << Pass;
+        EXPECT_EQ(Listed()[0], "") << "nor any file, pass " << Pass;
+      }
+      Value_SetRawById(Id_ModalProgress_Phase, 0);
+      Value_SetRawById(Id_SDKarte_Anfrage_SchreibeEinstellwerte, 1);
+      Passes(4);
+      EXPECT_EQ(Get(Id_SDKarte_Anfrage_SchreibeEinstellwerte), 0);
+      EXPECT_EQ(Get(Id_ModalProgress_Phase), 2) << "the save fails";
+      EXPECT_EQ(Get(Id_ModalProgress_Result), ZVM_ERROR_CARD_GONE) << "as the card failed";
+      fs::remove(Root());
+      Passes(4);
+      EXPECT_EQ(Shown(), Ready);
+      EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400000.SET");
+      EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+    }
+  }
+}
+
 // The card's folder is looked at every second: once a pass, whose listing
 // gives the ten highest numbers and the next one alike (with the highest at
-// the top of the numbers, the next is the lowest one free).
+// the top of the numbers, the next is the lowest one free). The files listed
+// are opened (to tell them from what is no file) only when the names
+// changed.
 TEST_F(MemoryCardTest, APassListsTheSettingsFolderOnce) {
   Mount();
   const auto ListingsOfAPass = [] {
@@ -568,6 +653,9 @@ TEST_F(MemoryCardTest, APassListsTheSettingsFolderOnce) {
   EXPECT_EQ(Listed()[0], "TK400011.SET");
   EXPECT_EQ(Listed()[9], "TK400002.SET");
   EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400012.SET");
+  const int Opened = components::CardOpens();
+  EXPECT_EQ(ListingsOfAPass(), 1u);
+  EXPECT_EQ(components::CardOpens(), Opened) << "no file opened while the names are the same";
   MakeSettingsFiles({99999});
   Passes(1);
   EXPECT_EQ(Listed()[0], "TK499999.SET");
@@ -638,7 +726,7 @@ TEST_F(MemoryCardTest, ASaveCutOffAtAnyWriteLeavesNoSettingsFile) {
     EXPECT_EQ(Listed()[0], "");
     EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400000.SET");
     EXPECT_EQ(Load("TK400000.SET"), std::make_pair(2, static_cast<int32_t>(FILE_ERROR_NO_FILE)));
-    Passes(3);  // remounted after the failure
+    Passes(3);
     EXPECT_EQ(Block1(), Before);
   }
   // The next save takes the place of what was left.

@@ -6,6 +6,7 @@ import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Set;
 import java.util.function.BooleanSupplier;
 import java.util.function.Predicate;
 
@@ -68,7 +69,7 @@ final class CardCommands {
         switch (command) {
             case "":
                 out.println(hostText(card));
-                out.println("The controller shows: " + statusText(status(), listed()));
+                out.println("The controller shows: " + statusText(status(), listed(), trouble(card)));
                 listFiles();
                 return;
             case "insert":
@@ -117,12 +118,20 @@ final class CardCommands {
             return "Card: pulled out" + ((bits & File.STATE_WRITE_PROTECTED) != 0 ? " (its lock switch on)" : "")
                     + "; the card's files are in " + card.getRoot();
         }
-        if (!card.folderIsUsable()) {
-            return "Card: inserted, but it cannot be read: " + card.getRoot() + " is not a folder (the card's files"
-                    + " are kept in a folder there)";
+        String problem = card.folderProblem();
+        if (problem != null) {
+            return "Card: inserted, but it cannot be read: " + problem + " (the card's files are kept in a folder"
+                    + " there)";
         }
+        String failed = card.getWriteFailure();
         return "Card: inserted" + ((bits & File.STATE_WRITE_PROTECTED) != 0 ? ", write-protected" : "")
-                + (card.isFull() ? ", full" : "") + "; its files are in " + card.getRoot();
+                + (card.isFull() ? ", full" : "") + "; its files are in " + card.getRoot()
+                + (failed != null ? "; its last write failed: " + failed : "");
+    }
+
+    /** Why the controller may not use the card it has in, or null (also for a card pulled out). */
+    private static String trouble(File card) {
+        return (card.getState() & File.STATE_INSERTED) != 0 ? card.getTrouble() : null;
     }
 
     /** Waits until the controller shows the change (or a few seconds), then prints what it shows. */
@@ -130,7 +139,7 @@ final class CardCommands {
         out.println(hostText(card));
         int[][] status = {status()};
         waiter.await(() -> shown.test(status[0] = status()), WAIT_NANOS);
-        out.println("The controller shows: " + statusText(status[0], listed()));
+        out.println("The controller shows: " + statusText(status[0], listed(), trouble(card)));
     }
 
     private int id(String name) {
@@ -160,11 +169,17 @@ final class CardCommands {
     /**
      * What the controller shows of the card. A card it is still mounting (just put in, or looked at
      * anew after it failed) is shown as present as a ready one is; only a ready one lists its files.
+     * One it keeps failing on (trouble: what failed since its last mount) is shown as present as
+     * well, and as no card between its mounts: it is told as the card it cannot use.
      */
-    static String statusText(int[] s, boolean listed) {
+    static String statusText(int[] s, boolean listed, String trouble) {
         String text;
         if (s[REMOVE] != 0) {
-            text = "the card may be pulled out";
+            text = "the card may be pulled out" + (trouble != null ? " (the controller let go of it after it failed: "
+                    + trouble + ")" : "");
+        } else if (trouble != null && (s[PRESENT] == 0 || !listed && s[PROTECTED] == 0 && s[FULL] == 0)) {
+            text = "card in, but the controller cannot use it: " + trouble + "; it looks at the card again every"
+                    + " second";
         } else if (s[PRESENT] == 0) {
             text = "no card";
         } else if (s[PROTECTED] != 0) {
@@ -242,6 +257,7 @@ final class CardCommands {
         }
         String next = text("SDKarte_Settings_FileNameNext");
         long renames = card.getRenameCount();
+        long failures = card.getFailureMark();
         controller.setValues(new int[] {id(request)}, new int[] {1});
         int[][] answers = new int[1][];
         waiter.await(() -> (answers[0] = controller.getValues(new int[] {phase, result}))[0] != 0, WAIT_NANOS);
@@ -260,14 +276,25 @@ final class CardCommands {
             }
             out.println("Settings loaded from " + file + " and saved");
         } else {
-            // What the card refused is a refusal; a card that failed is a failure.
-            String reason = failure(answer[1]);
-            if (!card.folderIsUsable()) {
-                reason = CARD_FAILED + ": it cannot be read, " + card.getRoot() + " is not a folder";
-            } else if ((answer[1] == -1024 || answer[1] == -2003) && status()[REMOVE] != 0) {
+            // What the card refused is a refusal; a card that failed is a failure. The card tells
+            // what failed on it in words; a card the controller gave up, the failure it gave up on.
+            int code = answer[1];
+            boolean givenUp = code == -1024 || code == -2003;
+            String cause = givenUp ? trouble(card) : card.getFailureSince(failures, code, file);
+            String reason = failure(code);
+            String problem = card.folderProblem();
+            if (problem != null) {
+                reason = CARD_FAILED + ": it cannot be read, " + problem;
+            } else if (givenUp && status()[REMOVE] != 0) {
                 // The card is in, but the controller gave it up after it failed.
                 reason = "the controller has let go of the card after it failed (it shows: the card may be pulled"
-                        + " out); card pull and card insert put it in again";
+                        + " out" + (cause != null ? "; " + cause : "") + "); card pull and card insert put it in again";
+            } else if (givenUp && cause != null) {
+                reason = CARD_FAILED + ": the controller cannot use it: " + cause;
+            } else if (cause != null && code == File.DISK_ERROR) {
+                reason = CARD_FAILED + ": " + cause;
+            } else if (cause != null && TOLD_BY_THE_CARD.contains(code)) {
+                reason = cause;
             }
             throw new UserError(reason.startsWith(CARD_FAILED) ? ExitStatus.FAILED : ExitStatus.REFUSED,
                     (file == null ? "not saved: " : "not loaded, the settings are as they were: ") + reason + " ("
@@ -290,6 +317,8 @@ final class CardCommands {
     }
 
     private static final String CARD_FAILED = "the card failed";
+    /** Refusals of an entry the card tells better than the code: what is there, or in the way. */
+    private static final Set<Integer> TOLD_BY_THE_CARD = Set.of(File.NO_PATH, File.INVALID_NAME, File.DENIED, File.EXIST);
 
     static String failure(int code) {
         switch (code) {
@@ -302,6 +331,12 @@ final class CardCommands {
                 return "no card";
             case -2004:
                 return "no such settings file on the card";
+            case -2005:
+                return "the folder of the settings files is not on the card";
+            case -2006:
+                return "the card refuses that name";
+            case -2007:
+                return "that is no file on the card";
             case -2008:
                 return "every settings-file number is in use";
             case -1018:

@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
+import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
@@ -217,13 +218,13 @@ public final class Main {
             ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
-        if (Files.exists(data) && !Files.isDirectory(data)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is a file, not a folder");
+        String dead = leadsNowhere(data, "make that folder");
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + " or give another with --data");
         }
-        String dangling = danglingLink(data);
-        if (dangling != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dangling
-                    + "; make that folder or give another with --data");
+        if (Files.exists(data) && !Files.isDirectory(data)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + EntryKind.describe(data)
+                    + ", not a folder");
         }
         try {
             Files.createDirectories(data);
@@ -577,46 +578,38 @@ public final class Main {
     }
 
     private static void checkFile(Path data, Path file, String what) {
-        String dangling = danglingLink(file);
-        if (dangling != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dangling
-                    + "; make its target or remove the link");
+        String dead = leadsNowhere(file, "make its target or remove the link");
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dead);
         }
         if (Files.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
                     + " away");
         }
         if (Files.exists(file) && !Files.isRegularFile(file)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a pipe or a device,"
-                    + " not a file; move it away");
-        }
-    }
-
-    private static void checkFolder(Path data, Path folder, String holds) {
-        String dangling = danglingLink(folder);
-        if (dangling != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
-                    + " belongs, is " + dangling + "; make that folder or remove the link");
-        }
-        if (Files.exists(folder) && !Files.isDirectory(folder)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is a file, where the folder with "
-                    + holds + " belongs; move it away");
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is "
+                    + EntryKind.describe(file) + ", not a file; move it away");
         }
     }
 
     /**
-     * "a symbolic link to TARGET, which does not exist" when the path is one, else null: nothing
-     * could be made or opened through it, and the system would only say that something is in
-     * the way.
+     * A symbolic link that leads nowhere, in words, and what to do about it: remove a link of a
+     * loop, else as the caller says; null when the path is none.
      */
-    private static String danglingLink(Path path) {
-        if (!Files.isSymbolicLink(path) || Files.exists(path)) {
-            return null;
+    private static String leadsNowhere(Path path, String otherwise) {
+        String dead = EntryKind.deadLink(path);
+        return dead == null ? null : dead + "; " + (EntryKind.isLoop(path) ? "remove a link of the loop" : otherwise);
+    }
+
+    private static void checkFolder(Path data, Path folder, String holds) {
+        String dead = leadsNowhere(folder, "make that folder or remove the link");
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
+                    + " belongs, is " + dead);
         }
-        try {
-            return "a symbolic link to " + Files.readSymbolicLink(path) + ", which does not exist";
-        } catch (IOException e) {
-            return "a symbolic link that leads nowhere";
+        if (Files.exists(folder) && !Files.isDirectory(folder)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + EntryKind.describe(folder)
+                    + ", where the folder with " + holds + " belongs; move it away");
         }
     }
 

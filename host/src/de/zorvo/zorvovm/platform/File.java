@@ -3,24 +3,32 @@ package de.zorvo.zorvovm.platform;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
+import java.nio.file.DirectoryNotEmptyException;
 import java.nio.file.DirectoryStream;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileStore;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
-import java.nio.file.NotDirectoryException;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.OpenOption;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileTime;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
-import java.util.EnumSet;
 import java.util.HashMap;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
 import java.util.Set;
+import java.util.concurrent.ScheduledFuture;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 
 /**
@@ -30,7 +38,12 @@ import java.util.stream.Stream;
  * <p>Paths: an optional drive {@code 0:}, components separated by {@code /} (or {@code \}), a
  * leading separator or none both mean the card's root. Names are found without regard to case and
  * created as given. No path leaves the card: {@code ..}, another drive, a link and the characters
- * {@code " * : < > ? |} or control characters are refused ({@link #INVALID_NAME}).
+ * {@code " * : < > ? |} or control characters are refused ({@link #INVALID_NAME}). The card's
+ * folder itself may be a link to a folder, as the data directory may.
+ *
+ * <p>A FAT card holds files and folders only: an entry of another kind (a pipe, a device, a
+ * socket) is listed by its name but opens neither as a file ({@link #DENIED}) nor as a folder
+ * ({@link #NO_PATH}), and nothing waits on it.
  *
  * <p>Methods that answer a number answer a negative failure code instead (the constants below,
  * numbered after the usual FAT results); methods without an answer throw a {@link CardException}
@@ -115,31 +128,97 @@ public class File extends PlatformComponent {
     /** A directory's names (sorted) as listed, and what told then whether it changed since. */
     private static final class Listing {
         final Object key;
-        final FileTime modified;
         /**
-         * Whether a change would show in the modification time: a listing made while the folder's
-         * time was recent may have missed a change made within the file system's time grain.
+         * The folder's change time: any change of its entries sets it, and unlike the modification
+         * time it cannot be put back (a copy that keeps times, cp -a, rsync -a or tar, puts a
+         * folder's modification time back after it added a file).
+         */
+        final FileTime changed;
+        /**
+         * Whether a change would show in the change time: a listing made while the folder's time
+         * was recent may have missed a change made within the file system's time grain.
          */
         final boolean settled;
         final List<String> names;
 
-        Listing(Object key, FileTime modified, boolean settled, List<String> names) {
+        Listing(Object key, FileTime changed, boolean settled, List<String> names) {
             this.key = key;
-            this.modified = modified;
+            this.changed = changed;
             this.settled = settled;
             this.names = names;
         }
     }
 
-    /** How old a folder's modification time must be before a listing of it is trusted again. */
+    /** How old a folder's change time must be before a listing of it is trusted again. */
     private static final long SETTLED_MILLIS = 2000;
+    /** What one look at an entry reads: its kind, and for a folder whether its listing still holds. */
+    private static final String ENTRY_ATTRIBUTES = "unix:mode,ctime,fileKey";
+
+    /** What an entry of the card is; a FAT card holds files and folders only. */
+    private enum Kind { FILE, FOLDER, LINK, OTHER }
 
     /** A path on the card: where it is and what is there. */
     private static final class Resolved {
         Path path;
+        /** As named on the card ("TK4/TK400001.SET"), for the messages. */
+        String name = "";
         boolean parentExists = true;
         boolean exists = true;
-        boolean directory = true;
+        Kind kind = Kind.FOLDER;
+        /** The entry's attributes (ENTRY_ATTRIBUTES) when it exists. */
+        Map<String, Object> attributes;
+        /** The folders passed below the card's root, with their identities, as they were looked at. */
+        final List<Path> folders = new ArrayList<>();
+        final List<Object> folderKeys = new ArrayList<>();
+        /** Why the parent is not there: what is in the way (or missing), in words. */
+        String missing;
+
+        boolean directory() {
+            return exists && kind == Kind.FOLDER;
+        }
+    }
+
+    /** A failure of the card, in words, numbered as they came, with the path the library named. */
+    private static final class Failure {
+        final long number;
+        final int code;
+        final String text;
+        final String path;
+
+        Failure(long number, int code, String text, String path) {
+            this.number = number;
+            this.code = code;
+            this.text = text;
+            this.path = path;
+        }
+
+        /** Whether the library named a file of that name (in any folder, in either case). */
+        boolean names(String name) {
+            if (path == null) {
+                return false;
+            }
+            int slash = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+            return path.substring(slash + 1).equalsIgnoreCase(name);
+        }
+    }
+
+    /** How many failures are kept for the console to tell (a save's or a mount's are the last few). */
+    private static final int KEPT_FAILURES = 32;
+
+    /**
+     * How long an open may wait before a pipe put on the card meanwhile (after it was looked at)
+     * is met: a pipe opened to be read waits for a writer, and the open holds the card (and the
+     * controller's card task) until one comes.
+     */
+    private static final long PIPE_MEETING_MILLIS = 200;
+    private static final ScheduledThreadPoolExecutor PIPE_MEETINGS = new ScheduledThreadPoolExecutor(1, task -> {
+        Thread thread = new Thread(task, "zvm-card-pipe");
+        thread.setDaemon(true);
+        return thread;
+    });
+
+    static {
+        PIPE_MEETINGS.setRemoveOnCancelPolicy(true);
     }
 
     private final OpenFile[] files = new OpenFile[MAX_OPEN_FILES];
@@ -152,7 +231,7 @@ public class File extends PlatformComponent {
     /**
      * The names of the card's directories as last listed, by path. The controller looks at its
      * folders every second (the settings files, the log's folders, the free space): a folder whose
-     * modification time and identity are what they were when it was listed is not listed again.
+     * change time and identity are what they were when it was listed is not listed again.
      */
     private final Map<Path, Listing> listings = new HashMap<>();
     /** Directories read so far (not answered from {@link #listings}). */
@@ -163,6 +242,14 @@ public class File extends PlatformComponent {
     /** Files renamed so far, and the name the last one took (a settings file takes its name so). */
     private long renames;
     private String lastRenamed;
+    /** The last failures, oldest first; how many there were; how many there were at the last mount. */
+    private final ArrayDeque<Failure> failures = new ArrayDeque<>();
+    private long failureCount;
+    private long failuresAtMount;
+    /** Why the last write on the card failed, until one succeeds (or the card is put in anew). */
+    private String writeFailure;
+    /** The path the library named in the operation under way, for its failures. */
+    private String subject;
 
     public File(int first, int second) {
         super(new int[] {first, second});
@@ -188,6 +275,10 @@ public class File extends PlatformComponent {
 
     /** Inserts, pulls or write-protects the card (a person or a test); a pulled card is unmounted. */
     public synchronized void setState(int bits) {
+        if ((bits & STATE_INSERTED) != (state & STATE_INSERTED)) {
+            // What went wrong was of the card as it was in.
+            writeFailure = null;
+        }
         state = bits;
         if ((bits & STATE_INSERTED) == 0) {
             unmount();
@@ -213,14 +304,62 @@ public class File extends PlatformComponent {
         return lastRenamed;
     }
 
-    public synchronized void mount() {
-        if ((state & STATE_INSERTED) == 0) {
-            throw new CardException(NOT_READY, "no card");
+    /** How many failures there were so far: a mark to ask {@link #getFailureSince} from. */
+    public synchronized long getFailureMark() {
+        return failureCount;
+    }
+
+    /**
+     * What failed on the card after the mark, in words ("TK4/TK400001.SET on the card is a pipe,
+     * not a file"): the last failure with the code of an operation that named a file of that
+     * name (any file for a null name); null when there was none.
+     */
+    public synchronized String getFailureSince(long mark, int code, String name) {
+        String found = null;
+        for (Failure failure : failures) {
+            if (failure.number > mark && failure.code == code && (name == null || failure.names(name))) {
+                found = failure.text;
+            }
         }
+        return found;
+    }
+
+    /**
+     * Why the controller may not be able to use the card, in words: the last write that failed,
+     * else the last failure since it last mounted the card that is more than a file looked for
+     * and not found (a file where its folder belongs, say); null when there was none.
+     */
+    public synchronized String getTrouble() {
+        if (writeFailure != null) {
+            return writeFailure;
+        }
+        String found = null;
+        for (Failure failure : failures) {
+            if (failure.number > failuresAtMount && failure.code != NO_FILE) {
+                found = failure.text;
+            }
+        }
+        return found;
+    }
+
+    /** Why the last write on the card failed, until a write succeeds (or the card is put in anew); or null. */
+    public synchronized String getWriteFailure() {
+        return writeFailure;
+    }
+
+    public synchronized void mount() {
+        subject = null;
+        if ((state & STATE_INSERTED) == 0) {
+            throw fault(NOT_READY, "no card");
+        }
+        failuresAtMount = failureCount;
+        Path card = getRoot();
         try {
-            Files.createDirectories(getRoot());
+            Files.createDirectories(card);
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "cannot make the card's directory " + root + ": " + e.getMessage());
+            String problem = folderProblem();
+            throw writeFault(DISK_ERROR, problem != null ? "the card cannot be read: " + problem
+                    : "the card's folder " + card + " cannot be made: " + Storage.reason(e));
         }
         mounted = true;
     }
@@ -231,6 +370,7 @@ public class File extends PlatformComponent {
     }
 
     public synchronized int open(String path, int mode) {
+        subject = path;
         return answer(() -> {
             ready();
             boolean write = (mode & MODE_WRITE) != 0;
@@ -239,17 +379,18 @@ public class File extends PlatformComponent {
             }
             Resolved target = resolve(path);
             if (!target.parentExists) {
-                return NO_PATH;
+                throw fault(NO_PATH, target.missing);
             }
-            if (target.exists && target.directory) {
-                return DENIED;
+            if (target.exists && target.kind != Kind.FILE) {
+                throw fault(DENIED, target.name + " on the card is " + kindText(target) + ", not a file"
+                        + (target.kind == Kind.OTHER ? "; a card holds files and folders only" : ""));
             }
             boolean creates = (mode & (MODE_CREATE_NEW | MODE_OPEN_ALWAYS)) != 0;
             if ((mode & MODE_CREATE_NEW) != 0 && target.exists) {
-                return EXIST;
+                throw fault(EXIST, target.name + " is on the card already");
             }
             if (!target.exists && !creates) {
-                return NO_FILE;
+                throw fault(NO_FILE, target.name + " is not on the card");
             }
             if ((write || !target.exists) && writeProtected()) {
                 return WRITE_PROTECTED;
@@ -258,7 +399,8 @@ public class File extends PlatformComponent {
             if (slot < 0) {
                 return TOO_MANY_OPEN_FILES;
             }
-            Set<StandardOpenOption> options = EnumSet.of(StandardOpenOption.READ);
+            Set<OpenOption> options = new HashSet<>();
+            options.add(StandardOpenOption.READ);
             if (write) {
                 options.add(StandardOpenOption.WRITE);
             }
@@ -266,10 +408,13 @@ public class File extends PlatformComponent {
                 options.add(StandardOpenOption.WRITE);
                 options.add(StandardOpenOption.CREATE_NEW);
             }
-            FileChannel channel = FileChannel.open(target.path, options.toArray(new StandardOpenOption[0]));
+            FileChannel channel = openChecked(target, options);
             // Records accumulate: a writer that may find the file already there starts at its end.
             long position = write && (mode & MODE_OPEN_ALWAYS) != 0 ? channel.size() : 0;
             files[slot] = new OpenFile(channel, mode, target.path, position);
+            if (write || !target.exists) {
+                wrote();
+            }
             return slot;
         });
     }
@@ -280,7 +425,7 @@ public class File extends PlatformComponent {
         try {
             file.channel.close();
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "close: " + e.getMessage());
+            throw writeFault(DISK_ERROR, name(file.path) + " cannot be closed on the card: " + Storage.reason(e));
         }
     }
 
@@ -296,7 +441,7 @@ public class File extends PlatformComponent {
                     base = file.position;
                     break;
                 case SEEK_END:
-                    base = file.channel.size();
+                    base = size(file);
                     break;
                 default:
                     return INVALID_PARAMETER;
@@ -316,12 +461,16 @@ public class File extends PlatformComponent {
             OpenFile file = transferable(fileNr, MODE_READ, buffer, offset, length);
             ByteBuffer target = ByteBuffer.wrap(buffer, offset, length);
             int total = 0;
-            while (target.hasRemaining()) {
-                int count = file.channel.read(target, file.position + total);
-                if (count < 0) {
-                    break;
+            try {
+                while (target.hasRemaining()) {
+                    int count = file.channel.read(target, file.position + total);
+                    if (count < 0) {
+                        break;
+                    }
+                    total += count;
                 }
-                total += count;
+            } catch (IOException e) {
+                throw fault(DISK_ERROR, name(file.path) + " cannot be read on the card: " + Storage.reason(e));
             }
             file.position += total;
             return total;
@@ -335,23 +484,29 @@ public class File extends PlatformComponent {
             if (writeProtected()) {
                 return WRITE_PROTECTED;
             }
-            // A full card takes what fits: nothing beyond the file's end.
-            int fits = full ? (int) Math.max(0, Math.min(length, file.channel.size() - file.position)) : length;
-            ByteBuffer source = ByteBuffer.wrap(buffer, offset, fits);
-            int total = 0;
-            while (source.hasRemaining()) {
-                total += file.channel.write(source, file.position + total);
+            try {
+                // A full card takes what fits: nothing beyond the file's end.
+                int fits = full ? (int) Math.max(0, Math.min(length, file.channel.size() - file.position)) : length;
+                ByteBuffer source = ByteBuffer.wrap(buffer, offset, fits);
+                int total = 0;
+                while (source.hasRemaining()) {
+                    total += file.channel.write(source, file.position + total);
+                }
+                file.position += total;
+                wrote();
+                return total;
+            } catch (IOException e) {
+                throw writeFault(DISK_ERROR, name(file.path) + " cannot be written on the card: " + Storage.reason(e));
             }
-            file.position += total;
-            return total;
         });
     }
 
     public synchronized void sync(int fileNr) {
+        OpenFile file = file(fileNr);
         try {
-            file(fileNr).channel.force(true);
+            file.channel.force(true);
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "sync: " + e.getMessage());
+            throw writeFault(DISK_ERROR, name(file.path) + " cannot be written on the card: " + Storage.reason(e));
         }
     }
 
@@ -359,40 +514,45 @@ public class File extends PlatformComponent {
     public synchronized void truncate(int fileNr) {
         OpenFile file = file(fileNr);
         if ((file.mode & MODE_WRITE) == 0) {
-            throw new CardException(DENIED, "truncate: file " + fileNr + " is not open for writing");
+            throw fault(DENIED, "truncate: file " + fileNr + " is not open for writing");
         }
         try {
             file.channel.truncate(file.position);
+            wrote();
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "truncate: " + e.getMessage());
+            throw writeFault(DISK_ERROR, name(file.path) + " cannot be cut on the card: " + Storage.reason(e));
         }
     }
 
-    /** Removes a file or an empty directory. */
+    /** Removes a file or an empty directory (or an entry that is neither: a FAT card holds none). */
     public synchronized void unlink(String path) {
+        subject = path;
         ready();
         Resolved target = resolve(path);
         if (!target.parentExists) {
-            throw new CardException(NO_PATH, "unlink " + path);
+            throw fault(NO_PATH, target.missing);
         }
         if (!target.exists) {
-            throw new CardException(NO_FILE, "unlink " + path);
+            throw fault(NO_FILE, target.name + " is not on the card");
         }
         if (target.path.equals(getRoot())) {
-            throw new CardException(DENIED, "unlink: the card's root");
+            throw fault(DENIED, "unlink: the card's root");
         }
         if (writeProtected()) {
-            throw new CardException(WRITE_PROTECTED, "unlink " + path);
+            throw fault(WRITE_PROTECTED, "unlink " + path);
         }
         for (OpenFile file : files) {
             if (file != null && file.path.equals(target.path)) {
-                throw new CardException(DENIED, "unlink " + path + ": the file is open");
+                throw fault(DENIED, target.name + " is open on the card");
             }
         }
         try {
             Files.delete(target.path);
+            wrote();
+        } catch (DirectoryNotEmptyException e) {
+            throw fault(DENIED, target.name + " on the card is a folder that is not empty");
         } catch (IOException e) {
-            throw new CardException(DENIED, "unlink " + path + ": " + e.getMessage());
+            throw writeFault(DENIED, target.name + " cannot be removed from the card: " + Storage.reason(e));
         }
     }
 
@@ -402,77 +562,89 @@ public class File extends PlatformComponent {
      * ({@link #NO_PATH}).
      */
     public synchronized void rename(String from, String to) {
+        subject = to;
         ready();
         Resolved source = resolve(from);
         Resolved target = resolve(to);
         if (!source.parentExists || !target.parentExists) {
-            throw new CardException(NO_PATH, "rename " + from + " to " + to);
+            throw fault(NO_PATH, !source.parentExists ? source.missing : target.missing);
         }
         if (!source.exists) {
-            throw new CardException(NO_FILE, "rename " + from);
+            throw fault(NO_FILE, source.name + " is not on the card");
         }
         if (target.exists) {
-            throw new CardException(EXIST, "rename to " + to);
+            throw fault(EXIST, target.name + " is on the card already");
         }
         if (source.path.equals(getRoot())) {
-            throw new CardException(DENIED, "rename: the card's root");
+            throw fault(DENIED, "rename: the card's root");
         }
         if (writeProtected()) {
-            throw new CardException(WRITE_PROTECTED, "rename " + from);
+            throw fault(WRITE_PROTECTED, "rename " + from);
         }
         for (OpenFile file : files) {
             if (file != null && file.path.equals(source.path)) {
-                throw new CardException(DENIED, "rename " + from + ": the file is open");
+                throw fault(DENIED, source.name + " is open on the card");
             }
         }
         try {
-            Files.move(source.path, target.path, java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+            Files.move(source.path, target.path, StandardCopyOption.ATOMIC_MOVE);
             renames++;
             lastRenamed = target.path.getFileName().toString();
-        } catch (java.nio.file.NoSuchFileException e) {
-            throw new CardException(NO_FILE, "rename " + from + ": " + e.getMessage());
-        } catch (java.nio.file.FileAlreadyExistsException e) {
-            throw new CardException(EXIST, "rename to " + to + ": " + e.getMessage());
+            wrote();
+        } catch (NoSuchFileException e) {
+            throw fault(NO_FILE, source.name + " is gone from the card");
+        } catch (FileAlreadyExistsException e) {
+            throw fault(EXIST, target.name + " is on the card already");
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "rename " + from + ": " + e.getMessage());
+            throw writeFault(DISK_ERROR, source.name + " cannot be renamed on the card: " + Storage.reason(e));
         }
     }
 
     public synchronized void mkDir(String path) {
+        subject = path;
         ready();
         Resolved target = resolve(path);
         if (!target.parentExists) {
-            throw new CardException(NO_PATH, "mkDir " + path);
+            throw fault(NO_PATH, target.missing);
         }
         if (target.exists) {
-            if (!target.directory) {
-                throw new CardException(EXIST, "mkDir " + path + ": a file of that name exists");
+            if (!target.directory()) {
+                throw fault(EXIST, target.name + " on the card is " + kindText(target) + ", where a folder is to be"
+                        + " made");
             }
             return;
         }
         if (writeProtected()) {
-            throw new CardException(WRITE_PROTECTED, "mkDir " + path);
+            throw fault(WRITE_PROTECTED, "mkDir " + path);
         }
         try {
             Files.createDirectory(target.path);
+            wrote();
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "mkDir " + path + ": " + e.getMessage());
+            throw writeFault(DISK_ERROR, target.name + " cannot be made on the card: " + Storage.reason(e));
         }
     }
 
     /** Opens a directory listing; its names come in alphabetical order, without "." and "..". */
     public synchronized int openDir(String path) {
+        subject = path;
         return answer(() -> {
             ready();
             Resolved target = resolve(path);
-            if (!target.exists || !target.directory) {
-                return NO_PATH;
+            if (!target.parentExists) {
+                throw fault(NO_PATH, target.missing);
+            }
+            if (!target.exists) {
+                throw fault(NO_PATH, target.name + " is not on the card");
+            }
+            if (!target.directory()) {
+                throw fault(NO_PATH, target.name + " on the card is " + kindText(target) + ", not a folder");
             }
             int slot = freeSlot(dirs);
             if (slot < 0) {
                 return TOO_MANY_OPEN_FILES;
             }
-            dirs[slot] = new OpenDir(names(target.path));
+            dirs[slot] = new OpenDir(names(target.path, target.attributes));
             return slot;
         });
     }
@@ -490,11 +662,12 @@ public class File extends PlatformComponent {
 
     /** Empties the card. */
     public synchronized void mkFs() {
+        subject = null;
         if ((state & STATE_INSERTED) == 0) {
-            throw new CardException(NOT_READY, "mkFs: no card");
+            throw fault(NOT_READY, "mkFs: no card");
         }
         if (writeProtected()) {
-            throw new CardException(WRITE_PROTECTED, "mkFs");
+            throw fault(WRITE_PROTECTED, "mkFs");
         }
         closeAll();
         Path card = getRoot();
@@ -502,13 +675,15 @@ public class File extends PlatformComponent {
             for (Path entry : (Iterable<Path>) entries::iterator) {
                 deleteTree(entry);
             }
+            wrote();
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "mkFs: " + e.getMessage());
+            throw writeFault(DISK_ERROR, "the card cannot be emptied: " + Storage.reason(e));
         }
     }
 
     /** Free space in kilobytes (of the file system that holds the card's directory). */
     public synchronized int getFree() {
+        subject = null;
         return answer(() -> {
             ready();
             if (full) {
@@ -520,7 +695,11 @@ public class File extends PlatformComponent {
             } catch (IOException e) {
                 // The file system may have changed under the card: found anew once.
                 store = null;
-                free = store().getUsableSpace() / 1024;
+                try {
+                    free = store().getUsableSpace() / 1024;
+                } catch (IOException again) {
+                    throw fault(DISK_ERROR, "the card's free space cannot be read: " + Storage.reason(again));
+                }
             }
             return (int) Math.min(free, Integer.MAX_VALUE);
         });
@@ -540,12 +719,24 @@ public class File extends PlatformComponent {
     }
 
     /**
-     * Whether the card's folder is there as a folder, or not there at all (a mount makes it): one
-     * that is a file (or anything else) is a card that cannot be read.
+     * Whether the card's folder is there as a folder (a symbolic link to one is the user's
+     * choice, as for the data directory), or not there at all (a mount makes it): one that is a
+     * file (or anything else) is a card that cannot be read.
      */
     public synchronized boolean folderIsUsable() {
+        return folderProblem() == null;
+    }
+
+    /**
+     * Why the card's folder cannot be read ("/d/card is not a folder (it is a pipe)"), or null
+     * when it can.
+     */
+    public synchronized String folderProblem() {
         Path card = getRoot();
-        return Files.isDirectory(card, LinkOption.NOFOLLOW_LINKS) || !Files.exists(card, LinkOption.NOFOLLOW_LINKS);
+        if (Files.isDirectory(card) || !Files.exists(card, LinkOption.NOFOLLOW_LINKS)) {
+            return null;
+        }
+        return card + " is not a folder (it is " + EntryKind.describe(card) + ")";
     }
 
     /** How many times a directory of the card was read (a listing that did not change is not read again). */
@@ -570,9 +761,98 @@ public class File extends PlatformComponent {
         closeAll();
     }
 
+    /**
+     * Opens a file without being held up by what it turns out to be: a pipe (opened to be read,
+     * it waits for a writer; to be written, for a reader) is met after a short while by an open
+     * for reading and writing, which never waits, and the open goes on. A link at the path's end
+     * is not followed. The caller checks what it opened.
+     */
+    public static FileChannel openUnheld(Path path, Set<? extends OpenOption> options) throws IOException {
+        Set<OpenOption> chosen = new HashSet<>(options);
+        chosen.add(LinkOption.NOFOLLOW_LINKS);
+        ScheduledFuture<?> meeting = PIPE_MEETINGS.schedule(() -> meetPipe(path), PIPE_MEETING_MILLIS,
+                TimeUnit.MILLISECONDS);
+        try {
+            return FileChannel.open(path, chosen);
+        } finally {
+            meeting.cancel(false);
+        }
+    }
+
+    /** Lets an open held up by a pipe at the path go on. */
+    private static void meetPipe(Path path) {
+        try {
+            if ((EntryKind.mode(path) & EntryKind.TYPE) == EntryKind.PIPE) {
+                FileChannel.open(path, StandardOpenOption.READ, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)
+                        .close();
+            }
+        } catch (IOException | RuntimeException e) {
+            // Nothing is held up there any more.
+        }
+    }
+
+    /**
+     * The file the resolve found (or a new one) opened: never held up by a pipe or led off the
+     * card by a link put there since it was looked at, and only a file (the one looked at, in
+     * the folders looked at) is kept; a file it made elsewhere is removed again.
+     */
+    private FileChannel openChecked(Resolved target, Set<OpenOption> options) {
+        FileChannel channel;
+        try {
+            channel = openUnheld(target.path, options);
+        } catch (FileAlreadyExistsException e) {
+            throw fault(EXIST, target.name + " came on the card meanwhile");
+        } catch (IOException e) {
+            if (Files.isSymbolicLink(target.path)) {
+                throw fault(INVALID_NAME, target.name + " on the card is " + EntryKind.describe(target.path)
+                        + "; a card holds files and folders only");
+            }
+            String text = target.name + " cannot be " + (target.exists ? "opened" : "made") + " on the card: "
+                    + Storage.reason(e);
+            throw options.contains(StandardOpenOption.WRITE) ? writeFault(DISK_ERROR, text) : fault(DISK_ERROR, text);
+        }
+        String changed = changedSince(target);
+        if (changed != null) {
+            try {
+                channel.close();
+                if (!target.exists) {
+                    Files.deleteIfExists(target.path);
+                }
+            } catch (IOException e) {
+                // It was not kept either way.
+            }
+            throw fault(DENIED, changed);
+        }
+        return channel;
+    }
+
+    /** What changed at the target or on its way since the resolve looked (in words), or null. */
+    private String changedSince(Resolved target) {
+        try {
+            for (int i = 0; i < target.folders.size(); i++) {
+                BasicFileAttributes folder = Files.readAttributes(target.folders.get(i), BasicFileAttributes.class,
+                        LinkOption.NOFOLLOW_LINKS);
+                if (!folder.isDirectory() || !Objects.equals(folder.fileKey(), target.folderKeys.get(i))) {
+                    return name(target.folders.get(i)) + " on the card changed while " + target.name + " was opened";
+                }
+            }
+            BasicFileAttributes entry = Files.readAttributes(target.path, BasicFileAttributes.class,
+                    LinkOption.NOFOLLOW_LINKS);
+            if (!entry.isRegularFile()) {
+                return target.name + " on the card is " + EntryKind.describe(target.path) + ", not a file";
+            }
+            if (target.exists && !Objects.equals(entry.fileKey(), target.attributes.get("fileKey"))) {
+                return target.name + " on the card changed while it was opened";
+            }
+            return null;
+        } catch (IOException e) {
+            return target.name + " on the card changed while it was opened: " + Storage.reason(e);
+        }
+    }
+
     private void ready() {
         if (!mounted || (state & STATE_INSERTED) == 0) {
-            throw new CardException(NOT_READY, "the card is not mounted");
+            throw fault(NOT_READY, "the card is not mounted");
         }
     }
 
@@ -580,21 +860,51 @@ public class File extends PlatformComponent {
         return (state & STATE_WRITE_PROTECTED) != 0;
     }
 
-    private OpenFile file(int fileNr) {
-        if (fileNr < 0 || fileNr >= files.length || files[fileNr] == null) {
-            throw new CardException(INVALID_OBJECT, "no open file " + fileNr);
+    /** A failure of the card: its code, and what it was in words, kept for the console. */
+    private CardException fault(int code, String text) {
+        failures.addLast(new Failure(++failureCount, code, text, subject));
+        if (failures.size() > KEPT_FAILURES) {
+            failures.removeFirst();
         }
+        return new CardException(code, text);
+    }
+
+    /** A write the system refused: kept as the card's last write failure until a write succeeds. */
+    private CardException writeFault(int code, String text) {
+        writeFailure = text;
+        return fault(code, text);
+    }
+
+    /** A write succeeded: the last one that failed is past. */
+    private void wrote() {
+        writeFailure = null;
+    }
+
+    private OpenFile file(int fileNr) {
+        subject = null;
+        if (fileNr < 0 || fileNr >= files.length || files[fileNr] == null) {
+            throw fault(INVALID_OBJECT, "no open file " + fileNr);
+        }
+        subject = files[fileNr].path.toString();
         return files[fileNr];
+    }
+
+    private long size(OpenFile file) {
+        try {
+            return file.channel.size();
+        } catch (IOException e) {
+            throw fault(DISK_ERROR, name(file.path) + " cannot be read on the card: " + Storage.reason(e));
+        }
     }
 
     /** An open file that may be read or written (Mode) with the bytes of buffer given. */
     private OpenFile transferable(int fileNr, int mode, byte[] buffer, int offset, int length) {
         OpenFile file = file(fileNr);
         if ((file.mode & mode) == 0) {
-            throw new CardException(DENIED, "file " + fileNr + " is not open for that");
+            throw fault(DENIED, "file " + fileNr + " is not open for that");
         }
         if (offset < 0 || length < 0 || length > buffer.length - offset) {
-            throw new CardException(INVALID_PARAMETER, "bad range of the buffer");
+            throw fault(INVALID_PARAMETER, "bad range of the buffer");
         }
         return file;
     }
@@ -606,19 +916,21 @@ public class File extends PlatformComponent {
     }
 
     /** The operation's number, or its failure code. */
-    private static int answer(Answer operation) {
+    private int answer(Answer operation) {
         try {
             return operation.run();
         } catch (CardException e) {
             return e.getCode();
         } catch (IOException e) {
+            fault(DISK_ERROR, "the card: " + Storage.reason(e));
             return DISK_ERROR;
         }
     }
 
     private OpenDir dir(int dirNr) {
+        subject = null;
         if (dirNr < 0 || dirNr >= dirs.length || dirs[dirNr] == null) {
-            throw new CardException(INVALID_OBJECT, "no open directory " + dirNr);
+            throw fault(INVALID_OBJECT, "no open directory " + dirNr);
         }
         return dirs[dirNr];
     }
@@ -659,9 +971,64 @@ public class File extends PlatformComponent {
         return true;
     }
 
+    /** A path of the card as named on it ("TK4/TK400001.SET"). */
+    private String name(Path path) {
+        Path card = getRoot();
+        return path.startsWith(card) && !path.equals(card) ? card.relativize(path).toString().replace('\\', '/')
+                : "the card's folder";
+    }
+
+    /** What the resolved entry is, in words ("a folder", "a pipe", "a symbolic link to x"). */
+    private static String kindText(Resolved target) {
+        String text = EntryKind.describe(target.path);
+        return text != null ? text : EntryKind.ofMode((Integer) target.attributes.get("mode"));
+    }
+
+    private static Kind kindOf(Map<String, Object> attributes) {
+        switch ((Integer) attributes.get("mode") & EntryKind.TYPE) {
+            case EntryKind.FILE:
+                return Kind.FILE;
+            case EntryKind.FOLDER:
+                return Kind.FOLDER;
+            case EntryKind.LINK:
+                return Kind.LINK;
+            default:
+                return Kind.OTHER;
+        }
+    }
+
+    /**
+     * The card's folder as a folder, with its attributes for its listing: a symbolic link to a
+     * folder is followed (the user's choice, as for the data directory); one that is gone is made
+     * again, as a mount makes it; anything else is a card that cannot be read.
+     */
+    private Map<String, Object> rootAttributes() {
+        Path card = getRoot();
+        try {
+            Map<String, Object> attributes = Files.readAttributes(card, ENTRY_ATTRIBUTES);
+            if (kindOf(attributes) == Kind.FOLDER) {
+                return attributes;
+            }
+        } catch (NoSuchFileException e) {
+            if (!Files.isSymbolicLink(card)) {
+                try {
+                    Files.createDirectories(card);
+                    return Files.readAttributes(card, ENTRY_ATTRIBUTES);
+                } catch (IOException again) {
+                    throw fault(DISK_ERROR, "the card's folder " + card + " is gone and cannot be made again: "
+                            + Storage.reason(again));
+                }
+            }
+        } catch (IOException e) {
+            // Told below by what is there.
+        }
+        String problem = folderProblem();
+        throw fault(DISK_ERROR, "the card cannot be read: " + (problem != null ? problem : card + " cannot be read"));
+    }
+
     private Resolved resolve(String path) {
         if (path == null) {
-            throw new CardException(INVALID_PARAMETER, "no path");
+            throw fault(INVALID_PARAMETER, "no path");
         }
         String text = path.startsWith("0:") ? path.substring(2) : path;
         List<String> parts = new ArrayList<>();
@@ -676,45 +1043,63 @@ public class File extends PlatformComponent {
                 continue;
             }
             if (part.equals("..") || !validName(part)) {
-                throw new CardException(INVALID_NAME, "invalid path " + path);
+                throw fault(INVALID_NAME, "invalid path " + path);
             }
             parts.add(part);
         }
         Resolved out = new Resolved();
         out.path = getRoot();
-        if (!folderIsUsable()) {
-            // A card whose file system cannot be read: every operation on it fails.
-            throw new CardException(DISK_ERROR, "the card's folder " + out.path + " is not a folder");
-        }
+        out.attributes = rootAttributes();
         for (String part : parts) {
-            if (!out.exists || !out.directory) {
-                // Below a missing entry or below a file.
+            if (!out.directory()) {
+                // Below a missing entry or below what is no folder.
+                if (out.parentExists) {
+                    out.missing = out.exists ? out.name + " on the card is " + kindText(out) + ", not a folder"
+                            : out.name + " is not on the card";
+                }
                 out.parentExists = false;
                 out.exists = false;
                 out.path = out.path.resolve(part);
+                out.name = out.name + "/" + part;
                 continue;
             }
-            String name = findIgnoringCase(out.path, part);
+            if (!out.path.equals(getRoot())) {
+                out.folders.add(out.path);
+                out.folderKeys.add(out.attributes.get("fileKey"));
+            }
+            String name = findIgnoringCase(out.path, out.attributes, part);
             out.path = out.path.resolve(name != null ? name : part);
+            out.name = out.name.isEmpty() ? (name != null ? name : part) : out.name + "/" + (name != null ? name : part);
             out.parentExists = true;
             out.exists = name != null;
-            out.directory = false;
+            out.kind = Kind.FILE;
+            out.attributes = null;
             if (out.exists) {
-                if (Files.isSymbolicLink(out.path)) {
-                    throw new CardException(INVALID_NAME, "a link on the card: " + path);
+                try {
+                    out.attributes = Files.readAttributes(out.path, ENTRY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+                    out.kind = kindOf(out.attributes);
+                } catch (NoSuchFileException e) {
+                    // Gone since the folder was listed.
+                    out.exists = false;
+                } catch (IOException e) {
+                    throw fault(DISK_ERROR, out.name + " cannot be read on the card: " + Storage.reason(e));
                 }
-                out.directory = Files.isDirectory(out.path, LinkOption.NOFOLLOW_LINKS);
+            }
+            if (out.exists && out.kind == Kind.LINK) {
+                // Nothing on the card leads off it.
+                throw fault(INVALID_NAME, out.name + " on the card is " + EntryKind.describe(out.path)
+                        + "; a card holds files and folders only");
             }
         }
         return out;
     }
 
-    private String findIgnoringCase(Path directory, String name) {
+    private String findIgnoringCase(Path directory, Map<String, Object> attributes, String name) {
         List<String> names;
         try {
-            names = names(directory);
+            names = names(directory, attributes);
         } catch (IOException e) {
-            throw new CardException(DISK_ERROR, "cannot list " + directory + ": " + e.getMessage());
+            throw fault(DISK_ERROR, name(directory) + " cannot be listed on the card: " + Storage.reason(e));
         }
         for (String candidate : names) {
             if (candidate.equalsIgnoreCase(name)) {
@@ -726,17 +1111,13 @@ public class File extends PlatformComponent {
 
     /**
      * The names in a directory, sorted: as last listed while the directory is the same one with
-     * the same modification time, else listed anew.
+     * the same change time (its attributes, as just read), else listed anew.
      */
-    private List<String> names(Path directory) throws IOException {
-        BasicFileAttributes attributes =
-                Files.readAttributes(directory, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-        if (!attributes.isDirectory()) {
-            throw new NotDirectoryException(directory.toString());
-        }
+    private List<String> names(Path directory, Map<String, Object> attributes) throws IOException {
+        Object key = attributes.get("fileKey");
+        FileTime changed = (FileTime) attributes.get("ctime");
         Listing known = listings.get(directory);
-        if (known != null && known.settled && known.modified.equals(attributes.lastModifiedTime())
-                && Objects.equals(known.key, attributes.fileKey())) {
+        if (known != null && known.settled && known.changed.equals(changed) && Objects.equals(known.key, key)) {
             return known.names;
         }
         listingsRead++;
@@ -747,9 +1128,8 @@ public class File extends PlatformComponent {
             }
         }
         Collections.sort(names);
-        boolean settled = System.currentTimeMillis() - attributes.lastModifiedTime().toMillis() > SETTLED_MILLIS;
-        listings.put(directory, new Listing(attributes.fileKey(), attributes.lastModifiedTime(), settled,
-                Collections.unmodifiableList(names)));
+        boolean settled = System.currentTimeMillis() - changed.toMillis() > SETTLED_MILLIS;
+        listings.put(directory, new Listing(key, changed, settled, Collections.unmodifiableList(names)));
         return names;
     }
 

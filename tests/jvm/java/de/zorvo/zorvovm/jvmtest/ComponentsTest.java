@@ -20,6 +20,7 @@ import java.io.IOException;
 import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
+import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -308,7 +309,7 @@ public final class ComponentsTest {
         Check.that(Arrays.equals(block, back), "with the bytes written");
     }
 
-    static void card(File card) throws IOException {
+    static void card(File card) throws IOException, InterruptedException {
         int[] out = new int[2];
         Check.equal(0, nativeFileMount(), "the card mounts");
         Check.equal(0, nativeFileState(out), "its state and free space");
@@ -379,20 +380,56 @@ public final class ComponentsTest {
         Check.that(nativeFileList("0:/TK4/2024", 64, out).isEmpty() && out[0] == 0, "the next call works");
         Check.equal(0, card.getOpenCount(), "nothing left open");
 
-        // A folder that did not change is not read again; one changed beside the card is.
-        java.nio.file.attribute.FileTime anHourAgo =
-                java.nio.file.attribute.FileTime.from(java.time.Instant.now().minusSeconds(3600));
-        Files.setLastModifiedTime(card.getRoot(), anHourAgo);
-        Files.setLastModifiedTime(card.getRoot().resolve("TK4"), anHourAgo);
+        // A folder that did not change is not read again; one changed beside the card is, also when
+        // its modification time is put back after (as cp -a, rsync -a and tar do).
+        Path folder = card.getRoot().resolve("TK4");
+        awaitSettled(card.getRoot(), folder);
         Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "the folder listed");
         long read = card.getListingsRead();
         Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "and listed again");
         Check.equal(read, card.getListingsRead(), "from what was read before, as nothing changed");
-        Files.write(card.getRoot().resolve("TK4").resolve("TK400001.SET"), new byte[512]);
+        java.nio.file.attribute.FileTime modified = Files.getLastModifiedTime(folder);
+        Files.write(folder.resolve("TK400002.SET"), new byte[512]);
+        Files.setLastModifiedTime(folder, modified);
+        Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET/TK400002.SET"),
+                "a file put there with the folder's modification time put back is listed");
+        Files.delete(folder.resolve("TK400002.SET"));
+        Files.write(folder.resolve("TK400001.SET"), new byte[512]);
         Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET/TK400001.SET"),
                 "a file put there beside the card is listed");
-        Files.delete(card.getRoot().resolve("TK4").resolve("TK400001.SET"));
+        Files.delete(folder.resolve("TK400001.SET"));
         Check.that(nativeFileList("0:/TK4", 64, out).equals("2024/TK400000.SET"), "and no longer once it is gone");
+
+        // What a FAT card cannot hold (a pipe, a link) and a folder of a file's name are no files: an
+        // open of one is refused at once, a pipe's too, which would wait for a writer.
+        Path pipe = folder.resolve("TK400003.SET");
+        Check.equal(0, new ProcessBuilder("mkfifo", pipe.toString()).start().waitFor(), "a pipe made");
+        Files.createDirectory(folder.resolve("TK400004.SET"));
+        Files.createSymbolicLink(folder.resolve("TK400005.SET"), Path.of("/dev/zero"));
+        Check.equal(File.DENIED, nativeFileOpen("0:/TK4/TK400003.SET", READ, out), "a pipe is no file to read");
+        Check.equal(File.DENIED, nativeFileOpen("0:/TK4/TK400003.SET", APPEND, out), "nor to write");
+        Check.equal(File.DENIED, nativeFileOpen("0:/TK4/TK400004.SET", READ, out), "a folder is no file");
+        Check.equal(File.INVALID_NAME, nativeFileOpen("0:/TK4/TK400005.SET", READ, out), "a link leads nowhere");
+        Check.equal(File.EXIST, nativeFileMkDir("0:/TK4/TK400003.SET"), "a pipe is no folder");
+        Check.equal(File.NO_PATH, nativeFileOpen("0:/TK4/TK400003.SET/x", CREATE_NEW, out), "nor one to make files in");
+        Check.that(card.getFailureSince(0, File.DENIED, "TK400003.SET").equals("TK4/TK400003.SET on the card is a pipe,"
+                + " not a file; a card holds files and folders only"), "the pipe told as a pipe");
+        // A pipe put where a file was looked at (after the look, before the open): met, not waited on.
+        FileChannel[] met = new FileChannel[1];
+        Thread opener = new Thread(() -> {
+            try {
+                met[0] = File.openUnheld(pipe, java.util.Set.of(java.nio.file.StandardOpenOption.READ));
+            } catch (IOException e) {
+                throw new java.io.UncheckedIOException(e);
+            }
+        });
+        opener.start();
+        opener.join(60_000);
+        Check.that(!opener.isAlive() && met[0] != null, "an open of a pipe put there meanwhile goes on");
+        met[0].close();
+        for (String name : new String[] {"TK400003.SET", "TK400004.SET", "TK400005.SET"}) {
+            Files.delete(folder.resolve(name));
+        }
 
         // The card's failures of methods without an answer come back as their codes.
         card.setState(File.STATE_INSERTED | File.STATE_WRITE_PROTECTED);
@@ -401,6 +438,25 @@ public final class ComponentsTest {
         Check.equal(File.NOT_READY, nativeFileMount(), "a pulled card does not mount");
         card.setState(File.STATE_INSERTED);
         Check.equal(0, nativeFileMount(), "an inserted one does");
+    }
+
+    /**
+     * Waits until the folders' change times are older than the card's listing trusts (a change
+     * within the file system's time grain would not show before); a folder's change time cannot be
+     * put back.
+     */
+    static void awaitSettled(Path... folders) throws IOException, InterruptedException {
+        for (Path folder : folders) {
+            for (;;) {
+                java.nio.file.attribute.FileTime changed =
+                        (java.nio.file.attribute.FileTime) Files.getAttribute(folder, "unix:ctime");
+                long age = System.currentTimeMillis() - changed.toMillis();
+                if (age > 2100) {
+                    break;
+                }
+                Thread.sleep(2100 - age);
+            }
+        }
     }
 
     /** A port p such that p and p + 1 are free just now. */

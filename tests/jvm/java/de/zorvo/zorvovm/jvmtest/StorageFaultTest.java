@@ -439,7 +439,7 @@ public final class StorageFaultTest {
                 .waitFor(), "a pipe made where storage area 1 belongs");
         for (Path broken : List.of(folder, piped)) {
             String says = "Error: --data " + broken + ": " + broken.resolve("storage").resolve("area-1.bin")
-                    + ", a storage area's file, is " + (broken == folder ? "a folder" : "a pipe or a device, not a file")
+                    + ", a storage area's file, is " + (broken == folder ? "a folder" : "a pipe, not a file")
                     + "; move it away\n";
             for (String[] options : List.of(new String[] {"--set", "Bedienercode=8194"}, new String[] {"--get",
                     "Bedienercode"})) {
