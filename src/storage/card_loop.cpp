@@ -96,9 +96,10 @@ Zvm_Error Mount(ZfuState* State, ZfuLoopInfo* Info, int32_t FileState) {
   }
   if (Result >= 0) Result = CheckWritable(State, Info);
   // Making the root directory passes over a failure; a file (or anything
-  // else) where it belongs makes the card one this controller cannot use,
-  // an error of the card. (Each pass after follows it by the list.)
-  if (Result >= 0) Result = ProveListing(State->RootDirname);
+  // else) where it belongs makes a ready card one this controller cannot
+  // use, an error of the card. (Each pass after follows it by the list.) A
+  // full card may lack the folder: no room was left to make it.
+  if (Result >= 0 && State->CardState == ZFU_CARD_READY) Result = ProveListing(State->RootDirname);
   if (Result < 0) {
     Unmount(State);
     Enter(State, ZFU_CARD_ERROR);

@@ -635,6 +635,23 @@ TEST_F(MemoryCardTest, ACardWhoseFolderCannotBeMadeIsAnErrorOfTheCard) {
   }
 }
 
+// A card without room may lack its folder (there was none to make it): it
+// shows full, as it is, rather than failing at every mount.
+TEST_F(MemoryCardTest, AFullCardWithoutItsFolderShowsFull) {
+  namespace fs = std::filesystem;
+  fs::remove_all(Root());
+  WriteFile(Root(), {1, 2, 3});
+  components::SetCardCapacity(1024);
+  Passes(6);
+  EXPECT_EQ(Shown(), (Status{0, 1, 0, 1, 0, 0}));
+  fs::remove(Root());
+  components::SetCardCapacity(1 << 20);
+  Passes(2);
+  EXPECT_EQ(Shown(), Ready);
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400000.SET");
+  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+}
+
 // The card's folder is looked at every second: once a pass, whose listing
 // gives the ten highest numbers and the next one alike (with the highest at
 // the top of the numbers, the next is the lowest one free). The files listed
