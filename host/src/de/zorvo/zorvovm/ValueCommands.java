@@ -1159,7 +1159,7 @@ final class ValueCommands {
         byte[] buffers = controller.exportSettings();
         try {
             // Whole or not at all: a failed write leaves a file that was there as it was.
-            de.zorvo.zorvovm.platform.DataFile.replace(file, buffers);
+            DataFile.replace(file, buffers);
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e, file, true));
         }

@@ -46,7 +46,7 @@ public final class DataFile {
             Files.write(target, content);
             return;
         }
-        write(linked(target), content);
+        write(EntryKind.end(target), content);
     }
 
     /**
@@ -86,19 +86,6 @@ public final class DataFile {
             }
             throw e;
         }
-    }
-
-    /** The file a chain of symbolic links leads to (a link to nothing: where it points). */
-    private static Path linked(Path target) throws IOException {
-        Path file = target.toAbsolutePath();
-        for (int hops = 0; Files.isSymbolicLink(file); hops++) {
-            if (hops == 40) {
-                // As the system counts: a chain this long goes round.
-                throw new java.nio.file.FileSystemLoopException(target.toString());
-            }
-            file = file.resolveSibling(Files.readSymbolicLink(file));
-        }
-        return file;
     }
 
     /**

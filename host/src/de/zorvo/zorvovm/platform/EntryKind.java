@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
+import java.nio.file.FileSystemLoopException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
@@ -111,34 +112,51 @@ public final class EntryKind {
         }
     }
 
-    /** The links of a chain as written, the path first; whether it comes round again. */
+    /** The links of a chain as written, the path first; whether it comes round again; where it ends. */
     private static final class Chain {
         final List<String> steps = new ArrayList<>();
         boolean loops;
+        /** The first entry of the chain that is no link (or cannot be read as one). */
+        Path end;
+    }
+
+    /**
+     * Where the chain of symbolic links at the path ends: the path itself when it is none, and
+     * where a link to nothing points (a file made there is what the link leads to).
+     */
+    static Path end(Path path) throws FileSystemLoopException {
+        Chain chain = chain(path);
+        if (chain.loops) {
+            throw new FileSystemLoopException(path.toString());
+        }
+        return chain.end;
     }
 
     private static Chain chain(Path path) {
         Chain chain = new Chain();
         List<Path> seen = new ArrayList<>();
-        Path at = path.toAbsolutePath().normalize();
+        // Each link's target is taken beside the link as the system takes it; only the loop's test
+        // compares the paths in their normal form.
+        Path at = path.toAbsolutePath();
         chain.steps.add(String.valueOf(path.getFileName()));
         while (Files.isSymbolicLink(at) && seen.size() < MOST_LINKS) {
-            seen.add(at);
+            seen.add(at.normalize());
             Path target;
             try {
                 target = Files.readSymbolicLink(at);
             } catch (IOException e) {
-                return chain;
+                break;
             }
             chain.steps.add(target.toString());
-            Path parent = at.getParent();
-            at = (parent != null ? parent.resolve(target) : target).toAbsolutePath().normalize();
-            if (seen.contains(at)) {
+            at = at.resolveSibling(target);
+            if (seen.contains(at.normalize())) {
                 chain.loops = true;
+                chain.end = at;
                 return chain;
             }
         }
         chain.loops = seen.size() >= MOST_LINKS;
+        chain.end = at;
         return chain;
     }
 }

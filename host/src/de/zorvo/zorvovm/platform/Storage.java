@@ -14,7 +14,11 @@ import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.Objects;
 
@@ -306,7 +310,7 @@ public class Storage extends PlatformComponent {
     }
 
     private static String mebibytes(long bytes) {
-        return String.format(java.util.Locale.ROOT, "%.1f MiB", bytes / (1024.0 * 1024.0));
+        return String.format(Locale.ROOT, "%.1f MiB", bytes / (1024.0 * 1024.0));
     }
 
     /**
@@ -343,7 +347,7 @@ public class Storage extends PlatformComponent {
         if (DataDirectoryLock.readOnlyReason() != null) {
             return null;
         }
-        Map<String, java.util.List<Integer>> causes = new java.util.LinkedHashMap<>();
+        Map<String, List<Integer>> causes = new LinkedHashMap<>();
         boolean anyUnmade = false;
         for (int area = 0; area < sizes.length; area++) {
             try {
@@ -353,7 +357,7 @@ public class Storage extends PlatformComponent {
                 continue;
             }
             if (readOnly[area] != null) {
-                causes.computeIfAbsent(readOnly[area], c -> new java.util.ArrayList<>()).add(area);
+                causes.computeIfAbsent(readOnly[area], c -> new ArrayList<>()).add(area);
                 anyUnmade |= unmade[area];
             }
         }
@@ -362,8 +366,8 @@ public class Storage extends PlatformComponent {
         }
         StringBuilder line = new StringBuilder();
         int told = 0;
-        for (Map.Entry<String, java.util.List<Integer>> cause : causes.entrySet()) {
-            java.util.List<Integer> areas = cause.getValue();
+        for (Map.Entry<String, List<Integer>> cause : causes.entrySet()) {
+            List<Integer> areas = cause.getValue();
             line.append(line.length() == 0 ? "Storage area" : "; storage area").append(areas.size() == 1 ? " " : "s ");
             for (int i = 0; i < areas.size(); i++) {
                 line.append(i == 0 ? "" : i == areas.size() - 1 ? " and " : ", ").append(areas.get(i));
