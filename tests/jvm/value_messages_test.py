@@ -138,7 +138,10 @@ def section_spaces(host, work):
         (["--set-raw", " Language = 1 "], "Language = 1 (raw; no change routines ran)"),
         (["--set", "Language = Deutsch"], "Language = Deutsch   [raw 0]"),
         (["--list", " language "], "1 value"),
-        (["--input", " S1 = 45C ", "--get", "Language"], "S1 = "),
+        # The units the host prints an input's value in are taken back, with or without a blank.
+        (["--input", " S1 = 45C ", "--input", "S2=1309.1 Ohm", "--input", "S3 = 1.2k", "--input", "S4=45degC",
+          "--input", "Ga1=2.500 V", "--get", "Language"],
+         "S2 = 1309.1 Ohm\nS3 = 1200.0 Ohm\nS4 = 1174.9 Ohm (45.0 degC)\nGa1 = 2.500 V"),
     ]
     for args, says in lines:
         status, out, err, _ = run(host, ["--data", data, "--ascii"] + args)
@@ -154,6 +157,9 @@ def section_spaces(host, work):
         ("wait until  %s  =  17  within 1s" % SUMMER, "after 0 s (%s = 17.0 degC)" % SUMMER),
         ("wait until %s=17 within 1s" % SUMMER, "after 0 s (%s = 17.0 degC)" % SUMMER),
         ("input  S1  45C ", "S1 = "),
+        ("input S1 1309.1 Ohm", "S1 = 1309.1 Ohm"),
+        ("input S1 45 deg C", "(45.0 degC)"),
+        ("input Ga1 2500 mV", "Ga1 = 2.500 V"),
     ]
     session = Session(host, ["--data", data, "--no-frames"])
     try:

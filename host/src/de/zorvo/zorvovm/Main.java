@@ -439,13 +439,13 @@ public final class Main {
      */
     private static String inputArgument(String text) {
         int equals = text.indexOf('=');
-        if (equals <= 0 || equals == text.length() - 1) {
+        if (equals < 0) {
             throw new UserError(ExitStatus.USAGE, "needs NAME=VALUE (S1=45C, Ga1=2.0V, IMP=on)");
         }
         String name = text.substring(0, equals).trim();
-        int channel = IoTerms.inputChannel(name, IoTerms.INPUT_CHANNELS);
+        int channel = IoTerms.inputChannel(name, IoTerms.inputChannels());
         if (channel < 0) {
-            throw new UserError(ExitStatus.USAGE, "no input " + name
+            throw new UserError(ExitStatus.USAGE, (name.isEmpty() ? "no input named before \"=\"" : "no input " + name)
                     + "; the inputs are S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 and IMP");
         }
         try {

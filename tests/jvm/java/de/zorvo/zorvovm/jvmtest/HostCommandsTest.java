@@ -308,11 +308,71 @@ public final class HostCommandsTest {
             refused = true;
         }
         Check.that(refused, "a voltage input takes no temperature");
+        inputUnits(terms, input);
         Output output = controller.getComponent(Output.class);
         String relay = terms.outputText(output, 1);
         Check.that(relay.startsWith("relay R2 "), "outputs by the controller's names: " + relay);
         String signal = terms.outputText(output, 7);
         Check.that(signal.startsWith("output A ("), "signal outputs with their kind: " + signal);
+    }
+
+    /**
+     * Every unit the host prints an input's value in is taken back, with or without a blank, and
+     * the short forms beside them; a value outside the input's range is refused as such, a unit
+     * the input does not take as mistyped.
+     */
+    static void inputUnits(IoTerms terms, Input input) {
+        int warm = controller.nativeSensorResistance(3, 450);
+        // (channel, text, the raw value it sets): S1 a Pt1000 input, Ga2 a voltage input, IMP a level.
+        Object[][] taken = {
+            {0, "1309.1 \u03a9", 1309100}, {0, "1309.1 Ohm", 1309100}, {0, "1309.1ohm", 1309100},
+            {0, "1309.1 \u2126", 1309100}, {0, "1309,1", 1309100}, {0, "1.2k", 1200000}, {0, "1.2 k\u03a9", 1200000},
+            {0, "1.2KOhm", 1200000}, {0, "1000k", 1000000000}, {0, "0", 0},
+            {0, "45.0 \u00b0C", warm}, {0, "45degC", warm}, {0, "45 deg C", warm}, {0, "45C", warm},
+            {0, "113 \u00b0F", warm}, {0, "113degF", warm},
+            {10, "2.500 V", 2500000}, {10, "2500mV", 2500000}, {10, "2.5", 2500000}, {10, "10 v", 10000000},
+            {14, "on", 1}, {14, "OFF", 0},
+        };
+        for (Object[] c : taken) {
+            int channel = (Integer) c[0];
+            String text = (String) c[1];
+            String set;
+            // A value no case sets: a text not taken leaves it.
+            input.setInputValue(channel, IoTerms.channelKind(channel), 7);
+            try {
+                set = terms.setInput(input, channel, text);
+            } catch (IllegalArgumentException e) {
+                set = "refused: " + e.getMessage();
+            }
+            Check.equal((Integer) c[2], input.getInputValueForType(channel, IoTerms.channelKind(channel)),
+                    IoTerms.inputName(channel) + " takes \"" + text + "\" (" + set + ")");
+        }
+        // (channel, text, refused for its range rather than mistyped, what the message says).
+        Object[][] notTaken = {
+            {0, "2000k", true, "S1 takes 0 to 1000 k\u03a9, not 2000k"},
+            {0, "-1 Ohm", true, "S1 takes 0 to 1000 k\u03a9"},
+            {10, "11 V", true, "Ga2 takes 0 to 10 V, not 11 V"},
+            {0, "300 K", false, "S1 takes ohms (1077.9) or a temperature (20.5C), not 300 K"},
+            {10, "2 MV", false, "Ga2 takes volts (2.5V), not 2 MV"},
+            {0, "2.0 V", false, "S1 takes ohms"},
+            {10, "20 degC", false, "Ga2 takes volts"},
+            {0, "45 deg", false, "S1 takes ohms"},
+            {0, "", false, "no value given; S1 takes ohms (1077.9) or a temperature (20.5C)"},
+        };
+        for (Object[] c : notTaken) {
+            int channel = (Integer) c[0];
+            String text = (String) c[1];
+            String said = "taken";
+            boolean range = false;
+            try {
+                terms.setInput(input, channel, text);
+            } catch (IllegalArgumentException e) {
+                said = e.getMessage();
+                range = e instanceof IoTerms.Refused;
+            }
+            Check.that(said.contains((String) c[3]) && range == (Boolean) c[2], IoTerms.inputName(channel) + " \""
+                    + text + "\": " + c[3] + ((Boolean) c[2] ? ", refused" : ", mistyped") + " (" + said + ")");
+        }
     }
 
     /** CRC-16/X-25 of the first bytes, as the settings buffer's header record carries it. */
