@@ -247,6 +247,46 @@ public final class HostCommandsTest {
         refused(2, "--data needs a directory", "--data");
         refused(2, "--partial goes with --import", "--partial");
         refused(2, "--headless takes no value", "--headless=yes");
+        String notChain = data.resolve("presets.txt").toString();
+        try {
+            Files.write(Paths.get(notChain), "preset 1000\n  Schema = 1\n".getBytes(StandardCharsets.US_ASCII));
+        } catch (java.io.IOException e) {
+            throw new java.io.UncheckedIOException(e);
+        }
+        // (status, what it says, the command line): what is missing is named; a file the controller
+        // cannot use is refused, not a wrong command line; the options that act only on a host that
+        // runs on are refused beside the value options, all alike.
+        Object[][] cases = {
+            {2, "--input S1 = : no value given; S1 takes ohms (1077.9) or a temperature (20.5C)",
+                new String[] {"--input", "S1 = "}},
+            {2, "--input Ga1=: no value given; Ga1 takes volts (2.5V)", new String[] {"--input", "Ga1="}},
+            {2, "--input  = 5: no input named before \"=\"; the inputs are S1 to S10", new String[] {"--input", " = 5"}},
+            {2, "--set  = 5: no value named before \"=\" (--list PATTERN lists the names)",
+                new String[] {"--set", " = 5"}},
+            {2, "--set-raw =5: no value named before \"=\"", new String[] {"--set-raw", "=5"}},
+            {2, "--get  : no value's name or id given (--list PATTERN lists the names)", new String[] {"--get", " "}},
+            {2, "--get :1: no value's name or id given", new String[] {"--get", ":1"}},
+            {3, "--input S1=2000k: S1 takes 0 to 1000 k\u03a9, not 2000k", new String[] {"--input", "S1=2000k"}},
+            {2, "Error: --uart, --rpc and --speed have no effect with --get: the value options run the controller for"
+                + " their values alone and end", new String[] {"--uart", "0=4000", "--rpc", "--speed", "5", "--get",
+                    "Language"}},
+            {2, "Error: --png has no effect with --get", new String[] {"--png", data.resolve("shot.png").toString(),
+                "--get", "Language"}},
+            {2, "Error: --speed and --headless have no effect with --set", new String[] {"--speed", "0", "--headless",
+                "--set", "Language=English"}},
+            {2, "Error: --no-frames has no effect with --list", new String[] {"--list", "Schema", "--no-frames"}},
+            {2, "Error: --uart-port and --rpc-allow have no effect with --export", new String[] {"--uart-port", "4000",
+                "--rpc-allow", "all", "--export", data.resolve("x.set").toString()}},
+            {3, "--config " + notChain + ": not a configuration the controller can use: the record at byte 0 is no"
+                + " configuration record", new String[] {"--config", notChain, "--get", "Language"}},
+            {3, "--config-blob customization-id=" + notChain + ": " + notChain + " holds 25 bytes, more than the 4"
+                + " the controller takes", new String[] {"--config-blob", "customization-id=" + notChain}},
+        };
+        for (Object[] c : cases) {
+            refused((Integer) c[0], (String) c[1], (String[]) c[2]);
+        }
+        Check.that(!Files.exists(data.resolve("shot.png")) && !Files.exists(data.resolve("x.set")),
+                "a refused command line writes nothing");
         Check.that(Main.userPath("mine.set").equals(Paths.get(System.getProperty("user.dir"), "mine.set")),
                 "a relative path is the user's: from the directory the host was started in");
     }
