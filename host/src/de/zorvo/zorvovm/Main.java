@@ -142,9 +142,9 @@ public final class Main {
     private static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
 
     static {
-        OPTIONS.put("--headless", new Option((o, a) -> o.headless = true).runsOn());
+        OPTIONS.put("--headless", new Option((o, a) -> o.headless = true));
         OPTIONS.put("--ascii", new Option((o, a) -> o.ascii = true));
-        OPTIONS.put("--no-frames", new Option((o, a) -> o.frames = false).runsOn());
+        OPTIONS.put("--no-frames", new Option((o, a) -> o.frames = false));
         OPTIONS.put("--data", new Option("DIR", "a directory", false,
                 (o, a) -> o.settings = o.settings.withDataDirectory(dataPath(a))));
         OPTIONS.put("--article", new Option("NUMBER", "an article number", false,
@@ -825,7 +825,8 @@ public final class Main {
         out.println("  --help            this text");
         out.println("Several --set and --import are all or nothing: every value is checked first,");
         out.println("then all are written and saved once; on a refusal nothing changes. They take");
-        out.println("--data, --article, --ascii, --input, --operator-codes and the configuration;");
+        out.println("--data, --article, --ascii, --input, --operator-codes, the configuration,");
+        out.println("--headless and --no-frames;");
         out.println("the options of a host that runs on have no effect beside them and are refused:");
         out.println("  " + String.join(" ", OPTIONS.entrySet().stream().filter(e -> e.getValue().runsOn)
                 .map(Map.Entry::getKey).toArray(String[]::new)));

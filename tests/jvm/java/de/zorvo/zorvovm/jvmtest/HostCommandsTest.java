@@ -272,9 +272,8 @@ public final class HostCommandsTest {
                     "Language"}},
             {2, "Error: --png has no effect with --get", new String[] {"--png", data.resolve("shot.png").toString(),
                 "--get", "Language"}},
-            {2, "Error: --speed and --headless have no effect with --set", new String[] {"--speed", "0", "--headless",
+            {2, "Error: --speed has no effect with --set", new String[] {"--speed", "0", "--headless", "--no-frames",
                 "--set", "Language=English"}},
-            {2, "Error: --no-frames has no effect with --list", new String[] {"--list", "Schema", "--no-frames"}},
             {2, "Error: --uart-port and --rpc-allow have no effect with --export", new String[] {"--uart-port", "4000",
                 "--rpc-allow", "all", "--export", data.resolve("x.set").toString()}},
             {3, "--config " + notChain + ": not a configuration the controller can use: the record at byte 0 is no"
