@@ -9,14 +9,22 @@ columns as the header before it. No line is empty or ends with a TAB.
 
   daily_log_check.py ROOT      one line per file, then the problems found
 
-The status is 0 when every file is well formed, 1 otherwise.
+A file or folder in ROOT that cannot be read is one of the problems. A failure
+is one line on standard error that starts with "Error:". Exit status: 0 every
+file is well formed; 1 a problem was found; 2 a wrong command line; 4 ROOT
+cannot be read.
 """
 
-import argparse
 import datetime
 import os
 import re
+import stat
 import sys
+
+import serialport
+
+# Exit status: ROOT cannot be read (the host's status of a file that cannot be read).
+FILE_ERROR = 4
 
 TIME = re.compile(r"^(\d\d)\.(\d\d)\.(\d{4}) (\d{1,2}):(\d\d)$")
 YEAR = re.compile(r"^\d{4}$")
@@ -38,8 +46,16 @@ def check_file(path, year, month, problems):
     except ValueError:
         problems.append("%s: no such day" % path)
         return 0, 0, 0
-    with open(path, "rb") as handle:
-        data = handle.read()
+    kind = entry_kind(path)
+    if kind not in ("a file", None):
+        problems.append("%s: %s, not a daily log file" % (path, kind))
+        return 0, 0, 0
+    try:
+        with open(path, "rb") as handle:
+            data = handle.read()
+    except OSError as error:
+        problems.append("%s: cannot be read: %s" % (path, reason(error)))
+        return 0, 0, 0
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError as error:
@@ -79,6 +95,35 @@ def check_file(path, year, month, problems):
     return headers, records, columns
 
 
+def reason(error):
+    """The system's reason for a failed read, in words of a sentence ("permission denied")."""
+    text = error.strerror or str(error)
+    return text[:1].lower() + text[1:]
+
+
+def entry_kind(path):
+    """What an entry is ("a file", "a folder", "a pipe", ...) as its links lead; None when that cannot
+    be looked at (the read that follows tells why)."""
+    try:
+        mode = os.stat(path).st_mode
+    except OSError:
+        return None
+    for test, kind in ((stat.S_ISREG, "a file"), (stat.S_ISDIR, "a folder"), (stat.S_ISFIFO, "a pipe"),
+                       (stat.S_ISSOCK, "a socket")):
+        if test(mode):
+            return kind
+    return "a device"
+
+
+def listing(path, problems):
+    """The names in a folder, sorted; a folder that cannot be read is a problem and holds none."""
+    try:
+        return sorted(os.listdir(path))
+    except OSError as error:
+        problems.append("%s: cannot be read: %s" % (path, reason(error)))
+        return []
+
+
 def check_root(root, out):
     problems = []
     files = 0
@@ -86,14 +131,14 @@ def check_root(root, out):
         year_path = os.path.join(root, year)
         if not os.path.isdir(year_path) or not YEAR.match(year):
             continue
-        for month in sorted(os.listdir(year_path)):
+        for month in listing(year_path, problems):
             month_path = os.path.join(year_path, month)
             if not os.path.isdir(month_path):
                 continue
             if not MONTH.match(month) or not 1 <= int(month) <= 12:
                 problems.append("%s: not a month directory" % month_path)
                 continue
-            for name in sorted(os.listdir(month_path)):
+            for name in listing(month_path, problems):
                 path = os.path.join(month_path, name)
                 headers, records, columns = check_file(path, year, month, problems)
                 files += 1
@@ -106,11 +151,21 @@ def check_root(root, out):
 
 
 def main(argv=None, out=sys.stdout):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = serialport.Parser(description=__doc__.splitlines()[0])
     parser.add_argument("root", help="the directory that holds the year directories")
     args = parser.parse_args(argv)
-    return 1 if check_root(args.root, out) else 0
+    root = args.root
+    if not os.path.lexists(root):
+        raise serialport.Failure(FILE_ERROR, "%s does not exist" % root)
+    kind = entry_kind(root)
+    if kind not in ("a folder", None):
+        raise serialport.Failure(FILE_ERROR, "%s is %s, not a folder (the card's TK4 folder holds the logs)"
+                                 % (root, kind))
+    try:
+        return 1 if check_root(root, out) else 0
+    except OSError as error:
+        raise serialport.Failure(FILE_ERROR, "cannot read %s: %s" % (root, reason(error))) from None
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(serialport.main(main))

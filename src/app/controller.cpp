@@ -54,11 +54,22 @@ constexpr ComponentParameters Platform_ComponentParameters = {
     128,
     64,
     {1, 2, 3, 4, 5, 6, 7},
-    {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x04, 0x04, 0x04, 0x04, 0x20C2},
+    {
+#include "app/input_channels.inc"
+    },
     {0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x02, 0x104, 0x104, 0x104, 0x104},
     {0x300000, 0x100000},
     {1, 1},
 };
+
+constexpr bool EveryInputHasAKind(const ComponentParameters& P) {
+  for (int32_t Mask : P.InputTypeMasks) {
+    if (Mask == 0) return false;
+  }
+  return true;
+}
+static_assert(EveryInputHasAKind(Platform_ComponentParameters),
+              "app/input_channels.inc holds a type mask for each input channel");
 
 template <typename T, size_t N>
 constexpr int32_t CountOf(const T (&)[N]) {

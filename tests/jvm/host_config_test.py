@@ -141,10 +141,10 @@ def section_bad_files(host, work):
     cut = chain[:-28]
     trailing = chain + b"\xff"
     cases = [
-        ("a byte changed", damaged, 2, "the CRC-32 of its payload does not match"),
-        ("no end record", cut, 2, "ends without an end record"),
-        ("bytes after the end", trailing, 2, "1 byte follows the end record"),
-        ("a text file", b"preset 1000\n", 2, "no configuration record"),
+        ("a byte changed", damaged, 3, "the CRC-32 of its payload does not match"),
+        ("no end record", cut, 3, "ends without an end record"),
+        ("bytes after the end", trailing, 3, "1 byte follows the end record"),
+        ("a text file", b"preset 1000\n", 3, "no configuration record"),
     ]
     for what, content, expected, reason in cases:
         path = os.path.join(work, what.replace(" ", "-") + ".bin")
@@ -154,18 +154,19 @@ def section_bad_files(host, work):
         status, out, err = run(host, data, "--config", path, "--get", "Schema")
         errors = [line for line in err.splitlines() if line.startswith("Error:")]
         check(status == expected and len(errors) == 1 and reason in errors[0] and out == ""
-              and not os.path.exists(data), "%s: one Error line (%s), status %d, nothing started"
-              % (what, reason, expected), out + err)
+              and not os.path.exists(data) and "See run.sh --help." not in err,
+              "%s: one Error line (%s), status %d, nothing started, no hint to --help" % (what, reason, expected),
+              out + err)
     data = fresh(work, "bad")
     cases = [
         (["--config", os.path.join(work, "missing.bin")], 4, "no such file"),
-        (["--config-blob", "customization-id=" + EXAMPLE], 2, "more than the 4 the controller takes"),
+        (["--config-blob", "customization-id=" + EXAMPLE], 3, "more than the 4 the controller takes"),
         (["--config-blob", "frobnicate=" + EXAMPLE], 2, "no configuration blob frobnicate"),
         (["--config", EXAMPLE, "--config", EXAMPLE], 2, "given twice"),
         (["--config", work], 4, work + " is a folder; name a file in it"),
         # An endless stream is read no further than the controller's limit.
-        (["--config", "/dev/zero"], 2, "/dev/zero gives more than the 65536 bytes the controller takes"),
-        (["--config-blob", "customization-id=/dev/zero"], 2, "/dev/zero gives more than the 4 bytes the controller takes"),
+        (["--config", "/dev/zero"], 3, "/dev/zero gives more than the 65536 bytes the controller takes"),
+        (["--config-blob", "customization-id=/dev/zero"], 3, "/dev/zero gives more than the 4 bytes the controller takes"),
     ]
     unreadable = unreadable_file(work)
     if unreadable:
@@ -173,9 +174,12 @@ def section_bad_files(host, work):
     for args, expected, reason in cases:
         status, out, err = run(host, data, *args, "--get", "Schema")
         errors = [line for line in err.splitlines() if line.startswith("Error:")]
+        hint = "See run.sh --help." in err.splitlines()
         check(status == expected and len(errors) == 1 and reason in errors[0] and "Exception" not in out + err
-              and not os.path.exists(data),
-              "%s: %s, status %d" % (" ".join(os.path.basename(a) for a in args), reason, expected), out + err)
+              and not os.path.exists(data) and hint == (expected == 2),
+              "%s: %s, status %d%s" % (" ".join(os.path.basename(a) for a in args), reason, expected,
+                                       ", then the hint to --help" if expected == 2 else ", no hint to --help"),
+              out + err)
 
 
 def unreadable_file(work):

@@ -566,7 +566,7 @@ def section_clock(host, work):
     check(status == 3 and "Error: input S1 2000000:" in out, "the console refuses an input outside its range with"
           " status 3", out + err)
     status, out, err, _ = run(host, ["--data", data, "--png", os.path.join(data, "shot.png"), "--get", "Language"])
-    check(status == 2 and "--png goes with the window or --headless" in err
+    check(status == 2 and "Error: --png has no effect with --get" in err
           and not os.path.exists(os.path.join(data, "shot.png")), "--png beside --get is refused, no blank image",
           out + err)
     # --ascii keeps every line of the console to ASCII, by one rule.

@@ -7,20 +7,24 @@ Each section is a test of its own:
              its unit (30%) is chosen with or without the blank before the unit; a status that
              ends at its last word
   commands   the same edges on the command line, which keeps its options in its hints; --list
-             Schema names a configuration only where its presets add numbers
+             Schema names a configuration only where its presets add numbers; refused before the
+             start: a name or value left out, a configuration file the controller cannot use,
+             the options of a host that runs on beside a value option
   read_only  a set in the console of a read-only data directory says that it is not kept, and
              an input or a time set is not kept either
   spaces     names and values are read without the blanks around them, wherever a name is
              read: --set, --set-raw, --get, --list, --input; the console's set, get, list,
-             wait until and input
+             wait until and input; an input's value in every unit the host prints it in
 
   value_messages_test.py --host RUN_HOST --work DIR SECTION
 
 Exit status 0 passes, 1 fails.
 """
 
+import concurrent.futures
 import os
 import re
+import socket
 import subprocess
 import sys
 
@@ -119,6 +123,40 @@ def section_commands(host, work):
         what = " ".join(os.path.basename(a) if a.endswith(".bin") else a for a in args)
         check(status == wanted and all(s in text for s in says) and not any(n in text for n in never),
               "%s: status %d (%d), %s" % (what, wanted, status, " / ".join(says)), text)
+    with socket.socket() as busy:
+        busy.bind(("127.0.0.1", 0))
+        busy.listen()
+        refused_before_start(host, data, busy.getsockname()[1])
+
+
+def refused_before_start(host, data, busy_port):
+    """Command lines refused before anything starts, side by side: one Error: line that names what is
+    wrong, and the hint to --help only for a wrong command line (status 2)."""
+    # (arguments, status, what the Error: line says)
+    cases = [
+        (["--input", "S1 = "], 2, "Error: --input S1 = : no value given; S1 takes ohms (1077.9) or a temperature"),
+        (["--input", " = 5"], 2, 'Error: --input  = 5: no input named before "="; the inputs are S1 to S10'),
+        (["--set", " = 5"], 2, 'Error: --set  = 5: no value named before "=" (--list PATTERN lists the names)'),
+        (["--input", "S1=2000k"], 3, "Error: --input S1=2000k: S1 takes 0 to 1000 k"),
+        (["--uart", "0=%d" % busy_port, "--rpc", "--speed", "5", "--get", "Language"], 2,
+         "Error: --uart, --rpc and --speed have no effect with --get: the value options run the controller for their"
+         " values alone and end"),
+        (["--config", os.path.join(EXAMPLES, "presets.txt"), "--get", "Language"], 3,
+         "Error: --config %s: not a configuration the controller can use" % os.path.join(EXAMPLES, "presets.txt")),
+    ]
+
+    def one(case):
+        args, wanted, says = case
+        status, out, err, _ = run(host, ["--data", data] + args)
+        errors = [line for line in err.splitlines() if line.startswith("Error:")]
+        hint = "See run.sh --help." in err.splitlines()
+        check(status == wanted and len(errors) == 1 and errors[0].startswith(says) and hint == (wanted == 2)
+              and out == "", "run.sh %s: status %d, %s%s" % (" ".join(repr(a) for a in args), wanted, says,
+                                                             ", then the hint to --help" if wanted == 2 else " alone"),
+              out + err)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        list(pool.map(one, cases))
 
 
 # A setting of the tables below, in tenths of a degree.
@@ -138,7 +176,10 @@ def section_spaces(host, work):
         (["--set-raw", " Language = 1 "], "Language = 1 (raw; no change routines ran)"),
         (["--set", "Language = Deutsch"], "Language = Deutsch   [raw 0]"),
         (["--list", " language "], "1 value"),
-        (["--input", " S1 = 45C ", "--get", "Language"], "S1 = "),
+        # The units the host prints an input's value in are taken back, with or without a blank.
+        (["--input", " S1 = 45C ", "--input", "S2=1309.1 Ohm", "--input", "S3 = 1.2k", "--input", "S4=45degC",
+          "--input", "Ga1=2.500 V", "--get", "Language"],
+         "S2 = 1309.1 Ohm\nS3 = 1200.0 Ohm\nS4 = 1174.9 Ohm (45.0 degC)\nGa1 = 2.500 V"),
     ]
     for args, says in lines:
         status, out, err, _ = run(host, ["--data", data, "--ascii"] + args)
@@ -154,6 +195,9 @@ def section_spaces(host, work):
         ("wait until  %s  =  17  within 1s" % SUMMER, "after 0 s (%s = 17.0 degC)" % SUMMER),
         ("wait until %s=17 within 1s" % SUMMER, "after 0 s (%s = 17.0 degC)" % SUMMER),
         ("input  S1  45C ", "S1 = "),
+        ("input S1 1309.1 Ohm", "S1 = 1309.1 Ohm"),
+        ("input S1 45 deg C", "(45.0 degC)"),
+        ("input Ga1 2500 mV", "Ga1 = 2.500 V"),
     ]
     session = Session(host, ["--data", data, "--no-frames"])
     try:

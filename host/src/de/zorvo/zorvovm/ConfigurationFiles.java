@@ -85,7 +85,7 @@ final class ConfigurationFiles {
         }
         byte[] bytes = read(file, length);
         if (bytes.length != length) {
-            throw new UserError(ExitStatus.USAGE, file + " holds " + bytes.length + (bytes.length == 1 ? " byte" : " bytes")
+            throw new UserError(ExitStatus.REFUSED, file + " holds " + bytes.length + (bytes.length == 1 ? " byte" : " bytes")
                     + "; " + name + " is " + length + (length == 1 ? " byte" : " bytes"));
         }
         String summary = name + " " + (length == 4
@@ -106,7 +106,7 @@ final class ConfigurationFiles {
             }
             String size = Files.isRegularFile(file) ? "holds " + Files.size(file) + " bytes, more than the " + most
                     : "gives more than the " + most + (most == 1 ? " byte" : " bytes");
-            throw new UserError(ExitStatus.USAGE, file + " " + size + " the controller takes");
+            throw new UserError(ExitStatus.REFUSED, file + " " + size + " the controller takes");
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot read " + file + ": " + UserFiles.cause(e, file, false));
         }
@@ -238,7 +238,7 @@ final class ConfigurationFiles {
     }
 
     private static UserError refused(String why) {
-        return new UserError(ExitStatus.USAGE, "not a configuration the controller can use: " + why
+        return new UserError(ExitStatus.REFUSED, "not a configuration the controller can use: " + why
                 + " (tools/configrecords.py builds one)");
     }
 }

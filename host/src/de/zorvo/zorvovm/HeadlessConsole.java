@@ -419,12 +419,13 @@ final class HeadlessConsole {
         }
         if (words.length == 1) {
             say(terms.inputTable(input, ascii));
-        } else if (words.length == 3 || words.length == 4) {
+        } else if (words.length >= 3) {
             int channel = IoTerms.inputChannel(words[1], input.getChannelCount());
             if (channel < 0) {
                 throw new UserError(ExitStatus.USAGE, "which input? S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 or IMP");
             }
-            String value = words.length == 4 ? words[2] + words[3] : words[2];
+            // The value and its unit, with or without blanks, as the input table prints them.
+            String value = String.join(" ", Arrays.copyOfRange(words, 2, words.length));
             try {
                 say(terms.setInput(input, channel, value));
             } catch (IllegalArgumentException e) {

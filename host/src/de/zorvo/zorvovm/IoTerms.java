@@ -5,6 +5,11 @@ import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
 
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
 import java.util.Locale;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -24,15 +29,17 @@ public final class IoTerms {
     static final int OUT_SIGNAL = 0x04;
     static final int OUT_PERCENT = 0x100;
 
-    /** The host's input channels: S1 .. S10, Ga2, Ga2.2, Ga1, Ga1.2, IMP. */
-    static final int INPUT_CHANNELS = 15;
     /** Channels 0 .. 9 are the sensor inputs S1 .. S10. */
     private static final int SENSOR_CHANNELS = 10;
     /** Channels of the analogue sensors: temperature and second signal of Ga2, then Ga1; then IMP. */
     private static final String[] OTHER_INPUTS = {"Ga2", "Ga2.2", "Ga1", "Ga1.2", "IMP"};
     private static final int[] OTHER_SENSORS = {22, 22, 21, 21, 16};
-    /** What those channels are read as: voltages, and the pulse input's level (S1 .. S10 resistances). */
-    private static final int[] OTHER_KINDS = {KIND_VOLTAGE, KIND_VOLTAGE, KIND_VOLTAGE, KIND_VOLTAGE, KIND_DIGITAL};
+    /**
+     * The type masks the controller hands its Input component, in the jar beside this class: the
+     * library's own table (one mask a line, C comments), read here so that an input's value is
+     * checked before the controller runs.
+     */
+    static final String CHANNELS_RESOURCE = "input_channels.inc";
     /** Channels 0 .. 6 are the relays R1 .. R7, channels 7 .. 10 the signal outputs A .. D. */
     private static final int RELAY_CHANNELS = 7;
 
@@ -81,8 +88,33 @@ public final class IoTerms {
      * before it starts: an input's value on the command line is checked before anything runs.
      */
     public static int channelKind(int channel) {
-        int other = channel - SENSOR_CHANNELS;
-        return channel < SENSOR_CHANNELS ? KIND_RESISTANCE : other < OTHER_KINDS.length ? OTHER_KINDS[other] : 0;
+        int[] masks = Channels.MASKS;
+        return channel >= 0 && channel < masks.length ? Integer.lowestOneBit(masks[channel]) : 0;
+    }
+
+    /** The number of the controller's input channels, known before it starts. */
+    static int inputChannels() {
+        return Channels.MASKS.length;
+    }
+
+    /** The type masks of {@link #CHANNELS_RESOURCE}, read once they are needed. */
+    private static final class Channels {
+        static final int[] MASKS = typeMasks();
+
+        private static int[] typeMasks() {
+            InputStream stream = IoTerms.class.getResourceAsStream(CHANNELS_RESOURCE);
+            if (stream == null) {
+                throw new IllegalStateException("the jar lacks " + CHANNELS_RESOURCE);
+            }
+            String text;
+            try (stream) {
+                text = new String(stream.readAllBytes(), StandardCharsets.US_ASCII);
+            } catch (IOException e) {
+                throw new UncheckedIOException(e);
+            }
+            return text.lines().map(line -> line.replaceFirst("//.*", "").strip()).filter(line -> !line.isEmpty())
+                    .mapToInt(line -> Integer.decode(line.replaceFirst(",$", ""))).toArray();
+        }
     }
 
     /** The sensor number the controller reads the channel as. */
@@ -199,8 +231,53 @@ public final class IoTerms {
         return entry != null ? controller.format(entry.id) : "";
     }
 
-    private static final Pattern QUANTITY = Pattern.compile(
-            "([-+]?\\d+(?:[.,]\\d+)?)\\s*(°?[cCfF]|ohm|Ω|\u03a9|k\u03a9|kohm|m?[vV])?");
+    /** A number and the unit after it, with or without a blank between them. */
+    private static final Pattern QUANTITY = Pattern.compile("([-+]?\\d+(?:[.,]\\d+)?)\\s*(.*)");
+
+    /**
+     * The units an input's value is taken in: those the host prints (Ω, or Ohm in ASCII; V; the
+     * temperatures' °C, degC) and their short forms; for each, the kind of input that takes it and
+     * its raw value (milliohms, microvolts), or the temperature scale it names.
+     */
+    private enum Unit {
+        OHM(KIND_RESISTANCE, 1e3, "", "\u03c9", "ohm"),
+        KILO_OHM(KIND_RESISTANCE, 1e6, "k", "k\u03c9", "kohm"),
+        VOLT(KIND_VOLTAGE, 1e6, "", "v"),
+        MILLIVOLT(KIND_VOLTAGE, 1e3, "mv"),
+        CELSIUS(KIND_RESISTANCE, Double.NaN, "c", "\u00b0c", "degc"),
+        FAHRENHEIT(KIND_RESISTANCE, Double.NaN, "f", "\u00b0f", "degf");
+
+        final int kind;
+        /** The raw value of one unit; NaN for a temperature. */
+        final double raw;
+        /** Its spellings in lower case, without blanks. */
+        final String[] spellings;
+
+        Unit(int kind, double raw, String... spellings) {
+            this.kind = kind;
+            this.raw = raw;
+            this.spellings = spellings;
+        }
+
+        /**
+         * The unit of an input of that kind as written after a number, or null. Any case but a
+         * prefix's: m is milli (an M would be mega), and a K is kilo only before ohms (alone it is a
+         * kelvin).
+         */
+        static Unit of(int kind, String written) {
+            String unit = written.replaceAll("\\s+", "").replace('\u2126', '\u03a9');
+            if (unit.startsWith("M") || unit.equals("K")) {
+                return null;
+            }
+            String lower = unit.toLowerCase(Locale.ROOT);
+            for (Unit candidate : values()) {
+                if (candidate.kind == kind && Arrays.asList(candidate.spellings).contains(lower)) {
+                    return candidate;
+                }
+            }
+            return null;
+        }
+    }
 
     /**
      * A value an input does not take: outside its electrical range or its sensor's curve. Its
@@ -232,13 +309,17 @@ public final class IoTerms {
     }
 
     /**
-     * Reads a person's text for an input of that kind: a resistance input ohms or a temperature
-     * ("45.0C", "113F"), a voltage input volts, the pulse input on/off or 1/0. Throws
+     * Reads a person's text for an input of that kind: a resistance input ohms ("1077.9",
+     * "1077.9 Ohm", "1.2k") or a temperature ("45.0C", "45.0 degC", "113F"), a voltage input volts
+     * ("2.5", "2.500 V", "2500mV"), the pulse input on/off or 1/0: any unit the host prints. Throws
      * IllegalArgumentException for a text that is none of them, {@link Refused} for a value
      * outside the input's electrical range.
      */
     private static Given read(String name, int kind, String text) {
         String given = text.trim();
+        if (given.isEmpty()) {
+            throw new IllegalArgumentException("no value given; " + name + " takes " + example(kind));
+        }
         if (kind == KIND_DIGITAL) {
             switch (given.toLowerCase(Locale.ROOT)) {
                 case "on":
@@ -252,23 +333,15 @@ public final class IoTerms {
             }
         }
         Matcher m = QUANTITY.matcher(given);
-        if (!m.matches()) {
+        Unit unit = m.matches() ? Unit.of(kind, m.group(2)) : null;
+        if (unit == null) {
             throw new IllegalArgumentException(name + " takes " + example(kind) + ", not " + given);
         }
         double number = Double.parseDouble(m.group(1).replace(',', '.'));
-        String unit = m.group(2) == null ? "" : m.group(2).replace("°", "").toLowerCase(Locale.ROOT);
-        int raw;
-        if (kind == KIND_RESISTANCE && (unit.equals("c") || unit.equals("f"))) {
-            return new Given(0, unit.equals("f") ? (number - 32) / 1.8 : number);
-        } else if (kind == KIND_RESISTANCE && (unit.isEmpty() || unit.contains("ohm") || unit.contains("\u03c9"))) {
-            double ohms = unit.startsWith("k") ? number * 1000 : number;
-            raw = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, Math.round(ohms * 1000)));
-        } else if (kind == KIND_VOLTAGE && (unit.isEmpty() || unit.equals("v") || unit.equals("mv"))) {
-            double volts = unit.equals("mv") ? number / 1000 : number;
-            raw = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, Math.round(volts * 1_000_000)));
-        } else {
-            throw new IllegalArgumentException(name + " takes " + example(kind) + ", not " + given);
+        if (unit == Unit.CELSIUS || unit == Unit.FAHRENHEIT) {
+            return new Given(0, unit == Unit.FAHRENHEIT ? (number - 32) / 1.8 : number);
         }
+        int raw = (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, Math.round(number * unit.raw)));
         long limit = kind == KIND_VOLTAGE ? MAX_MICROVOLTS : MAX_MILLIOHMS;
         if (raw < 0 || raw > limit) {
             throw new Refused(name + " takes " + (kind == KIND_VOLTAGE ? "0 to 10 V" : "0 to 1000 k\u03a9")

@@ -115,6 +115,11 @@ public final class Main {
         final String needs;
         final boolean optionalArgument;
         final OptionAction action;
+        /**
+         * What it sets acts only on a host that runs on, with its window or console: the value
+         * options end before it would.
+         */
+        boolean runsOn;
 
         Option(String argument, String needs, boolean optionalArgument, OptionAction action) {
             this.argument = argument;
@@ -125,6 +130,11 @@ public final class Main {
 
         Option(OptionAction action) {
             this(null, null, false, action);
+        }
+
+        Option runsOn() {
+            runsOn = true;
+            return this;
         }
     }
 
@@ -140,17 +150,18 @@ public final class Main {
         OPTIONS.put("--article", new Option("NUMBER", "an article number", false,
                 (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
         OPTIONS.put("--uart-port", new Option("PORT", "a TCP port number", false,
-                (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))));
+                (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))).runsOn());
         OPTIONS.put("--uart", new Option("N=PORT", "a serial port and its TCP port, as in --uart 0=4000", false,
-                (o, a) -> o.settings = uartTcpPort(o.settings, a)));
-        OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)));
+                (o, a) -> o.settings = uartTcpPort(o.settings, a)).runsOn());
+        OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)).runsOn());
         OPTIONS.put("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false,
-                (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)));
+                (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)).runsOn());
         OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> {
             o.png = userPath(a);
             UserFiles.checkWritable(o.png);
-        }));
-        OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED)));
+        }).runsOn());
+        OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED))
+                .runsOn());
         OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,
                 (o, a) -> o.inputs.add(inputArgument(a))));
         OPTIONS.put("--operator-codes", new Option("CODES", "seven operator codes separated by commas", false,
@@ -439,13 +450,13 @@ public final class Main {
      */
     private static String inputArgument(String text) {
         int equals = text.indexOf('=');
-        if (equals <= 0 || equals == text.length() - 1) {
+        if (equals < 0) {
             throw new UserError(ExitStatus.USAGE, "needs NAME=VALUE (S1=45C, Ga1=2.0V, IMP=on)");
         }
         String name = text.substring(0, equals).trim();
-        int channel = IoTerms.inputChannel(name, IoTerms.INPUT_CHANNELS);
+        int channel = IoTerms.inputChannel(name, IoTerms.inputChannels());
         if (channel < 0) {
-            throw new UserError(ExitStatus.USAGE, "no input " + name
+            throw new UserError(ExitStatus.USAGE, (name.isEmpty() ? "no input named before \"=\"" : "no input " + name)
                     + "; the inputs are S1 to S10, Ga1, Ga1.2, Ga2, Ga2.2 and IMP");
         }
         try {
@@ -492,6 +503,7 @@ public final class Main {
 
     static Options parse(String[] args) {
         Options options = new Options();
+        java.util.Set<String> runningOn = new java.util.LinkedHashSet<>();
         for (int i = 0; i < args.length; i++) {
             String arg = args[i];
             String inline = null;
@@ -524,19 +536,25 @@ public final class Main {
                 throw new UserError(e.status, arg + " " + (argument != null && argument.isEmpty() ? "\"\"" : argument)
                         + ": " + e.getMessage());
             }
+            if (option.runsOn) {
+                runningOn.add(arg);
+            }
+        }
+        if (!options.commands.isEmpty() && !runningOn.isEmpty()) {
+            // The value commands end before a frame is drawn, a port is told or the time is run.
+            List<String> named = new ArrayList<>(runningOn);
+            String last = named.remove(named.size() - 1);
+            throw new UserError(ExitStatus.USAGE, (named.isEmpty() ? last + " has" : String.join(", ", named) + " and "
+                    + last + " have") + " no effect with " + options.commands.get(0).kind.option + ": the value options"
+                    + " run the controller for their values alone and end, with no window, console, picture or"
+                    + " serial port");
         }
         refuseSharedTcpPorts(options.settings);
         refuseTcpPortsBeyondRange(options);
-        if (options.png != null && !options.commands.isEmpty()) {
-            // Those commands end before the controller drew a frame: the picture would be blank.
-            throw new UserError(ExitStatus.USAGE, "--png goes with the window or --headless, not with "
-                    + options.commands.get(0).kind.option + " (the host ends before the display shows anything)");
-        }
-        if (options.speed == 0 && (!options.headless || !options.commands.isEmpty())) {
+        if (options.speed == 0 && !options.headless) {
             // Nothing else would run the held time.
-            throw new UserError(ExitStatus.USAGE, "--speed 0 goes with the console of --headless"
-                    + (options.commands.isEmpty() ? "" : ", not with " + options.commands.get(0).kind.option)
-                    + ": its commands run the time");
+            throw new UserError(ExitStatus.USAGE, "--speed 0 goes with the console of --headless: its commands run"
+                    + " the time");
         }
         if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommands.Kind.IMPORT)) {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
@@ -806,7 +824,12 @@ public final class Main {
         out.println("                    the current settings");
         out.println("  --help            this text");
         out.println("Several --set and --import are all or nothing: every value is checked first,");
-        out.println("then all are written and saved once; on a refusal nothing changes.");
+        out.println("then all are written and saved once; on a refusal nothing changes. They take");
+        out.println("--data, --article, --ascii, --input, --operator-codes, the configuration,");
+        out.println("--headless and --no-frames;");
+        out.println("the options of a host that runs on have no effect beside them and are refused:");
+        out.println("  " + String.join(" ", OPTIONS.entrySet().stream().filter(e -> e.getValue().runsOn)
+                .map(Map.Entry::getKey).toArray(String[]::new)));
         out.println("Relative paths are taken from the directory you run run.sh in.");
         out.println();
         out.println("The plant: with the default article and 10386250 choose a preset by Schema");

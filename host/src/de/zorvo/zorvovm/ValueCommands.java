@@ -663,8 +663,12 @@ final class ValueCommands {
     private static Object[] split(ValueNames names, Command command, Words words) {
         String text = command.argument;
         int equals = text.indexOf('=');
-        if (equals <= 0) {
+        if (equals < 0) {
             throw new IllegalArgumentException("needs NAME=VALUE");
+        }
+        if (text.substring(0, equals).isBlank()) {
+            throw new IllegalArgumentException("no value named before \"=\" (" + words.list()
+                    + " PATTERN lists the names)");
         }
         ValueNames.Request request = names.parse(text.substring(0, equals), words);
         String value = text.substring(equals + 1).trim();

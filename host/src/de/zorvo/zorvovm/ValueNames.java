@@ -264,7 +264,11 @@ public final class ValueNames {
             word = parseNumber(whole.substring(colon + 1).strip(), "word", whole);
             reference = whole.substring(0, colon).strip();
         }
-        boolean isId = reference.chars().allMatch(Character::isDigit) && !reference.isEmpty();
+        if (reference.isEmpty()) {
+            throw new IllegalArgumentException("no value's name or id given (" + words.list()
+                    + " PATTERN lists the names)");
+        }
+        boolean isId = reference.chars().allMatch(Character::isDigit);
         Entry entry = isId ? byId(parseNumber(reference, "id", whole)) : byNameIgnoringCase(reference);
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);

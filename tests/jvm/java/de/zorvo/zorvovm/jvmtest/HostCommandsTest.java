@@ -247,6 +247,45 @@ public final class HostCommandsTest {
         refused(2, "--data needs a directory", "--data");
         refused(2, "--partial goes with --import", "--partial");
         refused(2, "--headless takes no value", "--headless=yes");
+        String notChain = data.resolve("presets.txt").toString();
+        try {
+            Files.write(Paths.get(notChain), "preset 1000\n  Schema = 1\n".getBytes(StandardCharsets.US_ASCII));
+        } catch (java.io.IOException e) {
+            throw new java.io.UncheckedIOException(e);
+        }
+        // (status, what it says, the command line): what is missing is named; a file the controller
+        // cannot use is refused, not a wrong command line; the options that act only on a host that
+        // runs on are refused beside the value options, all alike.
+        Object[][] cases = {
+            {2, "--input S1 = : no value given; S1 takes ohms (1077.9) or a temperature (20.5C)",
+                new String[] {"--input", "S1 = "}},
+            {2, "--input Ga1=: no value given; Ga1 takes volts (2.5V)", new String[] {"--input", "Ga1="}},
+            {2, "--input  = 5: no input named before \"=\"; the inputs are S1 to S10", new String[] {"--input", " = 5"}},
+            {2, "--set  = 5: no value named before \"=\" (--list PATTERN lists the names)",
+                new String[] {"--set", " = 5"}},
+            {2, "--set-raw =5: no value named before \"=\"", new String[] {"--set-raw", "=5"}},
+            {2, "--get  : no value's name or id given (--list PATTERN lists the names)", new String[] {"--get", " "}},
+            {2, "--get :1: no value's name or id given", new String[] {"--get", ":1"}},
+            {3, "--input S1=2000k: S1 takes 0 to 1000 k\u03a9, not 2000k", new String[] {"--input", "S1=2000k"}},
+            {2, "Error: --uart, --rpc and --speed have no effect with --get: the value options run the controller for"
+                + " their values alone and end", new String[] {"--uart", "0=4000", "--rpc", "--speed", "5", "--get",
+                    "Language"}},
+            {2, "Error: --png has no effect with --get", new String[] {"--png", data.resolve("shot.png").toString(),
+                "--get", "Language"}},
+            {2, "Error: --speed has no effect with --set", new String[] {"--speed", "0", "--headless", "--no-frames",
+                "--set", "Language=English"}},
+            {2, "Error: --uart-port and --rpc-allow have no effect with --export", new String[] {"--uart-port", "4000",
+                "--rpc-allow", "all", "--export", data.resolve("x.set").toString()}},
+            {3, "--config " + notChain + ": not a configuration the controller can use: the record at byte 0 is no"
+                + " configuration record", new String[] {"--config", notChain, "--get", "Language"}},
+            {3, "--config-blob customization-id=" + notChain + ": " + notChain + " holds 25 bytes, more than the 4"
+                + " the controller takes", new String[] {"--config-blob", "customization-id=" + notChain}},
+        };
+        for (Object[] c : cases) {
+            refused((Integer) c[0], (String) c[1], (String[]) c[2]);
+        }
+        Check.that(!Files.exists(data.resolve("shot.png")) && !Files.exists(data.resolve("x.set")),
+                "a refused command line writes nothing");
         Check.that(Main.userPath("mine.set").equals(Paths.get(System.getProperty("user.dir"), "mine.set")),
                 "a relative path is the user's: from the directory the host was started in");
     }
@@ -308,11 +347,71 @@ public final class HostCommandsTest {
             refused = true;
         }
         Check.that(refused, "a voltage input takes no temperature");
+        inputUnits(terms, input);
         Output output = controller.getComponent(Output.class);
         String relay = terms.outputText(output, 1);
         Check.that(relay.startsWith("relay R2 "), "outputs by the controller's names: " + relay);
         String signal = terms.outputText(output, 7);
         Check.that(signal.startsWith("output A ("), "signal outputs with their kind: " + signal);
+    }
+
+    /**
+     * Every unit the host prints an input's value in is taken back, with or without a blank, and
+     * the short forms beside them; a value outside the input's range is refused as such, a unit
+     * the input does not take as mistyped.
+     */
+    static void inputUnits(IoTerms terms, Input input) {
+        int warm = controller.nativeSensorResistance(3, 450);
+        // (channel, text, the raw value it sets): S1 a Pt1000 input, Ga2 a voltage input, IMP a level.
+        Object[][] taken = {
+            {0, "1309.1 \u03a9", 1309100}, {0, "1309.1 Ohm", 1309100}, {0, "1309.1ohm", 1309100},
+            {0, "1309.1 \u2126", 1309100}, {0, "1309,1", 1309100}, {0, "1.2k", 1200000}, {0, "1.2 k\u03a9", 1200000},
+            {0, "1.2KOhm", 1200000}, {0, "1000k", 1000000000}, {0, "0", 0},
+            {0, "45.0 \u00b0C", warm}, {0, "45degC", warm}, {0, "45 deg C", warm}, {0, "45C", warm},
+            {0, "113 \u00b0F", warm}, {0, "113degF", warm},
+            {10, "2.500 V", 2500000}, {10, "2500mV", 2500000}, {10, "2.5", 2500000}, {10, "10 v", 10000000},
+            {14, "on", 1}, {14, "OFF", 0},
+        };
+        for (Object[] c : taken) {
+            int channel = (Integer) c[0];
+            String text = (String) c[1];
+            String set;
+            // A value no case sets: a text not taken leaves it.
+            input.setInputValue(channel, IoTerms.channelKind(channel), 7);
+            try {
+                set = terms.setInput(input, channel, text);
+            } catch (IllegalArgumentException e) {
+                set = "refused: " + e.getMessage();
+            }
+            Check.equal((Integer) c[2], input.getInputValueForType(channel, IoTerms.channelKind(channel)),
+                    IoTerms.inputName(channel) + " takes \"" + text + "\" (" + set + ")");
+        }
+        // (channel, text, refused for its range rather than mistyped, what the message says).
+        Object[][] notTaken = {
+            {0, "2000k", true, "S1 takes 0 to 1000 k\u03a9, not 2000k"},
+            {0, "-1 Ohm", true, "S1 takes 0 to 1000 k\u03a9"},
+            {10, "11 V", true, "Ga2 takes 0 to 10 V, not 11 V"},
+            {0, "300 K", false, "S1 takes ohms (1077.9) or a temperature (20.5C), not 300 K"},
+            {10, "2 MV", false, "Ga2 takes volts (2.5V), not 2 MV"},
+            {0, "2.0 V", false, "S1 takes ohms"},
+            {10, "20 degC", false, "Ga2 takes volts"},
+            {0, "45 deg", false, "S1 takes ohms"},
+            {0, "", false, "no value given; S1 takes ohms (1077.9) or a temperature (20.5C)"},
+        };
+        for (Object[] c : notTaken) {
+            int channel = (Integer) c[0];
+            String text = (String) c[1];
+            String said = "taken";
+            boolean range = false;
+            try {
+                terms.setInput(input, channel, text);
+            } catch (IllegalArgumentException e) {
+                said = e.getMessage();
+                range = e instanceof IoTerms.Refused;
+            }
+            Check.that(said.contains((String) c[3]) && range == (Boolean) c[2], IoTerms.inputName(channel) + " \""
+                    + text + "\": " + c[3] + ((Boolean) c[2] ? ", refused" : ", mistyped") + " (" + said + ")");
+        }
     }
 
     /** CRC-16/X-25 of the first bytes, as the settings buffer's header record carries it. */
