@@ -919,6 +919,15 @@ public class Controller implements PlatformHost {
         return current != null ? current.fiveMsCounts() : new long[2];
     }
 
+    /**
+     * Whether the calling thread runs an interrupt call (a tick, received bytes): the library
+     * refuses its host calls there (IllegalStateException), since a mask of the kernel's or of
+     * another host call waits for the interrupt call to end while the host call waits for them.
+     */
+    public boolean isInInterruptCall() {
+        return gate.isCalling();
+    }
+
     /** Runs an interrupt call through the interrupt gate, as the timers do. */
     @Override
     public void interrupt(Runnable call) {
