@@ -25,6 +25,8 @@ struct KernelBinding {
   jmethodID SetInterruptsEnabled;
   jmethodID Print;
   jmethodID GetThreading;
+  // Optional: a host without it has its host calls taken from any thread.
+  jmethodID IsInInterruptCall;
   jobject Threading;
   jclass ThreadingClass;
   jmethodID StartThreadInternal;
@@ -165,6 +167,10 @@ Zvm_Error Zvm_JniKernel_Bind(JNIEnv* Env, jobject HostObject) {
       {&B.GetThreading, "getThreading", "()Lde/zorvo/zorvovm/platform/Threading;"},
   };
   Zvm_Error Result = Zvm_JniKernel_GetMethods(Env, HostClass, HostMethods, 6);
+  if (Result >= 0) {
+    B.IsInInterruptCall = Env->GetMethodID(HostClass, "isInInterruptCall", "()Z");
+    if (Env->ExceptionCheck()) Env->ExceptionClear();
+  }
   jobject Threading = nullptr;
   jclass ThreadingClass = nullptr;
   jclass OutOfMemoryError = nullptr;
@@ -279,6 +285,13 @@ void Zvm_JniKernel_ThrowOutOfMemory(JNIEnv* Env, const char* Message) {
 }
 
 bool Zvm_JniKernel_HoldsKernel() { return IsKernelThread() && !Idling; }
+
+bool Zvm_JniKernel_InInterruptCall() {
+  JNIEnv* Env = Zvm_JniKernel_GetEnv();
+  if (Env == nullptr || Binding.Host == nullptr || Binding.IsInInterruptCall == nullptr) return false;
+  jboolean Inside = Env->CallBooleanMethod(Binding.Host, Binding.IsInInterruptCall);
+  return Platform_CheckJniException(Env) == 0 && Inside == JNI_TRUE;
+}
 
 void Zvm_JniKernel_StartThread() {
   jvalue Block;

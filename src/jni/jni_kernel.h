@@ -47,6 +47,10 @@ void Zvm_JniKernel_EnterIdleMode(int64_t Ticks);
 // has the kernel, so its host calls must not wait for the kernel. An idling
 // kernel thread has left the kernel; its host calls wait like any other.
 bool Zvm_JniKernel_HoldsKernel();
+// True on a host thread inside one of the host's interrupt calls (a tick, a
+// received byte), where the host says so: a host call there would wait for a
+// kernel that may wait for the interrupt call to end.
+bool Zvm_JniKernel_InInterruptCall();
 
 // When the host has a pending exception: describe it on the host's console,
 // clear it (kernel threads never return to Java, so nobody else would) and

@@ -37,6 +37,22 @@ class HostCall {
   bool Entered;
 };
 
+// A host call from inside an interrupt call of the host (a Java tick hook,
+// say) is a fault of the host: the kernel or another host call may wait for
+// that interrupt call to end (a mask does) while it waits for them, so it
+// would hang sooner or later. It is refused at once instead, with an
+// IllegalStateException, whatever it would have done.
+bool RefusedInInterruptCall(JNIEnv* Env) {
+  if (!Zvm_JniKernel_InInterruptCall()) return false;
+  jclass Refused = Env->FindClass("java/lang/IllegalStateException");
+  if (Refused != nullptr) {
+    Env->ThrowNew(Refused,
+                  "a host call from inside an interrupt call (a tick or received bytes) was refused: the "
+                  "kernel may wait for the interrupt call to end; make the call outside it");
+  }
+  return true;
+}
+
 jsize Smallest(jsize A, jsize B) { return A < B ? A : B; }
 
 // Room for the screen's lines: every item with its text and position.
@@ -79,11 +95,13 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetValuesById(JNIEnv* Env, jobject, jint Count,
                                                                            jintArray Ids, jintArray Values) {
+  if (RefusedInInterruptCall(Env)) return;
   WithValueArrays(Env, Count, Ids, Values, true, GetValues);
 }
 
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValuesById(JNIEnv* Env, jobject, jint Count,
                                                                            jintArray Ids, jintArray Values) {
+  if (RefusedInInterruptCall(Env)) return;
   WithValueArrays(Env, Count, Ids, Values, false, SetValues);
 }
 
@@ -91,6 +109,7 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValuesById(JNIE
 // as the array holds; Size is not consulted. The bytes written.
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeStorageToBuffer(JNIEnv* Env, jobject, jint,
                                                                              jbyteArray Buffer) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   if (Buffer == nullptr) return 0;
   jsize Capacity = Env->GetArrayLength(Buffer);
   jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
@@ -109,6 +128,7 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeStorageToBuffer(JN
 // IllegalArgumentException in the host.
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeBufferToStorage(JNIEnv* Env, jobject, jint Length,
                                                                              jbyteArray Buffer) {
+  if (RefusedInInterruptCall(Env)) return;
   if (Buffer == nullptr || Length <= 0) return;
   jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
   if (Usable <= 0) return;
@@ -130,6 +150,7 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeBufferToStorage(JN
 // Out holds).
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeDescribeValue(JNIEnv* Env, jobject, jint Id,
                                                                            jint Candidate, jintArray Out) {
+  if (RefusedInInterruptCall(Env)) return;
   if (Out == nullptr) return;
   jint Record[HOST_VALUE_FIELDS];
   jsize Count = Smallest(Env->GetArrayLength(Out), HOST_VALUE_FIELDS);
@@ -143,6 +164,7 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeDescribeValue(JNIE
 // The value's text for Value as the controller prints it; "" for an unknown id.
 JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeFormatValue(JNIEnv* Env, jobject, jint Id,
                                                                             jint Value) {
+  if (RefusedInInterruptCall(Env)) return nullptr;
   uint16_t Text[TEXT_LINE_SIZE];
   int32_t Length;
   {
@@ -154,6 +176,7 @@ JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeFormatValue(JNI
 
 // The frame's texts and marks, a line each (Controller_ScreenText).
 JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetScreenText(JNIEnv* Env, jobject) {
+  if (RefusedInInterruptCall(Env)) return nullptr;
   std::vector<uint16_t> Text(SCREEN_TEXT_CAPACITY);
   int32_t Length;
   {
@@ -164,7 +187,8 @@ JNIEXPORT jstring JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetScreenText(J
 }
 
 // A checked write (0, or why it was refused: HOST_SET_*).
-JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JNIEnv*, jobject, jint Id, jint Value) {
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JNIEnv* Env, jobject, jint Id, jint Value) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   HostCall Call;
   return Controller_SetValueChecked(Id, Value);
 }
@@ -172,6 +196,7 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSetValueChecked(JN
 // The value whose text is Text (Controller_FindValueByText): {status, value}.
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeFindValue(JNIEnv* Env, jobject, jint Id, jstring Text,
                                                                       jintArray Out) {
+  if (RefusedInInterruptCall(Env)) return;
   if (Text == nullptr || Out == nullptr || Env->GetArrayLength(Out) < 2) return;
   jsize Length = Env->GetStringLength(Text);
   std::vector<uint16_t> Characters(static_cast<size_t>(Length) + 1);
@@ -187,26 +212,30 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeFindValue(JNIEnv* 
 }
 
 // 1 once the plant is set up and known to the value ranges.
-JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeIsPlantKnown(JNIEnv*, jobject) {
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeIsPlantKnown(JNIEnv* Env, jobject) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   HostCall Call;
   return Controller_IsPlantKnown();
 }
 
 // The checks of a checked write without the write (0, or HOST_SET_*).
-JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckValue(JNIEnv*, jobject, jint Id, jint Value) {
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckValue(JNIEnv* Env, jobject, jint Id, jint Value) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   HostCall Call;
   return Controller_CheckValue(Id, Value);
 }
 
 // Why a raw write of Value to Id would store nothing or something else (0: it
 // stores it).
-JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckRawWrite(JNIEnv*, jobject, jint Id, jint Value) {
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckRawWrite(JNIEnv* Env, jobject, jint Id, jint Value) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   HostCall Call;
   return Controller_CheckRawWrite(Id, Value);
 }
 
 // Keeps a copy of the settings, or puts it back (Controller_KeepSettings).
-JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeKeepSettings(JNIEnv*, jobject, jboolean Restore) {
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeKeepSettings(JNIEnv* Env, jobject, jboolean Restore) {
+  if (RefusedInInterruptCall(Env)) return;
   HostCall Call;
   Controller_KeepSettings(Restore == JNI_TRUE);
 }
@@ -216,6 +245,7 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeKeepSettings(JNIEn
 // export, bytes of a short last chunk, settings the import leaves as they are.
 JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSurveySettings(JNIEnv* Env, jobject, jint Length,
                                                                             jbyteArray Buffer, jintArray Out) {
+  if (RefusedInInterruptCall(Env)) return;
   if (Buffer == nullptr || Out == nullptr) return;
   jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
   jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
@@ -237,6 +267,7 @@ JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_Controller_nativeSurveySettings(JNI
 // for a value a checked write refuses (nothing changed then).
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNIEnv* Env, jobject, jint Length,
                                                                             jbyteArray Buffer, jboolean OverCurrent) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   if (Buffer == nullptr || Length <= 0) return ZVM_ERROR_ARGUMENT;
   jsize Usable = Smallest(Length, Env->GetArrayLength(Buffer));
   jbyte* Bytes = Env->GetByteArrayElements(Buffer, nullptr);
@@ -255,6 +286,7 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeImportSettings(JNI
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeCheckImportValues(JNIEnv* Env, jobject, jint Length,
                                                                                jbyteArray Buffer,
                                                                                jintArray Refused) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   if (Buffer == nullptr || Refused == nullptr || Length <= 0) return 0;
   constexpr jsize Most = 64;
   HostImportRefusal Found[Most];
@@ -289,7 +321,8 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeSensorResistance(J
 
 // Asks for a save now: of everything, or of what changed since it was last
 // stored. The save's number.
-JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv*, jobject, jboolean Everything) {
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv* Env, jobject, jboolean Everything) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   HostCall Call;
   return static_cast<jint>(Controller_RequestSave(Everything == JNI_TRUE));
 }
@@ -299,6 +332,7 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv
 // written in this run. The entries written.
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus(JNIEnv* Env, jobject,
                                                                            jintArray Status) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   if (Status == nullptr) return 0;
   RedsSaveStatus Save{};
   {
@@ -315,8 +349,9 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus(JNIE
 // Opens the remote procedure server on a serial port with the methods the
 // host allows (RPC_ALLOW_*): 0, or why not (-1020 a port without a transmit
 // ring, -1015 open already).
-JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeOpenRemoteServer(JNIEnv*, jobject, jint Port,
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeOpenRemoteServer(JNIEnv* Env, jobject, jint Port,
                                                                               jint Allowed) {
+  if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   HostCall Call;
   return Controller_OpenRemoteServer(Port, static_cast<uint32_t>(Allowed));
 }

@@ -223,9 +223,28 @@ def section_held(host, work):
         # pause longer).
         time.sleep(1.5)
         after = raw_of(session.command("get Systemdatum"), "Systemdatum")
+        # Advances of less than a tick, or not of whole ticks: together they move the clock as far as
+        # they ask, the rest of a tick carried to the next; each line says what ran. {count, step, seconds}
+        advances = []
+        for count, step, seconds in ((100, "10ms", 1), (100, "30ms", 3)):
+            lines = session.command("get Systemdatum\n" + f"advance {step}\n" * count + "get Systemdatum")
+            ran = [l for l in lines if l.startswith("Advanced ")]
+            advances.append((count, step, seconds, raw_of(lines, "Systemdatum"), ran))
     finally:
         session.close()
     check(len(before) == 1 and before == after, f"between the commands a held time stands still ({before}, {after})")
+    for count, step, seconds, clock, ran in advances:
+        said = sum(float(m.group(1)) / (1000 if m.group(2) == "ms" else 1) for m in
+                   (re.match(r"Advanced (\d+(?:\.\d+)?) (ms|s) in ", l) for l in ran) if m)
+        check(len(clock) == 2 and clock[1] - clock[0] == seconds, f"{count} x advance {step} move the clock "
+              f"{seconds} s ({clock})")
+        check(len(ran) == count and abs(said - seconds) < 1e-9, f"and their lines say what ran, {seconds} s in all "
+              f"({said} s)", "\n".join(ran[:4]))
+    first = advances[0][4][:2]
+    check(len(first) == 2 and re.fullmatch(r"Advanced 0 s in \d+\.\d s \(\d+ times real time\)\. The time runs in "
+                                           r"ticks of 20 ms: 10 ms is left for the next advance\.", first[0])
+          and re.fullmatch(r"Advanced 20 ms in \d+\.\d s \(\d+ times real time\)\.", first[1]),
+          "an advance of half a tick runs none and says what is left; the next one runs the tick", "\n".join(first))
     status, out, err, _ = run(host, ["--data", data, "--speed", "0"])
     check(status == 2 and err.startswith("Error: --speed 0 goes with the console of --headless"),
           "a held time without the console is refused", out + err)

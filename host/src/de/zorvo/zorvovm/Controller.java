@@ -493,17 +493,25 @@ public class Controller implements PlatformHost {
     }
 
     /**
-     * Runs the controller's time forward by {@code nanos} (in whole 20 ms ticks) as fast as the
-     * controller takes its ticks: every 20 ms and 1 s tick is given and each one is taken by a
-     * pass of the main cycle before the next is given. Returns when the time has been run and the
+     * Runs the controller's time forward by {@code nanos} as fast as the controller takes its
+     * ticks: every 20 ms and 1 s tick is given and each one is taken by a pass of the main cycle
+     * before the next is given. The time runs in whole 20 ms ticks: what is left of a tick is
+     * carried to the next advance ({@link #getCarriedNanos}), so that advances move the clock
+     * exactly as far as they ask, together. Returns the time run, once it has been run and the
      * kernel idled after the last tick (what the tick started has run).
      */
-    public void advance(long nanos) throws InterruptedException {
+    public long advance(long nanos) throws InterruptedException {
         Ticks current = currentTicks();
         if (current == null) {
             throw new IllegalStateException("the controller has not started");
         }
-        current.advance(nanos, null);
+        return current.advanceCarrying(nanos);
+    }
+
+    /** What advances asked for beyond their whole ticks so far: the next advance runs it first. */
+    public long getCarriedNanos() {
+        Ticks current = currentTicks();
+        return current != null ? current.carried() : 0;
     }
 
     /**
@@ -588,6 +596,8 @@ public class Controller implements PlatformHost {
         private long advanced;
         /** {@link System#nanoTime} at which the next step falls due. */
         private volatile long next;
+        /** What advances asked beyond their whole steps, less than a step: the next one runs it. Guarded by this. */
+        private long carried;
         /** When the advance under way began: its steps are due since. */
         private long advanceBegan;
         /** The time of the last step given when the advance under way began. */
@@ -811,12 +821,32 @@ public class Controller implements PlatformHost {
             }
         }
 
+        /** Runs the time forward by {@code nanos} and what earlier advances carried; the time run. */
+        long advanceCarrying(long nanos) throws InterruptedException {
+            long steps;
+            synchronized (this) {
+                long asked = carried + Math.max(0, nanos);
+                steps = asked / STEP;
+                carried = asked - steps * STEP;
+            }
+            runSteps(steps, null);
+            return steps * STEP;
+        }
+
+        synchronized long carried() {
+            return carried;
+        }
+
         /**
-         * Runs the time forward by {@code nanos}, or until {@code until} holds after a step (looked
-         * at by the idling kernel thread: it reads values as a host call does while the kernel
-         * idles); true when it held.
+         * Runs the time forward by {@code nanos} (in whole steps, the last one begun included), or
+         * until {@code until} holds after a step (looked at by the idling kernel thread: it reads
+         * values as a host call does while the kernel idles); true when it held.
          */
         boolean advance(long nanos, BooleanSupplier until) throws InterruptedException {
+            return runSteps((Math.max(0, nanos) + STEP - 1) / STEP, until);
+        }
+
+        private boolean runSteps(long steps, BooleanSupplier until) throws InterruptedException {
             long target;
             synchronized (this) {
                 stopped = false;
@@ -824,7 +854,6 @@ public class Controller implements PlatformHost {
                 lookedAt = time;
                 // Written last: the idling thread that reads it sees the fields above as set here.
                 stopWhen = until;
-                long steps = (Math.max(0, nanos) + STEP - 1) / STEP;
                 target = Math.max(time, advanceTo) + steps * STEP;
                 if (advanceTo <= time) {
                     advanceBegan = System.nanoTime();
@@ -888,6 +917,15 @@ public class Controller implements PlatformHost {
     public long[] getTimer5msCounts() {
         Ticks current = currentTicks();
         return current != null ? current.fiveMsCounts() : new long[2];
+    }
+
+    /**
+     * Whether the calling thread runs an interrupt call (a tick, received bytes): the library
+     * refuses its host calls there (IllegalStateException), since a mask of the kernel's or of
+     * another host call waits for the interrupt call to end while the host call waits for them.
+     */
+    public boolean isInInterruptCall() {
+        return gate.isCalling();
     }
 
     /** Runs an interrupt call through the interrupt gate, as the timers do. */

@@ -46,11 +46,16 @@ final class Durations {
         return Math.round(nanos);
     }
 
-    /** A length of time in words: "45 s", "1 h 30 min", "2 d 3 h". */
+    /** A length of time in words: "20 ms", "1.5 s", "45 s", "1 h 30 min", "2 d 3 h". */
     static String text(long nanos) {
         long millis = Math.round(nanos / 1e6);
         if (millis < 60_000) {
-            return millis % 1000 == 0 ? millis / 1000 + " s" : String.format(Locale.ROOT, "%.1f s", millis / 1000.0);
+            if (millis % 1000 == 0) {
+                return millis / 1000 + " s";
+            }
+            // To the millisecond: the controller's time runs in ticks of 20 ms.
+            return millis < 1000 ? millis + " ms"
+                    : java.math.BigDecimal.valueOf(millis, 3).stripTrailingZeros().toPlainString() + " s";
         }
         long seconds = millis / 1000;
         long[] sizes = {86400, 3600, 60, 1};

@@ -545,10 +545,13 @@ final class HeadlessConsole {
 
     private void advance(long nanos) throws InterruptedException {
         long before = System.nanoTime();
-        holdingFrames(() -> controller.advance(nanos));
+        long[] ran = {0};
+        holdingFrames(() -> ran[0] = controller.advance(nanos));
         double seconds = (System.nanoTime() - before) / 1e9;
-        say(String.format(Locale.ROOT, "Advanced %s in %.1f s (%.0f times real time).", Durations.text(nanos),
-                seconds, seconds > 0 ? nanos / 1e9 / seconds : 0.0));
+        long carried = controller.getCarriedNanos();
+        say(String.format(Locale.ROOT, "Advanced %s in %.1f s (%.0f times real time).%s", Durations.text(ran[0]),
+                seconds, seconds > 0 ? ran[0] / 1e9 / seconds : 0.0, carried == 0 ? "" : " The time runs in ticks of "
+                + Durations.text(Controller.TICK_NANOS) + ": " + Durations.text(carried) + " is left for the next advance."));
     }
 
     private static final java.util.regex.Pattern WITHIN =

@@ -84,6 +84,14 @@ public final class InterruptGate {
         return true;
     }
 
+    /**
+     * Whether the calling thread is inside an interrupt call of this gate. Read without the lock:
+     * only a thread itself sets the caller to itself and back, so it always sees its own state.
+     */
+    public boolean isCalling() {
+        return caller == Thread.currentThread();
+    }
+
     private void enter(Runnable call) {
         try {
             call.run();

@@ -15,6 +15,7 @@ import java.time.zone.ZoneOffsetTransition;
 import java.time.zone.ZoneOffsetTransitionRule;
 import java.time.zone.ZoneRules;
 import java.util.List;
+import java.util.function.LongSupplier;
 
 /**
  * The real-time clock, in seconds since 2001-01-01 00:00 of the controller's clock, plus what the
@@ -22,9 +23,13 @@ import java.util.List;
  *
  * <p>The controller takes its clock for UTC and shows it in its own zone (one hour ahead, and
  * another in EU summer time while {@code AutoSommerWinterzeit} is set), as a device that a person
- * set to the local time does. Until the clock is set, it follows the PC's local time: it reads the
- * time that the controller shows as the PC's clock in the PC's zone, at every read (also across
- * the PC's changes of summer time). Setting the clock makes it the PC's clock plus an offset, which
+ * set to the local time does. Until the clock is set, it starts where the controller shows the PC's
+ * local time in the PC's zone and goes on from there at the PC's pace, as a device set to the PC's
+ * time at the start would: the controller's own changes of summer time show once, and the clock
+ * never runs back, whatever the PC's zone (a PC whose zone changes at other moments, or not at all,
+ * shows another time than the controller meanwhile; the next start takes the PC's time anew).
+ * Following the PC's wall time at every read instead would run the clock back an hour wherever
+ * the two zones change apart. Setting the clock makes it the PC's clock plus an offset, which
  * is kept in the data directory so that the set time goes on in the PC's time after a restart; the
  * time run ahead is not kept. A data directory that does not take the offset (a full disk) leaves
  * the clock set for the run and is told in one line; the offset is kept once it takes it, or told
@@ -40,9 +45,18 @@ public class Rtc extends PlatformComponent {
     private static final ZoneRules DEVICE_STANDARD_TIME = deviceRules(false);
 
     /** The PC's zone (TZ), read at the start. */
-    private final ZoneId pcZone = ZoneId.systemDefault();
+    private final ZoneId pcZone;
+    /** The PC's clock: milliseconds since 1970 (UTC). */
+    private final LongSupplier pcMillis;
     /** No time was set (no offset kept): the clock follows the PC's local time. */
     private boolean followsPc;
+    /**
+     * While it follows the PC: what the controller's clock adds to the PC's (UTC) to show the PC's
+     * local time, taken at the first read (the controller's summer-time setting is loaded by
+     * then) and kept for the run.
+     */
+    private long pcDifference;
+    private boolean pcDifferenceTaken;
 
     private long offset;
     private Path offsetFile;
@@ -62,7 +76,14 @@ public class Rtc extends PlatformComponent {
     private static final long RETRY_NANOS = 10_000_000_000L;
 
     public Rtc() {
+        this(ZoneId.systemDefault(), System::currentTimeMillis);
+    }
+
+    /** The clock of a PC in {@code pcZone} whose clock reads {@code pcMillis} (ms since 1970, UTC). */
+    public Rtc(ZoneId pcZone, LongSupplier pcMillis) {
         super();
+        this.pcZone = pcZone;
+        this.pcMillis = pcMillis;
     }
 
     @Override
@@ -80,29 +101,47 @@ public class Rtc extends PlatformComponent {
             offset = 0;
             followsPc = true;
         }
-        long millis = System.currentTimeMillis();
+        long millis = pcMillis.getAsLong();
         baseSeconds = Math.floorDiv(millis, 1000L) - EPOCH_2001 + offset;
         baseFraction = Math.floorMod(millis, 1000L) * 1_000_000L;
         baseNanos = host.getControllerNanos();
         lastRead = Long.MIN_VALUE;
+        pcDifferenceTaken = false;
     }
 
     public int getTime() {
-        long seconds;
-        boolean follows;
+        boolean take;
         synchronized (this) {
-            seconds = baseSeconds + Math.floorDiv(controllerNanos() - baseNanos + baseFraction, 1_000_000_000L);
-            // The PC's clock and the controller's ticks are read apart: never a second back.
-            seconds = Math.max(seconds, lastRead);
-            lastRead = seconds;
-            follows = followsPc;
+            take = followsPc && !pcDifferenceTaken;
         }
-        if (follows) {
+        if (take) {
+            // Read outside the lock: the setting comes from the controller.
             PlatformHost current = host();
-            seconds = pcMapping.map(seconds, current == null || current.isSummerTimeFollowed());
+            boolean summerTime = current == null || current.isSummerTimeFollowed();
+            synchronized (this) {
+                if (followsPc && !pcDifferenceTaken) {
+                    long now = ownSeconds();
+                    pcDifference = followingPc(now, pcZone, summerTime) - now;
+                    pcDifferenceTaken = true;
+                }
+            }
+        }
+        long seconds;
+        synchronized (this) {
+            // The PC's clock and the controller's ticks are read apart: never a second back.
+            seconds = Math.max(ownSeconds(), lastRead);
+            lastRead = seconds;
+            if (followsPc) {
+                seconds += pcDifference;
+            }
         }
         retryKeeping();
         return (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, seconds));
+    }
+
+    /** The PC's clock (UTC) plus the offset and the time run ahead, in seconds since 2001. Guarded by this. */
+    private long ownSeconds() {
+        return baseSeconds + Math.floorDiv(controllerNanos() - baseNanos + baseFraction, 1_000_000_000L);
     }
 
     /**
@@ -151,69 +190,6 @@ public class Rtc extends PlatformComponent {
         return ZoneRules.of(standard, summer, List.of(), List.of(last), rules);
     }
 
-    /** The mapping of the PC's local time, worked out once per change of either zone's offset. */
-    private final PcMapping pcMapping = new PcMapping(pcZone);
-
-    /**
-     * {@link #followingPc} for one zone, kept as the difference it adds to the time: that
-     * difference holds until the PC's offset changes or the PC's wall time reaches one of the
-     * controller's own changes of summer time, so the zone rules are looked at then (and once a
-     * day), not at every read.
-     */
-    public static final class PcMapping {
-        private static final long DAY = 86_400;
-        private final ZoneId zone;
-        private boolean summerTime;
-        /** The times (seconds since 2001) from which and until which {@link #difference} holds. */
-        private long from = Long.MAX_VALUE;
-        private long until = Long.MIN_VALUE;
-        private long difference;
-
-        public PcMapping(ZoneId zone) {
-            this.zone = zone;
-        }
-
-        public synchronized long map(long utc, boolean summerTime) {
-            if (summerTime != this.summerTime || utc < from || utc >= until) {
-                difference = followingPc(utc, zone, summerTime) - utc;
-                this.summerTime = summerTime;
-                from = utc;
-                until = end(utc, summerTime);
-            }
-            return utc + difference;
-        }
-
-        /** The first time after {@code utc} at which the difference may change. */
-        private long end(long utc, boolean summerTime) {
-            long end = utc + DAY;
-            Instant at = Instant.ofEpochSecond(utc + EPOCH_2001);
-            ZoneOffsetTransition pcChange = zone.getRules().nextTransition(at);
-            if (pcChange != null) {
-                end = Math.min(end, pcChange.toEpochSecond() - EPOCH_2001);
-            }
-            if (!summerTime) {
-                return end;
-            }
-            // A change of the controller's zone at T matters at T itself (which offset it has then)
-            // and where the PC's wall time reaches the change's wall times, which may lie up to a day
-            // on either side of T.
-            long pcOffset = zone.getRules().getOffset(at).getTotalSeconds();
-            ZoneOffsetTransition change = DEVICE_SUMMER_TIME.nextTransition(at.minusSeconds(2 * DAY));
-            while (change != null && change.toEpochSecond() - EPOCH_2001 < utc + 2 * DAY) {
-                long when = change.toEpochSecond() - EPOCH_2001;
-                long[] candidates = {when, when + change.getOffsetBefore().getTotalSeconds() - pcOffset,
-                    when + change.getOffsetAfter().getTotalSeconds() - pcOffset};
-                for (long candidate : candidates) {
-                    if (candidate > utc) {
-                        end = Math.min(end, candidate);
-                    }
-                }
-                change = DEVICE_SUMMER_TIME.nextTransition(change.getInstant());
-            }
-            return end;
-        }
-    }
-
     /** Whether the clock still follows the PC's local time (no time was set in this data directory). */
     public synchronized boolean followsPc() {
         return followsPc;
@@ -256,14 +232,18 @@ public class Rtc extends PlatformComponent {
         /** The offset file's text, or null when there was none. */
         private final String file;
         private final boolean followsPc;
+        private final long pcDifference;
+        private final boolean pcDifferenceTaken;
 
-        private Kept(long offset, long baseSeconds, long baseFraction, long baseNanos, String file, boolean followsPc) {
-            this.offset = offset;
-            this.baseSeconds = baseSeconds;
-            this.baseFraction = baseFraction;
-            this.baseNanos = baseNanos;
+        private Kept(Rtc rtc, String file) {
+            this.offset = rtc.offset;
+            this.baseSeconds = rtc.baseSeconds;
+            this.baseFraction = rtc.baseFraction;
+            this.baseNanos = rtc.baseNanos;
             this.file = file;
-            this.followsPc = followsPc;
+            this.followsPc = rtc.followsPc;
+            this.pcDifference = rtc.pcDifference;
+            this.pcDifferenceTaken = rtc.pcDifferenceTaken;
         }
     }
 
@@ -278,7 +258,7 @@ public class Rtc extends PlatformComponent {
             // An unreadable file stays as it is: restore leaves it alone.
             text = null;
         }
-        return new Kept(offset, baseSeconds, baseFraction, baseNanos, text, followsPc);
+        return new Kept(this, text);
     }
 
     /**
@@ -294,6 +274,8 @@ public class Rtc extends PlatformComponent {
             baseNanos = kept.baseNanos;
             lastRead = Long.MIN_VALUE;
             followsPc = kept.followsPc;
+            pcDifference = kept.pcDifference;
+            pcDifferenceTaken = kept.pcDifferenceTaken;
             file = offsetFile;
         }
         if (file != null) {
@@ -368,7 +350,7 @@ public class Rtc extends PlatformComponent {
         return current != null ? current.getControllerNanos() : System.nanoTime();
     }
 
-    private static long systemSeconds() {
-        return Math.floorDiv(System.currentTimeMillis(), 1000L) - EPOCH_2001;
+    private long systemSeconds() {
+        return Math.floorDiv(pcMillis.getAsLong(), 1000L) - EPOCH_2001;
     }
 }

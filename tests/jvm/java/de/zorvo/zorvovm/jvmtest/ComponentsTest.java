@@ -10,6 +10,7 @@ import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
 import de.zorvo.zorvovm.platform.PlatformComponent;
+import de.zorvo.zorvovm.platform.PlatformHost;
 import de.zorvo.zorvovm.platform.Rtc;
 import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
@@ -231,53 +232,115 @@ public final class ComponentsTest {
             Check.equal(given, Rtc.followingPc(utc, java.time.ZoneId.of(wall[0]), wall[2].equals("on")),
                     "a PC in " + wall[0] + " at " + wall[1] + " (summer time " + wall[2] + ") gives the clock " + wall[3]);
         }
-        // The mapping kept between changes of offset gives what the zone rules give at every read:
-        // a year of reads 7 minutes apart, and each second about every change of either zone.
-        String[] zones = {"Europe/Berlin", "America/Los_Angeles", "Asia/Kolkata", "Australia/Lord_Howe",
-            "America/St_Johns", "Pacific/Chatham", "UTC"};
-        long yearStart = java.time.Instant.parse("2026-01-01T00:00:00Z").getEpochSecond() - Rtc.EPOCH_2001;
-        for (String zoneName : zones) {
-            java.time.ZoneId zone = java.time.ZoneId.of(zoneName);
-            for (boolean summer : new boolean[] {true, false}) {
-                Rtc.PcMapping mapping = new Rtc.PcMapping(zone);
-                java.util.TreeSet<Long> times = new java.util.TreeSet<>();
-                for (long t = yearStart; t < yearStart + 366 * 86_400L; t += 7 * 60) {
-                    times.add(t);
-                }
-                for (String change : new String[] {"2026-03-29T01:00:00Z", "2026-10-25T01:00:00Z"}) {
-                    long at = java.time.Instant.parse(change).getEpochSecond() - Rtc.EPOCH_2001;
-                    for (long t = at - 86_400; t <= at + 86_400; t += 900) {
-                        times.add(t - 1);
-                        times.add(t);
-                    }
-                }
-                java.time.zone.ZoneOffsetTransition pcChange =
-                        zone.getRules().nextTransition(java.time.Instant.ofEpochSecond(yearStart + Rtc.EPOCH_2001));
-                while (pcChange != null && pcChange.toEpochSecond() - Rtc.EPOCH_2001 < yearStart + 366 * 86_400L) {
-                    long at = pcChange.toEpochSecond() - Rtc.EPOCH_2001;
-                    for (long t = at - 2; t <= at + 2; t++) {
-                        times.add(t);
-                    }
-                    pcChange = zone.getRules().nextTransition(pcChange.getInstant());
-                }
-                int wrong = 0;
-                String first = "";
-                for (long t : times) {
-                    long expected = Rtc.followingPc(t, zone, summer);
-                    long got = mapping.map(t, summer);
-                    if (got != expected && wrong++ == 0) {
-                        first = " (first at " + java.time.Instant.ofEpochSecond(t + Rtc.EPOCH_2001) + ": " + got
-                                + " instead of " + expected + ")";
-                    }
-                }
-                Check.equal(0, wrong, "the kept mapping of " + zoneName + ", summer time " + summer
-                        + ", agrees with the zone rules" + first);
-            }
-        }
+        pcClockAcrossChanges(data.resolve("pc-clock"));
         Check.equal(0, nativeRtcSet(100_000), "the clock set");
         Check.equal(0, nativeRtcGet(out), "and read again");
         Check.that(out[0] >= 100_000 && out[0] <= 100_005, "the clock runs from the time set: " + out[0]);
         Check.that(Files.isRegularFile(data.resolve("clock-offset")), "the offset is kept in the data directory");
+    }
+
+    /** A host whose controller time (and so the PC's, at speed 1) the test moves on. */
+    private static final class PcPace implements PlatformHost {
+        private final HostSettings settings;
+        private final boolean summerTime;
+        volatile long nanos;
+
+        PcPace(Path data, boolean summerTime) {
+            settings = HostSettings.defaults().withDataDirectory(data);
+            this.summerTime = summerTime;
+        }
+
+        @Override
+        public HostSettings getSettings() {
+            return settings;
+        }
+
+        @Override
+        public void interrupt(Runnable call) {
+            call.run();
+        }
+
+        @Override
+        public long getControllerNanos() {
+            return nanos;
+        }
+
+        @Override
+        public boolean isSummerTimeFollowed() {
+            return summerTime;
+        }
+    }
+
+    /** The local time the controller shows of its clock: UTC + 1 h, + 1 h more in EU summer time. */
+    private static long shown(long clock, boolean summerTime) {
+        java.time.Instant at = java.time.Instant.ofEpochSecond(clock + Rtc.EPOCH_2001);
+        java.time.ZonedDateTime utc = at.atZone(java.time.ZoneOffset.UTC);
+        boolean summer = summerTime && !at.isBefore(lastSundayAtOne(utc.getYear(), 3))
+                && at.isBefore(lastSundayAtOne(utc.getYear(), 10));
+        return clock + 3600 + (summer ? 3600 : 0);
+    }
+
+    private static java.time.Instant lastSundayAtOne(int year, int month) {
+        java.time.LocalDate last = java.time.YearMonth.of(year, month).atEndOfMonth();
+        return last.minusDays(last.getDayOfWeek().getValue() % 7).atTime(1, 0).toInstant(java.time.ZoneOffset.UTC);
+    }
+
+    /**
+     * The clock that follows the PC, read every 15 minutes of the PC's clock for two days about
+     * each change of summer time of 2027, the controller's (the last Sundays of March and October,
+     * 01:00 UTC) and the PC's own: from PCs whose zone changes with the controller's, at other
+     * moments, the other way round, or never, with the controller's summer time on and off. It
+     * starts at the PC's local time, moves as the PC's clock does (never back, never ahead), and
+     * shows each change of the controller's once.
+     */
+    static void pcClockAcrossChanges(Path data) {
+        String[] zones = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Kolkata"};
+        java.time.Instant yearStart = java.time.Instant.parse("2027-01-01T00:00:00Z");
+        for (String zoneName : zones) {
+            java.time.ZoneId zone = java.time.ZoneId.of(zoneName);
+            java.util.Set<java.time.Instant> changes = new java.util.TreeSet<>(List.of(lastSundayAtOne(2027, 3),
+                    lastSundayAtOne(2027, 10)));
+            for (java.time.zone.ZoneOffsetTransition pc = zone.getRules().nextTransition(yearStart);
+                    pc != null && pc.getInstant().isBefore(yearStart.plus(java.time.Duration.ofDays(365)));
+                    pc = zone.getRules().nextTransition(pc.getInstant())) {
+                changes.add(pc.getInstant());
+            }
+            for (java.time.Instant change : changes) {
+                for (boolean summerTime : new boolean[] {true, false}) {
+                    String run = "a PC in " + zoneName + " about " + change + " (summer time " + (summerTime ? "on" : "off")
+                            + ")";
+                    java.time.Instant start = change.minus(java.time.Duration.ofDays(1));
+                    PcPace host = new PcPace(data, summerTime);
+                    Rtc rtc = new Rtc(zone, start::toEpochMilli);
+                    rtc.attach(host);
+                    long first = rtc.getTime();
+                    java.time.LocalDateTime wall = java.time.LocalDateTime.ofInstant(start, zone);
+                    java.time.LocalDateTime seen = java.time.LocalDateTime.ofEpochSecond(
+                            shown(first, summerTime) + Rtc.EPOCH_2001, 0, java.time.ZoneOffset.UTC);
+                    Check.that(wall.equals(seen), run + ": the first read shows the PC's local time " + wall + " ("
+                            + seen + ")");
+                    long last = first;
+                    int jumps = 0;
+                    String wrong = null;
+                    for (int quarter = 1; quarter <= 2 * 96 && wrong == null; quarter++) {
+                        host.nanos += 900_000_000_000L;
+                        long clock = rtc.getTime();
+                        if (clock - last != 900) {
+                            wrong = "after " + quarter * 15 + " min the clock moved " + (clock - last) + " s in 900 s";
+                        }
+                        if (shown(clock, summerTime) - shown(last, summerTime) != 900) {
+                            jumps++;
+                        }
+                        last = clock;
+                    }
+                    Check.that(wrong == null, run + ": the clock moves as the PC's (" + wrong + ")");
+                    boolean controllersChange = change.equals(lastSundayAtOne(2027, 3))
+                            || change.equals(lastSundayAtOne(2027, 10));
+                    Check.equal(summerTime && controllersChange ? 1 : 0, jumps, run
+                            + ": the controller's change of summer time shows once, the PC's not");
+                }
+            }
+        }
     }
 
     static void storage(Storage storage, Path data) throws IOException {
