@@ -4,6 +4,7 @@ import java.io.IOException;
 import java.nio.file.DirectoryStream;
 import java.nio.file.FileSystems;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.PathMatcher;
 import java.util.ArrayList;
@@ -43,6 +44,13 @@ public final class OwnFiles {
         /** The entries of its folder that it names: the file, or those of the glob. */
         public List<Path> present() {
             List<Path> found = new ArrayList<>();
+            if (name.chars().noneMatch(c -> "*?[{".indexOf(c) >= 0)) {
+                Path file = folder.resolve(name);
+                if (Files.exists(file, LinkOption.NOFOLLOW_LINKS)) {
+                    found.add(file);
+                }
+                return found;
+            }
             if (!Files.isDirectory(folder)) {
                 return found;
             }
