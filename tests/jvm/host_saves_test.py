@@ -25,6 +25,14 @@ a failure is told before anything is claimed. Each section is a test of its own:
         belongs, its folder removed, card/ a link to a folder, no inodes left,
         read-only), through the console's card commands: one Error: line each
         naming the cause, and the console's card names it alike
+  targets  the files a user names: a pipe no program serves (export, import,
+        config, config-blob, png at the start, in the console, at the stop,
+        and SIGTERM then) refused within seconds; the data directory's own
+        files as targets (directly, through links, "..", hard links) refused;
+        names of 237 to 256 bytes, bytes that are not UTF-8, a C locale; links
+        into missing folders or loops, inputs and clock-offset as links; the
+        temporary files of killed writes; /dev/stdout; a clock-offset of 3 GiB;
+        a read-only mount
 
   host_saves_test.py --host RUN_HOST --work DIR SECTION
 
@@ -32,7 +40,9 @@ Exit status 0 passes, 1 fails.
 """
 
 import argparse
+import concurrent.futures
 import datetime
+import fcntl
 import os
 import queue
 import re
@@ -628,15 +638,499 @@ def section_dirs(host, work):
           "a card/ that links to a folder keeps its files in that folder")
 
 
+# ---- targets: the files a user names, and the data directory's own files
+
+# A bound against a hang only: every case below ends by itself (the host waits 10 s at the most for
+# the other end of a pipe); one that hangs fails here instead of holding the test up for good.
+HANG = 150
+
+
+def run_bytes(host, args, stdin=b"", env=None, cwd=None):
+    """Runs the host to its end with arguments that may be bytes; (status, stdout bytes, stderr text)."""
+    try:
+        result = subprocess.run([host] + args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=HANG, env=env, cwd=cwd)
+    except subprocess.TimeoutExpired:
+        return None, b"", "(still running after %d s: it waits without bound)" % HANG
+    return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
+
+
+def run_text(host, args, stdin="", env=None, cwd=None):
+    """As run_bytes; (status, stdout and stderr as text)."""
+    status, out, err = run_bytes(host, args, stdin.encode(), env, cwd)
+    return status, out.decode("utf-8", "replace") + err
+
+
+def one_error(what, status, output, wanted, says):
+    """A refusal: status, one Error: line that says it, no trace of an exception."""
+    errors = [line for line in output.splitlines() if line.startswith("Error: ")]
+    check(status == wanted and len(errors) == 1 and says in errors[0] and "Exception" not in output,
+          "%s: one Error: line, status %d (%s)" % (what, wanted, status), output)
+
+
+class Pipe:
+    """A named pipe and the program at its other end: none, one that reads (or writes) it whole, or one
+    that opens it with a small buffer and takes nothing."""
+
+    def __init__(self, path):
+        self.path = path
+        if os.path.lexists(path):
+            os.remove(path)
+        os.mkfifo(path)
+        self.got = None
+        self.thread = None
+        self.held = None
+
+    def reader(self):
+        def read():
+            with open(self.path, "rb") as f:
+                self.got = f.read()
+        self.thread = threading.Thread(target=read, daemon=True)
+        self.thread.start()
+        return self
+
+    def writer(self, content):
+        def write():
+            with open(self.path, "wb") as f:
+                f.write(content)
+        self.thread = threading.Thread(target=write, daemon=True)
+        self.thread.start()
+        return self
+
+    def stalled(self):
+        """Open for reading and writing (so the host's open does not wait), 4 KiB of room, never read."""
+        self.held = os.open(self.path, os.O_RDWR)
+        fcntl.fcntl(self.held, fcntl.F_SETPIPE_SZ, 4096)
+        return self
+
+    def close(self):
+        """Lets a reader or writer of ours that still waits for the host go."""
+        for flags in (os.O_WRONLY | os.O_NONBLOCK, os.O_RDONLY | os.O_NONBLOCK):
+            try:
+                os.close(os.open(self.path, flags))
+            except OSError:
+                pass
+        if self.thread is not None:
+            self.thread.join(timeout=HANG)
+        if self.held is not None:
+            os.close(self.held)
+
+
+def console_answers(host, data, commands, *options, env=None, cwd=None):
+    """Runs the headless console (held time) through the commands; (each command's lines, the lines
+    after them, the exit status). A command that does not answer within HANG seconds fails the case."""
+    process = subprocess.Popen([host, "--headless", "--no-frames", "--speed", "0", "--data", data, *options],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                               cwd=cwd)
+    lines = queue.Queue()
+
+    def read():
+        for line in process.stdout:
+            lines.put(line.decode("utf-8", "replace").rstrip("\n"))
+        lines.put(None)
+
+    threading.Thread(target=read, daemon=True).start()
+
+    def until(mark):
+        got = []
+        while True:
+            try:
+                line = lines.get(timeout=HANG)
+            except queue.Empty:
+                line = None
+            if line is None or line == mark:
+                return got, line is not None
+            got.append(line)
+
+    answers = []
+    try:
+        for number, command in enumerate(commands):
+            process.stdin.write((command if isinstance(command, bytes) else command.encode()) + b"\necho @@%d\n" % number)
+            process.stdin.flush()
+            got, answered = until("@@%d" % number)
+            answers.append(got)
+            if not answered:
+                break
+        process.stdin.close()
+        rest, _ = until(None)
+        status = process.wait(timeout=HANG)
+    except (subprocess.TimeoutExpired, OSError):
+        status, rest = None, ["(the host did not end)"]
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    # The start's lines come before the first command's.
+    return answers, rest, status
+
+
+def head(path):
+    """The first 8 bytes of a file (a PNG's signature)."""
+    with open(path, "rb") as f:
+        return f.read(8)
+
+
+def section_targets(host, work):
+    """The files a user names: pipes that no program serves, the data directory's own files however
+    they are reached, long names and names in bytes, links that lead nowhere, the killed writes'
+    temporary files. The cases run side by side, each on a data directory of its own; the pipes'
+    each waits its 10 s."""
+    reference = fresh(work, "reference")
+    status, out, err = run_bytes(host, ["--data", reference, "--export", "/dev/stdout"], cwd=work)
+    export = out
+    check(status == 0 and len(export) == 56320, "a new data directory's export (%d bytes)" % len(export), err)
+    cases = []
+    waiting = []
+
+    def case(function):
+        cases.append(function)
+        return function
+
+    def waits(function):
+        waiting.append(function)
+        return function
+
+    # -- Pipes: each one whose other end no program holds is refused in one line within seconds,
+    # at the start, in the console and at the stop; one with a program there works.
+    pipes = fresh(work, "pipes")
+    no_reader = "cannot write PIPE: no program reads the pipe (none opened it within 10 s)"
+    no_writer = "cannot read PIPE: no program writes into the pipe (none opened it within 10 s)"
+    # (name, arguments, status, what it says, the program at the other end, standard input)
+    for name, args, wanted, says, serve, stdin in (
+            ("export", ["--export", "PIPE"], 4, "Error: --export PIPE: " + no_reader, None, b""),
+            ("import", ["--import", "PIPE"], 4, "Error: --import PIPE: " + no_writer, None, b""),
+            ("config", ["--config", "PIPE"], 4, "Error: --config PIPE: " + no_writer, None, b""),
+            ("config-blob", ["--config-blob", "customization-id=PIPE"], 4,
+             "Error: --config-blob customization-id=PIPE: " + no_writer, None, b""),
+            ("png-at-stop", ["--headless", "--no-frames", "--png", "PIPE"], 4, "Error: --png PIPE: " + no_reader, None,
+             b""),
+            ("png-console", ["--headless", "--no-frames"], 4, "Error: png PIPE: " + no_reader, None,
+             b"png " + os.fsencode(os.path.join(pipes, "png-console")) + b"\n"),
+            ("export-stalled", ["--export", "PIPE"], 4, "Error: --export PIPE: cannot write PIPE: the program at the "
+             "other end of the pipe took nothing more for 10 s", Pipe.stalled, b""),
+            ("import-served", ["--import", "PIPE"], 0, "Imported 7704 settings from PIPE",
+             lambda pipe: pipe.writer(export), b"")):
+        def pipe_case(name=name, args=args, wanted=wanted, says=says, serve=serve, stdin=stdin):
+            pipe = Pipe(os.path.join(pipes, name))
+            if serve:
+                serve(pipe)
+            try:
+                status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-" + name)]
+                                             + [a.replace("PIPE", pipe.path) for a in args], stdin=stdin)
+            finally:
+                pipe.close()
+            output = out.decode("utf-8", "replace") + err
+            says = says.replace("PIPE", pipe.path)
+            if wanted:
+                one_error("a pipe: " + name, status, output, wanted, says)
+                check(not args[0].startswith("--headless") or "Stopped." in output,
+                      "a pipe: %s: the host stops" % name, output)
+            else:
+                check(status == 0 and says in output, "a pipe: %s: status 0, says %r (%s)" % (name, says, status),
+                      output)
+        waiting.append(pipe_case)
+
+    @waits
+    def export_read():
+        pipe = Pipe(os.path.join(pipes, "export-read")).reader()
+        try:
+            status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path])
+        finally:
+            pipe.close()
+        check(status == 0 and pipe.got == export, "a pipe a program reads takes the export whole (status %s, %s "
+              "bytes)" % (status, len(pipe.got or b"")), out.decode() + err)
+
+    @waits
+    def terminated():
+        # SIGTERM while the stop's picture finds no reader: the host ends, having saved.
+        pipe = Pipe(os.path.join(pipes, "terminated"))
+        folder = fresh(work, "pipe-terminated")
+        session = Session(host, folder, "--no-frames", "--png", pipe.path, card=False)
+        try:
+            session.say("set Language=English\necho @@set", "@@set")
+            session.process.send_signal(signal.SIGTERM)
+            try:
+                status = session.process.wait(timeout=HANG)
+            except subprocess.TimeoutExpired:
+                status = None
+            while status is not None and (line := session.lines.get(timeout=HANG)) is not None:
+                session.output.append(line)
+        finally:
+            session.stop()
+            pipe.close()
+        output = "".join(session.output)
+        _, after = run_text(host, ["--data", folder, "--get", "Language"])
+        check(status == 4 and "Stopped." in output and no_reader.replace("PIPE", pipe.path) in output
+              and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host ends with "
+              "the picture's error, having saved (status %s)" % status, output + after)
+
+    # -- The data directory's own files, however named: refused, each left as it was. The command
+    # line's cases run on one directory, the console's on another (each host on its own).
+    def with_own_files(name):
+        folder = fresh(work, name)
+        status, output = run_text(host, ["--data", folder, "--input", "S1=45C", "--headless"],
+                                  stdin="set Systemzeit=12:30\n")
+        own = [os.path.join(folder, part) for part in ("lock", os.path.join("storage", "area-0.bin"),
+                                                        os.path.join("storage", "area-1.bin"), "clock-offset", "inputs")]
+        check(status == 0 and all(os.path.isfile(path) for path in own), "%s holds the own files" % name, output)
+        return folder, own
+
+    data, own = with_own_files("data")
+    lines_data, lines_own = with_own_files("data-lines")
+    identities = {path: os.stat(path).st_ino for path in own + lines_own}
+    ways = fresh(work, "ways")
+    os.symlink(os.path.join(data, "inputs"), os.path.join(ways, "link-to-inputs"))
+    os.symlink(data, os.path.join(ways, "data-link"))
+    os.link(os.path.join(data, "storage", "area-1.bin"), os.path.join(ways, "hard-area-1.bin"))
+    os.symlink(lines_data, os.path.join(ways, "lines-link"))
+    os.link(os.path.join(lines_data, "storage", "area-0.bin"), os.path.join(ways, "hard-area-0.bin"))
+    own_targets = own + [os.path.join(ways, "link-to-inputs"), os.path.join(ways, "data-link", "clock-offset"),
+                         os.path.join(data, "card", "..", "storage", "area-1.bin"), os.path.join(ways, "hard-area-1.bin")]
+
+    @case
+    def own_command_line():
+        for args in (["--headless", "--no-frames", "--png", lines_own[2]], ["--export", lines_own[4]],
+                     ["--export", os.path.join(ways, "lines-link", "clock-offset")],
+                     ["--export", os.path.join(lines_data, "storage", "..", "lock")],
+                     ["--export", os.path.join(ways, "hard-area-0.bin")]):
+            status, output = run_text(host, ["--data", lines_data] + args)
+            one_error(" ".join(args) + " (an own file of the data directory)", status, output, 4,
+                      "the host keeps its own file there")
+
+    # -- Names: long ones fit with their temporary name; bytes that are not UTF-8 are refused, not
+    # changed; a C locale takes UTF-8 names.
+    names = fresh(work, "names")
+    long_names = [os.path.join(names, "a" * (length - 4) + ".png") for length in range(237, 257)] + [
+        os.path.join(names, "\u00e9" * 127), os.path.join(names, "a" + "\u00e9" * 127)]
+
+    @case
+    def long_exports():
+        fits = [os.path.join(names, "e" * (length - 4) + ".set") for length in (238, 255)]
+        status, output = run_text(host, ["--data", fresh(work, "long"), "--export", fits[0], "--export", fits[1]])
+        check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
+              output)
+        status, output = run_text(host, ["--data", fresh(work, "long"), "--export", os.path.join(names, "e" * 252
+                                                                                                  + ".set")])
+        one_error("--export to a name of 256 bytes", status, output, 4, "the name is too long")
+
+    c_locale = {key: value for key, value in os.environ.items() if not key.startswith("LC_")}
+    c_locale["LANG"] = "C"
+
+    @case
+    def bytes_and_locales():
+        folder = fresh(work, "bytes")
+        for what, args, says in (
+                ("--export to a name with a byte that is not UTF-8",
+                 [b"--data", os.fsencode(fresh(work, "bytes-data")), b"--export",
+                  os.path.join(os.fsencode(folder), b"bad\xff.set")], "bad\\xFF.set: the name holds bytes that are not UTF-8"),
+                ("--data with a byte that is not UTF-8", [b"--data", os.path.join(os.fsencode(folder), b"d\xff"),
+                                                          b"--get", b"Language"],
+                 "d\\xFF: the name holds bytes that are not UTF-8")):
+            status, out, err = run_bytes(host, args)
+            one_error(what, status, out.decode("utf-8", "replace") + err, 4, says)
+        check(os.listdir(folder) == [], "names with bytes that are not UTF-8 make no file of other bytes",
+              repr(os.listdir(os.fsencode(folder))))
+        cafe = os.path.join(folder, "caf\u00e9.set")
+        status, output = run_text(host, ["--data", fresh(work, "c-locale"), "--export", cafe], env=c_locale)
+        check(status == 0 and os.listdir(os.fsencode(folder)) == [b"caf\xc3\xa9.set"] and output.isascii(),
+              "LANG=C: --export caf\u00e9.set writes that name, its lines in ASCII (status %s)" % status, output)
+
+    # -- Killed writes: the temporary files they left are removed by the next write of that file,
+    # never one whose process runs or that a process holds locked, nor another file's.
+    leftovers = fresh(work, "leftovers")
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    dead, alive = ended.pid, os.getpid()
+    # (name, whether it stays)
+    left = {".mine.set.%d-0badc0de.tmp" % dead: False, ".mine.set.%d-12345678.tmp" % alive: True,
+            ".mine.set.%d-aaaaaaaa.tmp" % dead: True, ".mine.set.notes.tmp": True,
+            ".other.set.%d-0badc0de.tmp" % dead: True}
+    for name in left:
+        open(os.path.join(leftovers, name), "w").close()
+    locked = open(os.path.join(leftovers, ".mine.set.%d-aaaaaaaa.tmp" % dead), "r+")
+    fcntl.lockf(locked, fcntl.LOCK_EX)
+    inputs_left = os.path.join(data, ".inputs.%d-0badc0de.tmp" % dead)
+    open(inputs_left, "w").close()
+
+    @case
+    def killed_writes():
+        status, output = run_text(host, ["--data", fresh(work, "killed"), "--export",
+                                         os.path.join(leftovers, "mine.set")])
+        present = set(os.listdir(leftovers))
+        check(status == 0 and all((name in present) == stays for name, stays in left.items()),
+              "an export removes only what a killed write of that file left", " ".join(sorted(present)))
+
+    # -- Links and folders that do not exist, in the words of what they are; the data directory's
+    # inputs and clock-offset as links are refused as its other files are, or followed.
+    linked = fresh(work, "linked")
+    os.symlink(os.path.join("missing", "x.set"), os.path.join(linked, "link.set"))
+    os.symlink("loop", os.path.join(linked, "loop"))
+    nowhere = os.path.join(work, "nowhere", "x")
+
+    def looped_storage(path):
+        os.symlink("L", os.path.join(path, "L"))
+        os.symlink(os.path.join("L", "x"), os.path.join(path, "storage"))
+
+    def own_link(name, target):
+        return lambda path: os.symlink(target, os.path.join(path, name))
+
+    # (case, how the data directory is prepared, arguments, what the Error: line says; DATA is the directory)
+    for what, prepare, args, says in (
+            ("--export through a link into a missing folder", None, ["--export", os.path.join(linked, "link.set")],
+             "cannot write %s: the folder %s does not exist" % (os.path.join(linked, "link.set"),
+                                                                os.path.join(linked, "missing"))),
+            ("--export into a folder that is a link in a loop", None,
+             ["--export", os.path.join(linked, "loop", "x.set")],
+             "%s is a symbolic link in a loop (loop -> loop)" % os.path.join(linked, "loop")),
+            ("a storage/ whose way loops", looped_storage, ["--get", "Language"],
+             "is a symbolic link to L/x, which cannot be reached: DATA/L is a symbolic link in a loop (L -> L);"
+             " remove a link of the loop"),
+            ("inputs in a loop of links", own_link("inputs", "inputs"), ["--get", "Language"],
+             "inputs, the inputs file, is a symbolic link in a loop (inputs -> inputs); remove a link of the loop"),
+            ("inputs that links to nothing", own_link("inputs", nowhere), ["--get", "Language"],
+             "inputs, the inputs file, is a symbolic link to %s, which does not exist" % nowhere),
+            ("clock-offset in a loop of links", own_link("clock-offset", "clock-offset"), ["--get", "Language"],
+             "clock-offset, the clock's offset file, is a symbolic link in a loop (clock-offset -> clock-offset)"),
+            ("clock-offset that links to nothing", own_link("clock-offset", nowhere), ["--get", "Language"],
+             "clock-offset, the clock's offset file, is a symbolic link to %s, which does not exist" % nowhere)):
+        def link_case(what=what, prepare=prepare, args=args, says=says):
+            folder = fresh(work, "link-" + re.sub(r"\W+", "-", what))
+            if prepare:
+                prepare(folder)
+            links = [name for name in ("inputs", "clock-offset") if os.path.islink(os.path.join(folder, name))]
+            status, output = run_text(host, ["--data", folder] + args)
+            one_error(what, status, output, 4, says.replace("DATA", folder))
+            check(all(os.path.islink(os.path.join(folder, name)) for name in links),
+                  what + ": the link stays", " ".join(os.listdir(folder)))
+        cases.append(link_case)
+
+    @case
+    def followed_links():
+        # inputs and clock-offset that link to files elsewhere: written there, the links stay.
+        folder = fresh(work, "followed")
+        shared = fresh(work, "shared")
+        for name in ("inputs", "clock-offset"):
+            open(os.path.join(shared, name), "w").close()
+            os.symlink(os.path.join(shared, name), os.path.join(folder, name))
+        answers, rest, status = console_answers(host, folder, ["input S1 45C", "set Systemzeit=12:30"])
+        kept = {}
+        for name in ("inputs", "clock-offset"):
+            with open(os.path.join(shared, name)) as f:
+                kept[name] = f.read()
+        check(status == 0 and all(os.path.islink(os.path.join(folder, name)) for name in kept)
+              and "\n0 32 " in kept["inputs"] and re.fullmatch(r"-?\d+\n", kept["clock-offset"]),
+              "inputs and clock-offset that link to files elsewhere: the links stay, the files hold them",
+              repr(kept) + "\n" + "\n".join(rest))
+
+    @case
+    def standard_output():
+        status, out, err = run_bytes(host, ["--data", reference, "--export", "/dev/stdout"])
+        check(status == 0 and out == export and "Exported 7704 settings" in err and "Stopped." in err,
+              "--export /dev/stdout: standard output holds the export alone, the host's lines go to standard error "
+              "(%d bytes)" % len(out), err)
+
+    @case
+    def huge_clock_offset():
+        folder = fresh(work, "huge-clock")
+        run_text(host, ["--data", folder, "--set", "Systemzeit=12:30"])
+        offset = os.path.join(folder, "clock-offset")
+        with open(offset, "r+b") as f:
+            f.truncate(3 << 30)
+        for args, shows in ((["--get", "Systemdatum"], "Systemdatum = "),
+                            (["--set", "Language=English"], "Language = English")):
+            status, output = run_text(host, ["--data", folder] + args)
+            told = [line for line in output.splitlines() if line.startswith("Clock: ")]
+            check(status == 0 and shows in output and "Exception" not in output and told == [
+                "Clock: %s holds %d bytes, more than a time set can (64); the clock follows the PC's time." % (
+                    offset, 3 << 30)], "a clock-offset of 3 GiB: %s goes on with the PC's time, told in a line"
+                  % args[0], output)
+        os.remove(offset)
+
+    # -- Read-only mounts (only root mounts one): the command line's export and the console's png.
+    read_only = os.path.join(work, "read-only")
+    os.makedirs(read_only, exist_ok=True)
+    mounted = os.geteuid() == 0 and subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", read_only],
+                                                  stderr=subprocess.DEVNULL).returncode == 0
+    if mounted:
+        @case
+        def read_only_export():
+            target = os.path.join(read_only, "x.set")
+            status, output = run_text(host, ["--data", fresh(work, "read-only-data"), "--export", target])
+            one_error("--export on a read-only mount", status, output, 4,
+                      "cannot write %s: the file system is read-only" % target)
+    else:
+        print("skip   a read-only mount: only root mounts one")
+
+    # -- One console session on the data directory: its own files refused, the long names written,
+    # a link into a missing folder, a name with blanks, a line that is not UTF-8, an input set (which
+    # removes what a killed write of the inputs left), a read-only mount.
+    blank = os.path.join(names, "my file.png")
+    commands = (["png " + target for target in own_targets] + ["png " + name for name in long_names]
+                + ["png " + os.path.join(linked, "link.set"), "png " + blank, b"png bad\xff.png", "input S1 40C"]
+                + (["png " + os.path.join(read_only, "x.png")] if mounted else []))
+
+    @case
+    def console_session():
+        answers, rest, status = console_answers(host, data, commands, cwd=names)
+        answers += [[]] * (len(commands) - len(answers))
+        text = "\n".join
+        for target, got in zip(own_targets, answers):
+            one_error("console: png " + target, 4, text(got), 4, "the host keeps its own file there")
+        at = len(own_targets)
+        for name, got in zip(long_names, answers[at:]):
+            size = len(os.fsencode(os.path.basename(name)))
+            if size <= 255:
+                check(got == ["Display written to " + name] and os.path.isfile(name),
+                      "console: png to a name of %d bytes" % size, text(got))
+            else:
+                one_error("console: png to a name of %d bytes" % size, 4, text(got), 4, "the name is too long")
+        at += len(long_names)
+        link, spaced, other_bytes, inputs = answers[at:at + 4]
+        one_error("console: png through a link into a missing folder", 4, text(link), 4,
+                  "the folder %s does not exist" % os.path.join(linked, "missing"))
+        check(spaced == ["Display written to " + blank] and os.path.isfile(blank), "console: png my file.png",
+              text(spaced))
+        one_error("console: a line with a byte that is not UTF-8", 2, text(other_bytes), 2,
+                  "the line holds bytes that are not UTF-8 text")
+        check(not os.path.exists(inputs_left), "an input set removes what a killed write of the inputs left",
+              text(inputs))
+        check(os.listdir(names) and not any(name.endswith(".tmp") for name in os.listdir(names)),
+              "no temporary file is left beside the long names")
+        if mounted:
+            one_error("console: png on a read-only mount", 4, text(answers[at + 4]), 4,
+                      "cannot write %s: the file system is read-only" % os.path.join(read_only, "x.png"))
+        check(status == 4, "console: the status of the first failure, 4 (%s)" % status, text(rest))
+
+    try:
+        # The pipes' cases wait for their 10 s each: they run all at once, beside the others.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting)) as idle, \
+                concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            futures = [idle.submit(function) for function in waiting] + [pool.submit(function) for function in cases]
+            for future in futures:
+                future.result()
+    finally:
+        fcntl.lockf(locked, fcntl.LOCK_UN)
+        locked.close()
+        if mounted:
+            subprocess.run(["umount", read_only])
+    # The console's input set writes its inputs anew; no own file holds a picture or an export.
+    rewritten = os.path.join(data, "inputs")
+    changed = [path for path in own + lines_own if path != rewritten and os.stat(path).st_ino != identities[path]]
+    written = [path for path in own + lines_own if head(path) in (b"\x89PNG\r\n\x1a\n", export[:8])]
+    check(changed == [] and written == [], "the data directory's own files are the ones they were (none replaced)",
+          "replaced: %s; written over: %s" % (" ".join(changed), " ".join(written)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("section", choices=["card", "damage", "dirs"])
+    parser.add_argument("section", choices=["card", "damage", "dirs", "targets"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     args.host = os.path.abspath(args.host)
-    {"card": section_card, "damage": section_damage, "dirs": section_dirs}[args.section](args.host, args.work)
+    {"card": section_card, "damage": section_damage, "dirs": section_dirs, "targets": section_targets}[args.section](
+        args.host, args.work)
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         return 1

@@ -67,12 +67,8 @@ public final class DisplayImage {
         return image;
     }
 
-    /**
-     * Writes the display's current frame and backlight as a PNG image, whole ({@link DataFile}): a
-     * reader finds the old picture or the new; a device or a pipe (/dev/stdout) is written into,
-     * never replaced by a file.
-     */
-    public static void writePng(Display display, Path file, int scale) throws IOException {
+    /** The display's current frame and backlight as the bytes of a PNG image. */
+    public static byte[] png(Display display, int scale) throws IOException {
         BufferedImage image = render(display, display.getFrame(), display.getBacklightDuty(), scale);
         ByteArrayOutputStream png = new ByteArrayOutputStream();
         // Cached in memory: a file cache would register a shutdown hook, which the stop cannot.
@@ -81,22 +77,43 @@ public final class DisplayImage {
                 throw new IOException("this Java has no PNG writer");
             }
         }
-        DataFile.replace(file, png.toByteArray());
+        return png.toByteArray();
     }
 
-    /** Writes the controller's display to the file; a failure is the user's error, with its reason. */
-    static void writePng(Controller controller, Path file) {
+    /**
+     * Writes the display's current frame and backlight as a PNG image, whole ({@link DataFile}): a
+     * reader finds the old picture or the new; a device or a pipe (/dev/stdout) is written into,
+     * never replaced by a file.
+     */
+    public static void writePng(Display display, Path file, int scale) throws IOException {
+        DataFile.replace(file, png(display, scale));
+    }
+
+    /** The controller's display as a PNG image (to be written to the file); a failure is the user's error. */
+    static byte[] png(Controller controller, Path file) {
         Display display = controller.getComponent(Display.class);
         if (display == null) {
             throw new UserError(ExitStatus.FAILED, "this controller has no display to write to " + file);
         }
         try {
-            writePng(display, file, DEFAULT_SCALE);
-        } catch (IOException e) {
-            throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + UserFiles.cause(e, file, true));
-        } catch (RuntimeException e) {
+            return png(display, DEFAULT_SCALE);
+        } catch (IOException | RuntimeException e) {
             // The picture's encoder failed: told as a line like any failure, never as a stack trace.
             throw new UserError(ExitStatus.FAILED, "cannot write " + file + ": the picture could not be made");
         }
+    }
+
+    /** Writes a PNG image to the file; a failure is the user's error, with its reason. */
+    static void write(byte[] png, Path file) {
+        try {
+            DataFile.replace(file, png);
+        } catch (IOException e) {
+            throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + UserFiles.cause(e, file, true));
+        }
+    }
+
+    /** Writes the controller's display to the file; a failure is the user's error, with its reason. */
+    static void writePng(Controller controller, Path file) {
+        write(png(controller, file), file);
     }
 }

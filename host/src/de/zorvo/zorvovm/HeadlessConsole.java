@@ -7,10 +7,9 @@ import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
 import de.zorvo.zorvovm.platform.Threading;
 
-import java.io.BufferedReader;
+import java.io.BufferedInputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.InputStreamReader;
 import java.io.PrintStream;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
@@ -241,13 +240,18 @@ final class HeadlessConsole {
      * out of time stops it at once, since what follows it relies on it.
      */
     private void commandLoop(InputStream in) {
-        UserFiles.Lines lines = new UserFiles.Lines(new BufferedReader(new InputStreamReader(in,
-                Charset.defaultCharset())), UserFiles.LONGEST_LINE);
+        UserFiles.Lines lines = new UserFiles.Lines(new BufferedInputStream(in), UserFiles.LONGEST_LINE);
         try {
             for (String line; (line = lines.next()) != null; ) {
                 int end = line.indexOf('#');
                 String command = (end >= 0 ? line.substring(0, end) : line).trim();
                 if (command.isEmpty()) {
+                    continue;
+                }
+                if (lines.heldOtherBytes()) {
+                    // Its names would be other names (U+FFFD for each such byte).
+                    failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, which the"
+                            + " console takes");
                     continue;
                 }
                 if (!run(command)) {
@@ -315,7 +319,7 @@ final class HeadlessConsole {
                     screen();
                     break;
                 case "png":
-                    png(words);
+                    png(rest);
                     break;
                 case "get":
                     needValues();
@@ -466,12 +470,13 @@ final class HeadlessConsole {
                 + " the picture once)."));
     }
 
-    private void png(String[] words) {
-        if (words.length != 2) {
+    /** The rest of the line names the file, blanks and all. */
+    private void png(String name) {
+        if (name.isEmpty()) {
             throw new UserError(ExitStatus.USAGE, "name the file, for example png display.png");
         }
-        java.nio.file.Path file = Main.userPath(words[1]);
-        UserFiles.checkWritable(file);
+        java.nio.file.Path file = Main.userPath(name);
+        UserFiles.checkWritable(file, controller.getSettings());
         DisplayImage.writePng(controller, file);
         say("Display written to " + file);
     }

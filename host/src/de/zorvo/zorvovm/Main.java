@@ -1,8 +1,10 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
+import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.OwnFiles;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -138,6 +140,10 @@ public final class Main {
         }
     }
 
+    /** The options whose argument names a file (or a directory). */
+    private static final java.util.Set<String> FILE_OPTIONS = java.util.Set.of("--data", "--png", "--config",
+            "--config-blob", ValueCommands.Kind.EXPORT.option, ValueCommands.Kind.IMPORT.option);
+
     /** The options by name: one entry each, in the order --help lists them. */
     private static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
 
@@ -156,10 +162,7 @@ public final class Main {
         OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)).runsOn());
         OPTIONS.put("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false,
                 (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)).runsOn());
-        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> {
-            o.png = userPath(a);
-            UserFiles.checkWritable(o.png);
-        }).runsOn());
+        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> o.png = userPath(a)).runsOn());
         OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED))
                 .runsOn());
         OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,
@@ -182,7 +185,7 @@ public final class Main {
 
     public static void main(String[] args) throws InterruptedException {
         try {
-            exitStatus = run(args);
+            exitStatus = run(args, UserFiles.notUtf8(args));
         } catch (UserError e) {
             report(System.err, e);
             exitStatus = e.status;
@@ -211,8 +214,8 @@ public final class Main {
     }
 
     /** Runs the host; returns only when value commands ran (their exit status). */
-    private static int run(String[] args) throws InterruptedException {
-        Options options = parse(args);
+    private static int run(String[] args, String[] notUtf8) throws InterruptedException {
+        Options options = parse(args, notUtf8);
         if (options.ascii) {
             // One rule for all the host prints, the value commands' lines and errors too.
             System.setOut(ScreenText.asciiStream(System.out));
@@ -229,6 +232,7 @@ public final class Main {
             ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
+        checkTargets(options);
         String dead = leadsNowhere(data, "make that folder");
         if (dead != null) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + " or give another with --data");
@@ -288,11 +292,13 @@ public final class Main {
         }
         AtomicBoolean running = new AtomicBoolean();
         Thread stop = new Thread(() -> {
+            // The picture is the display at the stop; it is written once what changed is saved, as
+            // a pipe or a device it goes to may keep its write waiting for seconds.
             UserError pngFailure = null;
+            byte[] picture = null;
             if (options.png != null) {
                 try {
-                    DisplayImage.writePng(controller, options.png);
-                    System.out.println("Display written to " + options.png);
+                    picture = DisplayImage.png(controller, options.png);
                 } catch (UserError e) {
                     pngFailure = e;
                 }
@@ -306,6 +312,14 @@ public final class Main {
                     saved = SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
+                }
+            }
+            if (picture != null) {
+                try {
+                    DisplayImage.write(picture, options.png);
+                    System.out.println("Display written to " + options.png);
+                } catch (UserError e) {
+                    pngFailure = e;
                 }
             }
             HeadlessConsole printing = console;
@@ -431,6 +445,38 @@ public final class Main {
         return ExitStatus.OK;
     }
 
+    /**
+     * The files the run will write, looked at before anything runs: the picture and the exports
+     * (one the data directory keeps for itself is refused, as a folder or a missing folder is).
+     * When one is the host's own standard output (/dev/stdout), the host's lines go to standard
+     * error, so that the file holds what was written to it alone.
+     */
+    private static void checkTargets(Options options) {
+        List<Path> targets = new ArrayList<>();
+        if (options.png != null) {
+            try {
+                UserFiles.checkWritable(options.png, options.settings);
+            } catch (UserError e) {
+                throw new UserError(e.status, "--png " + options.png + ": " + e.getMessage());
+            }
+            targets.add(options.png);
+        }
+        for (ValueCommands.Command command : options.commands) {
+            if (command.kind == ValueCommands.Kind.EXPORT) {
+                try {
+                    Path file = userPath(command.argument);
+                    UserFiles.checkWritable(file, options.settings);
+                    targets.add(file);
+                } catch (UserError e) {
+                    throw e.about(command);
+                }
+            }
+        }
+        if (targets.stream().anyMatch(DataFile::isStandardOutput)) {
+            System.setOut(System.err);
+        }
+    }
+
     /** Settings made with another article may hold a preset this one does not offer: said once. */
     private static void tellUnofferedPreset(Controller controller, ValueNames names) {
         try {
@@ -502,6 +548,14 @@ public final class Main {
     }
 
     static Options parse(String[] args) {
+        return parse(args, new String[args.length]);
+    }
+
+    /**
+     * The command line, parsed; {@code notUtf8} holds, by argument, how one that is not UTF-8
+     * text reads with its other bytes escaped (null for UTF-8 text).
+     */
+    private static Options parse(String[] args, String[] notUtf8) {
         Options options = new Options();
         java.util.Set<String> runningOn = new java.util.LinkedHashSet<>();
         for (int i = 0; i < args.length; i++) {
@@ -529,6 +583,13 @@ public final class Main {
                 }
             } else if (option.argument == null && argument != null) {
                 throw new UserError(ExitStatus.USAGE, arg + " takes no value");
+            }
+            String escaped = argument == null ? null : notUtf8[i];
+            if (escaped != null && FILE_OPTIONS.contains(arg)) {
+                // Its other bytes became U+FFFD: it would name another file.
+                throw new UserError(ExitStatus.FILE, arg + " " + (inline != null ? escaped.substring(arg.length() + 1)
+                        : escaped) + ": the name holds bytes that are not UTF-8, which the host cannot use as a file"
+                        + " name; rename the file or give another name");
             }
             try {
                 option.action.apply(options, argument);
@@ -582,15 +643,9 @@ public final class Main {
         // The files the host opens for writing: a folder or a link to nothing there could be
         // neither written nor read, and the run would say so only after it printed what it read;
         // a pipe would hold the host up for good.
-        checkFile(data, data.resolve("lock"), "the data directory's lock file");
-        if (Files.isDirectory(settings.getStorageDirectory())) {
-            try (java.nio.file.DirectoryStream<Path> areas = Files.newDirectoryStream(settings.getStorageDirectory(),
-                    "area-*.bin")) {
-                for (Path area : areas) {
-                    checkFile(data, area, "a storage area's file");
-                }
-            } catch (IOException e) {
-                // Told by the storage when it opens the areas.
+        for (OwnFiles.OwnFile own : OwnFiles.of(settings)) {
+            for (Path file : own.present()) {
+                checkFile(data, file, own.what);
             }
         }
     }
@@ -615,8 +670,8 @@ public final class Main {
      * loop, else as the caller says; null when the path is none.
      */
     private static String leadsNowhere(Path path, String otherwise) {
-        String dead = EntryKind.deadLink(path);
-        return dead == null ? null : dead + "; " + (EntryKind.isLoop(path) ? "remove a link of the loop" : otherwise);
+        EntryKind.DeadLink dead = EntryKind.deadLink(path);
+        return dead == null ? null : dead.words + "; " + (dead.loops ? "remove a link of the loop" : otherwise);
     }
 
     private static void checkFolder(Path data, Path folder, String holds) {
@@ -655,7 +710,13 @@ public final class Main {
         try {
             return Paths.get(text).toAbsolutePath().normalize();
         } catch (InvalidPathException e) {
-            throw new UserError(ExitStatus.USAGE, "not a path: " + e.getMessage());
+            if (text.indexOf('\0') >= 0) {
+                throw new UserError(ExitStatus.USAGE, "a file's name cannot hold a NUL character");
+            }
+            // The JVM passes names in its locale's character set (the launcher asks for UTF-8).
+            throw new UserError(ExitStatus.FILE, "the system cannot be given this name: it takes file names in "
+                    + System.getProperty("sun.jnu.encoding") + ", which lacks some of its characters; run the host"
+                    + " under a UTF-8 locale");
         }
     }
 

@@ -1159,7 +1159,7 @@ final class ValueCommands {
 
     private void export(Command command) {
         Path file = Main.userPath(command.argument);
-        UserFiles.checkWritable(file);
+        UserFiles.checkWritable(file, controller.getSettings());
         byte[] buffers = controller.exportSettings();
         try {
             // Whole or not at all: a failed write leaves a file that was there as it was.

@@ -6,13 +6,20 @@ import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AtomicMoveNotSupportedException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.FileSystemLoopException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.util.concurrent.ThreadLocalRandom;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /**
  * A file kept whole: the data directory's small files (the clock's offset, the inputs) and the
@@ -28,53 +35,136 @@ public final class DataFile {
     /**
      * The file's bytes up to one past {@code most}: a device or a pipe tells no size, and a file
      * may have grown since its size was looked at, so a file is read no further than that (more
-     * than {@code most} bytes say it is larger than it may be; an endless stream ends there).
+     * than {@code most} bytes say it is larger than it may be; an endless stream ends there). A
+     * device or a pipe is read on a thread of its own, and given up when it gives nothing for
+     * seconds (a pipe that no program writes into).
      */
     public static byte[] readAtMost(Path file, int most) throws IOException {
-        try (InputStream in = Files.newInputStream(file)) {
-            return in.readNBytes(most + 1);
+        if (Files.isRegularFile(file) || !Files.exists(file)) {
+            try (InputStream in = Files.newInputStream(file)) {
+                return in.readNBytes(most + 1);
+            }
         }
+        return BoundedTransfer.read(file, most + 1);
     }
 
     /**
-     * Writes a file the user named whole. A device or a pipe is written into (there is nothing to
-     * tear, and it must not be replaced by a file); a symbolic link stays, and the file it leads to
-     * is replaced. No folder is made.
+     * How a file the user names is written, decided in one place: into the device or pipe that
+     * is there (there is nothing to tear, and it must not be replaced by a file), else whole at
+     * the end of its symbolic links (a link stays, and the file it leads to is replaced).
      */
-    public static void replace(Path target, byte[] content) throws IOException {
-        if (Files.exists(target) && !Files.isRegularFile(target)) {
-            Files.write(target, content);
+    public static final class Target {
+        /** A device, a pipe or a socket is there, as the system follows the links (/dev/stdout). */
+        public final boolean into;
+        /** Where the links lead (the file replaced, or made), or why they lead nowhere. */
+        public final EntryKind.Way way;
+
+        private Target(boolean into, EntryKind.Way way) {
+            this.into = into;
+            this.way = way;
+        }
+
+        /** The file written: as named when written into, else the end of the links. */
+        Path file(Path named) {
+            return into ? named : way.end;
+        }
+    }
+
+    /** See {@link Target}. */
+    public static Target target(Path file) {
+        boolean into;
+        try {
+            BasicFileAttributes found = Files.readAttributes(file, BasicFileAttributes.class);
+            into = !found.isRegularFile() && !found.isDirectory();
+        } catch (IOException e) {
+            into = false;
+        }
+        return new Target(into, EntryKind.follow(file));
+    }
+
+    /**
+     * Whether the file is the host's standard output (/dev/stdout, or the file or pipe it was sent
+     * to), where the host's own lines would be mixed into what is written; a device (a terminal,
+     * /dev/null) is not, as it keeps nothing to mix.
+     */
+    public static boolean isStandardOutput(Path file) {
+        try {
+            Object output = Files.readAttributes(STANDARD_OUTPUT, BasicFileAttributes.class).fileKey();
+            int mode = (Integer) Files.getAttribute(file, "unix:mode");
+            return (mode & EntryKind.TYPE) != EntryKind.CHARACTER_DEVICE && output != null
+                    && output.equals(Files.readAttributes(file, BasicFileAttributes.class).fileKey());
+        } catch (IOException | RuntimeException e) {
+            return false;
+        }
+    }
+
+    /** The host's standard output as the system shows it to the process. */
+    private static final Path STANDARD_OUTPUT = Path.of("/proc/self/fd/1");
+
+    /**
+     * Writes a file the user named whole, or into the device or pipe there ({@link Target}); a
+     * device or a pipe is given up when it takes nothing for seconds (a pipe that no program
+     * reads). No folder is made.
+     */
+    public static void replace(Path file, byte[] content) throws IOException {
+        Target target = target(file);
+        if (target.into) {
+            BoundedTransfer.write(file, content);
             return;
         }
-        write(EntryKind.end(target), content);
+        write(reached(file, target.way), content);
     }
 
     /**
      * A file of the data directory, which is made again when it was removed while the host runs;
-     * whatever is in its place is replaced (a pipe there would hold the host up).
+     * a symbolic link there is followed, and whatever is at its end is replaced (a pipe there
+     * would hold the host up).
      */
     static void replace(Path target, String content) throws IOException {
         Files.createDirectories(target.getParent());
-        write(target, content.getBytes(StandardCharsets.US_ASCII));
+        write(reached(target, EntryKind.follow(target)), content.getBytes(StandardCharsets.US_ASCII));
     }
 
-    /** The content under a temporary name beside the file, forced, then moved over it. */
+    /** Where the way leads, or the system's failure of a way that leads nowhere. */
+    private static Path reached(Path file, EntryKind.Way way) throws IOException {
+        if (way.block == null) {
+            return way.end;
+        }
+        switch (way.block) {
+            case LOOP:
+                throw new FileSystemLoopException(file.toString());
+            case MISSING:
+                throw new NoSuchFileException(file.toString());
+            case NOT_FOLDER:
+                throw new NotDirectoryException(file.toString());
+            default:
+                throw way.cause;
+        }
+    }
+
+    /**
+     * The content under a temporary name beside the file, forced, then moved over it. The
+     * temporary file is locked while it is written; what a write killed before its end left
+     * beside the file is removed first.
+     */
     private static void write(Path file, byte[] content) throws IOException {
+        Temporary.removeLeftOver(file);
         Path temporary = null;
         try {
-            temporary = beside(file);
+            temporary = Temporary.beside(file);
             try (FileChannel channel = FileChannel.open(temporary, StandardOpenOption.WRITE)) {
+                Temporary.lock(channel);
                 ByteBuffer bytes = ByteBuffer.wrap(content);
                 while (bytes.hasRemaining()) {
                     channel.write(bytes);
                 }
                 channel.force(true);
-            }
-            keepPermissions(file, temporary);
-            try {
-                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-            } catch (AtomicMoveNotSupportedException e) {
-                Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
+                keepPermissions(file, temporary);
+                try {
+                    Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+                } catch (AtomicMoveNotSupportedException e) {
+                    Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
+                }
             }
         } catch (IOException e) {
             if (temporary != null) {
@@ -89,19 +179,92 @@ public final class DataFile {
     }
 
     /**
-     * A new empty file beside the target, under a hidden name of its own: never a file that is
-     * there already (the user's folder may hold one of any name).
+     * The temporary files beside a file: ".NAME.PID-RANDOM.tmp", its name cut to leave room in
+     * the longest name a folder takes, PID the writing process's. The writer locks it until it is
+     * moved over the file; one whose process is gone and which no one holds locked (a process of
+     * another machine that shares the folder) was left by a write killed before its end.
      */
-    private static Path beside(Path file) throws IOException {
-        for (;;) {
-            Path temporary = file.resolveSibling("." + file.getFileName() + "."
-                    + Long.toHexString(ThreadLocalRandom.current().nextLong() >>> 16) + ".tmp");
-            try {
-                Files.newByteChannel(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE).close();
-                return temporary;
-            } catch (FileAlreadyExistsException e) {
-                // Taken: another name.
+    private static final class Temporary {
+        /** The longest name of a folder's entry, in bytes. */
+        private static final int LONGEST_NAME = 255;
+        /** The most digits of a process number (the system gives numbers below 2^22). */
+        private static final int PROCESS_DIGITS = 7;
+        private static final String SUFFIX = ".tmp";
+        private static final Pattern AFTER_PREFIX = Pattern.compile("(\\d{1," + PROCESS_DIGITS + "})-[0-9a-f]{8}"
+                + Pattern.quote(SUFFIX));
+        private static final long PROCESS = ProcessHandle.current().pid();
+
+        private Temporary() {}
+
+        /** A new empty file beside the file, under a name of its own (never one that is there already). */
+        static Path beside(Path file) throws IOException {
+            String prefix = prefix(file);
+            for (;;) {
+                Path temporary = file.resolveSibling(prefix + PROCESS + "-"
+                        + String.format("%08x", ThreadLocalRandom.current().nextInt()) + SUFFIX);
+                try {
+                    Files.newByteChannel(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE).close();
+                    return temporary;
+                } catch (FileAlreadyExistsException e) {
+                    // Taken: another name.
+                }
             }
+        }
+
+        /** Holds the temporary file while it is written (a file system without locks goes without). */
+        static void lock(FileChannel channel) {
+            try {
+                channel.tryLock();
+            } catch (IOException | RuntimeException e) {
+                // Only its process number tells that its write runs.
+            }
+        }
+
+        /** Removes what writes of the file that were killed before their end left beside it. */
+        static void removeLeftOver(Path file) {
+            String prefix = prefix(file);
+            DirectoryStream.Filter<Path> ours = entry -> {
+                String name = entry.getFileName().toString();
+                return name.startsWith(prefix) && AFTER_PREFIX.matcher(name.substring(prefix.length())).matches();
+            };
+            try (DirectoryStream<Path> entries = Files.newDirectoryStream(file.toAbsolutePath().getParent(), ours)) {
+                for (Path entry : entries) {
+                    Matcher matcher = AFTER_PREFIX.matcher(entry.getFileName().toString().substring(prefix.length()));
+                    if (matcher.matches() && ProcessHandle.of(Long.parseLong(matcher.group(1))).isEmpty()) {
+                        removeUnlocked(entry);
+                    }
+                }
+            } catch (IOException | RuntimeException e) {
+                // The write goes on; what was left stays.
+            }
+        }
+
+        /** Removes a left temporary file unless a process holds it locked. */
+        private static void removeUnlocked(Path entry) throws IOException {
+            if (!Files.isRegularFile(entry, LinkOption.NOFOLLOW_LINKS)) {
+                return;  // not one a write made (a pipe would hold this open up)
+            }
+            try (FileChannel channel = FileChannel.open(entry, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
+                if (channel.tryLock() != null) {
+                    Files.delete(entry);
+                }
+            }
+        }
+
+        /** The start of the file's temporary names: a dot, its name cut to leave room, a dot. */
+        private static String prefix(Path file) {
+            int room = LONGEST_NAME - 2 - PROCESS_DIGITS - 1 - 8 - SUFFIX.length();
+            String name = file.getFileName().toString();
+            int end = 0;
+            for (int bytes = 0; end < name.length(); ) {
+                int character = name.codePointAt(end);
+                bytes += character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+                if (bytes > room) {
+                    break;
+                }
+                end += Character.charCount(character);
+            }
+            return "." + name.substring(0, end) + ".";
         }
     }
 

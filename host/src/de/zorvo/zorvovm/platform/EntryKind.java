@@ -1,12 +1,13 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.nio.file.FileSystemLoopException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Deque;
 import java.util.List;
 
 /**
@@ -73,23 +74,36 @@ public final class EntryKind {
     }
 
     /**
-     * A symbolic link that leads nowhere, in words ("a symbolic link to x, which does not exist",
-     * "a symbolic link in a loop (a -> b -> a)"), or null when the path is none: nothing could be
-     * made or opened through it, and the system would only say that something is in the way.
+     * A symbolic link that leads nowhere: nothing could be made or opened through it, and the
+     * system would only say that something is in the way.
      */
-    public static String deadLink(Path path) {
+    public static final class DeadLink {
+        /** What it is, in words ("a symbolic link to x, which does not exist"). */
+        public final String words;
+        /** Its way goes round in a loop: only removing a link of the loop mends it. */
+        public final boolean loops;
+
+        private DeadLink(String words, boolean loops) {
+            this.words = words;
+            this.loops = loops;
+        }
+    }
+
+    /** The symbolic link at the path when it leads nowhere, else null (no link, or one that leads to something). */
+    public static DeadLink deadLink(Path path) {
         if (!Files.isSymbolicLink(path) || Files.exists(path)) {
             return null;
         }
-        return link(path);
-    }
-
-    /** Whether the path is a symbolic link whose chain of links comes back to itself. */
-    public static boolean isLoop(Path path) {
-        return chain(path).loops;
+        Way way = follow(path);
+        return new DeadLink(link(path, way), way.block == Block.LOOP);
     }
 
     private static String link(Path path) {
+        return link(path, follow(path));
+    }
+
+    /** A link and where its way leads (or why it leads nowhere), in words. */
+    private static String link(Path path, Way way) {
         Chain chain = chain(path);
         if (chain.loops) {
             return "a symbolic link in a loop (" + String.join(" -> ", chain.steps) + ")";
@@ -98,38 +112,136 @@ public final class EntryKind {
             return "a symbolic link that cannot be read";
         }
         // A chain is told link by link: the first target may itself be a link that exists.
-        String target = String.join(" -> ", chain.steps.subList(1, chain.steps.size()));
-        String end = describeFollowed(path);
-        return "a symbolic link to " + target + (end == null ? ", which does not exist" : " (" + end + ")");
-    }
-
-    /** What the path leads to, links followed; null when that is nothing. */
-    private static String describeFollowed(Path path) {
-        try {
-            return describe(path.toRealPath());
-        } catch (IOException e) {
-            return null;
+        String to = "a symbolic link to " + String.join(" -> ", chain.steps.subList(1, chain.steps.size()));
+        if (way.block == null) {
+            String end = describe(way.end);
+            return to + (end == null ? ", which does not exist" : " (" + end + ")");
         }
+        return to + (way.block == Block.MISSING ? ", which does not exist" : ", which cannot be reached: " + way.blocked());
     }
 
-    /** The links of a chain as written, the path first; whether it comes round again; where it ends. */
-    private static final class Chain {
-        final List<String> steps = new ArrayList<>();
-        boolean loops;
-        /** The first entry of the chain that is no link (or cannot be read as one). */
-        Path end;
+    /** Why a way is blocked. */
+    public enum Block {
+        /** More links than the system follows: a loop. */
+        LOOP,
+        /** A folder on the way does not exist. */
+        MISSING,
+        /** An entry on the way, with more to follow, is no folder. */
+        NOT_FOLDER,
+        /** An entry on the way cannot be looked at (a folder without permission, say). */
+        UNREADABLE
     }
 
     /**
-     * Where the chain of symbolic links at the path ends: the path itself when it is none, and
-     * where a link to nothing points (a file made there is what the link leads to).
+     * Where a path leads, its symbolic links followed part by part as the system follows them:
+     * the entry it names (whose last part may not exist), or the entry at which the way is
+     * blocked and why.
      */
-    static Path end(Path path) throws FileSystemLoopException {
-        Chain chain = chain(path);
-        if (chain.loops) {
-            throw new FileSystemLoopException(path.toString());
+    public static final class Way {
+        /** The entry's path without links and without "..", or null when the way is blocked. */
+        public final Path end;
+        /** Why the way is blocked, or null. */
+        public final Block block;
+        /** The entry at which the way is blocked (the link of a loop, the missing folder, ...), or null. */
+        public final Path at;
+        /** The system's reason of an unreadable entry, or null. */
+        public final IOException cause;
+
+        private Way(Path end, Block block, Path at, IOException cause) {
+            this.end = end;
+            this.block = block;
+            this.at = at;
+            this.cause = cause;
         }
-        return chain.end;
+
+        /**
+         * Why the way is blocked, as a clause about the entry where it is: "the folder /d/x does
+         * not exist", "/d/L is a symbolic link in a loop (L -> L)", "/d/f is not a folder (it is
+         * a file)".
+         */
+        public String blocked() {
+            switch (block) {
+                case MISSING:
+                    return "the folder " + at + " does not exist";
+                case LOOP:
+                    return at + " is " + loopWords(at);
+                case NOT_FOLDER:
+                    return at + " is not a folder (it is " + describe(at) + ")";
+                default:
+                    return at + " cannot be looked at (" + Storage.reason(cause) + ")";
+            }
+        }
+    }
+
+    /** A link at which a way went round more links than the system follows. */
+    private static String loopWords(Path link) {
+        Chain chain = chain(link);
+        return chain.loops ? "a symbolic link in a loop (" + String.join(" -> ", chain.steps) + ")"
+                : "a symbolic link on a way of more than " + MOST_LINKS + " links";
+    }
+
+    /** Where the path leads, its links followed (see {@link Way}). */
+    public static Way follow(Path path) {
+        Path absolute = path.toAbsolutePath();
+        Path at = absolute.getRoot();
+        Deque<String> parts = new ArrayDeque<>();
+        for (Path part : absolute) {
+            parts.addLast(part.toString());
+        }
+        int links = 0;
+        while (!parts.isEmpty()) {
+            String name = parts.removeFirst();
+            if (name.isEmpty() || name.equals(".")) {
+                continue;
+            }
+            if (name.equals("..")) {
+                at = at.getParent() != null ? at.getParent() : at;
+                continue;
+            }
+            Path next = at.resolve(name);
+            int mode;
+            try {
+                mode = mode(next);
+            } catch (NoSuchFileException e) {
+                return parts.isEmpty() ? new Way(next, null, null, null) : new Way(null, Block.MISSING, next, e);
+            } catch (IOException e) {
+                return new Way(null, Block.UNREADABLE, next, e);
+            }
+            if ((mode & TYPE) == LINK) {
+                if (++links > MOST_LINKS) {
+                    return new Way(null, Block.LOOP, next, null);
+                }
+                Path target;
+                try {
+                    target = Files.readSymbolicLink(next);
+                } catch (IOException e) {
+                    return new Way(null, Block.UNREADABLE, next, e);
+                }
+                // Its target's parts come first; an absolute one starts again at the root.
+                List<String> ahead = new ArrayList<>();
+                for (Path part : target) {
+                    ahead.add(part.toString());
+                }
+                for (int i = ahead.size() - 1; i >= 0; i--) {
+                    parts.addFirst(ahead.get(i));
+                }
+                if (target.isAbsolute()) {
+                    at = target.getRoot();
+                }
+                continue;
+            }
+            if (!parts.isEmpty() && (mode & TYPE) != FOLDER) {
+                return new Way(null, Block.NOT_FOLDER, next, null);
+            }
+            at = next;
+        }
+        return new Way(at, null, null, null);
+    }
+
+    /** The links of a chain as written, the path first; whether it comes round again. */
+    private static final class Chain {
+        final List<String> steps = new ArrayList<>();
+        boolean loops;
     }
 
     private static Chain chain(Path path) {
@@ -151,12 +263,10 @@ public final class EntryKind {
             at = at.resolveSibling(target);
             if (seen.contains(at.normalize())) {
                 chain.loops = true;
-                chain.end = at;
                 return chain;
             }
         }
         chain.loops = seen.size() >= MOST_LINKS;
-        chain.end = at;
         return chain;
     }
 }

@@ -91,15 +91,17 @@ public class Rtc extends PlatformComponent {
         offsetFile = host.getSettings().getClockFile();
         offset = 0;
         followsPc = true;
-        try {
-            if (Files.isRegularFile(offsetFile)) {
-                offset = Long.parseLong(Files.readString(offsetFile, StandardCharsets.US_ASCII).trim());
+        Offset kept = readOffset(offsetFile);
+        if (kept.problem != null) {
+            System.out.println("Clock: " + offsetFile + " " + kept.problem + "; the clock follows the PC's time.");
+        } else if (kept.text != null) {
+            try {
+                offset = Long.parseLong(kept.text.trim());
                 followsPc = false;
+            } catch (NumberFormatException e) {
+                System.out.println("Clock: " + offsetFile + " holds no time set (a whole number of seconds); the clock"
+                        + " follows the PC's time.");
             }
-        } catch (IOException | NumberFormatException e) {
-            // An unreadable offset is the PC's own time.
-            offset = 0;
-            followsPc = true;
         }
         long millis = pcMillis.getAsLong();
         baseSeconds = Math.floorDiv(millis, 1000L) - EPOCH_2001 + offset;
@@ -231,16 +233,22 @@ public class Rtc extends PlatformComponent {
         private final long baseNanos;
         /** The offset file's text, or null when there was none. */
         private final String file;
+        /**
+         * The offset file was there but not one the host could read: the count of times set then
+         * (it is left as it is unless a time set replaced it), else -1.
+         */
+        private final long unreadAtSets;
         private final boolean followsPc;
         private final long pcDifference;
         private final boolean pcDifferenceTaken;
 
-        private Kept(Rtc rtc, String file) {
+        private Kept(Rtc rtc, String file, long unreadAtSets) {
             this.offset = rtc.offset;
             this.baseSeconds = rtc.baseSeconds;
             this.baseFraction = rtc.baseFraction;
             this.baseNanos = rtc.baseNanos;
             this.file = file;
+            this.unreadAtSets = unreadAtSets;
             this.followsPc = rtc.followsPc;
             this.pcDifference = rtc.pcDifference;
             this.pcDifferenceTaken = rtc.pcDifferenceTaken;
@@ -249,25 +257,54 @@ public class Rtc extends PlatformComponent {
 
     /** Keeps the clock as it stands, so that a change of several settings can be taken back whole. */
     public synchronized Kept keep() {
-        String text = null;
-        try {
-            if (offsetFile != null && Files.isRegularFile(offsetFile)) {
-                text = Files.readString(offsetFile, StandardCharsets.US_ASCII);
-            }
-        } catch (IOException e) {
-            // An unreadable file stays as it is: restore leaves it alone.
-            text = null;
+        Offset kept = offsetFile != null ? readOffset(offsetFile) : new Offset(null, null);
+        return new Kept(this, kept.text, kept.problem != null ? sets : -1);
+    }
+
+    /** The offset file's size at the most: a whole number of seconds and a line's end, with room. */
+    private static final int OFFSET_FILE_LIMIT = 64;
+
+    /** The offset file's text (null when there is none), or why it is none the host wrote. */
+    private static final class Offset {
+        final String text;
+        final String problem;
+
+        Offset(String text, String problem) {
+            this.text = text;
+            this.problem = problem;
         }
-        return new Kept(this, text);
+    }
+
+    /**
+     * Reads the offset file up to its limit: one the host did not write may be of any size (read
+     * whole, it could take all the memory), and a pipe or a device there is none the host wrote.
+     */
+    private static Offset readOffset(Path file) {
+        if (!Files.isRegularFile(file)) {
+            return new Offset(null, null);
+        }
+        try {
+            byte[] bytes = DataFile.readAtMost(file, OFFSET_FILE_LIMIT);
+            if (bytes.length > OFFSET_FILE_LIMIT) {
+                return new Offset(null, "holds " + Files.size(file) + " bytes, more than a time set can ("
+                        + OFFSET_FILE_LIMIT + ")");
+            }
+            return new Offset(new String(bytes, StandardCharsets.US_ASCII), null);
+        } catch (IOException e) {
+            return new Offset(null, "cannot be read (" + Storage.reason(e) + ")");
+        }
     }
 
     /**
      * Puts the clock back as {@link #keep} found it: it goes on from there as if it had not been
-     * set, and the data directory keeps the offset it kept then (no file when there was none).
+     * set, and the data directory keeps the offset it kept then (no file when there was none; one
+     * the host could not read stays as it was, unless a time set replaced it).
      */
     public void restore(Kept kept) {
         Path file;
+        boolean putBack;
         synchronized (this) {
+            putBack = kept.unreadAtSets < 0 || sets != kept.unreadAtSets;
             offset = kept.offset;
             baseSeconds = kept.baseSeconds;
             baseFraction = kept.baseFraction;
@@ -278,7 +315,7 @@ public class Rtc extends PlatformComponent {
             pcDifferenceTaken = kept.pcDifferenceTaken;
             file = offsetFile;
         }
-        if (file != null) {
+        if (file != null && putBack) {
             keeper.putBack(file, kept.file);
         }
     }
