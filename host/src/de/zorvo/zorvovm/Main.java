@@ -235,7 +235,7 @@ public final class Main {
             }
         }
         checkFolders(data, settings);
-        String locked = DataDirectoryLock.acquire(data);
+        String locked = DataDirectoryLock.acquire(data, settings.getStorageDirectory());
         if (locked != null) {
             throw new UserError(ExitStatus.FAILED, locked);
         }
