@@ -864,6 +864,34 @@ def section_targets(host, work):
               and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host ends with "
               "the picture's error, having saved (status %s)" % status, output + after)
 
+    @waits
+    def terminated_again():
+        # Further signals while the stop's picture waits for a reader end that wait at once (the
+        # settings are saved by then); the ones that come while it saves change nothing.
+        pipe = Pipe(os.path.join(pipes, "terminated-again"))
+        folder = fresh(work, "pipe-terminated-again")
+        session = Session(host, folder, "--no-frames", "--png", pipe.path, card=False)
+        try:
+            session.say("set Language=English\necho @@set", "@@set")
+            status = None
+            for _ in range(int(HANG / 0.5)):
+                session.process.send_signal(signal.SIGTERM)
+                try:
+                    status = session.process.wait(timeout=0.5)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
+            while status is not None and (line := session.lines.get(timeout=HANG)) is not None:
+                session.output.append(line)
+        finally:
+            session.stop()
+            pipe.close()
+        output = "".join(session.output)
+        _, after = run_text(host, ["--data", folder, "--get", "Language"])
+        check(status == 4 and "the host was stopped meanwhile" in output and "Language = English" in after,
+              "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, having saved "
+              "(status %s)" % status, output + after)
+
     # -- The data directory's own files, however named: refused, each left as it was. The command
     # line's cases run on one directory, the console's on another (each host on its own).
     def with_own_files(name):
@@ -871,7 +899,8 @@ def section_targets(host, work):
         status, output = run_text(host, ["--data", folder, "--input", "S1=45C", "--headless"],
                                   stdin="set Systemzeit=12:30\n")
         own = [os.path.join(folder, part) for part in ("lock", os.path.join("storage", "area-0.bin"),
-                                                        os.path.join("storage", "area-1.bin"), "clock-offset", "inputs")]
+                                                        os.path.join("storage", "area-1.bin"), "clock-offset", "inputs",
+                                                        "article")]
         check(status == 0 and all(os.path.isfile(path) for path in own), "%s holds the own files" % name, output)
         return folder, own
 
@@ -892,7 +921,7 @@ def section_targets(host, work):
         for args in (["--headless", "--no-frames", "--png", lines_own[2]], ["--export", lines_own[4]],
                      ["--export", os.path.join(ways, "lines-link", "clock-offset")],
                      ["--export", os.path.join(lines_data, "storage", "..", "lock")],
-                     ["--export", os.path.join(ways, "hard-area-0.bin")]):
+                     ["--export", os.path.join(ways, "hard-area-0.bin")], ["--export", lines_own[5]]):
             status, output = run_text(host, ["--data", lines_data] + args)
             one_error(" ".join(args) + " (an own file of the data directory)", status, output, 4,
                       "the host keeps its own file there")

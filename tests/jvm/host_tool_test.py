@@ -14,6 +14,7 @@ command line. Each section is a test of its own:
            refuses it
   plantset the same by --set; the system's and the scheme's editors by the keys
   sets     several --set and --import change all or nothing; what --set keeps
+  article  the data directory keeps the article its settings were made for
   clock    a time set goes on after a restart; an input outside its range
   paths    the bad paths: --png and --export into a folder, a missing folder,
            an unwritable place; --help
@@ -24,6 +25,7 @@ Exit status 0 passes, 1 fails.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -524,6 +526,64 @@ def section_sets(host, work):
 
 
 
+def section_article(host, work):
+    """The data directory keeps the article its settings were made for."""
+    solar = ["--article", "1", "--set", "Solar_SystemId=1-1-1"]
+
+    def without_article_file(data):
+        path = os.path.join(data, "article")
+        if os.path.exists(path):
+            os.remove(path)
+
+    def article_file(text):
+        def write(data):
+            with open(os.path.join(data, "article"), "w", encoding="ascii") as f:
+                f.write(text)
+        return write
+
+    # What, the runs (or changes) that set the directory up, the run tried, its status, what it
+    # prints (a refusal: all it prints on its standard error) and the article kept after it.
+    cases = [
+        ("a run without --article takes the one kept", [solar], ["--set", "Solar_SystemId=1-2-1"], 0,
+         "Solar_SystemId = 1-2-1   [raw 10201]", "1"),
+        ("another --article is refused", [solar], ["--article", "10386247", "--list", "Schema"], 2,
+         "Error: --article 10386247: the data directory {data} keeps article 1, which its settings were made for;"
+         " leave --article out, or give another directory with --data\nSee run.sh --help.\n", "1"),
+        ("a new directory's first run keeps the default", [["--list", "Schema"]], ["--article", "1", "--list", "Schema"],
+         2, "Error: --article 1: the data directory {data} keeps article 10386247, which its settings were made for;"
+         " leave --article out, or give another directory with --data\nSee run.sh --help.\n", "10386247"),
+        ("a directory set up before its article was kept runs the default without --article",
+         [solar, without_article_file], ["--list", "Schema"], 0, "presets of article 10386247:", None),
+        ("and keeps the first --article given", [solar, without_article_file], ["--article", "1", "--list", "Schema"],
+         0, "presets of article 1:", "1"),
+        ("a file that holds no article number is refused", [article_file("10386247 or so\n")], ["--list", "Schema"], 4,
+         "Error: --data {data}: {data}/article, the article the data directory keeps, does not hold an article number"
+         " (1 to 2147483647); write the article's number into it, or remove it to keep the one --article gives\n",
+         "10386247 or so"),
+    ]
+
+    def try_case(number, case):
+        what, steps, args, status, says, kept = case
+        data = fresh(work, "article%d" % number)
+        for step in steps:
+            if callable(step):
+                step(data)
+            elif run(host, ["--data", data] + step)[0] != 0:
+                return [(False, what + ": the directory is set up", "")]
+        got, out, err, _ = run(host, ["--data", data] + args)
+        says = says.format(data=data)
+        path = os.path.join(data, "article")
+        held = open(path, encoding="ascii").read().strip() if os.path.exists(path) else None
+        return [(got == status and (err == says if status else says in out), what, out + err),
+                (held == kept, what + ": the directory keeps %s" % (kept or "no article"), "it keeps %s" % held)]
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
+        outcomes = list(pool.map(lambda item: try_case(*item), enumerate(cases)))
+    for outcome in outcomes:
+        for passed, what, output in outcome:
+            check(passed, what, output)
+
+
 def section_clock(host, work):
     data = fresh(work, "clock")
     commission(host, data)
@@ -671,6 +731,7 @@ SECTIONS = {
     "plant": section_plant,
     "plantset": section_plantset,
     "sets": section_sets,
+    "article": section_article,
     "clock": section_clock,
     "paths": section_paths,
 }

@@ -386,6 +386,8 @@ def session_cases(host, work, full):
     status, out, err, _ = run(host, ["--data", data, "--article", "10386250", "--list", "Schema", "--set",
                                      "Schema=11", "--set", "InbetriebnahmeAbgeschlossen=Ja"], timeout=LIMIT)
     judge("--article 10386250 --list Schema", status, out + err, 0, "presets of article 10386250: 1 .. 11, 21 .. 22")
+    # A data directory set up before it kept its article: a run without --article runs the default.
+    os.remove(os.path.join(data, "article"))
     session = Session(host, ["--headless", "--ascii", "--no-frames", "--data", data, "--rpc", "--rpc-allow",
                              "values,uart,reset,storage", "--uart", "0=0", "--uart", "4=0"])
     try:

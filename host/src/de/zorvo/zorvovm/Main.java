@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
+import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -51,6 +52,8 @@ public final class Main {
         boolean partial;
         boolean help;
         HostSettings settings = HostSettings.defaults();
+        /** --article was given (else the data directory's kept article, or the default). */
+        boolean articleGiven;
         /** Value and settings commands: run once the controller started, then the host ends. */
         final List<ValueCommands.Command> commands = new ArrayList<>();
         /** Where the display goes as a PNG image when the host ends, or null. */
@@ -154,7 +157,10 @@ public final class Main {
         OPTIONS.put("--data", new Option("DIR", "a directory", false,
                 (o, a) -> o.settings = o.settings.withDataDirectory(dataPath(a))));
         OPTIONS.put("--article", new Option("NUMBER", "an article number", false,
-                (o, a) -> o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE))));
+                (o, a) -> {
+                    o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE));
+                    o.articleGiven = true;
+                }));
         OPTIONS.put("--uart-port", new Option("PORT", "a TCP port number", false,
                 (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))).runsOn());
         OPTIONS.put("--uart", new Option("N=PORT", "a serial port and its TCP port, as in --uart 0=4000", false,
@@ -250,11 +256,12 @@ public final class Main {
             }
         }
         checkFolders(data, settings);
-        String locked = DataDirectoryLock.acquire(data);
+        String locked = DataDirectoryLock.acquire(data, settings.getStorageDirectory());
         if (locked != null) {
             throw new UserError(ExitStatus.FAILED, locked);
         }
         checkReadOnly(data, settings, options.commands);
+        settings = keptArticle(data, settings, options.articleGiven);
         if (names == null) {
             System.out.println("Data directory: " + data);
             System.out.println("  storage areas: " + settings.getStorageDirectory());
@@ -315,11 +322,15 @@ public final class Main {
                 }
             }
             if (picture != null) {
+                // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe.
+                StopSignals.interruptCaller();
                 try {
                     DisplayImage.write(picture, options.png);
                     System.out.println("Display written to " + options.png);
                 } catch (UserError e) {
                     pngFailure = e;
+                } finally {
+                    StopSignals.done();
                 }
             }
             HeadlessConsole printing = console;
@@ -686,6 +697,47 @@ public final class Main {
         }
     }
 
+    /**
+     * The article the run uses on the data directory, which keeps the one its settings were made
+     * for: without --article the kept one; another --article is refused (a solar scheme chosen
+     * for one article means something else to another). A new data directory keeps this run's;
+     * one set up before the article was kept keeps a --article given, and runs the default
+     * without one, as it did.
+     */
+    private static HostSettings keptArticle(Path data, HostSettings settings, boolean given) {
+        Path file = settings.getArticleFile();
+        String what = "the article the data directory keeps";
+        checkFile(data, file, what);
+        if (Files.exists(file)) {
+            int kept;
+            try {
+                kept = Stage2.readArticle(file);
+            } catch (IOException e) {
+                throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", cannot be read ("
+                        + Storage.reason(e) + ")");
+            } catch (IllegalArgumentException e) {
+                throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", " + e.getMessage()
+                        + "; write the article's number into it, or remove it to keep the one --article gives");
+            }
+            if (given && kept != settings.getArticleNumber()) {
+                throw new UserError(ExitStatus.USAGE, "--article " + settings.getArticleNumber() + ": the data directory "
+                        + data + " keeps article " + kept + ", which its settings were made for; leave --article out,"
+                        + " or give another directory with --data");
+            }
+            return settings.withArticleNumber(kept);
+        }
+        boolean fresh = !Files.exists(settings.getStorageDirectory().resolve("area-1.bin"));
+        if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
+            try {
+                Stage2.keepArticle(file, settings.getArticleNumber());
+            } catch (IOException e) {
+                System.out.println("Article number: not kept in " + file + " (" + Storage.reason(e)
+                        + "); the next run takes the one it is given.");
+            }
+        }
+        return settings;
+    }
+
     /** See {@link #checkFolders}: once the lock tells whether the directory can be written. */
     private static void checkReadOnly(Path data, HostSettings settings, List<ValueCommands.Command> commands) {
         String readOnly = DataDirectoryLock.readOnlyReason();
@@ -817,13 +869,15 @@ public final class Main {
         out.println("  --no-frames       with --headless: print no display frames (the console's");
         out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
-        out.println("                    inputs (default " + HostSettings.defaultDataDirectory() + ")");
+        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ")");
         out.println("  --article NUMBER  the device's article number (default "
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + "); the known ones:");
         for (String line : ARTICLES) {
             out.println("                      " + line);
         }
-        out.println("                    any other number is the standard edition");
+        out.println("                    any other number is the standard edition. A data directory");
+        out.println("                    keeps the article it was set up with: a run without");
+        out.println("                    --article takes it, another is refused");
         out.println("  --input NAME=VALUE  set an input at the start (S1=45C, S1=1077.9, Ga1=2.0V,");
         out.println("                    IMP=on); inputs are kept in the data directory");
         out.println("  --speed N         run the controller's ticks and clock N times faster (1 to "

@@ -179,6 +179,19 @@ final class ValueCommands {
     }
 
     /**
+     * Runs the controller's time on until it has set its plant up, as fast as it takes its ticks:
+     * the plant is set up by the control steps of its first second, which the PC's clock would
+     * bring only a second after the start. The commands then read and set what they would have
+     * after that wait, and the host that ends after them does not wait for it. A controller that
+     * does not get there within the time is taken as it is.
+     */
+    private void runToPlant() throws InterruptedException {
+        if (controller.nativeIsPlantKnown() == 0) {
+            controller.advanceUntil(PLANT_WAIT_MILLIS * 1_000_000, () -> controller.nativeIsPlantKnown() != 0);
+        }
+    }
+
+    /**
      * Runs the commands in order. The commands that change settings (--set, --set-raw, --import)
      * change all or nothing: they are carried out in order with every check, and when one is
      * refused the settings go back to what they were before the first of them; otherwise they
@@ -186,7 +199,7 @@ final class ValueCommands {
      * (of a failed run, the output of the reading commands before the first change).
      */
     int run(List<Command> commands) throws InterruptedException {
-        awaitPlant();
+        runToPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         if (changing) {
             // Told before anything is set: a change that cannot be kept is no change.

@@ -4,6 +4,7 @@ import java.io.IOException;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
@@ -13,7 +14,11 @@ import java.nio.file.attribute.BasicFileAttributes;
 /**
  * One host per data directory: the host holds a lock on the directory's {@code lock} file for as
  * long as it runs (the system drops it when the process ends, however it ends), so that a second
- * host cannot write the same storage areas.
+ * host cannot write the same storage areas. A lock file can be removed from under a running host,
+ * and the next host then takes a new one: so a host also holds a lock on each storage area file it
+ * writes ({@link Storage}), and a host starts only when no other process holds one of the
+ * directory's area files. Whatever is done to the lock file, a second host never writes beside
+ * the first.
  *
  * <p>A lock file that cannot be written (a read-only directory or mount, an unwritable or
  * immutable lock file) does not mean that another host runs: the host then uses the directory
@@ -34,10 +39,11 @@ public final class DataDirectoryLock {
     private DataDirectoryLock() {}
 
     /**
-     * Takes the lock of the directory; null when this process may use it (with the lock, or
-     * read-only), else why not (one line).
+     * Takes the lock of the directory, whose storage areas are in {@code storage}, before this
+     * process opens them; null when this process may use it (with the lock, or read-only), else
+     * why not (one line).
      */
-    public static synchronized String acquire(Path data) {
+    public static synchronized String acquire(Path data, Path storage) {
         if (lock != null) {
             return null;
         }
@@ -45,6 +51,14 @@ public final class DataDirectoryLock {
         try {
             if (!take(file)) {
                 return another(data, file);
+            }
+            Path held = areaHeld(storage);
+            if (held != null) {
+                // Its host runs on, and its lock file was taken away: this one is not the lock.
+                closeQuietly(channel);
+                channel = null;
+                lock = null;
+                return another(data, held);
             }
         } catch (IOException | SecurityException e) {
             // Not writable here. Another host holds the file only if a shared lock is refused.
@@ -96,6 +110,36 @@ public final class DataDirectoryLock {
         return true;
     }
 
+    /**
+     * The first storage area file in {@code storage} that another process holds locked (a host
+     * that writes it), or null. Looked at before this process opens the areas: a channel closed
+     * here would drop this process's own locks on the file.
+     */
+    private static Path areaHeld(Path storage) {
+        try (DirectoryStream<Path> areas = Files.newDirectoryStream(storage, Storage.AREA_FILES)) {
+            for (Path area : areas) {
+                if (heldByAnother(area)) {
+                    return area;
+                }
+            }
+        } catch (IOException | SecurityException e) {
+            // No folder yet, or none that can be read: no host writes areas there.
+        }
+        return null;
+    }
+
+    /** Whether another process holds a lock on the file (a shared one is refused then). */
+    private static boolean heldByAnother(Path file) {
+        try (FileChannel opened = FileChannel.open(file, StandardOpenOption.READ)) {
+            return opened.tryLock(0, Long.MAX_VALUE, true) == null;
+        } catch (OverlappingFileLockException e) {
+            return true;
+        } catch (IOException | SecurityException e) {
+            // Not a file that can be read: the storage tells what it is when it opens it.
+            return false;
+        }
+    }
+
     /** A shared lock on a lock file that cannot be written; false when another host holds it. */
     private static boolean takeShared(Path file) {
         try {
@@ -125,7 +169,8 @@ public final class DataDirectoryLock {
     /**
      * Looks at the lock file while the host runs: gone with its directory, both are made again at
      * once; gone alone (twice in a row, so that a removal of the whole directory is not held up),
-     * it is made again; either way the lock is taken on the new file.
+     * it is made again; either way the lock is taken on the new file. A new one that another host
+     * holds is taken once that host let go: it finds the storage areas held by this one and ends.
      */
     private static void watch(Path data) {
         boolean goneBefore = false;
@@ -157,9 +202,6 @@ public final class DataDirectoryLock {
                     if (take(lockFile)) {
                         System.out.println("The data directory's lock file " + lockFile + " was removed while the host "
                                 + "runs; it is taken again, so that no second host starts on the directory.");
-                    } else {
-                        System.out.println(another(data, lockFile) + " (its lock file was removed while this host runs)");
-                        return;
                     }
                 } catch (IOException | SecurityException e) {
                     if (!(e instanceof NoSuchFileException)) {

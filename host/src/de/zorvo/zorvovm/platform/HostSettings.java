@@ -7,8 +7,8 @@ import java.util.Map;
 import java.util.TreeMap;
 
 /**
- * The host's settings: where its data lives (the storage areas, the memory card and the clock's
- * offset), the device's article number and the TCP ports of the serial ports.
+ * The host's settings: where its data lives (the storage areas, the memory card, the clock's
+ * offset and the article kept), the device's article number and the TCP ports of the serial ports.
  */
 public final class HostSettings {
     /** The article number of the plain product. */
@@ -102,6 +102,11 @@ public final class HostSettings {
     /** The clock's offset to the system clock, in seconds. */
     public Path getClockFile() {
         return dataDirectory.resolve("clock-offset");
+    }
+
+    /** The article number the data directory's settings were made for, kept with them. */
+    public Path getArticleFile() {
+        return dataDirectory.resolve("article");
     }
 
     /** The inputs a person set, kept between runs. */

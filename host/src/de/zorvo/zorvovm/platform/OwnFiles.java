@@ -69,7 +69,8 @@ public final class OwnFiles {
                 new OwnFile(settings.getDataDirectory().resolve("lock"), "the data directory's lock file"),
                 new OwnFile(settings.getStorageDirectory(), "area-*.bin", "a storage area's file"),
                 new OwnFile(settings.getClockFile(), "the clock's offset file"),
-                new OwnFile(settings.getInputsFile(), "the inputs file"));
+                new OwnFile(settings.getInputsFile(), "the inputs file"),
+                new OwnFile(settings.getArticleFile(), "the data directory's article file"));
     }
 
     /**

@@ -1,7 +1,18 @@
 package de.zorvo.zorvovm.platform;
 
-/** The device's identity: its article number, a setting of the host. */
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+
+/**
+ * The device's identity: its article number, a setting of the host. A data directory is one
+ * device: it keeps the article its settings were made for ({@link HostSettings#getArticleFile}),
+ * a decimal number on a line, written whole.
+ */
 public class Stage2 extends PlatformComponent {
+    /** The most an article file holds: a number and its line end, with room to spare. */
+    private static final int ARTICLE_FILE_LIMIT = 64;
+
     public Stage2() {
         super();
     }
@@ -9,5 +20,26 @@ public class Stage2 extends PlatformComponent {
     /** The article number the controller derives its edition from. */
     public int Stage2_GetMagicNumber() {
         return settings().getArticleNumber();
+    }
+
+    /**
+     * The article number kept in {@code file} (a regular file); throws IllegalArgumentException,
+     * in words, when it holds none.
+     */
+    public static int readArticle(Path file) throws IOException {
+        byte[] bytes = DataFile.readAtMost(file, ARTICLE_FILE_LIMIT);
+        String text = new String(bytes, StandardCharsets.US_ASCII).trim();
+        if (bytes.length <= ARTICLE_FILE_LIMIT && text.matches("[0-9]{1,10}")) {
+            long number = Long.parseLong(text);
+            if (number >= 1 && number <= Integer.MAX_VALUE) {
+                return (int) number;
+            }
+        }
+        throw new IllegalArgumentException("does not hold an article number (1 to " + Integer.MAX_VALUE + ")");
+    }
+
+    /** Keeps the article number in {@code file}, written whole. */
+    public static void keepArticle(Path file, int article) throws IOException {
+        DataFile.replace(file, article + "\n");
     }
 }

@@ -3,6 +3,7 @@ package de.zorvo.zorvovm.platform;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
+import java.nio.channels.OverlappingFileLockException;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.DirectoryNotEmptyException;
 import java.nio.file.FileAlreadyExistsException;
@@ -38,6 +39,11 @@ import java.util.Objects;
  * A write counts only when its file is still the one opened at its place: a file removed or
  * replaced while the host runs fails every write. Faults are told once per area and kind as one
  * line on the console and reach the controller as {@link StorageFault}.
+ *
+ * <p>An area opened for writing is locked for as long as the host runs, so that no second host
+ * writes it beside this one ({@link DataDirectoryLock} refuses to start one); an area that another
+ * process holds is read-only for the run. Nothing else in the process opens the area files: the
+ * system drops a process's lock on a file when any of its channels to that file closes.
  */
 public class Storage extends PlatformComponent {
     private static final int FILL_BLOCK = 64 * 1024;
@@ -82,6 +88,9 @@ public class Storage extends PlatformComponent {
     public int getAreaSize(int area) {
         return sizes[checkedArea(area)];
     }
+
+    /** The names of the area files in the storage directory, as a glob. */
+    static final String AREA_FILES = "area-*.bin";
 
     /** The file that holds the area. */
     public Path getAreaFile(int area) {
@@ -245,15 +254,20 @@ public class Storage extends PlatformComponent {
                 Files.createDirectories(file.getParent());
                 FileChannel channel = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
                         StandardOpenOption.WRITE);
-                try {
-                    fillToSize(channel, sizes[area]);
-                    fileKeys[area] = Files.readAttributes(file, BasicFileAttributes.class).fileKey();
-                    channels[area] = channel;
-                    faults[area] = null;
-                    return channel;
-                } catch (IOException e) {
-                    takeBack(file, channel, existed, before, folderMade);
-                    notWritable = made + " (" + reason(e) + ")";
+                if (!lockAgainstOthers(channel)) {
+                    closeQuietly(channel);
+                    notWritable = "is held by another host that runs on the data directory";
+                } else {
+                    try {
+                        fillToSize(channel, sizes[area]);
+                        fileKeys[area] = Files.readAttributes(file, BasicFileAttributes.class).fileKey();
+                        channels[area] = channel;
+                        faults[area] = null;
+                        return channel;
+                    } catch (IOException e) {
+                        takeBack(file, channel, existed, before, folderMade);
+                        notWritable = made + " (" + reason(e) + ")";
+                    }
                 }
             }
         } catch (IOException | SecurityException | UnsupportedOperationException e) {
@@ -383,6 +397,39 @@ public class Storage extends PlatformComponent {
                 : "; they are read-only for this run: the controller runs on the settings they hold")
                 + " and saves nothing there.";
     }
+
+    /**
+     * Locks an area opened for writing for this process while the channel is open; false when
+     * another process (another host) holds it, as the data directory's lock file is taken. A
+     * host that starts while this one runs looks at the areas under a shared lock for a moment:
+     * a refusal is looked at again a few times before the area is taken as another host's.
+     */
+    private static boolean lockAgainstOthers(FileChannel channel) {
+        for (int look = 0; ; look++) {
+            try {
+                if (channel.tryLock() != null) {
+                    return true;
+                }
+            } catch (OverlappingFileLockException e) {
+                return false;
+            } catch (IOException e) {
+                return false;
+            }
+            if (look == LOCK_LOOKS) {
+                return false;
+            }
+            try {
+                Thread.sleep(LOCK_LOOK_MILLIS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                return false;
+            }
+        }
+    }
+
+    /** How often, and how far apart, a refused lock of an area is looked at again. */
+    private static final int LOCK_LOOKS = 5;
+    private static final long LOCK_LOOK_MILLIS = 20;
 
     private static FileChannel openForReading(Path file) throws IOException {
         if (Files.isDirectory(file)) {

@@ -16,7 +16,9 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 
 /**
  * The host's value and settings commands as a user gives them: their output, their error messages
@@ -88,6 +90,10 @@ public final class HostCommandsTest {
     public static void main(String[] args) throws Exception {
         System.load(Check.library());
         data = TestFiles.freshDataDirectory();
+        if (args.length > 0 && args[0].equals("held")) {
+            held();
+            Check.finish();
+        }
         controller = new Controller(HostSettings.defaults().withDataDirectory(data));
         Check.equal(0, controller.nativeRun(), "the controller starts");
         names = ValueNames.load();
@@ -104,6 +110,58 @@ public final class HostCommandsTest {
             terms();
         }
         Check.finish();
+    }
+
+    /** A host run to its end: its output, after its status was checked. */
+    static String hostRun(String what, String... options) throws Exception {
+        List<String> command = Check.hostCommand("--data", data.toString(), "--article", "1");
+        command.addAll(List.of(options));
+        Process child = new ProcessBuilder(command).redirectErrorStream(true).start();
+        String output = new String(child.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        System.out.print(output);
+        Check.that(child.waitFor(120, java.util.concurrent.TimeUnit.SECONDS) && child.exitValue() == 0, what);
+        return output;
+    }
+
+    /**
+     * What the commands read follows the plant (two collector fields and three stores, set up by a
+     * host run), as the menus show it: on the command line, which runs the controller's first
+     * second as fast as it takes its ticks, and on a controller whose time is held, where the
+     * commands run its time themselves until it has set its plant up, and no further.
+     */
+    static void held() throws Exception {
+        hostRun("the plant is set up", "--set", "Solar_SystemId=2-3-1", "--set", "InbetriebnahmeAbgeschlossen=Ja");
+        String[][] cases = {
+            // command, its argument, a line it prints
+            {"--list", "Solar_Sp3_Vorrang", "Solar_Sp3_Vorrang                        i8          setting   1 .. 3"},
+            {"--list", "Solar_Wf1_Anstiegsfunktion_KollektorNr", "setting   0 .. 2"},
+            {"--get", "Solar_Relais1_Funktion", "Solar_Relais1_Funktion = Kol.-Pumpe 1   [raw 258]"},
+            {"--get", "Solar_Relais3_Funktion", "Solar_Relais3_Funktion = 2WV Speicher 1   [raw 263]"},
+        };
+        List<String> all = new ArrayList<>();
+        for (String[] command : cases) {
+            all.addAll(List.of(command[0], command[1]));
+        }
+        String line = hostRun("the command line reads the plant", all.toArray(new String[0]));
+        for (String[] command : cases) {
+            Check.that(line.contains(command[2]), "the command line's " + command[0] + " " + command[1]
+                    + " follows the plant: " + command[2]);
+        }
+        controller = new Controller(HostSettings.defaults().withDataDirectory(data).withArticleNumber(1));
+        controller.setSpeed(0);
+        Check.equal(0, controller.nativeRun(), "the controller starts, its time held");
+        names = ValueNames.load();
+        Check.equal(0, controller.nativeIsPlantKnown(), "no second has run: the plant is not set up yet");
+        long before = controller.getControllerNanos();
+        for (String[] command : cases) {
+            Result result = run(command[0], command[1]);
+            Check.that(result.status == 0 && result.out.contains(command[2]),
+                    "held: " + command[0] + " " + command[1] + " follows the plant: " + command[2]);
+        }
+        Check.equal(1, controller.nativeIsPlantKnown(), "the commands ran the time to the plant");
+        long ran = controller.getControllerNanos() - before;
+        Check.that(ran >= 1_000_000_000L && ran < 1_100_000_000L,
+                "the time ran to the first second's control steps and no further (" + ran / 1_000_000 + " ms)");
     }
 
     static void reading() throws InterruptedException {

@@ -17,7 +17,8 @@ import java.util.concurrent.TimeUnit;
 /**
  * The host's command line on storage that fails: block 2 set from the host and saved at a stop,
  * an immutable area file (read-only for the run: the settings are read, a set fails fast, the good
- * copies stay), an area that is a directory, and two hosts on one data directory.
+ * copies stay), an area that is a directory, and two hosts on one data directory (also once the
+ * first one's lock file was removed).
  */
 public final class StorageFaultTest {
     private StorageFaultTest() {}
@@ -388,6 +389,29 @@ public final class StorageFaultTest {
         Check.that(Check.end(headless, false), "the headless host stopped");
     }
 
+    /**
+     * The lock file removed while a host runs: a second host still refuses to start (the first
+     * holds the storage areas), so nothing it could report saved is lost; the first saves on.
+     */
+    static void lockRemoved(Path root) throws IOException, InterruptedException {
+        Path data = root.resolve("unlocked");
+        String setting = "Heizung_Heizkreis3_TSommerNacht";
+        Check.equal(0, host(data, "--set", setting + "=15").status, "the plant's first setting");
+        Semaphore advanced = new Semaphore(0);
+        Process first = startHeadless(data, advanced);
+        Files.delete(data.resolve("lock"));
+        Run second = host(data, "--set", "Language=English");
+        Check.that(second.status == 1 && second.output.contains("Another host uses the data directory " + data
+                + " (it holds " + data.resolve("storage").resolve("area-")) && !second.output.contains("saved"),
+                "a second host refuses to start beside the first, whose lock file was removed");
+        say(first, "set " + setting + "=16");
+        advance(first, advanced, "1s");
+        Check.that(Check.end(first, false), "the first host stopped");
+        Run after = host(data, "--get", "Language", "--get", setting);
+        Check.that(after.output.contains("Language = Deutsch") && number(after.output, setting) == 160,
+                "the first host's setting is kept, and the refused one was never said to be saved");
+    }
+
     /** An immutable area file: read-only for the run; the good copies stay. */
     static void immutableArea(Path root) throws IOException, InterruptedException {
         String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
@@ -476,7 +500,7 @@ public final class StorageFaultTest {
         Path root = TestFiles.freshDataDirectory();
         // Each case has a data directory of its own: they run beside each other, as most of their
         // time is the start and stop of host JVMs.
-        List<Section> sections = List.of(StorageFaultTest::blockTwo, StorageFaultTest::twoHosts,
+        List<Section> sections = List.of(StorageFaultTest::blockTwo, StorageFaultTest::twoHosts, StorageFaultTest::lockRemoved,
                 StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
                 StorageFaultTest::readOnlyDirectories, StorageFaultTest::readOnlyStatistics, StorageFaultTest::vanishedDirectory, StorageFaultTest::earlyStops,
                 StorageFaultTest::fullDisk, StorageFaultTest::firstStart, StorageFaultTest::fullWhileRunning);
