@@ -840,44 +840,19 @@ def section_targets(host, work):
         check(status == 0 and pipe.got == export, "a pipe a program reads takes the export whole (status %s, %s "
               "bytes)" % (status, len(pipe.got or b"")), out.decode() + err)
 
-    @waits
-    def terminated():
-        # SIGTERM while the stop's picture finds no reader: the host ends, having saved.
-        pipe = Pipe(os.path.join(pipes, "terminated"))
-        folder = fresh(work, "pipe-terminated")
-        session = Session(host, folder, "--no-frames", "--png", pipe.path, card=False)
-        try:
-            session.say("set Language=English\necho @@set", "@@set")
-            session.process.send_signal(signal.SIGTERM)
-            try:
-                status = session.process.wait(timeout=HANG)
-            except subprocess.TimeoutExpired:
-                status = None
-            while status is not None and (line := session.lines.get(timeout=HANG)) is not None:
-                session.output.append(line)
-        finally:
-            session.stop()
-            pipe.close()
-        output = "".join(session.output)
-        _, after = run_text(host, ["--data", folder, "--get", "Language"])
-        check(status == 4 and "Stopped." in output and no_reader.replace("PIPE", pipe.path) in output
-              and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host ends with "
-              "the picture's error, having saved (status %s)" % status, output + after)
-
-    @waits
-    def terminated_again():
-        # Further signals while the stop's picture waits for a reader end that wait at once (the
-        # settings are saved by then); the ones that come while it saves change nothing.
-        pipe = Pipe(os.path.join(pipes, "terminated-again"))
-        folder = fresh(work, "pipe-terminated-again")
+    def picture_stopped(name, again):
+        """A host whose stop's picture finds no reader, stopped by SIGTERM (sent again and again
+        with again); its status and output, and what the next run reads of the setting it made."""
+        pipe = Pipe(os.path.join(pipes, name))
+        folder = fresh(work, "pipe-" + name)
         session = Session(host, folder, "--no-frames", "--png", pipe.path, card=False)
         try:
             session.say("set Language=English\necho @@set", "@@set")
             status = None
-            for _ in range(int(HANG / 0.5)):
+            for _ in range(int(HANG / 0.5) if again else 1):
                 session.process.send_signal(signal.SIGTERM)
                 try:
-                    status = session.process.wait(timeout=0.5)
+                    status = session.process.wait(timeout=0.5 if again else HANG)
                     break
                 except subprocess.TimeoutExpired:
                     pass
@@ -886,8 +861,21 @@ def section_targets(host, work):
         finally:
             session.stop()
             pipe.close()
-        output = "".join(session.output)
-        _, after = run_text(host, ["--data", folder, "--get", "Language"])
+        return status, "".join(session.output), run_text(host, ["--data", folder, "--get", "Language"])[1]
+
+    @waits
+    def terminated():
+        # SIGTERM while the stop's picture finds no reader: the host ends, having saved.
+        status, output, after = picture_stopped("terminated", False)
+        check(status == 4 and "Stopped." in output and no_reader.replace("PIPE", os.path.join(pipes, "terminated"))
+              in output and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host "
+              "ends with the picture's error, having saved (status %s)" % status, output + after)
+
+    @waits
+    def terminated_again():
+        # Further signals while the stop's picture waits for a reader end that wait at once (the
+        # settings are saved by then); the ones that come while it saves change nothing.
+        status, output, after = picture_stopped("terminated-again", True)
         check(status == 4 and "the host was stopped meanwhile" in output and "Language = English" in after,
               "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, having saved "
               "(status %s)" % status, output + after)
