@@ -173,7 +173,13 @@ Zvm_Error Zfu_LoopHandler(ZfuState* State, ZfuLoopInfo* Info) {
         if (Protected) {
           if (State->CardState != ZFU_CARD_WRITE_PROTECTED) Enter(State, ZFU_CARD_WRITE_PROTECTED);
         } else if (State->CardState != ZFU_CARD_READY || Info->CheckSpace) {
+          const bool WasReady = State->CardState == ZFU_CARD_READY;
           Result = CheckWritable(State, Info);
+          // A card that becomes ready (it got room, or lost its protection)
+          // proves its folder as a mount does.
+          if (Result >= 0 && !WasReady && State->CardState == ZFU_CARD_READY) {
+            Result = ProveListing(State->RootDirname);
+          }
           if (Result < 0) {
             Unmount(State);
             Enter(State, ZFU_CARD_ERROR);

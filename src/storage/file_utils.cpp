@@ -12,19 +12,85 @@ constexpr int32_t FirstLogYear = 2001;
 bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
 char Upper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
-void InsertSorted(int32_t* Numbers, int32_t Count, int32_t SortOrder) {
-  if (SortOrder != ZFU_SORTORDER_ASCENDING && SortOrder != ZFU_SORTORDER_DESCENDING) return;
-  // Few numbers: a bubble sort is enough.
-  for (int32_t Pass = 0; Pass + 1 < Count; ++Pass) {
-    for (int32_t i = 0; i + 1 < Count - Pass; ++i) {
-      bool Swap = SortOrder == ZFU_SORTORDER_ASCENDING ? Numbers[i] > Numbers[i + 1] : Numbers[i] < Numbers[i + 1];
-      if (Swap) {
-        int32_t Kept = Numbers[i];
-        Numbers[i] = Numbers[i + 1];
-        Numbers[i + 1] = Kept;
-      }
+// Whether A comes before B in the order asked for.
+bool Before(int32_t A, int32_t B, int32_t SortOrder) { return SortOrder == ZFU_SORTORDER_ASCENDING ? A < B : A > B; }
+
+// Keeps Numbers (Count of at most Max) the first ones in the order asked for,
+// in that order: one step of a listing costs at most Max moves.
+void KeepNumber(int32_t* Numbers, int32_t* Count, int32_t Max, int32_t SortOrder, int32_t Number) {
+  if (*Count == Max && !Before(Number, Numbers[*Count - 1], SortOrder)) return;
+  int32_t At = *Count < Max ? (*Count)++ : *Count - 1;
+  for (; At > 0 && Before(Number, Numbers[At - 1], SortOrder); --At) Numbers[At] = Numbers[At - 1];
+  Numbers[At] = Number;
+}
+
+// Whether A comes before B in a list of names: the higher number first, one
+// number's names in the order of their bytes.
+bool NameBefore(const ZfuPatternName& A, int32_t Number, const char* Name) {
+  return A.Number != Number ? A.Number > Number : std::strcmp(A.Name, Name) < 0;
+}
+
+// Keeps Names (Count of at most Max) the first ones by NameBefore, in order.
+void KeepName(ZfuPatternName* Names, int32_t* Count, int32_t Max, int32_t Number, const char* Name) {
+  if (*Count == Max && NameBefore(Names[*Count - 1], Number, Name)) return;
+  int32_t At = *Count < Max ? (*Count)++ : *Count - 1;
+  for (; At > 0 && !NameBefore(Names[At - 1], Number, Name); --At) Names[At] = Names[At - 1];
+  Names[At].Number = Number;
+  Zvm_Format_CopyString(Names[At].Name, Name, sizeof Names[At].Name);
+}
+
+// Each name in Dirname that matches the pattern, with its number, to Visit:
+// one listing.
+template <typename Visitor>
+Zvm_Error VisitPatternNames(const char* Dirname, const char* Pattern, Visitor Visit) {
+  int32_t DirNr = -1;
+  ZVM_CALL(File_OpenDir(Dirname, &DirNr));
+  char Name[ZFU_NAME_SIZE];
+  for (;;) {
+    Zvm_Error Result = File_ReadDir(DirNr, Name, ZFU_NAME_SIZE);
+    if (Result < 0) {
+      Zvm_Error Ignored = File_CloseDir(DirNr);
+      (void)Ignored;
+      return ZVM_ERROR_CREATE(Result, "File_ReadDir(DirNr, Name, sizeof Name)");
     }
+    if (Name[0] == 0) break;
+    int32_t Number = 0;
+    if (Zfu_MatchPattern(Name, Pattern, &Number)) Visit(Name, Number);
   }
+  ZVM_CALL(File_CloseDir(DirNr));
+  return ZVM_OK;
+}
+
+// One listing of Dirname: the numbers of the pattern from Base on that fit
+// the state's bits are marked there, the highest number in use is found (-1:
+// none), and with Names the MaxCount first names by NameBefore are kept.
+Zvm_Error MarkNumbers(ZfuState* State, const char* Dirname, const char* Pattern, int32_t Base, ZfuPatternName* Names,
+                      int32_t MaxCount, int32_t* Count, int32_t* Highest) {
+  std::memset(State->UsedNumbers, 0, sizeof State->UsedNumbers);
+  *Highest = -1;
+  return VisitPatternNames(Dirname, Pattern, [&](const char* Name, int32_t Number) {
+    if (Number > *Highest) *Highest = Number;
+    if (Number >= Base && Number - Base < ZFU_NUMBER_BITS) {
+      const int32_t Bit = Number - Base;
+      State->UsedNumbers[Bit / 8] = static_cast<uint8_t>(State->UsedNumbers[Bit / 8] | 1u << (Bit % 8));
+    }
+    // A name of the pattern is as long as the pattern, which fits.
+    if (Names != nullptr && std::strlen(Name) < sizeof Names[0].Name) KeepName(Names, Count, MaxCount, Number, Name);
+  });
+}
+
+// The lowest number not marked from Base on, below Space; -1 when every one
+// the bits hold is marked.
+int32_t LowestUnmarked(const ZfuState* State, int32_t Base, int32_t Space) {
+  const int32_t Limit = Space - Base < ZFU_NUMBER_BITS ? Space - Base : ZFU_NUMBER_BITS;
+  for (int32_t Bit = 0; Bit < Limit; ++Bit) {
+    if (State->UsedNumbers[Bit / 8] == 0xFF && Bit % 8 == 0 && Bit + 8 <= Limit) {
+      Bit += 7;
+      continue;
+    }
+    if ((State->UsedNumbers[Bit / 8] & 1u << (Bit % 8)) == 0) return Base + Bit;
+  }
+  return -1;
 }
 
 // The oldest entry matching Pattern in Dirname from MinNumber on; -1 when
@@ -153,42 +219,12 @@ Zvm_Error Zfu_FindFilesMatchingPattern(const ZfuState* State, const char* Dirnam
   ZVM_CHECK_NULL(pNumbersCount);
   ZVM_CHECK_INDEX(MaxNumbersCount > 0);
   *pNumbersCount = 0;
-  int32_t DirNr = -1;
-  ZVM_CALL(File_OpenDir(Dirname, &DirNr));
   int32_t Count = 0;
-  bool Sorted = false;
-  char Name[ZFU_NAME_SIZE];
-  for (;;) {
-    Zvm_Error Result = File_ReadDir(DirNr, Name, ZFU_NAME_SIZE);
-    if (Result < 0) {
-      Zvm_Error Ignored = File_CloseDir(DirNr);
-      (void)Ignored;
-      return ZVM_ERROR_CREATE(Result, "File_ReadDir(DirNr, Name, sizeof Name)");
-    }
-    if (Name[0] == 0) break;
-    int32_t Number = 0;
-    if (!Zfu_MatchPattern(Name, FilenamePattern, &Number) || Number < MinNumber) continue;
-    if (Count < MaxNumbersCount) {
-      Numbers[Count++] = Number;
-      Sorted = false;
-      continue;
-    }
-    if (!Sorted) {
-      InsertSorted(Numbers, Count, SortOrder);
-      Sorted = true;
-    }
-    bool Better = SortOrder == ZFU_SORTORDER_ASCENDING    ? Number < Numbers[Count - 1]
-                  : SortOrder == ZFU_SORTORDER_DESCENDING ? Number > Numbers[Count - 1]
-                                                          : false;
-    if (Better) {
-      Numbers[Count - 1] = Number;
-      Sorted = false;
-    }
-  }
-  InsertSorted(Numbers, Count, SortOrder);
-  *pNumbersCount = Count;
-  ZVM_CALL(File_CloseDir(DirNr));
-  return ZVM_OK;
+  Zvm_Error Result = VisitPatternNames(Dirname, FilenamePattern, [&](const char*, int32_t Number) {
+    if (Number >= MinNumber) KeepNumber(Numbers, &Count, MaxNumbersCount, SortOrder, Number);
+  });
+  if (Result >= 0) *pNumbersCount = Count;
+  return Result;
 }
 
 Zvm_Error Zfu_FormatPatternFilename(const ZfuState* State, const char* FilenamePattern, int32_t Number,
@@ -216,42 +252,38 @@ Zvm_Error Zfu_FormatPatternFilename(const ZfuState* State, const char* FilenameP
   return ZVM_OK;
 }
 
-Zvm_Error Zfu_NextFileNumber(const ZfuState* State, const char* Dirname, const char* Pattern, int32_t* Number) {
-  ZVM_CHECK_NULL(Number);
-  *Number = 0;
-  int32_t Highest = 0;
-  int32_t Count = 0;
-  ZVM_CALL(Zfu_FindFilesMatchingPattern(State, Dirname, Pattern, 0, ZFU_SORTORDER_DESCENDING, &Highest, 1, &Count));
-  return Zfu_NextFileNumberAbove(State, Dirname, Pattern, Count > 0 ? Highest : -1, Number);
+Zvm_Error Zfu_NextFileNumber(ZfuState* State, const char* Dirname, const char* Pattern, int32_t* Number) {
+  return Zfu_ListPatternNames(State, Dirname, Pattern, nullptr, 0, nullptr, Number);
 }
 
-Zvm_Error Zfu_NextFileNumberAbove(const ZfuState* State, const char* Dirname, const char* Pattern, int32_t Highest,
-                                  int32_t* Number) {
-  ZVM_CHECK_NULL(Number);
-  *Number = 0;
-  if (Highest < 0) return ZVM_OK;
+Zvm_Error Zfu_ListPatternNames(ZfuState* State, const char* Dirname, const char* Pattern, ZfuPatternName* Names,
+                               int32_t MaxCount, int32_t* Count, int32_t* Next) {
+  ZVM_CALL(Zfu_EnsureInitialized(State));
+  ZVM_CHECK_NULL(Dirname);
+  ZVM_CHECK_NULL(Pattern);
+  ZVM_CHECK_NULL(Next);
+  const bool Keeps = Names != nullptr;
+  if (Keeps) ZVM_CHECK_NULL(Count);
+  if (Keeps) ZVM_CHECK_INDEX(MaxCount > 0);
+  *Next = 0;
+  int32_t Kept = 0;
+  if (Keeps) *Count = 0;
+  int32_t Highest = -1;
+  ZVM_CALL(MarkNumbers(State, Dirname, Pattern, 0, Names, MaxCount, &Kept, &Highest));
+  if (Keeps) *Count = Kept;
   const int32_t Space = Zfu_PatternNumberSpace(Pattern);
   if (Highest + 1 < Space) {
-    *Number = Highest + 1;
+    *Next = Highest + 1;
     return ZVM_OK;
   }
   // At the top of the numbers: the lowest one not in use, so that saving goes
   // on rather than failing on a name that exists.
-  constexpr int32_t Batch = 16;
-  int32_t Used[Batch];
-  int32_t Count = 0;
-  int32_t Expected = 0;
-  for (;;) {
-    ZVM_CALL(Zfu_FindFilesMatchingPattern(State, Dirname, Pattern, Expected, ZFU_SORTORDER_ASCENDING, Used, Batch,
-                                          &Count));
-    for (int32_t i = 0; i < Count; ++i) {
-      if (Used[i] > Expected) break;
-      Expected = Used[i] + 1;
-    }
-    if (Count < Batch || Expected < Used[Count - 1] + 1 || Expected >= Space) break;
+  for (int32_t Base = 0;;) {
+    *Next = LowestUnmarked(State, Base, Space);
+    Base += ZFU_NUMBER_BITS;
+    if (*Next >= 0 || Base >= Space) return ZVM_OK;
+    ZVM_CALL(MarkNumbers(State, Dirname, Pattern, Base, nullptr, 0, &Kept, &Highest));
   }
-  *Number = Expected < Space ? Expected : -1;
-  return ZVM_OK;
 }
 
 Zvm_Error Zfu_EnsureSpace(ZfuState* State, uint32_t MinimumFreeKilobytes, int32_t* HasEnoughSpace) {

@@ -23,6 +23,10 @@ constexpr int32_t ZFU_BUFFER_SIZE = 512;
 static_assert(ZFU_LOADED == 0x11111111 && ZFU_INITIALIZED == 0x22222222 && ZFU_BUFFER_SIZE == 512);
 // Names read from a listing, and paths formed on the card.
 constexpr int32_t ZFU_NAME_SIZE = 64;
+// The numbers a listing can mark as in use at once: every number of the
+// editions' patterns (five digits at most), so that the lowest free one is
+// found in one listing.
+constexpr int32_t ZFU_NUMBER_BITS = 100000;
 
 enum : int32_t {
   ZFU_SORTORDER_ASCENDING = 0,
@@ -63,6 +67,16 @@ struct ZfuState {
   uint32_t TimeInState = 0;  // milliseconds, saturating
   uint8_t Mounted = 0;
   uint8_t PresentAtStart = 0;
+  // The numbers of the settings-file pattern a listing found in use, a bit
+  // each, from the first number of the range it marked.
+  uint8_t UsedNumbers[ZFU_NUMBER_BITS / 8] = {};
+};
+
+// A name of a pattern's file as the card holds it (in its own case), with
+// its number; a name of the pattern is as long as the pattern.
+struct ZfuPatternName {
+  int32_t Number;
+  char Name[ZFU_PATTERN_SIZE];
 };
 
 // One step of the loop handler: what the caller asks for, then the results.
@@ -117,12 +131,15 @@ int32_t Zfu_MatchPattern(const char* Name, const char* Pattern, int32_t* Number)
 int32_t Zfu_PatternNumberSpace(const char* Pattern);
 // The number the next settings file in Dirname gets: one above the highest,
 // 0 for none, and when the highest is at the top of the pattern's numbers,
-// the lowest one not in use (-1 when every number is in use).
-Zvm_Error Zfu_NextFileNumber(const ZfuState* State, const char* Dirname, const char* Pattern, int32_t* Number);
-// The same from the highest number in use, found by a listing at hand (-1:
-// none); Dirname is listed again only at the top of the numbers.
-Zvm_Error Zfu_NextFileNumberAbove(const ZfuState* State, const char* Dirname, const char* Pattern, int32_t Highest,
-                                  int32_t* Number);
+// the lowest one not in use (-1 when every number is in use). One listing
+// (more only for a pattern of more numbers than ZFU_NUMBER_BITS, all in use
+// up to the lowest free one).
+Zvm_Error Zfu_NextFileNumber(ZfuState* State, const char* Dirname, const char* Pattern, int32_t* Number);
+// The same, and from the same listing the MaxCount names of the pattern with
+// the highest numbers, in that order (names of one number in different case
+// each, in the order of their bytes): *Count of them in Names.
+Zvm_Error Zfu_ListPatternNames(ZfuState* State, const char* Dirname, const char* Pattern, ZfuPatternName* Names,
+                               int32_t MaxCount, int32_t* Count, int32_t* Next);
 
 // ---- Settings files: 512-byte settings buffers in numbered files named by
 // the pattern, in the root directory.

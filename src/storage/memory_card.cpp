@@ -49,13 +49,17 @@ struct CardUnit {
   uint32_t Records;
   uint32_t LastRecordBytes;
   uint32_t PreviousCardState;
-  // The names of the list looked at last: the window of highest numbers and,
-  // for each, whether its entry is a file (0 not known, 1 a file, 2 none). A
-  // pass lists the folder every second, but opens an entry only when the
-  // window changed or the list is made anew (a mount, a save, a load).
-  int32_t ProbedNumbers[ListWindow];
+  // The names of the list looked at last (the window of highest numbers) and,
+  // for each, whether its entry opened as a file. A pass lists the folder
+  // every second, but opens a name found to be a file again only when the
+  // window changed or the list is made anew (a mount, a save, a load); a
+  // name that was no file is looked at every pass, as what is there may
+  // change without a name changing (a folder replaced by a file).
+  ZfuPatternName Probed[ListWindow];
   int32_t ProbedCount = -1;
-  uint8_t ProbedKind[ListWindow];
+  uint8_t ProbedIsFile[ListWindow];
+  // The names of the listing under way.
+  ZfuPatternName Listing[ListWindow];
 };
 
 CardUnit Unit;
@@ -153,69 +157,75 @@ void Publish(const ZfuLoopInfo& Info, bool Failed) {
   }
 }
 
-constexpr uint8_t KindUnknown = 0;
-constexpr uint8_t KindFile = 1;
-constexpr uint8_t KindNone = 2;
+// Whether a failure is of the entry a name leads to, not of the card: no
+// such file or folder, a name the card refuses (a link on a card played by
+// a directory), or no file there (a folder of that name, a pipe). A load so
+// refused does not remount the card.
+bool IsEntryRefusal(int32_t Code) {
+  return Code == FILE_ERROR_NO_FILE || Code == FILE_ERROR_NO_PATH || Code == FILE_ERROR_INVALID_NAME ||
+         Code == FILE_ERROR_DENIED;
+}
 
-// What the entry of a listed number is: a file when it opens to be read; a
-// folder of that name (FILE_ERROR_DENIED) or one the card holds as no file
-// (a link or a pipe of a card played by a directory) is none. Any other
-// failure is not known (the next list looks again).
-Zvm_Error ProbeKind(const char* Directory, int32_t Number, uint8_t* Kind) {
-  char Name[ListedNameSize];
-  ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Unit.Zfu.SettingsFilenamePattern, Number, Name, sizeof Name));
+// Whether the listed name opens to be read: only then is it a settings file
+// to offer. Whatever else happened (no file there, or a failure of the
+// card) is looked at again at the next pass.
+bool OpensAsFile(const char* Directory, const char* Name) {
   char Path[ZFU_NAME_SIZE];
-  ZVM_CALL(Zfu_JoinFilename(&Unit.Zfu, Directory, Name, Path, sizeof Path));
-  int32_t FileNr = -1;
-  const Zvm_Error Opened = File_Open(Path, FILE_MODE_READ | FILE_MODE_OPEN_EXISTING, &FileNr);
-  if (Opened >= 0) {
-    Zvm_Error Ignored = File_Close(FileNr);
-    (void)Ignored;
-    *Kind = KindFile;
-  } else {
-    const bool NoFile = Opened == FILE_ERROR_DENIED || Opened == FILE_ERROR_INVALID_NAME || Opened == FILE_ERROR_NO_FILE;
-    *Kind = NoFile ? KindNone : KindUnknown;
+  Zvm_Error Joined = Zfu_JoinFilename(&Unit.Zfu, Directory, Name, Path, sizeof Path);
+  if (Joined < 0) {
+    Consume(&Joined);
+    return false;
   }
-  return ZVM_OK;
+  int32_t FileNr = -1;
+  if (File_Open(Path, FILE_MODE_READ | FILE_MODE_OPEN_EXISTING, &FileNr) < 0) return false;
+  Zvm_Error Ignored = File_Close(FileNr);
+  (void)Ignored;
+  return true;
+}
+
+bool SameNames(const ZfuPatternName* Names, int32_t Count) {
+  if (Count != Unit.ProbedCount) return false;
+  for (int32_t i = 0; i < Count; ++i) {
+    if (Names[i].Number != Unit.Probed[i].Number || std::strcmp(Names[i].Name, Unit.Probed[i].Name) != 0) return false;
+  }
+  return true;
 }
 
 // The settings files of the card as it is: the ten files with the highest
-// numbers and the name the next save takes (above every name of the
-// pattern, file or not, so that it is free). Without MakeFolder a missing
-// folder is not made again; it holds no file when MissingIsEmpty, and the
-// next save starts at the lowest number; else a folder that is not there
-// after the card's pass made it cannot be made: a failure of the card.
+// numbers, by their names as the card holds them, and the name the next
+// save takes (above every name of the pattern, file or not, so that it is
+// free), from one listing. Without MakeFolder a missing folder is not made
+// again; it holds no file when MissingIsEmpty, and the next save starts at
+// the lowest number; else a folder that is not there after the card's pass
+// made it cannot be made: a failure of the card.
 Zvm_Error ListFiles(bool MakeFolder, bool MissingIsEmpty) {
   const char* Pattern = Unit.Zfu.SettingsFilenamePattern;
   const char* Directory = Edition_GetDirectory();
   if (MakeFolder) ZVM_CALL(Zfu_MkDirRecursively(&Unit.Zfu, Directory));
-  int32_t Numbers[ListWindow] = {};
+  ZfuPatternName* Names = Unit.Listing;
   int32_t Count = 0;
-  Zvm_Error Listed = Zfu_FindFilesMatchingPattern(&Unit.Zfu, Directory, Pattern, 0, ZFU_SORTORDER_DESCENDING, Numbers,
-                                                  ListWindow, &Count);
+  int32_t Next = 0;
+  Zvm_Error Listed = Zfu_ListPatternNames(&Unit.Zfu, Directory, Pattern, Names, ListWindow, &Count, &Next);
   if (Listed < 0 && MissingIsEmpty && Zvm_Error_GetRootCause(Listed) == FILE_ERROR_NO_PATH) {
     Consume(&Listed);
     Count = 0;
+    Next = 0;
   } else if (Listed < 0) {
     return Listed;
   }
-  int32_t Next = 0;
-  ZVM_CALL(Zfu_NextFileNumberAbove(&Unit.Zfu, Directory, Pattern, Count > 0 ? Numbers[0] : -1, &Next));
-  if (Count != Unit.ProbedCount || std::memcmp(Numbers, Unit.ProbedNumbers, sizeof Numbers[0] * Count) != 0) {
-    std::memcpy(Unit.ProbedNumbers, Numbers, sizeof Numbers);
-    std::memset(Unit.ProbedKind, KindUnknown, sizeof Unit.ProbedKind);
+  if (!SameNames(Names, Count)) {
+    std::memcpy(Unit.Probed, Names, sizeof Unit.Probed);
+    std::memset(Unit.ProbedIsFile, 0, sizeof Unit.ProbedIsFile);
     Unit.ProbedCount = Count;
   }
-  char Name[ListedNameSize];
   int32_t Shown = 0;
   for (int32_t i = 0; i < Count && Shown < FileListLength; ++i) {
-    if (Unit.ProbedKind[i] == KindUnknown) ZVM_CALL(ProbeKind(Directory, Numbers[i], &Unit.ProbedKind[i]));
-    if (Unit.ProbedKind[i] != KindFile) continue;
-    ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Numbers[i], Name, sizeof Name));
-    SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + Shown++), Name);
+    if (!Unit.ProbedIsFile[i]) Unit.ProbedIsFile[i] = OpensAsFile(Directory, Names[i].Name) ? 1 : 0;
+    if (!Unit.ProbedIsFile[i]) continue;
+    SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + Shown++), Names[i].Name);
   }
   for (; Shown < FileListLength; ++Shown) SetText(static_cast<ValueId>(Id_SDKarte_Settings_FileName1 + Shown), "");
-  Name[0] = 0;
+  char Name[ListedNameSize] = {};
   if (Next >= 0) ZVM_CALL(Zfu_FormatPatternFilename(&Unit.Zfu, Pattern, Next, Name, sizeof Name));
   SetText(Id_SDKarte_Settings_FileNameNext, Name);
   return ZVM_OK;
@@ -223,10 +233,12 @@ Zvm_Error ListFiles(bool MakeFolder, bool MissingIsEmpty) {
 
 // Between mounts the list follows the card every pass: a file or folder
 // removed (or added) on it is noticed before a save names its file. False
-// when the card cannot be listed. The pass of a writable card made its
-// folder; only a write-protected one may lack it.
+// when the card cannot be listed. The pass of a writable card with room made
+// its folder; a write-protected or full one may lack it (or have something
+// else where it belongs), as no folder could be made on it.
 bool FollowList(const ZfuLoopInfo& Info) {
-  Zvm_Error Result = ListFiles(false, Info.CardState == ZFU_CARD_WRITE_PROTECTED);
+  Zvm_Error Result =
+      ListFiles(false, Info.CardState == ZFU_CARD_WRITE_PROTECTED || Info.CardState == ZFU_CARD_FULL);
   if (Result >= 0) return true;
   Consume(&Result);
   return false;
@@ -235,14 +247,6 @@ bool FollowList(const ZfuLoopInfo& Info) {
 void RefreshList() {
   Zvm_Error Result = SdKarte_AktualisiereDateiliste();
   if (Result < 0) Consume(&Result);
-}
-
-// Whether a failure is of the entry a load named, not of the card: no such
-// file or folder, a name the card refuses (a link on a card played by a
-// directory), or no file there (a folder of that name, a pipe).
-bool IsEntryRefusal(int32_t Code) {
-  return Code == FILE_ERROR_NO_FILE || Code == FILE_ERROR_NO_PATH || Code == FILE_ERROR_INVALID_NAME ||
-         Code == FILE_ERROR_DENIED;
 }
 
 // Settings block 1 from the file the user chose. Reading needs no room, but

@@ -71,6 +71,7 @@ struct CardState {
   // The directories opened for a listing so far, as the library named them.
   std::vector<std::string> Listings;
   int Opens = 0;
+  int Mounts = 0;  // the library's mounts that succeeded
 };
 
 // The host's component classes. Calls name them by this number, not by a
@@ -600,6 +601,29 @@ bool PutCardFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
   return static_cast<bool>(Out);
 }
 
+bool PutCardFiles(const std::string& Directory, const std::vector<std::string>& Names) {
+  if (Names.empty()) return true;
+  if (!PutCardFile(Directory + "/" + Names[0], {})) return false;
+  if (!InMemory()) {
+    for (size_t i = 1; i < Names.size(); ++i) {
+      if (!PutCardFile(Directory + "/" + Names[i], {})) return false;
+    }
+    return true;
+  }
+  Lock Guard(C().Mutex);
+  C().Card.UsedBytes = -1;
+  const auto Folded = [](std::string Name) {
+    for (char& Char : Name) Char = static_cast<char>(std::tolower(static_cast<unsigned char>(Char)));
+    return Name;
+  };
+  std::set<std::string> Held;
+  for (const std::string& Name : fakehost::Names(Directory)) Held.insert(Folded(Name));
+  for (const std::string& Name : Names) {
+    if (Held.insert(Folded(Name)).second) C().Card.Entries[Directory + "/" + Name].Bytes.clear();
+  }
+  return true;
+}
+
 std::vector<std::string> CardFiles() {
   Lock Guard(C().Mutex);
   C().Card.UsedBytes = -1;
@@ -649,6 +673,11 @@ std::vector<std::string> CardListings() {
 int CardOpens() {
   Lock Guard(C().Mutex);
   return C().Card.Opens;
+}
+
+int CardMounts() {
+  Lock Guard(C().Mutex);
+  return C().Card.Mounts;
 }
 
 int OpenFiles() {
@@ -946,6 +975,7 @@ Zvm_Error File_Mount() {
     return FILE_ERROR_DISK;
   }
   C().Card.Mounted = true;
+  ++C().Card.Mounts;
   return 0;
 }
 

@@ -133,6 +133,11 @@ void SetCardInMemory(bool InMemory);
 // ("TK4/2024/01/20240101.TXT"), with its directories; false where a
 // directory stands in its way or a file in its directories' way.
 bool PutCardFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
+// Empty files of these names in a directory (as the card holds it) at once,
+// each that is not there in either case: a card in memory takes a hundred
+// thousand in a blink, where one file at a time compares each with the
+// directory's names.
+bool PutCardFiles(const std::string& Directory, const std::vector<std::string>& Names);
 // Every file on the card (either kind) by its path below the root, sorted.
 std::vector<std::string> CardFiles();
 void SetCardState(int32_t StateBits);  // FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED
@@ -143,6 +148,8 @@ int OpenFiles();  // files and directories still open
 std::vector<std::string> CardListings();
 // How many files the library opened (or tried to) so far.
 int CardOpens();
+// How many times the library mounted the card so far.
+int CardMounts();
 
 // The article number the host's Stage2 reports (10386247 until set); Stage2
 // is created on its first call, unless SetMissing("Stage2").

@@ -176,6 +176,63 @@ TEST_F(FileUtilsTest, KeepsTheLargestOrSmallestNumbersInOrder) {
   Zvm_Error_Free(&Result);
 }
 
+// The card kept in memory for a test (a hundred thousand files are made in a
+// blink), and on the disk again after it.
+struct CardInMemory {
+  CardInMemory() {
+    components::SetCardInMemory(true);
+    StartCardUnit();
+  }
+  ~CardInMemory() {
+    fakehost::ResetAll();
+    components::SetCardInMemory(false);
+  }
+};
+
+// The next number costs one listing of the folder, however many names it
+// holds and whichever are in use: one above the highest; at the top of the
+// pattern's numbers the lowest one free; none when every number is in use.
+TEST_F(FileUtilsTest, TheNextNumberTakesOneListingHoweverManyFilesThereAre) {
+  const struct {
+    const char* Case;
+    int32_t Below;  // every number below this one is in use
+    std::vector<int32_t> Also;
+    std::vector<int32_t> Free;  // of those below
+    int32_t Next;
+  } Cases[] = {
+      {"an empty folder", 0, {}, {}, 0},
+      {"files 0 to 11", 12, {}, {}, 12},
+      {"a gap below the highest", 12, {}, {5}, 12},
+      {"20,000 files and the top number", 20000, {99999}, {}, 20000},
+      {"the top number and a gap low down", 20000, {99999}, {7}, 7},
+      {"every number but one", 100000, {}, {54321}, 54321},
+      {"every number", 100000, {}, {}, -1},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    CardInMemory Memory;
+    ZfuState* Zfu = SdKarte_GetZfuStateForTest();
+    ASSERT_EQ(File_Mount(), 0);
+    ASSERT_EQ(Zfu_MkDirRecursively(Zfu, Zfu->RootDirname), 0);
+    std::vector<bool> Used(100000, false);
+    for (int32_t Number = 0; Number < Case.Below; ++Number) Used[static_cast<size_t>(Number)] = true;
+    for (int32_t Number : Case.Also) Used[static_cast<size_t>(Number)] = true;
+    for (int32_t Number : Case.Free) Used[static_cast<size_t>(Number)] = false;
+    std::vector<std::string> Names;
+    for (int32_t Number = 0; Number < 100000; ++Number) {
+      char Name[16];
+      std::snprintf(Name, sizeof Name, "TK4%05d.SET", static_cast<int>(Number));
+      if (Used[static_cast<size_t>(Number)]) Names.push_back(Name);
+    }
+    ASSERT_TRUE(components::PutCardFiles("TK4", Names));
+    const size_t Listings = components::CardListings().size();
+    int32_t Next = -2;
+    EXPECT_EQ(Zfu_NextFileNumber(Zfu, Zfu->RootDirname, Zfu->SettingsFilenamePattern, &Next), 0);
+    EXPECT_EQ(Next, Case.Next);
+    EXPECT_EQ(components::CardListings().size() - Listings, 1u);
+  }
+}
+
 TEST_F(FileUtilsTest, JoinsNamesAndMakesDirectories) {
   char Path[64];
   const struct {

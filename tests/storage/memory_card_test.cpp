@@ -593,6 +593,42 @@ TEST_F(MemoryCardTest, AnEntryThatIsNoFileIsNotListedAndItsLoadIsRefused) {
   }
 }
 
+// A load refused for what its name leads to (no such file, no folder of the
+// settings files, no file there, a name the card refuses) is no fault of the
+// card: it stays mounted as it is.
+TEST_F(MemoryCardTest, ALoadRefusedForItsEntryLeavesTheCardMounted) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* Case;
+    int32_t State;
+    void (*Make)();
+    int32_t Refused;
+  } Cases[] = {
+      {"no such file", FILE_STATE_INSERTED, [] {}, FILE_ERROR_NO_FILE},
+      {"no folder (a write-protected card may lack it)", FILE_STATE_INSERTED | FILE_STATE_WRITE_PROTECTED,
+       [] { fs::remove_all(Root()); }, FILE_ERROR_NO_PATH},
+      {"a folder of that name", FILE_STATE_INSERTED, [] { fs::create_directory(Root() / "TK400007.SET"); },
+       FILE_ERROR_DENIED},
+      {"a link", FILE_STATE_INSERTED, [] { fs::create_symlink("TK400000.SET", Root() / "TK400007.SET"); },
+       FILE_ERROR_INVALID_NAME},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    StartCardUnit();
+    MakeSettingsFiles({0});
+    components::SetCardState(Case.State);
+    Passes(2);
+    Case.Make();
+    const int Mounts = components::CardMounts();
+    const uint32_t Mounted = SdKarte_GetZfuStateForTest()->CardState;
+    EXPECT_EQ(Load("TK400007.SET"), std::make_pair(2, Case.Refused));
+    Passes(3);
+    EXPECT_EQ(components::CardMounts(), Mounts) << "not mounted anew";
+    EXPECT_EQ(SdKarte_GetZfuStateForTest()->CardState, Mounted);
+    EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+  }
+}
+
 // The card's own folder (TK4) cannot be made where a file or a link stands:
 // such a card is one the controller cannot use, not a ready card whose saves
 // fail. It is mounted anew every few passes and is ready once the folder can
@@ -635,21 +671,132 @@ TEST_F(MemoryCardTest, ACardWhoseFolderCannotBeMadeIsAnErrorOfTheCard) {
   }
 }
 
-// A card without room may lack its folder (there was none to make it): it
-// shows full, as it is, rather than failing at every mount.
+// A card without room may lack its folder (there was none to make it), or
+// have a file where it belongs: it shows full, as it is, at every pass and
+// with one mount, rather than failing and being mounted anew.
 TEST_F(MemoryCardTest, AFullCardWithoutItsFolderShowsFull) {
   namespace fs = std::filesystem;
-  fs::remove_all(Root());
-  WriteFile(Root(), {1, 2, 3});
-  components::SetCardCapacity(1024);
-  Passes(6);
-  EXPECT_EQ(Shown(), (Status{0, 1, 0, 1, 0, 0}));
-  fs::remove(Root());
-  components::SetCardCapacity(1 << 20);
-  Passes(2);
-  EXPECT_EQ(Shown(), Ready);
-  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400000.SET");
-  EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+  const struct {
+    const char* Case;
+    void (*Make)(const fs::path& Folder);
+    bool FolderInTheWay;
+  } Cases[] = {
+      {"no folder", [](const fs::path&) {}, false},
+      {"a file where it belongs", [](const fs::path& Folder) { WriteFile(Folder, {1, 2, 3}); }, true},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    StartCardUnit();
+    fs::remove_all(Root());
+    Case.Make(Root());
+    components::SetCardCapacity(1024);
+    Passes(2);
+    const int Mounts = components::CardMounts();
+    EXPECT_EQ(Mounts, 1);
+    for (int Pass = 0; Pass < 8; ++Pass) {
+      EXPECT_EQ(Shown(), (Status{0, 1, 0, 1, 0, 0})) << "pass " << Pass;
+      Passes(1);
+    }
+    EXPECT_EQ(components::CardMounts(), Mounts) << "not mounted anew";
+    // Given room, a card whose folder cannot be made is never shown ready.
+    components::SetCardCapacity(1 << 20);
+    for (int Pass = 0; Case.FolderInTheWay && Pass < 4; ++Pass) {
+      Passes(1);
+      EXPECT_NE(SdKarte_GetZfuStateForTest()->CardState, ZFU_CARD_READY) << "pass " << Pass;
+      EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "") << "no save offered, pass " << Pass;
+    }
+    fs::remove(Root());
+    Passes(3);
+    EXPECT_EQ(Shown(), Ready);
+    EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400000.SET");
+    EXPECT_EQ(Zvm_Error_GetUsedMask(), 0u);
+  }
+}
+
+// A name whose entry was no file (a folder, a pipe, a link) and is replaced
+// by a settings file is listed at the next pass, though no name changed.
+TEST_F(MemoryCardTest, ANameThatBecomesAFileIsListedAtTheNextPass) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* Case;
+    void (*Make)(const fs::path& Entry);
+  } Cases[] = {
+      {"a folder", [](const fs::path& Entry) { fs::create_directory(Entry); }},
+      {"a pipe", [](const fs::path& Entry) { ASSERT_EQ(::mkfifo(Entry.c_str(), 0644), 0); }},
+      {"a link", [](const fs::path& Entry) { fs::create_symlink("TK400000.SET", Entry); }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    StartCardUnit();
+    MakeSettingsFiles({0});
+    Case.Make(Root() / "TK400001.SET");
+    Mount();
+    Passes(2);
+    ASSERT_EQ(Listed()[0], "TK400000.SET");
+    fs::remove_all(Root() / "TK400001.SET");
+    MakeSettingsFiles({1});
+    Passes(1);
+    EXPECT_EQ(Listed()[0], "TK400001.SET");
+    EXPECT_EQ(Listed()[1], "TK400000.SET");
+    const int Opened = components::CardOpens();
+    Passes(2);
+    EXPECT_EQ(components::CardOpens(), Opened) << "a file found is not opened again while the names stay";
+  }
+}
+
+// Two names that differ only in case (a FAT card holds one of them; a folder
+// on a PC both): each is listed as the card holds it, and a load takes the
+// very file named.
+TEST_F(MemoryCardTest, NamesThatDifferInCaseAreListedAndLoadedAsTheyAre) {
+  Mount();
+  Value_SetById(Id_Bedienercode, 1111);
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  Value_SetById(Id_Bedienercode, 2222);
+  ASSERT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), Done);
+  std::filesystem::rename(Root() / "TK400000.SET", Root() / "tk400001.set");
+  Passes(1);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"TK400001.SET", "tk400001.set", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "TK400002.SET");
+  const struct {
+    const char* Name;
+    int32_t Code;
+  } Cases[] = {{"tk400001.set", 1111}, {"TK400001.SET", 2222}, {"tk400001.set", 1111}};
+  for (const auto& Case : Cases) {
+    ASSERT_EQ(Load(Case.Name), Done) << Case.Name;
+    EXPECT_EQ(Get(Id_Bedienercode), Case.Code) << Case.Name;
+  }
+}
+
+// A card with every number of the pattern in use, a hundred thousand files:
+// a pass lists the folder once, the list shows the ten highest, no next name
+// is offered, and a save is refused at once (as existing). The card is kept
+// in memory, where so many files are made in a blink.
+TEST_F(MemoryCardTest, ACardWithEveryNumberInUseIsListedOnceAPassAndRefusesASave) {
+  struct InMemory {
+    InMemory() { components::SetCardInMemory(true); }
+    ~InMemory() {
+      fakehost::ResetAll();
+      components::SetCardInMemory(false);
+    }
+  } Memory;
+  StartCardUnit();
+  std::vector<std::string> Names;
+  for (int32_t Number = 0; Number < 100000; ++Number) {
+    char Name[16];
+    std::snprintf(Name, sizeof Name, "TK4%05d.SET", static_cast<int>(Number));
+    Names.push_back(Name);
+  }
+  ASSERT_TRUE(components::PutCardFiles("TK4", Names));
+  Mount();
+  EXPECT_EQ(Listed()[0], "TK499999.SET");
+  EXPECT_EQ(Listed()[9], "TK499990.SET");
+  EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), "");
+  size_t Before = components::CardListings().size();
+  Passes(1);
+  EXPECT_EQ(components::CardListings().size() - Before, 1u) << "a pass";
+  Before = components::CardListings().size();
+  EXPECT_EQ(Ask(Id_SDKarte_Anfrage_SchreibeEinstellwerte), std::make_pair(2, static_cast<int32_t>(FILE_ERROR_EXIST)));
+  EXPECT_LE(components::CardListings().size() - Before, 3u) << "the save's pass: the list, the save, the list anew";
 }
 
 // The card's folder is looked at every second: once a pass, whose listing

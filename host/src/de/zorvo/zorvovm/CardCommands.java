@@ -69,7 +69,8 @@ final class CardCommands {
         switch (command) {
             case "":
                 out.println(hostText(card));
-                out.println("The controller shows: " + statusText(status(), listed(), trouble(card)));
+                out.println("The controller shows: " + statusText(status(), listed(), trouble(card),
+                        card.getMountFailure()));
                 listFiles();
                 return;
             case "insert":
@@ -105,6 +106,9 @@ final class CardCommands {
                 if (words.length != 3) {
                     throw new IllegalArgumentException("which settings file? card load NAME (card lists them)");
                 }
+                if (words[2].chars().anyMatch(c -> c < 0x20 || c == 0x7F)) {
+                    throw new UserError(ExitStatus.USAGE, "a settings file's name holds no control characters");
+                }
                 request(card, "SDKarte_Anfrage_LeseEinstellwerte", words[2]);
                 return;
             default:
@@ -134,12 +138,15 @@ final class CardCommands {
         return (card.getState() & File.STATE_INSERTED) != 0 ? card.getTrouble() : null;
     }
 
-    /** Waits until the controller shows the change (or a few seconds), then prints what it shows. */
+    /**
+     * Waits until the controller shows the change (or a few seconds), once its card task has
+     * looked at the card at all, then prints what it shows.
+     */
     private void report(File card, Predicate<int[]> shown) throws InterruptedException {
         out.println(hostText(card));
         int[][] status = {status()};
-        waiter.await(() -> shown.test(status[0] = status()), WAIT_NANOS);
-        out.println("The controller shows: " + statusText(status[0], listed(), trouble(card)));
+        waiter.await(() -> looked(status[0] = status()) && shown.test(status[0]), WAIT_NANOS);
+        out.println("The controller shows: " + statusText(status[0], listed(), trouble(card), card.getMountFailure()));
     }
 
     private int id(String name) {
@@ -167,16 +174,20 @@ final class CardCommands {
     }
 
     /**
-     * What the controller shows of the card. A card it is still mounting (just put in, or looked at
-     * anew after it failed) is shown as present as a ready one is; only a ready one lists its files.
-     * One it keeps failing on (trouble: what failed since its last mount) is shown as present as
-     * well, and as no card between its mounts: it is told as the card it cannot use.
+     * What the controller shows of the card. Until its card task first looks (once a second) it
+     * shows nothing. A card it is still mounting (just put in, or looked at anew after it failed)
+     * is shown as present as a ready one is; only a ready one lists its files. One it keeps failing
+     * on (trouble: what failed since its last mount) is shown as present as well, and as no card
+     * between its mounts: it is told as the card it cannot use. A card it let go of is to be pulled
+     * out: after its mount failed (mountFailure), or as it was asked to.
      */
-    static String statusText(int[] s, boolean listed, String trouble) {
+    static String statusText(int[] s, boolean listed, String trouble, String mountFailure) {
         String text;
-        if (s[REMOVE] != 0) {
-            text = "the card may be pulled out" + (trouble != null ? " (the controller let go of it after it failed: "
-                    + trouble + ")" : "");
+        if (!looked(s)) {
+            text = "nothing yet (its card task has not looked at the card; it looks once a second)";
+        } else if (s[REMOVE] != 0) {
+            text = "the card may be pulled out" + (mountFailure != null
+                    ? " (the controller let go of it after it failed: " + mountFailure + ")" : "");
         } else if (trouble != null && (s[PRESENT] == 0 || !listed && s[PROTECTED] == 0 && s[FULL] == 0)) {
             text = "card in, but the controller cannot use it: " + trouble + "; it looks at the card again every"
                     + " second";
@@ -193,6 +204,11 @@ final class CardCommands {
             text = "card in and ready" + (days != UNKNOWN_DAYS ? ", room for about " + days + " days of logging" : "");
         }
         return text + (s[WRITE_ERROR] != 0 ? " (the last log record could not be written)" : "");
+    }
+
+    /** Whether the controller's card task has looked at the card: each look shows it in, out or to be pulled out. */
+    private static boolean looked(int[] s) {
+        return s[NONE] != 0 || s[PRESENT] != 0 || s[REMOVE] != 0;
     }
 
     /** The settings files the controller lists (the ten with the highest numbers) and the next name. */
@@ -257,11 +273,13 @@ final class CardCommands {
         }
         String next = text("SDKarte_Settings_FileNameNext");
         long renames = card.getRenameCount();
-        long failures = card.getFailureMark();
+        // What fails in the request is kept with it, as it happens.
+        card.beginRequest(file);
         controller.setValues(new int[] {id(request)}, new int[] {1});
         int[][] answers = new int[1][];
         waiter.await(() -> (answers[0] = controller.getValues(new int[] {phase, result}))[0] != 0, WAIT_NANOS);
         int[] answer = answers[0];
+        String failed = card.endRequest(answer[1]);
         if (answer[0] == 0) {
             throw new UserError(ExitStatus.FAILED, "the controller has not answered yet; card shows its state");
         } else if (answer[0] == 1 && file == null) {
@@ -280,15 +298,19 @@ final class CardCommands {
             // what failed on it in words; a card the controller gave up, the failure it gave up on.
             int code = answer[1];
             boolean givenUp = code == -1024 || code == -2003;
-            String cause = givenUp ? trouble(card) : card.getFailureSince(failures, code, file);
+            String cause = givenUp ? trouble(card) : failed;
             String reason = failure(code);
             String problem = card.folderProblem();
+            String mountFailure = card.getMountFailure();
             if (problem != null) {
                 reason = CARD_FAILED + ": it cannot be read, " + problem;
-            } else if (givenUp && status()[REMOVE] != 0) {
-                // The card is in, but the controller gave it up after it failed.
+            } else if (givenUp && status()[REMOVE] != 0 && mountFailure != null) {
+                // The card is in, but the controller gave it up after its mount failed.
                 reason = "the controller has let go of the card after it failed (it shows: the card may be pulled"
-                        + " out" + (cause != null ? "; " + cause : "") + "); card pull and card insert put it in again";
+                        + " out; " + mountFailure + "); card pull and card insert put it in again";
+            } else if (givenUp && status()[REMOVE] != 0) {
+                reason = "the controller has let go of the card, as it was asked to (it shows: the card may be pulled"
+                        + " out); card pull and card insert put it in again";
             } else if (givenUp && cause != null) {
                 reason = CARD_FAILED + ": the controller cannot use it: " + cause;
             } else if (cause != null && code == File.DISK_ERROR) {

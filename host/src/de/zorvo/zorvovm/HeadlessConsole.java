@@ -361,14 +361,31 @@ final class HeadlessConsole {
                     throw new UserError(ExitStatus.USAGE, "unknown command \"" + words[0] + "\" ('help' lists them)");
             }
         } catch (UserError e) {
-            failed(e.status, line + ": " + e.getMessage());
+            failed(e.status, visible(line) + ": " + e.getMessage());
         } catch (IllegalArgumentException e) {
-            failed(ExitStatus.USAGE, line + ": " + e.getMessage());
+            failed(ExitStatus.USAGE, visible(line) + ": " + e.getMessage());
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             return false;
         }
         return true;
+    }
+
+    /**
+     * A command as it is told back: a control character in it (a NUL, an escape) is not sent to
+     * the terminal but shown by its number, a backslash, "u" and four hexadecimal digits.
+     */
+    static String visible(String line) {
+        StringBuilder out = new StringBuilder(line.length());
+        for (int i = 0; i < line.length(); i++) {
+            char c = line.charAt(i);
+            if (c < 0x20 || c == 0x7F) {
+                out.append(String.format(Locale.ROOT, "\\u%04X", (int) c));
+            } else {
+                out.append(c);
+            }
+        }
+        return out.toString();
     }
 
     private synchronized void say(String text) {

@@ -16,7 +16,6 @@ import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileTime;
-import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
@@ -26,9 +25,6 @@ import java.util.List;
 import java.util.Map;
 import java.util.Objects;
 import java.util.Set;
-import java.util.concurrent.ScheduledFuture;
-import java.util.concurrent.ScheduledThreadPoolExecutor;
-import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 
 /**
@@ -36,8 +32,9 @@ import java.util.stream.Stream;
  * as the controller's file utilities use it.
  *
  * <p>Paths: an optional drive {@code 0:}, components separated by {@code /} (or {@code \}), a
- * leading separator or none both mean the card's root. Names are found without regard to case and
- * created as given. No path leaves the card: {@code ..}, another drive, a link and the characters
+ * leading separator or none both mean the card's root. Names are found without regard to case
+ * (a name as it is written first: a folder on a PC may hold names that differ only in case, and a
+ * name that is none of them but matches two is refused) and created as given. No path leaves the card: {@code ..}, another drive, a link and the characters
  * {@code " * : < > ? |} or control characters are refused ({@link #INVALID_NAME}). The card's
  * folder itself may be a link to a folder, as the data directory may.
  *
@@ -91,14 +88,21 @@ public class File extends PlatformComponent {
     public static final class CardException extends RuntimeException {
         private static final long serialVersionUID = 1L;
         private final int code;
+        private final String reason;
 
         public CardException(int code, String message) {
             super(message + " (" + code + ")");
             this.code = code;
+            this.reason = message;
         }
 
         public int getCode() {
             return code;
+        }
+
+        /** What failed, in words, without the code. */
+        public String getReason() {
+            return reason;
         }
     }
 
@@ -140,12 +144,31 @@ public class File extends PlatformComponent {
          */
         final boolean settled;
         final List<String> names;
+        /** The names by their folded case: a look-up costs the same however many there are. */
+        final Map<String, List<String>> byCase = new HashMap<>();
 
         Listing(Object key, FileTime changed, boolean settled, List<String> names) {
             this.key = key;
             this.changed = changed;
             this.settled = settled;
             this.names = names;
+            for (String name : names) {
+                byCase.computeIfAbsent(folded(name), folded -> new ArrayList<>(1)).add(name);
+            }
+        }
+
+        /** The names of an entry named without regard to case, in alphabetical order; empty for none. */
+        List<String> named(String name) {
+            return byCase.getOrDefault(folded(name), List.of());
+        }
+
+        /** A name in one case, as equalsIgnoreCase compares names. */
+        private static String folded(String name) {
+            StringBuilder out = new StringBuilder(name.length());
+            for (int i = 0; i < name.length(); i++) {
+                out.append(Character.toLowerCase(Character.toUpperCase(name.charAt(i))));
+            }
+            return out.toString();
         }
     }
 
@@ -178,49 +201,6 @@ public class File extends PlatformComponent {
         }
     }
 
-    /** A failure of the card, in words, numbered as they came, with the path the library named. */
-    private static final class Failure {
-        final long number;
-        final int code;
-        final String text;
-        final String path;
-
-        Failure(long number, int code, String text, String path) {
-            this.number = number;
-            this.code = code;
-            this.text = text;
-            this.path = path;
-        }
-
-        /** Whether the library named a file of that name (in any folder, in either case). */
-        boolean names(String name) {
-            if (path == null) {
-                return false;
-            }
-            int slash = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-            return path.substring(slash + 1).equalsIgnoreCase(name);
-        }
-    }
-
-    /** How many failures are kept for the console to tell (a save's or a mount's are the last few). */
-    private static final int KEPT_FAILURES = 32;
-
-    /**
-     * How long an open may wait before a pipe put on the card meanwhile (after it was looked at)
-     * is met: a pipe opened to be read waits for a writer, and the open holds the card (and the
-     * controller's card task) until one comes.
-     */
-    private static final long PIPE_MEETING_MILLIS = 200;
-    private static final ScheduledThreadPoolExecutor PIPE_MEETINGS = new ScheduledThreadPoolExecutor(1, task -> {
-        Thread thread = new Thread(task, "zvm-card-pipe");
-        thread.setDaemon(true);
-        return thread;
-    });
-
-    static {
-        PIPE_MEETINGS.setRemoveOnCancelPolicy(true);
-    }
-
     private final OpenFile[] files = new OpenFile[MAX_OPEN_FILES];
     private final OpenDir[] dirs = new OpenDir[MAX_OPEN_DIRS];
     private Path root;
@@ -242,14 +222,12 @@ public class File extends PlatformComponent {
     /** Files renamed so far, and the name the last one took (a settings file takes its name so). */
     private long renames;
     private String lastRenamed;
-    /** The last failures, oldest first; how many there were; how many there were at the last mount. */
-    private final ArrayDeque<Failure> failures = new ArrayDeque<>();
-    private long failureCount;
-    private long failuresAtMount;
-    /** Why the last write on the card failed, until one succeeds (or the card is put in anew). */
-    private String writeFailure;
+    /** What failed on the card, in words, for the console. */
+    private final CardJournal journal = new CardJournal();
     /** The path the library named in the operation under way, for its failures. */
     private String subject;
+    /** Whether the operation under way looks at an entry (an open to read), for its failures. */
+    private boolean looking;
 
     public File(int first, int second) {
         super(new int[] {first, second});
@@ -276,8 +254,7 @@ public class File extends PlatformComponent {
     /** Inserts, pulls or write-protects the card (a person or a test); a pulled card is unmounted. */
     public synchronized void setState(int bits) {
         if ((bits & STATE_INSERTED) != (state & STATE_INSERTED)) {
-            // What went wrong was of the card as it was in.
-            writeFailure = null;
+            journal.moved();
         }
         state = bits;
         if ((bits & STATE_INSERTED) == 0) {
@@ -304,62 +281,59 @@ public class File extends PlatformComponent {
         return lastRenamed;
     }
 
-    /** How many failures there were so far: a mark to ask {@link #getFailureSince} from. */
-    public synchronized long getFailureMark() {
-        return failureCount;
+    /**
+     * Follows a request of the console from now on (a save, file null, or a load of the file
+     * named): its own failures are kept, as they happen, for {@link #endRequest}.
+     */
+    public synchronized void beginRequest(String file) {
+        journal.follow(file);
     }
 
     /**
-     * What failed on the card after the mark, in words ("TK4/TK400001.SET on the card is a pipe,
-     * not a file"): the last failure with the code of an operation that named a file of that
-     * name (any file for a null name); null when there was none.
+     * Ends following the request: what failed in it with the code it failed with, in words ("TK4/SETTINGS.TMP
+     * on the card is a folder, not a file"); null when nothing of it failed so.
      */
-    public synchronized String getFailureSince(long mark, int code, String name) {
-        String found = null;
-        for (Failure failure : failures) {
-            if (failure.number > mark && failure.code == code && (name == null || failure.names(name))) {
-                found = failure.text;
-            }
-        }
-        return found;
+    public synchronized String endRequest(int code) {
+        return journal.cause(code);
     }
 
     /**
      * Why the controller may not be able to use the card, in words: the last write that failed,
-     * else the last failure since it last mounted the card that is more than a file looked for
-     * and not found (a file where its folder belongs, say); null when there was none.
+     * else the last failure since it last mounted the card that is more than an entry looked at
+     * and found to be no file (a file where its folder belongs, say); null when there was none.
      */
     public synchronized String getTrouble() {
-        if (writeFailure != null) {
-            return writeFailure;
-        }
-        String found = null;
-        for (Failure failure : failures) {
-            if (failure.number > failuresAtMount && failure.code != NO_FILE) {
-                found = failure.text;
-            }
-        }
-        return found;
+        return journal.trouble();
     }
 
     /** Why the last write on the card failed, until a write succeeds (or the card is put in anew); or null. */
     public synchronized String getWriteFailure() {
-        return writeFailure;
+        return journal.writeFailure();
+    }
+
+    /** Why the controller's last mount of the card failed, or null when it mounted it. */
+    public synchronized String getMountFailure() {
+        return journal.mountFailure();
     }
 
     public synchronized void mount() {
-        subject = null;
-        if ((state & STATE_INSERTED) == 0) {
-            throw fault(NOT_READY, "no card");
-        }
-        failuresAtMount = failureCount;
-        Path card = getRoot();
+        operation(null, false);
+        journal.mounting();
         try {
-            Files.createDirectories(card);
-        } catch (IOException e) {
-            String problem = folderProblem();
-            throw writeFault(DISK_ERROR, problem != null ? "the card cannot be read: " + problem
-                    : "the card's folder " + card + " cannot be made: " + Storage.reason(e));
+            if ((state & STATE_INSERTED) == 0) {
+                throw fault(NOT_READY, "no card");
+            }
+            Path card = getRoot();
+            try {
+                Files.createDirectories(card);
+            } catch (IOException e) {
+                String problem = folderProblem();
+                throw writeFault(DISK_ERROR, problem != null ? "the card cannot be read: " + problem
+                        : "the card's folder " + card + " cannot be made: " + Storage.reason(e));
+            }
+        } catch (CardException e) {
+            journal.mountFailed(e.getReason());
+            throw e;
         }
         mounted = true;
     }
@@ -370,7 +344,7 @@ public class File extends PlatformComponent {
     }
 
     public synchronized int open(String path, int mode) {
-        subject = path;
+        operation(path, (mode & (MODE_WRITE | MODE_CREATE_NEW | MODE_OPEN_ALWAYS)) == 0);
         return answer(() -> {
             ready();
             boolean write = (mode & MODE_WRITE) != 0;
@@ -526,7 +500,7 @@ public class File extends PlatformComponent {
 
     /** Removes a file or an empty directory (or an entry that is neither: a FAT card holds none). */
     public synchronized void unlink(String path) {
-        subject = path;
+        operation(path, false);
         ready();
         Resolved target = resolve(path);
         if (!target.parentExists) {
@@ -562,7 +536,7 @@ public class File extends PlatformComponent {
      * ({@link #NO_PATH}).
      */
     public synchronized void rename(String from, String to) {
-        subject = to;
+        operation(to, false);
         ready();
         Resolved source = resolve(from);
         Resolved target = resolve(to);
@@ -601,7 +575,7 @@ public class File extends PlatformComponent {
     }
 
     public synchronized void mkDir(String path) {
-        subject = path;
+        operation(path, false);
         ready();
         Resolved target = resolve(path);
         if (!target.parentExists) {
@@ -627,7 +601,7 @@ public class File extends PlatformComponent {
 
     /** Opens a directory listing; its names come in alphabetical order, without "." and "..". */
     public synchronized int openDir(String path) {
-        subject = path;
+        operation(path, false);
         return answer(() -> {
             ready();
             Resolved target = resolve(path);
@@ -644,7 +618,7 @@ public class File extends PlatformComponent {
             if (slot < 0) {
                 return TOO_MANY_OPEN_FILES;
             }
-            dirs[slot] = new OpenDir(names(target.path, target.attributes));
+            dirs[slot] = new OpenDir(listing(target.path, target.attributes).names);
             return slot;
         });
     }
@@ -662,7 +636,7 @@ public class File extends PlatformComponent {
 
     /** Empties the card. */
     public synchronized void mkFs() {
-        subject = null;
+        operation(null, false);
         if ((state & STATE_INSERTED) == 0) {
             throw fault(NOT_READY, "mkFs: no card");
         }
@@ -683,7 +657,7 @@ public class File extends PlatformComponent {
 
     /** Free space in kilobytes (of the file system that holds the card's directory). */
     public synchronized int getFree() {
-        subject = null;
+        operation(null, false);
         return answer(() -> {
             ready();
             if (full) {
@@ -762,36 +736,6 @@ public class File extends PlatformComponent {
     }
 
     /**
-     * Opens a file without being held up by what it turns out to be: a pipe (opened to be read,
-     * it waits for a writer; to be written, for a reader) is met after a short while by an open
-     * for reading and writing, which never waits, and the open goes on. A link at the path's end
-     * is not followed. The caller checks what it opened.
-     */
-    public static FileChannel openUnheld(Path path, Set<? extends OpenOption> options) throws IOException {
-        Set<OpenOption> chosen = new HashSet<>(options);
-        chosen.add(LinkOption.NOFOLLOW_LINKS);
-        ScheduledFuture<?> meeting = PIPE_MEETINGS.schedule(() -> meetPipe(path), PIPE_MEETING_MILLIS,
-                TimeUnit.MILLISECONDS);
-        try {
-            return FileChannel.open(path, chosen);
-        } finally {
-            meeting.cancel(false);
-        }
-    }
-
-    /** Lets an open held up by a pipe at the path go on. */
-    private static void meetPipe(Path path) {
-        try {
-            if ((EntryKind.mode(path) & EntryKind.TYPE) == EntryKind.PIPE) {
-                FileChannel.open(path, StandardOpenOption.READ, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)
-                        .close();
-            }
-        } catch (IOException | RuntimeException e) {
-            // Nothing is held up there any more.
-        }
-    }
-
-    /**
      * The file the resolve found (or a new one) opened: never held up by a pipe or led off the
      * card by a link put there since it was looked at, and only a file (the one looked at, in
      * the folders looked at) is kept; a file it made elsewhere is removed again.
@@ -799,7 +743,7 @@ public class File extends PlatformComponent {
     private FileChannel openChecked(Resolved target, Set<OpenOption> options) {
         FileChannel channel;
         try {
-            channel = openUnheld(target.path, options);
+            channel = UnheldOpen.open(target.path, options);
         } catch (FileAlreadyExistsException e) {
             throw fault(EXIST, target.name + " came on the card meanwhile");
         } catch (IOException e) {
@@ -860,28 +804,29 @@ public class File extends PlatformComponent {
         return (state & STATE_WRITE_PROTECTED) != 0;
     }
 
+    /** The operation under way: the path the library named (or null), and whether it looks at an entry. */
+    private void operation(String path, boolean look) {
+        subject = path;
+        looking = look;
+    }
+
     /** A failure of the card: its code, and what it was in words, kept for the console. */
     private CardException fault(int code, String text) {
-        failures.addLast(new Failure(++failureCount, code, text, subject));
-        if (failures.size() > KEPT_FAILURES) {
-            failures.removeFirst();
-        }
-        return new CardException(code, text);
+        return journal.fault(code, text, subject, looking);
     }
 
     /** A write the system refused: kept as the card's last write failure until a write succeeds. */
     private CardException writeFault(int code, String text) {
-        writeFailure = text;
-        return fault(code, text);
+        return journal.writeFault(code, text, subject);
     }
 
     /** A write succeeded: the last one that failed is past. */
     private void wrote() {
-        writeFailure = null;
+        journal.wrote();
     }
 
     private OpenFile file(int fileNr) {
-        subject = null;
+        operation(null, false);
         if (fileNr < 0 || fileNr >= files.length || files[fileNr] == null) {
             throw fault(INVALID_OBJECT, "no open file " + fileNr);
         }
@@ -928,7 +873,7 @@ public class File extends PlatformComponent {
     }
 
     private OpenDir dir(int dirNr) {
-        subject = null;
+        operation(null, false);
         if (dirNr < 0 || dirNr >= dirs.length || dirs[dirNr] == null) {
             throw fault(INVALID_OBJECT, "no open directory " + dirNr);
         }
@@ -1067,24 +1012,21 @@ public class File extends PlatformComponent {
                 out.folders.add(out.path);
                 out.folderKeys.add(out.attributes.get("fileKey"));
             }
-            String name = findIgnoringCase(out.path, out.attributes, part);
+            String shown = out.name.isEmpty() ? part : out.name + "/" + part;
+            // The name as written is one look, however many entries the folder holds; only a name
+            // in another case needs the folder's names.
+            Map<String, Object> attributes = look(out.path.resolve(part), shown);
+            String name = attributes != null ? part : find(out.path, out.attributes, part, shown);
+            if (name != null && attributes == null) {
+                // Gone since the folder was listed, if null.
+                attributes = look(out.path.resolve(name), shown);
+            }
             out.path = out.path.resolve(name != null ? name : part);
             out.name = out.name.isEmpty() ? (name != null ? name : part) : out.name + "/" + (name != null ? name : part);
             out.parentExists = true;
-            out.exists = name != null;
-            out.kind = Kind.FILE;
-            out.attributes = null;
-            if (out.exists) {
-                try {
-                    out.attributes = Files.readAttributes(out.path, ENTRY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
-                    out.kind = kindOf(out.attributes);
-                } catch (NoSuchFileException e) {
-                    // Gone since the folder was listed.
-                    out.exists = false;
-                } catch (IOException e) {
-                    throw fault(DISK_ERROR, out.name + " cannot be read on the card: " + Storage.reason(e));
-                }
-            }
+            out.exists = attributes != null;
+            out.attributes = attributes;
+            out.kind = attributes != null ? kindOf(attributes) : Kind.FILE;
             if (out.exists && out.kind == Kind.LINK) {
                 // Nothing on the card leads off it.
                 throw fault(INVALID_NAME, out.name + " on the card is " + EntryKind.describe(out.path)
@@ -1094,31 +1036,49 @@ public class File extends PlatformComponent {
         return out;
     }
 
-    private String findIgnoringCase(Path directory, Map<String, Object> attributes, String name) {
-        List<String> names;
+    /** What the entry at the path itself is (one look: its kind and times), or null when there is none. */
+    private Map<String, Object> look(Path path, String shown) {
         try {
-            names = names(directory, attributes);
+            return Files.readAttributes(path, ENTRY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+        } catch (NoSuchFileException e) {
+            return null;
+        } catch (IOException e) {
+            throw fault(DISK_ERROR, shown + " cannot be read on the card: " + Storage.reason(e));
+        }
+    }
+
+    /**
+     * The entry of a directory a name leads to: the one of that very name, else the one that
+     * differs only in case (names are found without regard to case); null for none. A name that
+     * two or more entries differ from only in case is refused: it names none of them.
+     */
+    private String find(Path directory, Map<String, Object> attributes, String name, String shown) {
+        List<String> named;
+        try {
+            named = listing(directory, attributes).named(name);
         } catch (IOException e) {
             throw fault(DISK_ERROR, name(directory) + " cannot be listed on the card: " + Storage.reason(e));
         }
-        for (String candidate : names) {
-            if (candidate.equalsIgnoreCase(name)) {
-                return candidate;
-            }
+        if (named.contains(name)) {
+            return name;
         }
-        return null;
+        if (named.size() > 1) {
+            throw fault(INVALID_NAME, shown + " names " + named.size() + " entries on the card that differ only in"
+                    + " case (" + String.join(", ", named) + "); name one of them as it is written");
+        }
+        return named.isEmpty() ? null : named.get(0);
     }
 
     /**
      * The names in a directory, sorted: as last listed while the directory is the same one with
      * the same change time (its attributes, as just read), else listed anew.
      */
-    private List<String> names(Path directory, Map<String, Object> attributes) throws IOException {
+    private Listing listing(Path directory, Map<String, Object> attributes) throws IOException {
         Object key = attributes.get("fileKey");
         FileTime changed = (FileTime) attributes.get("ctime");
         Listing known = listings.get(directory);
         if (known != null && known.settled && known.changed.equals(changed) && Objects.equals(known.key, key)) {
-            return known.names;
+            return known;
         }
         listingsRead++;
         List<String> names = new ArrayList<>();
@@ -1129,8 +1089,9 @@ public class File extends PlatformComponent {
         }
         Collections.sort(names);
         boolean settled = System.currentTimeMillis() - changed.toMillis() > SETTLED_MILLIS;
-        listings.put(directory, new Listing(key, changed, settled, Collections.unmodifiableList(names)));
-        return names;
+        Listing listing = new Listing(key, changed, settled, Collections.unmodifiableList(names));
+        listings.put(directory, listing);
+        return listing;
     }
 
     private static void deleteTree(Path path) throws IOException {

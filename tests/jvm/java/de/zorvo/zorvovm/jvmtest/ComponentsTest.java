@@ -469,19 +469,21 @@ public final class ComponentsTest {
         Check.equal(0, new ProcessBuilder("mkfifo", pipe.toString()).start().waitFor(), "a pipe made");
         Files.createDirectory(folder.resolve("TK400004.SET"));
         Files.createSymbolicLink(folder.resolve("TK400005.SET"), Path.of("/dev/zero"));
+        // What fails in a request followed is kept with it; a look at another entry meanwhile is not its.
+        card.beginRequest("TK400003.SET");
         Check.equal(File.DENIED, nativeFileOpen("0:/TK4/TK400003.SET", READ, out), "a pipe is no file to read");
         Check.equal(File.DENIED, nativeFileOpen("0:/TK4/TK400003.SET", APPEND, out), "nor to write");
         Check.equal(File.DENIED, nativeFileOpen("0:/TK4/TK400004.SET", READ, out), "a folder is no file");
         Check.equal(File.INVALID_NAME, nativeFileOpen("0:/TK4/TK400005.SET", READ, out), "a link leads nowhere");
         Check.equal(File.EXIST, nativeFileMkDir("0:/TK4/TK400003.SET"), "a pipe is no folder");
         Check.equal(File.NO_PATH, nativeFileOpen("0:/TK4/TK400003.SET/x", CREATE_NEW, out), "nor one to make files in");
-        Check.that(card.getFailureSince(0, File.DENIED, "TK400003.SET").equals("TK4/TK400003.SET on the card is a pipe,"
-                + " not a file; a card holds files and folders only"), "the pipe told as a pipe");
+        Check.that(("TK4/TK400003.SET on the card is a pipe, not a file; a card holds files and folders only")
+                .equals(card.endRequest(File.DENIED)), "the pipe told as a pipe, not the folder looked at after it");
         // A pipe put where a file was looked at (after the look, before the open): met, not waited on.
         FileChannel[] met = new FileChannel[1];
         Thread opener = new Thread(() -> {
             try {
-                met[0] = File.openUnheld(pipe, java.util.Set.of(java.nio.file.StandardOpenOption.READ));
+                met[0] = de.zorvo.zorvovm.platform.UnheldOpen.open(pipe, java.util.Set.of(java.nio.file.StandardOpenOption.READ));
             } catch (IOException e) {
                 throw new java.io.UncheckedIOException(e);
             }
@@ -493,6 +495,30 @@ public final class ComponentsTest {
         for (String name : new String[] {"TK400003.SET", "TK400004.SET", "TK400005.SET"}) {
             Files.delete(folder.resolve(name));
         }
+
+        // Names that differ only in case, as a folder on a PC holds them: a name as it is written is
+        // that entry; one written as neither is refused, not taken for one of them.
+        Files.writeString(folder.resolve("tk400006.set"), "english");
+        Files.writeString(folder.resolve("TK400006.SET"), "deutsch");
+        for (String[] named : new String[][] {{"tk400006.set", "english"}, {"TK400006.SET", "deutsch"},
+                {"Tk400006.Set", null}}) {
+            int found = nativeFileOpen("0:/TK4/" + named[0], READ, out);
+            if (named[1] == null) {
+                Check.equal(File.INVALID_NAME, found, named[0] + " names neither");
+                continue;
+            }
+            Check.equal(0, found, named[0] + " opened");
+            int number = out[0];
+            byte[] bytes = new byte[16];
+            Check.equal(0, nativeFileRead(number, 16, bytes, out), named[0] + " read");
+            String text = new String(bytes, 0, out[0], StandardCharsets.UTF_8);
+            Check.that(named[1].equals(text), named[0] + " is that file (" + text + ")");
+            Check.equal(0, nativeFileClose(number), named[0] + " closed");
+        }
+        Files.delete(folder.resolve("tk400006.set"));
+        Check.equal(0, nativeFileOpen("0:/TK4/Tk400006.Set", READ, out), "with one of them left, it is found");
+        Check.equal(0, nativeFileClose(out[0]), "closed");
+        Files.delete(folder.resolve("TK400006.SET"));
 
         // The card's failures of methods without an answer come back as their codes.
         card.setState(File.STATE_INSERTED | File.STATE_WRITE_PROTECTED);

@@ -1,0 +1,62 @@
+package de.zorvo.zorvovm.platform;
+
+import java.io.IOException;
+import java.nio.channels.FileChannel;
+import java.nio.file.LinkOption;
+import java.nio.file.OpenOption;
+import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+import java.util.HashSet;
+import java.util.Set;
+import java.util.concurrent.ScheduledFuture;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * An open of a file on the card that is never held up by what the file turns out to be. A pipe
+ * put where a file was looked at (after the look, before the open) would hold the open, and with
+ * it the card and the controller's card task: opened to be read it waits for a writer, to be
+ * written for a reader. After a short while such a pipe is met by an open for reading and writing,
+ * which never waits, and the held open goes on. A link at the path's end is not followed. The
+ * caller checks what it opened.
+ */
+public final class UnheldOpen {
+    /** How long an open may wait before a pipe at its path is met. */
+    private static final long PIPE_MEETING_MILLIS = 200;
+    private static final ScheduledThreadPoolExecutor PIPE_MEETINGS = new ScheduledThreadPoolExecutor(1, task -> {
+        Thread thread = new Thread(task, "zvm-card-pipe");
+        thread.setDaemon(true);
+        return thread;
+    });
+
+    static {
+        PIPE_MEETINGS.setRemoveOnCancelPolicy(true);
+    }
+
+    private UnheldOpen() {}
+
+    /** The file at the path opened with the options (and without following a link at its end). */
+    public static FileChannel open(Path path, Set<? extends OpenOption> options) throws IOException {
+        Set<OpenOption> chosen = new HashSet<>(options);
+        chosen.add(LinkOption.NOFOLLOW_LINKS);
+        ScheduledFuture<?> meeting = PIPE_MEETINGS.schedule(() -> meetPipe(path), PIPE_MEETING_MILLIS,
+                TimeUnit.MILLISECONDS);
+        try {
+            return FileChannel.open(path, chosen);
+        } finally {
+            meeting.cancel(false);
+        }
+    }
+
+    /** Lets an open held up by a pipe at the path go on. */
+    private static void meetPipe(Path path) {
+        try {
+            if ((EntryKind.mode(path) & EntryKind.TYPE) == EntryKind.PIPE) {
+                FileChannel.open(path, StandardOpenOption.READ, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)
+                        .close();
+            }
+        } catch (IOException | RuntimeException e) {
+            // Nothing is held up there any more.
+        }
+    }
+}
