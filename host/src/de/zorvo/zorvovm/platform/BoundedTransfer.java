@@ -5,7 +5,6 @@ import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.file.FileSystemException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.util.concurrent.CompletableFuture;
@@ -137,24 +136,14 @@ final class BoundedTransfer {
             }
             return true;
         }
-        meet(file);
+        // A device's open cannot be helped: its thread stays.
+        UnheldOpen.meetPipe(file);
         return false;
-    }
-
-    /** Lets an open held up by a pipe at the path go on (a device's open cannot be helped: its thread stays). */
-    private static void meet(Path file) {
-        try {
-            if (isPipe(file)) {
-                FileChannel.open(file, StandardOpenOption.READ, StandardOpenOption.WRITE).close();
-            }
-        } catch (IOException | RuntimeException e) {
-            // Nothing is held up there any more.
-        }
     }
 
     /** Why the transfer was given up, in words. */
     private static String quiet(Path file, boolean writing, boolean opened, boolean begun) {
-        boolean pipe = isPipe(file);
+        boolean pipe = EntryKind.isPipe(file);
         String seconds = QUIET_SECONDS + " s";
         if (!opened) {
             return pipe ? "no program " + (writing ? "reads the pipe" : "writes into the pipe") + " (none opened it within "
@@ -163,15 +152,6 @@ final class BoundedTransfer {
         String other = pipe ? "the program at the other end of the pipe" : "the device";
         return writing ? other + " took " + (begun ? "nothing more" : "nothing") + " for " + seconds
                 : other + " gave " + (begun ? "nothing more" : "nothing") + " for " + seconds + " without ending";
-    }
-
-    /** Whether the path leads to a pipe (the system follows its links, /dev/stdout's too). */
-    private static boolean isPipe(Path file) {
-        try {
-            return ((Integer) Files.getAttribute(file, "unix:mode") & EntryKind.TYPE) == EntryKind.PIPE;
-        } catch (IOException | RuntimeException e) {
-            return false;
-        }
     }
 
     private static IOException rethrown(Throwable cause) {

@@ -36,6 +36,15 @@ public final class EntryKind {
         return (Integer) Files.getAttribute(path, "unix:mode", LinkOption.NOFOLLOW_LINKS);
     }
 
+    /** Whether a pipe is at the path (with no options, at the end of its links, as an open finds it). */
+    static boolean isPipe(Path path, LinkOption... options) {
+        try {
+            return ((Integer) Files.getAttribute(path, "unix:mode", options) & TYPE) == PIPE;
+        } catch (IOException | RuntimeException e) {
+            return false;
+        }
+    }
+
     /**
      * What is at the path, a link at its end not followed ("a pipe", "a symbolic link to x,
      * which does not exist"); null when nothing is there.

@@ -39,7 +39,7 @@ public final class UnheldOpen {
     public static FileChannel open(Path path, Set<? extends OpenOption> options) throws IOException {
         Set<OpenOption> chosen = new HashSet<>(options);
         chosen.add(LinkOption.NOFOLLOW_LINKS);
-        ScheduledFuture<?> meeting = PIPE_MEETINGS.schedule(() -> meetPipe(path), PIPE_MEETING_MILLIS,
+        ScheduledFuture<?> meeting = PIPE_MEETINGS.schedule(() -> meetPipe(path, LinkOption.NOFOLLOW_LINKS), PIPE_MEETING_MILLIS,
                 TimeUnit.MILLISECONDS);
         try {
             return FileChannel.open(path, chosen);
@@ -48,12 +48,16 @@ public final class UnheldOpen {
         }
     }
 
-    /** Lets an open held up by a pipe at the path go on. */
-    private static void meetPipe(Path path) {
+    /**
+     * Lets an open held up by a pipe at the path go on: an open for reading and writing never
+     * waits, and meets it. The options say whether a link at the path's end is followed.
+     */
+    static void meetPipe(Path path, LinkOption... options) {
         try {
-            if ((EntryKind.mode(path) & EntryKind.TYPE) == EntryKind.PIPE) {
-                FileChannel.open(path, StandardOpenOption.READ, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)
-                        .close();
+            if (EntryKind.isPipe(path, options)) {
+                Set<OpenOption> both = new HashSet<>(Set.of(StandardOpenOption.READ, StandardOpenOption.WRITE));
+                both.addAll(Set.of(options));
+                FileChannel.open(path, both).close();
             }
         } catch (IOException | RuntimeException e) {
             // Nothing is held up there any more.

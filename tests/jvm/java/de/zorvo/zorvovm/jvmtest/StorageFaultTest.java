@@ -3,9 +3,12 @@ package de.zorvo.zorvovm.jvmtest;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.ExecutorService;
@@ -400,9 +403,11 @@ public final class StorageFaultTest {
         Semaphore advanced = new Semaphore(0);
         Process first = startHeadless(data, advanced);
         Files.delete(data.resolve("lock"));
+        // The first host takes its lock file back within seconds: the second meets that, or, before it
+        // does, the areas the first holds. Either refuses it.
         Run second = host(data, "--set", "Language=English");
         Check.that(second.status == 1 && second.output.contains("Another host uses the data directory " + data
-                + " (it holds " + data.resolve("storage").resolve("area-")) && !second.output.contains("saved"),
+                + " (it holds " + data) && !second.output.contains("saved"),
                 "a second host refuses to start beside the first, whose lock file was removed");
         say(first, "set " + setting + "=16");
         advance(first, advanced, "1s");
@@ -410,6 +415,17 @@ public final class StorageFaultTest {
         Run after = host(data, "--get", "Language", "--get", setting);
         Check.that(after.output.contains("Language = Deutsch") && number(after.output, setting) == 160,
                 "the first host's setting is kept, and the refused one was never said to be saved");
+        // An area another process holds, with the lock file free, as a host whose lock file went
+        // away holds its areas: a host is refused before it writes anything.
+        Path area = data.resolve("storage").resolve("area-1.bin");
+        try (FileChannel held = FileChannel.open(area, StandardOpenOption.READ, StandardOpenOption.WRITE)) {
+            FileLock lock = held.lock();
+            Check.that(lock.isValid(), "the test holds storage area 1");
+            Run refused = host(data, "--set", "Language=English");
+            Check.that(refused.status == 1 && refused.output.contains("Another host uses the data directory " + data
+                    + " (it holds " + area + ")") && !refused.output.contains("saved"),
+                    "a host refuses to start on areas another process holds");
+        }
     }
 
     /** An immutable area file: read-only for the run; the good copies stay. */
