@@ -15,16 +15,17 @@ a failure is told before anything is claimed. Each section is a test of its own:
         anything; an export the filesystem cannot take leaves the file it
         would replace as it was, and makes no new one; a first start under
         another TZ shows the PC's local time; an inputs file of gigabytes is
-        not read;
-        the data directory's traps (an empty --data, a card/ that is a file or
-        a pipe, a symbolic link to nothing or in a loop where it or a folder
-        or file of it belongs, a folder or a pipe where a file belongs, a
-        read-only directory, read-only storage areas, a directory that takes
-        no new file for the clock) and the card's (a pipe, a folder or links
-        where settings files are, a file or a link where its folder TK4
-        belongs, its folder removed, card/ a link to a folder, no inodes left,
-        read-only), through the console's card commands: one Error: line each
-        naming the cause, and the console's card names it alike
+        not read
+  dir_traps  the data directory's traps (an empty --data, a card/ that is a
+        file or a pipe, a symbolic link to nothing or in a loop where it or a
+        folder or file of it belongs, a folder or a pipe where a file belongs,
+        a read-only directory, read-only storage areas, a directory that takes
+        no new file for the clock): one Error: line each naming the cause
+  card_traps  the card's traps (a pipe, a folder or links where settings
+        files are, a file or a link where its folder TK4 belongs, its folder
+        removed, card/ a link to a folder, no inodes left, read-only), through
+        the console's card commands: one Error: line each naming the cause,
+        and the console's card names it alike
   targets  the files a user names: a pipe no program serves (export, import,
         config, config-blob, png at the start, in the console, at the stop,
         and SIGTERM then) refused within seconds; the data directory's own
@@ -384,6 +385,12 @@ def section_dirs(host, work):
           and f"Inputs: {inputs} holds {3 << 30} bytes, more than an inputs file can" in out,
           "an inputs file of 3 GiB is not read, and said so in a line", out + err)
 
+
+
+def section_traps(host, work, card_rows):
+    """The traps of the data directory (card_rows false: the rows that start the host with their
+    arguments) or of the card (card_rows true: the rows played in the console), a test each so
+    that they run side by side."""
     # The data directory's traps and the card's, as a user meets them: each refusal one line that
     # starts with Error: and names the cause, with the status --help gives. A row with console steps
     # runs the host's console (in held time) and may change the directory between them, and what
@@ -596,6 +603,7 @@ def section_dirs(host, work):
          with_card_read_only, 1, ["the card failed: TK4/SETTINGS.TMP cannot be made on the card: "],
          [("Card:", "its last write failed: TK4/SETTINGS.TMP cannot be made on the card: ")]),
     ]
+    cases = [row for row in cases if isinstance(row[2], Console) == card_rows]
     for case, name, args, prepare, wanted, errors, *shows in cases:
         cwd = fresh(work, "cwd")
         data = fresh(work, name) if name else ""
@@ -632,10 +640,13 @@ def section_dirs(host, work):
                   "%s: one Error: line, status %d (%d)" % (case, wanted, status), output)
         check(os.listdir(cwd) == [], "%s: nothing made in the current directory" % case, " ".join(os.listdir(cwd)))
     check(not os.path.lexists(os.path.dirname(nowhere)), "nothing made where the links lead")
-    check(os.listdir(elsewhere) == [], "nothing made in the folder a link on the card leads to")
-    check(os.path.isfile(os.path.join(work, "read-only", "storage", "area-1.bin")), "the read-only case had settings")
-    check(os.path.isfile(os.path.join(work, "real-card", "TK4", "TK400000.SET")),
-          "a card/ that links to a folder keeps its files in that folder")
+    if card_rows:
+        check(os.listdir(elsewhere) == [], "nothing made in the folder a link on the card leads to")
+        check(os.path.isfile(os.path.join(work, "real-card", "TK4", "TK400000.SET")),
+              "a card/ that links to a folder keeps its files in that folder")
+    else:
+        check(os.path.isfile(os.path.join(work, "read-only", "storage", "area-1.bin")),
+              "the read-only case had settings")
 
 
 # ---- targets: the files a user names, and the data directory's own files
@@ -1142,11 +1153,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("section", choices=["card", "damage", "dirs", "targets"])
+    parser.add_argument("section", choices=["card", "damage", "dirs", "dir_traps", "card_traps", "targets"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     args.host = os.path.abspath(args.host)
-    {"card": section_card, "damage": section_damage, "dirs": section_dirs, "targets": section_targets}[args.section](
+    {"card": section_card, "damage": section_damage, "dirs": section_dirs,
+     "dir_traps": lambda host, work: section_traps(host, work, False),
+     "card_traps": lambda host, work: section_traps(host, work, True), "targets": section_targets}[args.section](
         args.host, args.work)
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))

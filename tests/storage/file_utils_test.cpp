@@ -220,7 +220,7 @@ TEST_F(FileUtilsTest, TheNextNumberTakesOneListingHoweverManyFilesThereAre) {
     for (int32_t Number : Case.Free) Used[static_cast<size_t>(Number)] = false;
     std::vector<std::string> Names;
     for (int32_t Number = 0; Number < 100000; ++Number) {
-      char Name[16];
+      char Name[24];
       std::snprintf(Name, sizeof Name, "TK4%05d.SET", static_cast<int>(Number));
       if (Used[static_cast<size_t>(Number)]) Names.push_back(Name);
     }

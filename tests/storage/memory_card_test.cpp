@@ -782,7 +782,7 @@ TEST_F(MemoryCardTest, ACardWithEveryNumberInUseIsListedOnceAPassAndRefusesASave
   StartCardUnit();
   std::vector<std::string> Names;
   for (int32_t Number = 0; Number < 100000; ++Number) {
-    char Name[16];
+    char Name[24];
     std::snprintf(Name, sizeof Name, "TK4%05d.SET", static_cast<int>(Number));
     Names.push_back(Name);
   }
