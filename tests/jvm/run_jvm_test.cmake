@@ -1,11 +1,12 @@
 # Runs one JVM test program under -Xcheck:jni and fails on a non-zero exit,
 # on any JNI warning in its output, or when EXPECT (a regular expression) is
 # not found in it.
-#   cmake -DJAVA=<java> -DCLASSPATH=<a:b> -DMAIN=<class> [-DLIBRARY=<.so>]
+#   cmake -DJAVA=<java> -DOPTIONS=<JVM options> -DCLASSPATH=<a:b> -DMAIN=<class> [-DLIBRARY=<.so>]
 #         [-DDATA=<data directory>] [-DARGS=<argument>] [-DEXPECT=<regex>] -P run_jvm_test.cmake
-# C1 only and the serial collector, as the host's launcher starts it: a test
-# program is a short run.
-set(command ${JAVA} -Xcheck:jni -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC)
+# With the host launcher's options (OPTIONS: C1 only, the serial collector, ...):
+# a test program is a short run; the hosts it starts take them too.
+separate_arguments(options UNIX_COMMAND "${OPTIONS}")
+set(command ${JAVA} -Xcheck:jni ${options} "-Dzvm.test.jvm.options=${OPTIONS}")
 if(DATA)
   list(APPEND command -Dzorvovm.data=${DATA})
 endif()

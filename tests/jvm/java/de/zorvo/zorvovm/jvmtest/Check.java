@@ -62,12 +62,17 @@ final class Check {
     }
 
     /**
-     * The start of a child JVM's command: JNI checked, and the launcher's quick start (C1 only, the
-     * serial collector), as the host's children are short runs.
+     * The start of a child JVM's command: JNI checked, and the launcher's options (C1 only, the
+     * serial collector, ...; the test program was given them), as the host's children are short runs.
      */
     static List<String> javaCommand(String... more) {
         List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java")
-                .toString(), "-Xcheck:jni", "-XX:TieredStopAtLevel=1", "-XX:CICompilerCount=1", "-XX:+UseSerialGC"));
+                .toString(), "-Xcheck:jni"));
+        for (String option : System.getProperty("zvm.test.jvm.options", "").split(" ")) {
+            if (!option.isEmpty()) {
+                command.add(option);
+            }
+        }
         command.addAll(List.of(more));
         return command;
     }
