@@ -360,8 +360,13 @@ def section_dirs(host, work):
         finally:
             unfreeze(data)
 
-    # The first start's clock shows the PC's local time in the PC's zone.
-    for zone in ("America/Los_Angeles", "Asia/Kolkata"):
+    # The first start's clock shows the PC's local time in the PC's zone, to the second (its raw
+    # value is that time in seconds since 2001): the first second that the value commands run
+    # ahead of the PC's clock does not put the clock ahead.
+    def wall_seconds(t):
+        return int((t.replace(tzinfo=None) - datetime.datetime(2001, 1, 1)).total_seconds())
+
+    for zone in ("America/Los_Angeles", "Asia/Kolkata", "UTC"):
         data = fresh(work, "zone")
         env = dict(os.environ, TZ=zone)
         before = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
@@ -370,8 +375,11 @@ def section_dirs(host, work):
         shown = [f"Systemdatum = {t.day:02d}.{t.month:02d}.{t.year}\nSystemzeit = {t.hour}:{t.minute:02d}"
                  for t in (before, after)]
         got = re.sub(r"\s+\[raw -?\d+\]", "", "\n".join(l for l in out.splitlines() if l.startswith("System")))
-        check(status == 0 and got in shown, f"a first start under TZ={zone} shows the PC's local time "
-              f"({before:%d.%m.%Y %H:%M})", out + err)
+        raw = re.search(r"^Systemdatum = .*\[raw (\d+)\]", out, re.M)
+        check(status == 0 and got in shown and raw is not None
+              and wall_seconds(before) <= int(raw.group(1)) <= wall_seconds(after),
+              f"a first start under TZ={zone} shows the PC's local time ({before:%d.%m.%Y %H:%M:%S} to "
+              f"{after:%H:%M:%S}, {wall_seconds(before)} to {wall_seconds(after)})", out + err)
 
     # An inputs file the host did not write, of 3 GiB (sparse): not read whole into the memory, told in a
     # line, and the run goes on with the inputs at 0.

@@ -187,7 +187,20 @@ final class ValueCommands {
      */
     private void runToPlant() throws InterruptedException {
         if (controller.nativeIsPlantKnown() == 0) {
-            controller.advanceUntil(PLANT_WAIT_MILLIS * 1_000_000, () -> controller.nativeIsPlantKnown() != 0);
+            // At the PC's pace the clock stays with the PC's, so that the commands read its time;
+            // a held time moves its clock by the steps it runs, as an advance does.
+            de.zorvo.zorvovm.platform.Rtc rtc = controller.isTimeHeld() ? null
+                    : controller.getComponent(de.zorvo.zorvovm.platform.Rtc.class);
+            if (rtc != null) {
+                rtc.setPcPace(true);
+            }
+            try {
+                controller.advanceUntil(PLANT_WAIT_MILLIS * 1_000_000, () -> controller.nativeIsPlantKnown() != 0);
+            } finally {
+                if (rtc != null) {
+                    rtc.setPcPace(false);
+                }
+            }
         }
     }
 

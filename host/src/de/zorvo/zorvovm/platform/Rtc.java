@@ -68,6 +68,7 @@ public class Rtc extends PlatformComponent {
     private long baseFraction;
     private long baseNanos;
     private long lastRead = Long.MIN_VALUE;
+    private boolean pcPace;
     private long sets;
     /** The offset when it could not be written: kept once the data directory takes it. */
     private final DataFile.Keeper keeper = new DataFile.Keeper("Clock: the time set");
@@ -106,6 +107,7 @@ public class Rtc extends PlatformComponent {
         long millis = pcMillis.getAsLong();
         baseSeconds = Math.floorDiv(millis, 1000L) - EPOCH_2001 + offset;
         baseFraction = Math.floorMod(millis, 1000L) * 1_000_000L;
+        pcPace = false;
         baseNanos = host.getControllerNanos();
         lastRead = Long.MIN_VALUE;
         pcDifferenceTaken = false;
@@ -382,9 +384,33 @@ public class Rtc extends PlatformComponent {
         return Long.toString(offset) + "\n";
     }
 
+    /**
+     * The time the clock goes by: the controller's, or the PC's while steps run ahead of it for
+     * the controller's set-up (see {@link #setPcPace}). Guarded by this.
+     */
     private long controllerNanos() {
+        if (pcPace) {
+            return System.nanoTime();
+        }
         PlatformHost current = host();
         return current != null ? current.getControllerNanos() : System.nanoTime();
+    }
+
+    /**
+     * While on, the clock goes at the PC's pace, not by the controller's steps: a one-shot command
+     * runs its controller's first second as fast as it takes its ticks, and then reads the clock
+     * at the PC's time, as it did when it waited for that second. Switched without a jump, so the
+     * clock never runs back.
+     */
+    public synchronized void setPcPace(boolean on) {
+        if (on == pcPace) {
+            return;
+        }
+        long run = controllerNanos() - baseNanos + baseFraction;
+        baseSeconds += Math.floorDiv(run, 1_000_000_000L);
+        baseFraction = Math.floorMod(run, 1_000_000_000L);
+        pcPace = on;
+        baseNanos = controllerNanos();
     }
 
     private long systemSeconds() {
