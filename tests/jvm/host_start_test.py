@@ -197,11 +197,21 @@ def run_headless(host, data, expectation, what):
     print(f"{what}: the page showed after the splash")
 
 
+# The screen file is read five times a second while the splash shows: into one buffer, searched
+# in place (fresh buffers and copies of 5 MB each time cost more than the host's start).
+_screen = bytearray()
+
+
 def read_xwd(path):
-    """The screen of Xvfb's frame-buffer file: a function from (x, y) to (r, g, b), and the size."""
-    with open(path, "rb") as f:
-        data = f.read()
-    header = struct.unpack(">25I", data[:100])
+    """The screen of Xvfb's frame-buffer file: a function from (x, y) to (r, g, b), its size, the
+    file's bytes, where its pixels start, the bytes a row, and the lit colour's bytes in a pixel."""
+    with open(path, "rb", buffering=0) as f:
+        size = os.fstat(f.fileno()).st_size
+        if len(_screen) != size:
+            _screen[:] = bytes(size)
+        read = f.readinto(_screen)
+    data = _screen
+    header = struct.unpack_from(">25I", data, 0)
     header_size, width, height = header[0], header[4], header[5]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
     masks = header[14:17]
@@ -209,36 +219,44 @@ def read_xwd(path):
     if bits_per_pixel != 32:
         raise ValueError(f"{bits_per_pixel} bits per pixel; the test runs Xvfb at depth 24")
     start = header_size + colours * 12
-    pixels = data[start:start + bytes_per_line * height]
+    if read < start + bytes_per_line * height:
+        raise ValueError("the screen file is shorter than its pixels")
     order = "<" if byte_order == 0 else ">"
     shifts = [(m & -m).bit_length() - 1 for m in masks]
 
     def colour(x, y):
-        (word,) = struct.unpack_from(order + "I", pixels, y * bytes_per_line + 4 * x)
+        (word,) = struct.unpack_from(order + "I", data, start + y * bytes_per_line + 4 * x)
         return tuple((word & m) >> s for m, s in zip(masks, shifts))
 
     # The lit colour's three bytes within a pixel's word, and where they start in it.
     word = struct.pack(order + "I", sum(c << s for c, s in zip(LIT, shifts)))
     offset = 0 if byte_order == 0 else 1
-    return colour, width, height, pixels, bytes_per_line, (word[offset:offset + 3], offset)
+    return colour, width, height, data, start, bytes_per_line, (word[offset:offset + 3], offset)
 
 
 def window_frame(path):
     """The display's pixels as the window shows them, or None while no display is on the screen."""
     try:
-        colour, width, height, pixels, bytes_per_line, (lit, offset) = read_xwd(path)
+        colour, width, height, data, start, bytes_per_line, (lit, offset) = read_xwd(path)
     except (OSError, struct.error, ValueError):
         return None
+
     # The display's top left corner: the first row and column of its lit
     # background (the gaps between the pixel squares are always background).
+    def first_lit(begin, end):
+        at = data.find(lit, begin, end)
+        while at >= 0 and (at - start) % 4 != offset:
+            at = data.find(lit, at + 1, end)
+        return at
+
     left, top = None, None
-    for y in range(height):
-        row = pixels[y * bytes_per_line:(y + 1) * bytes_per_line]
-        at = row.find(lit)
-        while at >= 0 and at % 4 != offset:
-            at = row.find(lit, at + 1)
+    first = first_lit(start, start + bytes_per_line * height)
+    for y in range((first - start) // bytes_per_line if first >= 0 else height, height):
+        row = start + y * bytes_per_line
+        at = first_lit(row, row + bytes_per_line)
         if at < 0:
             continue
+        at -= row
         if top is None:
             top = y
         left = at // 4 if left is None else min(left, at // 4)
