@@ -726,7 +726,7 @@ public final class Main {
             }
             return settings.withArticleNumber(kept);
         }
-        boolean fresh = !Files.exists(settings.getStorageDirectory().resolve("area-1.bin"));
+        boolean fresh = !Files.exists(Storage.areaFile(settings.getStorageDirectory(), 1));
         if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
             try {
                 Stage2.keepArticle(file, settings.getArticleNumber());
@@ -751,7 +751,7 @@ public final class Main {
                         + ", so nothing set could be kept there; nothing was changed");
             }
         }
-        if (!Files.exists(settings.getStorageDirectory().resolve("area-1.bin"))) {
+        if (!Files.exists(Storage.areaFile(settings.getStorageDirectory(), 1))) {
             throw new UserError(ExitStatus.FAILED, "--data " + data + ": " + where
                     + " and holds no settings: there is nothing to read, and nothing could be kept there");
         }

@@ -94,7 +94,12 @@ public class Storage extends PlatformComponent {
 
     /** The file that holds the area. */
     public Path getAreaFile(int area) {
-        return settings().getStorageDirectory().resolve("area-" + checkedArea(area) + ".bin");
+        return areaFile(settings().getStorageDirectory(), checkedArea(area));
+    }
+
+    /** The file that holds the area in the storage directory (one of {@link #AREA_FILES}). */
+    public static Path areaFile(Path storageDirectory, int area) {
+        return storageDirectory.resolve("area-" + area + ".bin");
     }
 
     public synchronized void readStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
@@ -410,9 +415,7 @@ public class Storage extends PlatformComponent {
                 if (channel.tryLock() != null) {
                     return true;
                 }
-            } catch (OverlappingFileLockException e) {
-                return false;
-            } catch (IOException e) {
+            } catch (IOException | OverlappingFileLockException e) {
                 return false;
             }
             if (look == LOCK_LOOKS) {
