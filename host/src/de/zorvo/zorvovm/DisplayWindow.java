@@ -62,10 +62,15 @@ final class DisplayWindow {
         buttons = controller.getComponent(Buttons.class);
     }
 
-    /** Opens the window; throws when this machine cannot show one. */
+    /**
+     * Opens the window; throws when this machine cannot show one. From then on a lost display
+     * stops the host (DisplayLoss).
+     */
     static void open(Controller controller) throws InterruptedException, InvocationTargetException {
         DisplayWindow window = new DisplayWindow(controller);
         SwingUtilities.invokeAndWait(window::build);
+        // AWT has its display open by now, and its own handler of a broken connection set.
+        DisplayLoss.watch();
     }
 
     private void build() {

@@ -14,6 +14,8 @@ final class ExitStatus {
     static final int FILE = 4;
     /** A "wait until" of the console ran out of time. */
     static final int WAIT = 5;
+    /** The window lost its display (its X server ended, its connection broke): what changed was saved. */
+    static final int DISPLAY = 6;
     /**
      * The controller asked for a reset (a remote peer's reset or update): what changed was saved,
      * and run.sh starts the host again with the same options.

@@ -350,6 +350,10 @@ public final class Main {
                 System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
                 System.err.flush();
             }
+            String displayLost = DisplayLoss.stopEnds();
+            if (displayLost != null) {
+                DisplayLoss.tell(displayLost);
+            }
             if (!saved) {
                 // The settings of this run are lost: the stop fails, whatever ended the host.
                 System.out.flush();
@@ -359,6 +363,10 @@ public final class Main {
             if (pngFailure != null && exitStatus == ExitStatus.OK) {
                 // The picture asked for is missing: the stop fails (a restart goes on without it).
                 Runtime.getRuntime().halt(pngFailure.status);
+            }
+            if (displayLost != null) {
+                // AWT's own hook would wait for good on the lock of the lost display's thread.
+                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK ? exitStatus : ExitStatus.DISPLAY);
             }
         }, "zvm-shutdown");
         try {
@@ -960,11 +968,12 @@ public final class Main {
         out.println("name); 3 a value, file or card command was refused (out of range, cannot be");
         out.println("set, not kept as written, not a whole settings file, a write-protected or full");
         out.println("card); 4 a file cannot be read or written; 5 a console 'wait until'");
-        out.println("ran out of time; " + ExitStatus.RESTART + " the controller asked for a reset (a remote peer's");
-        out.println("reset or update): what changed was saved and run.sh starts the host again;");
-        out.println("130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM). Every failure is one line");
-        out.println("that starts with \"Error:\" (a wrong command line adds one that points to this");
-        out.println("text); the peers in tools/ keep to the same statuses.");
+        out.println("ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
+        out.println("connection to it broke): what changed was saved; " + ExitStatus.RESTART + " the controller asked for a");
+        out.println("reset (a remote peer's reset or update): what changed was saved and run.sh");
+        out.println("starts the host again; 130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM).");
+        out.println("Every failure is one line that starts with \"Error:\" (a wrong command line adds");
+        out.println("one that points to this text); the peers in tools/ keep to the same statuses.");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");

@@ -1,0 +1,72 @@
+package de.zorvo.zorvovm;
+
+/**
+ * The window's display going away (its X server ended, an SSH forwarding or a VNC session
+ * dropped) stops the host as Ctrl-C does, with its error: Xlib would end the process at once,
+ * without the stop that saves what changed.
+ *
+ * <p>The thread that found the connection broken holds AWT's lock for good, so nothing after the
+ * loss may touch AWT, and the stop ends with a halt: AWT's own shutdown hook waits for that lock.
+ */
+final class DisplayLoss {
+    /** The display that was lost, or null. */
+    private static String lost;
+    /** The stop has passed {@link #stopEnds}: a loss after it ends the process itself. */
+    private static boolean stopEnded;
+
+    private DisplayLoss() {}
+
+    /**
+     * Watches the open window's display; a lost one stops the host with {@link ExitStatus#DISPLAY}.
+     * Without Xlib in this process (another windowing system) nothing is watched.
+     */
+    static void watch() {
+        if (!nativeWatch()) {
+            return;
+        }
+        Thread watcher = new Thread(() -> {
+            nativeAwaitLoss();
+            lost(String.valueOf(System.getenv("DISPLAY")));
+        }, "zvm-display-watch");
+        watcher.setDaemon(true);
+        watcher.start();
+    }
+
+    private static void lost(String display) {
+        synchronized (DisplayLoss.class) {
+            lost = display;
+            if (stopEnded) {
+                // The stop had saved and ended, and AWT's hook now waits for good.
+                tell(error());
+                Runtime.getRuntime().halt(ExitStatus.DISPLAY);
+            }
+        }
+        // Waits for good when the host is stopping already: that stop ends it.
+        System.exit(ExitStatus.DISPLAY);
+    }
+
+    /**
+     * Called by the stop once it saved: the error of a lost display (the stop then tells it and
+     * halts), or null.
+     */
+    static synchronized String stopEnds() {
+        stopEnded = true;
+        return error();
+    }
+
+    /** Prints the error after the host's lines. */
+    static void tell(String error) {
+        System.out.flush();
+        System.err.println("Error: " + error + ".");
+        System.err.flush();
+    }
+
+    private static String error() {
+        return lost == null ? null
+                : "the window lost the display " + lost + " (its X server ended or the connection to it broke)";
+    }
+
+    private static native boolean nativeWatch();
+
+    private static native void nativeAwaitLoss();
+}

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The window's display goes away under the running host (its X server ends, as
+when an SSH forwarding or a VNC session drops): the host stops as Ctrl-C stops
+it, saving what changed, and says why in one "Error:" line, with the status
+that --help gives a lost display. A peer changes the language just before the
+X server is killed, well within the seconds the controller waits before it
+saves a change by itself, and the next start must read it back.
+
+  host_display_loss_test.py --host RUN_HOST --work DIR [--xvfb XVFB]
+
+Exit status 0 passes, 1 fails, 77 skips (no Xvfb).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+
+from host_start_test import host_lines, start_reader, stop
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+# Seconds a host may take to open its window, and to stop once its display is gone.
+DEADLINE = 120
+LANGUAGE = 70
+ENGLISH = 1
+failures = []
+
+
+def check(condition, what, detail=""):
+    """Tells a check's outcome; what went on (the host's lines) only when it failed."""
+    print(("ok     " if condition else "FAILED ") + what + ("" if condition or not detail else ":\n" + detail),
+          flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def display_status(host):
+    """The status --help lists for a lost display, or None."""
+    text = subprocess.run([host, "--help"], stdout=subprocess.PIPE, text=True, timeout=DEADLINE).stdout
+    listing = " ".join(text[text.find("Exit status:"):].split())
+    found = re.search(r"(\d+) the window lost its display", listing)
+    return int(found.group(1)) if found else None
+
+
+def start_xvfb(xvfb):
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                               "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    return server, number
+
+
+def case(host, xvfb, data, kill_signal, listed):
+    what = "X server killed with " + kill_signal.name
+    server, number = start_xvfb(xvfb)
+    if not number:
+        server.kill()
+        server.wait()
+        check(False, what + ": Xvfb starts")
+        return
+    process = subprocess.Popen([host, "--data", data, "--rpc", "--uart", "4=0", "--rpc-allow", "values"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                               cwd=data, env=dict(os.environ, DISPLAY=":" + number))
+    lines = start_reader(process.stdout)
+    try:
+        seen, port = [], None
+        for line in host_lines(lines, DEADLINE):
+            seen.append(line)
+            found = re.match(r"Serial port 4: 127\.0\.0\.1:(\d+)", line)
+            if found:
+                port = int(found.group(1))
+            if line.startswith("The controller runs") or line.startswith("No window"):
+                break
+        running = port is not None and seen[-1].startswith("The controller runs")
+        check(running, what + ": the host runs in its window with the peer's port", "".join(seen))
+        if not running:
+            return
+        peer = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "rpcpeer.py"), "--port", str(port), "code",
+                               "9843", "--", "set", str(LANGUAGE), str(ENGLISH), "--", "get", str(LANGUAGE)],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+        changed = peer.returncode == 0 and peer.stdout.splitlines()[-1:] == ["[%d]" % ENGLISH]
+        check(changed, what + ": the peer sets English (%r)" % peer.stdout)
+        # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
+        server.send_signal(kill_signal)
+        server.wait()
+        try:
+            status = process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            status = None
+        output = "".join(seen) + stop(process, lines, lambda p: None)
+        errors = [line for line in output.splitlines() if line.startswith("Error:")]
+        check(status is not None, what + ": the host ends")
+        check(len(errors) == 1 and ":" + number in errors[0] and "display" in errors[0],
+              what + ": one Error: line names the lost display", output)
+        check(status == listed and listed is not None,
+              "%s: the host ends with the status --help lists for a lost display (%r, listed %r)"
+              % (what, status, listed))
+        kept = subprocess.run([host, "--data", data, "--get", str(LANGUAGE)], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+        check(kept.returncode == 0 and "Language = English" in kept.stdout,
+              what + ": the change is kept at the next start", kept.stdout)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--xvfb", default="")
+    args = parser.parse_args()
+    host = os.path.abspath(args.host)
+    xvfb = args.xvfb or shutil.which("Xvfb") or ""
+    if not os.path.exists(xvfb):
+        print("SKIP: no Xvfb on this machine for the window")
+        sys.exit(77)
+    shutil.rmtree(args.work, ignore_errors=True)
+    listed = display_status(host)
+    check(listed is not None, "--help lists a status for a lost display")
+    for kill_signal in (signal.SIGTERM, signal.SIGKILL):
+        data = os.path.join(args.work, kill_signal.name)
+        os.makedirs(data)
+        case(host, xvfb, data, kill_signal, listed)
+    print("%d failed" % len(failures) if failures else "all passed", flush=True)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
