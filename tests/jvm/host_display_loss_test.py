@@ -19,7 +19,7 @@ import signal
 import subprocess
 import sys
 
-from host_start_test import host_lines, start_reader, stop
+from host_start_test import host_lines, start_reader, start_xvfb, stop
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 # Seconds a host may take to open its window, and to stop once its display is gone.
@@ -43,16 +43,6 @@ def display_status(host):
     listing = " ".join(text[text.find("Exit status:"):].split())
     found = re.search(r"(\d+) the window lost its display", listing)
     return int(found.group(1)) if found else None
-
-
-def start_xvfb(xvfb):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    return server, number
 
 
 def case(host, xvfb, data, kill_signal, listed):

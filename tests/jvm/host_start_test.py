@@ -269,17 +269,23 @@ def window_frame(path):
     return shapes_of(bits)
 
 
+def start_xvfb(xvfb, *options):
+    """An X server of the test's own on a free display: its process and the display's number ("" when
+    it did not start)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+                               "tcp"] + list(options), pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        return server, f.readline().strip()
+
+
 def run_window(host, data, xvfb, work, expectation, what):
     screen_dir = os.path.join(work, "screen-" + os.path.basename(data))
     os.makedirs(screen_dir, exist_ok=True)
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-fbdir",
-                               screen_dir, "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
+    server, number = start_xvfb(xvfb, "-fbdir", screen_dir)
     try:
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
         if not number:
             fail("Xvfb did not start")
         environment = dict(os.environ, DISPLAY=":" + number)
