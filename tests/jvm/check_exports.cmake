@@ -23,6 +23,12 @@ foreach(required Java_de_zorvo_zorvovm_Controller_nativeRequestSave Java_de_zorv
     message(SEND_ERROR "not exported: ${required}")
   endif()
 endforeach()
+# The watch of the window's display (a lost one stops the host instead of ending it unsaved).
+foreach(method nativeWatch nativeAwaitLoss)
+  if(NOT output MATCHES "Java_de_zorvo_zorvovm_DisplayLoss_${method}\n")
+    message(SEND_ERROR "not exported: Java_de_zorvo_zorvovm_DisplayLoss_${method}")
+  endif()
+endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "${LIBRARY} exports nothing")
 endif()
