@@ -969,11 +969,12 @@ public final class Main {
         out.println("set, not kept as written, not a whole settings file, a write-protected or full");
         out.println("card); 4 a file cannot be read or written; 5 a console 'wait until'");
         out.println("ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
-        out.println("connection to it broke): what changed was saved; " + ExitStatus.RESTART + " the controller asked for a");
-        out.println("reset (a remote peer's reset or update): what changed was saved and run.sh");
-        out.println("starts the host again; 130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM).");
-        out.println("Every failure is one line that starts with \"Error:\" (a wrong command line adds");
-        out.println("one that points to this text); the peers in tools/ keep to the same statuses.");
+        out.println("connection to it broke): what changed was saved;");
+        out.println(ExitStatus.RESTART + " the controller asked for a reset (a remote peer's reset or update): what");
+        out.println("changed was saved and run.sh starts the host again; 130 stopped by Ctrl-C;");
+        out.println("143 stopped by kill (SIGTERM). Every failure is one line that starts with");
+        out.println("\"Error:\" (a wrong command line adds one that points to this text); the peers");
+        out.println("in tools/ keep to the same statuses.");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
