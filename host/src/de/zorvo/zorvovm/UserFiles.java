@@ -1,10 +1,10 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataFile;
-import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
 import de.zorvo.zorvovm.platform.Storage;
+import de.zorvo.zorvovm.platform.Way;
 
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
@@ -40,10 +40,10 @@ final class UserFiles {
      */
     static String whyNotWritable(Path file, HostSettings settings) {
         DataFile.Target target = DataFile.target(file);
-        EntryKind.Way way = target.way;
+        Way way = target.way;
         if (!target.into && way.block != null) {
-            boolean ownFolder = way.block == EntryKind.Block.MISSING && way.at.equals(file.getParent());
-            boolean itself = way.block == EntryKind.Block.UNREADABLE && way.at.equals(file);
+            boolean ownFolder = way.block == Way.Block.MISSING && way.at.equals(file.getParent());
+            boolean itself = way.block == Way.Block.UNREADABLE && way.at.equals(file);
             return "cannot write " + file + ": " + (ownFolder ? "its folder " + way.at + " does not exist"
                     : itself ? Storage.reason(way.cause) : way.blocked());
         }
@@ -86,7 +86,7 @@ final class UserFiles {
             return "it is a folder, not a file";
         }
         if (e instanceof NoSuchFileException) {
-            EntryKind.Way way = EntryKind.follow(file);
+            Way way = Way.of(file);
             Path folder = way.end != null ? way.end.getParent() : null;
             // A folder that exists but makes no file (/proc, a vanished mount) is not a missing file.
             return writing && folder != null && Files.isDirectory(folder) ? "the folder " + folder
