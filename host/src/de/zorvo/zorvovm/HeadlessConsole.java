@@ -243,15 +243,14 @@ final class HeadlessConsole {
         UserFiles.Lines lines = new UserFiles.Lines(new BufferedInputStream(in), UserFiles.LONGEST_LINE);
         try {
             for (String line; (line = lines.next()) != null; ) {
-                int end = line.indexOf('#');
-                String command = (end >= 0 ? line.substring(0, end) : line).trim();
+                String command = line.trim();
                 if (command.isEmpty()) {
                     continue;
                 }
                 if (lines.heldOtherBytes()) {
                     // Its names would be other names (U+FFFD for each such byte).
-                    failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, which the"
-                            + " console takes");
+                    failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, and the"
+                            + " console takes UTF-8 text only; the line was not run");
                     continue;
                 }
                 if (!run(command)) {

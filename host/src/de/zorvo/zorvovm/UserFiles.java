@@ -160,12 +160,14 @@ final class UserFiles {
     static final int LONGEST_LINE = 4096;
 
     /**
-     * The lines of a stream of UTF-8 text without their ends (\n, \r or \r\n), each of at most
+     * The console's lines of a stream of UTF-8 text without their ends (\n, \r or \r\n) and without
+     * their comments (from a #), each of at most
      * {@code most} characters, as a longer one is no command (and an endless stream without a
      * line's end, /dev/zero, would be read until the memory ran out). A line ends at its \r at
      * once: a \n that follows is passed over when the next line is read, so that a program that
      * ends its lines with \r alone gets its answer without sending more. A line with bytes that
-     * are not UTF-8 is told as such ({@link #heldOtherBytes}), as they would name another file.
+     * are not UTF-8 before its comment is told as such ({@link #heldOtherBytes}), as they would
+     * name another file; in the comment they are cut with it.
      */
     static final class Lines {
         private final InputStream in;
@@ -207,13 +209,20 @@ final class UserFiles {
             return line.size() > 0 ? decoded(line) : null;
         }
 
-        /** Whether the last line held bytes that are not UTF-8 (each shown as U+FFFD). */
+        /** Whether the last line held bytes that are not UTF-8 before its comment (each shown as U+FFFD). */
         boolean heldOtherBytes() {
             return otherBytes;
         }
 
         private String decoded(ByteArrayOutputStream line) {
             byte[] bytes = line.toByteArray();
+            // A # is one byte in UTF-8, never a part of another character's bytes.
+            for (int i = 0; i < bytes.length; i++) {
+                if (bytes[i] == '#') {
+                    bytes = Arrays.copyOf(bytes, i);
+                    break;
+                }
+            }
             try {
                 otherBytes = false;
                 return StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
