@@ -75,9 +75,10 @@ final class CardCommands {
                 return;
             case "insert":
                 card.setState(bits | File.STATE_INSERTED);
-                // Mounted once the controller lists the card's settings files (or finds it protected).
+                // Mounted once the controller lists the card's settings files (or finds it protected, or
+                // full: then something in the place of its folder leaves no next name).
                 report(card, s -> s[PRESENT] != 0
-                        && (s[PROTECTED] != 0 || !text("SDKarte_Settings_FileNameNext").isEmpty()));
+                        && (s[PROTECTED] != 0 || s[FULL] != 0 || !text("SDKarte_Settings_FileNameNext").isEmpty()));
                 return;
             case "pull":
                 card.setState(bits & ~File.STATE_INSERTED);

@@ -11,8 +11,6 @@ import java.io.BufferedInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
-import java.nio.charset.Charset;
-import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.Locale;
 import java.util.concurrent.locks.LockSupport;
@@ -97,9 +95,7 @@ final class HeadlessConsole {
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
         this.framesOn = frames;
-        String encoding = System.getProperty("sun.stdout.encoding", Charset.defaultCharset().name());
-        boolean unicode = Charset.isSupported(encoding) && Charset.forName(encoding).equals(StandardCharsets.UTF_8);
-        this.ascii = ascii || !unicode;
+        this.ascii = ascii || !ScreenText.outputTakesUnicode();
         // Every line the console prints keeps to ASCII then, not only the frames and the screen.
         this.out = this.ascii ? ScreenText.asciiStream(out) : out;
         ValueNames listing;

@@ -223,7 +223,7 @@ public final class Main {
     /** Runs the host; returns only when value commands ran (their exit status). */
     private static int run(String[] args, String[] notUtf8) throws InterruptedException {
         Options options = parse(args, notUtf8);
-        if (options.ascii) {
+        if (options.ascii || !ScreenText.outputTakesUnicode()) {
             // One rule for all the host prints, the value commands' lines and errors too.
             System.setOut(ScreenText.asciiStream(System.out));
             System.setErr(ScreenText.asciiStream(System.err));
@@ -758,7 +758,9 @@ public final class Main {
     /** A path as the user wrote it: relative to the directory the user ran the host from. */
     public static Path userPath(String text) {
         try {
-            return Way.absolute(Paths.get(text));
+            Path path = Way.absolute(Paths.get(text));
+            ScreenText.named(text, path);
+            return path;
         } catch (InvalidPathException e) {
             if (text.indexOf('\0') >= 0) {
                 throw new UserError(ExitStatus.USAGE, "a file's name cannot hold a NUL character");
