@@ -865,7 +865,8 @@ public final class Main {
         out.println("                    values, wait for the plant and print the screen ('help');");
         out.println("                    the end of the input stops the host as Ctrl-C does");
         out.println("  --ascii           print plain ASCII: the frames, the console's lines and the");
-        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC)");
+        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC); a file's");
+        out.println("                    name beyond ASCII is shown escaped (caf\\xc3\\xa9.png)");
         out.println("  --no-frames       with --headless: print no display frames (the console's");
         out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
