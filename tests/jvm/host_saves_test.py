@@ -972,13 +972,14 @@ def section_targets(host, work):
               "LANG=C: --export caf\u00e9.set writes that name, its lines in ASCII (status %s)" % status, output)
 
     # -- Killed writes: the temporary files they left are removed by the next write of that file,
-    # never one whose process runs or that a process holds locked, nor another file's.
+    # whatever runs under their process number (this test's own), never one a process holds
+    # locked, nor another file's.
     leftovers = fresh(work, "leftovers")
     ended = subprocess.Popen(["true"])
     ended.wait()
     dead, alive = ended.pid, os.getpid()
     # (name, whether it stays)
-    left = {".mine.set.%d-0badc0de.tmp" % dead: False, ".mine.set.%d-12345678.tmp" % alive: True,
+    left = {".mine.set.%d-0badc0de.tmp" % dead: False, ".mine.set.%d-12345678.tmp" % alive: False,
             ".mine.set.%d-aaaaaaaa.tmp" % dead: True, ".mine.set.notes.tmp": True,
             ".other.set.%d-0badc0de.tmp" % dead: True}
     for name in left:
