@@ -913,6 +913,9 @@ def section_targets(host, work):
 
     data, own = with_own_files("data")
     lines_data, lines_own = with_own_files("data-lines")
+    # A ".." is taken where the system takes it: after a folder that is there (the card's folder is
+    # made once the controller mounts the card, which a short run may not reach).
+    os.makedirs(os.path.join(data, "card"), exist_ok=True)
     identities = {path: os.stat(path).st_ino for path in own + lines_own}
     ways = fresh(work, "ways")
     os.symlink(os.path.join(data, "inputs"), os.path.join(ways, "link-to-inputs"))

@@ -244,7 +244,7 @@ final class HeadlessConsole {
                     continue;
                 }
                 if (lines.heldOtherBytes()) {
-                    // Its names would be other names (U+FFFD for each such byte).
+                    // Its names would be other names; the line is shown with each such byte as \\xNN.
                     failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, and the"
                             + " console takes UTF-8 text only; the line was not run");
                     continue;

@@ -209,7 +209,7 @@ final class UserFiles {
             return line.size() > 0 ? decoded(line) : null;
         }
 
-        /** Whether the last line held bytes that are not UTF-8 before its comment (each shown as U+FFFD). */
+        /** Whether the last line held bytes that are not UTF-8 before its comment (each shown as \xNN). */
         boolean heldOtherBytes() {
             return otherBytes;
         }
@@ -229,7 +229,7 @@ final class UserFiles {
                         .onUnmappableCharacter(CodingErrorAction.REPORT).decode(ByteBuffer.wrap(bytes)).toString();
             } catch (CharacterCodingException e) {
                 otherBytes = true;
-                return new String(bytes, StandardCharsets.UTF_8);
+                return escapedOtherBytes(bytes);
             }
         }
     }
