@@ -262,6 +262,13 @@ public final class ScreenText {
         if (target instanceof AsciiStream) {
             return target;
         }
+        try {
+            // The default data directory is named by the launcher (or the system's folders) as a user names one.
+            java.nio.file.Path data = de.zorvo.zorvovm.platform.HostSettings.defaultDataDirectory().toAbsolutePath();
+            named(data.toString(), data);
+        } catch (RuntimeException e) {
+            // A name the system cannot be given is told where the host uses it.
+        }
         java.io.OutputStream lines = new java.io.OutputStream() {
             private final java.io.ByteArrayOutputStream line = new java.io.ByteArrayOutputStream();
 
