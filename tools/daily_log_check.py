@@ -54,7 +54,7 @@ def check_file(path, year, month, problems):
         with open(path, "rb") as handle:
             data = handle.read()
     except OSError as error:
-        problems.append("%s: cannot be read: %s" % (path, reason(error)))
+        problems.append("%s: cannot be read: %s" % (path, serialport.reason(error)))
         return 0, 0, 0
     try:
         text = data.decode("utf-8")
@@ -95,12 +95,6 @@ def check_file(path, year, month, problems):
     return headers, records, columns
 
 
-def reason(error):
-    """The system's reason for a failed read, in words of a sentence ("permission denied")."""
-    text = error.strerror or str(error)
-    return text[:1].lower() + text[1:]
-
-
 def entry_kind(path):
     """What an entry is ("a file", "a folder", "a pipe", ...) as its links lead; None when that cannot
     be looked at (the read that follows tells why)."""
@@ -120,7 +114,7 @@ def listing(path, problems):
     try:
         return sorted(os.listdir(path))
     except OSError as error:
-        problems.append("%s: cannot be read: %s" % (path, reason(error)))
+        problems.append("%s: cannot be read: %s" % (path, serialport.reason(error)))
         return []
 
 
@@ -164,7 +158,7 @@ def main(argv=None, out=sys.stdout):
     try:
         return 1 if check_root(root, out) else 0
     except OSError as error:
-        raise serialport.Failure(FILE_ERROR, "cannot read %s: %s" % (root, reason(error))) from None
+        raise serialport.Failure(FILE_ERROR, "cannot read %s: %s" % (root, serialport.reason(error))) from None
 
 
 if __name__ == "__main__":

@@ -28,12 +28,22 @@ thirty empty header records.
 Usage:
   reds_check.py area FILE [--area N] [--pairs] [--keys keys.tsv]
   reds_check.py buffer FILE [--chunk 512] [--pairs] [--keys keys.tsv]
+
+A failure is one line on standard error that starts with "Error:". Exit
+status: 0 no problem found; 1 a problem was found; 2 a wrong command line;
+4 FILE or the keys file cannot be read.
 """
 
-import argparse
 import struct
 import sys
 import zlib
+
+import serialport
+
+# Exit status: a file that cannot be read (the host's status for it).
+FILE_ERROR = 4
+# More than any storage area or settings buffer file holds: a device or an endless pipe ends there.
+LARGEST = 1 << 26
 
 BLOCK = 256
 DATA = BLOCK - 16
@@ -190,16 +200,32 @@ def format_value(value):
     return str(value)
 
 
+def read_file(path):
+    """The file's bytes; one that cannot be read, or is larger than any the tool reads, is a Failure."""
+    try:
+        with open(path, "rb") as handle:
+            data = handle.read(LARGEST + 1)
+    except OSError as error:
+        raise serialport.Failure(FILE_ERROR, "cannot read %s: %s" % (path, serialport.reason(error))) from None
+    if len(data) > LARGEST:
+        raise serialport.Failure(FILE_ERROR, "%s holds more than %d bytes, more than any storage area or"
+                                 " settings buffer file" % (path, LARGEST))
+    return data
+
+
 def load_names(path):
     names = {}
     if path:
-        with open(path, encoding="utf-8") as handle:
-            for line in handle:
-                if line.startswith("#") or "\t" not in line:
-                    continue
-                key, name = line.rstrip("\n").split("\t")[:2]
-                if key.isdigit():
-                    names[int(key)] = name
+        try:
+            text = read_file(path).decode("utf-8")
+        except UnicodeDecodeError as error:
+            raise serialport.Failure(FILE_ERROR, "%s is not UTF-8 text (%s)" % (path, error)) from None
+        for line in text.splitlines():
+            if line.startswith("#") or "\t" not in line:
+                continue
+            key, name = line.split("\t")[:2]
+            if key.isdigit():
+                names[int(key)] = name
     return names
 
 
@@ -336,7 +362,7 @@ def check_buffer(out, data, chunk_size, pairs, names):
 
 
 def main(argv=None, out=sys.stdout):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = serialport.Parser(description=__doc__.split("\n")[0])
     parser.add_argument("kind", choices=["area", "buffer"])
     parser.add_argument("file")
     parser.add_argument("--area", type=int, choices=[0, 1], default=1, help="which storage area the file is")
@@ -344,8 +370,7 @@ def main(argv=None, out=sys.stdout):
     parser.add_argument("--pairs", action="store_true", help="print every key/value pair")
     parser.add_argument("--keys", help="keys.tsv (key, tab, name) to name the keys")
     args = parser.parse_args(argv)
-    with open(args.file, "rb") as handle:
-        data = handle.read()
+    data = read_file(args.file)
     names = load_names(args.keys)
     if args.kind == "area":
         problems = check_area(out, data, args.area, args.pairs, names)
@@ -356,4 +381,4 @@ def main(argv=None, out=sys.stdout):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(serialport.main(main))

@@ -50,6 +50,12 @@ class Parser(argparse.ArgumentParser):
         raise Failure(USAGE, "%s%s (see %s --help)" % (command + ": " if command else "", message, self.prog))
 
 
+def reason(error):
+    """The system's reason for a failed read, in words of a sentence ("permission denied")."""
+    text = error.strerror or str(error)
+    return text[:1].lower() + text[1:]
+
+
 def tcp_port(text):
     try:
         port = int(text, 0)

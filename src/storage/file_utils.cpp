@@ -15,28 +15,36 @@ char Upper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + '
 // Whether A comes before B in the order asked for.
 bool Before(int32_t A, int32_t B, int32_t SortOrder) { return SortOrder == ZFU_SORTORDER_ASCENDING ? A < B : A > B; }
 
-// Keeps Numbers (Count of at most Max) the first ones in the order asked for,
-// in that order: one step of a listing costs at most Max moves.
+// Keeps Items (Count of at most Max) the first ones in an order, in that
+// order, the new one where Ahead (whether it comes before a kept item) puts
+// it and written by Put: one step of a listing costs at most Max moves.
+template <typename Item, typename AheadOf, typename Writer>
+void KeepFirst(Item* Items, int32_t* Count, int32_t Max, AheadOf Ahead, Writer Put) {
+  if (*Count == Max && !Ahead(Items[*Count - 1])) return;
+  int32_t At = *Count < Max ? (*Count)++ : *Count - 1;
+  for (; At > 0 && Ahead(Items[At - 1]); --At) Items[At] = Items[At - 1];
+  Put(Items[At]);
+}
+
+// Keeps Numbers the first ones in the order asked for.
 void KeepNumber(int32_t* Numbers, int32_t* Count, int32_t Max, int32_t SortOrder, int32_t Number) {
-  if (*Count == Max && !Before(Number, Numbers[*Count - 1], SortOrder)) return;
-  int32_t At = *Count < Max ? (*Count)++ : *Count - 1;
-  for (; At > 0 && Before(Number, Numbers[At - 1], SortOrder); --At) Numbers[At] = Numbers[At - 1];
-  Numbers[At] = Number;
+  KeepFirst(
+      Numbers, Count, Max, [&](int32_t Kept) { return Before(Number, Kept, SortOrder); },
+      [&](int32_t& Slot) { Slot = Number; });
 }
 
-// Whether A comes before B in a list of names: the higher number first, one
+// Keeps Names the first ones in a list of names: the higher number first, one
 // number's names in the order of their bytes.
-bool NameBefore(const ZfuPatternName& A, int32_t Number, const char* Name) {
-  return A.Number != Number ? A.Number > Number : std::strcmp(A.Name, Name) < 0;
-}
-
-// Keeps Names (Count of at most Max) the first ones by NameBefore, in order.
 void KeepName(ZfuPatternName* Names, int32_t* Count, int32_t Max, int32_t Number, const char* Name) {
-  if (*Count == Max && NameBefore(Names[*Count - 1], Number, Name)) return;
-  int32_t At = *Count < Max ? (*Count)++ : *Count - 1;
-  for (; At > 0 && !NameBefore(Names[At - 1], Number, Name); --At) Names[At] = Names[At - 1];
-  Names[At].Number = Number;
-  Zvm_Format_CopyString(Names[At].Name, Name, sizeof Names[At].Name);
+  KeepFirst(
+      Names, Count, Max,
+      [&](const ZfuPatternName& Kept) {
+        return Kept.Number != Number ? Number > Kept.Number : std::strcmp(Kept.Name, Name) >= 0;
+      },
+      [&](ZfuPatternName& Slot) {
+        Slot.Number = Number;
+        Zvm_Format_CopyString(Slot.Name, Name, sizeof Slot.Name);
+      });
 }
 
 // Each name in Dirname that matches the pattern, with its number, to Visit:

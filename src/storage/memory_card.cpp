@@ -183,6 +183,20 @@ bool OpensAsFile(const char* Directory, const char* Name) {
   return true;
 }
 
+// Whether nothing is at the path: a folder that cannot be opened is missing
+// only when no file (or other entry) is in its place either.
+bool NothingAt(const char* Path) {
+  int32_t FileNr = -1;
+  Zvm_Error Opened = File_Open(Path, FILE_MODE_READ | FILE_MODE_OPEN_EXISTING, &FileNr);
+  if (Opened >= 0) {
+    Zvm_Error Ignored = File_Close(FileNr);
+    (void)Ignored;
+    return false;
+  }
+  const int32_t Code = Consume(&Opened);
+  return Code == FILE_ERROR_NO_FILE || Code == FILE_ERROR_NO_PATH;
+}
+
 bool SameNames(const ZfuPatternName* Names, int32_t Count) {
   if (Count != Unit.ProbedCount) return false;
   for (int32_t i = 0; i < Count; ++i) {
@@ -197,7 +211,9 @@ bool SameNames(const ZfuPatternName* Names, int32_t Count) {
 // free), from one listing. Without MakeFolder a missing folder is not made
 // again; it holds no file when MissingIsEmpty, and the next save starts at
 // the lowest number; else a folder that is not there after the card's pass
-// made it cannot be made: a failure of the card.
+// made it cannot be made: a failure of the card. Something else where the
+// folder belongs holds no file either, but no save can be written there: no
+// next name is offered.
 Zvm_Error ListFiles(bool MakeFolder, bool MissingIsEmpty) {
   const char* Pattern = Unit.Zfu.SettingsFilenamePattern;
   const char* Directory = Edition_GetDirectory();
@@ -209,7 +225,7 @@ Zvm_Error ListFiles(bool MakeFolder, bool MissingIsEmpty) {
   if (Listed < 0 && MissingIsEmpty && Zvm_Error_GetRootCause(Listed) == FILE_ERROR_NO_PATH) {
     Consume(&Listed);
     Count = 0;
-    Next = 0;
+    Next = NothingAt(Directory) ? 0 : -1;
   } else if (Listed < 0) {
     return Listed;
   }

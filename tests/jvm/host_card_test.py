@@ -183,6 +183,11 @@ def main():
         command("card full", shown, "full")
         for look in range(8):
             command("sleep 1s\ncard", shown, "card in, full")
+            # No save can write while a file is where the folder belongs: no next name is offered,
+            # and the listing says why.
+            listing = expect("Settings files")
+            if listing != "Settings files: none; no save can be written: TK4 on the card is a file, not a folder":
+                fail("a full card with a file for its folder lists \"%s\"" % listing, output)
         command("card room", shown, "cannot use it: TK4 on the card is a file, not a folder")
         os.remove(card)
         os.rename(card + ".kept", card)

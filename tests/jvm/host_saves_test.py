@@ -913,6 +913,9 @@ def section_targets(host, work):
 
     data, own = with_own_files("data")
     lines_data, lines_own = with_own_files("data-lines")
+    # A ".." is taken where the system takes it: after a folder that is there (the card's folder is
+    # made once the controller mounts the card, which a short run may not reach).
+    os.makedirs(os.path.join(data, "card"), exist_ok=True)
     identities = {path: os.stat(path).st_ino for path in own + lines_own}
     ways = fresh(work, "ways")
     os.symlink(os.path.join(data, "inputs"), os.path.join(ways, "link-to-inputs"))
@@ -972,13 +975,14 @@ def section_targets(host, work):
               "LANG=C: --export caf\u00e9.set writes that name, its lines in ASCII (status %s)" % status, output)
 
     # -- Killed writes: the temporary files they left are removed by the next write of that file,
-    # never one whose process runs or that a process holds locked, nor another file's.
+    # whatever runs under their process number (this test's own), never one a process holds
+    # locked, nor another file's.
     leftovers = fresh(work, "leftovers")
     ended = subprocess.Popen(["true"])
     ended.wait()
     dead, alive = ended.pid, os.getpid()
     # (name, whether it stays)
-    left = {".mine.set.%d-0badc0de.tmp" % dead: False, ".mine.set.%d-12345678.tmp" % alive: True,
+    left = {".mine.set.%d-0badc0de.tmp" % dead: False, ".mine.set.%d-12345678.tmp" % alive: False,
             ".mine.set.%d-aaaaaaaa.tmp" % dead: True, ".mine.set.notes.tmp": True,
             ".other.set.%d-0badc0de.tmp" % dead: True}
     for name in left:

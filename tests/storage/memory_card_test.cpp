@@ -695,6 +695,8 @@ TEST_F(MemoryCardTest, AFullCardWithoutItsFolderShowsFull) {
     EXPECT_EQ(Mounts, 1);
     for (int Pass = 0; Pass < 8; ++Pass) {
       EXPECT_EQ(Shown(), (Status{0, 1, 0, 1, 0, 0})) << "pass " << Pass;
+      // No save can write while a file is where the folder belongs.
+      EXPECT_EQ(Text(Id_SDKarte_Settings_FileNameNext), Case.FolderInTheWay ? "" : "TK400000.SET") << "pass " << Pass;
       Passes(1);
     }
     EXPECT_EQ(components::CardMounts(), Mounts) << "not mounted anew";

@@ -3,12 +3,15 @@ on chunks built here byte by byte."""
 
 import io
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.environ.get("REDS_TOOLS_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "tools")))
+TOOLS = os.environ.get("REDS_TOOLS_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+sys.path.insert(0, TOOLS)
 import reds_check  # noqa: E402
 
 DUMP = os.environ.get("REDS_DUMP_DIR")
@@ -110,6 +113,42 @@ class Chunks(unittest.TestCase):
         record = struct.pack("<Hi", 7, -300)
         chunk = reds_check.Chunk(empty + record + struct.pack("<H", reds_check.crc16(record)))
         self.assertEqual(chunk.records, [(7, -300)])
+
+
+class Unreadable(unittest.TestCase):
+    """A file the tool cannot read is one Error: line and status 4, a wrong command line one line and
+    status 2; never a traceback."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.addCleanup(lambda: shutil.rmtree(self.work))
+
+    def tool(self, *argv):
+        result = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "reds_check.py")] + list(argv),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60,
+                                cwd=self.work)
+        return result.returncode, result.stdout, result.stderr
+
+    def test_what_cannot_be_read(self):
+        with open(os.path.join(self.work, "area.bin"), "wb") as handle:
+            handle.write(bytes(BLOCK_OF_FF))
+        with open(os.path.join(self.work, "keys.tsv"), "wb") as handle:
+            handle.write(b"1\t\xfcber\n")
+        cases = [
+            (("area", "missing.bin"), 4, "cannot read missing.bin: no such file or directory"),
+            (("buffer", "missing.bin"), 4, "cannot read missing.bin: no such file or directory"),
+            (("area", "."), 4, "cannot read .: is a directory"),
+            (("area", "area.bin", "--keys", "missing.tsv"), 4, "cannot read missing.tsv: no such file"),
+            (("area", "area.bin", "--keys", "keys.tsv"), 4, "keys.tsv is not UTF-8 text"),
+            (("disk", "area.bin"), 2, "invalid choice: 'disk'"),
+        ]
+        for argv, expected, says in cases:
+            status, out, err = self.tool(*argv)
+            self.assertEqual((status, out, err.count("\n")), (expected, "", 1), "%s: %s" % (argv, err))
+            self.assertTrue(err.startswith("Error: ") and says in err, "%s: %s" % (argv, err))
+
+
+BLOCK_OF_FF = b"\xff" * 256
 
 
 if __name__ == "__main__":

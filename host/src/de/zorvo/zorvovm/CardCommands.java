@@ -71,13 +71,14 @@ final class CardCommands {
                 out.println(hostText(card));
                 out.println("The controller shows: " + statusText(status(), listed(), trouble(card),
                         card.getMountFailure()));
-                listFiles();
+                listFiles(trouble(card));
                 return;
             case "insert":
                 card.setState(bits | File.STATE_INSERTED);
-                // Mounted once the controller lists the card's settings files (or finds it protected).
+                // Mounted once the controller lists the card's settings files (or finds it protected, or
+                // full: then something in the place of its folder leaves no next name).
                 report(card, s -> s[PRESENT] != 0
-                        && (s[PROTECTED] != 0 || !text("SDKarte_Settings_FileNameNext").isEmpty()));
+                        && (s[PROTECTED] != 0 || s[FULL] != 0 || !text("SDKarte_Settings_FileNameNext").isEmpty()));
                 return;
             case "pull":
                 card.setState(bits & ~File.STATE_INSERTED);
@@ -211,8 +212,11 @@ final class CardCommands {
         return s[NONE] != 0 || s[PRESENT] != 0 || s[REMOVE] != 0;
     }
 
-    /** The settings files the controller lists (the ten with the highest numbers) and the next name. */
-    private void listFiles() {
+    /**
+     * The settings files the controller lists (the ten with the highest numbers) and the next name;
+     * without one on a card it cannot use as it is, why no save can be written there.
+     */
+    private void listFiles(String trouble) {
         List<String> files = new ArrayList<>();
         for (int n = 1; n <= FILE_LIST_LENGTH; n++) {
             String name = text("SDKarte_Settings_FileName" + n);
@@ -222,7 +226,8 @@ final class CardCommands {
         }
         String next = text("SDKarte_Settings_FileNameNext");
         out.println("Settings files: " + (files.isEmpty() ? "none" : String.join(", ", files))
-                + (next.isEmpty() ? "" : "; the next save writes " + next));
+                + (!next.isEmpty() ? "; the next save writes " + next
+                        : trouble != null ? "; no save can be written: " + trouble : ""));
     }
 
     private int[] words(String name) {

@@ -11,8 +11,6 @@ import java.io.BufferedInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
-import java.nio.charset.Charset;
-import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.Locale;
 import java.util.concurrent.locks.LockSupport;
@@ -97,9 +95,7 @@ final class HeadlessConsole {
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
         this.framesOn = frames;
-        String encoding = System.getProperty("sun.stdout.encoding", Charset.defaultCharset().name());
-        boolean unicode = Charset.isSupported(encoding) && Charset.forName(encoding).equals(StandardCharsets.UTF_8);
-        this.ascii = ascii || !unicode;
+        this.ascii = ascii || !ScreenText.outputTakesUnicode();
         // Every line the console prints keeps to ASCII then, not only the frames and the screen.
         this.out = this.ascii ? ScreenText.asciiStream(out) : out;
         ValueNames listing;
@@ -243,15 +239,14 @@ final class HeadlessConsole {
         UserFiles.Lines lines = new UserFiles.Lines(new BufferedInputStream(in), UserFiles.LONGEST_LINE);
         try {
             for (String line; (line = lines.next()) != null; ) {
-                int end = line.indexOf('#');
-                String command = (end >= 0 ? line.substring(0, end) : line).trim();
+                String command = line.trim();
                 if (command.isEmpty()) {
                     continue;
                 }
                 if (lines.heldOtherBytes()) {
-                    // Its names would be other names (U+FFFD for each such byte).
-                    failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, which the"
-                            + " console takes");
+                    // Its names would be other names; the line is shown with each such byte as \\xNN.
+                    failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, and the"
+                            + " console takes UTF-8 text only; the line was not run");
                     continue;
                 }
                 if (!run(command)) {

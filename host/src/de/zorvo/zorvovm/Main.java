@@ -8,6 +8,7 @@ import de.zorvo.zorvovm.platform.OwnFiles;
 import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
+import de.zorvo.zorvovm.platform.Way;
 
 import java.io.IOException;
 import java.io.PrintStream;
@@ -222,7 +223,7 @@ public final class Main {
     /** Runs the host; returns only when value commands ran (their exit status). */
     private static int run(String[] args, String[] notUtf8) throws InterruptedException {
         Options options = parse(args, notUtf8);
-        if (options.ascii) {
+        if (options.ascii || !ScreenText.outputTakesUnicode()) {
             // One rule for all the host prints, the value commands' lines and errors too.
             System.setOut(ScreenText.asciiStream(System.out));
             System.setErr(ScreenText.asciiStream(System.err));
@@ -715,14 +716,11 @@ public final class Main {
     private static HostSettings keptArticle(Path data, HostSettings settings, boolean given) {
         Path file = settings.getArticleFile();
         String what = "the article the data directory keeps";
-        checkFile(data, file, what);
+        // What is in its place was told by checkFolders: a file is there or none.
         if (Files.exists(file)) {
             int kept;
             try {
                 kept = Stage2.readArticle(file);
-            } catch (IOException e) {
-                throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", cannot be read ("
-                        + Storage.reason(e) + ")");
             } catch (IllegalArgumentException e) {
                 throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", " + e.getMessage()
                         + "; write the article's number into it, or remove it to keep the one --article gives");
@@ -768,7 +766,9 @@ public final class Main {
     /** A path as the user wrote it: relative to the directory the user ran the host from. */
     public static Path userPath(String text) {
         try {
-            return Paths.get(text).toAbsolutePath().normalize();
+            Path path = Way.absolute(Paths.get(text));
+            ScreenText.named(text, path);
+            return path;
         } catch (InvalidPathException e) {
             if (text.indexOf('\0') >= 0) {
                 throw new UserError(ExitStatus.USAGE, "a file's name cannot hold a NUL character");
@@ -873,7 +873,8 @@ public final class Main {
         out.println("                    values, wait for the plant and print the screen ('help');");
         out.println("                    the end of the input stops the host as Ctrl-C does");
         out.println("  --ascii           print plain ASCII: the frames, the console's lines and the");
-        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC)");
+        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC); a file's");
+        out.println("                    name beyond ASCII is shown escaped (caf\\xc3\\xa9.png)");
         out.println("  --no-frames       with --headless: print no display frames (the console's");
         out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
@@ -885,7 +886,9 @@ public final class Main {
         }
         out.println("                    any other number is the standard edition. A data directory");
         out.println("                    keeps the article it was set up with: a run without");
-        out.println("                    --article takes it, another is refused");
+        out.println("                    --article takes it, another is refused. One set up before");
+        out.println("                    it kept its article keeps the first --article given and");
+        out.println("                    runs the default article without one");
         out.println("  --input NAME=VALUE  set an input at the start (S1=45C, S1=1077.9, Ga1=2.0V,");
         out.println("                    IMP=on); inputs are kept in the data directory");
         out.println("  --speed N         run the controller's ticks and clock N times faster (1 to "

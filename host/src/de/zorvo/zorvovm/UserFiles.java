@@ -1,10 +1,10 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataFile;
-import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
 import de.zorvo.zorvovm.platform.Storage;
+import de.zorvo.zorvovm.platform.Way;
 
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
@@ -40,10 +40,10 @@ final class UserFiles {
      */
     static String whyNotWritable(Path file, HostSettings settings) {
         DataFile.Target target = DataFile.target(file);
-        EntryKind.Way way = target.way;
+        Way way = target.way;
         if (!target.into && way.block != null) {
-            boolean ownFolder = way.block == EntryKind.Block.MISSING && way.at.equals(file.getParent());
-            boolean itself = way.block == EntryKind.Block.UNREADABLE && way.at.equals(file);
+            boolean ownFolder = way.block == Way.Block.MISSING && way.at.equals(file.getParent());
+            boolean itself = way.block == Way.Block.UNREADABLE && way.at.equals(file);
             return "cannot write " + file + ": " + (ownFolder ? "its folder " + way.at + " does not exist"
                     : itself ? Storage.reason(way.cause) : way.blocked());
         }
@@ -86,7 +86,7 @@ final class UserFiles {
             return "it is a folder, not a file";
         }
         if (e instanceof NoSuchFileException) {
-            EntryKind.Way way = EntryKind.follow(file);
+            Way way = Way.of(file);
             Path folder = way.end != null ? way.end.getParent() : null;
             // A folder that exists but makes no file (/proc, a vanished mount) is not a missing file.
             return writing && folder != null && Files.isDirectory(folder) ? "the folder " + folder
@@ -160,12 +160,14 @@ final class UserFiles {
     static final int LONGEST_LINE = 4096;
 
     /**
-     * The lines of a stream of UTF-8 text without their ends (\n, \r or \r\n), each of at most
+     * The console's lines of a stream of UTF-8 text without their ends (\n, \r or \r\n) and without
+     * their comments (from a #), each of at most
      * {@code most} characters, as a longer one is no command (and an endless stream without a
      * line's end, /dev/zero, would be read until the memory ran out). A line ends at its \r at
      * once: a \n that follows is passed over when the next line is read, so that a program that
      * ends its lines with \r alone gets its answer without sending more. A line with bytes that
-     * are not UTF-8 is told as such ({@link #heldOtherBytes}), as they would name another file.
+     * are not UTF-8 before its comment is told as such ({@link #heldOtherBytes}), as they would
+     * name another file; in the comment they are cut with it.
      */
     static final class Lines {
         private final InputStream in;
@@ -207,20 +209,27 @@ final class UserFiles {
             return line.size() > 0 ? decoded(line) : null;
         }
 
-        /** Whether the last line held bytes that are not UTF-8 (each shown as U+FFFD). */
+        /** Whether the last line held bytes that are not UTF-8 before its comment (each shown as \xNN). */
         boolean heldOtherBytes() {
             return otherBytes;
         }
 
         private String decoded(ByteArrayOutputStream line) {
             byte[] bytes = line.toByteArray();
+            // A # is one byte in UTF-8, never a part of another character's bytes.
+            for (int i = 0; i < bytes.length; i++) {
+                if (bytes[i] == '#') {
+                    bytes = Arrays.copyOf(bytes, i);
+                    break;
+                }
+            }
             try {
                 otherBytes = false;
                 return StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
                         .onUnmappableCharacter(CodingErrorAction.REPORT).decode(ByteBuffer.wrap(bytes)).toString();
             } catch (CharacterCodingException e) {
                 otherBytes = true;
-                return new String(bytes, StandardCharsets.UTF_8);
+                return escapedOtherBytes(bytes);
             }
         }
     }

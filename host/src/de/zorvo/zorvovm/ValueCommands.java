@@ -260,6 +260,9 @@ final class ValueCommands {
         StringBuilder held = new StringBuilder();
         boolean toSave = false;
         boolean changed = false;
+        // A refusal of a line that would change settings says that none did, whether or not one
+        // before it was written and taken back.
+        boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         UserError failure = null;
         for (Command command : commands) {
             java.io.ByteArrayOutputStream buffer = new java.io.ByteArrayOutputStream();
@@ -318,7 +321,7 @@ final class ValueCommands {
                 // finds nothing left to write.
                 new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
             }
-            Main.report(err, failure, changed ? "Nothing was changed." : null);
+            Main.report(err, failure, changing ? "Nothing was changed." : null);
             return failure.status;
         }
         shown.print(held);

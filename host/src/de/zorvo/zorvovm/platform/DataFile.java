@@ -4,6 +4,7 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
+import java.nio.channels.OverlappingFileLockException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AtomicMoveNotSupportedException;
 import java.nio.file.DirectoryStream;
@@ -17,6 +18,7 @@ import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
+import java.util.Arrays;
 import java.util.concurrent.ThreadLocalRandom;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -49,6 +51,47 @@ public final class DataFile {
     }
 
     /**
+     * A small file the host keeps in the data directory (the clock's offset, the inputs, the
+     * article): its text, or why it holds none the host wrote.
+     */
+    public static final class Small {
+        /** Its text (US-ASCII), or null when there is none or it holds none the host wrote. */
+        public final String text;
+        /** Why it holds none the host wrote ("holds 70 bytes, more than a time set can (64)"), or null. */
+        public final String problem;
+
+        private Small(String text, String problem) {
+            this.text = text;
+            this.problem = problem;
+        }
+
+        /** No file. */
+        public static final Small NONE = new Small(null, null);
+    }
+
+    /**
+     * Reads a small file of the data directory up to its limit: one the host did not write may be
+     * of any size (read whole, it could take all the memory), and a pipe or a device there is
+     * none the host wrote, and is not opened (no text, as for no file). {@code what} names what
+     * it holds, for the problem ("a time set").
+     */
+    public static Small readSmall(Path file, int limit, String what) {
+        if (!Files.isRegularFile(file)) {
+            return Small.NONE;
+        }
+        try {
+            byte[] bytes = readAtMost(file, limit);
+            if (bytes.length > limit) {
+                return new Small(null, "holds " + Files.size(file) + " bytes, more than " + what + " can (" + limit
+                        + ")");
+            }
+            return new Small(new String(bytes, StandardCharsets.US_ASCII), null);
+        } catch (IOException e) {
+            return new Small(null, "cannot be read (" + Storage.reason(e) + ")");
+        }
+    }
+
+    /**
      * How a file the user names is written, decided in one place: into the device or pipe that
      * is there (there is nothing to tear, and it must not be replaced by a file), else whole at
      * the end of its symbolic links (a link stays, and the file it leads to is replaced).
@@ -57,9 +100,9 @@ public final class DataFile {
         /** A device, a pipe or a socket is there, as the system follows the links (/dev/stdout). */
         public final boolean into;
         /** Where the links lead (the file replaced, or made), or why they lead nowhere. */
-        public final EntryKind.Way way;
+        public final Way way;
 
-        private Target(boolean into, EntryKind.Way way) {
+        private Target(boolean into, Way way) {
             this.into = into;
             this.way = way;
         }
@@ -79,7 +122,7 @@ public final class DataFile {
         } catch (IOException e) {
             into = false;
         }
-        return new Target(into, EntryKind.follow(file));
+        return new Target(into, Way.of(file));
     }
 
     /**
@@ -122,11 +165,11 @@ public final class DataFile {
      */
     static void replace(Path target, String content) throws IOException {
         Files.createDirectories(target.getParent());
-        write(reached(target, EntryKind.follow(target)), content.getBytes(StandardCharsets.US_ASCII));
+        write(reached(target, Way.of(target)), content.getBytes(StandardCharsets.US_ASCII));
     }
 
     /** Where the way leads, or the system's failure of a way that leads nowhere. */
-    private static Path reached(Path file, EntryKind.Way way) throws IOException {
+    private static Path reached(Path file, Way way) throws IOException {
         if (way.block == null) {
             return way.end;
         }
@@ -151,14 +194,17 @@ public final class DataFile {
         Temporary.removeLeftOver(file);
         Path temporary = null;
         try {
-            temporary = Temporary.beside(file);
-            try (FileChannel channel = FileChannel.open(temporary, StandardOpenOption.WRITE)) {
-                Temporary.lock(channel);
+            FileChannel channel = null;
+            while (channel == null) {
+                temporary = Temporary.beside(file);
+                channel = Temporary.made(temporary);
+            }
+            try (FileChannel held = channel) {
                 ByteBuffer bytes = ByteBuffer.wrap(content);
                 while (bytes.hasRemaining()) {
-                    channel.write(bytes);
+                    held.write(bytes);
                 }
-                channel.force(true);
+                held.force(true);
                 keepPermissions(file, temporary);
                 try {
                     Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
@@ -181,8 +227,9 @@ public final class DataFile {
     /**
      * The temporary files beside a file: ".NAME.PID-RANDOM.tmp", its name cut to leave room in
      * the longest name a folder takes, PID the writing process's. The writer locks it until it is
-     * moved over the file; one whose process is gone and which no one holds locked (a process of
-     * another machine that shares the folder) was left by a write killed before its end.
+     * moved over the file, so one that no process holds locked was left by a write killed before
+     * its end, whatever runs now under its process number (PID 1 in a container, a number used
+     * again); only on a file system without locks does its process number tell.
      */
     private static final class Temporary {
         /** The longest name of a folder's entry, in bytes. */
@@ -196,28 +243,36 @@ public final class DataFile {
 
         private Temporary() {}
 
-        /** A new empty file beside the file, under a name of its own (never one that is there already). */
-        static Path beside(Path file) throws IOException {
-            String prefix = prefix(file);
-            for (;;) {
-                Path temporary = file.resolveSibling(prefix + PROCESS + "-"
-                        + String.format("%08x", ThreadLocalRandom.current().nextInt()) + SUFFIX);
-                try {
-                    Files.newByteChannel(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE).close();
-                    return temporary;
-                } catch (FileAlreadyExistsException e) {
-                    // Taken: another name.
-                }
-            }
+        /** A new name beside the file, of this process (the file is made with it, never one that is there). */
+        static Path beside(Path file) {
+            return file.resolveSibling(prefix(file) + PROCESS + "-"
+                    + String.format("%08x", ThreadLocalRandom.current().nextInt()) + SUFFIX);
         }
 
-        /** Holds the temporary file while it is written (a file system without locks goes without). */
-        static void lock(FileChannel channel) {
+        /**
+         * Makes the temporary file and locks it for its write; null when the name is taken, or
+         * another's clean-up took the file between its making and the lock (a new name is tried).
+         * A file system without locks goes without: there only its process number tells that its
+         * write runs.
+         */
+        static FileChannel made(Path temporary) throws IOException {
+            FileChannel channel;
             try {
-                channel.tryLock();
-            } catch (IOException | RuntimeException e) {
-                // Only its process number tells that its write runs.
+                channel = FileChannel.open(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+            } catch (FileAlreadyExistsException e) {
+                return null;
             }
+            boolean held;
+            try {
+                // Removed by a clean-up that looked between the making and the lock: the lock holds nothing.
+                held = channel.tryLock() != null && Files.exists(temporary, LinkOption.NOFOLLOW_LINKS);
+            } catch (IOException | RuntimeException e) {
+                held = true;
+            }
+            if (!held) {
+                channel.close();
+            }
+            return held ? channel : null;
         }
 
         /** Removes what writes of the file that were killed before their end left beside it. */
@@ -230,8 +285,8 @@ public final class DataFile {
             try (DirectoryStream<Path> entries = Files.newDirectoryStream(file.toAbsolutePath().getParent(), ours)) {
                 for (Path entry : entries) {
                     Matcher matcher = AFTER_PREFIX.matcher(entry.getFileName().toString().substring(prefix.length()));
-                    if (matcher.matches() && ProcessHandle.of(Long.parseLong(matcher.group(1))).isEmpty()) {
-                        removeUnlocked(entry);
+                    if (matcher.matches()) {
+                        removeUnheld(entry, ProcessHandle.of(Long.parseLong(matcher.group(1))).isEmpty());
                     }
                 }
             } catch (IOException | RuntimeException e) {
@@ -239,15 +294,28 @@ public final class DataFile {
             }
         }
 
-        /** Removes a left temporary file unless a process holds it locked. */
-        private static void removeUnlocked(Path entry) throws IOException {
+        /**
+         * Removes a left temporary file that no process holds locked; where the file system has no
+         * locks, one whose process is gone.
+         */
+        private static void removeUnheld(Path entry, boolean processGone) {
             if (!Files.isRegularFile(entry, LinkOption.NOFOLLOW_LINKS)) {
                 return;  // not one a write made (a pipe would hold this open up)
             }
             try (FileChannel channel = FileChannel.open(entry, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
-                if (channel.tryLock() != null) {
+                boolean unheld;
+                try {
+                    unheld = channel.tryLock() != null;
+                } catch (OverlappingFileLockException e) {
+                    unheld = false;  // a write of this process holds it
+                } catch (IOException e) {
+                    unheld = processGone;  // no locks here
+                }
+                if (unheld) {
                     Files.delete(entry);
                 }
+            } catch (IOException | RuntimeException e) {
+                // It stays; the next write looks again.
             }
         }
 
@@ -339,7 +407,9 @@ public final class DataFile {
             try {
                 if (content == null) {
                     Files.deleteIfExists(file);
-                } else if (!content.equals(Files.readString(file, StandardCharsets.US_ASCII))) {
+                } else if (!Files.isRegularFile(file)
+                        || !Arrays.equals(content.getBytes(StandardCharsets.US_ASCII), readAtMost(file, content.length()))) {
+                    // Read no further than the content: whatever else is there differs from it.
                     keep(file, content);
                     return;
                 }

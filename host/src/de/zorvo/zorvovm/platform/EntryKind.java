@@ -5,9 +5,7 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.util.ArrayDeque;
 import java.util.ArrayList;
-import java.util.Deque;
 import java.util.List;
 
 /**
@@ -25,9 +23,6 @@ public final class EntryKind {
     static final int FILE = 0100000;
     static final int LINK = 0120000;
     static final int SOCKET = 0140000;
-
-    /** How many links a chain may hold before it counts as a loop, as the system counts. */
-    private static final int MOST_LINKS = 40;
 
     private EntryKind() {}
 
@@ -58,27 +53,50 @@ public final class EntryKind {
         } catch (IOException | UnsupportedOperationException | IllegalArgumentException e) {
             return Files.isDirectory(path, LinkOption.NOFOLLOW_LINKS) ? "a folder" : "a file";
         }
-        return (mode & TYPE) == LINK ? link(path) : ofMode(mode);
+        return (mode & TYPE) == LINK ? link(path) : Type.of(mode).words;
     }
 
-    /** The kind of a mode's entry, a link being "a symbolic link". */
-    static String ofMode(int mode) {
-        switch (mode & TYPE) {
-            case FOLDER:
-                return "a folder";
-            case FILE:
-                return "a file";
-            case PIPE:
-                return "a pipe";
-            case CHARACTER_DEVICE:
-            case BLOCK_DEVICE:
-                return "a device";
-            case SOCKET:
-                return "a socket";
-            case LINK:
-                return "a symbolic link";
-            default:
-                return "neither a file nor a folder";
+    /** The kinds of entries, each with its words; a link is "a symbolic link". */
+    public enum Type {
+        FOLDER("a folder"),
+        FILE("a file"),
+        PIPE("a pipe"),
+        DEVICE("a device"),
+        SOCKET("a socket"),
+        LINK("a symbolic link"),
+        OTHER("neither a file nor a folder");
+
+        /** What it is, in the words of the messages. */
+        public final String words;
+
+        Type(String words) {
+            this.words = words;
+        }
+
+        /** The kind of a mode's entry. */
+        public static Type of(int mode) {
+            switch (mode & TYPE) {
+                case EntryKind.FOLDER:
+                    return FOLDER;
+                case EntryKind.FILE:
+                    return FILE;
+                case EntryKind.PIPE:
+                    return PIPE;
+                case CHARACTER_DEVICE:
+                case BLOCK_DEVICE:
+                    return DEVICE;
+                case EntryKind.SOCKET:
+                    return SOCKET;
+                case EntryKind.LINK:
+                    return LINK;
+                default:
+                    return OTHER;
+            }
+        }
+
+        /** Whether a FAT card holds such an entry (a file or a folder). */
+        public boolean onCard() {
+            return this == FILE || this == FOLDER;
         }
     }
 
@@ -103,12 +121,12 @@ public final class EntryKind {
         if (!Files.isSymbolicLink(path) || Files.exists(path)) {
             return null;
         }
-        Way way = follow(path);
-        return new DeadLink(link(path, way), way.block == Block.LOOP);
+        Way way = Way.of(path);
+        return new DeadLink(link(path, way), way.block == Way.Block.LOOP);
     }
 
     private static String link(Path path) {
-        return link(path, follow(path));
+        return link(path, Way.of(path));
     }
 
     /** A link and where its way leads (or why it leads nowhere), in words. */
@@ -126,125 +144,14 @@ public final class EntryKind {
             String end = describe(way.end);
             return to + (end == null ? ", which does not exist" : " (" + end + ")");
         }
-        return to + (way.block == Block.MISSING ? ", which does not exist" : ", which cannot be reached: " + way.blocked());
-    }
-
-    /** Why a way is blocked. */
-    public enum Block {
-        /** More links than the system follows: a loop. */
-        LOOP,
-        /** A folder on the way does not exist. */
-        MISSING,
-        /** An entry on the way, with more to follow, is no folder. */
-        NOT_FOLDER,
-        /** An entry on the way cannot be looked at (a folder without permission, say). */
-        UNREADABLE
-    }
-
-    /**
-     * Where a path leads, its symbolic links followed part by part as the system follows them:
-     * the entry it names (whose last part may not exist), or the entry at which the way is
-     * blocked and why.
-     */
-    public static final class Way {
-        /** The entry's path without links and without "..", or null when the way is blocked. */
-        public final Path end;
-        /** Why the way is blocked, or null. */
-        public final Block block;
-        /** The entry at which the way is blocked (the link of a loop, the missing folder, ...), or null. */
-        public final Path at;
-        /** The system's reason of an unreadable entry, or null. */
-        public final IOException cause;
-
-        private Way(Path end, Block block, Path at, IOException cause) {
-            this.end = end;
-            this.block = block;
-            this.at = at;
-            this.cause = cause;
-        }
-
-        /**
-         * Why the way is blocked, as a clause about the entry where it is: "the folder /d/x does
-         * not exist", "/d/L is a symbolic link in a loop (L -> L)", "/d/f is not a folder (it is
-         * a file)".
-         */
-        public String blocked() {
-            switch (block) {
-                case MISSING:
-                    return "the folder " + at + " does not exist";
-                case LOOP:
-                    return at + " is " + loopWords(at);
-                case NOT_FOLDER:
-                    return at + " is not a folder (it is " + describe(at) + ")";
-                default:
-                    return at + " cannot be looked at (" + Storage.reason(cause) + ")";
-            }
-        }
+        return to + (way.block == Way.Block.MISSING ? ", which does not exist" : ", which cannot be reached: " + way.blocked());
     }
 
     /** A link at which a way went round more links than the system follows. */
-    private static String loopWords(Path link) {
+    static String loopWords(Path link) {
         Chain chain = chain(link);
         return chain.loops ? "a symbolic link in a loop (" + String.join(" -> ", chain.steps) + ")"
-                : "a symbolic link on a way of more than " + MOST_LINKS + " links";
-    }
-
-    /** Where the path leads, its links followed (see {@link Way}). */
-    public static Way follow(Path path) {
-        Path absolute = path.toAbsolutePath();
-        Path at = absolute.getRoot();
-        Deque<String> parts = new ArrayDeque<>();
-        for (Path part : absolute) {
-            parts.addLast(part.toString());
-        }
-        int links = 0;
-        while (!parts.isEmpty()) {
-            String name = parts.removeFirst();
-            if (name.isEmpty() || name.equals(".")) {
-                continue;
-            }
-            if (name.equals("..")) {
-                at = at.getParent() != null ? at.getParent() : at;
-                continue;
-            }
-            Path next = at.resolve(name);
-            int mode;
-            try {
-                mode = mode(next);
-            } catch (NoSuchFileException e) {
-                return parts.isEmpty() ? new Way(next, null, null, null) : new Way(null, Block.MISSING, next, e);
-            } catch (IOException e) {
-                return new Way(null, Block.UNREADABLE, next, e);
-            }
-            if ((mode & TYPE) == LINK) {
-                if (++links > MOST_LINKS) {
-                    return new Way(null, Block.LOOP, next, null);
-                }
-                Path target;
-                try {
-                    target = Files.readSymbolicLink(next);
-                } catch (IOException e) {
-                    return new Way(null, Block.UNREADABLE, next, e);
-                }
-                // Its target's parts come first; an absolute one starts again at the root.
-                List<String> ahead = new ArrayList<>();
-                for (Path part : target) {
-                    ahead.add(part.toString());
-                }
-                for (int i = ahead.size() - 1; i >= 0; i--) {
-                    parts.addFirst(ahead.get(i));
-                }
-                if (target.isAbsolute()) {
-                    at = target.getRoot();
-                }
-                continue;
-            }
-            if (!parts.isEmpty() && (mode & TYPE) != FOLDER) {
-                return new Way(null, Block.NOT_FOLDER, next, null);
-            }
-            at = next;
-        }
-        return new Way(at, null, null, null);
+                : "a symbolic link on a way of more than " + Way.MOST_LINKS + " links";
     }
 
     /** The links of a chain as written, the path first; whether it comes round again. */
@@ -260,7 +167,7 @@ public final class EntryKind {
         // compares the paths in their normal form.
         Path at = path.toAbsolutePath();
         chain.steps.add(String.valueOf(path.getFileName()));
-        while (Files.isSymbolicLink(at) && seen.size() < MOST_LINKS) {
+        while (Files.isSymbolicLink(at) && seen.size() < Way.MOST_LINKS) {
             seen.add(at.normalize());
             Path target;
             try {
@@ -275,7 +182,7 @@ public final class EntryKind {
                 return chain;
             }
         }
-        chain.loops = seen.size() >= MOST_LINKS;
+        chain.loops = seen.size() >= Way.MOST_LINKS;
         return chain;
     }
 }

@@ -177,9 +177,6 @@ public class File extends PlatformComponent {
     /** What one look at an entry reads: its kind, and for a folder whether its listing still holds. */
     private static final String ENTRY_ATTRIBUTES = "unix:mode,ctime,fileKey";
 
-    /** What an entry of the card is; a FAT card holds files and folders only. */
-    private enum Kind { FILE, FOLDER, LINK, OTHER }
-
     /** A path on the card: where it is and what is there. */
     private static final class Resolved {
         Path path;
@@ -187,7 +184,7 @@ public class File extends PlatformComponent {
         String name = "";
         boolean parentExists = true;
         boolean exists = true;
-        Kind kind = Kind.FOLDER;
+        EntryKind.Type kind = EntryKind.Type.FOLDER;
         /** The entry's attributes (ENTRY_ATTRIBUTES) when it exists. */
         Map<String, Object> attributes;
         /** The folders passed below the card's root, with their identities, as they were looked at. */
@@ -197,7 +194,7 @@ public class File extends PlatformComponent {
         String missing;
 
         boolean directory() {
-            return exists && kind == Kind.FOLDER;
+            return exists && kind == EntryKind.Type.FOLDER;
         }
     }
 
@@ -355,9 +352,9 @@ public class File extends PlatformComponent {
             if (!target.parentExists) {
                 throw fault(NO_PATH, target.missing);
             }
-            if (target.exists && target.kind != Kind.FILE) {
+            if (target.exists && target.kind != EntryKind.Type.FILE) {
                 throw fault(DENIED, target.name + " on the card is " + kindText(target) + ", not a file"
-                        + (target.kind == Kind.OTHER ? "; a card holds files and folders only" : ""));
+                        + (!target.kind.onCard() ? "; a card holds files and folders only" : ""));
             }
             boolean creates = (mode & (MODE_CREATE_NEW | MODE_OPEN_ALWAYS)) != 0;
             if ((mode & MODE_CREATE_NEW) != 0 && target.exists) {
@@ -926,20 +923,12 @@ public class File extends PlatformComponent {
     /** What the resolved entry is, in words ("a folder", "a pipe", "a symbolic link to x"). */
     private static String kindText(Resolved target) {
         String text = EntryKind.describe(target.path);
-        return text != null ? text : EntryKind.ofMode((Integer) target.attributes.get("mode"));
+        return text != null ? text : kindOf(target.attributes).words;
     }
 
-    private static Kind kindOf(Map<String, Object> attributes) {
-        switch ((Integer) attributes.get("mode") & EntryKind.TYPE) {
-            case EntryKind.FILE:
-                return Kind.FILE;
-            case EntryKind.FOLDER:
-                return Kind.FOLDER;
-            case EntryKind.LINK:
-                return Kind.LINK;
-            default:
-                return Kind.OTHER;
-        }
+    /** What an entry of the card is, from its attributes; a FAT card holds files and folders only. */
+    private static EntryKind.Type kindOf(Map<String, Object> attributes) {
+        return EntryKind.Type.of((Integer) attributes.get("mode"));
     }
 
     /**
@@ -951,7 +940,7 @@ public class File extends PlatformComponent {
         Path card = getRoot();
         try {
             Map<String, Object> attributes = Files.readAttributes(card, ENTRY_ATTRIBUTES);
-            if (kindOf(attributes) == Kind.FOLDER) {
+            if (kindOf(attributes) == EntryKind.Type.FOLDER) {
                 return attributes;
             }
         } catch (NoSuchFileException e) {
@@ -1026,8 +1015,8 @@ public class File extends PlatformComponent {
             out.parentExists = true;
             out.exists = attributes != null;
             out.attributes = attributes;
-            out.kind = attributes != null ? kindOf(attributes) : Kind.FILE;
-            if (out.exists && out.kind == Kind.LINK) {
+            out.kind = attributes != null ? kindOf(attributes) : EntryKind.Type.FILE;
+            if (out.exists && out.kind == EntryKind.Type.LINK) {
                 // Nothing on the card leads off it.
                 throw fault(INVALID_NAME, out.name + " on the card is " + EntryKind.describe(out.path)
                         + "; a card holds files and folders only");

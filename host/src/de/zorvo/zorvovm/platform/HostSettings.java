@@ -31,7 +31,7 @@ public final class HostSettings {
     }
 
     private HostSettings(Path dataDirectory, int articleNumber, int uartPortBase, Map<Integer, Integer> uartTcpPorts) {
-        this.dataDirectory = dataDirectory.toAbsolutePath().normalize();
+        this.dataDirectory = Way.absolute(dataDirectory);
         this.articleNumber = articleNumber;
         this.uartPortBase = uartPortBase;
         this.uartTcpPorts = Collections.unmodifiableMap(new TreeMap<>(uartTcpPorts));

@@ -1,8 +1,5 @@
 package de.zorvo.zorvovm.platform;
 
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.concurrent.atomic.AtomicIntegerArray;
 
@@ -34,35 +31,28 @@ public class Input extends PlatformComponent {
     @Override
     protected void attached(PlatformHost host) {
         file = host.getSettings().getInputsFile();
-        if (!Files.isRegularFile(file)) {
-            return;  // none yet; a pipe or a device there is none the host wrote, and is not opened
+        DataFile.Small kept = DataFile.readSmall(file, INPUTS_FILE_LIMIT, "an inputs file");
+        if (kept.problem != null) {
+            System.out.println("Inputs: " + file + " " + kept.problem + "; the inputs start at 0.");
         }
-        try {
-            byte[] bytes = DataFile.readAtMost(file, INPUTS_FILE_LIMIT);
-            if (bytes.length > INPUTS_FILE_LIMIT) {
-                // Not one the host wrote: read whole, it could take all the memory.
-                System.out.println("Inputs: " + file + " holds " + Files.size(file) + " bytes, more than an inputs file"
-                        + " can (" + INPUTS_FILE_LIMIT + "); the inputs start at 0.");
-                return;
+        if (kept.text == null) {
+            return;
+        }
+        // Lines of "channel kind value"; a line that does not read so is left out.
+        for (String line : kept.text.split("\\R")) {
+            String[] fields = line.trim().split("\\s+");
+            if (fields.length != 3 || line.startsWith("#")) {
+                continue;
             }
-            // Lines of "channel kind value"; a line that does not read so is left out.
-            for (String line : new String(bytes, StandardCharsets.US_ASCII).split("\\R")) {
-                String[] fields = line.trim().split("\\s+");
-                if (fields.length != 3 || line.startsWith("#")) {
-                    continue;
+            try {
+                int channel = Integer.parseInt(fields[0]);
+                int kind = Integer.parseInt(fields[1]);
+                if (channel >= 0 && channel < typeMasks.length && Integer.bitCount(kind) == 1) {
+                    put(channel, kind, Integer.parseInt(fields[2]));
                 }
-                try {
-                    int channel = Integer.parseInt(fields[0]);
-                    int kind = Integer.parseInt(fields[1]);
-                    if (channel >= 0 && channel < typeMasks.length && Integer.bitCount(kind) == 1) {
-                        put(channel, kind, Integer.parseInt(fields[2]));
-                    }
-                } catch (NumberFormatException e) {
-                    // Left out.
-                }
+            } catch (NumberFormatException e) {
+                // Left out.
             }
-        } catch (IOException e) {
-            // Unreadable: the inputs start at 0.
         }
     }
 

@@ -78,17 +78,17 @@ public final class OwnFiles {
      * is none. Compared by where the links lead and, for a file that exists, by its identity.
      */
     public static String whichOne(HostSettings settings, Path file) {
-        EntryKind.Way way = EntryKind.follow(file);
+        Way way = Way.of(file);
         if (way.end == null) {
             return null;  // it leads nowhere, so to none of them
         }
         for (OwnFile own : of(settings)) {
-            EntryKind.Way folder = EntryKind.follow(own.folder);
+            Way folder = Way.of(own.folder);
             if (folder.end != null && folder.end.equals(way.end.getParent()) && own.names(way.end.getFileName())) {
                 return own.folder.resolve(way.end.getFileName()) + ", " + own.what;
             }
             for (Path present : own.present()) {
-                if (way.end.equals(EntryKind.follow(present).end) || sameFile(way.end, present)) {
+                if (way.end.equals(Way.of(present).end) || sameFile(way.end, present)) {
                     return present + ", " + own.what;
                 }
             }

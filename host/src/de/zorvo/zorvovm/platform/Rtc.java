@@ -1,8 +1,5 @@
 package de.zorvo.zorvovm.platform;
 
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.DayOfWeek;
 import java.time.Instant;
@@ -92,7 +89,7 @@ public class Rtc extends PlatformComponent {
         offsetFile = host.getSettings().getClockFile();
         offset = 0;
         followsPc = true;
-        Offset kept = readOffset(offsetFile);
+        DataFile.Small kept = readOffset(offsetFile);
         if (kept.problem != null) {
             System.out.println("Clock: " + offsetFile + " " + kept.problem + "; the clock follows the PC's time.");
         } else if (kept.text != null) {
@@ -259,42 +256,16 @@ public class Rtc extends PlatformComponent {
 
     /** Keeps the clock as it stands, so that a change of several settings can be taken back whole. */
     public synchronized Kept keep() {
-        Offset kept = offsetFile != null ? readOffset(offsetFile) : new Offset(null, null);
+        DataFile.Small kept = offsetFile != null ? readOffset(offsetFile) : DataFile.Small.NONE;
         return new Kept(this, kept.text, kept.problem != null ? sets : -1);
     }
 
     /** The offset file's size at the most: a whole number of seconds and a line's end, with room. */
     private static final int OFFSET_FILE_LIMIT = 64;
 
-    /** The offset file's text (null when there is none), or why it is none the host wrote. */
-    private static final class Offset {
-        final String text;
-        final String problem;
-
-        Offset(String text, String problem) {
-            this.text = text;
-            this.problem = problem;
-        }
-    }
-
-    /**
-     * Reads the offset file up to its limit: one the host did not write may be of any size (read
-     * whole, it could take all the memory), and a pipe or a device there is none the host wrote.
-     */
-    private static Offset readOffset(Path file) {
-        if (!Files.isRegularFile(file)) {
-            return new Offset(null, null);
-        }
-        try {
-            byte[] bytes = DataFile.readAtMost(file, OFFSET_FILE_LIMIT);
-            if (bytes.length > OFFSET_FILE_LIMIT) {
-                return new Offset(null, "holds " + Files.size(file) + " bytes, more than a time set can ("
-                        + OFFSET_FILE_LIMIT + ")");
-            }
-            return new Offset(new String(bytes, StandardCharsets.US_ASCII), null);
-        } catch (IOException e) {
-            return new Offset(null, "cannot be read (" + Storage.reason(e) + ")");
-        }
+    /** The offset file up to its limit ({@link DataFile#readSmall}). */
+    private static DataFile.Small readOffset(Path file) {
+        return DataFile.readSmall(file, OFFSET_FILE_LIMIT, "a time set");
     }
 
     /**

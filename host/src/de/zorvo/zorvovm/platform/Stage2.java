@@ -1,7 +1,6 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 
 /**
@@ -26,10 +25,13 @@ public class Stage2 extends PlatformComponent {
      * The article number kept in {@code file} (a regular file); throws IllegalArgumentException,
      * in words, when it holds none.
      */
-    public static int readArticle(Path file) throws IOException {
-        byte[] bytes = DataFile.readAtMost(file, ARTICLE_FILE_LIMIT);
-        String text = new String(bytes, StandardCharsets.US_ASCII).trim();
-        if (bytes.length <= ARTICLE_FILE_LIMIT && text.matches("[0-9]{1,10}")) {
+    public static int readArticle(Path file) {
+        DataFile.Small kept = DataFile.readSmall(file, ARTICLE_FILE_LIMIT, "an article file");
+        if (kept.problem != null) {
+            throw new IllegalArgumentException(kept.problem);
+        }
+        String text = kept.text != null ? kept.text.trim() : "";
+        if (text.matches("[0-9]{1,10}")) {
             long number = Long.parseLong(text);
             if (number >= 1 && number <= Integer.MAX_VALUE) {
                 return (int) number;

@@ -1,0 +1,90 @@
+package de.zorvo.zorvovm.jvmtest;
+
+import de.zorvo.zorvovm.Main;
+import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.KeeperAccess;
+import de.zorvo.zorvovm.platform.OwnFiles;
+
+import java.io.IOException;
+import java.io.RandomAccessFile;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+
+/** The files the host writes and reads, without the library: where a name leads, what a write leaves, how far a read goes. */
+public final class HostFilesTest {
+    private HostFilesTest() {}
+
+    /**
+     * A ".." after a symbolic link goes up from where the link leads, as the system reads it:
+     * the file written is the one `cat` finds, and the own-file check sees the data directory's.
+     */
+    static void dotDotAfterALink(Path work) throws IOException {
+        Path data = Files.createDirectories(work.resolve("D"));
+        Files.createDirectories(data.resolve("storage"));
+        Path folder = Files.createDirectories(work.resolve("W"));
+        Files.createSymbolicLink(folder.resolve("L"), data.resolve("storage"));
+        Path named = Main.userPath(folder.resolve("L/../x.set").toString());
+        DataFile.replace(named, "x".getBytes(StandardCharsets.US_ASCII));
+        Check.that(Files.exists(data.resolve("x.set")) && !Files.exists(folder.resolve("x.set")),
+                "L/../x.set is written beside the link's target, D/x.set, not W/x.set");
+        HostSettings settings = HostSettings.defaults().withDataDirectory(data);
+        Files.writeString(data.resolve("article"), "10386247\n");
+        String own = OwnFiles.whichOne(settings, Main.userPath(folder.resolve("L/../article").toString()));
+        Check.that(own != null && own.contains("article file"), "L/../article is the data directory's article file ("
+                + own + ")");
+        Check.that(OwnFiles.whichOne(settings, Main.userPath(folder.resolve("article").toString())) == null,
+                "W/article is none of its files");
+    }
+
+    /**
+     * A killed write's temporary file is removed when no process holds its lock, whatever runs
+     * under its process number now (PID 1, this test's own); one held locked stays.
+     */
+    static void leftTemporaryFiles(Path work) throws IOException {
+        Path folder = Files.createDirectories(work.resolve("left"));
+        Path file = folder.resolve("x.set");
+        long self = ProcessHandle.current().pid();
+        Path underOne = folder.resolve(".x.set.1-0123abcd.tmp");
+        Path underSelf = folder.resolve(".x.set." + self + "-89abcdef.tmp");
+        Path held = folder.resolve(".x.set." + self + "-fedcba98.tmp");
+        for (Path left : new Path[] {underOne, underSelf, held}) {
+            Files.writeString(left, "half");
+        }
+        try (FileChannel holder = FileChannel.open(held, StandardOpenOption.WRITE); FileLock lock = holder.lock()) {
+            DataFile.replace(file, "whole".getBytes(StandardCharsets.US_ASCII));
+            Check.that(!Files.exists(underOne), "one left under PID 1, which runs, is removed");
+            Check.that(!Files.exists(underSelf), "one left under a number that runs again is removed");
+            Check.that(Files.exists(held), "one whose write holds its lock stays");
+            Check.that(lock.isValid(), "its lock is not taken from it");
+        }
+        Check.that(Files.readString(file).equals("whole"), "the file is written whole");
+    }
+
+    /** Putting a file back reads no further than what it is to hold: a file of gigabytes is replaced, not read. */
+    static void putBackReadsNoFurther(Path work) throws IOException {
+        Path file = work.resolve("inputs");
+        try (RandomAccessFile huge = new RandomAccessFile(file.toFile(), "rw")) {
+            huge.setLength(3L << 30);  // sparse: no room taken
+        }
+        try {
+            new KeeperAccess().putBack(file, "0 32 1\n");
+            Check.that(Files.size(file) == 7 && Files.readString(file).equals("0 32 1\n"),
+                    "a file of 3 GB is put back to what it held");
+        } catch (OutOfMemoryError e) {
+            Check.that(false, "putting back a file of 3 GB ran out of memory: " + e.getMessage());
+        }
+    }
+
+    public static void main(String[] args) throws IOException {
+        Path work = TestFiles.freshDataDirectory();
+        dotDotAfterALink(work);
+        leftTemporaryFiles(work);
+        putBackReadsNoFurther(work);
+        Check.finish();
+    }
+}
