@@ -75,7 +75,8 @@ public final class CrashStateTest {
         int blockSize = 0;
         for (int area = 0; area < 2; area++) {
             int[] geometry = new int[3];
-            Check.equal(0, ComponentsController.nativeStorageGeometry(area, geometry), "area " + area + " has a geometry");
+            Check.equal(0, ComponentsController.nativeStorageGeometry(area, geometry),
+                    "area " + area + " has a geometry");
             blockSize = geometry[0];
             sizes[area] = geometry[1];
         }
@@ -109,8 +110,8 @@ public final class CrashStateTest {
                 ranges.add(new Range(event.area(), (int) event.position(), event.bytes().length));
             }
         }
-        System.out.println("the save: " + writes + " writes, " + syncs + " syncs; " + states + " power-cut states, seed "
-                + seed);
+        System.out.println("the save: " + writes + " writes, " + syncs + " syncs; " + states
+                + " power-cut states, seed " + seed);
         Check.that(writes > 100, "the save wrote its blocks through the recorded channel");
         Check.that(syncs <= MAX_SYNCS, "the save syncs at most " + MAX_SYNCS + " times (" + syncs + ")");
         int unsynced = 0;
