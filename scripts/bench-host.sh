@@ -10,10 +10,10 @@
 #   BASE=/other/checkout/build scripts/bench-host.sh   # also that build's host, side by side
 #   DATA_ROOT=/dev/shm scripts/bench-host.sh           # data directories there
 #
-# A save writes each of its 800 or so blocks through to the disk before the
-# next (the host's storage promises that a written block survives a crash),
-# so on a busy disk the --set figure is mostly the disk's; DATA_ROOT on a
-# memory file system shows the rest.
+# A save writes some 730 blocks and flushes them to the disk eight times (at
+# the points where their order matters: scripts/bench-flush.sh counts them),
+# so on a busy disk the --set figure is still partly the disk's; DATA_ROOT on
+# a memory file system shows the rest.
 #
 # Builds build/ first (JDK 17). Not part of the tests; see docs/benchmarks.md.
 set -euo pipefail

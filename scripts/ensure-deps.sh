@@ -3,9 +3,10 @@
 # one (openjdk-17-jre beside the headless JDK): the host's window needs its windowing library. A
 # machine without a display (CI) runs the same runtime headless; the test of the window draws it on a
 # virtual display (xvfb), which is tried but not required: without it that one test is skipped.
+# strace is the flush benchmark's (scripts/bench-flush.sh): it counts the storage's flushes and delays them.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
-  zlib1g-dev libclang-rt-dev)
+  zlib1g-dev libclang-rt-dev strace)
 optional=(xvfb)
 
 # One query for all of them: the packages not installed.

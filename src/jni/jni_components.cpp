@@ -52,6 +52,7 @@ struct ComponentBinding {
   jclass StorageFault;  // the host storage's own fault, already reported by it
   jmethodID ReadStorage;
   jmethodID WriteStorage;
+  jmethodID SyncStorage;
   jobject File;
   jmethodID GetState;
   jmethodID Mount;
@@ -506,10 +507,11 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   Zvm_Error Result = Storage_ResolveAreaSizes(Count, Parameters, Sizes);
   if (Result < 0) return Result;
   const Zvm_JniMethod Methods[] = {{&B.ReadStorage, "readStorage", "(II[BII)V"},
-                                   {&B.WriteStorage, "writeStorage", "(II[BII)V"}};
+                                   {&B.WriteStorage, "writeStorage", "(II[BII)V"},
+                                   {&B.SyncStorage, "syncStorage", "(I)V"}};
   IntArrays Arrays{Count, Sizes, nullptr};
   // A missing storage is not an error of the start-up; its calls answer -1023.
-  CreateComponent("de/zorvo/zorvovm/platform/Storage", "([I)V", Methods, 2, OneIntArray, &Arrays, &B.Storage);
+  CreateComponent("de/zorvo/zorvovm/platform/Storage", "([I)V", Methods, 3, OneIntArray, &Arrays, &B.Storage);
   B.StorageFault = nullptr;
   JNIEnv* Env = Zvm_JniKernel_GetEnv();
   if (Env != nullptr) {
@@ -578,6 +580,15 @@ Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int
 Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length) {
   return StorageTransfer(B.WriteStorage, "Storage_WriteStorage()", Area, Offset, const_cast<uint8_t*>(Buffer), Length,
                          false);
+}
+
+Zvm_Error Storage_SyncStorage(int32_t Area) {
+  JNIEnv* Env = CallEnv(B.Storage, B.SyncStorage);
+  if (Env == nullptr) return ZVM_ERROR_NULL;
+  Zvm_Error Result = Storage_CheckAccess(Area, 0, 0);
+  if (Result < 0) return Result;
+  Env->CallVoidMethod(B.Storage, B.SyncStorage, static_cast<jint>(Area));
+  return StorageCallResult(Env);
 }
 
 // ---- Memory card

@@ -120,8 +120,11 @@ Zvm_Error Rtc_Initialize();
 Zvm_Error Rtc_GetTime(int32_t* Time, int32_t* Status);
 Zvm_Error Rtc_SetTime(int32_t Time);
 
-// Storage areas: block for the host's file; a write returns once its bytes
-// are on the disk. STORAGE_ERROR_TOLD for a storage fault the host has told
+// Storage areas: block for the host's file. A write returns once the host
+// holds its bytes (a read gives them back); they are on the disk once a sync
+// of the area returns, which the storage asks for at the points where its
+// order on the disk matters (a copy whole before the other is overwritten, a
+// save on the disk before it is reported). STORAGE_ERROR_TOLD for a storage fault the host has told
 // the user itself (one line: the controller need not tell it again),
 // ZVM_ERROR_HOST_EXCEPTION for another exception, ZVM_ERROR_HOST_REFUSED when a
 // local frame was refused.
@@ -129,6 +132,7 @@ constexpr Zvm_Error STORAGE_ERROR_TOLD = -1019;
 Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters);
 Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int32_t Length);
 Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length);
+Zvm_Error Storage_SyncStorage(int32_t Area);
 
 // Stage2, the device's article number: its object is made and registered on
 // first use (kernel, serialised with the kernel); ZVM_OK with the number, or

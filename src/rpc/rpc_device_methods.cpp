@@ -96,6 +96,8 @@ Zvm_Error Rpc_WriteStorage(ZorvoVossaRpc_State* State, uint64_t RequestId, uint3
                             static_cast<long long>(Offset), static_cast<int>(Area));
   }
   R = Storage_WriteStorage(Area, static_cast<int32_t>(Offset), RpcStorageBuffer, static_cast<int32_t>(Length));
+  // The peer learns of the write once it is on the disk.
+  if (R >= 0) R = Storage_SyncStorage(Area);
   return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 

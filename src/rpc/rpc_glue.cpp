@@ -88,6 +88,8 @@ Zvm_Error CopyUpdateImage(uint32_t Offset, uint32_t* Copied) {
     if (Result >= 0) Result = Storage_WriteStorage(RPC_UPDATE_AREA, static_cast<int32_t>(At), G.CopyBuffer, RPC_UPDATE_BLOCK);
     if (Result >= 0) *Copied = At + RPC_UPDATE_BLOCK;
   }
+  // The copy is on the disk before the reset that starts it.
+  if (Result >= 0) Result = Storage_SyncStorage(RPC_UPDATE_AREA);
   if (Result >= 0) Result = Storage_PrepareBlock(RPC_UPDATE_AREA, static_cast<int32_t>(Offset));
   return Result;
 }

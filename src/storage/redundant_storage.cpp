@@ -10,6 +10,12 @@
 // power failure at any moment leaves one whole raw copy of either the old or
 // the new settings; a copy that cannot be written ends the write, so the
 // other keeps the last whole save. Image tags count up from write to write.
+// The host may hold written blocks back from the disk, in any order, until
+// the area is synced: a write syncs once its first raw copy and the primary
+// keyed image are written, before the second raw copy and the mirror keyed
+// image are begun, and once more at its end, so that a save is on the disk
+// before it counts as written (and the next write of the target finds both
+// copies there).
 // The start-up read looks at both copies and takes the whole one with the
 // newer tag; with neither whole, it takes every block it can of one save
 // from either copy and marks the rest as missing (filled from the keyed
@@ -182,8 +188,15 @@ bool RetryAfterFailure() {
 void WriteEnded(RedsState* State, int32_t Fault);
 Zvm_Error FinishJob(RedsState* State);
 
+// The next write of the target begins with its copy that is not known to be
+// on the disk whole: the primary when Primary, else the mirror.
+void WriteFirstNext(RedsState* State, bool Primary);
+
 Zvm_Error EndJob(RedsState* State, Zvm_Error Result) {
   if (State->Job == REDS_JOB_WRITE) {
+    // Past the sync in the middle of the write, the copy begun after it is
+    // the one to repair first: the other is on the disk.
+    if (State->FirstKept) WriteFirstNext(State, State->FirstMirror != 0);
     WriteEnded(State, State->TransferSize <= 2 * REDS_TRAILER_SIZE ? REDS_FAULT_NO_STORAGE : REDS_FAULT_WRITE);
   }
   State->Job = REDS_JOB_IDLE;
@@ -380,6 +393,7 @@ bool StartWrite(RedsState* State, int32_t Target) {
   SetTarget(State, Target);
   if (State->SaveTargets & BitOf(Target)) State->SaveWriting |= BitOf(Target);
   State->Job = REDS_JOB_WRITE;
+  State->FirstKept = 0;
   State->CheckChange = 0;
   State->CountdownToReset = nullptr;
   if (Target == REDS_TARGET_BLOCK1) {
@@ -493,26 +507,47 @@ Zvm_Error FinishJob(RedsState* State) {
 
 // Steps: 0 choose the first copy; 1/3 start, 2/4 write the primary/mirror raw
 // image; 5/7 start, 6/8 write the primary/mirror keyed image; 9/11 start,
-// 10/12 write the primary/mirror terminators; 13 finish.
+// 10/12 write the primary/mirror terminators; 13 sync and finish; 14 sync in
+// the middle. The order: the first raw copy, the primary keyed image, 14, the
+// second raw copy, the mirror keyed image, 13.
 // The primary-good bit of the state's target.
 uint8_t TargetBit(const RedsState* State) { return static_cast<uint8_t>(1u << State->Target); }
 bool PrimaryIsGood(const RedsState* State) { return (State->PrimaryGood & TargetBit(State)) != 0; }
 
+constexpr int32_t StepSyncFirstCopy = 14;
+
+// After the first raw copy the primary keyed image; after the second the
+// mirror's.
 int32_t AfterRawImage(const RedsState* State, bool Primary) {
-  if (Primary) return PrimaryIsGood(State) ? 5 : 3;
-  return PrimaryIsGood(State) ? 1 : 5;
+  return Primary == (State->FirstMirror == 0) ? 5 : 7;
+}
+
+void WriteFirstNext(RedsState* State, bool Primary) {
+  if (Primary) {
+    State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
+  } else {
+    State->PrimaryGood |= TargetBit(State);
+  }
 }
 
 // A raw copy that could not be written whole ends the write: the other copy
 // keeps the last whole save (a write that reported failure may have changed
 // its copy all the same), and the next write starts with this copy.
 Zvm_Error RawCopyFailed(RedsState* State, bool Primary) {
-  if (Primary) {
-    State->PrimaryGood &= static_cast<uint8_t>(~TargetBit(State));
-  } else {
-    State->PrimaryGood |= TargetBit(State);
-  }
+  WriteFirstNext(State, Primary);
   return EndJob(State, ZVM_ERROR_OVERFLOW);
+}
+
+// Asks the host to put what the write wrote so far on the disk. A sync that
+// fails leaves the copy written since the last one unknown on the disk: it
+// counts as a copy that could not be written.
+Zvm_Error SyncWritten(RedsState* State) {
+  Zvm_Error Result = Storage_SyncStorage(State->Area);
+  if (Result >= 0) return Continue;
+  if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
+  bool Primary = (State->FirstMirror != 0) == (State->FirstKept != 0);
+  State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY : REDS_ERROR_MIRROR;
+  return RawCopyFailed(State, Primary);
 }
 
 Zvm_Error WriteRawBlock(RedsState* State) {
@@ -565,7 +600,8 @@ bool KeyedRoomUsed(RedsState* State, bool Primary) {
 
 // The third failed block of a keyed image or its terminators ends the write:
 // the mirror's keyed image, not yet begun, keeps a whole image of an older
-// save (the raw copies hold the new one).
+// save (and so does the second raw copy, not yet begun either; after the
+// mirror's the raw copies hold the new one).
 Zvm_Error KeyedImageFailed(RedsState* State, bool Primary) {
   if (Primary) {
     State->ErrorFlags |= REDS_ERROR_PRIMARY_KEYED;
@@ -617,7 +653,7 @@ Zvm_Error WriteTerminatorBlock(RedsState* State) {
     return KeyedImageFailed(State, Primary);
   }
   if (++State->Progress >= REDS_TERMINATOR_BLOCKS) {
-    State->Step = Primary ? 7 : 13;
+    State->Step = Primary ? StepSyncFirstCopy : 13;
     return 1;
   }
   if (KeyedRoomUsed(State, Primary)) return EndJob(State, ZVM_ERROR_OVERFLOW);
@@ -640,7 +676,9 @@ Zvm_Error StepWrite(RedsState* State) {
         State->TagSeen |= TargetBit(State);
         State->WrittenTag[State->Target] = State->Tag;
         State->TagWritten |= TargetBit(State);
-        State->Step = PrimaryIsGood(State) ? 3 : 1;
+        State->FirstMirror = PrimaryIsGood(State) ? 1 : 0;
+        State->FirstKept = 0;
+        State->Step = State->FirstMirror ? 3 : 1;
         break;
       case 1:
       case 3: {
@@ -657,7 +695,7 @@ Zvm_Error StepWrite(RedsState* State) {
       case 5:
       case 7: {
         bool Primary = State->Step == 5;
-        if (Primary) {
+        if (!Primary) {
           // Both raw images are done: the next save starts with a copy that
           // failed now, so that the other stays whole meanwhile.
           if (State->ErrorFlags & REDS_ERROR_PRIMARY) {
@@ -666,8 +704,8 @@ Zvm_Error StepWrite(RedsState* State) {
             State->PrimaryGood |= TargetBit(State);
           }
         }
-        if (Primary && (State->Options & OptionSkipKeyed)) {
-          State->Step = 13;
+        if (State->Options & OptionSkipKeyed) {
+          State->Step = Primary ? StepSyncFirstCopy : 13;
           break;
         }
         State->ResumeId = 0;
@@ -686,7 +724,17 @@ Zvm_Error StepWrite(RedsState* State) {
         break;
       case 10:
       case 12: Result = WriteTerminatorBlock(State); break;
+      case StepSyncFirstCopy:
+        // The first copy is on the disk before the second is overwritten.
+        Result = SyncWritten(State);
+        if (Result != Continue) return Result;
+        State->FirstKept = 1;
+        State->Step = State->FirstMirror ? 1 : 3;
+        break;
       default:
+        // The save is on the disk before it counts as written.
+        Result = SyncWritten(State);
+        if (Result != Continue) return Result;
         if (State->Target == REDS_TARGET_BLOCK1) {
           ++State->Block1WritesCompleted;
         } else if (State->Target == REDS_TARGET_BLOCK2) {

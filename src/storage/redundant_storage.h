@@ -258,6 +258,11 @@ struct RedsState {
   // since the first request not yet written (REDS_SAVE_DELAY_BOUND).
   int32_t SaveWaiting1;
   int32_t SaveWaiting2;
+  // The running write: its first copy is the mirror; that copy (raw image
+  // and, for the primary, the keyed image) is on the disk, synced before the
+  // other copy is begun.
+  uint8_t FirstMirror;
+  uint8_t FirstKept;
 };
 
 // The state of the saves for the host.

@@ -947,6 +947,20 @@ Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buff
   return 0;
 }
 
+// The areas live in memory: a sync has nothing to do, unless the device's
+// flushes fail.
+Zvm_Error Storage_SyncStorage(int32_t Area) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call(fakehost::Kind::Storage);
+  if (Result == 0) Result = Storage_CheckAccess(Area, 0, 0);
+  if (Result < 0) return Result;
+  auto Fault = C().AreaFaults.find(Area);
+  if (Fault != C().AreaFaults.end() && Fault->second.first == fakehost::components::StorageFault::FlushError) {
+    return ZVM_ERROR_OVERFLOW;
+  }
+  return 0;
+}
+
 // ---- Memory card
 
 Zvm_Error File_Initialize(int32_t First, int32_t Second) {

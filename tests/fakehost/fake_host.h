@@ -118,8 +118,8 @@ void SetStorageSizes(std::vector<int32_t> Sizes);
 // error; every write reports success and does nothing; every read reports an
 // error; the device is full from byte FullAt on (a write that reaches past
 // it reports an error, the rest work); every write reaches the area but its
-// flush reports an error (a failing disk, a lost network share). None ends
-// the fault.
+// flush reports an error, and so does every sync of the area (a failing disk,
+// a lost network share). None ends the fault.
 enum class StorageFault { None, WriteError, WriteLost, ReadError, Full, FlushError };
 void SetStorageFault(int32_t Area, StorageFault Fault, uint32_t FullAt = 0);
 

@@ -129,22 +129,59 @@ TEST_F(RedundantStorageTest, WriteOrderFollowsThePrimaryCopy) {
     auto Keyed = [&Log, K1](uint32_t Start) {
       for (uint32_t i = 0; i < K1 + 5; ++i) Log.emplace_back(1, Start + Slot + i * T);
     };
+    // The first copy's raw image and the primary keyed image, then the
+    // other copy's.
     Raw(PrimaryGood ? Mirror : 0);
-    Raw(PrimaryGood ? 0 : Mirror);
     Keyed(0);
+    Raw(PrimaryGood ? 0 : Mirror);
     Keyed(Mirror);
     return Log;
   };
+  // The area is synced once the first half is written, before the other copy
+  // is overwritten, and at the end: twice a write, whatever its size.
+  const size_t Half = 64 + K1 + 5;
+  const std::vector<std::pair<int32_t, size_t>> Syncs{{1, Half}, {1, 2 * Half}};
   // Unknown primary: primary raw image first.
   ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
   EXPECT_EQ(storagespy::WriteLog(), Expected(false));
+  EXPECT_EQ(storagespy::SyncLog(), Syncs);
   // A read that found the primary good: the mirror goes first, and the write
   // starts at the copy start, not where the read stopped.
   ASSERT_EQ(Run(REDS_READ_BLOCK1), 0);
   EXPECT_EQ(State->PrimaryGood, 1 << REDS_TARGET_BLOCK1);
   storagespy::WriteLog().clear();
+  storagespy::SyncLog().clear();
   ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
   EXPECT_EQ(storagespy::WriteLog(), Expected(true));
+  EXPECT_EQ(storagespy::SyncLog(), Syncs);
+}
+
+// A sync that fails leaves the copy written since the last one unknown on
+// the disk: the write fails, and the next one begins with that copy. A sync
+// in the middle fails before the other copy is touched.
+TEST_F(RedundantStorageTest, AFailedSyncEndsTheWriteAndItsCopyGoesFirstNext) {
+  struct Case {
+    size_t FailingSync;
+    bool MirrorTouched;
+    uint32_t NextFirst;
+  };
+  for (const Case& C : {Case{0, false, 0}, Case{1, true, Mirror}}) {
+    SCOPED_TRACE(C.FailingSync);
+    SetUp();
+    SaveBoth(1);
+    Bytes MirrorBefore = AreaBytes(1, Mirror, 64 * T);
+    std::mt19937 Random(2);
+    storagetest::ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
+    storagespy::FailSyncs([&C](int32_t, size_t Index) { return Index == C.FailingSync; });
+    EXPECT_LT(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
+    EXPECT_EQ(State->Block1WritesCompleted, 1u);
+    EXPECT_EQ(AreaBytes(1, Mirror, 64 * T) != MirrorBefore, C.MirrorTouched);
+    storagespy::FailSyncs(nullptr);
+    storagespy::WriteLog().clear();
+    ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
+    EXPECT_EQ(storagespy::WriteLog().front(), std::make_pair(1, C.NextFirst));
+    EXPECT_EQ(State->Block1WritesCompleted, 2u);
+  }
 }
 
 TEST_F(RedundantStorageTest, OneBlockPerCall) {
@@ -293,9 +330,11 @@ TEST_F(RedundantStorageTest, FailingPrimaryTerminatorsLeaveTheMirrorKeyedImage) 
   });
   ASSERT_EQ(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), ZVM_ERROR_OVERFLOW);
   EXPECT_EQ(State->ErrorFlags, REDS_ERROR_PRIMARY_KEYED);
-  // Both raw copies were written; the mirror's keyed image was not begun.
+  // The primary raw copy was written; the mirror copy, its raw image and its
+  // keyed image, was not begun: it keeps the last save (none here).
   EXPECT_EQ(AreaBytes(1, Mirror + Slot, 9), Bytes(9, 0xFF));
-  EXPECT_EQ(AreaBytes(1, 0, 64 * T), AreaBytes(1, Mirror, 64 * T));
+  EXPECT_EQ(AreaBytes(1, Mirror, 64 * T), Bytes(64 * T, 0xFF));
+  EXPECT_NE(AreaBytes(1, 0, 64 * T), Bytes(64 * T, 0xFF));
 }
 
 TEST_F(RedundantStorageTest, RefusingPlatformFailsEveryWrite) {

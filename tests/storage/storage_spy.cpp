@@ -10,9 +10,11 @@
 Zvm_Error RealReadStorage(int32_t, int32_t, uint8_t*, int32_t) asm("__real__Z19Storage_ReadStorageiiPhi");
 Zvm_Error RealWriteStorage(int32_t, int32_t, const uint8_t*, int32_t) asm("__real__Z20Storage_WriteStorageiiPKhi");
 Zvm_Error RealContinueOperation(int32_t, int32_t, uint32_t*) asm("__real__Z25Storage_ContinueOperationiiPj");
+Zvm_Error RealSyncStorage(int32_t) asm("__real__Z19Storage_SyncStoragei");
 Zvm_Error SpyReadStorage(int32_t, int32_t, uint8_t*, int32_t) asm("__wrap__Z19Storage_ReadStorageiiPhi");
 Zvm_Error SpyWriteStorage(int32_t, int32_t, const uint8_t*, int32_t) asm("__wrap__Z20Storage_WriteStorageiiPKhi");
 Zvm_Error SpyContinueOperation(int32_t, int32_t, uint32_t*) asm("__wrap__Z25Storage_ContinueOperationiiPj");
+Zvm_Error SpySyncStorage(int32_t) asm("__wrap__Z19Storage_SyncStoragei");
 
 namespace storagespy {
 namespace {
@@ -22,6 +24,9 @@ struct Spy {
   int32_t Writes = 0;
   int32_t Reads = 0;
   std::vector<std::pair<int32_t, uint32_t>> Log;
+  std::vector<std::pair<int32_t, size_t>> Syncs;
+  std::function<bool(int32_t, size_t)> FailSync;
+  size_t SyncCalls = 0;
   bool ContinueRefuses = false;
   bool KeepBytes = false;
   std::vector<Written> Kept;
@@ -46,6 +51,11 @@ void FailWrites(std::function<bool(int32_t, uint32_t)> Predicate) { State().Fail
 int32_t Writes() { return State().Writes; }
 int32_t Reads() { return State().Reads; }
 std::vector<std::pair<int32_t, uint32_t>>& WriteLog() { return State().Log; }
+std::vector<std::pair<int32_t, size_t>>& SyncLog() { return State().Syncs; }
+void FailSyncs(std::function<bool(int32_t, size_t)> Predicate) {
+  State().FailSync = std::move(Predicate);
+  State().SyncCalls = 0;
+}
 void SetContinueRefuses(bool Refuses) { State().ContinueRefuses = Refuses; }
 
 void KeepWrittenBytes(bool Keep) {
@@ -95,4 +105,11 @@ Zvm_Error SpyWriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, i
 Zvm_Error SpyContinueOperation(int32_t Area, int32_t Position, uint32_t* PreparedUpTo) {
   if (State().ContinueRefuses) return ZVM_ERROR_NOT_SUPPORTED;
   return RealContinueOperation(Area, Position, PreparedUpTo);
+}
+
+Zvm_Error SpySyncStorage(int32_t Area) {
+  if (State().FailSync && State().FailSync(Area, State().SyncCalls++)) return ZVM_ERROR_OVERFLOW;
+  Zvm_Error Result = RealSyncStorage(Area);
+  if (Result >= 0) State().Syncs.emplace_back(Area, State().Log.size());
+  return Result;
 }

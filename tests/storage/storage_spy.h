@@ -20,6 +20,11 @@ int32_t Writes();  // writes that reached an area
 int32_t Reads();
 // Area and position of every write that reached an area, in order.
 std::vector<std::pair<int32_t, uint32_t>>& WriteLog();
+// Every sync that worked: its area and the length of the write log then.
+std::vector<std::pair<int32_t, size_t>>& SyncLog();
+// Every sync fails (-1024) while the predicate says so; it learns the area
+// and how many syncs were asked for before this one since the call.
+void FailSyncs(std::function<bool(int32_t Area, size_t Index)> Predicate);
 // The continuation call refuses (-1021) as a platform without it would.
 void SetContinueRefuses(bool Refuses);
 

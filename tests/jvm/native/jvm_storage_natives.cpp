@@ -3,9 +3,11 @@
 // and seconds of the main cycle that save it.
 #include <jni.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "values/settings.h"
 #include "values/value_store.h"
 #include "values/value_table.h"
 #include "storage/redundant_storage.h"
@@ -24,6 +26,34 @@ uint8_t* CounterOf(int32_t Block) {
     }
   }
   return nullptr;
+}
+
+// A byte of a settings block in one of the test's fillings: two fillings
+// differ in every byte.
+uint8_t Filling(int32_t Seed, uint32_t Offset) { return static_cast<uint8_t>(Offset * 131u + Offset / 256u + Seed); }
+
+// Calls Visit(Bytes, Offset, Size) for every value of the block (1 or 2)
+// that lies in its data, apart from the version word and the CRC.
+template <typename Visitor>
+void ForEachValue(int32_t Block, Visitor Visit) {
+  const RedsDescriptor& Reds = RedundantStorage_ValueStoreDescriptor;
+  uint8_t* Start = Block == 1 ? Reds.Block1Start : Reds.Block2Start;
+  uint32_t Length = Block == 1 ? Reds.Block1Size : Reds.Block2Size;
+  const uint8_t* Version = Block == 1 ? Reds.Block1Version : Reds.Block2Version;
+  const uint8_t* Crc = Block == 1 ? Reds.Block1Crc : Reds.Block2Crc;
+  for (ValueId Id = Reds.NextId(0); Id != 0; Id = Reds.NextId(Id)) {
+    const ValueDescriptor* Descriptor = Reds.FindDescriptor(Id);
+    if (Descriptor == nullptr || Descriptor->Target.Variable() == nullptr) continue;
+    auto* Bytes = static_cast<uint8_t*>(Descriptor->Target.Variable());
+    if (Bytes < Start || Bytes >= Start + Length) continue;
+    uint32_t Size = ValueType_IsByteBlock(Descriptor->Type) ? ValueType_ByteBlockLength(Descriptor->Type)
+                                                             : Settings_GetValueSize(Descriptor->Type);
+    auto Offset = static_cast<uint32_t>(Bytes - Start);
+    Size = std::min(Size, Length - Offset);
+    auto Touches = [Bytes, Size](const uint8_t* Slot) { return Bytes < Slot + 2 && Slot < Bytes + Size; };
+    if (Size == 0 || Touches(Version) || Touches(Crc)) continue;
+    Visit(Bytes, Offset, Size);
+  }
 }
 
 }  // namespace
@@ -63,6 +93,43 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_StorageChild_nativeSeconds(
     if (Result < 0) Last = Result;
   }
   return Last;
+}
+
+// Every value of both settings blocks set to the filling of the seed, and a
+// save of every target asked for and run to its end: 0 when it is done.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_CrashStateTest_nativeFillAndSave(JNIEnv*, jclass, jint Seed) {
+  for (int32_t Block = 1; Block <= 2; ++Block) {
+    ForEachValue(Block, [Seed](uint8_t* Bytes, uint32_t Offset, uint32_t Size) {
+      for (uint32_t i = 0; i < Size; ++i) Bytes[i] = Filling(Seed, Offset + i);
+    });
+  }
+  RedundantStorage_RequestUpdateDataInRamSM(&Main, 1, 1);
+  uint32_t Save = RedundantStorage_RequestSaveNow(&Main, REDS_ALL_TARGETS, false);
+  Zvm_Error Result = RedundantStorage_RunToCompletion(&Main);
+  RedsSaveStatus Status{};
+  RedundantStorage_GetSaveStatus(&Main, &Status);
+  return Result < 0 ? Result : Status.Done == Save ? 0 : -1;
+}
+
+// The values of the block (1 or 2) that hold the filling of the seed, and
+// all its values, in Out.
+JNIEXPORT void JNICALL Java_de_zorvo_zorvovm_jvmtest_CrashStateTest_nativeCountFilled(JNIEnv* Env, jclass, jint Block,
+                                                                                     jint Seed, jintArray Out) {
+  jint Counts[2] = {0, 0};
+  ForEachValue(Block, [Seed, &Counts](const uint8_t* Bytes, uint32_t Offset, uint32_t Size) {
+    bool Filled = true;
+    for (uint32_t i = 0; i < Size && Filled; ++i) Filled = Bytes[i] == Filling(Seed, Offset + i);
+    Counts[0] += Filled ? 1 : 0;
+    Counts[1] += 1;
+  });
+  Env->SetIntArrayRegion(Out, 0, 2, Counts);
+}
+
+// The data length of a storage target: settings block 1 or 2, else the
+// statistics.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_CrashStateTest_nativeTargetLength(JNIEnv*, jclass, jint Block) {
+  const RedsDescriptor& Reds = RedundantStorage_ValueStoreDescriptor;
+  return static_cast<jint>(Block == 1 ? Reds.Block1Size : Block == 2 ? Reds.Block2Size : sizeof(RedsStatistics));
 }
 
 // The failures the controller's check of the settings in memory counted so

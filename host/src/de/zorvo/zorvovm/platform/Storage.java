@@ -25,8 +25,11 @@ import java.util.Objects;
 
 /**
  * The non-volatile storage areas, one file each in the data directory ({@code storage/area-N.bin}),
- * opened on first use. Unwritten bytes read as 0xFF, as erased flash does. A write is on disk when
- * {@link #writeStorage} returns, so a restart or a killed process loses nothing reported written.
+ * opened on first use. Unwritten bytes read as 0xFF, as erased flash does. A write is in the
+ * system's page cache when {@link #writeStorage} returns (a killed process loses nothing of it); it
+ * is on the disk once {@link #syncStorage} of its area returns, which the controller's storage asks
+ * for where the order on the disk matters: one copy whole before the other is overwritten, a save on
+ * the disk before it is reported saved. A sync after every block cost a save hundreds of flushes.
  *
  * <p>An area file that can be read but not written (a read-only file or mount, an immutable file,
  * a full disk that keeps a short file from growing to the area's size) is opened read-only for the
@@ -58,6 +61,8 @@ public class Storage extends PlatformComponent {
     private final Object[] fileKeys;
     /** Per area: not made in this run (no file): it reads as erased and is read-only. */
     private final boolean[] unmade;
+    /** Per area: written since its last sync. */
+    private final boolean[] unsynced;
     /** Why the disk has no room for the areas, once found: none of them is made then. */
     private String noRoom;
     /** The last problem told, whichever area: one fault of several areas is told once. */
@@ -73,6 +78,7 @@ public class Storage extends PlatformComponent {
         faults = new String[sizes.length];
         fileKeys = new Object[sizes.length];
         unmade = new boolean[sizes.length];
+        unsynced = new boolean[sizes.length];
     }
 
     /** Why the area is read-only in this run or failed last, or null while it works. */
@@ -139,7 +145,7 @@ public class Storage extends PlatformComponent {
             while (source.hasRemaining()) {
                 position += channel.write(source, position);
             }
-            channel.force(false);
+            unsynced[area] = true;
             checkStillThere(area);
         } catch (IOException e) {
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
@@ -149,6 +155,25 @@ public class Storage extends PlatformComponent {
         lastTold = null;
         writeCount++;
         lastWriteNanos = System.nanoTime();
+    }
+
+    /**
+     * Puts every write of the area so far on the disk; returns at once when there is none. A
+     * failure is a fault of the area, as a failed write is: what was written since the last sync
+     * may or may not be on the disk.
+     */
+    public synchronized void syncStorage(int area) {
+        checkedArea(area);
+        if (!unsynced[area] || channels[area] == null) {
+            return;
+        }
+        try {
+            channels[area].force(false);
+        } catch (IOException e) {
+            throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
+                    + "again", e);
+        }
+        unsynced[area] = false;
     }
 
     /** Writes so far. */
@@ -179,12 +204,17 @@ public class Storage extends PlatformComponent {
         for (int area = 0; area < channels.length; area++) {
             if (channels[area] != null) {
                 try {
+                    if (unsynced[area]) {
+                        // The controller syncs what it writes; this is for a write it did not.
+                        channels[area].force(false);
+                    }
                     channels[area].close();
                 } catch (IOException e) {
-                    // Every write was forced already.
+                    // Nothing more can be done for it at the stop.
                 }
                 channels[area] = null;
             }
+            unsynced[area] = false;
             readOnly[area] = null;
             faults[area] = null;
             fileKeys[area] = null;
@@ -257,8 +287,7 @@ public class Storage extends PlatformComponent {
             } else {
                 boolean folderMade = !Files.isDirectory(file.getParent());
                 Files.createDirectories(file.getParent());
-                FileChannel channel = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
-                        StandardOpenOption.WRITE);
+                FileChannel channel = opener.open(file);
                 if (!lockAgainstOthers(channel)) {
                     closeQuietly(channel);
                     notWritable = "is held by another host that runs on the data directory";
@@ -433,6 +462,18 @@ public class Storage extends PlatformComponent {
     /** How often, and how far apart, a refused lock of an area is looked at again. */
     private static final int LOCK_LOOKS = 5;
     private static final long LOCK_LOOK_MILLIS = 20;
+
+    /** Opens an area's file for reading and writing, made when missing. */
+    interface Opener {
+        FileChannel open(Path file) throws IOException;
+    }
+
+    /**
+     * How area files are opened for writing: a test puts a channel between that records the writes
+     * and syncs of a save, to make the states a power cut may leave from them.
+     */
+    static volatile Opener opener = file -> FileChannel.open(file, StandardOpenOption.CREATE,
+            StandardOpenOption.READ, StandardOpenOption.WRITE);
 
     private static FileChannel openForReading(Path file) throws IOException {
         if (Files.isDirectory(file)) {
