@@ -719,6 +719,19 @@ def section_paths(host, work):
         status, out, err, _ = run(refusals, ["--data", data] + args + ["--headless"], stdin="")
         check(status == 2 and says in err and err.startswith("Error: "), " ".join(args) + " is refused", out + err)
 
+    # The refusals' JVM keeps nothing of one case for the next, which the launcher runs too: not the
+    # plain ASCII of --ascii (the next prints its accent), nor the data directory that a refusal
+    # took (the launcher's host is not told that another host uses it).
+    kept = fresh(work, "kept")
+    with open(os.path.join(kept, "article"), "w", encoding="ascii") as f:
+        f.write("1\n")
+    for args, says in ((["--ascii", "--get", "Temp\u00e9"], "no value named Tempe "),
+                       (["--get", "Temp\u00e9"], "no value named Temp\u00e9 "),
+                       (["--article", "5", "--list", "Schema"], "keeps article 1"),
+                       (["--article", "7", "--list", "Schema"], "keeps article 1")):
+        status, out, err, _ = refusals.run(["--data", kept] + args, agree=check if args[0] != "--article" or args[1] == "7" else None)
+        check(status == 2 and says in err, " ".join(args) + ": refused", out + err)
+
     # The peers of tools/ without a host: one Error: line, the status of their kind. By this test's
     # interpreter: the shebang's may be a slow wrapper (pyenv's shim).
     tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
