@@ -729,7 +729,8 @@ def section_paths(host, work):
                        (["--get", "Temp\u00e9"], "no value named Temp\u00e9 "),
                        (["--article", "5", "--list", "Schema"], "keeps article 1"),
                        (["--article", "7", "--list", "Schema"], "keeps article 1")):
-        status, out, err, _ = refusals.run(["--data", kept] + args, agree=check if args[0] != "--article" or args[1] == "7" else None)
+        agree = check if args[0] != "--article" or args[1] == "7" else None
+        status, out, err, _ = refusals.run(["--data", kept] + args, agree=agree)
         check(status == 2 and says in err, " ".join(args) + ": refused", out + err)
 
     # The peers of tools/ without a host: one Error: line, the status of their kind. By this test's
