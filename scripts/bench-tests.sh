@@ -62,8 +62,8 @@ for ((round = 1; round <= rounds; round++)); do
   done
 done
 
-printf '\n./test.sh up to date on %d processors (%s), median of %d runs (lowest..highest), in seconds\n' \
-  "$cores" "$cpus" "$rounds"
+printf '\n./test.sh up to date on %d processors (%s), median of %d runs (lowest..highest), in seconds;'\
+' load average at the end %s\n' "$cores" "$cpus" "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-40s %-22s %-22s %-22s\n' checkout "test.sh (wall)" "first stage (wall)" "processor time"
 for i in "${!checkouts[@]}"; do
   # shellcheck disable=SC2086
