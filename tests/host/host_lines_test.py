@@ -20,6 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "jvm"))
 
+import prestart  # noqa: E402
 from readme_examples_test import matches  # noqa: E402  ("..." standing for any lines)
 
 # A safety net only: each run ends by itself long before.
@@ -46,10 +47,15 @@ def run(command, cwd):
     return result.returncode, result.stdout
 
 
-def judge_case(host, work, number, case):
+def judge_case(host, refusals, work, number, case):
     args, status, says, never = case
     data = os.path.join(work, "case%d" % number)
-    got, text = run([host, "--data", data] + args, work)
+    if status:
+        # Its lines are judged each by itself: their order between the two streams does not count.
+        got, out, err, _ = refusals.run(["--data", data] + args)
+        text = out + err
+    else:
+        got, text = run([host, "--data", data] + args, work)
     lines = text.splitlines()
     errors = [line for line in lines if line.startswith("Error:")]
     ok = got == status and any(says in line for line in lines)
@@ -109,7 +115,8 @@ def main():
     with open(args.readme, encoding="utf-8") as f:
         readme = f.read()
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        futures = [pool.submit(judge_case, host, work, n, case) for n, case in enumerate(CASES)]
+        refusals = prestart.Refusals(host, work)
+        futures = [pool.submit(judge_case, host, refusals, work, n, case) for n, case in enumerate(CASES)]
         example = pool.submit(judge_example, host, root, work, readme)
         results = [f.result() for f in futures] + example.result()
     failures = 0

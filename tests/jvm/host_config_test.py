@@ -27,6 +27,7 @@ EXAMPLE = os.path.join(ROOT, "examples", "presets.bin")
 sys.path.insert(0, TOOLS)
 
 import rpcpeer  # noqa: E402
+import prestart  # noqa: E402
 from host_start_test import host_lines, start_reader, stop, terminate  # noqa: E402
 
 FAILURES = []
@@ -41,7 +42,10 @@ def check(condition, what, output=""):
         FAILURES.append(what)
 
 
-def run(host, data, *args):
+def run(host, data, *args, agree=None):
+    """(status, stdout, stderr) of the host's run, through its launcher or the refusals' JVM (prestart.py)."""
+    if isinstance(host, prestart.Refusals):
+        return host.run(["--data", data] + list(args), agree=agree)[:3]
     result = subprocess.run([host, "--data", data] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True, timeout=300)
     return result.returncode, result.stdout, result.stderr
@@ -140,6 +144,8 @@ def section_bad_files(host, work):
     damaged[80] ^= 0xFF  # inside the payload of the record at byte 44
     cut = chain[:-28]
     trailing = chain + b"\xff"
+    # Each refused before the controller starts, in one JVM.
+    refusals = prestart.Refusals(host)
     cases = [
         ("a byte changed", damaged, 3, "the CRC-32 of its payload does not match"),
         ("no end record", cut, 3, "ends without an end record"),
@@ -151,7 +157,7 @@ def section_bad_files(host, work):
         with open(path, "wb") as f:
             f.write(content)
         data = fresh(work, "bad")
-        status, out, err = run(host, data, "--config", path, "--get", "Schema")
+        status, out, err = run(refusals, data, "--config", path, "--get", "Schema")
         errors = [line for line in err.splitlines() if line.startswith("Error:")]
         check(status == expected and len(errors) == 1 and reason in errors[0] and out == ""
               and not os.path.exists(data) and "See run.sh --help." not in err,
@@ -171,8 +177,8 @@ def section_bad_files(host, work):
     unreadable = unreadable_file(work)
     if unreadable:
         cases.append((["--config", unreadable], 4, "cannot read %s: permission denied" % unreadable))
-    for args, expected, reason in cases:
-        status, out, err = run(host, data, *args, "--get", "Schema")
+    for n, (args, expected, reason) in enumerate(cases):
+        status, out, err = run(refusals, data, *args, "--get", "Schema", agree=check if n == 0 else None)
         errors = [line for line in err.splitlines() if line.startswith("Error:")]
         hint = "See run.sh --help." in err.splitlines()
         check(status == expected and len(errors) == 1 and reason in errors[0] and "Exception" not in out + err

@@ -56,6 +56,7 @@ import threading
 import time
 import zoneinfo
 
+import prestart
 from host_tool_test import FAILURES, check
 
 # Wall-clock limits only bound a test that hangs; every wait of the checks is in the controller's time.
@@ -612,8 +613,13 @@ def section_traps(host, work, card_rows):
          [("Card:", "its last write failed: TK4/SETTINGS.TMP cannot be made on the card: ")]),
     ]
     cases = [row for row in cases if isinstance(row[2], Console) == card_rows]
-    for case, name, args, prepare, wanted, errors, *shows in cases:
-        cwd = fresh(work, "cwd")
+    # The command line's rows are refused before the controller starts, but for the two that its
+    # storage refuses: they run in one JVM, which runs in the current directory of all the rows
+    # (left empty by each).
+    cwd = fresh(work, "cwd")
+    refusals = prestart.Refusals(host, cwd)
+    started = ("areas-read-only", "no-new-files")
+    for number, (case, name, args, prepare, wanted, errors, *shows) in enumerate(cases):
         data = fresh(work, name) if name else ""
         if prepare is not None and not prepare(data):
             print("skip   %s: the filesystem has no read-only flag for root, or no filesystem of few inodes could be"
@@ -622,8 +628,11 @@ def section_traps(host, work, card_rows):
         try:
             if isinstance(args, Console):
                 status, output = console(host, data, args.steps, cwd)
-            else:
+            elif name in started:
                 status, out, err = run(host, ["--data", data] + args, stdin="", cwd=cwd)
+                output = out + err
+            else:
+                status, out, err, _ = refusals.run(["--data", data] + args, agree=check if number == 0 else None)
                 output = out + err
         finally:
             if name:
@@ -647,6 +656,10 @@ def section_traps(host, work, card_rows):
             check(status == wanted and len(lines) == 1 and lines[0].startswith("Error: ") and errors in lines[0],
                   "%s: one Error: line, status %d (%d)" % (case, wanted, status), output)
         check(os.listdir(cwd) == [], "%s: nothing made in the current directory" % case, " ".join(os.listdir(cwd)))
+        for made in os.listdir(cwd):
+            shutil.rmtree(os.path.join(cwd, made), ignore_errors=True)
+            if os.path.lexists(os.path.join(cwd, made)):
+                os.remove(os.path.join(cwd, made))
     check(not os.path.lexists(os.path.dirname(nowhere)), "nothing made where the links lead")
     if card_rows:
         check(os.listdir(elsewhere) == [], "nothing made in the folder a link on the card leads to")
@@ -800,6 +813,13 @@ def section_targets(host, work):
     check(status == 0 and len(export) == 56320, "a new data directory's export (%d bytes)" % len(export), err)
     cases = []
     waiting = []
+    # The refusals before the controller starts, in one JVM (prestart.py).
+    refusals = prestart.Refusals(host)
+
+    def refused(args, agree=None):
+        """As run_text, for a case refused before the controller starts."""
+        status, out, err, _ = refusals.run(args, agree=agree)
+        return status, out + err
 
     def case(function):
         cases.append(function)
@@ -932,7 +952,7 @@ def section_targets(host, work):
                      ["--export", os.path.join(ways, "lines-link", "clock-offset")],
                      ["--export", os.path.join(lines_data, "storage", "..", "lock")],
                      ["--export", os.path.join(ways, "hard-area-0.bin")], ["--export", lines_own[5]]):
-            status, output = run_text(host, ["--data", lines_data] + args)
+            status, output = refused(["--data", lines_data] + args)
             one_error(" ".join(args) + " (an own file of the data directory)", status, output, 4,
                       "the host keeps its own file there")
 
@@ -948,8 +968,7 @@ def section_targets(host, work):
         status, output = run_text(host, ["--data", fresh(work, "long"), "--export", fits[0], "--export", fits[1]])
         check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
               output)
-        status, output = run_text(host, ["--data", fresh(work, "long"), "--export", os.path.join(names, "e" * 252
-                                                                                                  + ".set")])
+        status, output = refused(["--data", fresh(work, "long"), "--export", os.path.join(names, "e" * 252 + ".set")])
         one_error("--export to a name of 256 bytes", status, output, 4, "the name is too long")
 
     c_locale = {key: value for key, value in os.environ.items() if not key.startswith("LC_")}
@@ -1038,7 +1057,7 @@ def section_targets(host, work):
             if prepare:
                 prepare(folder)
             links = [name for name in ("inputs", "clock-offset") if os.path.islink(os.path.join(folder, name))]
-            status, output = run_text(host, ["--data", folder] + args)
+            status, output = refused(["--data", folder] + args, agree=check if what.startswith("inputs in") else None)
             one_error(what, status, output, 4, says.replace("DATA", folder))
             check(all(os.path.islink(os.path.join(folder, name)) for name in links),
                   what + ": the link stays", " ".join(os.listdir(folder)))
@@ -1095,7 +1114,7 @@ def section_targets(host, work):
         @case
         def read_only_export():
             target = os.path.join(read_only, "x.set")
-            status, output = run_text(host, ["--data", fresh(work, "read-only-data"), "--export", target])
+            status, output = refused(["--data", fresh(work, "read-only-data"), "--export", target])
             one_error("--export on a read-only mount", status, output, 4,
                       "cannot write %s: the file system is read-only" % target)
     else:

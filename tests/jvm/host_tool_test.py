@@ -33,6 +33,8 @@ import subprocess
 import sys
 import time
 
+import prestart
+
 FAILURES = []
 
 
@@ -47,7 +49,9 @@ def check(condition, what, output=""):
 
 
 def run(host, args, stdin=None, timeout=300):
-    """Runs the host; (status, stdout, stderr, seconds)."""
+    """Runs the host (its launcher, or the refusals' JVM of prestart.py); (status, stdout, stderr, seconds)."""
+    if isinstance(host, prestart.Refusals):
+        return host.run(args, stdin, timeout)
     begin = time.monotonic()
     result = subprocess.run([host] + args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                             timeout=timeout)
@@ -562,6 +566,9 @@ def section_article(host, work):
          "10386247 or so"),
     ]
 
+    # The refused runs in one JVM.
+    refusals = prestart.Refusals(host)
+
     def try_case(number, case):
         what, steps, args, status, says, kept = case
         data = fresh(work, "article%d" % number)
@@ -570,7 +577,7 @@ def section_article(host, work):
                 step(data)
             elif run(host, ["--data", data] + step)[0] != 0:
                 return [(False, what + ": the directory is set up", "")]
-        got, out, err, _ = run(host, ["--data", data] + args)
+        got, out, err, _ = run(refusals if status else host, ["--data", data] + args)
         says = says.format(data=data)
         path = os.path.join(data, "article")
         held = open(path, encoding="ascii").read().strip() if os.path.exists(path) else None
@@ -644,7 +651,8 @@ def section_clock(host, work):
     status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"], stdin="input S1 2000000\n")
     check(status == 3 and "Error: input S1 2000000:" in out, "the console refuses an input outside its range with"
           " status 3", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--png", os.path.join(data, "shot.png"), "--get", "Language"])
+    refusals = prestart.Refusals(host)
+    status, out, err, _ = run(refusals, ["--data", data, "--png", os.path.join(data, "shot.png"), "--get", "Language"])
     check(status == 2 and "Error: --png has no effect with --get" in err
           and not os.path.exists(os.path.join(data, "shot.png")), "--png beside --get is refused, no blank image",
           out + err)
@@ -662,10 +670,10 @@ def section_clock(host, work):
     afile = os.path.join(data, "a-file")
     with open(afile, "w") as f:
         f.write("x\n")
-    status, out, err, _ = run(host, ["--data", afile, "--get", "Language"])
+    status, out, err, _ = run(refusals, ["--data", afile, "--get", "Language"])
     check(status == 4 and "it is a file, not a folder" in err, "--data FILE says it is a file", out + err)
     # An input outside its electrical range.
-    status, out, err, _ = run(host, ["--data", data, "--input", "Ga1=15V", "--get", "Language"])
+    status, out, err, _ = run(refusals, ["--data", data, "--input", "Ga1=15V", "--get", "Language"])
     check(status == 3 and "Ga1 takes 0 to 10 V, not 15V" in err, "an input outside its range is refused", out + err)
 
 
@@ -691,14 +699,15 @@ def section_paths(host, work):
         os.chmod(locked, 0o555)
         cases.append((["--export", os.path.join(locked, "mine.set")], "permission denied"))
         cases.append((["--png", os.path.join(locked, "shot.png")], "permission denied"))
+    refusals = prestart.Refusals(host)
     for args, says in cases:
-        status, out, err, _ = run(host, ["--data", data] + args)
+        status, out, err, _ = run(refusals, ["--data", data] + args)
         what = " ".join(args[:1]) + " " + os.path.relpath(args[1], data)
         check(status == 4 and says in err and err.count("\n") == 1 and "Exception" not in err,
               f"{what}: one line and status 4 ({status})", out + err)
     check(not os.path.exists(os.path.join(data, "nowhere")), "no folder the user did not name is made")
 
-    status, out, err, _ = run(host, ["--help"])
+    status, out, err, _ = refusals.run(["--help"], agree=check)
     check(status == 0 and "130" in out and "143" in out and "10386247" in out and "10387739" in out
           and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)
     check("75 the controller asked for a reset" in out and "also without" in out and "reset lets" in out,
@@ -707,8 +716,22 @@ def section_paths(host, work):
     # The remote procedure server has a port of its own: the bus's are refused, as is a port that is none.
     for args, says in ((["--rpc", "0"], "carries the device bus"), (["--rpc", "1"], "carries the device bus"),
                        (["--rpc", "2"], "serial port is 4"), (["--uart", "3=0"], "no serial port 3")):
-        status, out, err, _ = run(host, ["--data", data] + args + ["--headless"], stdin="")
+        status, out, err, _ = run(refusals, ["--data", data] + args + ["--headless"], stdin="")
         check(status == 2 and says in err and err.startswith("Error: "), " ".join(args) + " is refused", out + err)
+
+    # The refusals' JVM keeps nothing of one case for the next, which the launcher runs too: not the
+    # plain ASCII of --ascii (the next prints its accent), nor the data directory that a refusal
+    # took (the launcher's host is not told that another host uses it).
+    kept = fresh(work, "kept")
+    with open(os.path.join(kept, "article"), "w", encoding="ascii") as f:
+        f.write("1\n")
+    for args, says in ((["--ascii", "--get", "Temp\u00e9"], "no value named Tempe "),
+                       (["--get", "Temp\u00e9"], "no value named Temp\u00e9 "),
+                       (["--article", "5", "--list", "Schema"], "keeps article 1"),
+                       (["--article", "7", "--list", "Schema"], "keeps article 1")):
+        agree = check if args[0] != "--article" or args[1] == "7" else None
+        status, out, err, _ = refusals.run(["--data", kept] + args, agree=agree)
+        check(status == 2 and says in err, " ".join(args) + ": refused", out + err)
 
     # The peers of tools/ without a host: one Error: line, the status of their kind. By this test's
     # interpreter: the shebang's may be a slow wrapper (pyenv's shim).

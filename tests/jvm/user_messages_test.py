@@ -26,6 +26,7 @@ import subprocess
 import sys
 import threading
 
+import prestart
 from host_tool_test import arguments, check, fresh, report, run
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
@@ -99,10 +100,12 @@ def command_line_cases(work, busy_port, free_port, full):
     ]
 
 
-def run_command_line(host, work, case, number):
+def run_command_line(host, refusals, work, case, number):
     args, status, says, never = case
     data = fresh(work, "line%d" % number)
-    got, out, err, _ = run(host, ["--data", data] + args, stdin="", timeout=LIMIT)
+    # A wrong command line and the help end before the controller starts.
+    got, out, err, _ = run(refusals if status == 2 or args == ["--help"] else host, ["--data", data] + args, stdin="",
+                           timeout=LIMIT)
     judge("run.sh " + " ".join(args), got, out + err, status, says, never)
     # The help mends a wrong command line only: after a failure at run time the error is the last line.
     hint = "See run.sh --help." in (out + err).splitlines()
@@ -297,7 +300,7 @@ def endless_console_input(host, work):
     check(result.stdout.rstrip().endswith("Stopped."), "and the host stops as at the end of its input", result.stdout)
 
 
-def input_cases(host, work, number):
+def input_cases(host, refusals, work, number):
     """--input's value is checked before anything starts, by the kind the input is read as: a
     mistyped one is a wrong command line, one outside the input's range refused; the data
     directory stays as it was. Only a temperature's curve is the running controller's: refused
@@ -316,7 +319,11 @@ def input_cases(host, work, number):
     ]
     for n, (args, status, says, first) in enumerate(cases):
         data = fresh(work, "input%d-%d" % (number, n))
-        got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"] + args, stdin="", timeout=LIMIT)
+        if first:
+            got, out, err, _ = refusals.run(["--data", data, "--headless", "--no-frames"] + args,
+                                            agree=check if n == 0 else None)
+        else:
+            got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"] + args, stdin="", timeout=LIMIT)
         what = "run.sh " + " ".join(args)
         judge(what, got, out + err, status, says, ("Stopped.",))
         check(("See run.sh --help." in err.splitlines()) == (status == 2), what + ": the hint to --help only for a"
@@ -421,12 +428,13 @@ def main():
         free = probe.getsockname()[1]
         full = full_device(work)
         cases = command_line_cases(work, busy.getsockname()[1], free, full)
+        refusals = prestart.Refusals(host)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            done = [pool.submit(run_command_line, host, work, case, n) for n, case in enumerate(cases)]
+            done = [pool.submit(run_command_line, host, refusals, work, case, n) for n, case in enumerate(cases)]
             done.append(pool.submit(unicode_input_table, host, work))
             done.append(pool.submit(endless_console_input, host, work))
             done.append(pool.submit(line_ends, host, work))
-            done.append(pool.submit(input_cases, host, work, len(cases)))
+            done.append(pool.submit(input_cases, host, refusals, work, len(cases)))
             done.append(pool.submit(frame_cases, host, work))
             session_cases(host, work, full)
             for future in done:

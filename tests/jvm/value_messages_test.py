@@ -28,6 +28,7 @@ import socket
 import subprocess
 import sys
 
+import prestart
 from host_tool_test import Session, check, commission, fresh, run, run_section
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
@@ -117,8 +118,10 @@ def section_commands(host, work):
          ["presets of article 10386247 and the configuration: 1 .. 9, 21 .. 22, 1000 (0 loads the defaults alone)"],
          []),
     ]
+    refusals = prestart.Refusals(host)
     for args, wanted, says, never in cases:
-        status, out, err, _ = run(host, ["--data", data] + args)
+        # A name that is no value's (status 2) is refused before the controller starts.
+        status, out, err, _ = run(refusals if wanted == 2 else host, ["--data", data] + args)
         text = out + err
         what = " ".join(os.path.basename(a) if a.endswith(".bin") else a for a in args)
         check(status == wanted and all(s in text for s in says) and not any(n in text for n in never),
@@ -126,7 +129,7 @@ def section_commands(host, work):
     with socket.socket() as busy:
         busy.bind(("127.0.0.1", 0))
         busy.listen()
-        refused_before_start(host, data, busy.getsockname()[1])
+        refused_before_start(refusals, data, busy.getsockname()[1])
 
 
 def refused_before_start(host, data, busy_port):

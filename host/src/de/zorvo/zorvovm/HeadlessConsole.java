@@ -15,6 +15,7 @@ import java.util.Arrays;
 import java.util.Locale;
 import java.util.concurrent.locks.LockSupport;
 import java.util.function.BooleanSupplier;
+import java.util.function.IntConsumer;
 import java.util.function.Supplier;
 
 /**
@@ -112,7 +113,8 @@ final class HeadlessConsole {
                 (condition, nanos) -> awaitCondition(condition, controller.getControllerNanos() + nanos));
     }
 
-    void start() {
+    /** Starts printing and reading commands; {@code end} takes the exit status once the input ends. */
+    void start(IntConsumer end) {
         Display display = controller.getComponent(Display.class);
         Led led = controller.getComponent(Led.class);
         Output output = controller.getComponent(Output.class);
@@ -143,7 +145,7 @@ final class HeadlessConsole {
         }
         showChanges();
         daemon("zvm-console-print", this::printLoop).start();
-        daemon("zvm-console-input", () -> commandLoop(System.in)).start();
+        daemon("zvm-console-input", () -> end.accept(commandLoop(System.in))).start();
     }
 
     private void printLoop() {
@@ -231,11 +233,11 @@ final class HeadlessConsole {
     }
 
     /**
-     * Runs the commands of {@code in} until its end or "quit", then stops the host as Ctrl-C does
-     * (what changed is saved), with the first failed command's status; a "wait until" that runs
-     * out of time stops it at once, since what follows it relies on it.
+     * Runs the commands of {@code in} until its end or "quit"; the status the host then ends with, as
+     * Ctrl-C ends it (what changed is saved): the first failed command's. A "wait until" that runs
+     * out of time ends the commands at once, since what follows it relies on it.
      */
-    private void commandLoop(InputStream in) {
+    private int commandLoop(InputStream in) {
         UserFiles.Lines lines = new UserFiles.Lines(new BufferedInputStream(in), UserFiles.LONGEST_LINE);
         try {
             for (String line; (line = lines.next()) != null; ) {
@@ -264,7 +266,7 @@ final class HeadlessConsole {
         synchronized (this) {
             out.flush();
         }
-        System.exit(status);
+        return status;
     }
 
     /** Thrown when a wait ran out of time: ends the commands. */

@@ -20,7 +20,8 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 /** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
@@ -190,17 +191,58 @@ public final class Main {
         OPTIONS.put("-h", OPTIONS.get("--help"));
     }
 
+    /** {@link #run}'s status for a host that runs on until its console's input ends, a reset or a signal. */
+    static final int RUNS_ON = -1;
+    /** How a host that runs on ends, by its console's end or the controller's reset: its exit status. */
+    private static final BlockingQueue<Integer> END = new LinkedBlockingQueue<>();
+
+    /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
+        int status = run(args, UserFiles.notUtf8(args), Main::start);
+        // The kernel's threads are daemons: this thread keeps the host alive.
+        System.exit(status != RUNS_ON ? status : END.take());
+    }
+
+    /** Starts the controller on a checked command line: the exit status of a host that ended, or RUNS_ON. */
+    interface Starter {
+        int start(Checked checked) throws InterruptedException;
+    }
+
+    /** A command line checked, with its data directory taken: all that starts the controller. */
+    static final class Checked {
+        final Options options;
+        final HostSettings settings;
+        /** The value names when value commands run, else null. */
+        final ValueNames names;
+
+        Checked(Options options, HostSettings settings, ValueNames names) {
+            this.options = options;
+            this.settings = settings;
+            this.names = names;
+        }
+    }
+
+    /**
+     * The host's run: the command line and the data directory checked, then the controller started
+     * by {@code starter}; the exit status (or RUNS_ON). What is refused before the start is told as
+     * one Error: line on standard error.
+     */
+    static int run(String[] args, String[] notUtf8, Starter starter) throws InterruptedException {
+        int status;
         try {
-            exitStatus = run(args, UserFiles.notUtf8(args));
+            Checked checked = check(args, notUtf8);
+            status = checked == null ? ExitStatus.OK : starter.start(checked);
         } catch (UserError e) {
             report(System.err, e);
-            exitStatus = e.status;
+            status = e.status;
+        }
+        if (status != RUNS_ON) {
+            exitStatus = status;
         }
         // The ASCII streams pass a line at a time: a last one without its end goes out now.
         System.out.flush();
         System.err.flush();
-        System.exit(exitStatus);
+        return status;
     }
 
     /**
@@ -220,8 +262,11 @@ public final class Main {
         }
     }
 
-    /** Runs the host; returns only when value commands ran (their exit status). */
-    private static int run(String[] args, String[] notUtf8) throws InterruptedException {
+    /**
+     * Checks the command line and the data directory, and takes the directory; null when nothing is
+     * to start (--help).
+     */
+    private static Checked check(String[] args, String[] notUtf8) {
         Options options = parse(args, notUtf8);
         if (options.ascii || !ScreenText.outputTakesUnicode()) {
             // One rule for all the host prints, the value commands' lines and errors too.
@@ -230,7 +275,7 @@ public final class Main {
         }
         if (options.help) {
             usage(System.out);
-            return ExitStatus.OK;
+            return null;
         }
         HostSettings settings = options.settings;
         ValueNames names = null;
@@ -277,7 +322,14 @@ public final class Main {
             System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
                     + "; the settings, the inputs and the clock are read, and nothing set in this run is kept.");
         }
+        return new Checked(options, settings, names);
+    }
 
+    /** Starts the controller: returns when value commands ran (their exit status), else RUNS_ON. */
+    private static int start(Checked checked) throws InterruptedException {
+        Options options = checked.options;
+        HostSettings settings = checked.settings;
+        ValueNames names = checked.names;
         String library = System.getProperty(LIBRARY_PROPERTY);
         try {
             if (library != null) {
@@ -434,7 +486,7 @@ public final class Main {
                 peers.drain(1000);
             }
             exitStatus = ExitStatus.RESTART;
-            System.exit(ExitStatus.RESTART);
+            END.add(ExitStatus.RESTART);
         });
 
         boolean headless = options.headless;
@@ -456,13 +508,11 @@ public final class Main {
         }
         if (headless) {
             HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
-            started.start();
+            started.start(END::add);
             console = started;
         }
         System.out.println("The controller runs; Ctrl-C stops it.");
-        // The kernel's threads are daemons: this thread keeps the host alive.
-        new CountDownLatch(1).await();
-        return ExitStatus.OK;
+        return RUNS_ON;
     }
 
     /**

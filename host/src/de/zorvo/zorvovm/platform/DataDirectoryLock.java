@@ -35,6 +35,7 @@ public final class DataDirectoryLock {
     private static Path lockFile;
     private static Object lockKey;
     private static String readOnly;
+    private static Thread watcher;
 
     private DataDirectoryLock() {}
 
@@ -68,10 +69,29 @@ public final class DataDirectoryLock {
             readOnly = "its lock file cannot be written (" + Storage.reason(e) + ")";
             return null;
         }
-        Thread watch = new Thread(() -> watch(data), "zvm-lock-watch");
-        watch.setDaemon(true);
-        watch.start();
+        watcher = new Thread(() -> watch(data), "zvm-lock-watch");
+        watcher.setDaemon(true);
+        watcher.start();
         return null;
+    }
+
+    /**
+     * Lets the directory go as the end of the process would: for one JVM that checks one command
+     * line after another and starts no controller (the tests' table of refusals).
+     */
+    public static synchronized void release() {
+        if (watcher != null) {
+            watcher.interrupt();
+            watcher = null;
+        }
+        if (channel != null) {
+            closeQuietly(channel);
+        }
+        channel = null;
+        lock = null;
+        lockFile = null;
+        lockKey = null;
+        readOnly = null;
     }
 
     /**
@@ -181,6 +201,9 @@ public final class DataDirectoryLock {
                 return;
             }
             synchronized (DataDirectoryLock.class) {
+                if (watcher != Thread.currentThread()) {
+                    return;  // let go (release)
+                }
                 boolean gone;
                 try {
                     Object key = keyOf(lockFile);
