@@ -93,6 +93,15 @@ final class HeadlessConsole {
     private int[] shownOutputs;
     /** The changes are printed (from {@link #start} to {@link #finish}). Guarded by this. */
     private boolean printing;
+    /** Wakes the print thread. */
+    private final Runnable wake = () -> {
+        synchronized (signal) {
+            pending = true;
+            signal.notifyAll();
+        }
+    };
+    /** New frames left out while the output's reader lagged, not yet said. Guarded by this. */
+    private int framesLeftOut;
 
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
@@ -120,12 +129,6 @@ final class HeadlessConsole {
         Display display = controller.getComponent(Display.class);
         Led led = controller.getComponent(Led.class);
         Output output = controller.getComponent(Output.class);
-        Runnable wake = () -> {
-            synchronized (signal) {
-                pending = true;
-                signal.notifyAll();
-            }
-        };
         // A frame that will not be printed wakes no printer: the display is drawn anew every second.
         if (display != null) {
             display.addChangeListener(() -> {
@@ -162,7 +165,11 @@ final class HeadlessConsole {
                 }
                 pending = false;
             }
-            showChangesSoFar();
+            try {
+                showChangesSoFar();
+            } catch (RuntimeException | Error e) {
+                // The next change tries again.
+            }
         }
     }
 
@@ -172,6 +179,7 @@ final class HeadlessConsole {
      */
     synchronized void finish() {
         showChangesSoFar();
+        tellFramesLeftOut();
         printing = false;
     }
 
@@ -200,9 +208,17 @@ final class HeadlessConsole {
             byte[] frame = display.getFrame();
             int backlight = display.getBacklightDuty();
             boolean changed = shownFrame == null || !Arrays.equals(frame, shownFrame) || backlight != shownBacklight;
-            // A frame not printed stays unshown: it prints once frames are printed again.
+            // A frame not printed stays unshown: it prints once frames are printed again, or once
+            // the output's reader takes what was printed before it.
             if (changed && framesOn && !framesHeld) {
-                printFrame(display, frame, backlight);
+                if (!HostOutput.roomForFrame(wake)) {
+                    framesLeftOut++;
+                } else {
+                    tellFramesLeftOut();
+                    printFrame(display, frame, backlight);
+                }
+            } else if (framesLeftOut > 0 && HostOutput.roomForFrame(wake)) {
+                tellFramesLeftOut();
             }
         }
         Led led = controller.getComponent(Led.class);
@@ -225,6 +241,14 @@ final class HeadlessConsole {
             }
         }
         out.flush();
+    }
+
+    private synchronized void tellFramesLeftOut() {
+        if (framesLeftOut > 0) {
+            out.println(framesLeftOut + (framesLeftOut == 1 ? " frame was" : " frames were")
+                    + " not printed: the output was not read in time.");
+            framesLeftOut = 0;
+        }
     }
 
     /** Prints what changed while the console prints the changes. */
@@ -265,11 +289,15 @@ final class HeadlessConsole {
         } catch (WaitRanOut e) {
             failed(ExitStatus.WAIT, e.getMessage());
             status = ExitStatus.WAIT;
+        } catch (RuntimeException | Error e) {
+            // The input could not be read on: as its end, and a failure.
+            failed(ExitStatus.FAILED, "the console's input: " + fault(e));
+        } finally {
+            synchronized (this) {
+                out.flush();
+            }
+            System.exit(status);
         }
-        synchronized (this) {
-            out.flush();
-        }
-        System.exit(status);
     }
 
     /** Thrown when a wait ran out of time: ends the commands. */
@@ -367,8 +395,21 @@ final class HeadlessConsole {
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             return false;
+        } catch (WaitRanOut e) {
+            throw e;
+        } catch (RuntimeException | Error e) {
+            // A fault of the host or the JVM (out of file descriptors, a class that could not load)
+            // fails this command alone: the console reads on, and its end still stops the host.
+            failed(ExitStatus.FAILED, visible(line) + ": " + fault(e));
         }
         return true;
+    }
+
+    /** A fault that is no user's error, in one line: what it is and what the JVM says of it. */
+    static String fault(Throwable e) {
+        String message = e.getMessage();
+        return "the host failed (" + e.getClass().getSimpleName()
+                + (message == null || message.isBlank() ? "" : ": " + message.strip().replaceAll("\\s+", " ")) + ")";
     }
 
     /**
@@ -495,7 +536,9 @@ final class HeadlessConsole {
         java.nio.file.Path file = Main.userPath(name);
         UserFiles.checkWritable(file, controller.getSettings());
         DisplayImage.writePng(controller, file);
-        say("Display written to " + file);
+        Display display = controller.getComponent(Display.class);
+        say("Display written to " + file + (display != null && display.getFrameCount() == 0
+                ? " (nothing drawn yet: the picture is blank)" : ""));
     }
 
     private void screen() {

@@ -126,7 +126,7 @@ public final class IoTerms {
     /** What the input holds now, in its unit ("1077.9 Ω", "2.500 V", "on"). */
     static String inputText(Input input, int channel) {
         int kind = input.getMainKind(channel);
-        int raw = input.getInputValueForType(channel, kind);
+        int raw = input.valueOf(channel, kind);
         return inputText(kind, raw);
     }
 
@@ -162,9 +162,12 @@ public final class IoTerms {
         }
         StringBuilder text = new StringBuilder();
         for (int i = 0; i < channels.length; i++) {
+            // Before the controller's first read of the input its reading is no measurement (it stands at 0).
+            boolean read = input.wasRead(channels[i]);
             String reading = reading(channels[i]);
             text.append(String.format(Locale.ROOT, "%-6s %-" + width + "s %s%n", inputName(channels[i]), values[i],
-                    reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
+                    reading.isEmpty() || reading.startsWith("(") ? reading : read ? "reads " + reading
+                            : "not read yet"));
         }
         return text.toString().stripTrailing();
     }

@@ -190,6 +190,8 @@ public final class Main {
     }
 
     public static void main(String[] args) throws InterruptedException {
+        // A reader that lags holds the host's output, not the host.
+        HostOutput.install();
         try {
             exitStatus = run(args, UserFiles.notUtf8(args));
         } catch (UserError e) {
@@ -962,9 +964,10 @@ public final class Main {
         out.println("card); 4 a file cannot be read or written; 5 a console 'wait until'");
         out.println("ran out of time; " + ExitStatus.RESTART + " the controller asked for a reset (a remote peer's");
         out.println("reset or update): what changed was saved and run.sh starts the host again;");
-        out.println("130 stopped by Ctrl-C; 143 stopped by kill (SIGTERM). Every failure is one line");
-        out.println("that starts with \"Error:\" (a wrong command line adds one that points to this");
-        out.println("text); the peers in tools/ keep to the same statuses.");
+        out.println("129 stopped as its terminal closed (SIGHUP); 130 stopped by Ctrl-C; 143 stopped");
+        out.println("by kill (SIGTERM); each of these three stops saves what changed first. Every");
+        out.println("failure is one line that starts with \"Error:\" (a wrong command line adds one");
+        out.println("that points to this text); the peers in tools/ keep to the same statuses.");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
