@@ -207,8 +207,13 @@ def section_descriptors(host, work):
     for port in ports:
         for _ in range(8):
             peers.append(socket.create_connection(("127.0.0.1", port), timeout=DEADLINE))
-    told = [lines.until(rf"^Serial port {port}: a peer cannot be taken on") for port in range(2)]
-    check(all(told), "each port says that it cannot take a peer on", "\n".join(lines.seen))
+    told = set()
+    while len(told) < 2:
+        line = lines.until(r"^Serial port \d: a peer cannot be taken on")
+        if line is None:
+            break
+        told.add(line.split(":")[0])
+    check(len(told) == 2, "each port says that it cannot take a peer on", "\n".join(lines.seen))
     # Measured once the ports found no descriptor: over a while of the PC's time, the processor
     # time the host took (a port that spins takes a core's time).
     before, begin = cpu_seconds(process.pid), time.monotonic()
