@@ -37,7 +37,11 @@ final class HostOutput {
     private long backlog;
     /** When the write in progress began (System.nanoTime), or 0 while none is. */
     private long writeStarted;
-    /** When the last byte went out, or the stop began if later. */
+    /**
+     * When the reader last took bytes, or when the writer was given some after it had none, or
+     * when the stop began, whichever is latest: a reader is judged by how long it keeps bytes
+     * waiting.
+     */
     private long progress = System.nanoTime();
     private boolean stopping;
     private long stopStart;
@@ -142,6 +146,9 @@ final class HostOutput {
                 Thread.currentThread().interrupt();
                 break;
             }
+        }
+        if (backlog == 0) {
+            progress = System.nanoTime();
         }
         queue.add(chunk);
         backlog += chunk.bytes.length;

@@ -161,9 +161,10 @@ public final class IoTerms {
             width = Math.max(width, values[i].length());
         }
         StringBuilder text = new StringBuilder();
+        // The controller reads its sensor inputs in one pass, S1 first; before its first pass the
+        // readings are no measurement (they stand at 0). An input it has no sensor for it does not read.
+        boolean read = input.wasRead(0);
         for (int i = 0; i < channels.length; i++) {
-            // Before the controller's first read of the input its reading is no measurement (it stands at 0).
-            boolean read = input.wasRead(channels[i]);
             String reading = reading(channels[i]);
             text.append(String.format(Locale.ROOT, "%-6s %-" + width + "s %s%n", inputName(channels[i]), values[i],
                     reading.isEmpty() || reading.startsWith("(") ? reading : read ? "reads " + reading
