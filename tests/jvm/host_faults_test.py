@@ -227,8 +227,8 @@ def section_descriptors(host, work):
     check(status is not None, f"the end of the input stops the host (status {status})", text)
     check(len(re.findall(r"^Serial port \d: a peer cannot be taken on", text, re.M)) == 2,
           "a port says it once", text)
-    check(len(re.findall(r"^Error: png ", text, re.M)) == 1 and "Exception" not in text.replace("(", " "),
-          "the png that finds no file descriptor is one Error: line", text)
+    check(len(re.findall(r"^Error: png ", text, re.M)) == 1 and not re.search(r"^(\tat |Exception in thread)", text, re.M),
+          "the png that finds no file descriptor is one Error: line, no stack trace", text)
     check(re.search(r"^alive$", text, re.M) is not None, "the console goes on after it", text)
     for peer in peers:
         peer.close()
