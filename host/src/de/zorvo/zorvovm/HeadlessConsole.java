@@ -406,7 +406,7 @@ final class HeadlessConsole {
     }
 
     /** A fault that is no user's error, in one line: what it is and what the JVM says of it. */
-    static String fault(Throwable e) {
+    private static String fault(Throwable e) {
         String message = e.getMessage();
         return "the host failed (" + e.getClass().getSimpleName()
                 + (message == null || message.isBlank() ? "" : ": " + message.strip().replaceAll("\\s+", " ")) + ")";

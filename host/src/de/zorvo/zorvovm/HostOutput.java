@@ -30,7 +30,7 @@ final class HostOutput {
     /** ...and on one that takes it too slowly after this long. */
     private static final long STOP_LIMIT_NANOS = 5_000_000_000L;
 
-    private static HostOutput installed;
+    private static volatile HostOutput installed;
 
     private final ArrayDeque<Chunk> queue = new ArrayDeque<>();
     /** Bytes queued or being written. */
@@ -87,10 +87,7 @@ final class HostOutput {
      * out).
      */
     static boolean roomForFrame(Runnable flowing) {
-        HostOutput output;
-        synchronized (HostOutput.class) {
-            output = installed;
-        }
+        HostOutput output = installed;
         return output == null || output.room(flowing);
     }
 
