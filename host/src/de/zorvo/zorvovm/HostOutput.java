@@ -16,7 +16,8 @@ import java.util.ArrayDeque;
  * Frames are left out while the reader lags (the console asks {@link #roomForFrame} first);
  * every other line is kept, and a writer waits for room only while the queue holds a lot and the
  * host is not stopping. The stop waits for the queue to go out while the reader takes it, and
- * gives up a few seconds after the reader last took a byte: the host ends whatever the reader does.
+ * gives up on a reader that keeps bytes waiting for seconds (or takes them too slowly): the host
+ * ends whatever the reader does, and a slow save does not cost its last lines.
  */
 final class HostOutput {
     /** Beyond this much not yet written the reader lags: frames are left out. */
@@ -27,7 +28,7 @@ final class HostOutput {
     private static final long LIMIT = 1 << 20;
     /** The stop gives up on a reader that took nothing for this long... */
     private static final long STOP_STALL_NANOS = 2_000_000_000L;
-    /** ...and on one that takes it too slowly after this long. */
+    /** ...and the stop waits on one that takes it too slowly this long in all. */
     private static final long STOP_LIMIT_NANOS = 5_000_000_000L;
 
     private static volatile HostOutput installed;
@@ -44,7 +45,8 @@ final class HostOutput {
      */
     private long progress = System.nanoTime();
     private boolean stopping;
-    private long stopStart;
+    /** How long the stop waited on the reader so far. */
+    private long stopWaited;
     /** Frames were left out since the queue was last empty. */
     private boolean framesLeftOut;
     private Runnable flowing = () -> {};
@@ -159,9 +161,9 @@ final class HostOutput {
     private synchronized void stop() {
         if (!stopping) {
             stopping = true;
-            stopStart = System.nanoTime();
-            if (progress - stopStart < 0) {
-                progress = stopStart;
+            long now = System.nanoTime();
+            if (progress - now < 0) {
+                progress = now;
             }
             notifyAll();
         }
@@ -169,18 +171,21 @@ final class HostOutput {
 
     /** Waits while the stop's queue goes out and the reader takes it (see the class). */
     private synchronized void drain() {
-        while (backlog > 0) {
-            long now = System.nanoTime();
-            long left = Math.min(progress + STOP_STALL_NANOS - now, stopStart + STOP_LIMIT_NANOS - now);
-            if (left <= 0) {
-                return;
-            }
-            try {
+        long began = System.nanoTime();
+        long budget = STOP_LIMIT_NANOS - stopWaited;
+        try {
+            while (backlog > 0) {
+                long now = System.nanoTime();
+                long left = Math.min(progress + STOP_STALL_NANOS - now, began + budget - now);
+                if (left <= 0) {
+                    return;
+                }
                 wait(Math.max(1, left / 1_000_000L));
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-                return;
             }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        } finally {
+            stopWaited += System.nanoTime() - began;
         }
     }
 
