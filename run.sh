@@ -3,6 +3,11 @@
 # The host runs in the directory this was started from, so that the paths given to it are the
 # user's; the build stays in the checkout.
 set -euo pipefail
+# The host cannot start in a current folder that was deleted: said in one line, before the build.
+if ! pwd -P >/dev/null 2>&1; then
+  echo "Error: the current folder was deleted: change to a folder that exists and start again." >&2
+  exit 4
+fi
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/build"
 log="$build/run-build.log"

@@ -1133,13 +1133,17 @@ def section_targets(host, work):
         answers, rest, status = console_answers(host, data, commands, cwd=names)
         answers += [[]] * (len(commands) - len(answers))
         text = "\n".join
+
+        def written(name):
+            # The controller's time is held: nothing is drawn before the time runs.
+            return ["Display written to " + name + " (nothing drawn yet: the picture is blank)"]
         for target, got in zip(own_targets, answers):
             one_error("console: png " + target, 4, text(got), 4, "the host keeps its own file there")
         at = len(own_targets)
         for name, got in zip(long_names, answers[at:]):
             size = len(os.fsencode(os.path.basename(name)))
             if size <= 255:
-                check(got == ["Display written to " + name] and os.path.isfile(name),
+                check(got == written(name) and os.path.isfile(name),
                       "console: png to a name of %d bytes" % size, text(got))
             else:
                 one_error("console: png to a name of %d bytes" % size, 4, text(got), 4, "the name is too long")
@@ -1147,7 +1151,7 @@ def section_targets(host, work):
         link, spaced, other_bytes, inputs = answers[at:at + 4]
         one_error("console: png through a link into a missing folder", 4, text(link), 4,
                   "the folder %s does not exist" % os.path.join(linked, "missing"))
-        check(spaced == ["Display written to " + blank] and os.path.isfile(blank), "console: png my file.png",
+        check(spaced == written(blank) and os.path.isfile(blank), "console: png my file.png",
               text(spaced))
         one_error("console: a line with a byte that is not UTF-8", 2, text(other_bytes), 2,
                   "the line holds bytes that are not UTF-8 text")

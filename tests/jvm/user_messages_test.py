@@ -167,9 +167,10 @@ def frames(lines):
 
 
 def reading_columns(lines):
-    """The columns the input table's readings start at ("reads ..." or "(second signal ...")."""
+    """The columns the input table's readings start at ("reads ...", "(second signal ..." or, before
+    the controller's first read, "not read yet")."""
     rows = [line for line in lines if re.match(r"(S\d+|Ga\d(\.2)?|IMP)  ", line)]
-    return {re.search(r" (reads |\()", line).start() + 1 for line in rows}, len(rows)
+    return {re.search(r" (reads |\(|not read yet)", line).start() + 1 for line in rows}, len(rows)
 
 
 def console_cases(session, work, full):

@@ -21,7 +21,11 @@ final class ExitStatus {
      * and run.sh starts the host again with the same options.
      */
     static final int RESTART = 75;
-    /** Stopped by Ctrl-C (SIGINT) or by kill (SIGTERM), as the JVM ends on those signals. */
+    /**
+     * Stopped as the terminal closed (SIGHUP), by Ctrl-C (SIGINT) or by kill (SIGTERM), as the JVM
+     * ends on those signals.
+     */
+    static final int HUNG_UP = 129;
     static final int INTERRUPTED = 130;
     static final int TERMINATED = 143;
 

@@ -92,6 +92,15 @@ final class HeadlessConsole {
     private int[] shownOutputs;
     /** The changes are printed (from {@link #start} to {@link #finish}). Guarded by this. */
     private boolean printing;
+    /** Wakes the print thread. */
+    private final Runnable wake = () -> {
+        synchronized (signal) {
+            pending = true;
+            signal.notifyAll();
+        }
+    };
+    /** New frames left out while the output's reader lagged, not yet said. Guarded by this. */
+    private int framesLeftOut;
 
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
@@ -118,12 +127,6 @@ final class HeadlessConsole {
         Display display = controller.getComponent(Display.class);
         Led led = controller.getComponent(Led.class);
         Output output = controller.getComponent(Output.class);
-        Runnable wake = () -> {
-            synchronized (signal) {
-                pending = true;
-                signal.notifyAll();
-            }
-        };
         // A frame that will not be printed wakes no printer: the display is drawn anew every second.
         if (display != null) {
             display.addChangeListener(() -> {
@@ -145,7 +148,15 @@ final class HeadlessConsole {
         }
         showChanges();
         daemon("zvm-console-print", this::printLoop).start();
-        daemon("zvm-console-input", () -> end.accept(commandLoop(System.in))).start();
+        daemon("zvm-console-input", () -> {
+            // The end of the input always ends the host, whatever failed on the way.
+            int status = ExitStatus.FAILED;
+            try {
+                status = commandLoop(System.in);
+            } finally {
+                end.accept(status);
+            }
+        }).start();
     }
 
     private void printLoop() {
@@ -160,7 +171,11 @@ final class HeadlessConsole {
                 }
                 pending = false;
             }
-            showChangesSoFar();
+            try {
+                showChangesSoFar();
+            } catch (RuntimeException | Error e) {
+                // The next change tries again.
+            }
         }
     }
 
@@ -170,6 +185,7 @@ final class HeadlessConsole {
      */
     synchronized void finish() {
         showChangesSoFar();
+        tellFramesLeftOut();
         printing = false;
     }
 
@@ -198,9 +214,17 @@ final class HeadlessConsole {
             byte[] frame = display.getFrame();
             int backlight = display.getBacklightDuty();
             boolean changed = shownFrame == null || !Arrays.equals(frame, shownFrame) || backlight != shownBacklight;
-            // A frame not printed stays unshown: it prints once frames are printed again.
+            // A frame not printed stays unshown: it prints once frames are printed again, or once
+            // the output's reader takes what was printed before it.
             if (changed && framesOn && !framesHeld) {
-                printFrame(display, frame, backlight);
+                if (!HostOutput.roomForFrame(wake)) {
+                    framesLeftOut++;
+                } else {
+                    tellFramesLeftOut();
+                    printFrame(display, frame, backlight);
+                }
+            } else if (framesLeftOut > 0 && HostOutput.roomForFrame(wake)) {
+                tellFramesLeftOut();
             }
         }
         Led led = controller.getComponent(Led.class);
@@ -223,6 +247,14 @@ final class HeadlessConsole {
             }
         }
         out.flush();
+    }
+
+    private synchronized void tellFramesLeftOut() {
+        if (framesLeftOut > 0) {
+            out.println(framesLeftOut + (framesLeftOut == 1 ? " frame was" : " frames were")
+                    + " not printed: the output was not read in time.");
+            framesLeftOut = 0;
+        }
     }
 
     /** Prints what changed while the console prints the changes. */
@@ -262,9 +294,13 @@ final class HeadlessConsole {
         } catch (WaitRanOut e) {
             failed(ExitStatus.WAIT, e.getMessage());
             status = ExitStatus.WAIT;
-        }
-        synchronized (this) {
-            out.flush();
+        } catch (RuntimeException | Error e) {
+            // The input could not be read on: as its end, and a failure.
+            failed(ExitStatus.FAILED, "the console's input: " + fault(e));
+        } finally {
+            synchronized (this) {
+                out.flush();
+            }
         }
         return status;
     }
@@ -364,8 +400,21 @@ final class HeadlessConsole {
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             return false;
+        } catch (WaitRanOut e) {
+            throw e;
+        } catch (RuntimeException | Error e) {
+            // A fault of the host or the JVM (out of file descriptors, a class that could not load)
+            // fails this command alone: the console reads on, and its end still stops the host.
+            failed(ExitStatus.FAILED, visible(line) + ": " + fault(e));
         }
         return true;
+    }
+
+    /** A fault that is no user's error, in one line: what it is and what the JVM says of it. */
+    private static String fault(Throwable e) {
+        String message = e.getMessage();
+        return "the host failed (" + e.getClass().getSimpleName()
+                + (message == null || message.isBlank() ? "" : ": " + message.strip().replaceAll("\\s+", " ")) + ")";
     }
 
     /**
@@ -492,7 +541,9 @@ final class HeadlessConsole {
         java.nio.file.Path file = Main.userPath(name);
         UserFiles.checkWritable(file, controller.getSettings());
         DisplayImage.writePng(controller, file);
-        say("Display written to " + file);
+        Display display = controller.getComponent(Display.class);
+        say("Display written to " + file + (display != null && display.getFrameCount() == 0
+                ? " (nothing drawn yet: the picture is blank)" : ""));
     }
 
     private void screen() {

@@ -126,7 +126,7 @@ public final class IoTerms {
     /** What the input holds now, in its unit ("1077.9 Ω", "2.500 V", "on"). */
     static String inputText(Input input, int channel) {
         int kind = input.getMainKind(channel);
-        int raw = input.getInputValueForType(channel, kind);
+        int raw = input.valueOf(channel, kind);
         return inputText(kind, raw);
     }
 
@@ -161,10 +161,14 @@ public final class IoTerms {
             width = Math.max(width, values[i].length());
         }
         StringBuilder text = new StringBuilder();
+        // The controller reads its sensor inputs in one pass, S1 first; before its first pass the
+        // readings are no measurement (they stand at 0). An input it has no sensor for it does not read.
+        boolean read = input.wasRead(0);
         for (int i = 0; i < channels.length; i++) {
             String reading = reading(channels[i]);
             text.append(String.format(Locale.ROOT, "%-6s %-" + width + "s %s%n", inputName(channels[i]), values[i],
-                    reading.isEmpty() || reading.startsWith("(") ? reading : "reads " + reading));
+                    reading.isEmpty() || reading.startsWith("(") ? reading : read ? "reads " + reading
+                            : "not read yet"));
         }
         return text.toString().stripTrailing();
     }

@@ -198,6 +198,8 @@ public final class Main {
 
     /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
+        // A reader that lags holds the host's output, not the host.
+        HostOutput.install();
         int status = run(args, UserFiles.notUtf8(args), Main::start);
         // The kernel's threads are daemons: this thread keeps the host alive.
         System.exit(status != RUNS_ON ? status : END.take());
@@ -1024,10 +1026,11 @@ public final class Main {
         out.println("ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
         out.println("connection to it broke): what changed was saved;");
         out.println(ExitStatus.RESTART + " the controller asked for a reset (a remote peer's reset or update): what");
-        out.println("changed was saved and run.sh starts the host again; 130 stopped by Ctrl-C;");
-        out.println("143 stopped by kill (SIGTERM). Every failure is one line that starts with");
-        out.println("\"Error:\" (a wrong command line adds one that points to this text); the peers");
-        out.println("in tools/ keep to the same statuses.");
+        out.println("changed was saved and run.sh starts the host again;");
+        out.println("129 stopped as its terminal closed (SIGHUP); 130 stopped by Ctrl-C; 143 stopped");
+        out.println("by kill (SIGTERM); each of these three stops saves what changed first. Every");
+        out.println("failure is one line that starts with \"Error:\" (a wrong command line adds one");
+        out.println("that points to this text); the peers in tools/ keep to the same statuses.");
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");

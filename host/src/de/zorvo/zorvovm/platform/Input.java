@@ -18,6 +18,11 @@ public class Input extends PlatformComponent {
      */
     private final AtomicIntegerArray values;
     private volatile Path file;
+    /**
+     * The channels the controller has read, a bit each: until it read one, what it shows of that
+     * input is no measurement.
+     */
+    private final java.util.concurrent.atomic.AtomicInteger read = new java.util.concurrent.atomic.AtomicInteger();
     /** The inputs file's size at the most: a line of a few numbers for each kind of each channel. */
     private static final int INPUTS_FILE_LIMIT = 64 * 1024;
     private final DataFile.Keeper keeper = new DataFile.Keeper("Inputs: the inputs set by hand");
@@ -56,8 +61,18 @@ public class Input extends PlatformComponent {
         }
     }
 
-    /** A channel's value of one kind; 0 for a kind of no bit or several, which nothing sets. */
+    /** The controller's read of a channel's value of one kind (see {@link #valueOf}). */
     public int getInputValueForType(int channel, int kind) {
+        int value = valueOf(channel, kind);
+        int bit = 1 << channel;
+        if ((read.get() & bit) == 0) {
+            read.getAndUpdate(mask -> mask | bit);
+        }
+        return value;
+    }
+
+    /** A channel's value of one kind; 0 for a kind of no bit or several, which nothing sets. */
+    public int valueOf(int channel, int kind) {
         checkedChannel(channel);
         return Integer.bitCount(kind) == 1 ? values.get(slot(channel, kind)) : 0;
     }
@@ -89,6 +104,11 @@ public class Input extends PlatformComponent {
         if (target != null) {
             keeper.finish(target, content(), "the next start begins with the inputs kept before.");
         }
+    }
+
+    /** Whether the controller has read the channel. */
+    public boolean wasRead(int channel) {
+        return (read.get() & 1 << checkedChannel(channel)) != 0;
     }
 
     public int getChannelCount() {

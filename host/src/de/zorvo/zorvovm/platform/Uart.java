@@ -32,6 +32,9 @@ public class Uart extends PlatformComponent {
     private static final int PEER_QUEUE = 1024;
     /** Peers a serial port's TCP port takes at a time. */
     public static final int PEER_LIMIT = 8;
+    /** The first and the longest pause after an accept that failed. */
+    private static final long ACCEPT_PAUSE_MILLIS = 50;
+    private static final long ACCEPT_PAUSE_LIMIT_MILLIS = 1000;
     /**
      * Serial ports the library can name: the ports of the start, and ports it sets up later (the
      * remote procedure server's own, {@link #listen}).
@@ -307,14 +310,34 @@ public class Uart extends PlatformComponent {
             }
         }
 
+        /**
+         * Takes the peers on. An accept that fails while the server is open (the process or the
+         * system out of file descriptors: the peer stays queued and the next accept fails alike)
+         * is tried again after a pause that grows to a second, and said once until one succeeds.
+         */
         private void acceptLoop() {
+            long pause = 0;
             while (!server.isClosed()) {
                 Socket accepted;
                 try {
                     accepted = server.accept();
                 } catch (IOException e) {
-                    continue;  // the server was closed, or one connection failed
+                    if (server.isClosed()) {
+                        break;
+                    }
+                    if (pause == 0) {
+                        System.out.println("Serial port " + port + ": a peer cannot be taken on (" + Storage.reason(e)
+                                + "); the port tries again each second.");
+                    }
+                    pause = Math.min(ACCEPT_PAUSE_LIMIT_MILLIS, Math.max(ACCEPT_PAUSE_MILLIS, pause * 2));
+                    try {
+                        Thread.sleep(pause);
+                    } catch (InterruptedException stopped) {
+                        break;
+                    }
+                    continue;
                 }
+                pause = 0;
                 if (connections.size() >= PEER_LIMIT) {
                     try {
                         accepted.close();
