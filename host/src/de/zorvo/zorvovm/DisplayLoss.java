@@ -41,8 +41,8 @@ final class DisplayLoss {
                 Runtime.getRuntime().halt(ExitStatus.DISPLAY);
             }
         }
-        // Waits for good when the host is stopping already: that stop ends it.
-        System.exit(ExitStatus.DISPLAY);
+        // When the host is stopping already, that stop ends it.
+        Main.end(ExitStatus.DISPLAY);
     }
 
     /**

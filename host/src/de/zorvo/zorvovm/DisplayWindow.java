@@ -18,6 +18,8 @@ import java.awt.GridLayout;
 import java.awt.Insets;
 import java.awt.KeyboardFocusManager;
 import java.awt.event.KeyEvent;
+import java.awt.event.WindowAdapter;
+import java.awt.event.WindowEvent;
 import java.awt.event.MouseAdapter;
 import java.awt.event.MouseEvent;
 import java.lang.reflect.InvocationTargetException;
@@ -75,7 +77,14 @@ final class DisplayWindow {
 
     private void build() {
         JFrame frame = new JFrame("Controller");
-        frame.setDefaultCloseOperation(WindowConstants.EXIT_ON_CLOSE);
+        // Closing the window ends the host as the end of the console's input does.
+        frame.setDefaultCloseOperation(WindowConstants.DO_NOTHING_ON_CLOSE);
+        frame.addWindowListener(new WindowAdapter() {
+            @Override
+            public void windowClosing(WindowEvent e) {
+                Main.end(ExitStatus.OK);
+            }
+        });
         JPanel main = new JPanel(new BorderLayout(8, 8));
         main.setBorder(BorderFactory.createEmptyBorder(8, 8, 8, 8));
 

@@ -193,8 +193,16 @@ public final class Main {
 
     /** {@link #run}'s status for a host that runs on until its console's input ends, a reset or a signal. */
     static final int RUNS_ON = -1;
-    /** How a host that runs on ends, by its console's end or the controller's reset: its exit status. */
+    /** How a host that runs on ends ({@link #end}): its exit status. */
     private static final BlockingQueue<Integer> END = new LinkedBlockingQueue<>();
+
+    /**
+     * Ends a host that runs on (its console's input ended, a reset, its window closed or lost): the
+     * main thread exits with {@code status}, and the stop saves what changed.
+     */
+    static void end(int status) {
+        END.add(status);
+    }
 
     /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
@@ -488,7 +496,7 @@ public final class Main {
                 peers.drain(1000);
             }
             exitStatus = ExitStatus.RESTART;
-            END.add(ExitStatus.RESTART);
+            end(ExitStatus.RESTART);
         });
 
         boolean headless = options.headless;
@@ -510,7 +518,7 @@ public final class Main {
         }
         if (headless) {
             HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
-            started.start(END::add);
+            started.start(Main::end);
             console = started;
         }
         System.out.println("The controller runs; Ctrl-C stops it.");
