@@ -67,7 +67,8 @@ def section_locale(host, work):
           "its message names it caf\\xc3\\xa9.set", out + err)
     status, out, err = run_bytes(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"],
                                  stdin="png caf\u00e9.png\nscreen\n".encode(), env=env, cwd=folder)
-    written = [line for line in out.splitlines() if line.startswith("Display written to")]
+    # The name, then what the picture holds (at --speed 0 nothing is drawn yet).
+    written = [line.split(" (")[0] for line in out.splitlines() if line.startswith("Display written to")]
     check(status == 0 and written == ["Display written to " + os.path.join(folder, "caf\\xc3\\xa9.png")]
           and os.path.isfile(os.path.join(folder, "caf\u00e9.png"))
           and not os.path.exists(os.path.join(folder, "cafe.png")),
