@@ -10,7 +10,8 @@
 # sizes its jobs by nproc, which follows them. ROUNDS (default 3) timed runs of each, after one
 # untimed run each that builds what is out of date. Each figure is the median, with the lowest
 # and highest beside it. A run that fails stops the script with its output. Not part of the tests;
-# it takes some minutes a run (see docs/benchmarks.md).
+# it takes some minutes a run (see docs/benchmarks.md). WARM=0 skips the untimed runs, for
+# checkouts whose five trees are built already.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: scripts/bench-tests.sh OLD_CHECKOUT NEW_CHECKOUT [CORES] [ROUNDS]" >&2
@@ -47,10 +48,12 @@ spread() {
   printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {printf "%.1f (%.1f..%.1f)", a[int((NR + 1) / 2)], a[1], a[NR]}'
 }
 
-for checkout in "${checkouts[@]}"; do
-  echo "building and warming $checkout ..." >&2
-  run "$checkout" >/dev/null
-done
+if [ "${WARM:-1}" != 0 ]; then
+  for checkout in "${checkouts[@]}"; do
+    echo "building and warming $checkout ..." >&2
+    run "$checkout" >/dev/null
+  done
+fi
 declare -A wall stage cpu
 for ((round = 1; round <= rounds; round++)); do
   for i in "${!checkouts[@]}"; do
