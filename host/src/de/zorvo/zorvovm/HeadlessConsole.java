@@ -269,7 +269,7 @@ final class HeadlessConsole {
         synchronized (this) {
             out.flush();
         }
-        System.exit(status);
+        HostStop.exit(status);
     }
 
     /** Thrown when a wait ran out of time: ends the commands. */

@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
+import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
@@ -20,6 +21,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 /** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
@@ -40,8 +42,12 @@ public final class Main {
     /** The headless console, once it runs: the stop ends its printing. */
     private static volatile HeadlessConsole console;
 
-    /** How long a stop waits for the save of what changed. */
-    private static final long STOP_SAVE_MILLIS = 15_000;
+    /** Counted down when the value commands ended (or none ran). */
+    private static final CountDownLatch commandsEnded = new CountDownLatch(1);
+
+    /** Told when a further Ctrl-C or SIGTERM ends the host while the stop saves. */
+    private static final String STOP_CUT_SHORT = "Stopped again while the settings were being saved: the save is cut"
+            + " short, and what changed in this run may be lost (the next start takes the settings last saved whole).";
 
     private Main() {}
 
@@ -195,11 +201,20 @@ public final class Main {
         } catch (UserError e) {
             report(System.err, e);
             exitStatus = e.status;
+        } catch (OutOfMemoryError e) {
+            if (!HostStop.refused(e)) {
+                throw e;
+            }
+            // A thread the system refused: one line, and the stop saves what changed.
+            System.err.println("Error: " + sentence(HostStop.refusal(null)));
+            exitStatus = ExitStatus.FAILED;
+        } finally {
+            commandsEnded.countDown();
         }
         // The ASCII streams pass a line at a time: a last one without its end goes out now.
         System.out.flush();
         System.err.flush();
-        System.exit(exitStatus);
+        HostStop.exit(exitStatus);
     }
 
     /**
@@ -298,7 +313,7 @@ public final class Main {
             controller.setConfiguration(blob.id, 0, blob.bytes);
         }
         AtomicBoolean running = new AtomicBoolean();
-        Thread stop = new Thread(() -> {
+        boolean stopReady = HostStop.install(saver -> {
             // The picture is the display at the stop; it is written once what changed is saved, as
             // a pipe or a device it goes to may keep its write waiting for seconds.
             UserError pngFailure = null;
@@ -306,6 +321,11 @@ public final class Main {
             if (options.png != null) {
                 try {
                     picture = DisplayImage.png(controller, options.png);
+                    String waits = DataFile.readerWait(options.png);
+                    if (waits != null) {
+                        System.out.println("The display goes to " + options.png + " once the settings are saved: "
+                                + waits + ".");
+                    }
                 } catch (UserError e) {
                     pngFailure = e;
                 }
@@ -315,11 +335,15 @@ public final class Main {
             if (running.get()) {
                 controller.releaseTicks();
                 controller.releaseTime();
+                StopSignals.endsNow(STOP_CUT_SHORT, true);
                 try {
-                    saved = SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
+                    saved = SaveMonitor.saveOnStop(controller, System.out, saver);
+                    // What the commands say of their save comes before what the stop says.
+                    awaitCommands(controller);
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
+                StopSignals.endsNow(null, !saved);
             }
             if (picture != null) {
                 // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe.
@@ -338,17 +362,17 @@ public final class Main {
                 printing.finish();
             }
             controller.close();
+            if (pngFailure != null) {
+                // Told where it happened: before the stop's last line.
+                System.out.flush();
+                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
+                System.err.flush();
+            }
             if (reportStop) {
                 if (options.commands.isEmpty()) {
                     System.out.println();
                 }
                 System.out.println("Stopped.");
-            }
-            if (pngFailure != null) {
-                // Told last, as a failure is.
-                System.out.flush();
-                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
-                System.err.flush();
             }
             if (!saved) {
                 // The settings of this run are lost: the stop fails, whatever ended the host.
@@ -358,12 +382,11 @@ public final class Main {
             }
             if (pngFailure != null && exitStatus == ExitStatus.OK) {
                 // The picture asked for is missing: the stop fails (a restart goes on without it).
+                System.out.flush();
                 Runtime.getRuntime().halt(pngFailure.status);
             }
-        }, "zvm-shutdown");
-        try {
-            Runtime.getRuntime().addShutdownHook(stop);
-        } catch (IllegalStateException e) {
+        });
+        if (!stopReady) {
             // Stopped while it started: nothing ran, nothing is to be saved.
             return ExitStatus.FAILED;
         }
@@ -373,6 +396,12 @@ public final class Main {
         if (window) {
             controller.holdTicks();
         }
+        // A thread the system refuses later: told in one line, and the stop saves what changed.
+        controller.getThreading().onRefusedThread(() -> {
+            System.err.println("Error: " + sentence(HostStop.refusal(null)) + " The host saves what changed and ends.");
+            exitStatus = ExitStatus.FAILED;
+            HostStop.exitSoon(ExitStatus.FAILED);
+        });
         int result = controller.nativeRun();
         if (result != 0) {
             System.err.println("Error: the controller did not start (status " + result + ").");
@@ -389,10 +418,14 @@ public final class Main {
         setInputs(controller, options.inputs);
         tellUnofferedPreset(controller, names);
         if (names != null) {
-            int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
-                    .run(options.commands);
-            reportStop = status == ExitStatus.OK;
-            return status;
+            try {
+                int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
+                        .run(options.commands);
+                reportStop = status == ExitStatus.OK;
+                return status;
+            } finally {
+                commandsEnded.countDown();
+            }
         }
         Uart uart = controller.getComponent(Uart.class);
         // The server's port is set up when it opens; then the ports are told together.
@@ -425,7 +458,7 @@ public final class Main {
                 peers.drain(1000);
             }
             exitStatus = ExitStatus.RESTART;
-            System.exit(ExitStatus.RESTART);
+            HostStop.exit(ExitStatus.RESTART);
         });
 
         boolean headless = options.headless;
@@ -485,6 +518,20 @@ public final class Main {
         }
         if (targets.stream().anyMatch(DataFile::isStandardOutput)) {
             System.setOut(System.err);
+        }
+    }
+
+    /**
+     * Waits until value commands that run have ended, as long as the storage writes: a command
+     * that saves tells its end before the stop tells its own.
+     */
+    private static void awaitCommands(Controller controller) throws InterruptedException {
+        Storage storage = controller.getComponent(Storage.class);
+        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(SaveMonitor.QUIET_SECONDS));
+        while (!commandsEnded.await(20, TimeUnit.MILLISECONDS)) {
+            if (!quiet.moving(storage != null ? storage.getWriteCount() : 0)) {
+                return;
+            }
         }
     }
 

@@ -50,12 +50,12 @@ public class Threading {
         /** The interrupt count when this thread last returned from a switch or an idle. */
         private long interruptsSeen;
 
-        ZvmThread(Threading threading, long block) {
+        ZvmThread(Threading threading, long block, Spare spare) {
             this.threading = threading;
             this.block = block;
-            this.thread = new Thread(this::body, "zvm-kernel-" + Long.toHexString(block));
-            // Kernel threads never end by themselves; they must not keep the JVM alive.
-            thread.setDaemon(true);
+            this.thread = spare.thread;
+            spare.thread.setName("zvm-kernel-" + Long.toHexString(block));
+            spare.begin(this);
         }
 
         /** The Java thread that runs this kernel thread. */
@@ -84,11 +84,67 @@ public class Threading {
     /** The calling thread's JNIEnv pointer. */
     public static native long nativeGetEnv();
 
-    /** First run of a kernel thread: a new Java thread calls into its entry. */
+    /**
+     * A Java thread started beforehand that waits to run a kernel thread: a kernel thread's start
+     * hands the processor over at once and cannot fail, so the thread it runs on exists before.
+     */
+    static final class Spare {
+        final Thread thread;
+        private volatile ZvmThread kernel;
+
+        /** Starts the thread; an OutOfMemoryError when the system refuses it. */
+        Spare() {
+            thread = new Thread(this::await, "zvm-kernel-spare");
+            // Kernel threads never end by themselves; they must not keep the JVM alive.
+            thread.setDaemon(true);
+            thread.start();
+        }
+
+        private void await() {
+            ZvmThread assigned;
+            while ((assigned = kernel) == null) {
+                LockSupport.park(this);
+            }
+            assigned.body();
+        }
+
+        void begin(ZvmThread assigned) {
+            kernel = assigned;
+            LockSupport.unpark(thread);
+        }
+    }
+
+    /** The thread of the next kernel thread's start; only the running kernel thread uses it. */
+    private Spare spare;
+    /** Told once when the system refuses a new thread (null: nobody listens). */
+    private volatile Runnable refused;
+    private boolean refusalTold;
+
+    /**
+     * {@code action} runs (once, on the thread that found it) when the system refuses the thread
+     * for a later kernel thread: the kernel threads that run go on, and the host can still stop
+     * in order. It must not wait.
+     */
+    public void onRefusedThread(Runnable action) {
+        refused = action;
+    }
+
+    /** First run of a kernel thread: a Java thread started beforehand calls into its entry. */
     protected void startThreadInternal(ZvmThread from, long block) {
-        ZvmThread next = new ZvmThread(this, block);
+        Spare ready = spare != null ? spare : new Spare();
+        spare = null;
+        ZvmThread next = new ZvmThread(this, block, ready);
         turn = next;
-        next.thread.start();
+        LockSupport.unpark(next.thread);
+        try {
+            spare = new Spare();
+        } catch (OutOfMemoryError e) {
+            Runnable action = refused;
+            if (action != null && !refusalTold) {
+                refusalTold = true;
+                action.run();
+            }
+        }
         if (from != null) {
             awaitTurn(from);
         }
