@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.function.Consumer;
 
 /**
@@ -135,6 +136,20 @@ final class HostStop {
             }
             throw new UserError(ExitStatus.FAILED, refusal(thread.getName()));
         }
+    }
+
+    private static final AtomicBoolean refusalTold = new AtomicBoolean();
+
+    /**
+     * Tells on standard error that the system refused the host a thread (named, or null), with
+     * what follows ({@code then}, or null); once a run: false when told before.
+     */
+    static boolean tellRefusal(String name, String then) {
+        if (!refusalTold.compareAndSet(false, true)) {
+            return false;
+        }
+        System.err.println("Error: " + Main.sentence(refusal(name)) + (then != null ? " " + then : ""));
+        return true;
     }
 
     /** Whether the error is the JVM's refusal of a new thread (not a full heap). */

@@ -42,6 +42,9 @@ public final class Main {
     /** The headless console, once it runs: the stop ends its printing. */
     private static volatile HeadlessConsole console;
 
+    /** The kernel threads the controller starts with, and one: their Java threads start beforehand. */
+    private static final int KERNEL_THREADS = 8;
+
     /** Counted down when the value commands ended (or none ran). */
     private static final CountDownLatch commandsEnded = new CountDownLatch(1);
 
@@ -206,7 +209,7 @@ public final class Main {
                 throw e;
             }
             // A thread the system refused: one line, and the stop saves what changed.
-            System.err.println("Error: " + sentence(HostStop.refusal(null)));
+            HostStop.tellRefusal(null, null);
             exitStatus = ExitStatus.FAILED;
         } finally {
             commandsEnded.countDown();
@@ -338,8 +341,10 @@ public final class Main {
                 StopSignals.endsNow(STOP_CUT_SHORT, true);
                 try {
                     saved = SaveMonitor.saveOnStop(controller, System.out, saver);
-                    // What the commands say of their save comes before what the stop says.
-                    awaitCommands(controller);
+                    if (!options.commands.isEmpty()) {
+                        // What the commands say of their save comes before what the stop says.
+                        awaitCommands(controller);
+                    }
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
@@ -397,8 +402,17 @@ public final class Main {
             controller.holdTicks();
         }
         // A thread the system refuses later: told in one line, and the stop saves what changed.
+        try {
+            controller.getThreading().prepareThreads(KERNEL_THREADS);
+        } catch (OutOfMemoryError e) {
+            if (!HostStop.refused(e)) {
+                throw e;
+            }
+            reportStop = false;
+            throw new UserError(ExitStatus.FAILED, HostStop.refusal("zvm-kernel"));
+        }
         controller.getThreading().onRefusedThread(() -> {
-            System.err.println("Error: " + sentence(HostStop.refusal(null)) + " The host saves what changed and ends.");
+            HostStop.tellRefusal(null, "The host saves what changed and ends.");
             exitStatus = ExitStatus.FAILED;
             HostStop.exitSoon(ExitStatus.FAILED);
         });

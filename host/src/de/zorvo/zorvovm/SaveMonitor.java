@@ -55,8 +55,8 @@ public final class SaveMonitor {
 
         /** A save given up: the storage took no write for {@link #QUIET_SECONDS} s. */
         static SaveResult stalled() {
-            return new SaveResult(false, "the save stalled: nothing was written to the storage for " + QUIET_SECONDS
-                    + " s");
+            return new SaveResult(false, "the storage took no write for " + QUIET_SECONDS
+                    + " s, and the save did not end");
         }
 
         @Override

@@ -62,7 +62,8 @@ public class Storage extends PlatformComponent {
     private String noRoom;
     /** The last problem told, whichever area: one fault of several areas is told once. */
     private String lastTold;
-    private long writeCount;
+    /** Written under the lock, read without it: a write that hangs holds the lock. */
+    private volatile long writeCount;
     private long lastWriteNanos;
     /** Set by {@link #stopWrites}. */
     private volatile boolean writesStopped;
@@ -171,7 +172,7 @@ public class Storage extends PlatformComponent {
     }
 
     /** Writes so far: the measure of a save's progress. */
-    public synchronized long getWriteCount() {
+    public long getWriteCount() {
         return writeCount;
     }
 
@@ -182,7 +183,7 @@ public class Storage extends PlatformComponent {
      */
     public void stopWrites() {
         writesStopped = true;
-        // The channels were opened before the stop asked for the writes' count, under the lock.
+        // The channels were opened before the stop read the writes' count (a volatile field).
         for (FileChannel channel : channels.clone()) {
             if (channel != null) {
                 // A write that hangs in the system ends with its channel.

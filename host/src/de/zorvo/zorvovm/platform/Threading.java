@@ -54,7 +54,6 @@ public class Threading {
             this.threading = threading;
             this.block = block;
             this.thread = spare.thread;
-            spare.thread.setName("zvm-kernel-" + Long.toHexString(block));
             spare.begin(this);
         }
 
@@ -105,6 +104,8 @@ public class Threading {
             while ((assigned = kernel) == null) {
                 LockSupport.park(this);
             }
+            // Named by itself, so that the system shows the name too.
+            thread.setName("zvm-kernel-" + Long.toHexString(assigned.block));
             assigned.body();
         }
 
@@ -114,36 +115,57 @@ public class Threading {
         }
     }
 
-    /** The thread of the next kernel thread's start; only the running kernel thread uses it. */
-    private Spare spare;
-    /** Told once when the system refuses a new thread (null: nobody listens). */
+    /** The threads of the next kernel threads' starts. */
+    private final java.util.ArrayDeque<Spare> spares = new java.util.ArrayDeque<>();
+    /** Runs when the system refuses a new thread (null: nobody listens). */
     private volatile Runnable refused;
-    private boolean refusalTold;
 
     /**
-     * {@code action} runs (once, on the thread that found it) when the system refuses the thread
-     * for a later kernel thread: the kernel threads that run go on, and the host can still stop
-     * in order. It must not wait.
+     * {@code action} runs (on the thread that found it) when the system refuses a thread the
+     * controller needs later, a kernel thread's or another: the kernel threads that run go on,
+     * and the host can still stop in order. It must not wait.
      */
     public void onRefusedThread(Runnable action) {
         refused = action;
     }
 
+    /** The system refused a thread the controller needs ({@link #onRefusedThread}). */
+    public void threadRefused() {
+        Runnable action = refused;
+        if (action != null) {
+            action.run();
+        }
+    }
+
+    /**
+     * Starts the threads of the next {@code count} kernel threads' starts beforehand (as many as
+     * the controller starts with, and one): a system that refuses a thread later leaves the
+     * kernel whole, so that the host can still save and stop. An OutOfMemoryError when the system
+     * refuses one now.
+     */
+    public void prepareThreads(int count) {
+        synchronized (spares) {
+            while (spares.size() < count) {
+                spares.add(new Spare());
+            }
+        }
+    }
+
     /** First run of a kernel thread: a Java thread started beforehand calls into its entry. */
     protected void startThreadInternal(ZvmThread from, long block) {
-        Spare ready = spare != null ? spare : new Spare();
-        spare = null;
-        ZvmThread next = new ZvmThread(this, block, ready);
+        Spare ready;
+        synchronized (spares) {
+            ready = spares.poll();
+        }
+        ZvmThread next = new ZvmThread(this, block, ready != null ? ready : new Spare());
         turn = next;
         LockSupport.unpark(next.thread);
         try {
-            spare = new Spare();
-        } catch (OutOfMemoryError e) {
-            Runnable action = refused;
-            if (action != null && !refusalTold) {
-                refusalTold = true;
-                action.run();
+            synchronized (spares) {
+                spares.add(new Spare());
             }
+        } catch (OutOfMemoryError e) {
+            threadRefused();
         }
         if (from != null) {
             awaitTurn(from);
