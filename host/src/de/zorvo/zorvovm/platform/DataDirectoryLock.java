@@ -23,7 +23,8 @@ import java.nio.file.attribute.BasicFileAttributes;
  * <p>A lock file that cannot be written (a read-only directory or mount, an unwritable or
  * immutable lock file) does not mean that another host runs: the host then uses the directory
  * read-only for the run ({@link #readOnlyReason}), under a shared lock that a writing host would
- * need to break. While the host runs, the lock file is watched: one removed, with its directory or
+ * need to break; so is a directory whose file system takes no locks at all ({@link NoLocks}): no
+ * host can keep another off it, so none writes it. While the host runs, the lock file is watched: one removed, with its directory or
  * alone, is made and taken again, so that the lock stays with the directory it was taken on.
  */
 public final class DataDirectoryLock {
