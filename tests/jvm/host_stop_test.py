@@ -154,12 +154,13 @@ def section_stuck(host, work):
                 time.sleep(2)
                 os.kill(pid, signal.SIGTERM)
             try:
-                out = "".join(lines) + process.stdout.read()
-                status = process.wait(timeout=120)
+                rest, _ = process.communicate(timeout=120)
+                out, status = "".join(lines) + rest, process.returncode
             except subprocess.TimeoutExpired:
+                os.kill(pid, signal.SIGKILL)
                 process.kill()
-                out, status = "".join(lines) + "(did not end)", None
-            process.stdin.close()
+                process.communicate()
+                out, status = "".join(lines) + "(did not end within 120 s)", None
             what = "writes to area 1 failing with %s, %d SIGTERM(s)" % (fault, signals)
             if signals == 1:
                 told = [line for line in out.splitlines() if "not saved" in line]
