@@ -49,8 +49,12 @@ final class StopSignals {
                         }
                     });
             for (String name : STOPPING) {
-                Object which = signal.getConstructor(String.class).newInstance(name);
-                signal.getMethod("handle", signal, handlerType).invoke(null, which, handler);
+                try {
+                    Object which = signal.getConstructor(String.class).newInstance(name);
+                    signal.getMethod("handle", signal, handlerType).invoke(null, which, handler);
+                } catch (ReflectiveOperationException | RuntimeException e) {
+                    // One the system keeps (SIGHUP ignored under nohup) stays as it is.
+                }
             }
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
             // The JVM's own handling runs the stop; a further signal waits for its bounds.
