@@ -31,6 +31,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 from host_tool_test import FAILURES, check
@@ -153,14 +154,18 @@ def section_stuck(host, work):
             if signals == 2:
                 time.sleep(2)
                 os.kill(pid, signal.SIGTERM)
-            try:
-                rest, _ = process.communicate(timeout=120)
-                out, status = "".join(lines) + rest, process.returncode
-            except subprocess.TimeoutExpired:
+            # The input stays open: its end would stop the host by itself.
+            reader = threading.Thread(target=lambda: lines.append(process.stdout.read()))
+            reader.start()
+            reader.join(120)
+            if reader.is_alive():
                 os.kill(pid, signal.SIGKILL)
                 process.kill()
-                process.communicate()
-                out, status = "".join(lines) + "(did not end within 120 s)", None
+                reader.join()
+                lines.append("(did not end within 120 s)")
+            status = process.wait()
+            process.stdin.close()
+            out = "".join(lines)
             what = "writes to area 1 failing with %s, %d SIGTERM(s)" % (fault, signals)
             if signals == 1:
                 told = [line for line in out.splitlines() if "not saved" in line]
