@@ -35,7 +35,10 @@ final class CardCommands {
     private static final int NAME_BYTES = 32;
     /** How long a command waits for the controller's answer, in the controller's time. */
     private static final long WAIT_NANOS = 6_000_000_000L;
-    /** How long the save of loaded settings may take: a storage that cannot be written fails within seconds. */
+    /**
+     * How long the save of loaded settings may take in a held controller time (a running one is
+     * waited for while the storage writes): a storage that cannot be written fails within seconds.
+     */
     private static final long SAVE_TIMEOUT_MILLIS = 30_000;
 
     /** Waits in the controller's time until a condition holds or the time is up; true when it held. */
@@ -331,12 +334,12 @@ final class CardCommands {
 
     /**
      * The save of loaded settings. A held time runs for it a step at a time (the storage works at
-     * the controller's one-second steps); a running one is waited for in the PC's time, which a
-     * slow disk's writes take.
+     * the controller's one-second steps); a running one is waited for as long as the storage
+     * writes, however slow the disk.
      */
     private SaveMonitor.SaveResult awaitSaved(SaveMonitor monitor) throws InterruptedException {
         if (!controller.isTimeHeld()) {
-            return monitor.awaitSaved(SAVE_TIMEOUT_MILLIS);
+            return monitor.awaitSaved();
         }
         SaveMonitor.SaveResult[] outcome = new SaveMonitor.SaveResult[1];
         waiter.await(() -> (outcome[0] = monitor.saveOutcome()) != null, SAVE_TIMEOUT_MILLIS * 1_000_000L);

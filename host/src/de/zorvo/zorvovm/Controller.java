@@ -373,7 +373,11 @@ public class Controller implements PlatformHost {
         if (restartRequested.compareAndSet(false, true)) {
             Thread restart = new Thread(handler, "zvm-restart");
             restart.setDaemon(true);
-            restart.start();
+            try {
+                restart.start();
+            } catch (OutOfMemoryError e) {
+                getThreading().threadRefused();
+            }
         }
         return true;
     }
@@ -406,7 +410,12 @@ public class Controller implements PlatformHost {
         ticks = started;
         Thread timer = new Thread(started::serveUntilTheKernelIdles, "zvm-timer");
         timer.setDaemon(true);
-        timer.start();
+        try {
+            timer.start();
+        } catch (OutOfMemoryError e) {
+            // The kernel's first idle serves the ticks all the same.
+            getThreading().threadRefused();
+        }
     }
 
     /** The platform start is complete (the ticks begin unless held). Guarded by this. */

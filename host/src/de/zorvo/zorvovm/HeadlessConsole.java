@@ -591,11 +591,18 @@ final class HeadlessConsole {
     private boolean awaitCondition(BooleanSupplier condition, long end) throws InterruptedException {
         boolean held = controller.isTimeHeld();
         int speed = Math.max(1, controller.getSpeed());
+        long looked = System.nanoTime();
         for (;;) {
             if (condition.getAsBoolean()) {
                 showChangesSoFar();
                 return true;
             }
+            // Time the process was stopped (Ctrl-Z) is not waited: the controller could not answer in it.
+            long now = System.nanoTime();
+            if (!held && now - looked > STOPPED_NANOS) {
+                end += (now - looked - STOPPED_NANOS) * speed;
+            }
+            looked = now;
             long left = end - controller.getControllerNanos();
             if (left <= 0) {
                 showChangesSoFar();
@@ -612,6 +619,9 @@ final class HeadlessConsole {
             }
         }
     }
+
+    /** A look at a condition this long after the one before found the process stopped meanwhile. */
+    private static final long STOPPED_NANOS = 1_000_000_000L;
 
     private void advance(long nanos) throws InterruptedException {
         long before = System.nanoTime();

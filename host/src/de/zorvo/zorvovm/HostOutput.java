@@ -84,6 +84,17 @@ final class HostOutput {
     }
 
     /**
+     * The host's stop has begun (it may run before the JVM's own end): from now on no writer waits
+     * for room.
+     */
+    static void stopBegins() {
+        HostOutput output = installed;
+        if (output != null) {
+            output.stop();
+        }
+    }
+
+    /**
      * Whether a frame may be printed now: false while the reader lags. Then {@code flowing} runs
      * once all that was queued went out (the console prints the frame then, and says what it left
      * out).

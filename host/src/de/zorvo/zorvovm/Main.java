@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
+import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
@@ -21,7 +22,9 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 /** Runs the controller in this host until the window is closed or the process is stopped (Ctrl-C). */
@@ -42,8 +45,15 @@ public final class Main {
     /** The headless console, once it runs: the stop ends its printing. */
     private static volatile HeadlessConsole console;
 
-    /** How long a stop waits for the save of what changed. */
-    private static final long STOP_SAVE_MILLIS = 15_000;
+    /** The kernel threads the controller starts with, and one: their Java threads start beforehand. */
+    private static final int KERNEL_THREADS = 8;
+
+    /** Counted down when the value commands ended (or none ran). */
+    private static final CountDownLatch commandsEnded = new CountDownLatch(1);
+
+    /** Told when a further Ctrl-C or SIGTERM ends the host while the stop saves. */
+    private static final String STOP_CUT_SHORT = "Stopped again while the settings were being saved: the save is cut"
+            + " short, and what changed in this run may be lost (the next start takes the settings last saved whole).";
 
     private Main() {}
 
@@ -209,8 +219,9 @@ public final class Main {
         // A reader that lags holds the host's output, not the host.
         HostOutput.install();
         int status = run(args, UserFiles.notUtf8(args), Main::start);
-        // The kernel's threads are daemons: this thread keeps the host alive.
-        System.exit(status != RUNS_ON ? status : END.take());
+        // The kernel's threads are daemons: this thread keeps the host alive. The stop runs on its
+        // threads started beforehand, then the host ends (HostStop.exit, the one System.exit).
+        HostStop.exit(status != RUNS_ON ? status : END.take());
     }
 
     /** Starts the controller on a checked command line: the exit status of a host that ended, or RUNS_ON. */
@@ -245,6 +256,15 @@ public final class Main {
         } catch (UserError e) {
             report(System.err, e);
             status = e.status;
+        } catch (OutOfMemoryError e) {
+            if (!HostStop.refused(e)) {
+                throw e;
+            }
+            // A thread the system refused: one line, and the stop saves what changed.
+            HostStop.tellRefusal(null, null);
+            status = ExitStatus.FAILED;
+        } finally {
+            commandsEnded.countDown();
         }
         if (status != RUNS_ON) {
             exitStatus = status;
@@ -361,7 +381,7 @@ public final class Main {
             controller.setConfiguration(blob.id, 0, blob.bytes);
         }
         AtomicBoolean running = new AtomicBoolean();
-        Thread stop = new Thread(() -> {
+        boolean stopReady = HostStop.install(saver -> {
             // The picture is the display at the stop; it is written once what changed is saved, as
             // a pipe or a device it goes to may keep its write waiting for seconds.
             UserError pngFailure = null;
@@ -369,6 +389,11 @@ public final class Main {
             if (options.png != null) {
                 try {
                     picture = DisplayImage.png(controller, options.png);
+                    String waits = DataFile.readerWait(options.png);
+                    if (waits != null) {
+                        System.out.println("The display goes to " + options.png + " once the settings are saved: "
+                                + waits + ".");
+                    }
                 } catch (UserError e) {
                     pngFailure = e;
                 }
@@ -378,11 +403,17 @@ public final class Main {
             if (running.get()) {
                 controller.releaseTicks();
                 controller.releaseTime();
+                StopSignals.endsNow(STOP_CUT_SHORT, true);
                 try {
-                    saved = SaveMonitor.saveOnStop(controller, System.out, STOP_SAVE_MILLIS);
+                    saved = SaveMonitor.saveOnStop(controller, System.out, saver);
+                    if (!options.commands.isEmpty()) {
+                        // What the commands say of their save comes before what the stop says.
+                        awaitCommands(controller);
+                    }
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
+                StopSignals.endsNow(null, !saved);
             }
             if (picture != null) {
                 // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe.
@@ -401,21 +432,23 @@ public final class Main {
                 printing.finish();
             }
             controller.close();
+            // The display's loss, then the picture's failure, then the stop's last line: in the order
+            // they happened.
+            String displayLost = DisplayLoss.stopEnds();
+            if (displayLost != null) {
+                DisplayLoss.tell(displayLost);
+            }
+            if (pngFailure != null) {
+                // Told where it happened: before the stop's last line.
+                System.out.flush();
+                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
+                System.err.flush();
+            }
             if (reportStop) {
                 if (options.commands.isEmpty()) {
                     System.out.println();
                 }
                 System.out.println("Stopped.");
-            }
-            if (pngFailure != null) {
-                // Told last, as a failure is.
-                System.out.flush();
-                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
-                System.err.flush();
-            }
-            String displayLost = DisplayLoss.stopEnds();
-            if (displayLost != null) {
-                DisplayLoss.tell(displayLost);
             }
             if (!saved) {
                 // The settings of this run are lost: the stop fails, whatever ended the host.
@@ -425,16 +458,15 @@ public final class Main {
             }
             if (pngFailure != null && exitStatus == ExitStatus.OK) {
                 // The picture asked for is missing: the stop fails (a restart goes on without it).
+                System.out.flush();
                 Runtime.getRuntime().halt(pngFailure.status);
             }
             if (displayLost != null) {
                 // AWT's own hook would wait for good on the lock of the lost display's thread.
                 Runtime.getRuntime().halt(exitStatus != ExitStatus.OK ? exitStatus : ExitStatus.DISPLAY);
             }
-        }, "zvm-shutdown");
-        try {
-            Runtime.getRuntime().addShutdownHook(stop);
-        } catch (IllegalStateException e) {
+        });
+        if (!stopReady) {
             // Stopped while it started: nothing ran, nothing is to be saved.
             return ExitStatus.FAILED;
         }
@@ -444,6 +476,21 @@ public final class Main {
         if (window) {
             controller.holdTicks();
         }
+        // A thread the system refuses later: told in one line, and the stop saves what changed.
+        try {
+            controller.getThreading().prepareThreads(KERNEL_THREADS);
+        } catch (OutOfMemoryError e) {
+            if (!HostStop.refused(e)) {
+                throw e;
+            }
+            reportStop = false;
+            throw new UserError(ExitStatus.FAILED, HostStop.refusal("zvm-kernel"));
+        }
+        controller.getThreading().onRefusedThread(() -> {
+            HostStop.tellRefusal(null, "The host saves what changed and ends.");
+            exitStatus = ExitStatus.FAILED;
+            HostStop.exitSoon(ExitStatus.FAILED);
+        });
         int result = controller.nativeRun();
         if (result != 0) {
             System.err.println("Error: the controller did not start (status " + result + ").");
@@ -460,10 +507,14 @@ public final class Main {
         setInputs(controller, options.inputs);
         tellUnofferedPreset(controller, names);
         if (names != null) {
-            int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
-                    .run(options.commands);
-            reportStop = status == ExitStatus.OK;
-            return status;
+            try {
+                int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
+                        .run(options.commands);
+                reportStop = status == ExitStatus.OK;
+                return status;
+            } finally {
+                commandsEnded.countDown();
+            }
         }
         Uart uart = controller.getComponent(Uart.class);
         // The server's port is set up when it opens; then the ports are told together.
@@ -554,6 +605,20 @@ public final class Main {
         }
         if (targets.stream().anyMatch(DataFile::isStandardOutput)) {
             System.setOut(System.err);
+        }
+    }
+
+    /**
+     * Waits until value commands that run have ended, as long as the storage writes: a command
+     * that saves tells its end before the stop tells its own.
+     */
+    private static void awaitCommands(Controller controller) throws InterruptedException {
+        Storage storage = controller.getComponent(Storage.class);
+        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(SaveMonitor.QUIET_SECONDS));
+        while (!commandsEnded.await(20, TimeUnit.MILLISECONDS)) {
+            if (!quiet.moving(storage != null ? storage.getWriteCount() : 0)) {
+                return;
+            }
         }
     }
 

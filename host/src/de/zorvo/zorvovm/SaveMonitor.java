@@ -1,6 +1,11 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.Storage;
+
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicReference;
 
 /**
  * Waits for the controller's storage: until a save asked for is written and verified in both
@@ -43,9 +48,15 @@ public final class SaveMonitor {
             this.toldAtStart = toldAtStart;
         }
 
-        /** A save not finished within the time. */
+        /** A save not finished within the time (of a held controller time). */
         static SaveResult timedOut(long timeoutMillis) {
             return new SaveResult(false, "the storage did not finish the save within " + timeoutMillis / 1000 + " s");
+        }
+
+        /** A save given up: the storage took no write for {@link #QUIET_SECONDS} s. */
+        static SaveResult stalled() {
+            return new SaveResult(false, "the storage took no write for " + QUIET_SECONDS
+                    + " s, and the save did not end");
         }
 
         @Override
@@ -53,6 +64,12 @@ public final class SaveMonitor {
             return saved ? "saved" : "not saved: " + reason;
         }
     }
+
+    /**
+     * How long a save may go without a single write to the storage before it is given up: a slow
+     * disk is waited for as long as it writes, as a pipe is ({@link QuietTimer}).
+     */
+    public static final int QUIET_SECONDS = 15;
 
     private final Controller controller;
     private int asked;
@@ -94,32 +111,38 @@ public final class SaveMonitor {
 
     /**
      * Waits until the save asked for last (one is asked for when none was) is written and
-     * verified in both copies, or failed, or the time is up.
+     * verified in both copies, or failed, or stalled ({@link #QUIET_SECONDS}).
      */
-    public SaveResult awaitSaved(long timeoutMillis) throws InterruptedException {
-        long end = System.nanoTime() + timeoutMillis * 1_000_000L;
+    public SaveResult awaitSaved() throws InterruptedException {
+        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
         for (;;) {
             SaveResult outcome = saveOutcome();
             if (outcome != null) {
                 return outcome;
             }
-            if (System.nanoTime() - end >= 0) {
-                return SaveResult.timedOut(timeoutMillis);
+            if (!quiet.moving(writes())) {
+                return SaveResult.stalled();
             }
             Thread.sleep(POLL_MILLIS);
         }
     }
 
-    /** Waits until no write runs or is due soon; false when the time was up first. */
-    public boolean awaitQuiet(long timeoutMillis) throws InterruptedException {
-        long end = System.nanoTime() + timeoutMillis * 1_000_000L;
+    /** Waits until no write runs or is due soon; false when the storage stalled first. */
+    public boolean awaitQuiet() throws InterruptedException {
+        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
         while (status()[BUSY] != 0) {
-            if (System.nanoTime() - end >= 0) {
+            if (!quiet.moving(writes())) {
                 return false;
             }
             Thread.sleep(POLL_MILLIS);
         }
         return true;
+    }
+
+    /** The storage's writes so far: what a save's progress is seen by. */
+    private long writes() {
+        Storage storage = controller.getComponent(Storage.class);
+        return storage != null ? storage.getWriteCount() : 0;
     }
 
     /**
@@ -166,34 +189,44 @@ public final class SaveMonitor {
     }
 
     /**
-     * The stop: saves what changed and waits for it; a save that failed is told on
-     * {@code out}, unless its cause was told when the controller started (then nothing of the
-     * run was meant to be saved there). False when the settings could not be saved for a cause
-     * not told before.
+     * The stop: saves what changed and waits for it, as long as the storage writes; a save that
+     * failed is told on {@code out}, unless its cause was told when the controller started (then
+     * nothing of the run was meant to be saved there). False when the settings could not be
+     * saved for a cause not told before. A save given up takes no further write: what the stop
+     * told is what the next start finds.
      */
-    public static boolean saveOnStop(Controller controller, java.io.PrintStream out, long timeoutMillis)
+    static boolean saveOnStop(Controller controller, java.io.PrintStream out, HostStop.Standby saver)
             throws InterruptedException {
         // On a thread of its own: a controller that never lets the host in cannot hold up the stop.
-        SaveResult[] result = new SaveResult[1];
-        Thread saver = new Thread(() -> {
+        AtomicReference<SaveResult> result = new AtomicReference<>();
+        CountDownLatch ended = new CountDownLatch(1);
+        saver.run(() -> {
             SaveMonitor monitor = new SaveMonitor(controller);
-            monitor.requestSaveOfChanges();
             try {
-                result[0] = monitor.awaitSaved(timeoutMillis);
+                monitor.requestSaveOfChanges();
+                result.set(monitor.awaitSaved());
                 // Anything the save left behind (a rewrite after a failed check) ends too.
-                monitor.awaitQuiet(timeoutMillis);
+                monitor.awaitQuiet();
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
+            } finally {
+                ended.countDown();
             }
-        }, "zvm-stop-save");
-        saver.setDaemon(true);
-        saver.start();
-        saver.join(timeoutMillis + 1000);
-        // An ended thread's result is seen once isAlive answers false.
-        SaveResult outcome = saver.isAlive() ? null : result[0];
+        });
+        SaveMonitor watch = new SaveMonitor(controller);
+        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
+        while (!ended.await(POLL_MILLIS, TimeUnit.MILLISECONDS) && quiet.moving(watch.writes())) {
+            // The saver gives up by the same measure; this ends a wait on a controller that never took the save.
+        }
+        SaveResult outcome = result.get();
         if (outcome == null) {
-            outcome = new SaveResult(false, "the controller did not take the save within " + timeoutMillis / 1000
-                    + " s");
+            outcome = SaveResult.stalled();
+        }
+        if (!outcome.saved) {
+            Storage storage = controller.getComponent(Storage.class);
+            if (storage != null) {
+                storage.stopWrites();
+            }
         }
         if (!outcome.saved && !outcome.toldAtStart) {
             out.println("The settings were not saved at the stop: " + outcome.reason + ".");

@@ -3,22 +3,30 @@ package de.zorvo.zorvovm;
 import java.lang.reflect.Proxy;
 
 /**
- * Ctrl-C or SIGTERM while the stop waits on a user's file (a picture written into a pipe whose
- * reader is slow) ends that wait at once: the settings are saved by then, and the system would
- * otherwise pass over a signal that comes while the host is already stopping. The signal API is
- * the JDK's unsupported one, reached by name, so that a JDK without it only loses the shortcut
- * (the wait still ends by its own bound).
+ * Ctrl-C, SIGTERM and SIGHUP run the host's stop ({@link HostStop}), as the JVM's own handling
+ * does, and a further one always ends the host: it ends a wait on a user's file (a picture
+ * written into a pipe whose reader is slow) at once, and otherwise ends the host where the stop
+ * stands, after it said what is not saved. The system would otherwise pass over a signal that
+ * comes while the host is already stopping. The signal API is the JDK's unsupported one, reached
+ * by name, so that a JDK without it only loses the further signal (the stop still ends by the
+ * bounds of its waits).
  */
 final class StopSignals {
     private StopSignals() {}
 
-    /** The thread that a signal interrupts, or null while none waits. */
+    /** The thread that a further signal interrupts, or null while none waits. */
     private static volatile Thread waiting;
+    /** Told when a further signal ends the host where the stop stands, or null: nothing is lost then. */
+    private static volatile String cutShort;
+    /** The stop failed already, or fails if cut short now. */
+    private static volatile boolean stopFailed;
     private static boolean installed;
 
-    /** Signals from now on interrupt the calling thread, until {@link #done}. */
-    static synchronized void interruptCaller() {
-        waiting = Thread.currentThread();
+    /** The signals that stop the host. */
+    private static final String[] STOPPING = {"INT", "TERM", "HUP"};
+
+    /** Takes over the stopping signals from the JVM; once. */
+    static synchronized void install() {
         if (installed) {
             return;
         }
@@ -30,10 +38,7 @@ final class StopSignals {
                     (proxy, method, arguments) -> {
                         switch (method.getName()) {
                             case "handle":
-                                Thread thread = waiting;
-                                if (thread != null) {
-                                    thread.interrupt();
-                                }
+                                handle((Integer) signal.getMethod("getNumber").invoke(arguments[0]));
                                 return null;
                             case "hashCode":
                                 return System.identityHashCode(proxy);
@@ -43,13 +48,52 @@ final class StopSignals {
                                 return "the stop's signal handler";
                         }
                     });
-            for (String name : new String[] {"INT", "TERM"}) {
-                Object which = signal.getConstructor(String.class).newInstance(name);
-                signal.getMethod("handle", signal, handlerType).invoke(null, which, handler);
+            for (String name : STOPPING) {
+                try {
+                    Object which = signal.getConstructor(String.class).newInstance(name);
+                    signal.getMethod("handle", signal, handlerType).invoke(null, which, handler);
+                } catch (ReflectiveOperationException | RuntimeException e) {
+                    // One the system keeps (SIGHUP ignored under nohup) stays as it is.
+                }
             }
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
-            // The wait ends by its own bound.
+            // The JVM's own handling runs the stop; a further signal waits for its bounds.
         }
+    }
+
+    /** A stopping signal: the stop, or a further one's end of it. */
+    private static void handle(int number) {
+        int status = 128 + number;
+        if (!HostStop.begun()) {
+            HostStop.exit(status);
+            return;
+        }
+        Thread thread = waiting;
+        if (thread != null) {
+            thread.interrupt();
+            return;
+        }
+        String lost = cutShort;
+        if (lost != null) {
+            System.out.println(lost);
+        }
+        System.out.flush();
+        System.err.flush();
+        Runtime.getRuntime().halt(stopFailed ? ExitStatus.FAILED : status);
+    }
+
+    /**
+     * From now on a further signal tells {@code lost} (null: nothing more to tell) and ends the
+     * host where the stop stands, with status 1 when {@code failed} (else as the signal ends it).
+     */
+    static void endsNow(String lost, boolean failed) {
+        cutShort = lost;
+        stopFailed = failed;
+    }
+
+    /** A further signal from now on interrupts the calling thread, until {@link #done}. */
+    static void interruptCaller() {
+        waiting = Thread.currentThread();
     }
 
     /** No thread waits any more; an interrupt that came meanwhile is cleared. */

@@ -24,8 +24,6 @@ import de.zorvo.zorvovm.platform.HostSettings;
  * settings that were written are saved before it returns.
  */
 final class ValueCommands {
-    /** How long a save may take: a storage that cannot be written fails within seconds. */
-    private static final long SAVE_TIMEOUT_MILLIS = 30_000;
     /** Candidates a value's text is looked up among (choices, times of day). */
     private static final int MAX_CHOICES = 1500;
 
@@ -319,7 +317,7 @@ final class ValueCommands {
             if (changed) {
                 // The settings as they were are stored at once, as a good line's are: the stop then
                 // finds nothing left to write.
-                new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
+                new SaveMonitor(controller).awaitSaved();
             }
             Main.report(err, failure, changing ? "Nothing was changed." : null);
             return failure.status;
@@ -329,7 +327,7 @@ final class ValueCommands {
             // Every settings block is saved and read back, whichever the values were in (values
             // written raw included, which are not reported to the storage).
             out.println("Saving the settings...");
-            SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved(SAVE_TIMEOUT_MILLIS);
+            SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved();
             if (!result.saved) {
                 err.println("Error: " + Main.sentence(result.reason));
                 return ExitStatus.FAILED;

@@ -88,9 +88,13 @@ final class BoundedTransfer {
             }
         }, "zvm-user-file");
         worker.setDaemon(true);
-        worker.start();
-        long seen = -1;
-        long lastMove = System.nanoTime();
+        try {
+            worker.start();
+        } catch (OutOfMemoryError e) {
+            throw new FileSystemException(file.toString(), null, "the system refused the host a thread to wait on it"
+                    + " (this user has too many processes or too little memory)");
+        }
+        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
         boolean interrupted = false;
         try {
             for (;;) {
@@ -103,14 +107,9 @@ final class BoundedTransfer {
                     giveUp(file, channel);
                     throw new FileSystemException(file.toString(), null, "the host was stopped meanwhile");
                 } catch (TimeoutException e) {
+                    // The open returned, or bytes moved: the other end is there.
                     long now = moved.get();
-                    if (now != seen) {
-                        // The open returned, or bytes moved: the other end is there.
-                        seen = now;
-                        lastMove = System.nanoTime();
-                        continue;
-                    }
-                    if (result.isDone() || System.nanoTime() - lastMove < TimeUnit.SECONDS.toNanos(QUIET_SECONDS)) {
+                    if (quiet.moving(now) || result.isDone()) {
                         continue;
                     }
                     boolean opened = giveUp(file, channel);

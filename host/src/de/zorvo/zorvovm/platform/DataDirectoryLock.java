@@ -23,7 +23,8 @@ import java.nio.file.attribute.BasicFileAttributes;
  * <p>A lock file that cannot be written (a read-only directory or mount, an unwritable or
  * immutable lock file) does not mean that another host runs: the host then uses the directory
  * read-only for the run ({@link #readOnlyReason}), under a shared lock that a writing host would
- * need to break. While the host runs, the lock file is watched: one removed, with its directory or
+ * need to break; so is a directory whose file system takes no locks at all ({@link NoLocks}): no
+ * host can keep another off it, so none writes it. While the host runs, the lock file is watched: one removed, with its directory or
  * alone, is made and taken again, so that the lock stays with the directory it was taken on.
  */
 public final class DataDirectoryLock {
@@ -61,6 +62,10 @@ public final class DataDirectoryLock {
                 lock = null;
                 return another(data, held);
             }
+        } catch (NoLocks e) {
+            // No host can hold the directory: this one only reads it.
+            readOnly = e.why();
+            return null;
         } catch (IOException | SecurityException e) {
             // Not writable here. Another host holds the file only if a shared lock is refused.
             if (!takeShared(file)) {
@@ -112,9 +117,10 @@ public final class DataDirectoryLock {
         FileChannel opened = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
         FileLock taken;
         try {
-            taken = opened.tryLock();
-        } catch (IOException | OverlappingFileLockException e) {
-            taken = null;
+            taken = tryLock(opened, false);
+        } catch (NoLocks e) {
+            closeQuietly(opened);
+            throw e;
         }
         if (taken == null) {
             closeQuietly(opened);
@@ -128,6 +134,46 @@ public final class DataDirectoryLock {
         lockFile = file;
         lockKey = keyOf(file);
         return true;
+    }
+
+    /**
+     * The file system takes no locks (NFS without its lock service, say): no host can keep
+     * another off the directory, so none writes it.
+     */
+    static final class NoLocks extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        NoLocks(IOException cause) {
+            super(cause.getMessage(), cause);
+        }
+
+        /** Why the data directory is read-only, in the words of {@link #readOnlyReason}. */
+        String why() {
+            return "its file system takes no locks (" + Storage.reason(this) + "), and without one the host cannot"
+                    + " keep a second host from writing beside it";
+        }
+    }
+
+    /** The system's refusals that say the file system takes no locks at all (ENOLCK, ENOSYS, EOPNOTSUPP). */
+    private static final java.util.Set<String> NO_LOCKS = java.util.Set.of("No locks available",
+            "Function not implemented", "Operation not supported");
+
+    /**
+     * The lock of a whole file for this process (exclusive, or shared), the one probe of every
+     * lock the host takes or looks at: null when another process holds one that excludes it
+     * (another host); {@link NoLocks} when the file system takes none.
+     */
+    static FileLock tryLock(FileChannel opened, boolean shared) throws NoLocks {
+        try {
+            return opened.tryLock(0, Long.MAX_VALUE, shared);
+        } catch (OverlappingFileLockException e) {
+            return null;
+        } catch (IOException e) {
+            if (e.getMessage() != null && NO_LOCKS.contains(e.getMessage())) {
+                throw new NoLocks(e);
+            }
+            return null;
+        }
     }
 
     /**
@@ -151,11 +197,9 @@ public final class DataDirectoryLock {
     /** Whether another process holds a lock on the file (a shared one is refused then). */
     private static boolean heldByAnother(Path file) {
         try (FileChannel opened = FileChannel.open(file, StandardOpenOption.READ)) {
-            return opened.tryLock(0, Long.MAX_VALUE, true) == null;
-        } catch (OverlappingFileLockException e) {
-            return true;
+            return tryLock(opened, true) == null;
         } catch (IOException | SecurityException e) {
-            // Not a file that can be read: the storage tells what it is when it opens it.
+            // Not a file that can be read, or no locks here: the storage tells what it is when it opens it.
             return false;
         }
     }
@@ -166,9 +210,11 @@ public final class DataDirectoryLock {
             FileChannel opened = FileChannel.open(file, StandardOpenOption.READ);
             FileLock taken;
             try {
-                taken = opened.tryLock(0, Long.MAX_VALUE, true);
-            } catch (IOException | OverlappingFileLockException e) {
-                taken = null;
+                taken = tryLock(opened, true);
+            } catch (NoLocks e) {
+                // Read-only all the same: no host writes where no lock can be taken.
+                channel = opened;
+                return true;
             }
             if (taken == null) {
                 closeQuietly(opened);

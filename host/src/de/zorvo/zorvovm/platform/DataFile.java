@@ -141,6 +141,15 @@ public final class DataFile {
         }
     }
 
+    /**
+     * For a pipe the host is to write into, how long it waits for a program to read it, in words
+     * that follow a colon; null for any other file.
+     */
+    public static String readerWait(Path file) {
+        return EntryKind.isPipe(file) ? "the stop waits up to " + BoundedTransfer.QUIET_SECONDS
+                + " s for a program to read the pipe" : null;
+    }
+
     /** The host's standard output as the system shows it to the process. */
     private static final Path STANDARD_OUTPUT = Path.of("/proc/self/fd/1");
 

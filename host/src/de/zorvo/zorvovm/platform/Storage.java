@@ -3,7 +3,6 @@ package de.zorvo.zorvovm.platform;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
-import java.nio.channels.OverlappingFileLockException;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.DirectoryNotEmptyException;
 import java.nio.file.FileAlreadyExistsException;
@@ -22,6 +21,7 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Objects;
+import java.util.concurrent.TimeUnit;
 
 /**
  * The non-volatile storage areas, one file each in the data directory ({@code storage/area-N.bin}),
@@ -67,8 +67,11 @@ public class Storage extends PlatformComponent {
     private String noRoom;
     /** The last problem told, whichever area: one fault of several areas is told once. */
     private String lastTold;
-    private long writeCount;
+    /** Written under the lock, read without it: a write that hangs holds the lock. */
+    private volatile long writeCount;
     private long lastWriteNanos;
+    /** Set by {@link #stopWrites}. */
+    private volatile boolean writesStopped;
 
     public Storage(int[] sizes) {
         super(sizes);
@@ -134,6 +137,9 @@ public class Storage extends PlatformComponent {
 
     public synchronized void writeStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
+        if (writesStopped) {
+            throw stopped(area, null);
+        }
         FileChannel channel = channel(area);
         if (readOnly[area] != null) {
             // Told when the area was opened.
@@ -142,12 +148,26 @@ public class Storage extends PlatformComponent {
         try {
             ByteBuffer source = ByteBuffer.wrap(buffer, bufferOffset, length);
             long position = offset;
+            QuietTimer refused = null;
             while (source.hasRemaining()) {
-                position += channel.write(source, position);
+                int written = channel.write(source, position);
+                if (written == 0) {
+                    // The system asks to try again later (EAGAIN): so it is, as long as the stop
+                    // lets it, for as long as a save may go without a write.
+                    refused = refused != null ? refused : new QuietTimer(TimeUnit.SECONDS.toNanos(REFUSED_SECONDS));
+                    if (writesStopped || !refused.moving(position)) {
+                        throw new IOException("Resource temporarily unavailable");
+                    }
+                    pause();
+                }
+                position += written;
             }
             unsynced[area] = true;
             checkStillThere(area);
         } catch (IOException e) {
+            if (writesStopped) {
+                throw stopped(area, e);
+            }
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
                     + "again", e);
         }
@@ -164,6 +184,10 @@ public class Storage extends PlatformComponent {
      */
     public synchronized void syncStorage(int area) {
         checkedArea(area);
+        if (writesStopped) {
+            // Its writes may not be on the disk: no sync after the stop gave the save up is one.
+            throw stopped(area, null);
+        }
         if (!unsynced[area] || channels[area] == null) {
             return;
         }
@@ -176,9 +200,40 @@ public class Storage extends PlatformComponent {
         unsynced[area] = false;
     }
 
-    /** Writes so far. */
-    public synchronized long getWriteCount() {
+    /** Writes so far: the measure of a save's progress. */
+    public long getWriteCount() {
         return writeCount;
+    }
+
+    /**
+     * Takes no write from now on, and ends one that hangs (a write the system keeps interrupting
+     * or refusing): a stop that gave its save up leaves the areas as they are, and what it told
+     * is what the next start finds. Not synchronized: a hanging write holds the lock.
+     */
+    public void stopWrites() {
+        writesStopped = true;
+        // The channels were opened before the stop read the writes' count (a volatile field).
+        for (FileChannel channel : channels.clone()) {
+            if (channel != null) {
+                // A write that hangs in the system ends with its channel.
+                closeQuietly(channel);
+            }
+        }
+    }
+
+    /** How long a write the system refuses for now (EAGAIN) is tried again. */
+    private static final int REFUSED_SECONDS = 15;
+
+    private static void pause() {
+        try {
+            Thread.sleep(1);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    private StorageFault stopped(int area, Exception e) {
+        return new StorageFault("storage area " + area + " takes no more writes: the host stops", e);
     }
 
     /**
@@ -288,9 +343,10 @@ public class Storage extends PlatformComponent {
                 boolean folderMade = !Files.isDirectory(file.getParent());
                 Files.createDirectories(file.getParent());
                 FileChannel channel = opener.open(file);
-                if (!lockAgainstOthers(channel)) {
+                String held = lockAgainstOthers(channel);
+                if (held != null) {
                     closeQuietly(channel);
-                    notWritable = "is held by another host that runs on the data directory";
+                    notWritable = held;
                 } else {
                     try {
                         fillToSize(channel, sizes[area]);
@@ -307,22 +363,21 @@ public class Storage extends PlatformComponent {
         } catch (IOException | SecurityException | UnsupportedOperationException e) {
             notWritable = "cannot be opened for writing (" + reason(e) + ")";
         }
-        readOnly[area] = notWritable;
-        faults[area] = null;
-        lastTold = notWritable;
         if (Files.notExists(file)) {
             // Nothing made: it reads as a new area does.
             unmade[area] = true;
-            return null;
+        } else {
+            try {
+                channels[area] = openForReading(file);
+            } catch (IOException | SecurityException e) {
+                // Tried again at the next call, and told once for as long as its cause stays.
+                throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
+            }
         }
-        try {
-            FileChannel channel = openForReading(file);
-            channels[area] = channel;
-            return channel;
-        } catch (IOException | SecurityException e) {
-            readOnly[area] = null;
-            throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
-        }
+        readOnly[area] = notWritable;
+        faults[area] = null;
+        lastTold = notWritable;
+        return channels[area];
     }
 
     /**
@@ -433,28 +488,29 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * Locks an area opened for writing for this process while the channel is open; false when
-     * another process (another host) holds it, as the data directory's lock file is taken. A
-     * host that starts while this one runs looks at the areas under a shared lock for a moment:
-     * a refusal is looked at again a few times before the area is taken as another host's.
+     * Locks an area opened for writing for this process while the channel is open; null when it
+     * is, else why the area cannot be written (another host holds it, or the file system takes no
+     * locks), as the data directory's lock file is taken. A host that starts while this one runs
+     * looks at the areas under a shared lock for a moment: a refusal is looked at again a few
+     * times before the area is taken as another host's.
      */
-    private static boolean lockAgainstOthers(FileChannel channel) {
+    private static String lockAgainstOthers(FileChannel channel) {
         for (int look = 0; ; look++) {
             try {
-                if (channel.tryLock() != null) {
-                    return true;
+                if (DataDirectoryLock.tryLock(channel, false) != null) {
+                    return null;
                 }
-            } catch (IOException | OverlappingFileLockException e) {
-                return false;
+            } catch (DataDirectoryLock.NoLocks e) {
+                return "cannot be locked: " + e.why();
             }
             if (look == LOCK_LOOKS) {
-                return false;
+                return "is held by another host that runs on the data directory";
             }
             try {
                 Thread.sleep(LOCK_LOOK_MILLIS);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
-                return false;
+                return "is held by another host that runs on the data directory";
             }
         }
     }
@@ -579,6 +635,10 @@ public class Storage extends PlatformComponent {
     /** A fault of the area: told once (until the area works again) and handed to the controller. */
     private StorageFault fault(int area, String what, String then, Exception e) {
         String problem = what + " (" + reason(e) + ")";
+        if (writesStopped) {
+            // The stop closed the area: the controller's last reads and writes fail unsaid.
+            return new StorageFault("storage area " + area + " " + problem, e);
+        }
         if (!problem.equals(faults[area])) {
             faults[area] = problem;
             tell("Storage area " + area + " (" + getAreaFile(area) + ") ", problem, "; " + then + ".");

@@ -50,12 +50,11 @@ public class Threading {
         /** The interrupt count when this thread last returned from a switch or an idle. */
         private long interruptsSeen;
 
-        ZvmThread(Threading threading, long block) {
+        ZvmThread(Threading threading, long block, Spare spare) {
             this.threading = threading;
             this.block = block;
-            this.thread = new Thread(this::body, "zvm-kernel-" + Long.toHexString(block));
-            // Kernel threads never end by themselves; they must not keep the JVM alive.
-            thread.setDaemon(true);
+            this.thread = spare.thread;
+            spare.begin(this);
         }
 
         /** The Java thread that runs this kernel thread. */
@@ -84,11 +83,90 @@ public class Threading {
     /** The calling thread's JNIEnv pointer. */
     public static native long nativeGetEnv();
 
-    /** First run of a kernel thread: a new Java thread calls into its entry. */
+    /**
+     * A Java thread started beforehand that waits to run a kernel thread: a kernel thread's start
+     * hands the processor over at once and cannot fail, so the thread it runs on exists before.
+     */
+    static final class Spare {
+        final Thread thread;
+        private volatile ZvmThread kernel;
+
+        /** Starts the thread; an OutOfMemoryError when the system refuses it. */
+        Spare() {
+            thread = new Thread(this::await, "zvm-kernel-spare");
+            // Kernel threads never end by themselves; they must not keep the JVM alive.
+            thread.setDaemon(true);
+            thread.start();
+        }
+
+        private void await() {
+            ZvmThread assigned;
+            while ((assigned = kernel) == null) {
+                LockSupport.park(this);
+            }
+            // Named by itself, so that the system shows the name too.
+            thread.setName("zvm-kernel-" + Long.toHexString(assigned.block));
+            assigned.body();
+        }
+
+        void begin(ZvmThread assigned) {
+            kernel = assigned;
+            LockSupport.unpark(thread);
+        }
+    }
+
+    /** The threads of the next kernel threads' starts. */
+    private final java.util.ArrayDeque<Spare> spares = new java.util.ArrayDeque<>();
+    /** Runs when the system refuses a new thread (null: nobody listens). */
+    private volatile Runnable refused;
+
+    /**
+     * {@code action} runs (on the thread that found it) when the system refuses a thread the
+     * controller needs later, a kernel thread's or another: the kernel threads that run go on,
+     * and the host can still stop in order. It must not wait.
+     */
+    public void onRefusedThread(Runnable action) {
+        refused = action;
+    }
+
+    /** The system refused a thread the controller needs ({@link #onRefusedThread}). */
+    public void threadRefused() {
+        Runnable action = refused;
+        if (action != null) {
+            action.run();
+        }
+    }
+
+    /**
+     * Starts the threads of the next {@code count} kernel threads' starts beforehand (as many as
+     * the controller starts with, and one): a system that refuses a thread later leaves the
+     * kernel whole, so that the host can still save and stop. An OutOfMemoryError when the system
+     * refuses one now.
+     */
+    public void prepareThreads(int count) {
+        synchronized (spares) {
+            while (spares.size() < count) {
+                spares.add(new Spare());
+            }
+        }
+    }
+
+    /** First run of a kernel thread: a Java thread started beforehand calls into its entry. */
     protected void startThreadInternal(ZvmThread from, long block) {
-        ZvmThread next = new ZvmThread(this, block);
+        Spare ready;
+        synchronized (spares) {
+            ready = spares.poll();
+        }
+        ZvmThread next = new ZvmThread(this, block, ready != null ? ready : new Spare());
         turn = next;
-        next.thread.start();
+        LockSupport.unpark(next.thread);
+        try {
+            synchronized (spares) {
+                spares.add(new Spare());
+            }
+        } catch (OutOfMemoryError e) {
+            threadRefused();
+        }
         if (from != null) {
             awaitTurn(from);
         }

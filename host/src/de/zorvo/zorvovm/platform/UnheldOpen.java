@@ -39,8 +39,15 @@ public final class UnheldOpen {
     public static FileChannel open(Path path, Set<? extends OpenOption> options) throws IOException {
         Set<OpenOption> chosen = new HashSet<>(options);
         chosen.add(LinkOption.NOFOLLOW_LINKS);
-        ScheduledFuture<?> meeting = PIPE_MEETINGS.schedule(() -> meetPipe(path, LinkOption.NOFOLLOW_LINKS), PIPE_MEETING_MILLIS,
-                TimeUnit.MILLISECONDS);
+        ScheduledFuture<?> meeting;
+        try {
+            meeting = PIPE_MEETINGS.schedule(() -> meetPipe(path, LinkOption.NOFOLLOW_LINKS), PIPE_MEETING_MILLIS,
+                    TimeUnit.MILLISECONDS);
+        } catch (OutOfMemoryError e) {
+            // The thread that would meet a pipe could not start: the open is not begun unguarded.
+            throw new IOException("the system refused the host a thread to open it (this user has too many processes"
+                    + " or too little memory)");
+        }
         try {
             return FileChannel.open(path, chosen);
         } finally {
