@@ -913,11 +913,15 @@ def section_targets(host, work):
     @waits
     def terminated_again():
         # Further signals while the stop's picture waits for a reader end that wait at once (the
-        # settings are saved by then); the ones that come while it saves change nothing.
+        # settings are saved by then). One that comes before the save ended (a busy machine's stop
+        # may still draw its picture or save) ends the host there and says what may be lost; the
+        # next start then reads the last whole save.
         status, output, after = picture_stopped("terminated-again", True)
-        check(status == 4 and "the host was stopped meanwhile" in output and "Language = English" in after,
-              "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, having saved "
-              "(status %s)" % status, output + after)
+        waited = status == 4 and "the host was stopped meanwhile" in output and "Language = English" in after
+        cut = (status == 1 and "Stopped again while the settings were being saved" in output
+               and re.search(r"Language = (English|Deutsch)", after) is not None)
+        check(waited or cut, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
+              "having saved, or the save is cut short and said so (status %s)" % status, output + after)
 
     # -- The data directory's own files, however named: refused, each left as it was. The command
     # line's cases run on one directory, the console's on another (each host on its own).

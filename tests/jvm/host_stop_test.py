@@ -25,6 +25,7 @@ Exit status 0 passes, 1 fails.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -116,7 +117,8 @@ def section_paused(host, work):
         print("strace is missing or cannot trace: the slow save's order is not looked at")
         return
     data = fresh(work, "slow")
-    process = subprocess.Popen(traced(["-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_exit=20000"])
+    # A save syncs a handful of times: 0.4 s each keeps it going for seconds.
+    process = subprocess.Popen(traced(["-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_exit=400000"])
                                + [host, "--data", data, "--set", VALUE + "=22"], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
     lines = []
@@ -134,49 +136,53 @@ def section_stuck(host, work):
     if not strace_works():
         print("strace is missing or cannot trace: nothing to look at")
         return
-    for fault in ("EINTR", "EAGAIN"):
-        for signals in (1, 2):
-            data = fresh(work, "stuck")
-            run([host, "--data", data, "--get", VALUE])
-            area = os.path.join(data, "storage", "area-1.bin")
-            process = subprocess.Popen(traced(["-P", area, "-e", "trace=pwrite64", "-e",
-                                               "inject=pwrite64:error=%s:when=1+" % fault])
-                                       + [host, "--headless", "--no-frames", "--data", data], stdin=subprocess.PIPE,
-                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            lines = []
-            process.stdin.write("set %s=23\n" % VALUE)
-            process.stdin.flush()
-            read_until(process, VALUE + " = 23", lines)
-            # The controller writes the change within its next seconds, and that write hangs.
-            time.sleep(3)
-            pid = host_pid(process)
+    def case(fault, signals):
+        data = fresh(work, "stuck-%s-%d" % (fault, signals))
+        run([host, "--data", data, "--get", VALUE])
+        area = os.path.join(data, "storage", "area-1.bin")
+        process = subprocess.Popen(traced(["-P", area, "-e", "trace=pwrite64", "-e",
+                                           "inject=pwrite64:error=%s:when=1+" % fault])
+                                   + [host, "--headless", "--no-frames", "--data", data], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        lines = []
+        process.stdin.write("set %s=23\n" % VALUE)
+        process.stdin.flush()
+        read_until(process, VALUE + " = 23", lines)
+        # The controller writes the change within its next seconds, and that write hangs.
+        time.sleep(3)
+        pid = host_pid(process)
+        os.kill(pid, signal.SIGTERM)
+        if signals == 2:
+            time.sleep(2)
             os.kill(pid, signal.SIGTERM)
-            if signals == 2:
-                time.sleep(2)
-                os.kill(pid, signal.SIGTERM)
-            # The input stays open: its end would stop the host by itself.
-            reader = threading.Thread(target=lambda: lines.append(process.stdout.read()))
-            reader.start()
-            reader.join(120)
-            if reader.is_alive():
-                os.kill(pid, signal.SIGKILL)
-                process.kill()
-                reader.join()
-                lines.append("(did not end within 120 s)")
-            status = process.wait()
-            process.stdin.close()
-            out = "".join(lines)
-            what = "writes to area 1 failing with %s, %d SIGTERM(s)" % (fault, signals)
-            if signals == 1:
-                told = [line for line in out.splitlines() if "not saved" in line]
-                check(status == 1 and len(told) == 1 and len(re.findall(r"\d+ s\b", told[0])) == 1,
-                      what + ": ends, status 1, one line that names one limit", out + "\nstatus %s" % status)
-            else:
-                check(status == 1 and "Stopped again while the settings were being saved" in out,
-                      what + ": the second ends it at once and says what may be lost", out + "\nstatus %s" % status)
-            raw, start = stored(host, data)
-            check(signals == 2 or raw == "140" and "damaged" not in start,
-                  what + ": the next start reads the values as they were told", start)
+        # The input stays open: its end would stop the host by itself.
+        reader = threading.Thread(target=lambda: lines.append(process.stdout.read()))
+        reader.start()
+        reader.join(120)
+        if reader.is_alive():
+            os.kill(pid, signal.SIGKILL)
+            process.kill()
+            reader.join()
+            lines.append("(did not end within 120 s)")
+        status = process.wait()
+        process.stdin.close()
+        out = "".join(lines)
+        what = "writes to area 1 failing with %s, %d SIGTERM(s)" % (fault, signals)
+        if signals == 1:
+            told = [line for line in out.splitlines() if "not saved" in line]
+            check(status == 1 and len(told) == 1 and len(re.findall(r"\d+ s\b", told[0])) == 1,
+                  what + ": ends, status 1, one line that names one limit", out + "\nstatus %s" % status)
+        else:
+            check(status == 1 and "Stopped again while the settings were being saved" in out,
+                  what + ": the second ends it at once and says what may be lost", out + "\nstatus %s" % status)
+        raw, start = stored(host, data)
+        check(signals == 2 or raw == "140" and "damaged" not in start,
+              what + ": the next start reads the values as they were told", start)
+
+    # Each case waits out the stop's limit of writes that hang: the four side by side.
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(case, fault, signals) for fault in ("EINTR", "EAGAIN") for signals in (1, 2)]:
+            done.result()
 
 
 def section_faults(host, work):

@@ -403,7 +403,6 @@ public final class Main {
             if (running.get()) {
                 controller.releaseTicks();
                 controller.releaseTime();
-                StopSignals.endsNow(STOP_CUT_SHORT, true);
                 try {
                     saved = SaveMonitor.saveOnStop(controller, System.out, saver);
                     if (!options.commands.isEmpty()) {
@@ -497,6 +496,9 @@ public final class Main {
             return ExitStatus.FAILED;
         }
         running.set(true);
+        // From now on a stop has settings to save: a further signal before its save ended (while
+        // its picture is drawn too) says so as it ends the host.
+        StopSignals.endsNow(STOP_CUT_SHORT, true);
         if (names == null) {
             // The value commands tell it where it fits.
             String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
