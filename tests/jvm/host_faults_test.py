@@ -103,9 +103,40 @@ def section_reader(host, work):
         ("sigterm", signal.SIGTERM, 143),
         ("sigint", signal.SIGINT, 130),
     ]
-    with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
-        for future in [pool.submit(stalled_reader, host, work, *case) for case in cases]:
+    with concurrent.futures.ThreadPoolExecutor(len(cases) + 1) as pool:
+        futures = [pool.submit(stalled_reader, host, work, *case) for case in cases]
+        futures.append(pool.submit(stalled_commands, host, work))
+        for future in futures:
             future.result()
+
+
+def stalled_commands(host, work):
+    """Value commands whose output nobody reads, then SIGTERM: the host ends as SIGTERM ends it,
+    having saved the setting made before."""
+    data = fresh(work, "reader-commands")
+    into, out = os.pipe()
+    fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
+    # Three lists: more than the host keeps for a reader that lags, so its commands wait on it.
+    process = subprocess.Popen([host, "--data", data, "--set", "Language=English"] + ["--list"] * 3,
+                               stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+    os.close(out)
+    # Nothing read: once the output is there and has not grown for a second, the host waits on it.
+    end = time.monotonic() + DEADLINE
+    queued = still = 0
+    while still < 20 and time.monotonic() < end:
+        time.sleep(0.05)
+        now = int.from_bytes(fcntl.ioctl(into, termios.FIONREAD, b"\0\0\0\0"), "little")
+        still = still + 1 if now == queued and now > 0 else 0
+        queued = now
+    process.send_signal(signal.SIGTERM)
+    status = end_of(process, STOP_LIMIT)
+    if status is None:
+        process.kill()
+        process.wait()
+    os.close(into)
+    check(status == 143, f"commands: the host ends on SIGTERM while its output is not read (status {status})")
+    _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
+    check("Language = English" in got, "commands: the setting made before is kept", got + err)
 
 
 def stalled_reader(host, work, name, stop, expected):

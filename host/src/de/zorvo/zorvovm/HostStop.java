@@ -3,6 +3,7 @@ package de.zorvo.zorvovm;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Consumer;
 
 /**
@@ -98,9 +99,11 @@ final class HostStop {
 
     /**
      * Runs the stop (or waits for the one that runs) on its own thread, then ends the JVM with
-     * {@code status}; the shutdown hook is not needed then (a thread that the system may refuse).
+     * {@code status}, or with the status of an end asked for before; the shutdown hook is not needed then (a thread that the system may refuse).
      */
     static void exit(int status) {
+        // Of two ends at once (a SIGTERM while value commands end), the first one's status.
+        ending.compareAndSet(NOT_ENDING, status);
         HostStop stop = current;
         if (stop != null) {
             stop.runAndWait();
@@ -110,8 +113,12 @@ final class HostStop {
                 // The JVM stops already: its hook finds the stop done.
             }
         }
-        System.exit(status);
+        System.exit(ending.get());
     }
+
+    private static final int NOT_ENDING = Integer.MIN_VALUE;
+    /** The status of what ended the host first. */
+    private static final AtomicInteger ending = new AtomicInteger(NOT_ENDING);
 
     /**
      * Runs the stop on its own thread and ends the JVM with {@code status} after it, without
