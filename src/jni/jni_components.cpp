@@ -53,6 +53,7 @@ struct ComponentBinding {
   jmethodID ReadStorage;
   jmethodID WriteStorage;
   jmethodID SyncStorage;
+  jmethodID GetSyncFailures;
   jobject File;
   jmethodID GetState;
   jmethodID Mount;
@@ -508,10 +509,11 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   if (Result < 0) return Result;
   const Zvm_JniMethod Methods[] = {{&B.ReadStorage, "readStorage", "(II[BII)V"},
                                    {&B.WriteStorage, "writeStorage", "(II[BII)V"},
-                                   {&B.SyncStorage, "syncStorage", "(I)V"}};
+                                   {&B.SyncStorage, "syncStorage", "(I)V"},
+                                   {&B.GetSyncFailures, "getSyncFailures", "(I)I"}};
   IntArrays Arrays{Count, Sizes, nullptr};
   // A missing storage is not an error of the start-up; its calls answer -1023.
-  CreateComponent("de/zorvo/zorvovm/platform/Storage", "([I)V", Methods, 3, OneIntArray, &Arrays, &B.Storage);
+  CreateComponent("de/zorvo/zorvovm/platform/Storage", "([I)V", Methods, 4, OneIntArray, &Arrays, &B.Storage);
   B.StorageFault = nullptr;
   JNIEnv* Env = Zvm_JniKernel_GetEnv();
   if (Env != nullptr) {
@@ -589,6 +591,17 @@ Zvm_Error Storage_SyncStorage(int32_t Area) {
   if (Result < 0) return Result;
   Env->CallVoidMethod(B.Storage, B.SyncStorage, static_cast<jint>(Area));
   return StorageCallResult(Env);
+}
+
+Zvm_Error Storage_GetSyncFailures(int32_t Area, uint32_t* Count) {
+  JNIEnv* Env = CallEnv(B.Storage, B.GetSyncFailures);
+  if (Env == nullptr || Count == nullptr) return ZVM_ERROR_NULL;
+  Zvm_Error Result = Storage_CheckAccess(Area, 0, 0);
+  if (Result < 0) return Result;
+  jint Failures = Env->CallIntMethod(B.Storage, B.GetSyncFailures, static_cast<jint>(Area));
+  Result = Platform_CheckJniException(Env);
+  if (Result >= 0) *Count = static_cast<uint32_t>(Failures);
+  return Result;
 }
 
 // ---- Memory card

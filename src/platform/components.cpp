@@ -230,6 +230,20 @@ Zvm_Error Storage_CheckAccess(int32_t Area, int32_t Offset, int32_t Length) {
   return 0;
 }
 
+uint32_t Storage_CountSyncFailures(int32_t Area) {
+  uint32_t Count = 0;
+  if (Storage_GetSyncFailures(Area, &Count) < 0) Count = 0;
+  return Count;
+}
+
+Zvm_Error Storage_SyncWrites(int32_t Area, uint32_t* Failures) {
+  Zvm_Error Result = Storage_SyncStorage(Area);
+  uint32_t Now = Storage_CountSyncFailures(Area);
+  if (Result >= 0 && Now != *Failures) Result = STORAGE_ERROR_TOLD;
+  *Failures = Now;
+  return Result;
+}
+
 Zvm_Error Storage_GetGeometry(int32_t Area, Storage_Geometry* Geometry, int32_t, int32_t* Out) {
   if (Area < 0 || Area >= State.AreaCount) return ZVM_ERROR_RANGE;
   if (Geometry != nullptr) {

@@ -127,3 +127,12 @@ Zvm_Error Storage_ResolveAreaSizes(int32_t Count, const int32_t* Parameters, int
 // 0 when Length bytes from Offset lie inside the area, else -1020 (-1018
 // for a negative length).
 Zvm_Error Storage_CheckAccess(int32_t Area, int32_t Offset, int32_t Length);
+// The area's failed syncs so far (Storage_GetSyncFailures); 0 when the
+// platform cannot tell.
+uint32_t Storage_CountSyncFailures(int32_t Area);
+// Syncs the area for a writer that took *Failures (Storage_CountSyncFailures)
+// before its writes: a sync that succeeds while the count moved meanwhile
+// fails all the same (STORAGE_ERROR_TOLD: the host told the sync that
+// failed), as that one may have taken the writes' fault with it. *Failures
+// is the count now.
+Zvm_Error Storage_SyncWrites(int32_t Area, uint32_t* Failures);

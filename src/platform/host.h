@@ -133,6 +133,12 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters);
 Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int32_t Length);
 Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length);
 Zvm_Error Storage_SyncStorage(int32_t Area);
+// The syncs of the area that failed so far in this run, whoever asked for
+// them. A failed sync may have lost any write of the area since the last
+// good one, and the system reports it to one sync only: a later sync that
+// succeeds says nothing of those writes. A writer that sees the count move
+// between its writes and its own good sync holds them as not on the disk.
+Zvm_Error Storage_GetSyncFailures(int32_t Area, uint32_t* Count);
 
 // Stage2, the device's article number: its object is made and registered on
 // first use (kernel, serialised with the kernel); ZVM_OK with the number, or

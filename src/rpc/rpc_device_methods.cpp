@@ -95,9 +95,10 @@ Zvm_Error Rpc_WriteStorage(ZorvoVossaRpc_State* State, uint64_t RequestId, uint3
     return RPC_ERROR_CREATE(ZVM_ERROR_RANGE, "%u bytes at %lld outside storage area %d", static_cast<unsigned>(Length),
                             static_cast<long long>(Offset), static_cast<int>(Area));
   }
+  uint32_t SyncFailures = Storage_CountSyncFailures(Area);
   R = Storage_WriteStorage(Area, static_cast<int32_t>(Offset), RpcStorageBuffer, static_cast<int32_t>(Length));
   // The peer learns of the write once it is on the disk.
-  if (R >= 0) R = Storage_SyncStorage(Area);
+  if (R >= 0) R = Storage_SyncWrites(Area, &SyncFailures);
   return Rpc_ReplyEmptyUnlessFailed(State, RequestId, R);
 }
 

@@ -79,6 +79,7 @@ Zvm_Error CopyUpdateImage(uint32_t Offset, uint32_t* Copied) {
   *Copied = 0;
   Zvm_Error Result = CheckUpdateImage(Offset);
   if (Result < 0) return Result;
+  uint32_t SyncFailures = Storage_CountSyncFailures(RPC_UPDATE_AREA);
   Result = Storage_PrepareBlock(RPC_UPDATE_AREA, 0);
   for (uint32_t At = 0; Result >= 0 && At < RPC_UPDATE_SIZE; At += RPC_UPDATE_BLOCK) {
     Result = Platform_ServiceHook();
@@ -89,7 +90,7 @@ Zvm_Error CopyUpdateImage(uint32_t Offset, uint32_t* Copied) {
     if (Result >= 0) *Copied = At + RPC_UPDATE_BLOCK;
   }
   // The copy is on the disk before the reset that starts it.
-  if (Result >= 0) Result = Storage_SyncStorage(RPC_UPDATE_AREA);
+  if (Result >= 0) Result = Storage_SyncWrites(RPC_UPDATE_AREA, &SyncFailures);
   if (Result >= 0) Result = Storage_PrepareBlock(RPC_UPDATE_AREA, static_cast<int32_t>(Offset));
   return Result;
 }

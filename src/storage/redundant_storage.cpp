@@ -7,15 +7,18 @@
 // {magic, CRC-32 of the data, image tag, CRC-32 of the first 12 bytes}.
 //
 // Writing order: the copy that is not known to be good goes first, so that a
-// power failure at any moment leaves one whole raw copy of either the old or
-// the new settings; a copy that cannot be written ends the write, so the
-// other keeps the last whole save. Image tags count up from write to write.
-// The host may hold written blocks back from the disk, in any order, until
-// the area is synced: a write syncs once its first raw copy and the primary
-// keyed image are written, before the second raw copy and the mirror keyed
-// image are begun, and once more at its end, so that a save is on the disk
-// before it counts as written (and the next write of the target finds both
-// copies there).
+// power failure at any moment leaves one whole copy (raw and keyed image) of
+// either the old or the new settings; a copy that cannot be written ends the
+// write, so the other keeps the last whole save. Image tags count up from
+// write to write. The host may hold written blocks back from the disk, in
+// any order, until the area is synced: a write syncs once its first copy
+// (its raw image, then its keyed image) is written, before the other copy is
+// begun, and once more at its end, so that a save is on the disk before it
+// counts as written (and the next write of the target finds both copies
+// there). A sync that fails, this writer's or another's of the same area,
+// leaves the copy written since the last good one unknown on the disk until
+// it is written again whole: the host forgets a failed write-back once it
+// has told one sync, and what reads back is its cache, not the disk.
 // The start-up read looks at both copies and takes the whole one with the
 // newer tag; with neither whole, it takes every block it can of one save
 // from either copy and marks the rest as missing (filled from the keyed
@@ -341,6 +344,13 @@ void WriteEnded(RedsState* State, int32_t Fault) {
     if (Asked) EndSaveTarget(State, Target, Fault);
     return;
   }
+  // Every block read back as written and both copies synced: they hold this
+  // data until it changes, verified or not (a save asked for only if changed
+  // leaves the target out).
+  if (State->Unsure[Target] == 0) {
+    State->Verified |= Bit;
+    State->SavedCrc[Target] = State->WrittenCrc[Target];
+  }
   if (Asked) State->SaveVerifying |= Bit;
   if (Asked || State->Rewrites[Target] > 0) State->Flags |= VerifyRequestOf(Target);
 }
@@ -358,7 +368,8 @@ Zvm_Error FinishVerify(RedsState* State) {
   }
   if (State->CopyBad & 2) State->ErrorFlags |= REDS_ERROR_MIRROR;
   if (State->CopyBad == 0) {
-    if (State->TagWritten & Bit) {
+    // A copy a failed sync left unknown reads back from the host's cache.
+    if ((State->TagWritten & Bit) && State->Unsure[Target] == 0) {
       State->Verified |= Bit;
       State->SavedCrc[Target] = State->WrittenCrc[Target];
     }
@@ -393,6 +404,9 @@ bool StartWrite(RedsState* State, int32_t Target) {
   SetTarget(State, Target);
   if (State->SaveTargets & BitOf(Target)) State->SaveWriting |= BitOf(Target);
   State->Job = REDS_JOB_WRITE;
+  // Cleared with the choice, not in the write's first step: an abort that
+  // comes between them counts.
+  State->Options &= ~OptionSkipKeyed;
   State->FirstKept = 0;
   State->CheckChange = 0;
   State->CountdownToReset = nullptr;
@@ -508,19 +522,23 @@ Zvm_Error FinishJob(RedsState* State) {
 // Steps: 0 choose the first copy; 1/3 start, 2/4 write the primary/mirror raw
 // image; 5/7 start, 6/8 write the primary/mirror keyed image; 9/11 start,
 // 10/12 write the primary/mirror terminators; 13 sync and finish; 14 sync in
-// the middle. The order: the first raw copy, the primary keyed image, 14, the
-// second raw copy, the mirror keyed image, 13.
+// the middle. The order: the first copy's raw image, keyed image and
+// terminators, 14, the second copy's, 13.
 // The primary-good bit of the state's target.
 uint8_t TargetBit(const RedsState* State) { return static_cast<uint8_t>(1u << State->Target); }
 bool PrimaryIsGood(const RedsState* State) { return (State->PrimaryGood & TargetBit(State)) != 0; }
 
 constexpr int32_t StepSyncFirstCopy = 14;
 
-// After the first raw copy the primary keyed image; after the second the
-// mirror's.
-int32_t AfterRawImage(const RedsState* State, bool Primary) {
-  return Primary == (State->FirstMirror == 0) ? 5 : 7;
-}
+uint8_t CopyBit(bool Primary) { return Primary ? 1 : 2; }
+
+// After a copy's raw image its keyed image: the copy goes on the disk whole
+// before the other is touched.
+int32_t AfterRawImage(bool Primary) { return Primary ? 5 : 7; }
+
+// The sync after a copy: in the middle after the first, at the end after
+// the second.
+int32_t SyncAfterCopy(const RedsState* State) { return State->FirstKept ? 13 : StepSyncFirstCopy; }
 
 void WriteFirstNext(RedsState* State, bool Primary) {
   if (Primary) {
@@ -540,12 +558,18 @@ Zvm_Error RawCopyFailed(RedsState* State, bool Primary) {
 
 // Asks the host to put what the write wrote so far on the disk. A sync that
 // fails leaves the copy written since the last one unknown on the disk: it
-// counts as a copy that could not be written.
+// counts as a copy that could not be written. So does a sync that succeeds
+// after another sync of the area failed meanwhile (the remote procedures'
+// storage write, say): that one may have taken the fault of this copy's
+// blocks with it.
 Zvm_Error SyncWritten(RedsState* State) {
-  Zvm_Error Result = Storage_SyncStorage(State->Area);
-  if (Result >= 0) return Continue;
-  if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
+  Zvm_Error Result = Storage_SyncWrites(State->Area, &State->SyncFailures);
   bool Primary = (State->FirstMirror != 0) == (State->FirstKept != 0);
+  if (Result >= 0) {
+    State->Unsure[State->Target] &= static_cast<uint8_t>(~CopyBit(Primary));
+    return Continue;
+  }
+  if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
   State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY : REDS_ERROR_MIRROR;
   return RawCopyFailed(State, Primary);
 }
@@ -553,7 +577,7 @@ Zvm_Error SyncWritten(RedsState* State) {
 Zvm_Error WriteRawBlock(RedsState* State) {
   bool Primary = State->Step == 2;
   if (State->Progress >= State->DataLength) {
-    State->Step = AfterRawImage(State, Primary);
+    State->Step = AfterRawImage(Primary);
     return Continue;
   }
   if (State->CheckChange && State->CountdownToReset != nullptr &&
@@ -653,7 +677,7 @@ Zvm_Error WriteTerminatorBlock(RedsState* State) {
     return KeyedImageFailed(State, Primary);
   }
   if (++State->Progress >= REDS_TERMINATOR_BLOCKS) {
-    State->Step = Primary ? StepSyncFirstCopy : 13;
+    State->Step = SyncAfterCopy(State);
     return 1;
   }
   if (KeyedRoomUsed(State, Primary)) return EndJob(State, ZVM_ERROR_OVERFLOW);
@@ -665,7 +689,6 @@ Zvm_Error StepWrite(RedsState* State) {
     Zvm_Error Result = Continue;
     switch (State->Step) {
       case 0:
-        State->Options &= ~OptionSkipKeyed;
         State->FaultTold = 0;
         // A write may end with its first copy: flags of copies it never
         // reaches must not stay from a read before.
@@ -676,14 +699,24 @@ Zvm_Error StepWrite(RedsState* State) {
         State->TagSeen |= TargetBit(State);
         State->WrittenTag[State->Target] = State->Tag;
         State->TagWritten |= TargetBit(State);
-        State->FirstMirror = PrimaryIsGood(State) ? 1 : 0;
+        // A copy not known on the disk goes first; else the one the last
+        // read did not depend on.
+        if (State->Unsure[State->Target] == CopyBit(true)) {
+          State->FirstMirror = 0;
+        } else if (State->Unsure[State->Target] == CopyBit(false)) {
+          State->FirstMirror = 1;
+        } else {
+          State->FirstMirror = PrimaryIsGood(State) ? 1 : 0;
+        }
         State->FirstKept = 0;
+        State->SyncFailures = Storage_CountSyncFailures(State->Area);
         State->Step = State->FirstMirror ? 3 : 1;
         break;
       case 1:
       case 3: {
         bool Primary = State->Step == 1;
         State->Progress = 0;
+        State->Unsure[State->Target] |= CopyBit(Primary);
         LocateCopy(State, State->RegionBase + (Primary ? 0 : State->MirrorOffset));
         State->ErrorFlags &= ~(Primary ? REDS_ERROR_PRIMARY | REDS_ERROR_PRIMARY_SLOT_FULL
                                        : REDS_ERROR_MIRROR | REDS_ERROR_MIRROR_SLOT_FULL);
@@ -695,7 +728,7 @@ Zvm_Error StepWrite(RedsState* State) {
       case 5:
       case 7: {
         bool Primary = State->Step == 5;
-        if (!Primary) {
+        if (State->FirstKept) {
           // Both raw images are done: the next save starts with a copy that
           // failed now, so that the other stays whole meanwhile.
           if (State->ErrorFlags & REDS_ERROR_PRIMARY) {
@@ -705,7 +738,7 @@ Zvm_Error StepWrite(RedsState* State) {
           }
         }
         if (State->Options & OptionSkipKeyed) {
-          State->Step = Primary ? StepSyncFirstCopy : 13;
+          State->Step = SyncAfterCopy(State);
           break;
         }
         State->ResumeId = 0;
@@ -1163,11 +1196,9 @@ Zvm_Error RedundantStorage_AbortWrite(RedsState* State) {
   ++State->AbortRequests;
   if (State->Job == REDS_JOB_WRITE) {
     ++State->AbortsOfWrites;
-    if (State->Step < 5) {
-      State->Options |= OptionSkipKeyed;
-    } else {
-      State->Step = 13;
-    }
+    // No jump to the end: the other raw copy, perhaps not begun, would keep
+    // the older save beside a write counted as completed.
+    State->Options |= OptionSkipKeyed;
   }
   return 0;
 }
@@ -1189,7 +1220,10 @@ uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool
   for (int32_t Target = REDS_TARGET_BLOCK1; Target <= REDS_TARGET_STATISTICS; ++Target) {
     uint8_t Bit = BitOf(Target);
     if ((Targets & Bit) == 0) continue;
-    if (OnlyChanged && (State->Verified & Bit) && State->SavedCrc[Target] == TargetCrc32(State, Target)) continue;
+    if (OnlyChanged && (State->Verified & Bit) && State->Unsure[Target] == 0 &&
+        State->SavedCrc[Target] == TargetCrc32(State, Target)) {
+      continue;
+    }
     State->SaveTargets |= Bit;
     State->Rewrites[Target] = 0;
     Flags |= WriteRequestOf(Target);

@@ -263,6 +263,17 @@ struct RedsState {
   // other copy is begun.
   uint8_t FirstMirror;
   uint8_t FirstKept;
+  // Per target, bit 0 the primary, bit 1 the mirror copy: begun by a write
+  // and not yet put on the disk by a sync that counts. Only a write of the
+  // copy and its own good sync clear it; a read or a verify cannot, as it
+  // reads what the host holds, not the disk. The next write begins with
+  // such a copy, and a save asked for only if changed never leaves it out.
+  uint8_t Unsure[3];
+  // The area's failed syncs, whoever asked for them, as the platform counted
+  // them when the running write began or last synced: a count that moved
+  // until the write's own sync means that sync's success says nothing of
+  // the write's blocks.
+  uint32_t SyncFailures;
 };
 
 // The state of the saves for the host.
@@ -284,7 +295,10 @@ Zvm_Error RedundantStorage_InitState(RedsState* State);
 Zvm_Error RedundantStorage_ProcessSM(RedsState* State);
 // Steps while the machine answers 1; the last result (0 or an error).
 Zvm_Error RedundantStorage_RunToCompletion(RedsState* State);
-// Skips the keyed images of a running write, or finishes it.
+// Skips the keyed images of a running write that are not begun yet: a keyed
+// image already begun is finished, and both raw copies are written, so that
+// one whole copy is on the disk at every step and a write counted as
+// completed holds the same save in both copies.
 Zvm_Error RedundantStorage_AbortWrite(RedsState* State);
 // Summary of the state in *Status (bits 1, 2 and 12..15 are kept).
 Zvm_Error RedundantStorage_GetStatus(RedsState* State, uint16_t* Status);

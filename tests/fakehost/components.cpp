@@ -114,6 +114,7 @@ struct Components {
   int64_t ClockSetAt = 0;
   std::vector<std::vector<uint8_t>> Areas;
   std::map<int32_t, std::pair<components::StorageFault, uint32_t>> AreaFaults;
+  std::map<int32_t, uint32_t> SyncFailures;
   CardState Card;
   int32_t ArticleNumber = 10386247;
   int Stage2Calls = 0;
@@ -688,6 +689,11 @@ int OpenFiles() {
   return Count;
 }
 
+void CountFailedSync(int32_t Area) {
+  Lock Guard(C().Mutex);
+  ++C().SyncFailures[Area];
+}
+
 void SetStorageFault(int32_t Area, StorageFault Fault, uint32_t FullAt) {
   Lock Guard(C().Mutex);
   if (Fault == StorageFault::None) {
@@ -725,6 +731,7 @@ void Reset() {
   State.ClockSetAt = 0;
   State.Areas.clear();
   State.AreaFaults.clear();
+  State.SyncFailures.clear();
   State.Card = CardState{};
   State.ArticleNumber = 10386247;
   State.Stage2Calls = 0;
@@ -956,8 +963,20 @@ Zvm_Error Storage_SyncStorage(int32_t Area) {
   if (Result < 0) return Result;
   auto Fault = C().AreaFaults.find(Area);
   if (Fault != C().AreaFaults.end() && Fault->second.first == fakehost::components::StorageFault::FlushError) {
+    ++C().SyncFailures[Area];
     return ZVM_ERROR_OVERFLOW;
   }
+  return 0;
+}
+
+Zvm_Error Storage_GetSyncFailures(int32_t Area, uint32_t* Count) {
+  Lock Guard(C().Mutex);
+  Zvm_Error Result = Call(fakehost::Kind::Storage);
+  if (Result == 0) Result = Storage_CheckAccess(Area, 0, 0);
+  if (Result == 0 && Count == nullptr) Result = ZVM_ERROR_NULL;
+  if (Result < 0) return Result;
+  auto Failures = C().SyncFailures.find(Area);
+  *Count = Failures == C().SyncFailures.end() ? 0 : Failures->second;
   return 0;
 }
 

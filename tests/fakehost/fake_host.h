@@ -122,6 +122,9 @@ void SetStorageSizes(std::vector<int32_t> Sizes);
 // a lost network share). None ends the fault.
 enum class StorageFault { None, WriteError, WriteLost, ReadError, Full, FlushError };
 void SetStorageFault(int32_t Area, StorageFault Fault, uint32_t FullAt = 0);
+// A sync of the area failed (another writer's, say): counted as the host
+// counts it (Storage_GetSyncFailures).
+void CountFailedSync(int32_t Area);
 
 // The memory card: a temporary directory, removed by ResetAll.
 std::filesystem::path CardDirectory();

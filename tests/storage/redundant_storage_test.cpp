@@ -129,12 +129,14 @@ TEST_F(RedundantStorageTest, WriteOrderFollowsThePrimaryCopy) {
     auto Keyed = [&Log, K1](uint32_t Start) {
       for (uint32_t i = 0; i < K1 + 5; ++i) Log.emplace_back(1, Start + Slot + i * T);
     };
-    // The first copy's raw image and the primary keyed image, then the
-    // other copy's.
-    Raw(PrimaryGood ? Mirror : 0);
-    Keyed(0);
-    Raw(PrimaryGood ? 0 : Mirror);
-    Keyed(Mirror);
+    // The first copy whole, its raw image and its keyed image, then the
+    // other copy.
+    uint32_t First = PrimaryGood ? Mirror : 0;
+    uint32_t Second = PrimaryGood ? 0 : Mirror;
+    Raw(First);
+    Keyed(First);
+    Raw(Second);
+    Keyed(Second);
     return Log;
   };
   // The area is synced once the first half is written, before the other copy
@@ -158,27 +160,56 @@ TEST_F(RedundantStorageTest, WriteOrderFollowsThePrimaryCopy) {
 
 // A sync that fails leaves the copy written since the last one unknown on
 // the disk: the write fails, and the next one begins with that copy. A sync
-// in the middle fails before the other copy is touched.
+// in the middle fails before the other copy is touched. The same holds when
+// the sync that failed was another writer's of the same area (the remote
+// procedures' storage write flushes the settings' area too): the system told
+// the fault to that sync alone, and the write's own sync succeeds for blocks
+// that may never reach the disk. Neither a verify (which reads back what the
+// host holds) nor a save asked for only if changed passes such a copy by.
 TEST_F(RedundantStorageTest, AFailedSyncEndsTheWriteAndItsCopyGoesFirstNext) {
   struct Case {
-    size_t FailingSync;
+    const char* Name;
+    int32_t FailingSync;     // the write's own sync that fails (0 the middle one), or -1
+    int32_t ForeignBefore;   // else another writer's flush fails before this sync step
     bool MirrorTouched;
     uint32_t NextFirst;
   };
-  for (const Case& C : {Case{0, false, 0}, Case{1, true, Mirror}}) {
-    SCOPED_TRACE(C.FailingSync);
+  const Case Cases[] = {
+      {"its middle sync", 0, 0, false, 0},
+      {"its last sync", 1, 0, true, Mirror},
+      {"another writer's before its middle sync", -1, 14, false, 0},
+      {"another writer's before its last sync", -1, 13, true, Mirror},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
     SetUp();
     SaveBoth(1);
     Bytes MirrorBefore = AreaBytes(1, Mirror, 64 * T);
     std::mt19937 Random(2);
     storagetest::ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
-    storagespy::FailSyncs([&C](int32_t, size_t Index) { return Index == C.FailingSync; });
-    EXPECT_LT(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
+    State->Flags |= REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1;
+    if (C.FailingSync >= 0) {
+      storagespy::FailSyncs([&C](int32_t, size_t Index) { return Index == static_cast<size_t>(C.FailingSync); });
+    } else {
+      while (State->Job != REDS_JOB_WRITE || State->Step != C.ForeignBefore) {
+        ASSERT_EQ(RedundantStorage_ProcessSM(State.get()), 1);
+      }
+      // The other writer: a block at the area's end, and its flush fails.
+      Bytes Block(T, 0x5A);
+      ASSERT_EQ(Storage_WriteStorage(1, static_cast<int32_t>(Area1 - T), Block.data(), T), 0);
+      storagespy::FailSyncs([](int32_t, size_t Index) { return Index == 0; });
+      EXPECT_LT(Storage_SyncStorage(1), 0);
+      storagespy::FailSyncs(nullptr);
+    }
+    EXPECT_LT(RedundantStorage_RunToCompletion(State.get()), 0);
+    storagespy::FailSyncs(nullptr);
     EXPECT_EQ(State->Block1WritesCompleted, 1u);
     EXPECT_EQ(AreaBytes(1, Mirror, 64 * T) != MirrorBefore, C.MirrorTouched);
-    storagespy::FailSyncs(nullptr);
+    Run(REDS_VERIFY_BLOCK1);
+    RedundantStorage_RequestSaveNow(State.get(), REDS_TARGET_BIT_BLOCK1, true);
+    EXPECT_TRUE(State->Flags & REDS_WRITE_BLOCK1) << "the save passed the copy by";
     storagespy::WriteLog().clear();
-    ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
+    ASSERT_EQ(RedundantStorage_RunToCompletion(State.get()), 0);
     EXPECT_EQ(storagespy::WriteLog().front(), std::make_pair(1, C.NextFirst));
     EXPECT_EQ(State->Block1WritesCompleted, 2u);
   }
@@ -311,6 +342,10 @@ TEST_F(RedundantStorageTest, ThreeFailedBlocksEndTheWrite) {
   storagetest::ResetValueStore();
   EXPECT_EQ(Run(REDS_READ_BLOCK1), 0);
   EXPECT_EQ(storagetest::Block1(), Saved);
+  // A good write makes the primary whole again (it went first, as the copy
+  // the failed write left unknown).
+  storagespy::FailWrites(nullptr);
+  ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
   // The same for the mirror written first: the primary stays as it was.
   storagespy::FailWrites([](int32_t Area, uint32_t Position) { return Area == 1 && Position >= Mirror; });
   Bytes PrimaryBefore = AreaBytes(1, 0, 2 * Slot);
@@ -369,7 +404,10 @@ TEST_F(RedundantStorageTest, WriteComesBeforeAPendingRead) {
   EXPECT_EQ(State->Flags & REDS_READ_BLOCK1, 0u);
 }
 
-TEST_F(RedundantStorageTest, AbortSkipsOrFinishes) {
+// An abort skips the keyed images not begun yet; the write goes on to both
+// raw copies, so that a write counted as completed holds one save (one tag)
+// in both, wherever the abort came.
+TEST_F(RedundantStorageTest, AbortSkipsTheKeyedImagesNotBegun) {
   State->Flags |= REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1;
   for (int i = 0; i < 10; ++i) RedundantStorage_ProcessSM(State.get());
   ASSERT_LT(State->Step, 5);
@@ -380,17 +418,93 @@ TEST_F(RedundantStorageTest, AbortSkipsOrFinishes) {
   EXPECT_EQ(RedundantStorage_RunToCompletion(State.get()), 0);
   EXPECT_EQ(storagespy::Writes(), 128);  // the raw images only
   EXPECT_EQ(State->Block1WritesCompleted, 1u);
-  // In the keyed image the abort finishes the job at once.
-  State->Flags |= REDS_WRITE_BLOCK1;
-  while (State->Step < 6 || State->Job != REDS_JOB_WRITE) RedundantStorage_ProcessSM(State.get());
-  int32_t Before = storagespy::Writes();
-  RedundantStorage_AbortWrite(State.get());
-  EXPECT_EQ(RedundantStorage_ProcessSM(State.get()), 0);
-  EXPECT_EQ(storagespy::Writes(), Before);
-  EXPECT_EQ(State->AbortRequests, 2u);
-  EXPECT_EQ(State->AbortsOfWrites, 2u);
+  // The tag of every block of a raw copy of block 1, in order.
+  auto RawTags = [this](uint32_t Copy) {
+    std::vector<uint32_t> Tags;
+    for (uint32_t i = 0; i < 64; ++i) Tags.push_back(U32(AreaBytes(1, Copy + i * T + Data + 8, 4).data()));
+    return Tags;
+  };
+  struct Case {
+    const char* Where;
+    bool (*Reached)(const RedsState&);
+    uint32_t KeyedImages;  // keyed images written whole
+  };
+  const Case Cases[] = {
+      // Steps of either copy: 2/4 raw image, 6/8 keyed image, 10/12 terminators.
+      {"as the write is chosen", [](const RedsState& S) { return S.Step == 0; }, 0},
+      {"in the first raw image", [](const RedsState& S) { return (S.Step == 2 || S.Step == 4) && !S.FirstKept; }, 0},
+      {"in the first keyed image", [](const RedsState& S) { return (S.Step == 6 || S.Step == 8) && !S.FirstKept; }, 1},
+      {"in the first terminators", [](const RedsState& S) { return (S.Step == 10 || S.Step == 12) && !S.FirstKept; }, 1},
+      {"at the middle sync", [](const RedsState& S) { return S.Step == 14; }, 1},
+      {"in the second raw image", [](const RedsState& S) { return (S.Step == 2 || S.Step == 4) && S.FirstKept; }, 1},
+      {"in the second keyed image", [](const RedsState& S) { return (S.Step == 6 || S.Step == 8) && S.FirstKept; }, 2},
+  };
+  uint32_t K1 = KeyedChunks(ValueStoreBlock1, sizeof ValueStoreBlock1);
+  uint32_t Completed = State->Block1WritesCompleted;
+  uint32_t Aborts = State->AbortsOfWrites;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Where);
+    ValueStoreBlock1[2] ^= 1;
+    State->Flags |= REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1;
+    int32_t Before = storagespy::Writes();
+    while (State->Job != REDS_JOB_WRITE || !C.Reached(*State)) ASSERT_EQ(RedundantStorage_ProcessSM(State.get()), 1);
+    RedundantStorage_AbortWrite(State.get());
+    ASSERT_EQ(RedundantStorage_RunToCompletion(State.get()), 0);
+    EXPECT_EQ(State->Block1WritesCompleted, ++Completed);
+    EXPECT_EQ(State->AbortsOfWrites, ++Aborts);
+    EXPECT_EQ(storagespy::Writes() - Before, static_cast<int32_t>(2 * 64 + C.KeyedImages * (K1 + 5)));
+    EXPECT_EQ(RawTags(0), std::vector<uint32_t>(64, State->WrittenTag[REDS_TARGET_BLOCK1]));
+    EXPECT_EQ(RawTags(Mirror), RawTags(0));
+    storagetest::ResetValueStore();
+    EXPECT_EQ(Run(REDS_READ_BLOCK1), 0);
+    EXPECT_EQ(State->CopyBad, 0);
+  }
+  EXPECT_EQ(State->AbortRequests, Aborts);
   EXPECT_EQ(RedundantStorage_AbortWrite(nullptr), ZVM_ERROR_NULL);
   EXPECT_EQ(RedundantStorage_GetStatus(State.get(), nullptr), ZVM_ERROR_NULL);
+}
+
+// A failed sync leaves the copy written since the last good one unknown on
+// the disk: the next write begins with that copy, raw image and keyed image,
+// and touches nothing of the other before its first sync. A verify between,
+// which reads back what the host holds, changes nothing of that.
+TEST_F(RedundantStorageTest, TheCopyAFailedSyncLeftUnknownGoesFirstWhole) {
+  struct Case {
+    const char* Name;
+    bool MirrorFirst;    // the failing write's first copy
+    size_t FailingSync;  // 0 the middle one, 1 the last
+    uint32_t Unknown;    // start of the copy left unknown
+  };
+  const Case Cases[] = {
+      {"primary first, middle sync", false, 0, 0},
+      {"primary first, last sync", false, 1, Mirror},
+      {"mirror first, middle sync", true, 0, Mirror},
+      {"mirror first, last sync", true, 1, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetUp();
+    SaveBoth(1);
+    ASSERT_EQ(Run(REDS_READ_BLOCK1), 0);
+    if (!C.MirrorFirst) State->PrimaryGood = 0;
+    std::mt19937 Random(2);
+    storagetest::ScrambleBlockValues(ValueStoreBlock1, sizeof ValueStoreBlock1, Random);
+    storagespy::FailSyncs([&C](int32_t, size_t Index) { return Index == C.FailingSync; });
+    EXPECT_LT(Run(REDS_UPDATE_RAM_BLOCK1 | REDS_WRITE_BLOCK1), 0);
+    storagespy::FailSyncs(nullptr);
+    Run(REDS_VERIFY_BLOCK1);
+    storagespy::WriteLog().clear();
+    storagespy::SyncLog().clear();
+    ASSERT_EQ(Run(REDS_WRITE_BLOCK1), 0);
+    ASSERT_FALSE(storagespy::SyncLog().empty());
+    size_t FirstHalf = storagespy::SyncLog().front().second;
+    ASSERT_GT(FirstHalf, 0u);
+    for (size_t i = 0; i < FirstHalf; ++i) {
+      uint32_t Position = storagespy::WriteLog()[i].second;
+      ASSERT_TRUE(Position >= C.Unknown && Position < C.Unknown + Mirror)
+          << "write " << i << " at " << Position << " touches the other copy before the first sync";
+    }
+  }
 }
 
 TEST_F(RedundantStorageTest, UnusableGeometryEndsJobs) {

@@ -108,7 +108,10 @@ Zvm_Error SpyContinueOperation(int32_t Area, int32_t Position, uint32_t* Prepare
 }
 
 Zvm_Error SpySyncStorage(int32_t Area) {
-  if (State().FailSync && State().FailSync(Area, State().SyncCalls++)) return ZVM_ERROR_OVERFLOW;
+  if (State().FailSync && State().FailSync(Area, State().SyncCalls++)) {
+    fakehost::components::CountFailedSync(Area);
+    return ZVM_ERROR_OVERFLOW;
+  }
   Zvm_Error Result = RealSyncStorage(Area);
   if (Result >= 0) State().Syncs.emplace_back(Area, State().Log.size());
   return Result;

@@ -132,6 +132,49 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_CrashStateTest_nativeTarget
   return static_cast<jint>(Block == 1 ? Reds.Block1Size : Block == 2 ? Reds.Block2Size : sizeof(RedsStatistics));
 }
 
+// Block 1 set to the filling of the seed and its write begun, stepped until
+// the write is about to run the step (a sync: 14 the middle one, 13 the
+// last): 0, or -1 when it never came.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_StorageSyncTest_nativeWriteUntil(JNIEnv*, jclass, jint Seed,
+                                                                                     jint Step) {
+  ForEachValue(1, [Seed](uint8_t* Bytes, uint32_t Offset, uint32_t Size) {
+    for (uint32_t i = 0; i < Size; ++i) Bytes[i] = Filling(Seed, Offset + i);
+  });
+  RedundantStorage_RequestUpdateDataInRamSM(&Main, 1, 0);
+  Main.Flags |= REDS_WRITE_BLOCK1;
+  for (int32_t Calls = 0; Calls < 100000; ++Calls) {
+    if (Main.Job == REDS_JOB_WRITE && Main.Step == Step) return 0;
+    if (RedundantStorage_ProcessSM(&Main) != 1) return -1;
+  }
+  return -1;
+}
+
+// The running job to its end: the last result.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_StorageSyncTest_nativeFinish(JNIEnv*, jclass) {
+  return RedundantStorage_RunToCompletion(&Main);
+}
+
+// Another writer's sync of the area, as the remote storage write asks for.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_StorageSyncTest_nativeSync(JNIEnv*, jclass, jint Area) {
+  return Storage_SyncStorage(Area);
+}
+
+// The area's failed syncs as the host counts them, or the call's error.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_StorageSyncTest_nativeSyncFailures(JNIEnv*, jclass, jint Area) {
+  uint32_t Count = 0;
+  Zvm_Error Result = Storage_GetSyncFailures(Area, &Count);
+  return Result < 0 ? Result : static_cast<jint>(Count);
+}
+
+// A save of what changed, run to its end: 0 when it is done.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_StorageSyncTest_nativeSaveChanged(JNIEnv*, jclass) {
+  uint32_t Save = RedundantStorage_RequestSaveNow(&Main, REDS_ALL_TARGETS, true);
+  Zvm_Error Result = RedundantStorage_RunToCompletion(&Main);
+  RedsSaveStatus Status{};
+  RedundantStorage_GetSaveStatus(&Main, &Status);
+  return Result < 0 ? Result : Status.Done == Save ? 0 : -1;
+}
+
 // The failures the controller's check of the settings in memory counted so
 // far (both blocks), read as a host call.
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ValuesTest_nativeRamCheckFailures(JNIEnv*, jclass) {

@@ -22,6 +22,7 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicIntegerArray;
 
 /**
  * The non-volatile storage areas, one file each in the data directory ({@code storage/area-N.bin}),
@@ -63,6 +64,12 @@ public class Storage extends PlatformComponent {
     private final boolean[] unmade;
     /** Per area: written since its last sync. */
     private final boolean[] unsynced;
+    /**
+     * Per area: its syncs that failed in this run, read without the lock. The system reports a
+     * write it could not put on the disk to one sync only and then forgets it: the next sync of
+     * the area succeeds, whoever asks for it, though the write never reached the disk.
+     */
+    private final AtomicIntegerArray syncFailures;
     /** Why the disk has no room for the areas, once found: none of them is made then. */
     private String noRoom;
     /** The last problem told, whichever area: one fault of several areas is told once. */
@@ -82,6 +89,7 @@ public class Storage extends PlatformComponent {
         fileKeys = new Object[sizes.length];
         unmade = new boolean[sizes.length];
         unsynced = new boolean[sizes.length];
+        syncFailures = new AtomicIntegerArray(sizes.length);
     }
 
     /** Why the area is read-only in this run or failed last, or null while it works. */
@@ -194,10 +202,21 @@ public class Storage extends PlatformComponent {
         try {
             channels[area].force(false);
         } catch (IOException e) {
+            syncFailures.incrementAndGet(area);
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
                     + "again", e);
         }
         unsynced[area] = false;
+    }
+
+    /**
+     * The syncs of the area that failed so far in this run, whoever asked for them. A writer whose
+     * own sync succeeds while this count moved since its writes holds them as not on the disk:
+     * the failed sync may have taken their fault with it. Not synchronized: a hanging storage call
+     * holds the lock.
+     */
+    public int getSyncFailures(int area) {
+        return syncFailures.get(checkedArea(area));
     }
 
     /** Writes so far: the measure of a save's progress. */

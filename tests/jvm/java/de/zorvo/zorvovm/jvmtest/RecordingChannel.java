@@ -26,6 +26,7 @@ final class RecordingChannel extends FileChannel {
     private static final List<Event> EVENTS = new ArrayList<>();
     private static boolean recording;
     private static long writesNotRecorded;
+    private static boolean failNextForce;
 
     final int area;
     final FileChannel file;
@@ -43,6 +44,20 @@ final class RecordingChannel extends FileChannel {
         List<Event> taken = new ArrayList<>(EVENTS);
         EVENTS.clear();
         return taken;
+    }
+
+    /**
+     * The next sync of any area fails with an input/output error after it was done: as a disk
+     * whose write-back failed, which the system tells to that one sync and then forgets.
+     */
+    static synchronized void failNextForce() {
+        failNextForce = true;
+    }
+
+    private static synchronized boolean takeForceFailure() {
+        boolean fail = failNextForce;
+        failNextForce = false;
+        return fail;
     }
 
     /** Writes that came while nothing was recorded. */
@@ -71,6 +86,9 @@ final class RecordingChannel extends FileChannel {
     @Override
     public void force(boolean metaData) throws IOException {
         file.force(metaData);
+        if (takeForceFailure()) {
+            throw new IOException("Input/output error");
+        }
         note(new Event(area, 0, null));
     }
 
