@@ -1125,8 +1125,9 @@ public final class Main {
         out.println("2 wrong command line or console command (unknown option, command or value");
         out.println("name); 3 a value, file or card command was refused (out of range, cannot be");
         out.println("set, not kept as written, not a whole settings file, a write-protected or full");
-        out.println("card); 4 a file cannot be read or written; 5 a console 'wait until'");
-        out.println("ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
+        out.println("card); 4 a file cannot be read or written, or the host's own output was");
+        out.println("lost (standard output or error could not be written: a full disk); 5 a console");
+        out.println("'wait until' ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
         out.println("connection to it broke): what changed was saved;");
         out.println(ExitStatus.RESTART + " the controller asked for a reset (a remote peer's reset or update): what");
         out.println("changed was saved and run.sh starts the host again;");
