@@ -504,12 +504,16 @@ public final class Main {
                 System.out.println(readOnlyAreas);
             }
         }
-        Runnable inputsBack = setInputs(controller, options.inputs);
+        // On a line that changes settings the inputs are one of its changes: told once all passed.
+        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
+        java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
+        Runnable inputsBack = setInputs(controller, options.inputs, changes
+                ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
         tellUnofferedPreset(controller, names);
         if (names != null) {
             try {
                 ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
-                commands.takeBackWith(inputsBack);
+                commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
                 int status = commands.run(options.commands);
                 reportStop = status == ExitStatus.OK;
                 return status;
@@ -664,7 +668,7 @@ public final class Main {
      * temperature by its sensor's curve), and a refused one ends the host with no input set. What
      * puts them back as they were: value commands that change all or nothing take them back too.
      */
-    private static Runnable setInputs(Controller controller, List<String> inputs) {
+    private static Runnable setInputs(Controller controller, List<String> inputs, PrintStream out) {
         if (inputs.isEmpty()) {
             return () -> {};
         }
@@ -686,7 +690,7 @@ public final class Main {
         List<int[]> before = new ArrayList<>();
         for (IoTerms.InputSetting setting : settings) {
             before.add(new int[] {setting.channel, setting.kind, input.valueOf(setting.channel, setting.kind)});
-            System.out.println(IoTerms.set(input, setting));
+            out.println(IoTerms.set(input, setting));
         }
         return () -> {
             for (int i = before.size() - 1; i >= 0; i--) {

@@ -124,6 +124,8 @@ final class ValueCommands {
     private final Words words;
     /** Puts back what the command line changed beside the settings (its inputs) on a refusal. */
     private Runnable takeBack = () -> {};
+    /** What that change printed: shown with the commands' output once all passed. */
+    private String takenBackSaid = "";
 
     ValueCommands(Controller controller, ValueNames names, PrintStream out, PrintStream err, boolean partial) {
         this(controller, names, out, err, partial, Words.COMMAND_LINE);
@@ -165,10 +167,12 @@ final class ValueCommands {
 
     /**
      * What a refused line that changes settings puts back beside them ({@link #run}): the inputs
-     * the command line set, so that its refusal changed nothing.
+     * the command line set, so that its refusal changed nothing; what setting them printed shows
+     * only when all passed, as the commands' output after a change does.
      */
-    void takeBackWith(Runnable back) {
+    void takeBackWith(Runnable back, String said) {
         takeBack = back;
+        takenBackSaid = said;
     }
 
     /** How long the commands wait at most for the controller to set its plant up. */
@@ -266,7 +270,7 @@ final class ValueCommands {
     private int runInOrder(List<Command> commands, de.zorvo.zorvovm.platform.Rtc rtc,
             de.zorvo.zorvovm.platform.Rtc.Kept clock, long clockSetsBefore) throws InterruptedException {
         PrintStream shown = out;
-        StringBuilder held = new StringBuilder();
+        StringBuilder held = new StringBuilder(takenBackSaid);
         boolean toSave = false;
         boolean changed = false;
         // A refusal of a line that would change settings says that none did, whether or not one
@@ -311,7 +315,7 @@ final class ValueCommands {
             if (failure != null) {
                 break;
             }
-            if (changed) {
+            if (changed || held.length() > 0) {
                 held.append(text);
             } else {
                 shown.print(text);

@@ -173,7 +173,7 @@ public final class RefusalRuleTest {
         return times;
     }
 
-    /** Inputs set beside a refused change are put back: the line changed nothing. */
+    /** Inputs set beside a refused change are put back and not told: the line changed nothing. */
     private static void inputsTakenBack() throws Exception {
         Path data = fresh();
         List<String> command = Check.hostCommand("--data", data.toString(), "--input", "S1=45C", "--set",
@@ -184,7 +184,8 @@ public final class RefusalRuleTest {
         System.out.print(output.indent(4));
         Path inputs = data.resolve("inputs");
         boolean kept = Files.exists(inputs) && Files.readAllLines(inputs).stream().anyMatch(l -> !l.startsWith("#"));
-        Check.that(status == 3 && output.strip().endsWith(RULE) && !kept,
-                "--input S1=45C beside a refused --set: \"" + RULE + "\", and no input is kept (status " + status + ")");
+        Check.that(status == 3 && output.strip().endsWith(RULE) && !kept && !output.contains("S1 = "),
+                "--input S1=45C beside a refused --set: \"" + RULE + "\", no input is kept nor told as set (status "
+                + status + ")");
     }
 }
