@@ -70,8 +70,14 @@ while :; do
     wait "$child" || status=$?
   done
   child=
+  # The host's end stands where the signal only cut short what its stop waited on (a pipe the
+  # picture goes to: status 4); the SIGTERM passed on ends it with 143, told as the signal this
+  # script got, and no restart follows a signal.
   if [ -n "$stopped" ]; then
-    exit "$stopped"
+    if [ "$status" -eq 143 ] || [ "$status" -eq "$restart" ]; then
+      exit "$stopped"
+    fi
+    exit "$status"
   fi
   if [ "$status" -ne "$restart" ]; then
     exit "$status"

@@ -258,7 +258,7 @@ def section_damage(host, work):
         content[at] ^= bit
         return bytes(content)
 
-    damaged = ("damaged or of another kind (-2102)", "is damaged or of another kind; nothing was loaded")
+    damaged = ("damaged or of another kind (-2102)", "is damaged or of another kind. Nothing was changed.")
     cases = (("whole", whole, ("Settings loaded from", "Imported ")),
              ("cut at a settings buffer's end", whole[:last], ("(cut short?) (-2103)", "settings (cut short?)")),
              ("a bit of a key", changed(last + 10, 0x01),

@@ -267,7 +267,8 @@ final class HeadlessConsole {
     /**
      * Runs the commands of {@code in} until its end or "quit"; the status the host then ends with, as
      * Ctrl-C ends it (what changed is saved): the first failed command's. A "wait until" that runs
-     * out of time ends the commands at once, since what follows it relies on it.
+     * out of time ends the commands at once, since what follows it relies on it; its status 5 is the
+     * end's unless a command failed before it.
      */
     private int commandLoop(InputStream in) {
         UserFiles.Lines lines = new UserFiles.Lines(new BufferedInputStream(in), UserFiles.LONGEST_LINE);
@@ -293,7 +294,6 @@ final class HeadlessConsole {
             failed(e.status, e.getMessage());
         } catch (WaitRanOut e) {
             failed(ExitStatus.WAIT, e.getMessage());
-            status = ExitStatus.WAIT;
         } catch (RuntimeException | Error e) {
             // The input could not be read on: as its end, and a failure.
             failed(ExitStatus.FAILED, "the console's input: " + fault(e));

@@ -1,5 +1,7 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.Storage;
+
 import java.io.BufferedOutputStream;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
@@ -17,7 +19,10 @@ import java.util.ArrayDeque;
  * every other line is kept, and a writer waits for room only while the queue holds a lot and the
  * host is not stopping. The stop waits for the queue to go out while the reader takes it, and
  * gives up on a reader that keeps bytes waiting for seconds (or takes them too slowly): the host
- * ends whatever the reader does, and a slow save does not cost its last lines.
+ * ends whatever the reader does, and a slow save does not cost its last lines. A write that fails
+ * (a full disk, an I/O error) loses what the host printed: the host's end says so on the other
+ * stream and fails ({@link #endStatus}). A reader that went away (a pipe closed, as by
+ * {@code | head}) took what it wanted: that is no failure.
  */
 final class HostOutput {
     /** Beyond this much not yet written the reader lags: frames are left out. */
@@ -32,6 +37,8 @@ final class HostOutput {
     private static final long STOP_LIMIT_NANOS = 5_000_000_000L;
 
     private static volatile HostOutput installed;
+    /** The system's words for a write into a pipe that no program reads any more. */
+    private static final String BROKEN_PIPE = "Broken pipe";
 
     private final ArrayDeque<Chunk> queue = new ArrayDeque<>();
     /** Bytes queued or being written. */
@@ -50,13 +57,24 @@ final class HostOutput {
     /** Frames were left out since the queue was last empty. */
     private boolean framesLeftOut;
     private Runnable flowing = () -> {};
+    /** Why a write of standard output (0) or error (1) failed first, or null while none did. */
+    private final String[] lost = new String[2];
+    /** Standard output and error as the host writes them. */
+    private final PrintStream[] streams = new PrintStream[2];
+    /** The names of the two streams, as the host tells a failed write. */
+    private static final String[] STREAMS = {"standard output", "standard error"};
+    /** The status {@link #endStatus} gave, once it told what was lost. */
+    private static Integer ended;
 
     private static final class Chunk {
         final FileOutputStream target;
+        /** 0 for standard output, 1 for standard error. */
+        final int stream;
         final byte[] bytes;
 
-        Chunk(FileOutputStream target, byte[] bytes) {
+        Chunk(FileOutputStream target, int stream, byte[] bytes) {
             this.target = target;
+            this.stream = stream;
             this.bytes = bytes;
         }
     }
@@ -69,8 +87,10 @@ final class HostOutput {
             return;
         }
         HostOutput output = new HostOutput();
-        System.setOut(output.stream(FileDescriptor.out, "sun.stdout.encoding"));
-        System.setErr(output.stream(FileDescriptor.err, "sun.stderr.encoding"));
+        output.streams[0] = output.stream(FileDescriptor.out, "sun.stdout.encoding");
+        output.streams[1] = output.stream(FileDescriptor.err, "sun.stderr.encoding");
+        System.setOut(output.streams[0]);
+        System.setErr(output.streams[1]);
         Thread writer = new Thread(output::writeLoop, "zvm-output");
         writer.setDaemon(true);
         writer.start();
@@ -95,6 +115,41 @@ final class HostOutput {
     }
 
     /**
+     * The status the host ends with, once what it printed went out: a write of standard output or
+     * error that failed is told in one line on the other stream (when that one takes it), and a
+     * run that would end with {@link ExitStatus#OK} ends with {@link ExitStatus#FILE}; another
+     * status (a failure told before, a signal, a restart) stays. Waits for the queue as the stop
+     * does: a reader that takes nothing for seconds is not waited for. The first call decides.
+     */
+    static synchronized int endStatus(int status) {
+        HostOutput output = installed;
+        if (output == null) {
+            return status;
+        }
+        if (ended == null) {
+            output.stop();
+            output.drain();
+            String[] failed = output.lostStreams();
+            int told = failed[0] != null ? 1 : failed[1] != null ? 0 : -1;
+            if (told >= 0 && failed[told] == null) {
+                int which = 1 - told;
+                // Its own stream: the host's lines may have been turned to the other one.
+                PrintStream to = output.streams[told];
+                to.println("Error: " + STREAMS[which] + " could not be written (" + failed[which]
+                        + "): what the host printed there is lost.");
+                to.flush();
+                output.drain();
+            }
+            ended = told >= 0 && status == ExitStatus.OK ? ExitStatus.FILE : status;
+        }
+        return ended;
+    }
+
+    private synchronized String[] lostStreams() {
+        return lost.clone();
+    }
+
+    /**
      * Whether a frame may be printed now: false while the reader lags. Then {@code flowing} runs
      * once all that was queued went out (the console prints the frame then, and says what it left
      * out).
@@ -114,6 +169,7 @@ final class HostOutput {
     }
 
     private PrintStream stream(FileDescriptor descriptor, String encodingProperty) {
+        int index = descriptor == FileDescriptor.out ? 0 : 1;
         // The charset the JDK gives its own streams.
         String encoding = System.getProperty(encodingProperty);
         Charset charset = Charset.defaultCharset();
@@ -134,7 +190,7 @@ final class HostOutput {
             @Override
             public void write(byte[] bytes, int offset, int length) {
                 if (length > 0) {
-                    offer(new Chunk(target, java.util.Arrays.copyOfRange(bytes, offset, offset + length)));
+                    offer(new Chunk(target, index, java.util.Arrays.copyOfRange(bytes, offset, offset + length)));
                 }
             }
 
@@ -214,13 +270,18 @@ final class HostOutput {
                 chunk = queue.poll();
                 writeStarted = System.nanoTime();
             }
+            String failure = null;
             try {
                 chunk.target.write(chunk.bytes);
             } catch (IOException e) {
-                // The reader went away: the bytes are lost, as the JDK's own streams lose them.
+                // A reader that went away wants no more; any other failure lost what was printed.
+                failure = BROKEN_PIPE.equals(e.getMessage()) ? null : Storage.reason(e);
             }
             Runnable toldFlowing = null;
             synchronized (this) {
+                if (failure != null && lost[chunk.stream] == null) {
+                    lost[chunk.stream] = failure;
+                }
                 writeStarted = 0;
                 backlog -= chunk.bytes.length;
                 progress = System.nanoTime();

@@ -113,7 +113,8 @@ final class HostStop {
                 // The JVM stops already: its hook finds the stop done.
             }
         }
-        System.exit(ending.get());
+        // Output lost on its way (a full disk) fails a run that went well.
+        System.exit(HostOutput.endStatus(ending.get()));
     }
 
     private static final int NOT_ENDING = Integer.MIN_VALUE;

@@ -122,11 +122,11 @@ public final class Main {
     }
 
     /** What an option does with its argument (null for an option without one). */
-    private interface OptionAction {
+    interface OptionAction {
         void apply(Options options, String argument);
     }
 
-    private static final class Option {
+    static final class Option {
         final String argument;
         /** What the argument is, in words, for the option given without it. */
         final String needs;
@@ -160,7 +160,7 @@ public final class Main {
             "--config-blob", ValueCommands.Kind.EXPORT.option, ValueCommands.Kind.IMPORT.option);
 
     /** The options by name: one entry each, in the order --help lists them. */
-    private static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
+    static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
 
     static {
         OPTIONS.put("--headless", new Option((o, a) -> o.headless = true));
@@ -254,7 +254,7 @@ public final class Main {
             Checked checked = check(args, notUtf8);
             status = checked == null ? ExitStatus.OK : starter.start(checked);
         } catch (UserError e) {
-            report(System.err, e);
+            report(System.err, e, holdsChange(args));
             status = e.status;
         } catch (OutOfMemoryError e) {
             if (!HostStop.refused(e)) {
@@ -287,7 +287,7 @@ public final class Main {
             ValueCommands.check(names, options.commands);
             return new ValueCommands(controller, names, out, err, options.partial).run(options.commands);
         } catch (UserError e) {
-            report(err, e);
+            report(err, e, holdsChange(args));
             return e.status;
         }
     }
@@ -368,8 +368,7 @@ public final class Main {
                 System.loadLibrary("zorvovm");
             }
         } catch (UnsatisfiedLinkError e) {
-            System.err.println("Error: cannot load the controller library: " + e.getMessage());
-            return ExitStatus.FAILED;
+            throw new UserError(ExitStatus.FAILED, "cannot load the controller library: " + e.getMessage());
         }
 
         Controller controller = new Controller(settings);
@@ -492,8 +491,7 @@ public final class Main {
         });
         int result = controller.nativeRun();
         if (result != 0) {
-            System.err.println("Error: the controller did not start (status " + result + ").");
-            return ExitStatus.FAILED;
+            throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
         }
         running.set(true);
         // From now on a stop has settings to save: a further signal before its save ended (while
@@ -506,12 +504,17 @@ public final class Main {
                 System.out.println(readOnlyAreas);
             }
         }
-        setInputs(controller, options.inputs);
+        // On a line that changes settings the inputs are one of its changes: told once all passed.
+        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
+        java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
+        Runnable inputsBack = setInputs(controller, options.inputs, changes
+                ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
         tellUnofferedPreset(controller, names);
         if (names != null) {
             try {
-                int status = new ValueCommands(controller, names, System.out, System.err, options.partial)
-                        .run(options.commands);
+                ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
+                commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
+                int status = commands.run(options.commands);
                 reportStop = status == ExitStatus.OK;
                 return status;
             } finally {
@@ -662,11 +665,12 @@ public final class Main {
 
     /**
      * Sets the inputs of --input on the started controller, all or none: each is read first (a
-     * temperature by its sensor's curve), and a refused one ends the host with no input set.
+     * temperature by its sensor's curve), and a refused one ends the host with no input set. What
+     * puts them back as they were: value commands that change all or nothing take them back too.
      */
-    private static void setInputs(Controller controller, List<String> inputs) {
+    private static Runnable setInputs(Controller controller, List<String> inputs, PrintStream out) {
         if (inputs.isEmpty()) {
-            return;
+            return () -> {};
         }
         de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
         IoTerms terms = new IoTerms(controller, ValueNames.load());
@@ -683,9 +687,17 @@ public final class Main {
                         + (inputs.size() > 1 ? "; no input was set" : ""));
             }
         }
+        List<int[]> before = new ArrayList<>();
         for (IoTerms.InputSetting setting : settings) {
-            System.out.println(IoTerms.set(input, setting));
+            before.add(new int[] {setting.channel, setting.kind, input.valueOf(setting.channel, setting.kind)});
+            out.println(IoTerms.set(input, setting));
         }
+        return () -> {
+            for (int i = before.size() - 1; i >= 0; i--) {
+                int[] was = before.get(i);
+                input.setInputValue(was[0], was[1], was[2]);
+            }
+        };
     }
 
     /** Whether the word is one of the host's options, alone or with its =VALUE. */
@@ -881,7 +893,7 @@ public final class Main {
         for (ValueCommands.Command command : commands) {
             if (command.kind.changes) {
                 throw new UserError(ExitStatus.FAILED, command.written() + ": " + where
-                        + ", so nothing set could be kept there; nothing was changed");
+                        + ", so nothing set could be kept there");
             }
         }
         if (!Files.exists(Storage.areaFile(settings.getStorageDirectory(), 1))) {
@@ -967,21 +979,41 @@ public final class Main {
         }
     }
 
-    /**
-     * Prints a user's error: one line with its cause; a wrong command line (an unknown option, a
-     * missing or malformed argument) is followed by where to find help, a failure at run time (a
-     * refused value, a file, a port in use) by nothing, as the help cannot mend it.
-     */
-    static void report(PrintStream err, UserError e) {
-        report(err, e, null);
-    }
+    /** Said last by the refusal of a command line that would have changed settings. */
+    static final String NOTHING_CHANGED = "Nothing was changed.";
 
-    /** As {@link #report(PrintStream, UserError)}, with a sentence after the cause (or null). */
-    static void report(PrintStream err, UserError e, String after) {
-        err.println("Error: " + (after != null ? sentence(e.getMessage()) + " " + after : e.getMessage()));
+    /**
+     * Prints a refusal of the command line: one line with its cause, which ends with
+     * {@link #NOTHING_CHANGED} when the line held a change of the settings ({@link #holdsChange}),
+     * whatever refused it (an option, a file, a value, the data directory); the caller tells it
+     * only of refusals that come before a change or after the changes were taken back. A wrong
+     * command line (an unknown option, a missing or malformed argument) is followed by where to
+     * find help, a failure at run time (a refused value, a file, a port in use) by nothing, as the
+     * help cannot mend it.
+     */
+    static void report(PrintStream err, UserError e, boolean lineChanges) {
+        err.println("Error: " + (lineChanges ? sentence(e.getMessage()) + " " + NOTHING_CHANGED : e.getMessage()));
         if (e.status == ExitStatus.USAGE) {
             err.println("See run.sh --help.");
         }
+    }
+
+    /**
+     * Whether the command line holds a command that changes settings (--set, --set-raw,
+     * --import), read word by word as {@link #parse} reads it, so that a line refused before its
+     * change was parsed is known too: an option's argument is never an option.
+     */
+    static boolean holdsChange(String[] args) {
+        for (String arg : args) {
+            int equals = arg.indexOf('=');
+            String word = arg.startsWith("--") && equals > 0 ? arg.substring(0, equals) : arg;
+            for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
+                if (kind.changes && kind.option.equals(word)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     /** The message as a sentence of its own, so that another can follow it. */
@@ -1097,8 +1129,9 @@ public final class Main {
         out.println("2 wrong command line or console command (unknown option, command or value");
         out.println("name); 3 a value, file or card command was refused (out of range, cannot be");
         out.println("set, not kept as written, not a whole settings file, a write-protected or full");
-        out.println("card); 4 a file cannot be read or written; 5 a console 'wait until'");
-        out.println("ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
+        out.println("card); 4 a file cannot be read or written, or the host's own output was");
+        out.println("lost (standard output or error could not be written: a full disk); 5 a console");
+        out.println("'wait until' ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
         out.println("connection to it broke): what changed was saved;");
         out.println(ExitStatus.RESTART + " the controller asked for a reset (a remote peer's reset or update): what");
         out.println("changed was saved and run.sh starts the host again;");

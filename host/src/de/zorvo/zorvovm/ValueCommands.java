@@ -122,6 +122,10 @@ final class ValueCommands {
     private final boolean partial;
     /** The words its messages name the commands in. */
     private final Words words;
+    /** Puts back what the command line changed beside the settings (its inputs) on a refusal. */
+    private Runnable takeBack = () -> {};
+    /** What that change printed: shown with the commands' output once all passed. */
+    private String takenBackSaid = "";
 
     ValueCommands(Controller controller, ValueNames names, PrintStream out, PrintStream err, boolean partial) {
         this(controller, names, out, err, partial, Words.COMMAND_LINE);
@@ -159,6 +163,16 @@ final class ValueCommands {
                 throw new UserError(ExitStatus.USAGE, command.written() + ": " + e.getMessage());
             }
         }
+    }
+
+    /**
+     * What a refused line that changes settings puts back beside them ({@link #run}): the inputs
+     * the command line set, so that its refusal changed nothing; what setting them printed shows
+     * only when all passed, as the commands' output after a change does.
+     */
+    void takeBackWith(Runnable back, String said) {
+        takeBack = back;
+        takenBackSaid = said;
     }
 
     /** How long the commands wait at most for the controller to set its plant up. */
@@ -217,8 +231,9 @@ final class ValueCommands {
             String notKept = new SaveMonitor(controller).whyNotKept();
             if (notKept != null) {
                 Command first = commands.stream().filter(c -> c.kind.changes).findFirst().get();
-                err.println("Error: " + first.written() + ": nothing can be kept in this run: " + notKept
-                        + "; nothing was changed.");
+                takeBack.run();
+                Main.report(err, new UserError(ExitStatus.FAILED, first.written() + ": nothing can be kept in this run: "
+                        + notKept), true);
                 return ExitStatus.FAILED;
             }
         }
@@ -255,7 +270,7 @@ final class ValueCommands {
     private int runInOrder(List<Command> commands, de.zorvo.zorvovm.platform.Rtc rtc,
             de.zorvo.zorvovm.platform.Rtc.Kept clock, long clockSetsBefore) throws InterruptedException {
         PrintStream shown = out;
-        StringBuilder held = new StringBuilder();
+        StringBuilder held = new StringBuilder(takenBackSaid);
         boolean toSave = false;
         boolean changed = false;
         // A refusal of a line that would change settings says that none did, whether or not one
@@ -300,7 +315,7 @@ final class ValueCommands {
             if (failure != null) {
                 break;
             }
-            if (changed) {
+            if (changed || held.length() > 0) {
                 held.append(text);
             } else {
                 shown.print(text);
@@ -314,12 +329,15 @@ final class ValueCommands {
                 // Back to the offset it had; the controller reads it within its next second.
                 rtc.restore(clock);
             }
+            if (changing) {
+                takeBack.run();
+            }
             if (changed) {
                 // The settings as they were are stored at once, as a good line's are: the stop then
                 // finds nothing left to write.
                 new SaveMonitor(controller).awaitSaved();
             }
-            Main.report(err, failure, changing ? "Nothing was changed." : null);
+            Main.report(err, failure, changing);
             return failure.status;
         }
         shown.print(held);
@@ -1217,7 +1235,7 @@ final class ValueCommands {
         controller.nativeSurveySettings(0, new byte[0], survey);
         long most = (long) Math.max(survey[4], 1) * Controller.SETTINGS_BUFFER_SIZE;
         String tooLarge = "the file is larger than a settings file can be (%s bytes; a settings file of "
-                + survey[4] + " settings has at most " + most + "); nothing was loaded";
+                + survey[4] + " settings has at most " + most + ")";
         try {
             if (Files.isRegularFile(file) && Files.size(file) > most) {
                 throw new UserError(ExitStatus.FILE, String.format(tooLarge, Long.toString(Files.size(file))));
@@ -1254,7 +1272,7 @@ final class ValueCommands {
             named.add(name + " " + value + " (" + why + ")");
         }
         throw new UserError(ExitStatus.REFUSED, (count == 1 ? "a setting in it is" : count + " settings in it are")
-                + " refused, so nothing was loaded: " + String.join(", ", named)
+                + " refused: " + String.join(", ", named)
                 + (count > REFUSALS_NAMED ? " and " + (count - REFUSALS_NAMED) + " more" : ""));
     }
 
@@ -1277,7 +1295,7 @@ final class ValueCommands {
         if (bad >= 0) {
             throw new UserError(ExitStatus.REFUSED, "not a settings file: its settings buffer "
                     + (bad + 1) + " of " + chunks + " (at byte " + bad * Controller.SETTINGS_BUFFER_SIZE
-                    + ") is damaged or of another kind; nothing was loaded");
+                    + ") is damaged or of another kind");
         }
         List<String> faults = new ArrayList<>();
         if (shortBytes > 0) {
@@ -1299,15 +1317,14 @@ final class ValueCommands {
         }
         if (!faults.isEmpty() && !partial) {
             throw new UserError(ExitStatus.REFUSED, "not a whole settings file: "
-                    + String.join("; ", faults) + ". Nothing was loaded; --partial loads what it holds over the"
-                    + " current settings");
+                    + String.join("; ", faults) + "; --partial loads what it holds over the current settings");
         }
         refuseWrongValues(buffers);
         wrote = true;
         int status = controller.nativeImportSettings(buffers.length, buffers, partial);
         if (status < 0) {
             throw new UserError(ExitStatus.REFUSED, "the controller refused its settings (status "
-                    + status + "); nothing was loaded");
+                    + status + ")");
         }
         out.println("Imported " + status + " settings from " + file
                 + (partial ? " over the current settings" + (faults.isEmpty() ? "" : " (" + String.join("; ", faults)

@@ -1,17 +1,13 @@
 package de.zorvo.zorvovm;
 
-import de.zorvo.zorvovm.platform.DataDirectoryLock;
-
 import java.io.BufferedInputStream;
 import java.io.BufferedOutputStream;
-import java.io.ByteArrayOutputStream;
 import java.io.DataInputStream;
 import java.io.DataOutputStream;
 import java.io.EOFException;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
 import java.io.IOException;
-import java.io.PrintStream;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 
@@ -39,8 +35,6 @@ public final class MainCases {
                 FileDescriptor.out)));
         Charset outCharset = streamCharset("sun.stdout.encoding");
         Charset errCharset = streamCharset("sun.stderr.encoding");
-        PrintStream out = System.out;
-        PrintStream err = System.err;
         for (;;) {
             String[] line;
             try {
@@ -51,28 +45,10 @@ public final class MainCases {
             for (int i = 0; i < line.length; i++) {
                 line[i] = new String(bytes(cases), StandardCharsets.UTF_8);
             }
-            ByteArrayOutputStream printed = new ByteArrayOutputStream();
-            ByteArrayOutputStream told = new ByteArrayOutputStream();
-            System.setOut(new PrintStream(printed, true, outCharset));
-            System.setErr(new PrintStream(told, true, errCharset));
-            int status;
-            try {
-                status = Main.run(line, new String[line.length], checked -> STARTS);
-            } catch (RuntimeException | Error e) {
-                // As the JVM ends a host whose main method throws.
-                System.err.print("Exception in thread \"main\" ");
-                e.printStackTrace();
-                status = 1;
-            } finally {
-                System.out.flush();
-                System.err.flush();
-                System.setOut(out);
-                System.setErr(err);
-                DataDirectoryLock.release();
-            }
-            answers.writeInt(status);
-            write(answers, printed.toByteArray());
-            write(answers, told.toByteArray());
+            MainAccess.Printed printed = MainAccess.caught(line, checked -> STARTS, outCharset, errCharset);
+            answers.writeInt(printed.status);
+            write(answers, printed.out);
+            write(answers, printed.err);
             answers.flush();
         }
     }

@@ -273,7 +273,7 @@ public final class HostCommandsTest {
         byte[] wrong = controller.exportSettings();
         controller.setValues(new int[] {language}, before);
         Files.write(data.resolve("wrong.set"), wrong);
-        refused(3, "wrong.set: a setting in it is refused, so nothing was loaded: Language 99 (above its maximum; "
+        refused(3, "wrong.set: a setting in it is refused: Language 99 (above its maximum; "
                 + "it takes Deutsch .. ", "--import", dir + "wrong.set");
         byte[] wide = Arrays.copyOf(wrong, wrong.length + 512);
         Arrays.fill(wide, wrong.length, wide.length, (byte) 0xFF);
@@ -285,7 +285,7 @@ public final class HostCommandsTest {
         System.arraycopy(chunk, 0, wide, wrong.length, chunk.length);
         Files.write(data.resolve("wide.set"), wide);
         // (Rc1_Bestueckung1 is in it twice: a whole import refuses it for that already.)
-        refused(3, "wide.set: 2 settings in it are refused, so nothing was loaded: Language 99 (above its maximum; "
+        refused(3, "wide.set: 2 settings in it are refused: Language 99 (above its maximum; "
                 + "it takes Deutsch .. ", "--import", dir + "wide.set", "--partial");
         refused(3, "Rc1_Bestueckung1 70000 (it does not fit the value's width)", "--import", dir + "wide.set",
                 "--partial");

@@ -478,11 +478,13 @@ public final class StorageFaultTest {
         Check.equal(0, new ProcessBuilder("mkfifo", piped.resolve("storage").resolve("area-1.bin").toString()).start()
                 .waitFor(), "a pipe made where storage area 1 belongs");
         for (Path broken : List.of(folder, piped)) {
-            String says = "Error: --data " + broken + ": " + broken.resolve("storage").resolve("area-1.bin")
+            String refusal = "Error: --data " + broken + ": " + broken.resolve("storage").resolve("area-1.bin")
                     + ", a storage area's file, is " + (broken == folder ? "a folder" : "a pipe, not a file")
-                    + "; move it away\n";
+                    + "; move it away";
             for (String[] options : List.of(new String[] {"--set", "Bedienercode=8194"}, new String[] {"--get",
                     "Bedienercode"})) {
+                // The line that would have changed a setting says that none was.
+                String says = refusal + (options[0].equals("--set") ? ". Nothing was changed.\n" : "\n");
                 Run run = host(broken, options);
                 Check.that(run.status == 4 && run.output.equals(says), String.join(" ", options) + " on " + broken
                         + ": refused in one line before anything runs");
