@@ -525,7 +525,7 @@ public final class Main {
             exitStatus = ExitStatus.FAILED;
             HostStop.exitSoon(ExitStatus.FAILED);
         });
-        if (names == null && (options.headless || options.png != null)) {
+        if (names == null && (!window || options.png != null)) {
             // The picture's classes are loaded now: one that cannot load later (no file descriptor
             // left) would stay broken for the rest of the run.
             DisplayImage.prepare();
