@@ -132,9 +132,11 @@ def section_threads(host, work):
         after = text[text.index(errors[0]):]
         check("The controller runs" not in after and not re.search(r"^Serial port \d: ", after, re.M),
               f"{name}: nothing after the Error: line says the controller runs", text)
-        check("Language = English" not in text, f"{name}: the waiting set was not run", text)
-        if "Data directory" in text:
-            check(re.search(r"^2 lines of the input were not run", after, re.M) is not None,
+        # A command the console began before the refusal may end after it; none begins after it.
+        ran = len(re.findall(r"^Language = ", text, re.M))
+        check(len(re.findall(r"^Language = ", after, re.M)) <= 1, f"{name}: no command begins after it", text)
+        if "Data directory" in text and ran == 0:
+            check(re.search(r"^2 lines of the input were not run: the host stops\.$", after, re.M) is not None,
                   f"{name}: the lines not run are said in one line", text)
     check(refused >= 2, f"the limits refused the host ({refused} of them)")
 
