@@ -92,8 +92,8 @@ public final class DisplayImage {
                 ImageIO.write(new BufferedImage(1, 1, BufferedImage.TYPE_INT_RGB), "png", out);
             }
             background(0);
-        } catch (IOException | RuntimeException | LinkageError e) {
-            // Told by the picture that needs it.
+        } catch (IOException | RuntimeException | LinkageError | InternalError e) {
+            // Told by the picture that needs it (a JDK file unread is an InternalError).
         }
     }
 
