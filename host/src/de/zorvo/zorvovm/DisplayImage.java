@@ -92,8 +92,11 @@ public final class DisplayImage {
                 ImageIO.write(new BufferedImage(1, 1, BufferedImage.TYPE_INT_RGB), "png", out);
             }
             background(0);
-        } catch (IOException | RuntimeException | LinkageError | InternalError e) {
-            // Told by the picture that needs it (a JDK file unread is an InternalError).
+        } catch (IOException | RuntimeException | Error e) {
+            if (e instanceof OutOfMemoryError) {
+                throw (OutOfMemoryError) e;
+            }
+            // Told by the picture that needs it (a JDK file unread is an InternalError, AWT's own an AWTError).
         }
     }
 

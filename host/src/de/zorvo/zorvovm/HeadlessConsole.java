@@ -162,8 +162,6 @@ final class HeadlessConsole {
             // The end of the input always ends the host, whatever failed on the way.
             int status = ExitStatus.FAILED;
             try {
-                // Beside the controller's start, before the first command: png's classes.
-                DisplayImage.prepare();
                 status = commandLoop(System.in);
             } finally {
                 end.accept(status);

@@ -525,9 +525,9 @@ public final class Main {
             exitStatus = ExitStatus.FAILED;
             HostStop.exitSoon(ExitStatus.FAILED);
         });
-        if (names == null && options.png != null) {
-            // The picture's classes are loaded now (the console's as it starts): one that cannot
-            // load later (no file descriptor left) would stay broken for the rest of the run.
+        if (names == null && (!window || options.png != null)) {
+            // The picture's classes are loaded now, before anything is said to run: one that
+            // cannot load later (no file descriptor left) would stay broken for the rest of the run.
             DisplayImage.prepare();
         }
         int result = controller.nativeRun();
