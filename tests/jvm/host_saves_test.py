@@ -312,20 +312,24 @@ def made_areas(data):
 
 def section_dirs(host, work):
     # A new data directory on a full filesystem: files cannot grow beyond 64 KB (the storage areas
-    # are 3 MiB and 1 MiB). No area is left half-made. A get reads the defaults and says once that
-    # nothing is kept; a set is refused in its one Error: line before it claims anything.
+    # are 3 MiB and 1 MiB), told as that file size limit against the areas' sizes. No area is left
+    # half-made. A get reads the defaults and says once that nothing is kept; a set is refused in
+    # its one Error: line before it claims anything.
     # (what runs, its status, how its one line of storage trouble begins and where it goes, what else the output
     # holds, what it must not hold)
+    limit = "this process may write files only up to 64 KiB (its file size limit, ulimit -f 64)"
     for args, wanted, says, stream, shows, never in (
-            (["--get", "Language"], 0, "Storage areas 0 and 1 (%s) cannot be made (the file would grow past the largest "
-             "size allowed); nothing of this run is saved there.", "out", "Language = Deutsch", "Error"),
+            (["--get", "Language"], 0, "Storage area 0 (%s/area-0.bin) needs 3072 KiB, and " + limit, "out",
+             "Language = Deutsch", "Error"),
             (["--set", "Language=English"], 1, "Error: --set Language=English: nothing can be kept in this run: "
-             "storage area 1, which keeps the settings, is read-only: it cannot be made", "err", "", "Language = ")):
+             "storage area 1, which keeps the settings, is read-only: it needs 1024 KiB, and " + limit, "err", "",
+             "Language = ")):
         data = fresh(work, "full")
         status, out, err = run(host, ["--data", data] + args, limit_file_size=64 * 1024)
         says = says.replace("%s", os.path.join(data, "storage"))
         told = [line for line in (out + err).splitlines() if line.startswith(("Storage area", "Error"))]
         check(status == wanted and len(told) == 1 and told[0].startswith(says)
+              and (stream == "err" or told[0].endswith("; nothing of this run is saved there."))
               and told[0] in {"out": out, "err": err}[stream].splitlines() and shows in out
               and never not in out + err and "Saving" not in out,
               "a full filesystem: %s says so in one line, status %d" % (args[0], wanted), out + err)

@@ -316,6 +316,11 @@ public class Controller implements PlatformHost {
         return getThreading().getIdleCount();
     }
 
+    @Override
+    public void threadRefused() {
+        getThreading().threadRefused();
+    }
+
     public void addPlatformComponent(PlatformComponent component) {
         synchronized (components) {
             components.add(component);

@@ -51,20 +51,53 @@ public final class DisplayImage {
         }
     }
 
-    /** The frame as an image. */
+    /**
+     * The frame as an image, the pixels of {@link #paint}. Set in the image's own pixels: a
+     * picture needs no graphics environment (no display connection in the console).
+     */
     public static BufferedImage render(Display display, byte[] frame, int backlightDuty, int scale) {
         if (scale < 1) {
             throw new IllegalArgumentException("The scale must be at least 1: " + scale);
         }
-        BufferedImage image = new BufferedImage(display.getWidth() * scale, display.getHeight() * scale,
-                BufferedImage.TYPE_INT_RGB);
-        Graphics g = image.createGraphics();
-        try {
-            paint(g, display, frame, backlightDuty, scale);
-        } finally {
-            g.dispose();
+        int width = display.getWidth() * scale;
+        int height = display.getHeight() * scale;
+        int[] pixels = new int[width * height];
+        java.util.Arrays.fill(pixels, background(backlightDuty).getRGB());
+        int square = scale >= 3 ? scale - 1 : scale;
+        int dark = PIXEL.getRGB();
+        for (int y = 0; y < display.getHeight(); y++) {
+            for (int x = 0; x < display.getWidth(); x++) {
+                if (display.isPixelSet(frame, x, y)) {
+                    for (int row = y * scale; row < y * scale + square; row++) {
+                        java.util.Arrays.fill(pixels, row * width + x * scale, row * width + x * scale + square, dark);
+                    }
+                }
+            }
         }
+        BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
+        image.setRGB(0, 0, width, height, pixels, 0, width);
         return image;
+    }
+
+    /**
+     * Loads and sets up what a picture needs (the colours, the image classes, the PNG writer and
+     * what they read of the JDK's files) by making one. A class whose set-up fails stays broken for
+     * the run, so this runs at the start, while the process still has file descriptors to spare;
+     * a failure here is passed over (the picture then tells its own).
+     */
+    static void prepare() {
+        try {
+            ByteArrayOutputStream png = new ByteArrayOutputStream();
+            try (MemoryCacheImageOutputStream out = new MemoryCacheImageOutputStream(png)) {
+                ImageIO.write(new BufferedImage(1, 1, BufferedImage.TYPE_INT_RGB), "png", out);
+            }
+            background(0);
+        } catch (IOException | RuntimeException | Error e) {
+            if (e instanceof OutOfMemoryError) {
+                throw (OutOfMemoryError) e;
+            }
+            // Told by the picture that needs it (a JDK file unread is an InternalError, AWT's own an AWTError).
+        }
     }
 
     /** The display's current frame and backlight as the bytes of a PNG image. */

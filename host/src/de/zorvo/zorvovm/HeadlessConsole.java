@@ -101,6 +101,16 @@ final class HeadlessConsole {
     };
     /** New frames left out while the output's reader lagged, not yet said. Guarded by this. */
     private int framesLeftOut;
+    /** The console's input, once it is read: the stop counts what it holds that was not run. */
+    private volatile BufferedInputStream input;
+    /** Held while a line is read from the input, so that the stop never reads beside it. */
+    private final java.util.concurrent.locks.ReentrantLock reading = new java.util.concurrent.locks.ReentrantLock();
+    /** Set when the stop begins: from then on no line of the input is run. */
+    private volatile boolean closed;
+    /** A line was read after the stop began and not run. */
+    private volatile boolean lineHeldBack;
+    /** The commands ended by themselves (the input's end, quit, a wait that ran out): nothing is told unrun. */
+    private volatile boolean endedByThemselves;
 
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
@@ -186,6 +196,11 @@ final class HeadlessConsole {
     synchronized void finish() {
         showChangesSoFar();
         tellFramesLeftOut();
+        String unread = notRun();
+        if (unread != null) {
+            out.println(unread);
+            out.flush();
+        }
         printing = false;
     }
 
@@ -271,9 +286,16 @@ final class HeadlessConsole {
      * end's unless a command failed before it.
      */
     private int commandLoop(InputStream in) {
-        UserFiles.Lines lines = new UserFiles.Lines(new BufferedInputStream(in), UserFiles.LONGEST_LINE);
+        BufferedInputStream buffered = new BufferedInputStream(in);
+        input = buffered;
+        UserFiles.Lines lines = new UserFiles.Lines(buffered, UserFiles.LONGEST_LINE);
         try {
-            for (String line; (line = lines.next()) != null; ) {
+            for (String line; (line = nextLine(lines)) != null; ) {
+                if (closed) {
+                    // The stop has begun: it says what was left (finish).
+                    lineHeldBack = !line.trim().isEmpty();
+                    break;
+                }
                 String command = line.trim();
                 if (command.isEmpty()) {
                     continue;
@@ -298,11 +320,123 @@ final class HeadlessConsole {
             // The input could not be read on: as its end, and a failure.
             failed(ExitStatus.FAILED, "the console's input: " + fault(e));
         } finally {
+            if (!closed) {
+                endedByThemselves = true;
+            }
             synchronized (this) {
                 out.flush();
             }
         }
         return status;
+    }
+
+    /** The next line of the input, or null at its end or once the stop has begun. */
+    private String nextLine(UserFiles.Lines lines) throws IOException {
+        reading.lock();
+        try {
+            return closed ? null : lines.next();
+        } finally {
+            reading.unlock();
+        }
+    }
+
+    /** The stop has begun: the console runs no further line of its input. */
+    void closeInput() {
+        closed = true;
+    }
+
+    /**
+     * The lines of the input that were not run as the stop came, in one line (null: none was
+     * waiting). Only what is already there is counted, a bounded amount: a line still on its way
+     * is not waited for, and a long script is not read to its end.
+     */
+    private String notRun() {
+        int held = lineHeldBack ? 1 : 0;
+        if (endedByThemselves) {
+            return null;
+        }
+        try {
+            // The input thread reads only while it holds the lock, and not again once closed; while
+            // it waits in a read, no whole line was there.
+            if (!reading.tryLock(READ_LOCK_MILLIS, java.util.concurrent.TimeUnit.MILLISECONDS)) {
+                return unrunLines(held, false);
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return unrunLines(held, false);
+        }
+        try {
+            // Before the input thread read anything (or where it could not start) the lines wait
+            // in the standard input itself.
+            BufferedInputStream buffered = input;
+            Waiting waiting = waiting(buffered != null ? buffered : System.in);
+            return unrunLines(held + waiting.lines, waiting.more);
+        } finally {
+            reading.unlock();
+        }
+    }
+
+    /** How long the stop waits for a line being read to end, to count what follows it. */
+    private static final long READ_LOCK_MILLIS = 100;
+    /** The most of the input the stop reads to count its lines. */
+    static final int COUNTED_BYTES = 64 * 1024;
+
+    /** Lines of commands that are already there on an input, counted without waiting. */
+    static final class Waiting {
+        final int lines;
+        /** More input was there than was counted. */
+        final boolean more;
+
+        Waiting(int lines, boolean more) {
+            this.lines = lines;
+            this.more = more;
+        }
+    }
+
+    /**
+     * Counts the lines that hold a command (not blank before a #) among the bytes the input
+     * holds now, up to {@link #COUNTED_BYTES}; reads only what is there, never waits.
+     */
+    static Waiting waiting(InputStream in) {
+        byte[] chunk = new byte[8192];
+        int lines = 0;
+        int read = 0;
+        boolean command = false;
+        boolean comment = false;
+        try {
+            for (int there; read < COUNTED_BYTES && (there = in.available()) > 0; ) {
+                int n = in.read(chunk, 0, Math.min(Math.min(there, chunk.length), COUNTED_BYTES - read));
+                if (n <= 0) {
+                    break;
+                }
+                read += n;
+                for (int i = 0; i < n; i++) {
+                    byte b = chunk[i];
+                    if (b == '\n' || b == '\r') {
+                        lines += command ? 1 : 0;
+                        command = false;
+                        comment = false;
+                    } else if (b == '#') {
+                        comment = true;
+                    } else if (!comment && b != ' ' && b != '\t') {
+                        command = true;
+                    }
+                }
+            }
+            return new Waiting(lines + (command ? 1 : 0), read >= COUNTED_BYTES && in.available() > 0);
+        } catch (IOException e) {
+            return new Waiting(lines + (command ? 1 : 0), false);
+        }
+    }
+
+    /** In words, the lines of the input not run (null for none). */
+    static String unrunLines(int lines, boolean more) {
+        if (lines == 0 && !more) {
+            return null;
+        }
+        return (more ? "At least " + lines : String.valueOf(lines)) + (lines == 1 && !more ? " line" : " lines")
+                + " of the input " + (lines == 1 && !more ? "was" : "were") + " not run: the host stops"
+                + (more ? " (the rest of the input was not read)." : ".");
     }
 
     /** Thrown when a wait ran out of time: ends the commands. */
@@ -405,13 +539,38 @@ final class HeadlessConsole {
         } catch (RuntimeException | Error e) {
             // A fault of the host or the JVM (out of file descriptors, a class that could not load)
             // fails this command alone: the console reads on, and its end still stops the host.
-            failed(ExitStatus.FAILED, visible(line) + ": " + fault(e));
+            failed(descriptorsUsedUp(e) ? ExitStatus.FILE : ExitStatus.FAILED, visible(line) + ": " + fault(e));
         }
         return true;
     }
 
+    /** The system's words when a process has no file descriptor left. */
+    private static final String NO_DESCRIPTOR = "Too many open files";
+
+    /**
+     * Whether the fault came of the process's file descriptors being used up: its cause says so,
+     * or (a JDK class that failed to read its own files says nothing of why) no file opens now.
+     */
+    static boolean descriptorsUsedUp(Throwable e) {
+        for (Throwable cause = e; cause != null; cause = cause.getCause()) {
+            if (cause.getMessage() != null && cause.getMessage().contains(NO_DESCRIPTOR)) {
+                return true;
+            }
+        }
+        try {
+            new java.io.FileInputStream("/dev/null").close();
+            return false;
+        } catch (IOException | RuntimeException probeFailed) {
+            return String.valueOf(probeFailed.getMessage()).contains(NO_DESCRIPTOR);
+        }
+    }
+
     /** A fault that is no user's error, in one line: what it is and what the JVM says of it. */
     private static String fault(Throwable e) {
+        if (descriptorsUsedUp(e)) {
+            return "too many open files: the host has used up the file descriptors its limit allows (ulimit -n);"
+                    + " the command works again once some are free";
+        }
         String message = e.getMessage();
         return "the host failed (" + e.getClass().getSimpleName()
                 + (message == null || message.isBlank() ? "" : ": " + message.strip().replaceAll("\\s+", " ")) + ")";

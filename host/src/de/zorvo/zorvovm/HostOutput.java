@@ -36,9 +36,16 @@ final class HostOutput {
     /** ...and the stop waits on one that takes it too slowly this long in all. */
     private static final long STOP_LIMIT_NANOS = 5_000_000_000L;
 
+    /** A further signal's last line waits this long at most for what is queued before it. */
+    private static final long AT_ONCE_NANOS = 500_000_000L;
+
     private static volatile HostOutput installed;
     /** The system's words for a write into a pipe that no program reads any more. */
     private static final String BROKEN_PIPE = "Broken pipe";
+
+    /** Standard output's descriptor and charset: a last line goes there past its stream's lock. */
+    private FileOutputStream outTarget;
+    private Charset outCharset;
 
     private final ArrayDeque<Chunk> queue = new ArrayDeque<>();
     /** Bytes queued or being written. */
@@ -81,19 +88,23 @@ final class HostOutput {
 
     private HostOutput() {}
 
-    /** Standard output and error from now on through the host's own writer; once. */
+    /**
+     * Standard output and error from now on through the host's own writer; once. A writer thread
+     * the system refuses is a {@link UserError}.
+     */
     static synchronized void install() {
         if (installed != null) {
             return;
         }
         HostOutput output = new HostOutput();
+        Thread writer = new Thread(output::writeLoop, "zvm-output");
+        writer.setDaemon(true);
+        // Started first: a thread the system refuses leaves the JDK's own streams, which tell it.
+        HostStop.start(writer);
         output.streams[0] = output.stream(FileDescriptor.out, "sun.stdout.encoding");
         output.streams[1] = output.stream(FileDescriptor.err, "sun.stderr.encoding");
         System.setOut(output.streams[0]);
         System.setErr(output.streams[1]);
-        Thread writer = new Thread(output::writeLoop, "zvm-output");
-        writer.setDaemon(true);
-        writer.start();
         // Runs beside the host's own stop: writers no longer wait for room, and what is queued goes
         // out while the reader takes it.
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
@@ -168,6 +179,38 @@ final class HostOutput {
         return !lags;
     }
 
+    /**
+     * Puts the line (null: none) at the end of the queue at once and waits a short while at most
+     * for the queue to go out; the host is about to end. It passes the streams' own locks: a
+     * writer that flushes holds them for seconds while the stop waits on a slow reader.
+     */
+    static void sayAtOnce(String line) {
+        HostOutput output = installed;
+        if (output == null) {
+            if (line != null) {
+                System.out.println(line);
+            }
+            System.out.flush();
+            return;
+        }
+        output.stop();
+        if (line != null && output.outTarget != null) {
+            output.offer(new Chunk(output.outTarget, 0, (line + System.lineSeparator()).getBytes(output.outCharset)));
+        }
+        output.awaitEmpty(AT_ONCE_NANOS);
+    }
+
+    private synchronized void awaitEmpty(long nanos) {
+        long end = System.nanoTime() + nanos;
+        try {
+            for (long left = nanos; backlog > 0 && left > 0; left = end - System.nanoTime()) {
+                wait(Math.max(1, left / 1_000_000L));
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
     private PrintStream stream(FileDescriptor descriptor, String encodingProperty) {
         int index = descriptor == FileDescriptor.out ? 0 : 1;
         // The charset the JDK gives its own streams.
@@ -181,6 +224,10 @@ final class HostOutput {
             // The default, as the JDK does.
         }
         FileOutputStream target = new FileOutputStream(descriptor);
+        if (descriptor == FileDescriptor.out) {
+            outTarget = target;
+            outCharset = charset;
+        }
         OutputStream queued = new OutputStream() {
             @Override
             public void write(int b) {

@@ -45,6 +45,9 @@ final class HostStop {
         runner = new Standby("zvm-stop");
         Standby saver = new Standby("zvm-stop-save");
         run = () -> {
+            synchronized (GATE) {
+                stopping = true;
+            }
             // A reader that stopped reading holds none of the stop's lines.
             HostOutput.stopBegins();
             try {
@@ -144,27 +147,64 @@ final class HostStop {
             if (!refused(e)) {
                 throw e;
             }
-            throw new UserError(ExitStatus.FAILED, refusal(thread.getName()));
+            throw refusedAtStart(thread.getName());
         }
     }
 
+    /**
+     * The error that ends the host when the system refused it a thread (named, or null) before
+     * the controller ran; its line is the refusal's one for the run.
+     */
+    static UserError refusedAtStart(String name) {
+        refusalTold.set(true);
+        return new UserError(ExitStatus.FAILED, refusal(name));
+    }
+
+    /** Whether a refused thread was told in this run. */
+    static boolean refusalTold() {
+        return refusalTold.get();
+    }
+
     private static final AtomicBoolean refusalTold = new AtomicBoolean();
+    /**
+     * Held while a refusal is told, the stop begins, or the start goes on ({@link #unlessStopping}):
+     * nothing starts, and no line says that the host runs, after either.
+     */
+    private static final Object GATE = new Object();
+    /** The stop has begun. Guarded by GATE. */
+    private static boolean stopping;
 
     /**
      * Tells on standard error that the system refused the host a thread (named, or null), with
      * what follows ({@code then}, or null); once a run: false when told before.
      */
     static boolean tellRefusal(String name, String then) {
-        if (!refusalTold.compareAndSet(false, true)) {
-            return false;
+        synchronized (GATE) {
+            if (!refusalTold.compareAndSet(false, true)) {
+                return false;
+            }
+            System.err.println("Error: " + Main.sentence(refusal(name)) + (then != null ? " " + then : ""));
+            return true;
         }
-        System.err.println("Error: " + Main.sentence(refusal(name)) + (then != null ? " " + then : ""));
-        return true;
+    }
+
+    /**
+     * Runs a step of the start (a thread started, a line that says what runs) unless the stop has
+     * begun or a refused thread was told; false when it did not run.
+     */
+    static boolean unlessStopping(Runnable step) {
+        synchronized (GATE) {
+            if (stopping || refusalTold.get()) {
+                return false;
+            }
+            step.run();
+            return true;
+        }
     }
 
     /** Whether the error is the JVM's refusal of a new thread (not a full heap). */
     static boolean refused(OutOfMemoryError e) {
-        return e.getMessage() != null && e.getMessage().contains("native thread");
+        return de.zorvo.zorvovm.platform.Threading.refused(e);
     }
 
     /** Why a thread (named, or null) could not start, in words that follow "Error: ". */

@@ -217,7 +217,12 @@ public final class Main {
     /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
         // A reader that lags holds the host's output, not the host.
-        HostOutput.install();
+        try {
+            HostOutput.install();
+        } catch (UserError e) {
+            report(System.err, e);
+            System.exit(e.status);
+        }
         int status = run(args, UserFiles.notUtf8(args), Main::start);
         // The kernel's threads are daemons: this thread keeps the host alive. The stop runs on its
         // threads started beforehand, then the host ends (HostStop.exit, the one System.exit).
@@ -256,6 +261,9 @@ public final class Main {
         } catch (UserError e) {
             report(System.err, e, holdsChange(args));
             status = e.status;
+            if (HostStop.refusalTold()) {
+                tellUnrunInput();
+            }
         } catch (OutOfMemoryError e) {
             if (!HostStop.refused(e)) {
                 throw e;
@@ -263,6 +271,7 @@ public final class Main {
             // A thread the system refused: one line, and the stop saves what changed.
             HostStop.tellRefusal(null, null);
             status = ExitStatus.FAILED;
+            tellUnrunInput();
         } finally {
             commandsEnded.countDown();
         }
@@ -273,6 +282,23 @@ public final class Main {
         System.out.flush();
         System.err.flush();
         return status;
+    }
+
+    /** The console was to read standard input (set once the command line is checked). */
+    private static volatile boolean consoleInput;
+
+    /**
+     * A refused thread ended the host before its console ran: the lines waiting on its input were
+     * not run, and are said so in one line.
+     */
+    private static void tellUnrunInput() {
+        if (consoleInput && console == null) {
+            HeadlessConsole.Waiting waiting = HeadlessConsole.waiting(System.in);
+            String unread = HeadlessConsole.unrunLines(waiting.lines, waiting.more);
+            if (unread != null) {
+                System.out.println(unread);
+            }
+        }
     }
 
     /**
@@ -308,6 +334,7 @@ public final class Main {
             return null;
         }
         HostSettings settings = options.settings;
+        consoleInput = options.headless && options.commands.isEmpty();
         ValueNames names = null;
         if (!options.commands.isEmpty()) {
             names = ValueNames.load();
@@ -381,6 +408,11 @@ public final class Main {
         }
         AtomicBoolean running = new AtomicBoolean();
         boolean stopReady = HostStop.install(saver -> {
+            // The console runs no line that comes after the stop began; what was left is told at its end.
+            HeadlessConsole reading = console;
+            if (reading != null) {
+                reading.closeInput();
+            }
             // The picture is the display at the stop; it is written once what changed is saved, as
             // a pipe or a device it goes to may keep its write waiting for seconds.
             UserError pngFailure = null;
@@ -428,6 +460,9 @@ public final class Main {
             HeadlessConsole printing = console;
             if (printing != null) {
                 printing.finish();
+            } else if (HostStop.refusalTold()) {
+                // Stopped before the console started: its waiting lines were not run.
+                tellUnrunInput();
             }
             controller.close();
             // The display's loss, then the picture's failure, then the stop's last line: in the order
@@ -482,18 +517,44 @@ public final class Main {
                 throw e;
             }
             reportStop = false;
-            throw new UserError(ExitStatus.FAILED, HostStop.refusal("zvm-kernel"));
+            throw HostStop.refusedAtStart("zvm-kernel");
         }
         controller.getThreading().onRefusedThread(() -> {
             HostStop.tellRefusal(null, "The host saves what changed and ends.");
             exitStatus = ExitStatus.FAILED;
             HostStop.exitSoon(ExitStatus.FAILED);
         });
+        if (names == null && (!window || options.png != null)) {
+            // The picture's classes are loaded now, before anything is said to run: one that
+            // cannot load later (no file descriptor left) would stay broken for the rest of the run.
+            DisplayImage.prepare();
+        }
         int result = controller.nativeRun();
         if (result != 0) {
             throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
         }
         running.set(true);
+        try {
+            return runOn(controller, checked);
+        } catch (OutOfMemoryError e) {
+            if (!HostStop.refused(e)) {
+                throw e;
+            }
+            // Told in one line; the stop saves what changed and ends the host.
+            controller.getThreading().threadRefused();
+            return RUNS_ON;
+        }
+    }
+
+    /**
+     * The controller runs: the value commands (their exit status), or the console, the window and
+     * the serial ports of a host that runs on (RUNS_ON). Once a refused thread was told or the stop
+     * began, nothing more starts and nothing says the controller runs.
+     */
+    private static int runOn(Controller controller, Checked checked) throws InterruptedException {
+        Options options = checked.options;
+        HostSettings settings = checked.settings;
+        ValueNames names = checked.names;
         // From now on a stop has settings to save: a further signal before its save ended (while
         // its picture is drawn too) says so as it ends the host.
         StopSignals.endsNow(STOP_CUT_SHORT, true);
@@ -521,6 +582,9 @@ public final class Main {
                 commandsEnded.countDown();
             }
         }
+        if (!HostStop.unlessStopping(() -> {})) {
+            return RUNS_ON;
+        }
         Uart uart = controller.getComponent(Uart.class);
         // The server's port is set up when it opens; then the ports are told together.
         if (options.rpcPort >= 0) {
@@ -533,14 +597,18 @@ public final class Main {
                     continue;
                 }
                 String failure = uart.getListenFailure(port);
+                if (!HostStop.unlessStopping(() -> {})) {
+                    return RUNS_ON;
+                }
                 if (failure != null) {
                     // The peers the user meant to reach the port could not: the host does not run on.
                     reportStop = false;
                     throw new UserError(ExitStatus.FAILED, "serial port " + port + " cannot be opened: " + failure);
                 }
                 int tcp = uart.getTcpPort(port);
-                System.out.println("Serial port " + port + ": " + (tcp > 0 ? "127.0.0.1:" + tcp
-                        : "not listening: the remote procedure server is closed (--rpc)"));
+                int told = port;
+                HostStop.unlessStopping(() -> System.out.println("Serial port " + told + ": " + (tcp > 0
+                        ? "127.0.0.1:" + tcp : "not listening: the remote procedure server is closed (--rpc)")));
             }
         }
         // The device's reset: what changed is saved by the stop, and run.sh starts the host anew.
@@ -562,6 +630,10 @@ public final class Main {
                 try {
                     DisplayWindow.open(controller);
                 } catch (Throwable e) {
+                    Throwable cause = e.getCause() != null ? e.getCause() : e;
+                    if (cause instanceof OutOfMemoryError && HostStop.refused((OutOfMemoryError) cause)) {
+                        throw (OutOfMemoryError) cause;
+                    }
                     reason = WindowCheck.explain(e);
                 } finally {
                     controller.releaseTicks();
@@ -574,10 +646,14 @@ public final class Main {
         }
         if (headless) {
             HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
-            started.start(Main::end);
+            // Set before it starts: a stop that begins meanwhile closes its input.
             console = started;
+            if (!HostStop.unlessStopping(() -> started.start(Main::end))) {
+                console = null;
+                return RUNS_ON;
+            }
         }
-        System.out.println("The controller runs; Ctrl-C stops it.");
+        HostStop.unlessStopping(() -> System.out.println("The controller runs; Ctrl-C stops it."));
         return RUNS_ON;
     }
 

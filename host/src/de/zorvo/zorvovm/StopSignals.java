@@ -73,12 +73,8 @@ final class StopSignals {
             thread.interrupt();
             return;
         }
-        String lost = cutShort;
-        if (lost != null) {
-            System.out.println(lost);
-        }
-        System.out.flush();
-        System.err.flush();
+        // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
+        HostOutput.sayAtOnce(cutShort);
         Runtime.getRuntime().halt(stopFailed ? ExitStatus.FAILED : status);
     }
 

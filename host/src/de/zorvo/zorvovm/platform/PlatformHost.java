@@ -38,4 +38,10 @@ public interface PlatformHost {
     default long getIdleCount() {
         return -1;
     }
+
+    /**
+     * The system refused a thread a component needs (a serial port's): the host tells it and
+     * stops. It must not wait.
+     */
+    default void threadRefused() {}
 }

@@ -12,6 +12,7 @@ import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
@@ -356,7 +357,10 @@ public class Storage extends PlatformComponent {
             if (before < sizes[area] && noRoom == null) {
                 noRoom = roomMissing();
             }
-            if (before < sizes[area] && noRoom != null) {
+            String limited = fileSizeLimited(sizes[area]);
+            if (limited != null) {
+                notWritable = limited;
+            } else if (before < sizes[area] && noRoom != null) {
                 notWritable = made + " (" + noRoom + ")";
             } else {
                 boolean folderMade = !Files.isDirectory(file.getParent());
@@ -397,6 +401,35 @@ public class Storage extends PlatformComponent {
         faults[area] = null;
         lastTold = notWritable;
         return channels[area];
+    }
+
+    /**
+     * Null when the process may write a file of the area's size; else, in words, its file size
+     * limit (ulimit -f) against that size. The system refuses every write past the limit, one
+     * inside a file that is larger already too, so such an area is not written in this run.
+     */
+    static String fileSizeLimited(long areaSize) {
+        long limit = Long.MAX_VALUE;
+        try {
+            for (String line : Files.readAllLines(Paths.get("/proc/self/limits"))) {
+                String[] words = line.trim().split("\\s+");
+                if (line.startsWith("Max file size") && words.length > 3 && words[3].matches("\\d+")) {
+                    limit = Long.parseLong(words[3]);
+                }
+            }
+        } catch (IOException | RuntimeException e) {
+            // Not known: a write past the limit tells it.
+        }
+        if (limit >= areaSize) {
+            return null;
+        }
+        return "needs " + kibibytes(areaSize) + ", and this process may write files only up to " + kibibytes(limit)
+                + " (its file size limit, ulimit -f " + limit / 1024 + "): the system refuses a write past that size,"
+                + " inside the file as well";
+    }
+
+    private static String kibibytes(long bytes) {
+        return bytes % 1024 == 0 ? bytes / 1024 + " KiB" : bytes + " bytes";
     }
 
     /**

@@ -129,6 +129,11 @@ public class Threading {
         refused = action;
     }
 
+    /** Whether the error is the JVM's refusal of a new thread (not a full heap). */
+    public static boolean refused(OutOfMemoryError e) {
+        return e.getMessage() != null && e.getMessage().contains("native thread");
+    }
+
     /** The system refused a thread the controller needs ({@link #onRefusedThread}). */
     public void threadRefused() {
         Runnable action = refused;

@@ -214,9 +214,13 @@ public class Uart extends PlatformComponent {
             try {
                 ServerSocket server = new ServerSocket(tcp, PEER_LIMIT, InetAddress.getLoopbackAddress());
                 Line line = new Line(port, server);
+                if (!started(line::start)) {
+                    line.close();
+                    listenFailures[port] = "no thread could be started for it";
+                    return;
+                }
                 lines[port] = line;
                 listenFailures[port] = null;
-                line.start();
             } catch (java.net.BindException e) {
                 listenFailures[port] = "TCP port " + tcp + " is in use by another program";
             } catch (IOException | IllegalArgumentException e) {
@@ -255,6 +259,26 @@ public class Uart extends PlatformComponent {
                     line.close();
                 }
             }
+        }
+    }
+
+    /**
+     * Starts a line's or a peer's threads; false when the system refused one: the host is told
+     * (it says so and stops).
+     */
+    private boolean started(Runnable start) {
+        try {
+            start.run();
+            return true;
+        } catch (OutOfMemoryError e) {
+            if (!Threading.refused(e)) {
+                throw e;
+            }
+            PlatformHost current = host();
+            if (current != null) {
+                current.threadRefused();
+            }
+            return false;
         }
     }
 
@@ -348,7 +372,10 @@ public class Uart extends PlatformComponent {
                 }
                 Connection connection = new Connection(this, accepted);
                 connections.add(connection);
-                connection.start();
+                if (!started(connection::start)) {
+                    // The peer is not taken on.
+                    connection.close();
+                }
             }
         }
     }

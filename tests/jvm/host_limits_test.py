@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""The host under the PC's limits (the run-host launcher that run.sh execs). Each section is a
+test of its own:
+
+  descriptors  no file descriptor left while the console runs: png says so in one line and
+               works again once descriptors are free; the run ends with the status of a file
+               that could not be written (4), the setting made kept
+  threads      a user's process limit (ulimit -u) at the start: one Error: line, from the
+               launcher where the JVM cannot start, else from the host; nothing says the
+               controller runs after it, and the console's lines not run are said (as root
+               only: the host runs as a user id of its own; skipped otherwise)
+  launcher     too few file descriptors, the JVM missing: one Error: line from the launcher
+  filesize     a file size limit below the storage areas' size: told at the start as that
+               limit against the size, a --set refused in one line
+  stop         the stop runs no further line of the console's input and says how many were
+               left, at most a bounded part of a long input
+
+  host_limits_test.py --host RUN_HOST --work DIR SECTION
+
+Exit status 0 passes, 1 fails, 77 skipped.
+"""
+
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+from host_faults_test import Lines, end_of
+from host_tool_test import arguments, check, fresh, report, run
+
+DEADLINE = 120
+STOP_LIMIT = 60
+SKIPPED = 77
+
+
+def started(host, data, *extra, stdin=subprocess.PIPE, **popen):
+    """A headless host whose lines are read as they come, once it says that it runs."""
+    process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--data", data, *extra],
+                               stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **popen)
+    lines = Lines(process.stdout)
+    lines.until("The controller runs")
+    return process, lines
+
+
+def section_descriptors(host, work):
+    data = fresh(work, "descriptors")
+    process, lines = started(host, data)
+    # Every descriptor the host may open is in use: the next open fails.
+    held = len(os.listdir(f"/proc/{process.pid}/fd"))
+    before = resource.prlimit(process.pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (held, before[1]))
+    process.stdin.write(f"png {data}/first.png\necho tried\n")
+    process.stdin.flush()
+    lines.until("^tried$")
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, before)
+    process.stdin.write(f"png {data}/second.png\nset Language=English\n")
+    process.stdin.close()
+    status = end_of(process, STOP_LIMIT)
+    text = "\n".join(lines.rest() if status is not None else lines.seen)
+    failed = re.findall(r"^Error: png .*$", text, re.M)
+    check(len(failed) == 1 and "too many open files" in failed[0] and "first.png" in failed[0],
+          "the png without a descriptor says so in one line", text)
+    check(re.search(r"^Display written to .*second\.png( \(.*\))?$", text, re.M) is not None
+          and os.path.exists(f"{data}/second.png"), "with descriptors free again png works", text)
+    check(not os.path.exists(f"{data}/first.png"), "the first picture was not written")
+    check(status == 4, f"the run ends with the status of a file not written (status {status})", text)
+    _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
+    check("Language = English" in got, "the setting made after it is kept", got + err)
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+# A user id of this test's own: no other process counts against its process limit.
+TEST_UID = 47391
+
+
+def as_user(limit):
+    def enter():
+        resource.setrlimit(resource.RLIMIT_NPROC, (limit, limit))
+        os.setgroups([])
+        os.setgid(TEST_UID)
+        os.setuid(TEST_UID)
+    return enter
+
+
+def section_threads(host, work):
+    if os.geteuid() != 0:
+        print("skipped: a process limit for a user id of its own needs root")
+        sys.exit(SKIPPED)
+    probe = fresh(work, "threads-probe")
+    os.chown(probe, TEST_UID, TEST_UID)
+    reach = subprocess.run(["/bin/sh", "-c", f'test -w "{probe}" && test -x "{host}"'], preexec_fn=as_user(1000))
+    if reach.returncode != 0:
+        print(f"skipped: user id {TEST_UID} cannot reach the work directory or the host")
+        sys.exit(SKIPPED)
+    refused = 0
+    # From a limit the JVM cannot start under to one the host may start and refuse later on.
+    for limit in (5, 17, 23, 27, 30):
+        data = fresh(work, f"threads-{limit}")
+        os.chown(data, TEST_UID, TEST_UID)
+        script = os.path.join(work, "threads.txt")
+        with open(script, "w") as lines:
+            lines.write("set Language=English\nget Language\n")
+        with open(script) as stdin:
+            # One stream, as a terminal shows it: what comes after the Error: line counts.
+            result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--data", data, "--uart", "0=0"],
+                                    stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    preexec_fn=as_user(limit), timeout=DEADLINE)
+        text = result.stdout
+        errors = re.findall(r"^Error: .*$", text, re.M)
+        name = f"ulimit -u {limit}"
+        check(not re.search(r"^(\tat |Exception in thread|Error occurred during)", text, re.M),
+              f"{name}: no stack trace, nothing of the JVM's own", text)
+        if result.returncode == 0:
+            check(not errors, f"{name}: the host ran", text)
+            continue
+        refused += 1
+        check(result.returncode == 1 and len(errors) == 1, f"{name}: one Error: line, status 1 "
+              f"(status {result.returncode})", text)
+        if not errors:
+            continue
+        if "room for at least" in errors[0]:
+            check(text == errors[0] + "\n" and "ulimit -u" in errors[0],
+                  f"{name}: the launcher says so alone, the JVM not started", text)
+            continue
+        check(limit > 5, f"{name}: the JVM started (below, the launcher tells it)", text)
+        after = text[text.index(errors[0]):]
+        check("The controller runs" not in after and not re.search(r"^Serial port \d: ", after, re.M),
+              f"{name}: nothing after the Error: line says the controller runs", text)
+        # A command the console began before the refusal may end after it; none begins after it.
+        ran = len(re.findall(r"^Language = ", text, re.M))
+        check(len(re.findall(r"^Language = ", after, re.M)) <= 1, f"{name}: no command begins after it", text)
+        if "Data directory" in text and ran == 0:
+            check(re.search(r"^2 lines of the input were not run: the host stops\.$", after, re.M) is not None,
+                  f"{name}: the lines not run are said in one line", text)
+    check(refused >= 2, f"the limits refused the host ({refused} of them)")
+
+
+def section_launcher(host, work):
+    for limit in (5, 10, 15):
+        result = subprocess.run([host, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)),
+                                timeout=DEADLINE)
+        check(result.returncode == 1 and result.stdout == ""
+              and re.fullmatch(r"Error: the host needs at least 16 file descriptors, [^\n]*ulimit -n[^\n]*\n",
+                               result.stderr), f"ulimit -n {limit}: one Error: line (status {result.returncode})",
+              result.stdout + result.stderr)
+    result = subprocess.run([host, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (16, 16)), timeout=DEADLINE)
+    check(result.returncode == 0 and "Usage:" in result.stdout, "ulimit -n 16: the host starts",
+          result.stdout + result.stderr)
+    # A launcher whose JVM is gone (a JDK removed after the build).
+    moved = os.path.join(fresh(work, "launcher"), "run-host")
+    with open(host) as original, open(moved, "w") as copy:
+        copy.write(re.sub(r"^java='[^']*'$", "java='/nonexistent/bin/java'", original.read(), flags=re.M))
+    os.chmod(moved, 0o755)
+    status, out, err, _ = run(moved, ["--help"])
+    check(status == 1 and out == "" and re.fullmatch(r"Error: the Java runtime [^\n]*/nonexistent/bin/java[^\n]*\n", err),
+          f"a missing JVM: one Error: line (status {status})", out + err)
+
+
+def section_filesize(host, work):
+    data = fresh(work, "filesize")
+    status, out, err, _ = run(host, ["--data", data, "--set", "Language=English"])
+    check(status == 0, "the areas are made", out + err)
+
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (500 * 1024, 500 * 1024))
+    result = subprocess.run([host, "--data", data, "--set", "Language=Deutsch"], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, preexec_fn=limited, timeout=DEADLINE)
+    errors = re.findall(r"^Error: .*$", result.stderr, re.M)
+    check(result.returncode == 1 and len(errors) == 1 and "ulimit -f 500" in errors[0] and "1024 KiB" in errors[0]
+          and "nothing was changed" in errors[0], f"--set: the limit against the area's size, in one line "
+          f"(status {result.returncode})", result.stdout + result.stderr)
+    result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--data", data], input="get Language\n",
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limited,
+                            timeout=DEADLINE)
+    told = re.findall(r"^Storage area.*$", result.stdout, re.M)
+    check(result.returncode == 0 and len(told) == 1 and "ulimit -f 500" in told[0] and "read-only for this run" in told[0],
+          "the console's start tells the limit in one line", result.stdout + result.stderr)
+    check("Language = English" in result.stdout, "the settings are read", result.stdout)
+
+
+def section_stop(host, work):
+    # Lines behind a command that waits: the stop runs none of them and counts them.
+    data = fresh(work, "stop-waiting")
+    process, lines = started(host, data)
+    process.stdin.write("sleep 60\n" + "get Language\n" * 200 + "# a comment\n\n")
+    process.stdin.flush()
+    time.sleep(0.5)
+    process.send_signal(signal.SIGTERM)
+    status = end_of(process, STOP_LIMIT)
+    text = "\n".join(lines.rest() if status is not None else lines.seen)
+    check(status == 143, f"SIGTERM ends the host (status {status})", text)
+    check(re.search(r"^200 lines of the input were not run: the host stops\.$", text, re.M) is not None
+          and "Language =" not in text, "the lines waiting are said in one line, none run", text)
+    # A long input: only a bounded part of it is read to count it.
+    data = fresh(work, "stop-long")
+    script = os.path.join(work, "long.txt")
+    with open(script, "w") as long:
+        long.write("sleep 60\n" + "get Language\n" * 100_000)
+    with open(script) as stdin:
+        process, lines = started(host, data, stdin=stdin)
+        time.sleep(0.5)
+        process.send_signal(signal.SIGINT)
+        status = end_of(process, STOP_LIMIT)
+    text = "\n".join(lines.rest() if status is not None else lines.seen)
+    told = re.findall(r"^At least (\d+) lines of the input were not run: the host stops \(the rest of the input was"
+                      r" not read\)\.$", text, re.M)
+    check(status == 130 and len(told) == 1 and 0 < int(told[0]) < 100_000,
+          f"a long input is counted in part (status {status}, {told})", text)
+    os.remove(script)
+
+
+SECTIONS = {
+    "descriptors": section_descriptors,
+    "threads": section_threads,
+    "launcher": section_launcher,
+    "filesize": section_filesize,
+    "stop": section_stop,
+}
+
+if __name__ == "__main__":
+    host, work, section = arguments(SECTIONS)
+    os.chdir(work)
+    SECTIONS[section](host, work)
+    report()
