@@ -220,7 +220,7 @@ public final class Main {
         try {
             HostOutput.install();
         } catch (UserError e) {
-            report(System.err, e);
+            report(System.err, e, holdsChange(args));
             System.exit(e.status);
         }
         int status = run(args, UserFiles.notUtf8(args), Main::start);
