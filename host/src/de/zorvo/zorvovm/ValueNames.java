@@ -261,7 +261,7 @@ public final class ValueNames {
         int word = -1;
         int colon = whole.indexOf(':');
         if (colon >= 0) {
-            word = parseNumber(whole.substring(colon + 1).strip(), "word", whole);
+            word = parseNumber(whole.substring(colon + 1).strip(), "a word", whole);
             reference = whole.substring(0, colon).strip();
         }
         if (reference.isEmpty()) {
@@ -269,7 +269,7 @@ public final class ValueNames {
                     + " PATTERN lists the names)");
         }
         boolean isId = reference.chars().allMatch(Character::isDigit);
-        Entry entry = isId ? byId(parseNumber(reference, "id", whole)) : byNameIgnoringCase(reference);
+        Entry entry = isId ? byId(parseNumber(reference, "an id", whole)) : byNameIgnoringCase(reference);
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);
             throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference
@@ -311,7 +311,7 @@ public final class ValueNames {
         } catch (NumberFormatException e) {
             // Reported below.
         }
-        throw new IllegalArgumentException("not a " + what + " in " + whole);
+        throw new IllegalArgumentException("not " + what + " in " + whole);
     }
 
     /** A parsed value reference; {@code word} is -1 for the whole value. */

@@ -219,6 +219,8 @@ public class File extends PlatformComponent {
     /** Files renamed so far, and the name the last one took (a settings file takes its name so). */
     private long renames;
     private String lastRenamed;
+    /** The name on the card of the file last opened that was there, or null. */
+    private String lastOpened;
     /** What failed on the card, in words, for the console. */
     private final CardJournal journal = new CardJournal();
     /** The path the library named in the operation under way, for its failures. */
@@ -276,6 +278,14 @@ public class File extends PlatformComponent {
     /** The name the last file renamed took, or null. */
     public synchronized String getLastRenamed() {
         return lastRenamed;
+    }
+
+    /**
+     * The name of the file last opened that was on the card, as it is written there (the
+     * controller may name it in another case), or null.
+     */
+    public synchronized String getLastOpened() {
+        return lastOpened;
     }
 
     /**
@@ -383,6 +393,9 @@ public class File extends PlatformComponent {
             // Records accumulate: a writer that may find the file already there starts at its end.
             long position = write && (mode & MODE_OPEN_ALWAYS) != 0 ? channel.size() : 0;
             files[slot] = new OpenFile(channel, mode, target.path, position);
+            if (target.exists) {
+                lastOpened = target.path.getFileName().toString();
+            }
             if (write || !target.exists) {
                 wrote();
             }
