@@ -154,7 +154,8 @@ GIVEN = [
     ("the part of --export's path after a link", "ascii", ["HOST", "--ascii", "--export", "L/../n\u00f6x/x.set"],
      None, 4, "the folder %(folder)s/n\\xc3\\xb6x does not exist", ["/noex", "n?x"]),
     ("a value's name in a refusal", "ascii", ["HOST", "--ascii", "--get", "Languag\u00e9"], None, 2,
-     "Error: --get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9; did you mean Language?",
+     "Error: --get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9 (value names are ASCII; it holds U+00E9);"
+     " did you mean Language?",
      ["no value named Language"]),
     ("a value in a refusal, beside the controller's words spelled", "C", ["HOST", "--set",
      "Language=Fran\u00e7ai\u015b"], None, 3, "\"Fran\\xc3\\xa7ai\\xc5\\x9b\" is none of the choices of"
@@ -169,7 +170,7 @@ GIVEN = [
      "card insert\ncard load TK\u00e9.SET\npng n\u00f6x/d.png\nget Languag\u00e9\n", 3,
      ["Error: card load TK\\xc3\\xa9.SET: not loaded",
       "Error: png n\\xc3\\xb6x/d.png: cannot write %(folder)s/n\\xc3\\xb6x/d.png",
-      "Error: get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9;"], ["TKe.SET", "noex", "n?x"]),
+      "Error: get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9 "], ["TKe.SET", "noex", "n?x"]),
     ("--rpc that no port reaches", "C", ["HOST", "--headless", "--rpc"], "", 2,
      "Error: --rpc: no TCP port reaches the server's serial port 4; give it one with --uart 4=PORT", []),
     ("reds_check.py area on a file of no area's name or size", "C", ["TOOLS/reds_check.py", "area", "short.bin"],

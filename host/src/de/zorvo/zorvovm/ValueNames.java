@@ -272,7 +272,11 @@ public final class ValueNames {
         Entry entry = isId ? byId(parseNumber(reference, "an id", whole)) : byNameIgnoringCase(reference);
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);
+            // A letter beyond ASCII may look like the name suggested: said by its number.
+            String beyond = reference.codePoints().filter(c -> c >= 0x80).distinct().limit(3)
+                    .mapToObj(c -> String.format("U+%04X", c)).collect(Collectors.joining(", "));
             throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference
+                    + (beyond.isEmpty() ? "" : " (value names are ASCII; it holds " + beyond + ")")
                     + (close.isEmpty() ? " (" + words.list() + " PATTERN lists the names)"
                             : "; did you mean " + String.join(", ", close) + "?"));
         }
