@@ -338,13 +338,18 @@ final class CardCommands {
      * case ("tk400000.set" for TK400000.SET).
      */
     private static String onCard(File card, String file) {
-        String opened = card.getLastOpened();
-        if (opened == null || !opened.equalsIgnoreCase(file)) {
+        List<String> opened = card.getOpenedInRequest();
+        if (opened.contains(file)) {
             return file;
         }
-        // The file the user named, in the card's case.
-        GivenText.name(opened);
-        return opened;
+        for (String name : opened) {
+            if (name.equalsIgnoreCase(file)) {
+                // The file the user named, in the card's case.
+                GivenText.name(name);
+                return name;
+            }
+        }
+        return file;
     }
 
     /**

@@ -24,6 +24,18 @@ final class GivenText {
 
     private GivenText() {}
 
+    /**
+     * The words of the command line ({@link #words}), in place of what an earlier one in this JVM
+     * gave (the tests run several in one).
+     */
+    static void commandLine(String[] args, String[] shown) {
+        NAMES.clear();
+        WORDS.clear();
+        for (int i = 0; i < args.length; i++) {
+            words(args[i], shown[i]);
+        }
+    }
+
     /** A name the user gave a file or folder, as written and as the path it names. */
     static void path(String written, Path path) {
         name(written);

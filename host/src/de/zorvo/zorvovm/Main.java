@@ -297,9 +297,7 @@ public final class Main {
      * to start (--help).
      */
     private static Checked check(String[] args, String[] notUtf8) {
-        for (int i = 0; i < args.length; i++) {
-            GivenText.words(args[i], notUtf8[i]);
-        }
+        GivenText.commandLine(args, notUtf8);
         // Before the command line is parsed: its refusals are printed so too. (An option's
         // argument is never an option, so --ascii there is the option.)
         if (java.util.Arrays.asList(args).contains("--ascii") || !ScreenText.outputTakesUnicode()) {
