@@ -272,8 +272,9 @@ public final class ValueNames {
         Entry entry = isId ? byId(parseNumber(reference, "an id", whole)) : byNameIgnoringCase(reference);
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);
-            // A letter beyond ASCII may look like the name suggested: said by its number.
-            String beyond = reference.codePoints().filter(c -> c >= 0x80).distinct().limit(3)
+            // A letter beyond ASCII may look like the name suggested: said by its number (a byte that
+            // is not UTF-8 is shown escaped already).
+            String beyond = reference.codePoints().filter(c -> c >= 0x80 && c != 0xFFFD).distinct().limit(3)
                     .mapToObj(c -> String.format("U+%04X", c)).collect(Collectors.joining(", "));
             throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference
                     + (beyond.isEmpty() ? "" : " (value names are ASCII; it holds " + beyond + ")")
