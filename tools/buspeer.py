@@ -466,6 +466,8 @@ def _ranged(low, high, what):
 
 
 u16 = _ranged(0, 0xFFFF, "a 16-bit number")
+# The bus carries a value id in a 16-bit field: a larger id is refused, not cut to its low bits.
+value_id = _ranged(0, 0xFFFF, "a value id on the bus (a 16-bit field)")
 
 
 def celsius(text):
@@ -577,14 +579,14 @@ def parser():
             p.add_argument("--sub", type=_ranged(0, 0x7F, "a sub-index"), default=0,
                            help="the sub-index, the command's low byte (default 0)")
         if name in ("read", "write", "key"):
-            p.add_argument("id", type=u16, metavar="ID", help="the value id")
+            p.add_argument("id", type=value_id, metavar="ID", help="the value id")
         if name == "write":
             p.add_argument("value", type=number, metavar="VALUE", help="the raw value")
         if name == "id":
             p.add_argument("key", type=number, metavar="KEY", help="the storage key")
         if name == "crc":
-            p.add_argument("first", type=u16, metavar="FIRST", help="the first value id")
-            p.add_argument("last", type=u16, metavar="LAST", help="the last value id")
+            p.add_argument("first", type=value_id, metavar="FIRST", help="the first value id")
+            p.add_argument("last", type=value_id, metavar="LAST", help="the last value id")
             p.add_argument("--flags", type=number, default=0x010E,
                            help="what goes in: bit 1 the id, 2 the key, 3 the data; the values of bit 8 block 1, 9"
                                 " block 2, 10 the volatile block, 11 diagnostics, 12 aliases, 13 computed values, 14"

@@ -27,6 +27,8 @@ thirty empty header records.
 
 Usage:
   reds_check.py area FILE [--area N] [--pairs] [--keys keys.tsv]
+      (without --area the area is taken from the host's file name, area-0.bin
+      or area-1.bin, else from the file's size)
   reds_check.py buffer FILE [--chunk 512] [--pairs] [--keys keys.tsv]
 
 A failure is one line on standard error that starts with "Error:". Exit
@@ -34,6 +36,8 @@ status: 0 no problem found; 1 a problem was found; 2 a wrong command line;
 4 FILE or the keys file cannot be read.
 """
 
+import os
+import re
 import struct
 import sys
 import zlib
@@ -341,6 +345,23 @@ def check_area(out, data, area_index, pairs, names):
     return problems
 
 
+# The size of each storage area file the host keeps (area-0.bin, area-1.bin).
+AREA_SIZES = {0: 0x300000, 1: 0x100000}
+
+
+def area_of(path, size):
+    """The storage area a file is, by its name as the host names it, else by its size."""
+    match = re.fullmatch(r"area-(\d+)\.bin", os.path.basename(path))
+    if match and int(match.group(1)) in AREA_SIZES:
+        return int(match.group(1))
+    by_size = [area for area, length in AREA_SIZES.items() if length == size]
+    if by_size:
+        return by_size[0]
+    raise serialport.Failure(serialport.USAGE, "%s: which storage area is it? Neither its name (area-0.bin,"
+                             " area-1.bin) nor its size (%d bytes; area 0 has %d, area 1 %d) tells; give --area 0"
+                             " or --area 1" % (path, size, AREA_SIZES[0], AREA_SIZES[1]))
+
+
 def check_buffer(out, data, chunk_size, pairs, names):
     out.write("buffer: %d bytes, %d chunks of %d\n" % (len(data), (len(data) + chunk_size - 1) // chunk_size,
                                                        chunk_size))
@@ -365,7 +386,8 @@ def main(argv=None, out=sys.stdout):
     parser = serialport.Parser(description=__doc__.split("\n")[0])
     parser.add_argument("kind", choices=["area", "buffer"])
     parser.add_argument("file")
-    parser.add_argument("--area", type=int, choices=[0, 1], default=1, help="which storage area the file is")
+    parser.add_argument("--area", type=int, choices=[0, 1],
+                        help="which storage area the file is (default: by its name, area-N.bin, or its size)")
     parser.add_argument("--chunk", type=int, default=512, help="chunk size of a buffer file")
     parser.add_argument("--pairs", action="store_true", help="print every key/value pair")
     parser.add_argument("--keys", help="keys.tsv (key, tab, name) to name the keys")
@@ -373,7 +395,8 @@ def main(argv=None, out=sys.stdout):
     data = read_file(args.file)
     names = load_names(args.keys)
     if args.kind == "area":
-        problems = check_area(out, data, args.area, args.pairs, names)
+        area = args.area if args.area is not None else area_of(args.file, len(data))
+        problems = check_area(out, data, area, args.pairs, names)
     else:
         problems = check_buffer(out, data, args.chunk, args.pairs, names)
     out.write("%d problems\n" % problems)

@@ -313,7 +313,7 @@ ERRORS = {
     -1020: "a value or index out of range, or a value the controller's checks refuse",
     -1021: "not allowed by the host (run.sh --rpc-allow) or not supported here",
     -1023: "nothing to work on (no update image offset set)",
-    -1024: "a parameter of the wrong kind or out of range",
+    -1024: "the controller's general refusal code, which does not tell the cause",
     -21085: "no such method",
     -21086: "a parameter of an unexpected type",
     -21087: "parameters missing",
@@ -328,6 +328,19 @@ ERRORS = {
     -21097: "no such line",
     -21098: "no such menu",
 }
+
+# The menu methods: the controller refuses them for a moment (three steps of its display) after
+# the back key (key 6) ended the peer's remote session.
+MENU_METHODS = range(1, 12)
+
+
+def error_reading(code, method):
+    """What an error reply's code means for the method called (None: not known)."""
+    if code == -1024 and method in MENU_METHODS:
+        return ("the menu methods (1 to 11) are refused for a moment after the back key (key 6) ended the remote"
+                " session; call again%s" % ("; or a key outside 1..7" if method == 3 else ""))
+    return ERRORS.get(code, "unknown error")
+
 
 def parse_param(text):
     if text in ("true", "false", "null"):
@@ -348,7 +361,7 @@ def show(reply, method=None):
     if reply is None:
         raise Failure(FAILED, "%sno reply" % what)
     if reply.error is not None:
-        raise Failure(REFUSED, "%serror %d (%s)" % (what, reply.error, ERRORS.get(reply.error, "unknown error")))
+        raise Failure(REFUSED, "%serror %d (%s)" % (what, reply.error, error_reading(reply.error, method)))
     print(reply.results)
     return True
 

@@ -720,12 +720,12 @@ def section_paths(host, work):
         check(status == 2 and says in err and err.startswith("Error: "), " ".join(args) + " is refused", out + err)
 
     # The refusals' JVM keeps nothing of one case for the next, which the launcher runs too: not the
-    # plain ASCII of --ascii (the next prints its accent), nor the data directory that a refusal
+    # ASCII of --ascii, which escapes the name given (the next prints its accent), nor the data directory that a refusal
     # took (the launcher's host is not told that another host uses it).
     kept = fresh(work, "kept")
     with open(os.path.join(kept, "article"), "w", encoding="ascii") as f:
         f.write("1\n")
-    for args, says in ((["--ascii", "--get", "Temp\u00e9"], "no value named Tempe "),
+    for args, says in ((["--ascii", "--get", "Temp\u00e9"], "no value named Temp\\xc3\\xa9 "),
                        (["--get", "Temp\u00e9"], "no value named Temp\u00e9 "),
                        (["--article", "5", "--list", "Schema"], "keeps article 1"),
                        (["--article", "7", "--list", "Schema"], "keeps article 1")):

@@ -14,6 +14,13 @@ section a test of its own:
            setting before it was written and taken back
   article  --help says what a data directory set up before it kept its
            article runs, and the run does so
+  given    under a C locale and with --ascii, what the user gave is shown
+           escaped in every refusal that quotes it (files, the part of a path
+           after a link, value names and values, patterns, options, console
+           arguments), and the tools' and --rpc's refusals of what they cannot
+           take
+  said     the host's words: "not an id", the clock's note once a command
+           line, a card file named as it is on the card
 
   host_words_test.py --host RUN_HOST --work DIR SECTION
 
@@ -22,6 +29,7 @@ Exit status 0 passes, 1 fails.
 
 import os
 import subprocess
+import sys
 
 from host_tool_test import check, fresh, run, run_section
 
@@ -122,12 +130,117 @@ def section_article(host, work):
         check(status == 0 and handle.read() == "1\n", "the first --article given is kept", out + err)
 
 
+# What the user gave, as the ASCII output shows it, one row a run: (what, how the output is ASCII
+# ("C": a C locale; "ascii": --ascii on a UTF-8 terminal), the command (HOST the host, TOOLS/
+# a tool; in the row's folder, which holds a link L to its folder a/ and small files n\u00f6 and
+# short.bin),
+# the console's input or None, the status, what the output holds (a line or a list), what it must
+# not hold). A name
+# beyond ASCII is escaped byte by byte, never spelled as another name, never "?", and a refusal
+# never suggests the name it refuses.
+GIVEN = [
+    ("--config's file", "C", ["HOST", "--config", "n\u00f6.bin", "--get", "Language"], None, 4,
+     "Error: --config n\\xc3\\xb6.bin: cannot read ", ["n?.bin", "noe.bin"]),
+    ("--config-blob's file", "C", ["HOST", "--config-blob", "customization-id=n\u00f6.bin", "--get", "Language"], None, 4,
+     "Error: --config-blob customization-id=n\\xc3\\xb6.bin: cannot read ", ["n?.bin", "noe.bin"]),
+    ("--config's file with --ascii", "ascii", ["HOST", "--ascii", "--config", "n\u00f6.bin", "--get", "Language"],
+     None, 4, "Error: --config n\\xc3\\xb6.bin: cannot read ", ["n?.bin", "noe.bin"]),
+    ("--import's file", "C", ["HOST", "--import", "n\u00f6.set"], None, 4,
+     "Error: --import n\\xc3\\xb6.set: cannot read ", ["n?.set", "noe.set"]),
+    ("--png's folder", "C", ["HOST", "--headless", "--png", "n\u00f6x/d.png"], "", 4,
+     "Error: --png %(folder)s/n\\xc3\\xb6x/d.png: ", ["n?x", "noex"]),
+    ("--data that is a file", "C", ["HOST", "--data", "n\u00f6", "--get", "Language"], None, 4,
+     "/n\\xc3\\xb6: it is ", ["n?", "noe"]),
+    ("the part of --export's path after a link", "ascii", ["HOST", "--ascii", "--export", "L/../n\u00f6x/x.set"],
+     None, 4, "the folder %(folder)s/n\\xc3\\xb6x does not exist", ["/noex", "n?x"]),
+    ("a value's name in a refusal", "ascii", ["HOST", "--ascii", "--get", "Languag\u00e9"], None, 2,
+     "Error: --get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9 (value names are ASCII; it holds U+00E9);"
+     " did you mean Language?",
+     ["no value named Language"]),
+    ("a value in a refusal, beside the controller's words spelled", "C", ["HOST", "--set",
+     "Language=Fran\u00e7ai\u015b"], None, 3, "\"Fran\\xc3\\xa7ai\\xc5\\x9b\" is none of the choices of"
+     " Language: Deutsch, English, Francais, ", ["\"Francais\" is none"]),
+    ("a --list pattern", "C", ["HOST", "--list", "\u00e9*"], None, 2, "no value name matches \"\\xc3\\xa9*\"",
+     ["\"e*\""]),
+    ("--input's name", "C", ["HOST", "--input", "S\u00e9=4"], None, 2, "Error: --input S\\xc3\\xa9=4: no input"
+     " S\\xc3\\xa9;", ["S?"]),
+    ("--article's number", "C", ["HOST", "--article", "\u00e9"], None, 2, "Error: --article \\xc3\\xa9: ", ["?"]),
+    ("an unknown option", "C", ["HOST", "--\u00e9"], None, 2, "Error: unknown option --\\xc3\\xa9", ["?"]),
+    ("the console's arguments", "ascii", ["HOST", "--ascii", "--headless", "--no-frames", "--speed", "0"],
+     "card insert\ncard load TK\u00e9.SET\npng n\u00f6x/d.png\nget Languag\u00e9\n", 3,
+     ["Error: card load TK\\xc3\\xa9.SET: not loaded",
+      "Error: png n\\xc3\\xb6x/d.png: cannot write %(folder)s/n\\xc3\\xb6x/d.png",
+      "Error: get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9 "], ["TKe.SET", "noex", "n?x"]),
+    ("--rpc that no port reaches", "C", ["HOST", "--headless", "--rpc"], "", 2,
+     "Error: --rpc: no TCP port reaches the server's serial port 4; give it one with --uart 4=PORT", []),
+    ("reds_check.py area on a file of no area's name or size", "C", ["TOOLS/reds_check.py", "area", "short.bin"],
+     None, 2, "Error: short.bin: which storage area is it?", []),
+    ("buspeer.py write 65606", "C", ["TOOLS/buspeer.py", "write", "65606", "1", "--port", "1"], None, 2,
+     "Error: write: ID: a value id on the bus (a 16-bit field) is 0 to 65535, not 65606", []),
+]
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+
+
+def section_given(host, work):
+    c_locale = dict(os.environ, LANG="C")
+    c_locale.pop("LC_ALL", None)
+    c_locale.pop("LC_CTYPE", None)
+    utf8 = dict(c_locale, LANG="C.UTF-8")
+    for number, (what, mode, command, stdin, status, says, never) in enumerate(GIVEN):
+        folder = fresh(work, "row%d" % number)
+        os.makedirs(os.path.join(folder, "a"))
+        os.symlink(os.path.join(folder, "a"), os.path.join(folder, "L"))
+        for name in ("n\u00f6", "short.bin"):
+            with open(os.path.join(folder, name), "wb") as handle:
+                handle.write(b"no area")
+        if command[0] == "HOST":
+            argv = [host, "--data", os.path.join(folder, "data")] + command[1:]
+            if "--data" in command:
+                argv = [host] + command[1:]
+        else:
+            argv = [sys.executable, "-B", os.path.join(TOOLS, command[0][len("TOOLS/"):])] + command[1:]
+        result = subprocess.run(argv, input=None if stdin is None else stdin.encode(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=300, env=c_locale if mode == "C" else utf8,
+                                cwd=folder)
+        output = (result.stdout + result.stderr).decode("utf-8", "backslashreplace")
+        expected = [line % {"folder": folder} for line in (says if isinstance(says, list) else [says])]
+        check(result.returncode == status and all(line in output for line in expected)
+              and all(ord(c) < 0x80 for c in output) and not any(wrong in output for wrong in never),
+              "%s (%s): %s (status %d)" % (what, "--ascii" if mode == "ascii" else "C locale", " / ".join(expected),
+                                            result.returncode), output)
+
+
+# The host's words, one row a run on a data directory of its own: (what, the arguments, the
+# console's input or None, the status, what the output holds, (a text, how often it is said)).
+SAID = [
+    ("an id too large", ["--get", "99999999999"], None, 2, ["Error: --get 99999999999: not an id in 99999999999"],
+     ("not a id", 0)),
+    ("the clock's note once a command line", ["--set", "Systemzeit=12:00", "--set", "Systemdatum=13.12.2026"], None,
+     0, ["Systemzeit = 12:00", "Systemdatum = 13.12.2026"], ("in clock-offset", 1)),
+    ("a card file named in another case", ["--headless", "--no-frames", "--speed", "0"],
+     "card insert\ncard save\ncard load tk400000.set\n", 0, ["Settings loaded from TK400000.SET and saved"],
+     ("tk400000.set and saved", 0)),
+]
+
+
+def section_said(host, work):
+    for number, (what, args, stdin, status, holds, (text, times)) in enumerate(SAID):
+        data = fresh(work, "row%d" % number)
+        code, out, err, _ = run(host, ["--data", data] + args, stdin=stdin)
+        output = out + err
+        check(code == status and all(line in output for line in holds) and output.count(text) == times,
+              "%s: %s, %r said %d times (status %d)" % (what, " / ".join(holds), text, times, code), output)
+
+
 SECTIONS = {
     "links": section_links,
     "locale": section_locale,
     "lines": section_lines,
     "refused": section_refused,
     "article": section_article,
+    "given": section_given,
+    "said": section_said,
 }
 
 if __name__ == "__main__":

@@ -76,6 +76,13 @@ class WhatThePeerSays(unittest.TestCase):
         cases = (
             (-21091, ["call", "19", "4", "hex:41"], "the server's own"),
             (-1012, ["set", "70", "1"], "enter it first with the command code N"),
+            # The controller's code of many causes: for the menu methods, what it means there...
+            (-1024, ["menu"], "method 2: error -1024 (the menu methods (1 to 11) are refused for a moment after the"
+                              " back key (key 6) ended the remote session; call again)"),
+            (-1024, ["path"], "method 1: error -1024 (the menu methods"),
+            # ...elsewhere no cause it may not be.
+            (-1024, ["get", "70"], "method 12: error -1024 (the controller's general refusal code, which does not"
+                                   " tell the cause)"),
         )
         for code, args, says in cases:
             with StandIn(code):

@@ -62,6 +62,14 @@ class WhatTheControllerStored(unittest.TestCase):
         self.assertEqual(status, 0, text)
         self.assertIn("statistics primary: marker=0 starts=1", text)
 
+    def test_the_area_is_taken_from_the_host_s_file_name(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "area-0.bin")
+            shutil.copyfile(os.path.join(DUMP, "area0.bin"), path)
+            status, text = run("area", path)
+        self.assertEqual(status, 0, text)
+        self.assertIn("statistics primary: marker=0 starts=1", text)
+
     def test_buffer_holds_block1(self):
         status, text = run("buffer", os.path.join(DUMP, "buffer.bin"), "--pairs")
         self.assertEqual(status, 0, text)
@@ -141,6 +149,10 @@ class Unreadable(unittest.TestCase):
             (("area", "area.bin", "--keys", "missing.tsv"), 4, "cannot read missing.tsv: no such file"),
             (("area", "area.bin", "--keys", "keys.tsv"), 4, "keys.tsv is not UTF-8 text"),
             (("disk", "area.bin"), 2, "invalid choice: 'disk'"),
+            # Neither the host's name of an area file nor an area's size: which area it is, is asked.
+            (("area", "area.bin"), 2, "area.bin: which storage area is it? Neither its name (area-0.bin, area-1.bin)"
+                                      " nor its size (256 bytes; area 0 has 3145728, area 1 1048576) tells; give"
+                                      " --area 0 or --area 1"),
         ]
         for argv, expected, says in cases:
             status, out, err = self.tool(*argv)

@@ -113,6 +113,7 @@ final class CardCommands {
                 if (words[2].chars().anyMatch(c -> c < 0x20 || c == 0x7F)) {
                     throw new UserError(ExitStatus.USAGE, "a settings file's name holds no control characters");
                 }
+                GivenText.name(words[2]);
                 request(card, "SDKarte_Anfrage_LeseEinstellwerte", words[2]);
                 return;
             default:
@@ -300,7 +301,7 @@ final class CardCommands {
                 throw new UserError(ExitStatus.FAILED, "the settings of " + file + " are loaded for this run, but "
                         + saved);
             }
-            out.println("Settings loaded from " + file + " and saved");
+            out.println("Settings loaded from " + onCard(card, file) + " and saved");
         } else {
             // What the card refused is a refusal; a card that failed is a failure. The card tells
             // what failed on it in words; a card the controller gave up, the failure it gave up on.
@@ -330,6 +331,25 @@ final class CardCommands {
                     (file == null ? "not saved: " : "not loaded, the settings are as they were: ") + reason + " ("
                             + answer[1] + ")");
         }
+    }
+
+    /**
+     * The file loaded as it is written on the card: the controller finds a name given in another
+     * case ("tk400000.set" for TK400000.SET).
+     */
+    private static String onCard(File card, String file) {
+        List<String> opened = card.getOpenedInRequest();
+        if (opened.contains(file)) {
+            return file;
+        }
+        for (String name : opened) {
+            if (name.equalsIgnoreCase(file)) {
+                // The file the user named, in the card's case.
+                GivenText.name(name);
+                return name;
+            }
+        }
+        return file;
     }
 
     /**

@@ -323,12 +323,15 @@ public final class Main {
      * to start (--help).
      */
     private static Checked check(String[] args, String[] notUtf8) {
-        Options options = parse(args, notUtf8);
-        if (options.ascii || !ScreenText.outputTakesUnicode()) {
+        GivenText.commandLine(args, notUtf8);
+        // Before the command line is parsed: its refusals are printed so too. (An option's
+        // argument is never an option, so --ascii there is the option.)
+        if (java.util.Arrays.asList(args).contains("--ascii") || !ScreenText.outputTakesUnicode()) {
             // One rule for all the host prints, the value commands' lines and errors too.
             System.setOut(ScreenText.asciiStream(System.out));
             System.setErr(ScreenText.asciiStream(System.err));
         }
+        Options options = parse(args, notUtf8);
         if (options.help) {
             usage(System.out);
             return null;
@@ -845,6 +848,12 @@ public final class Main {
                     + " run the controller for their values alone and end, with no window, console, picture or"
                     + " serial port");
         }
+        if (options.rpcPort >= 0 && options.settings.getUartTcpPort(options.rpcPort) < 0) {
+            // Nothing could reach the server.
+            throw new UserError(ExitStatus.USAGE, "--rpc: no TCP port reaches the server's serial port "
+                    + options.rpcPort + "; give it one with --uart " + options.rpcPort + "=PORT (0 takes any free one)"
+                    + " or --uart-port PORT, and connect tools/rpcpeer.py --port to it");
+        }
         refuseSharedTcpPorts(options.settings);
         refuseTcpPortsBeyondRange(options);
         if (options.speed == 0 && !options.headless) {
@@ -982,7 +991,7 @@ public final class Main {
     public static Path userPath(String text) {
         try {
             Path path = Way.absolute(Paths.get(text));
-            ScreenText.named(text, path);
+            GivenText.path(text, path);
             return path;
         } catch (InvalidPathException e) {
             if (text.indexOf('\0') >= 0) {
@@ -1108,8 +1117,9 @@ public final class Main {
         out.println("                    values, wait for the plant and print the screen ('help');");
         out.println("                    the end of the input stops the host as Ctrl-C does");
         out.println("  --ascii           print plain ASCII: the frames, the console's lines and the");
-        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC); a file's");
-        out.println("                    name beyond ASCII is shown escaped (caf\\xc3\\xa9.png)");
+        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC); a name");
+        out.println("                    you give beyond ASCII, a file's or one a refusal quotes, is");
+        out.println("                    shown escaped (caf\\xc3\\xa9.png)");
         out.println("  --no-frames       with --headless: print no display frames (the console's");
         out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
@@ -1136,9 +1146,10 @@ public final class Main {
         out.println("  --uart N=PORT     serial port N (0 and 1 the device bus, 4 the remote procedure");
         out.println("                    server's) on TCP port PORT of 127.0.0.1, 0 for any free port;");
         out.println("                    repeatable. Up to 8 peers share a port as a line");
-        out.println("  --rpc [N]         open the remote procedure server on its own serial port, 4");
-        out.println("                    (the bus's ports 0 and 1 are refused), beside the device bus;");
-        out.println("                    reach it with --uart 4=PORT and tools/rpcpeer.py");
+        out.println("  --rpc [4]         open the remote procedure server on its own serial port, 4");
+        out.println("                    (no other is taken), beside the device bus; it needs");
+        out.println("                    --uart 4=PORT (or --uart-port) for tools/rpcpeer.py to");
+        out.println("                    reach it");
         out.println("  --rpc-allow LIST  what its peer may change beyond reading, comma-separated:");
         out.println("                    values, storage, uart, reset, update; all or none (default");
         out.println("                    values,uart); each also needs the user level of the peer's");

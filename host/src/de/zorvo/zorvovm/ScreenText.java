@@ -2,13 +2,10 @@ package de.zorvo.zorvovm;
 
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
 import java.util.Map;
-import java.util.Set;
-import java.util.concurrent.ConcurrentHashMap;
 
 /**
  * The display as lines of text, from the texts and marks the controller drew into its last frame:
@@ -199,62 +196,7 @@ public final class ScreenText {
     }
 
     /**
-     * The names the user gave the host (files, folders; each with the folders it lies in, its
-     * own name and as written) that hold more than ASCII: in ASCII output they are escaped byte
-     * by byte ("caf\xc3\xa9.png"), since spelled ("cafe.png") they would name another file.
-     */
-    private static final Set<String> NAMES = ConcurrentHashMap.newKeySet();
-
-    /** Tells the ASCII streams a name the user gave, as written and as the path it names. */
-    static void named(String written, Path path) {
-        NAMES.add(written);
-        NAMES.add(String.valueOf(path.getFileName()));
-        for (Path at = path; at != null; at = at.getParent()) {
-            NAMES.add(at.toString());
-        }
-        NAMES.removeIf(name -> name.chars().allMatch(c -> c < 0x80));
-    }
-
-    /**
-     * The text in ASCII: the names the user gave ({@link #named}) escaped byte by byte beyond
-     * ASCII, everything else spelled ({@link #plain}).
-     */
-    static String plainWithNames(String text) {
-        boolean[] name = new boolean[text.length()];
-        boolean any = false;
-        for (String each : NAMES) {
-            for (int at = text.indexOf(each); at >= 0; at = text.indexOf(each, at + 1)) {
-                java.util.Arrays.fill(name, at, at + each.length(), true);
-                any = true;
-            }
-        }
-        if (!any) {
-            return plain(text);
-        }
-        StringBuilder out = new StringBuilder(text.length() + 16);
-        for (int start = 0, end; start < text.length(); start = end) {
-            boolean inName = name[start];
-            for (end = start; end < text.length() && name[end] == inName; end++) {
-                // To the end of the name, or of the text between names.
-            }
-            String part = text.substring(start, end);
-            if (!inName) {
-                out.append(plain(part));
-                continue;
-            }
-            for (byte b : part.getBytes(StandardCharsets.UTF_8)) {
-                if (b >= 0) {
-                    out.append((char) b);
-                } else {
-                    out.append(String.format("\\x%02x", b & 0xFF));
-                }
-            }
-        }
-        return out.toString();
-    }
-
-    /**
-     * A stream that prints what is written to it in ASCII ({@link #plainWithNames}), a line at a
+     * A stream that prints what is written to it in ASCII ({@link GivenText#ascii}), a line at a
      * time: the host's lines with --ascii or where the output takes ASCII only, whichever command
      * printed them. A stream that is one already is returned as it is.
      */
@@ -265,7 +207,7 @@ public final class ScreenText {
         try {
             // The default data directory is named by the launcher (or the system's folders) as a user names one.
             java.nio.file.Path data = de.zorvo.zorvovm.platform.HostSettings.defaultDataDirectory().toAbsolutePath();
-            named(data.toString(), data);
+            GivenText.path(data.toString(), data);
         } catch (RuntimeException e) {
             // A name the system cannot be given is told where the host uses it.
         }
@@ -288,7 +230,7 @@ public final class ScreenText {
 
             private void pass() {
                 if (line.size() > 0) {
-                    target.print(plainWithNames(line.toString(java.nio.charset.StandardCharsets.UTF_8)));
+                    target.print(GivenText.ascii(line.toString(java.nio.charset.StandardCharsets.UTF_8)));
                     line.reset();
                 }
             }

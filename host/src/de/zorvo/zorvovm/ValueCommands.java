@@ -116,6 +116,8 @@ final class ValueCommands {
      * where the console's holds for its run and says so.
      */
     private boolean allOrNothing;
+    /** The note on the clock told in this command line, or null: a second time set does not repeat it. */
+    private String clockNoteTold;
     /** Where the commands print; a buffer while a command runs (see {@link #run}). */
     private PrintStream out;
     private final PrintStream err;
@@ -224,6 +226,7 @@ final class ValueCommands {
      * (of a failed run, the output of the reading commands before the first change).
      */
     int run(List<Command> commands) throws InterruptedException {
+        clockNoteTold = null;
         runToPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         if (changing) {
@@ -364,6 +367,7 @@ final class ValueCommands {
 
     /** Runs one value command given as its option's argument; true when a setting was written. */
     boolean runOne(Kind kind, String argument) {
+        clockNoteTold = null;
         // As --set does: until the plant is set up the ranges that follow it are empty (a store's
         // priority takes 1 .. 0), and a console's first line would be refused by them.
         try {
@@ -776,7 +780,9 @@ final class ValueCommands {
                 ? "   (for this run: not kept for the next start)" : "";
         String note;
         if (CLOCK_VALUES.contains(entry.name)) {
-            note = "   " + clockNote(rtc, clockSets);
+            String clock = clockNote(rtc, clockSets);
+            note = clock.equals(clockNoteTold) ? "" : "   " + clock;
+            clockNoteTold = clock;
             if (allOrNothing && rtc != null && !rtc.isKept()) {
                 throw new UserError(ExitStatus.FAILED, "the time set cannot be kept: " + rtc.whyNotKept());
             }

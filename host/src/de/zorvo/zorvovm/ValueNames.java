@@ -261,7 +261,7 @@ public final class ValueNames {
         int word = -1;
         int colon = whole.indexOf(':');
         if (colon >= 0) {
-            word = parseNumber(whole.substring(colon + 1).strip(), "word", whole);
+            word = parseNumber(whole.substring(colon + 1).strip(), "a word", whole);
             reference = whole.substring(0, colon).strip();
         }
         if (reference.isEmpty()) {
@@ -269,10 +269,15 @@ public final class ValueNames {
                     + " PATTERN lists the names)");
         }
         boolean isId = reference.chars().allMatch(Character::isDigit);
-        Entry entry = isId ? byId(parseNumber(reference, "id", whole)) : byNameIgnoringCase(reference);
+        Entry entry = isId ? byId(parseNumber(reference, "an id", whole)) : byNameIgnoringCase(reference);
         if (entry == null) {
             List<String> close = isId ? List.of() : suggest(reference);
+            // A letter beyond ASCII may look like the name suggested: said by its number (a byte that
+            // is not UTF-8 is shown escaped already).
+            String beyond = reference.codePoints().filter(c -> c >= 0x80 && c != 0xFFFD).distinct().limit(3)
+                    .mapToObj(c -> String.format("U+%04X", c)).collect(Collectors.joining(", "));
             throw new IllegalArgumentException("no value " + (isId ? "with the id " : "named ") + reference
+                    + (beyond.isEmpty() ? "" : " (value names are ASCII; it holds " + beyond + ")")
                     + (close.isEmpty() ? " (" + words.list() + " PATTERN lists the names)"
                             : "; did you mean " + String.join(", ", close) + "?"));
         }
@@ -311,7 +316,7 @@ public final class ValueNames {
         } catch (NumberFormatException e) {
             // Reported below.
         }
-        throw new IllegalArgumentException("not a " + what + " in " + whole);
+        throw new IllegalArgumentException("not " + what + " in " + whole);
     }
 
     /** A parsed value reference; {@code word} is -1 for the whole value. */

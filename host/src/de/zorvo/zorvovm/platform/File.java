@@ -219,6 +219,10 @@ public class File extends PlatformComponent {
     /** Files renamed so far, and the name the last one took (a settings file takes its name so). */
     private long renames;
     private String lastRenamed;
+    /** The names on the card of the files that were there and were opened in the request followed last. */
+    private final List<String> openedInRequest = new ArrayList<>();
+    /** A request is followed ({@link #beginRequest}). */
+    private boolean inRequest;
     /** What failed on the card, in words, for the console. */
     private final CardJournal journal = new CardJournal();
     /** The path the library named in the operation under way, for its failures. */
@@ -279,10 +283,21 @@ public class File extends PlatformComponent {
     }
 
     /**
+     * The names of the files on the card opened in the request followed last, as they are written
+     * there (the controller may name one in another case).
+     */
+    public synchronized List<String> getOpenedInRequest() {
+        return new ArrayList<>(openedInRequest);
+    }
+
+    /**
      * Follows a request of the console from now on (a save, file null, or a load of the file
-     * named): its own failures are kept, as they happen, for {@link #endRequest}.
+     * named): its own failures are kept, as they happen, for {@link #endRequest}, and the files it
+     * opens for {@link #getOpenedInRequest}.
      */
     public synchronized void beginRequest(String file) {
+        openedInRequest.clear();
+        inRequest = true;
         journal.follow(file);
     }
 
@@ -291,6 +306,7 @@ public class File extends PlatformComponent {
      * on the card is a folder, not a file"); null when nothing of it failed so.
      */
     public synchronized String endRequest(int code) {
+        inRequest = false;
         return journal.cause(code);
     }
 
@@ -383,6 +399,9 @@ public class File extends PlatformComponent {
             // Records accumulate: a writer that may find the file already there starts at its end.
             long position = write && (mode & MODE_OPEN_ALWAYS) != 0 ? channel.size() : 0;
             files[slot] = new OpenFile(channel, mode, target.path, position);
+            if (target.exists && inRequest) {
+                openedInRequest.add(target.path.getFileName().toString());
+            }
             if (write || !target.exists) {
                 wrote();
             }
