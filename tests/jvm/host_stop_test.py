@@ -19,7 +19,8 @@
         waits for a reader, and the pipe's Error: line comes before "Stopped."
   stalled  a flush that stays in the call (a preloaded fdatasync held): the
         console's stop on one SIGTERM, a --set, and a --set with a SIGTERM each
-        end while the flush is still held, status 1, with one Error: line that
+        end while the flush is still held (the console's SIGTERM comes before its
+        save, the --set's while it is held), status 1, with one Error: line that
         says the change may or may not be on the disk
   verdicts  what the host says of a save is what the next start finds: a
         flush that fails once (EIO on each of the flushes 3 to 8 of a --set,
@@ -174,7 +175,7 @@ def section_paused(host, work, library):
     run([host, "--data", data, "--get", VALUE])
     log = data + ".log"
     # Each flush takes a while, so the stop's save is seen begun; the pause is twice the limit.
-    limit = 3
+    limit = 2
     process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data, "--storage-limit", str(limit)],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                env=held(library, log, delay_ms=300))
@@ -340,8 +341,10 @@ def section_stalled(host, work, library):
         else:
             process = subprocess.Popen([host, "--data", data, "--set", VALUE + "=23"] + limited,
                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-        check(await_flush(log, 2), name + ": a flush is held", "".join(lines))
+        if not console_stop:
+            check(await_flush(log, 2), name + ": a flush is held", "".join(lines))
         if signalled:
+            # The console's stop saves the change (its flush is held); a --set's save is held already.
             process.send_signal(signal.SIGTERM)
         out, status = finish(process, process.pid, hold)
         out = "".join(lines) + out
