@@ -285,10 +285,12 @@ public class Storage extends PlatformComponent {
      * without it. Not synchronized: that call holds the lock.
      */
     public boolean stopWrites() {
-        boolean first = !writesStopped;
         writesStopped = true;
-        return first;
+        // Two waits that give up at once: one of them tells it.
+        return givenUp.compareAndSet(false, true);
     }
+
+    private final java.util.concurrent.atomic.AtomicBoolean givenUp = new java.util.concurrent.atomic.AtomicBoolean();
 
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
     private static final int REFUSED_SECONDS = 15;
