@@ -922,7 +922,7 @@ def section_targets(host, work):
         # next start then reads the last whole save.
         status, output, after = picture_stopped("terminated-again", True)
         waited = status == 4 and "the host was stopped meanwhile" in output and "Language = English" in after
-        cut = (status == 1 and "Stopped again while the settings were being saved" in output
+        cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
                and re.search(r"Language = (English|Deutsch)", after) is not None)
         check(waited or cut, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
               "having saved, or the save is cut short and said so (status %s)" % status, output + after)

@@ -1,25 +1,37 @@
 #!/usr/bin/env python3
 """The host's stop and its saves hold as they are told. Each section is a test of its own:
 
-  paused  the host stopped (SIGTSTP) for 20 s while its stop saves, then
-        continued: the save is waited for, status 0, and the next start reads
-        the values set; a --set whose writes each take 20 ms more tells its
-        save in order before "Stopped." when a SIGTERM comes while it saves
+  paused  the host stopped (SIGTSTP) while its stop saves, for twice the
+        storage's limit (--storage-limit), then continued: the pause lands
+        inside the save (a flush began before it, more come after it), the save
+        is waited for, status 0, and the next start reads the values set; a
+        --set whose flushes each take 0.4 s more tells its save in order before
+        "Stopped." when a SIGTERM comes while it saves
   stuck  writes to storage area 1 the system keeps interrupting (EINTR) or
-        refusing for now (EAGAIN): a SIGTERM ends the host with one line that
-        says the settings were not saved and names one limit, status 1, and
-        the next start reads the values as they were; a further SIGTERM ends
-        it at once and says what may be lost
+        refusing for now (EAGAIN): a SIGTERM ends the host with one Error: line
+        that names one limit, status 1, and the next start reads the values as
+        they were; a further SIGTERM ends it at once, says what may be lost,
+        and the next start reads the values as they were
   faults  an area that cannot be opened is told once in a run; a data
         directory whose file system takes no locks (ENOLCK) runs read-only and
         says so, and a --set there is refused in one line: no host writes it
   order  --png into a pipe no program reads: the stop says at once that it
         waits for a reader, and the pipe's Error: line comes before "Stopped."
+  stalled  a flush that stays in the call (a preloaded fdatasync held): the
+        console's stop on one SIGTERM, a --set, and a --set with a SIGTERM each
+        end while the flush is still held (the console's SIGTERM comes before its
+        save, the --set's while it is held), status 1, with one Error: line that
+        says the change may or may not be on the disk
+  verdicts  what the host says of a save is what the next start finds: a
+        flush that fails once (EIO on each of the flushes 3 to 8 of a --set,
+        ENOSPC) is written again within the save, which is saved, status 0,
+        with the one line that told the fault; a flush slower than the limit at
+        the stop is told as "may or may not be on the disk"
 
 The faults are made with strace's fault injection; a section that needs it is
 passed over where strace is missing or cannot trace.
 
-  host_stop_test.py --host RUN_HOST --work DIR SECTION
+  host_stop_test.py --host RUN_HOST --work DIR --held-sync LIBRARY SECTION
 
 Exit status 0 passes, 1 fails.
 """
@@ -39,12 +51,17 @@ from host_tool_test import FAILURES, check
 
 # Wall-clock limits only bound a test that hangs.
 DEADLINE = 300
+HANG = 120
 VALUE = "Heizung_Heizkreis3_TSommerNacht"
 
 
 def fresh(work, name):
+    """A data directory not made yet, and its log and hold files (of the preloaded fdatasync) gone."""
     path = os.path.join(work, name)
     shutil.rmtree(path, ignore_errors=True)
+    for beside in (path + ".log", path + ".hold"):
+        if os.path.exists(beside):
+            os.remove(beside)
     return path
 
 
@@ -93,22 +110,94 @@ def console(command, data, extra=()):
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 
-def section_paused(host, work):
+def held(library, log, hold=None, delay_ms=None, first=None):
+    """The environment of a host whose flushes go through the preloaded fdatasync (held or slowed
+    from the FIRST on)."""
+    env = dict(os.environ, LD_PRELOAD=library, ZVM_SYNC_LOG=log)
+    if first is not None:
+        env["ZVM_SYNC_FROM"] = str(first)
+    if hold is not None:
+        env["ZVM_SYNC_HOLD"] = hold
+    if delay_ms is not None:
+        env["ZVM_SYNC_DELAY_MS"] = str(delay_ms)
+    return env
+
+
+def flushes(log):
+    """The flushes begun and the flushes returned so far, from the preloaded fdatasync's log."""
+    begun, ended = set(), set()
+    if os.path.exists(log):
+        with open(log) as lines:
+            for line in lines:
+                what, _, number = line.partition(" ")
+                (begun if what == "begin" else ended).add(int(number))
+    return begun, ended
+
+
+def await_flush(log, after):
+    """Waits until a flush begins beyond the first AFTER; False when none did within the deadline."""
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        if len(flushes(log)[0]) > after:
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def finish(process, pid, hold=None):
+    """The output and status of a host that ends by itself; one still there after the hang bound is
+    let go (the hold file removed), then killed."""
+    lines = []
+    reader = threading.Thread(target=lambda: lines.append(process.stdout.read()))
+    reader.start()
+    reader.join(HANG)
+    if reader.is_alive() and os.environ.get("ZVM_DUMP"):
+        subprocess.run(["/usr/lib/jvm/java-17-openjdk-amd64/bin/jstack", str(pid)])
+    if reader.is_alive() and hold is not None:
+        os.remove(hold)
+        reader.join(HANG)
+    if reader.is_alive():
+        os.kill(pid, signal.SIGKILL)
+        reader.join()
+        lines.append("(did not end)")
+    status = process.wait()
+    if process.stdin:
+        process.stdin.close()
+    return "".join(lines), status
+
+
+def errors(out):
+    return [line for line in out.splitlines() if line.startswith("Error:")]
+
+
+def section_paused(host, work, library):
     data = fresh(work, "paused")
-    process = console([host], data)
+    run([host, "--data", data, "--get", VALUE])
+    log = data + ".log"
+    # Each flush takes a while, so the stop's save is seen begun; the pause is twice the limit.
+    limit = 2
+    process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data, "--storage-limit", str(limit)],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                               env=held(library, log, delay_ms=300))
     lines = []
     process.stdin.write("set %s=23\n" % VALUE)
     process.stdin.flush()
     check(read_until(process, VALUE + " = 23", lines), "the console set the value", "".join(lines))
-    # The end of the input stops the host; it is held while its stop saves.
+    before = len(flushes(log)[0])
+    # The end of the input stops the host; it is held once its stop's save flushes.
     process.stdin.close()
-    time.sleep(0.05)
+    check(await_flush(log, before), "the stop's save flushes", "".join(lines))
     process.send_signal(signal.SIGTSTP)
-    time.sleep(20)
+    paused = flushes(log)
+    time.sleep(2 * limit)
     process.send_signal(signal.SIGCONT)
     out = "".join(lines) + process.stdout.read()
     status = process.wait(timeout=DEADLINE)
-    check(status == 0 and "not saved" not in out, "a stop held for 20 s while it saves waits for the save",
+    after = flushes(log)
+    check(len(after[0]) > len(paused[0]) or len(after[1]) > len(paused[1]),
+          "the pause landed inside the save: a flush began before it, and the save went on after it",
+          "%s\nbefore the pause %s, at the end %s" % (out, paused, after))
+    check(status == 0 and not errors(out), "a stop held for twice the limit while it saves waits for the save",
           out + "\nstatus %d" % status)
     raw, start = stored(host, data)
     check(raw == "230" and "damaged" not in start, "the next start reads what the stop saved", start)
@@ -137,12 +226,15 @@ def section_stuck(host, work):
         print("strace is missing or cannot trace: nothing to look at")
         return
     def case(fault, signals):
+        # The limit is shortened: one signal waits it out; two end the host long before it.
+        limit = 2 if signals == 1 else 60
         data = fresh(work, "stuck-%s-%d" % (fault, signals))
         run([host, "--data", data, "--get", VALUE])
         area = os.path.join(data, "storage", "area-1.bin")
         process = subprocess.Popen(traced(["-P", area, "-e", "trace=pwrite64", "-e",
                                            "inject=pwrite64:error=%s:when=1+" % fault])
-                                   + [host, "--headless", "--no-frames", "--data", data], stdin=subprocess.PIPE,
+                                   + [host, "--headless", "--no-frames", "--data", data, "--storage-limit",
+                                      str(limit)], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         lines = []
         process.stdin.write("set %s=23\n" % VALUE)
@@ -153,33 +245,29 @@ def section_stuck(host, work):
         pid = host_pid(process)
         os.kill(pid, signal.SIGTERM)
         if signals == 2:
-            time.sleep(2)
+            # The stop says it saves after a second: the second signal comes while it waits.
+            read_until(process, "Saving the settings...", lines)
             os.kill(pid, signal.SIGTERM)
         # The input stays open: its end would stop the host by itself.
-        reader = threading.Thread(target=lambda: lines.append(process.stdout.read()))
-        reader.start()
-        reader.join(120)
-        if reader.is_alive():
-            os.kill(pid, signal.SIGKILL)
-            process.kill()
-            reader.join()
-            lines.append("(did not end within 120 s)")
-        status = process.wait()
-        process.stdin.close()
-        out = "".join(lines)
+        out, status = finish(process, pid)
+        out = "".join(lines) + out
         what = "writes to area 1 failing with %s, %d SIGTERM(s)" % (fault, signals)
+        told = errors(out)
         if signals == 1:
-            told = [line for line in out.splitlines() if "not saved" in line]
-            check(status == 1 and len(told) == 1 and len(re.findall(r"\d+ s\b", told[0])) == 1,
-                  what + ": ends, status 1, one line that names one limit", out + "\nstatus %s" % status)
+            check(status == 1 and len(told) == 1 and len(re.findall(r"\d+ s\b", told[0])) == 1
+                  and "may or may not be on the disk" in told[0],
+                  what + ": ends, status 1, one Error: line that names one limit", out + "\nstatus %s" % status)
         else:
-            check(status == 1 and "Stopped again while the settings were being saved" in out,
-                  what + ": the second ends it at once and says what may be lost", out + "\nstatus %s" % status)
+            check(status == 1 and len(told) == 1 and told[0].startswith("Error: stopped again while the settings were"
+                                                                       " being saved"),
+                  what + ": the second ends it at once and says what may be lost, in one Error: line",
+                  out + "\nstatus %s" % status)
+        # No write of the change reached the area: the next start reads the values as they were.
         raw, start = stored(host, data)
-        check(signals == 2 or raw == "140" and "damaged" not in start,
-              what + ": the next start reads the values as they were told", start)
+        check(raw == "140" and "damaged" not in start, what + ": the next start reads the values as they were",
+              start)
 
-    # Each case waits out the stop's limit of writes that hang: the four side by side.
+    # The cases side by side.
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         for done in [pool.submit(case, fault, signals) for fault in ("EINTR", "EAGAIN") for signals in (1, 2)]:
             done.result()
@@ -231,16 +319,110 @@ def section_order(host, work):
           "--png into a pipe nobody reads: the wait is told first, the pipe's error before \"Stopped.\"", out)
 
 
+def section_stalled(host, work, library):
+    limit = 2
+
+    def case(name, console_stop, signalled):
+        data = fresh(work, "stalled-" + name)
+        run([host, "--data", data, "--get", VALUE])
+        log, hold = data + ".log", data + ".hold"
+        # A start syncs the statistics twice; the save of the change syncs from the third on.
+        open(hold, "w").close()
+        env = held(library, log, hold=hold, first=3)
+        limited = ["--storage-limit", str(limit)]
+        lines = []
+        if console_stop:
+            process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data] + limited,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       text=True, env=env)
+            process.stdin.write("set %s=23\n" % VALUE)
+            process.stdin.flush()
+            read_until(process, VALUE + " = 23", lines)
+        else:
+            process = subprocess.Popen([host, "--data", data, "--set", VALUE + "=23"] + limited,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        if not console_stop:
+            check(await_flush(log, 2), name + ": a flush is held", "".join(lines))
+        if signalled:
+            # The console's stop saves the change (its flush is held); a --set's save is held already.
+            process.send_signal(signal.SIGTERM)
+        out, status = finish(process, process.pid, hold)
+        out = "".join(lines) + out
+        begun, ended = flushes(log)
+        was_held = os.path.exists(hold) and max(begun) not in ended
+        if os.path.exists(hold):
+            os.remove(hold)
+        told = errors(out)
+        check(was_held, name + ": the host ended while its flush was still in the call", out)
+        check(status == 1 and len(told) == 1 and "may or may not be on the disk" in told[0]
+              and "has not returned for %d s" % limit in told[0] and "The settings are saved." not in out,
+              name + ": status 1 and one Error: line that says what is known", out + "\nstatus %s" % status)
+        raw, start = stored(host, data)
+        check(raw in ("140", "230"), name + ": the next start reads the last whole save", start)
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        for done in [pool.submit(case, *c) for c in (("console-sigterm", True, True), ("set", False, False),
+                                                     ("set-sigterm", False, True))]:
+            done.result()
+
+
+def section_verdicts(host, work, library):
+    def verdict(name, command, env, expect_saved):
+        data = fresh(work, "verdict-" + name)
+        run([host, "--data", data, "--get", VALUE])
+        process = subprocess.Popen(command(data), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, env=env(data))
+        out, _ = process.communicate("set %s=23\n" % VALUE, timeout=DEADLINE)
+        status = process.returncode
+        raw, start = stored(host, data)
+        told = errors(out)
+        # The verdict is what the next start finds.
+        if "The settings are saved." in out:
+            check(raw == "230", name + ": said saved, and the next start reads it", out + start)
+        if any("were not saved" in line for line in told):
+            check(raw == "140", name + ": said not saved, and the next start does not read it", out + start)
+        check(all(line.startswith("Error:") for line in out.splitlines() if "not saved" in line or "not be saved"
+                  in line), name + ": every line that tells a failure starts with Error:", out)
+        if expect_saved:
+            faults = [line for line in out.splitlines() if line.startswith("Storage area")]
+            check(status == 0 and "The settings are saved." in out and not told and len(faults) == 1,
+                  name + ": repaired within the save: saved, status 0, the fault told in one line",
+                  out + "\nstatus %s" % status)
+        else:
+            check(status == 1 and len(told) == 1 and "may or may not be on the disk" in told[0],
+                  name + ": given up while a flush is out: status 1, one Error: line of what is known",
+                  out + "\nstatus %s" % status)
+
+    cases = [("slow-stop", lambda d: [host, "--headless", "--no-frames", "--data", d, "--storage-limit", "1"],
+              lambda d: held(library, d + ".log", delay_ms=3000), False)]
+    if strace_works():
+        for fault, when in [("EIO", n) for n in range(3, 9)] + [("ENOSPC", 3)]:
+            cases.append(("%s-%d" % (fault, when), lambda d, f=fault, w=when: traced(
+                ["-e", "trace=fdatasync", "-e", "inject=fdatasync:error=%s:when=%d" % (f, w)])
+                + [host, "--data", d, "--set", VALUE + "=23"], lambda d: None, True))
+    else:
+        print("strace is missing or cannot trace: failed flushes are not tried")
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(verdict, *c) for c in cases]:
+            done.result()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("section", choices=["paused", "stuck", "faults", "order"])
+    parser.add_argument("--held-sync", required=True)
+    parser.add_argument("section", choices=["paused", "stuck", "faults", "order", "stalled", "verdicts"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     host = os.path.abspath(args.host)
-    {"paused": section_paused, "stuck": section_stuck, "faults": section_faults,
-     "order": section_order}[args.section](host, args.work)
+    library = os.path.abspath(args.held_sync)
+    sections = {"paused": section_paused, "stuck": section_stuck, "faults": section_faults, "order": section_order,
+                "stalled": section_stalled, "verdicts": section_verdicts}
+    if args.section in ("paused", "stalled", "verdicts"):
+        sections[args.section](host, args.work, library)
+    else:
+        sections[args.section](host, args.work)
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         return 1

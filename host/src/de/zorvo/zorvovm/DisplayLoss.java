@@ -40,6 +40,9 @@ final class DisplayLoss {
                 tell(error());
                 Runtime.getRuntime().halt(ExitStatus.DISPLAY);
             }
+            // Told at once: the save may take a while, and its verdict follows.
+            System.out.println("The window lost its display " + display + "; saving what changed.");
+            System.out.flush();
         }
         // When the host is stopping already, that stop ends it.
         Main.end(ExitStatus.DISPLAY);

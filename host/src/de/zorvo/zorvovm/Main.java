@@ -52,7 +52,7 @@ public final class Main {
     private static final CountDownLatch commandsEnded = new CountDownLatch(1);
 
     /** Told when a further Ctrl-C or SIGTERM ends the host while the stop saves. */
-    private static final String STOP_CUT_SHORT = "Stopped again while the settings were being saved: the save is cut"
+    private static final String STOP_CUT_SHORT = "Error: stopped again while the settings were being saved: the save is cut"
             + " short, and what changed in this run may be lost (the next start takes the settings last saved whole).";
 
     private Main() {}
@@ -85,6 +85,9 @@ public final class Main {
         /** What a peer of the remote procedure server may change (RemoteAccess). */
         int rpcAllowed = RemoteAccess.DEFAULT;
     }
+
+    /** The longest --storage-limit: ten minutes. */
+    private static final int MAX_STORAGE_LIMIT = 600;
 
     /** The highest --speed: beyond it no machine keeps up (see the README). */
     static final int MAX_SPEED = 100_000;
@@ -196,6 +199,8 @@ public final class Main {
             OPTIONS.put(kind.option, new Option(kind.argument, kind.needs, optional,
                     (o, a) -> o.commands.add(new ValueCommands.Command(kind, a == null ? "" : a))));
         }
+        OPTIONS.put("--storage-limit", new Option("SECONDS", "a number of seconds", false,
+                (o, a) -> SaveMonitor.setQuietSeconds(number(a, 1, MAX_STORAGE_LIMIT))));
         OPTIONS.put("--partial", new Option((o, a) -> o.partial = true));
         OPTIONS.put("--help", new Option((o, a) -> o.help = true));
         OPTIONS.put("-h", OPTIONS.get("--help"));
@@ -698,9 +703,9 @@ public final class Main {
      */
     private static void awaitCommands(Controller controller) throws InterruptedException {
         Storage storage = controller.getComponent(Storage.class);
-        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(SaveMonitor.QUIET_SECONDS));
+        QuietTimer quiet = SaveMonitor.quietTimer();
         while (!commandsEnded.await(20, TimeUnit.MILLISECONDS)) {
-            if (!quiet.moving(storage != null ? storage.getWriteCount() : 0)) {
+            if (!quiet.moving(storage != null ? storage.getProgress() : 0)) {
                 return;
             }
         }
@@ -1159,6 +1164,10 @@ public final class Main {
         out.println("                    reset. A restart saves what changed and ends the host with");
         out.println("                    status " + ExitStatus.RESTART + ", and run.sh starts it again");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
+        out.println("  --storage-limit SECONDS  how long a write or a flush of the storage may take");
+        out.println("                    before a save is given up (1 to " + MAX_STORAGE_LIMIT + ", default "
+                + SaveMonitor.QUIET_SECONDS + "): the host then");
+        out.println("                    says so and ends; time the host is stopped (Ctrl-Z) counts not");
         out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
         out.println("                    level 4; each 1..9999 and once (default: the built-in codes");
@@ -1196,7 +1205,9 @@ public final class Main {
         out.println("                    the current settings");
         out.println("  --help            this text");
         out.println("Several --set and --import are all or nothing: every value is checked first,");
-        out.println("then all are written and saved once; on a refusal nothing changes. They take");
+        out.println("then all are written and saved once; on a refusal nothing changes. A power cut");
+        out.println("during the save can keep the values of settings block 1 without those of");
+        out.println("block 2 (each block is saved whole on its own). They take");
         out.println("--data, --article, --ascii, --input, --operator-codes, the configuration,");
         out.println("--headless and --no-frames;");
         out.println("the options of a host that runs on have no effect beside them and are refused:");

@@ -37,39 +37,74 @@ public final class SaveMonitor {
          * for the run, or could not be read at the start.
          */
         public final boolean toldAtStart;
+        /**
+         * Not saved, but the change may be on the disk all the same: a write or a flush of it was
+         * under way or failed (a failed flush may have put some of it there). The next start reads
+         * the last settings saved whole, which may be this change or the one before.
+         */
+        public final boolean maybeOnDisk;
+        /** The storage was given up by another wait, which told it. */
+        public final boolean toldElsewhere;
 
         SaveResult(boolean saved, String reason) {
-            this(saved, reason, false);
+            this(saved, reason, false, false, false);
         }
 
-        SaveResult(boolean saved, String reason, boolean toldAtStart) {
+        SaveResult(boolean saved, String reason, boolean toldAtStart, boolean maybeOnDisk, boolean toldElsewhere) {
             this.saved = saved;
             this.reason = reason;
             this.toldAtStart = toldAtStart;
+            this.maybeOnDisk = maybeOnDisk;
+            this.toldElsewhere = toldElsewhere;
         }
 
         /** A save not finished within the time (of a held controller time). */
         static SaveResult timedOut(long timeoutMillis) {
-            return new SaveResult(false, "the storage did not finish the save within " + timeoutMillis / 1000 + " s");
+            return new SaveResult(false, "the storage did not finish the save within " + timeoutMillis / 1000 + " s",
+                    false, true, false);
         }
 
-        /** A save given up: the storage took no write for {@link #QUIET_SECONDS} s. */
-        static SaveResult stalled() {
-            return new SaveResult(false, "the storage took no write for " + QUIET_SECONDS
-                    + " s, and the save did not end");
+        /**
+         * The failure in one line for the user, after "Error: " ({@code when}: " at the stop", or
+         * ""): what is known of the change on the disk.
+         */
+        public String told(String when) {
+            return maybeOnDisk
+                    ? "the settings may not be saved" + when + ": " + reason + "; the change may or may not be on the"
+                            + " disk, and the next start reads the last settings saved whole."
+                    : "the settings were not saved" + when + ": " + reason + ".";
         }
 
         @Override
         public String toString() {
-            return saved ? "saved" : "not saved: " + reason;
+            return saved ? "saved" : (maybeOnDisk ? "maybe not saved: " : "not saved: ") + reason;
         }
     }
 
     /**
-     * How long a save may go without a single write to the storage before it is given up: a slow
-     * disk is waited for as long as it writes, as a pipe is ({@link QuietTimer}).
+     * How long, by default, a storage call (a write or a flush) may stay in the system, or the
+     * storage go without one, before a save is given up: a slow disk is waited for as long as its
+     * calls return, as a pipe is ({@link QuietTimer}).
      */
     public static final int QUIET_SECONDS = 15;
+
+    /** The limit in force (--storage-limit). */
+    private static volatile int quietSeconds = QUIET_SECONDS;
+
+    /** Sets how long a storage call may stay out before a save is given up. */
+    static void setQuietSeconds(int seconds) {
+        quietSeconds = seconds;
+    }
+
+    /** How long a storage call may stay out before a save is given up, in seconds. */
+    public static int quietSeconds() {
+        return quietSeconds;
+    }
+
+    /** A timer of the limit in force. */
+    static QuietTimer quietTimer() {
+        return new QuietTimer(TimeUnit.SECONDS.toNanos(quietSeconds));
+    }
 
     private final Controller controller;
     private int asked;
@@ -98,40 +133,140 @@ public final class SaveMonitor {
         if (asked == 0) {
             requestSave();
         }
-        int[] status = status();
+        return outcome(status());
+    }
+
+    private SaveResult outcome(int[] status) {
         // This save failed; or a later one, done, stored what this one asked for.
         if (status[FAILED] != asked && after(status[DONE], asked)) {
             return new SaveResult(true, null);
         }
         if (after(status[FAILED], asked)) {
-            return new SaveResult(false, describe(status), toldAtStart(status));
+            // Written or flushed in part: a failed flush may have put the change on the disk, unless
+            // the area's file went away.
+            Storage storage = controller.getComponent(Storage.class);
+            boolean maybe = (status[FAULT_KIND] == 1 || status[FAULT_KIND] == 2)
+                    && (storage == null || !storage.areaFilesGone());
+            return new SaveResult(false, describe(status), toldAtStart(status), maybe, false);
         }
         return null;
     }
 
     /**
      * Waits until the save asked for last (one is asked for when none was) is written and
-     * verified in both copies, or failed, or stalled ({@link #QUIET_SECONDS}).
+     * verified in both copies, or failed, or given up: a storage call stayed out (or none came)
+     * for {@link #quietSeconds}. The controller is asked on a thread of its own, as a storage
+     * call that stays out holds every call into it; this one looks only at the storage's
+     * progress.
      */
     public SaveResult awaitSaved() throws InterruptedException {
-        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
+        AtomicReference<SaveResult> result = new AtomicReference<>();
+        CountDownLatch ended = new CountDownLatch(1);
+        Runnable body = () -> {
+            try {
+                result.set(pollSaved());
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            } finally {
+                ended.countDown();
+            }
+        };
+        Thread asker = new Thread(body, "zvm-save-status");
+        asker.setDaemon(true);
+        try {
+            asker.start();
+        } catch (OutOfMemoryError e) {
+            if (!HostStop.refused(e)) {
+                throw e;
+            }
+            // No thread to spare: asked here, as long as the controller answers.
+            body.run();
+        }
+        return watch(controller, ended, result, null);
+    }
+
+    /**
+     * Asks the controller until the save ended; a save that failed in a write or a flush, and
+     * that the storage wrote again on its own (a copy written anew after a failed flush), is asked
+     * once more of what changed: done, it is saved.
+     */
+    private SaveResult pollSaved() throws InterruptedException {
+        if (asked == 0) {
+            requestSave();
+        }
+        SaveResult outcome = pollOutcome();
+        if (!outcome.saved && outcome.maybeOnDisk) {
+            awaitQuietPolled();
+            requestSaveOfChanges();
+            SaveResult again = pollOutcome();
+            // Told by the first fault: the storage's line said what failed.
+            outcome = again.saved ? again : outcome;
+        }
+        return outcome;
+    }
+
+    private SaveResult pollOutcome() throws InterruptedException {
         for (;;) {
-            SaveResult outcome = saveOutcome();
+            SaveResult outcome = outcome(status());
             if (outcome != null) {
                 return outcome;
-            }
-            if (!quiet.moving(writes())) {
-                return SaveResult.stalled();
             }
             Thread.sleep(POLL_MILLIS);
         }
     }
 
+    private void awaitQuietPolled() throws InterruptedException {
+        while (status()[BUSY] != 0) {
+            Thread.sleep(POLL_MILLIS);
+        }
+    }
+
+    /**
+     * Waits until {@code ended} (a thread that asks the controller set {@code result}), as long as
+     * the storage's calls return: one that stays out for {@link #quietSeconds} (or none for as long)
+     * gives the storage up, and the save with it. Reads only the storage's progress, never the
+     * controller: nothing a storage call holds. {@code slow} (or null) runs once when the save is
+     * not over within a second.
+     */
+    static SaveResult watch(Controller controller, CountDownLatch ended, AtomicReference<SaveResult> result,
+            Runnable slow) throws InterruptedException {
+        Storage storage = controller.getComponent(Storage.class);
+        long begun = storage != null ? storage.getCallsBegun() : 0;
+        long slowAt = System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(SAVING_TOLD_MILLIS);
+        QuietTimer quiet = quietTimer();
+        for (;;) {
+            if (slow != null && System.nanoTime() - slowAt >= 0) {
+                slow.run();
+                slow = null;
+            }
+            if (ended.await(POLL_MILLIS, TimeUnit.MILLISECONDS)) {
+                SaveResult outcome = result.get();
+                return outcome != null ? outcome : new SaveResult(false, "the save was cut short", false, true, false);
+            }
+            if (storage == null) {
+                continue;
+            }
+            if (storage.writesStopped()) {
+                return new SaveResult(false, "the storage was given up", false, true, true);
+            }
+            String out = storage.callOut();
+            if (!quiet.moving(storage.getProgress())) {
+                boolean first = storage.stopWrites();
+                if (out != null) {
+                    return new SaveResult(false, out + " has not returned for " + quietSeconds + " s (the disk does"
+                            + " not answer), and the host gives the save up", false, true, !first);
+                }
+                return new SaveResult(false, "the storage took no write for " + quietSeconds + " s, and the save did"
+                        + " not end", false, storage.getCallsBegun() != begun, !first);
+            }
+        }
+    }
+
     /** Waits until no write runs or is due soon; false when the storage stalled first. */
     public boolean awaitQuiet() throws InterruptedException {
-        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
+        QuietTimer quiet = quietTimer();
         while (status()[BUSY] != 0) {
-            if (!quiet.moving(writes())) {
+            if (!quiet.moving(progress())) {
                 return false;
             }
             Thread.sleep(POLL_MILLIS);
@@ -139,10 +274,10 @@ public final class SaveMonitor {
         return true;
     }
 
-    /** The storage's writes so far: what a save's progress is seen by. */
-    private long writes() {
+    /** The storage's calls so far: what a save's progress is seen by. */
+    private long progress() {
         Storage storage = controller.getComponent(Storage.class);
-        return storage != null ? storage.getWriteCount() : 0;
+        return storage != null ? storage.getProgress() : 0;
     }
 
     /**
@@ -188,48 +323,64 @@ public final class SaveMonitor {
         return storage != null ? storage.readOnlyNote() : null;
     }
 
+    /** How long a stop's save runs before it says so. */
+    private static final long SAVING_TOLD_MILLIS = 1000;
+
+    private static final java.util.concurrent.atomic.AtomicBoolean savingTold =
+            new java.util.concurrent.atomic.AtomicBoolean();
+
+    /** Says "Saving the settings..." on {@code out}, once a run: a stop during a --set's save says it no more. */
+    static void tellSaving(java.io.PrintStream out) {
+        if (savingTold.compareAndSet(false, true)) {
+            out.println("Saving the settings...");
+        }
+    }
+
     /**
-     * The stop: saves what changed and waits for it, as long as the storage writes; a save that
-     * failed is told on {@code out}, unless its cause was told when the controller started (then
-     * nothing of the run was meant to be saved there). False when the settings could not be
-     * saved for a cause not told before. A save given up takes no further write: what the stop
-     * told is what the next start finds.
+     * The stop: saves what changed and waits for it, as long as the storage's calls return; a
+     * save not over within a second says "Saving the settings..." once; one that failed is told on
+     * {@code out}, unless its cause was told when the controller started (then nothing of the run
+     * was meant to be saved there), or the storage was given up and told before. False when the
+     * settings could not be saved for a cause not told at the start. A save given up takes no
+     * further write: what the stop told is what the next start finds.
      */
     static boolean saveOnStop(Controller controller, java.io.PrintStream out, HostStop.Standby saver)
             throws InterruptedException {
+        Storage storage = controller.getComponent(Storage.class);
+        if (storage != null && storage.writesStopped()) {
+            // Given up by the commands' save, which told it: nothing more is written.
+            return false;
+        }
         // On a thread of its own: a controller that never lets the host in cannot hold up the stop.
         AtomicReference<SaveResult> result = new AtomicReference<>();
         CountDownLatch ended = new CountDownLatch(1);
+        boolean filesGone = storage != null && storage.areaFilesGone();
         saver.run(() -> {
             SaveMonitor monitor = new SaveMonitor(controller);
             try {
-                monitor.requestSaveOfChanges();
-                result.set(monitor.awaitSaved());
+                if (filesGone) {
+                    // What the areas held went with their files: all of it is written again.
+                    monitor.requestSave();
+                } else {
+                    monitor.requestSaveOfChanges();
+                }
+                result.set(monitor.pollSaved());
                 // Anything the save left behind (a rewrite after a failed check) ends too.
-                monitor.awaitQuiet();
+                monitor.awaitQuietPolled();
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
             } finally {
                 ended.countDown();
             }
         });
-        SaveMonitor watch = new SaveMonitor(controller);
-        QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
-        while (!ended.await(POLL_MILLIS, TimeUnit.MILLISECONDS) && quiet.moving(watch.writes())) {
-            // The saver gives up by the same measure; this ends a wait on a controller that never took the save.
+        SaveResult outcome = watch(controller, ended, result, () -> tellSaving(out));
+        if (!outcome.saved && !outcome.toldAtStart && !outcome.toldElsewhere) {
+            out.flush();
+            System.err.println("Error: " + outcome.told(" at the stop"));
+            System.err.flush();
         }
-        SaveResult outcome = result.get();
-        if (outcome == null) {
-            outcome = SaveResult.stalled();
-        }
-        if (!outcome.saved) {
-            Storage storage = controller.getComponent(Storage.class);
-            if (storage != null) {
-                storage.stopWrites();
-            }
-        }
-        if (!outcome.saved && !outcome.toldAtStart) {
-            out.println("The settings were not saved at the stop: " + outcome.reason + ".");
+        if (!outcome.saved && storage != null) {
+            storage.stopWrites();
         }
         return outcome.saved || outcome.toldAtStart;
     }

@@ -347,10 +347,12 @@ final class ValueCommands {
         if (toSave) {
             // Every settings block is saved and read back, whichever the values were in (values
             // written raw included, which are not reported to the storage).
-            out.println("Saving the settings...");
+            SaveMonitor.tellSaving(out);
             SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved();
             if (!result.saved) {
-                err.println("Error: " + Main.sentence(result.reason));
+                if (!result.toldElsewhere) {
+                    err.println("Error: " + result.told(""));
+                }
                 return ExitStatus.FAILED;
             }
             out.println("The settings are saved.");

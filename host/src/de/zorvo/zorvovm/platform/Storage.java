@@ -78,6 +78,16 @@ public class Storage extends PlatformComponent {
     /** Written under the lock, read without it: a write that hangs holds the lock. */
     private volatile long writeCount;
     private long lastWriteNanos;
+    /**
+     * The storage calls (writes and syncs) that returned, failed ones too: a save's progress, read
+     * without the lock, which a call that hangs in the system holds.
+     */
+    private volatile long callsReturned;
+    /** The storage calls begun: one more than those returned while a call is out. */
+    private volatile long callsBegun;
+    /** The call out (or the last one): its area, and whether it is a sync. */
+    private volatile int callArea;
+    private volatile boolean callSyncs;
     /** Set by {@link #stopWrites}. */
     private volatile boolean writesStopped;
 
@@ -154,6 +164,7 @@ public class Storage extends PlatformComponent {
             // Told when the area was opened.
             throw new StorageFault("storage area " + area + " " + getProblem(area), null);
         }
+        begin(area, false);
         try {
             ByteBuffer source = ByteBuffer.wrap(buffer, bufferOffset, length);
             long position = offset;
@@ -179,6 +190,8 @@ public class Storage extends PlatformComponent {
             }
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
                     + "again", e);
+        } finally {
+            callsReturned++;
         }
         faults[area] = null;
         lastTold = null;
@@ -200,12 +213,15 @@ public class Storage extends PlatformComponent {
         if (!unsynced[area] || channels[area] == null) {
             return;
         }
+        begin(area, true);
         try {
             channels[area].force(false);
         } catch (IOException e) {
             syncFailures.incrementAndGet(area);
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
                     + "again", e);
+        } finally {
+            callsReturned++;
         }
         unsynced[area] = false;
     }
@@ -220,26 +236,81 @@ public class Storage extends PlatformComponent {
         return syncFailures.get(checkedArea(area));
     }
 
-    /** Writes so far: the measure of a save's progress. */
+    /** A write or a sync goes to the system now (under the lock: one at a time). */
+    private void begin(int area, boolean syncs) {
+        callArea = area;
+        callSyncs = syncs;
+        callsBegun++;
+    }
+
+    /** Writes so far. */
     public long getWriteCount() {
         return writeCount;
     }
 
     /**
-     * Takes no write from now on, and ends one that hangs (a write the system keeps interrupting
-     * or refusing): a stop that gave its save up leaves the areas as they are, and what it told
-     * is what the next start finds. Not synchronized: a hanging write holds the lock.
+     * The storage calls (writes and syncs) that returned so far, failed ones too: the measure of
+     * a save's progress. The disk works inside a sync, so a sync that returns is progress as a
+     * write is. Read without the lock.
      */
-    public void stopWrites() {
-        writesStopped = true;
-        // The channels were opened before the stop read the writes' count (a volatile field).
-        for (FileChannel channel : channels.clone()) {
-            if (channel != null) {
-                // A write that hangs in the system ends with its channel.
-                closeQuietly(channel);
+    public long getProgress() {
+        return callsReturned;
+    }
+
+    /** The storage calls begun so far (each write and sync that went to the system). */
+    public long getCallsBegun() {
+        return callsBegun;
+    }
+
+    /**
+     * The call the system has not returned yet, in words ("a sync of storage area 1"), or null
+     * when none is out. Read without the lock.
+     */
+    public String callOut() {
+        return callsBegun != callsReturned ? (callSyncs ? "a flush" : "a write") + " to storage area " + callArea
+                : null;
+    }
+
+    /**
+     * Whether the file of an area opened for writing was removed or replaced while the host runs:
+     * what the area held is gone with it. Read without the lock.
+     */
+    public boolean areaFilesGone() {
+        for (int area = 0; area < sizes.length; area++) {
+            Object key = fileKeys[area];
+            if (key == null) {
+                continue;
+            }
+            try {
+                if (!key.equals(Files.readAttributes(getAreaFile(area), BasicFileAttributes.class).fileKey())) {
+                    return true;
+                }
+            } catch (IOException | SecurityException e) {
+                return true;
             }
         }
+        return false;
     }
+
+    /** Whether {@link #stopWrites} gave the storage up. */
+    public boolean writesStopped() {
+        return writesStopped;
+    }
+
+    /**
+     * Takes no write or sync from now on: a stop that gave its save up leaves the areas as they
+     * are, and what it told is what the next start finds; false when it was given up before. A
+     * call still out in the system (a sync the disk does not answer, a write it keeps
+     * interrupting) is left where it is: closing its channel would wait for it, and the host ends
+     * without it. Not synchronized: that call holds the lock.
+     */
+    public boolean stopWrites() {
+        writesStopped = true;
+        // Two waits that give up at once: one of them tells it.
+        return givenUp.compareAndSet(false, true);
+    }
+
+    private final java.util.concurrent.atomic.AtomicBoolean givenUp = new java.util.concurrent.atomic.AtomicBoolean();
 
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
     private static final int REFUSED_SECONDS = 15;
@@ -275,7 +346,15 @@ public class Storage extends PlatformComponent {
     }
 
     @Override
-    public synchronized void close() {
+    public void close() {
+        if (writesStopped) {
+            // Given up: a call still out holds the lock, and the host ends; the system closes the files.
+            return;
+        }
+        closeAreas();
+    }
+
+    private synchronized void closeAreas() {
         for (int area = 0; area < channels.length; area++) {
             if (channels[area] != null) {
                 try {

@@ -543,7 +543,8 @@ public final class HostCommandsTest {
         Result gone = run("--set", "Language=" + language);
         Check.equal(1, gone.status, "a set whose storage files are gone ends with 1");
         Check.that(!gone.out.contains("The settings are saved."), "no false success");
-        Check.that(gone.err.contains("Error: settings block 1 could not be written to storage area 1")
+        Check.that(gone.err.contains("Error: the settings were not saved: settings block 1 could not be written to "
+                + "storage area 1")
                 && gone.err.contains("the file was removed while the host runs"), "the failed save says why");
     }
 }

@@ -64,8 +64,10 @@ public final class StorageFaultTest {
     }
 
     /** As above; {@code advanced} is released for each "Advanced" line of the console. */
-    static Process startHeadless(Path data, Semaphore advanced) throws IOException {
-        Process child = new ProcessBuilder(command(data, "--headless")).redirectErrorStream(true).start();
+    static Process startHeadless(Path data, Semaphore advanced, String... options) throws IOException {
+        List<String> hostLine = command(data, "--headless");
+        hostLine.addAll(List.of(options));
+        Process child = new ProcessBuilder(hostLine).redirectErrorStream(true).start();
         BufferedReader lines = new BufferedReader(new InputStreamReader(child.getInputStream(), StandardCharsets.UTF_8));
         StringBuilder seen = new StringBuilder();
         for (String line = lines.readLine(); line != null; line = lines.readLine()) {
@@ -211,9 +213,15 @@ public final class StorageFaultTest {
      * host refuses, and the first one's stop fails (its storage files are gone) with status 1.
      */
     static void vanishedDirectory(Path root) throws IOException, InterruptedException {
-        Path data = root.resolve("vanished");
+        // A controller whose time runs changes its statistics every second; one whose time is held
+        // has nothing left to save at the stop, and its settings went with the files all the same.
+        vanishedWhileRunning(root.resolve("vanished"));
+        vanishedWhileRunning(root.resolve("vanished-held"), "--speed", "0");
+    }
+
+    static void vanishedWhileRunning(Path data, String... options) throws IOException, InterruptedException {
         Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
-        Process first = startHeadless(data);
+        Process first = startHeadless(data, new Semaphore(0), options);
         TestFiles.deleteTree(data);
         Path lock = data.resolve("lock");
         Check.that(Check.eventually(5000, () -> Files.exists(lock)), "the running host took the lock again");
@@ -221,7 +229,7 @@ public final class StorageFaultTest {
         Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
                 "a second host does not start beside the first");
         Check.that(Check.end(first, false), "the first host stopped");
-        Check.equal(1, first.exitValue(), "its failed save at the stop ends it with 1");
+        Check.equal(1, first.exitValue(), "its failed save at the stop ends it with 1 " + List.of(options));
         Run fresh = host(data, "--set", "Language=English");
         Check.equal(0, fresh.status, "the directory works again for a new host");
         Check.that(host(data, "--get", "Language").output.contains("Language = English"), "and keeps its values");
@@ -250,11 +258,7 @@ public final class StorageFaultTest {
      */
     static void fullDisk(Path root) throws IOException, InterruptedException {
         Path mount = root.resolve("full");
-        Files.createDirectories(mount);
-        Process p = new ProcessBuilder("mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount.toString())
-                .redirectErrorStream(true).start();
-        p.getInputStream().readAllBytes();
-        if (!p.waitFor(10, TimeUnit.SECONDS) || p.exitValue() != 0) {
+        if (!TestFiles.mountTmpfs(mount, "64k")) {
             System.out.println("no tmpfs can be mounted here; the full disk is not tried");
             return;
         }
@@ -272,7 +276,7 @@ public final class StorageFaultTest {
                     && !Files.exists(mount.resolve("data").resolve("storage").resolve("area-1.bin")),
                     "no storage area is begun");
         } finally {
-            new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
+            Check.that(TestFiles.unmount(mount), "the full disk's tmpfs is unmounted");
         }
     }
 
@@ -300,11 +304,7 @@ public final class StorageFaultTest {
      */
     static void fullWhileRunning(Path root) throws IOException, InterruptedException {
         Path mount = root.resolve("filling");
-        Files.createDirectories(mount);
-        Process p = new ProcessBuilder("mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", mount.toString())
-                .redirectErrorStream(true).start();
-        p.getInputStream().readAllBytes();
-        if (!p.waitFor(10, TimeUnit.SECONDS) || p.exitValue() != 0) {
+        if (!TestFiles.mountTmpfs(mount, "8m")) {
             System.out.println("no tmpfs can be mounted here; the disk filling up is not tried");
             return;
         }
@@ -354,7 +354,7 @@ public final class StorageFaultTest {
             }
         } finally {
             Files.deleteIfExists(fill);
-            new ProcessBuilder("umount", mount.toString()).start().waitFor(10, TimeUnit.SECONDS);
+            Check.that(TestFiles.unmount(mount), "the filling disk's tmpfs is unmounted");
         }
     }
 
