@@ -176,7 +176,7 @@ def section_filesize(host, work):
                             stderr=subprocess.PIPE, text=True, preexec_fn=limited, timeout=DEADLINE)
     errors = re.findall(r"^Error: .*$", result.stderr, re.M)
     check(result.returncode == 1 and len(errors) == 1 and "ulimit -f 500" in errors[0] and "1024 KiB" in errors[0]
-          and "nothing was changed" in errors[0], f"--set: the limit against the area's size, in one line "
+          and "Nothing was changed." in errors[0], f"--set: the limit against the area's size, in one line "
           f"(status {result.returncode})", result.stdout + result.stderr)
     result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--data", data], input="get Language\n",
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limited,
