@@ -7,9 +7,8 @@ package de.zorvo.zorvovm;
  * {@link #prepare} ran before AWT loaded (jni_display.cpp); a loss while the window opens ends the
  * host the same way.
  *
- * <p>Where the toolkit's call that found the connection broken cannot return (an older libX11),
- * its thread holds AWT's lock for good, so nothing after the loss may touch AWT, and the stop ends
- * with a halt: AWT's own shutdown hook waits for that lock.
+ * <p>The thread that found the connection broken holds AWT's lock for good, so nothing after the
+ * loss may touch AWT, and the stop ends with a halt: AWT's own shutdown hook waits for that lock.
  */
 final class DisplayLoss {
     /** The display that was lost, or null. */
