@@ -23,6 +23,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -79,10 +80,20 @@ def window_host(host, xvfb, data, options, what):
                 child.wait()
 
 
-def kill_server(server, kill_signal, process, lines, seen):
+def kill_server(server, number, kill_signal, process, lines, seen):
     """Ends the X server: the host's status (None when it did not end), its output and its Error: lines."""
     server.send_signal(kill_signal)
     server.wait()
+    # A killed server leaves its socket, unless a server that took the display since listens there.
+    path = "/tmp/.X11-unix/X" + number
+    with socket.socket(socket.AF_UNIX) as probe:
+        try:
+            probe.connect(path)
+        except ConnectionRefusedError:
+            with contextlib.suppress(OSError):
+                os.unlink(path)
+        except OSError:
+            pass
     try:
         status = process.wait(timeout=DEADLINE)
     except subprocess.TimeoutExpired:
@@ -118,7 +129,7 @@ def window_case(host, data, kill_signal, listed, what, server, number, process, 
     changed = peer.returncode == 0 and peer.stdout.splitlines()[-1:] == ["[%d]" % ENGLISH]
     check(changed, what + ": the peer sets English (%r)" % peer.stdout)
     # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
-    status, output, errors = kill_server(server, kill_signal, process, lines, seen)
+    status, output, errors = kill_server(server, number, kill_signal, process, lines, seen)
     check(status is not None, what + ": the host ends")
     check(len(errors) == 1 and ":" + number in errors[0] and "display" in errors[0],
           what + ": one Error: line names the lost display", output)
@@ -145,7 +156,7 @@ def opening_case(host, xvfb, data, delay, listed):
             if line.startswith("Serial port 0:") or line.startswith("Error:"):
                 break
         time.sleep(delay)
-        status, output, errors = kill_server(server, signal.SIGKILL, process, lines, seen)
+        status, output, errors = kill_server(server, number, signal.SIGKILL, process, lines, seen)
         no_window = [line for line in output.splitlines() if line.startswith("No window:")]
         if no_window:
             outcome = "no window: " + no_window[0]
