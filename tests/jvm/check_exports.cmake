@@ -1,5 +1,8 @@
-# Fails when the library exports any symbol but the JNI entry points, or
-# lacks one the host needs beyond those the JVM tests call.
+# Fails when the library exports any symbol but the JNI entry points and the
+# stand-in of libX11's XSetIOErrorHandler (the library joins the process's
+# global symbol scope when a window opens, so every export stands in for any
+# library's symbol of its name), or lacks one the host needs beyond those the
+# JVM tests call.
 #   cmake -DNM=<nm> -DLIBRARY=<.so> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} RESULT_VARIABLE result OUTPUT_VARIABLE output)
 if(NOT result EQUAL 0)
@@ -12,7 +15,8 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   string(REGEX REPLACE "^.* " "" name "${line}")
-  if(NOT name MATCHES "^Java_de_zorvo_zorvovm_" AND NOT name STREQUAL "JNI_OnLoad")
+  if(NOT name MATCHES "^Java_de_zorvo_zorvovm_" AND NOT name STREQUAL "JNI_OnLoad"
+      AND NOT name STREQUAL "XSetIOErrorHandler")
     message(SEND_ERROR "exported: ${name}")
   endif()
   math(EXPR count "${count} + 1")
@@ -24,11 +28,14 @@ foreach(required Java_de_zorvo_zorvovm_Controller_nativeRequestSave Java_de_zorv
   endif()
 endforeach()
 # The watch of the window's display (a lost one stops the host instead of ending it unsaved).
-foreach(method nativeWatch nativeAwaitLoss)
+foreach(method nativePrepare nativeWatch nativeBroken nativeAwaitLoss)
   if(NOT output MATCHES "Java_de_zorvo_zorvovm_DisplayLoss_${method}\n")
     message(SEND_ERROR "not exported: Java_de_zorvo_zorvovm_DisplayLoss_${method}")
   endif()
 endforeach()
+if(NOT output MATCHES " XSetIOErrorHandler\n")
+  message(SEND_ERROR "not exported: XSetIOErrorHandler (AWT's handler would replace the display's watch)")
+endif()
 if(count EQUAL 0)
   message(FATAL_ERROR "${LIBRARY} exports nothing")
 endif()
@@ -40,4 +47,4 @@ foreach(method nativeGetValuesById nativeSetValuesById nativeStorageToBuffer nat
     message(SEND_ERROR "not exported: Java_de_zorvo_zorvovm_Controller_${method}")
   endif()
 endforeach()
-message("${count} exports, all JNI entry points")
+message("${count} exports, all JNI entry points but the stand-in of XSetIOErrorHandler")

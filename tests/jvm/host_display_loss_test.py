@@ -6,18 +6,28 @@ that --help gives a lost display. A peer changes the language just before the
 X server is killed, well within the seconds the controller waits before it
 saves a change by itself, and the next start must read it back.
 
+The X server is also killed at moments of the window's opening, from just
+before the host connects to it until the window is up. Either the window was
+(or began to be) up, and the host ends as above, or it goes on in the terminal
+and says truly why no window opened (never a refused permission); never
+silence, never Xlib's own exit.
+
   host_display_loss_test.py --host RUN_HOST --work DIR [--xvfb XVFB]
 
 Exit status 0 passes, 1 fails, 77 skips (no Xvfb).
 """
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
+import threading
+import time
 
 from host_start_test import host_lines, start_reader, start_xvfb, stop
 
@@ -26,6 +36,9 @@ TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "to
 DEADLINE = 120
 LANGUAGE = 70
 ENGLISH = 1
+# Seconds after the line that comes just before the window opens at which the X server is killed:
+# from before the host connects to it until the window is up, whatever the machine's speed.
+OPENING_KILLS = (0, 0.05, 0.1, 0.2, 0.3, 0.45, 0.6, 0.8, 1.2)
 failures = []
 
 
@@ -45,62 +58,117 @@ def display_status(host):
     return int(found.group(1)) if found else None
 
 
-def case(host, xvfb, data, kill_signal, listed):
-    what = "X server killed with " + kill_signal.name
+@contextlib.contextmanager
+def window_host(host, xvfb, data, options, what):
+    """A host on an X server of its own, with empty input: (server, display number, process, lines), or
+    None when Xvfb did not start; both are ended when the case leaves."""
     server, number = start_xvfb(xvfb)
     if not number:
         server.kill()
         server.wait()
         check(False, what + ": Xvfb starts")
+        yield None
         return
-    process = subprocess.Popen([host, "--data", data, "--rpc", "--uart", "4=0", "--rpc-allow", "values"],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                               cwd=data, env=dict(os.environ, DISPLAY=":" + number))
-    lines = start_reader(process.stdout)
+    process = subprocess.Popen([host, "--data", data] + options, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, cwd=data, env=dict(os.environ, DISPLAY=":" + number))
     try:
-        seen, port = [], None
+        yield server, number, process, start_reader(process.stdout)
+    finally:
+        for child in (process, server):
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+
+
+def kill_server(server, number, kill_signal, process, lines, seen):
+    """Ends the X server: the host's status (None when it did not end), its output and its Error: lines."""
+    server.send_signal(kill_signal)
+    server.wait()
+    # A killed server leaves its socket, unless a server that took the display since listens there.
+    path = "/tmp/.X11-unix/X" + number
+    with socket.socket(socket.AF_UNIX) as probe:
+        try:
+            probe.connect(path)
+        except ConnectionRefusedError:
+            with contextlib.suppress(OSError):
+                os.unlink(path)
+        except OSError:
+            pass
+    try:
+        status = process.wait(timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        status = None
+    output = "".join(seen) + stop(process, lines, lambda p: None)
+    return status, output, [line for line in output.splitlines() if line.startswith("Error:")]
+
+
+def case(host, xvfb, data, kill_signal, listed):
+    what = "X server killed with " + kill_signal.name
+    with window_host(host, xvfb, data, ["--rpc", "--uart", "4=0", "--rpc-allow", "values"], what) as started:
+        if started:
+            window_case(host, data, kill_signal, listed, what, *started)
+
+
+def window_case(host, data, kill_signal, listed, what, server, number, process, lines):
+    """The host runs in its window; a peer sets English, then the X server is killed."""
+    seen, port = [], None
+    for line in host_lines(lines, DEADLINE):
+        seen.append(line)
+        found = re.match(r"Serial port 4: 127\.0\.0\.1:(\d+)", line)
+        if found:
+            port = int(found.group(1))
+        if line.startswith("The controller runs") or line.startswith("No window"):
+            break
+    running = port is not None and seen[-1].startswith("The controller runs")
+    check(running, what + ": the host runs in its window with the peer's port", "".join(seen))
+    if not running:
+        return
+    peer = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "rpcpeer.py"), "--port", str(port), "code",
+                           "9843", "--", "set", str(LANGUAGE), str(ENGLISH), "--", "get", str(LANGUAGE)],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+    changed = peer.returncode == 0 and peer.stdout.splitlines()[-1:] == ["[%d]" % ENGLISH]
+    check(changed, what + ": the peer sets English (%r)" % peer.stdout)
+    # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
+    status, output, errors = kill_server(server, number, kill_signal, process, lines, seen)
+    check(status is not None, what + ": the host ends")
+    check(len(errors) == 1 and ":" + number in errors[0] and "display" in errors[0],
+          what + ": one Error: line names the lost display", output)
+    check(status == listed and listed is not None,
+          "%s: the host ends with the status --help lists for a lost display (%r, listed %r)"
+          % (what, status, listed))
+    kept = subprocess.run([host, "--data", data, "--get", str(LANGUAGE)], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+    check(kept.returncode == 0 and "Language = English" in kept.stdout,
+          what + ": the change is kept at the next start", kept.stdout)
+
+
+def opening_case(host, xvfb, data, delay, listed):
+    """Kills the X server `delay` seconds after the host told its serial port, the line before it opens
+    the window; the host's input is empty, so one that goes on in the terminal ends by itself."""
+    what = "X server killed %.2f s into the window's opening" % delay
+    with window_host(host, xvfb, data, ["--uart", "0=0"], what) as started:
+        if not started:
+            return
+        server, number, process, lines = started
+        seen = []
         for line in host_lines(lines, DEADLINE):
             seen.append(line)
-            found = re.match(r"Serial port 4: 127\.0\.0\.1:(\d+)", line)
-            if found:
-                port = int(found.group(1))
-            if line.startswith("The controller runs") or line.startswith("No window"):
+            if line.startswith("Serial port 0:") or line.startswith("Error:"):
                 break
-        running = port is not None and seen[-1].startswith("The controller runs")
-        check(running, what + ": the host runs in its window with the peer's port", "".join(seen))
-        if not running:
-            return
-        peer = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "rpcpeer.py"), "--port", str(port), "code",
-                               "9843", "--", "set", str(LANGUAGE), str(ENGLISH), "--", "get", str(LANGUAGE)],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
-        changed = peer.returncode == 0 and peer.stdout.splitlines()[-1:] == ["[%d]" % ENGLISH]
-        check(changed, what + ": the peer sets English (%r)" % peer.stdout)
-        # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
-        server.send_signal(kill_signal)
-        server.wait()
-        try:
-            status = process.wait(timeout=DEADLINE)
-        except subprocess.TimeoutExpired:
-            status = None
-        output = "".join(seen) + stop(process, lines, lambda p: None)
-        errors = [line for line in output.splitlines() if line.startswith("Error:")]
-        check(status is not None, what + ": the host ends")
-        check(len(errors) == 1 and ":" + number in errors[0] and "display" in errors[0],
-              what + ": one Error: line names the lost display", output)
-        check(status == listed and listed is not None,
-              "%s: the host ends with the status --help lists for a lost display (%r, listed %r)"
-              % (what, status, listed))
-        kept = subprocess.run([host, "--data", data, "--get", str(LANGUAGE)], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
-        check(kept.returncode == 0 and "Language = English" in kept.stdout,
-              what + ": the change is kept at the next start", kept.stdout)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        if server.poll() is None:
-            server.kill()
-            server.wait()
+        time.sleep(delay)
+        status, output, errors = kill_server(server, number, signal.SIGKILL, process, lines, seen)
+        no_window = [line for line in output.splitlines() if line.startswith("No window:")]
+        if no_window:
+            outcome = "no window: " + no_window[0]
+            told = (status == 0 and not errors and "permission" not in no_window[0]
+                    and ":" + number in no_window[0])
+        else:
+            outcome = "lost the window's display"
+            told = (status == listed and len(errors) == 1 and ":" + number in errors[0]
+                    and "display" in errors[0])
+        check(status is not None and told,
+              "%s: one line tells the display's loss with its status, or the terminal goes on with the true "
+              "cause (%s; status %r)" % (what, outcome, status), output)
 
 
 def main():
@@ -121,6 +189,17 @@ def main():
         data = os.path.join(args.work, kill_signal.name)
         os.makedirs(data)
         case(host, xvfb, data, kill_signal, listed)
+    # The moments of the opening side by side: a busy machine moves each, which changes which
+    # outcome it sees, never what is right.
+    openings = []
+    for delay in OPENING_KILLS:
+        data = os.path.join(args.work, "opening-%g" % delay)
+        os.makedirs(data)
+        openings.append(threading.Thread(target=opening_case, args=(host, xvfb, data, delay, listed)))
+    for thread in openings:
+        thread.start()
+    for thread in openings:
+        thread.join()
     print("%d failed" % len(failures) if failures else "all passed", flush=True)
     sys.exit(1 if failures else 0)
 

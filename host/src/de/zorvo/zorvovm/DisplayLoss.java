@@ -3,7 +3,9 @@ package de.zorvo.zorvovm;
 /**
  * The window's display going away (its X server ended, an SSH forwarding or a VNC session
  * dropped) stops the host as Ctrl-C does, with its error: Xlib would end the process at once,
- * without the stop that saves what changed.
+ * without the stop that saves what changed. Watched from the display's first request on when
+ * {@link #prepare} ran before AWT loaded (jni_display.cpp); a loss while the window opens ends the
+ * host the same way.
  *
  * <p>The thread that found the connection broken holds AWT's lock for good, so nothing after the
  * loss may touch AWT, and the stop ends with a halt: AWT's own shutdown hook waits for that lock.
@@ -13,17 +15,45 @@ final class DisplayLoss {
     private static String lost;
     /** The stop has passed {@link #stopEnds}: a loss after it ends the process itself. */
     private static boolean stopEnded;
+    /** The window is up: from then on the main thread waits for the host's end. */
+    private static boolean windowUp;
+    private static boolean watching;
 
     private DisplayLoss() {}
 
     /**
-     * Watches the open window's display; a lost one stops the host with {@link ExitStatus#DISPLAY}.
+     * When a window is asked for, before any AWT class loads: from the display's first request on,
+     * a lost display stops the host with {@link ExitStatus#DISPLAY}.
+     */
+    static void prepare() {
+        if (nativePrepare()) {
+            startWatch();
+        }
+    }
+
+    /**
+     * Called once the window is up; a lost display stops the host with {@link ExitStatus#DISPLAY}.
      * Without Xlib in this process (another windowing system) nothing is watched.
      */
     static void watch() {
-        if (!nativeWatch()) {
+        synchronized (DisplayLoss.class) {
+            windowUp = true;
+        }
+        if (nativeWatch()) {
+            startWatch();
+        }
+    }
+
+    /** Whether the display was lost since the window began to open. */
+    static boolean seen() {
+        return nativeBroken();
+    }
+
+    private static synchronized void startWatch() {
+        if (watching) {
             return;
         }
+        watching = true;
         Thread watcher = new Thread(() -> {
             nativeAwaitLoss();
             lost(String.valueOf(System.getenv("DISPLAY")));
@@ -33,19 +63,27 @@ final class DisplayLoss {
     }
 
     private static void lost(String display) {
+        boolean opening;
         synchronized (DisplayLoss.class) {
             lost = display;
             if (stopEnded) {
-                // The stop had saved and ended, and AWT's hook now waits for good.
+                // The stop had saved and ended, and AWT's hook may now wait for good.
                 tell(error());
                 Runtime.getRuntime().halt(ExitStatus.DISPLAY);
             }
             // Told at once: the save may take a while, and its verdict follows.
             System.out.println("The window lost its display " + display + "; saving what changed.");
             System.out.flush();
+            opening = !windowUp;
         }
-        // When the host is stopping already, that stop ends it.
-        Main.end(ExitStatus.DISPLAY);
+        if (opening) {
+            // The thread that opens the window may wait for good (in the handler, or for the
+            // toolkit): the stop runs without it.
+            HostStop.exitSoon(ExitStatus.DISPLAY);
+        } else {
+            // When the host is stopping already, that stop ends it.
+            Main.end(ExitStatus.DISPLAY);
+        }
     }
 
     /**
@@ -69,7 +107,11 @@ final class DisplayLoss {
                 : "the window lost the display " + lost + " (its X server ended or the connection to it broke)";
     }
 
+    private static native boolean nativePrepare();
+
     private static native boolean nativeWatch();
+
+    private static native boolean nativeBroken();
 
     private static native void nativeAwaitLoss();
 }

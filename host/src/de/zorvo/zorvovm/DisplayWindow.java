@@ -71,7 +71,8 @@ final class DisplayWindow {
     static void open(Controller controller) throws InterruptedException, InvocationTargetException {
         DisplayWindow window = new DisplayWindow(controller);
         SwingUtilities.invokeAndWait(window::build);
-        // AWT has its display open by now, and its own handler of a broken connection set.
+        // Where DisplayLoss.prepare could not watch the display from its opening: AWT has it open by
+        // now, and its own handler of a broken connection set.
         DisplayLoss.watch();
     }
 

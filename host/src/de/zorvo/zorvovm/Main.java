@@ -516,6 +516,8 @@ public final class Main {
         boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;
         if (window) {
             controller.holdTicks();
+            // Before AWT loads: a display lost from its first request on stops the host.
+            DisplayLoss.prepare();
         }
         // A thread the system refuses later: told in one line, and the stop saves what changed.
         try {
@@ -645,6 +647,10 @@ public final class Main {
                     reason = WindowCheck.explain(e);
                 } finally {
                     controller.releaseTicks();
+                }
+                if (DisplayLoss.seen()) {
+                    // Lost while the window opened: the watch ends the host as for a lost display.
+                    return RUNS_ON;
                 }
             }
             if (reason != null) {

@@ -1,10 +1,18 @@
 package de.zorvo.zorvovm;
 
 import java.awt.GraphicsEnvironment;
-import java.nio.file.Files;
-import java.nio.file.Path;
+import java.io.IOException;
+import java.net.InetSocketAddress;
+import java.net.SocketAddress;
+import java.net.UnixDomainSocketAddress;
+import java.nio.ByteBuffer;
+import java.nio.channels.SelectionKey;
+import java.nio.channels.Selector;
+import java.nio.channels.SocketChannel;
 import java.nio.file.Paths;
 import java.util.Locale;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /** Why no window can open on this machine: no display, no windowing library, or no permission. */
 final class WindowCheck {
@@ -49,13 +57,33 @@ final class WindowCheck {
         return e.getMessage() == null ? "the window failed to open" : "the window failed to open (" + message + ")";
     }
 
-    /** Whether a local X server's socket exists for the display (":0" is /tmp/.X11-unix/X0). */
+    /**
+     * Whether an X server answers on the display: it takes a connection and replies to its opening
+     * (with a refusal, as this one brings no credentials). A server that ended may leave its socket.
+     */
     private static boolean displayServerRuns(String display) {
-        if (display == null || !display.startsWith(":")) {
-            return true;  // a remote display: assume it runs, the refusal is the likelier cause
+        Matcher parts = display == null ? null : DISPLAY_NAME.matcher(display);
+        if (parts == null || !parts.matches()) {
+            return true;  // not a name Xlib takes either: the refusal is the likelier cause
         }
-        String number = display.substring(1).split("\\.")[0];
-        Path socket = Paths.get("/tmp/.X11-unix", "X" + number);
-        return Files.exists(socket);
+        String host = parts.group(1);
+        int number = Integer.parseInt(parts.group(2));
+        SocketAddress address = host.isEmpty() || host.equals("unix")
+                ? UnixDomainSocketAddress.of(Paths.get("/tmp/.X11-unix", "X" + number))
+                : new InetSocketAddress(host, 6000 + number);
+        try (SocketChannel channel = SocketChannel.open(address); Selector selector = Selector.open()) {
+            // Byte order, protocol 11.0, no authorisation.
+            channel.write(ByteBuffer.wrap(new byte[] {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+            channel.configureBlocking(false);
+            channel.register(selector, SelectionKey.OP_READ);
+            return selector.select(ANSWER_MILLIS) > 0 && channel.read(ByteBuffer.allocate(1)) > 0;
+        } catch (IOException | RuntimeException e) {
+            return false;
+        }
     }
+
+    /** [host]:display[.screen], as Xlib reads $DISPLAY. */
+    private static final Pattern DISPLAY_NAME = Pattern.compile("([^:/]*):(\\d{1,4})(?:\\.\\d+)?");
+    /** A server that runs replies at once. */
+    private static final int ANSWER_MILLIS = 2000;
 }
