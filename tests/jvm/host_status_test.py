@@ -27,7 +27,7 @@ from host_tool_test import arguments, check, fresh, report
 
 CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # Said by the stop when a signal came while it still saved: the signal was early, not the host wrong.
-CUT_SHORT = "Stopped again while the settings were being saved"
+CUT_SHORT = "stopped again while the settings were being saved"
 
 
 def launcher_checkout(host, work):
@@ -132,7 +132,7 @@ def cases(work):
 def one(host, run_sh, work, number, case):
     what, launcher, args, stdin, lost, marker, signal_number, status, says = case
     # A signal that came while the stop still saved cut the save short: sent later again.
-    for delay in (0.2, 1.0, 3.0):
+    for delay in (0.2, 1.0, 3.0, 6.0):
         data = fresh(work, "case%d" % number)
         got, out, err = run_case(host if launcher == "host" else run_sh, ["--data", data] + args, stdin, lost,
                                  marker, signal_number, delay)

@@ -46,6 +46,7 @@ public final class RefusalRuleTest {
                 Map.entry("--rpc-allow", new String[] {"everything", "values"}),
                 Map.entry("--png", new String[] {"/nowhere/x.png", "x.png"}),
                 Map.entry("--speed", new String[] {"fast", "2"}),
+                Map.entry("--storage-limit", new String[] {"0", null}),
                 Map.entry("--input", new String[] {"S1=abc", null}),
                 Map.entry("--operator-codes", new String[] {"1,2", null}),
                 Map.entry("--config", new String[] {"nofile", null}),
