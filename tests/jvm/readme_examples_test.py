@@ -131,8 +131,15 @@ def line_matches(expected, actual):
     return expected == actual or varying_match(expected, actual)
 
 
+# Said by a stop whose save is not over within a second: on a busy machine it may come where the
+# README shows none.
+SLOW_SAVE = "Saving the settings..."
+
+
 def matches(expected, actual):
     """Whether the lines match, in order, "..." standing for any number of lines."""
+    if actual and actual[0] == SLOW_SAVE and (not expected or expected[0] not in (SLOW_SAVE, "...")):
+        return matches(expected, actual[1:])
     if not expected:
         return not actual
     if expected[0] == "...":

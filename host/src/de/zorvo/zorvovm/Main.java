@@ -443,7 +443,8 @@ public final class Main {
                 controller.releaseTicks();
                 controller.releaseTime();
                 try {
-                    saved = SaveMonitor.saveOnStop(controller, System.out, saver);
+                    // Value commands tell their own save ("Saving the settings..." with a --set).
+                    saved = SaveMonitor.saveOnStop(controller, System.out, options.commands.isEmpty(), saver);
                     if (!options.commands.isEmpty()) {
                         // What the commands say of their save comes before what the stop says.
                         awaitCommands(controller);

@@ -338,13 +338,15 @@ public final class SaveMonitor {
 
     /**
      * The stop: saves what changed and waits for it, as long as the storage's calls return; a
-     * save not over within a second says "Saving the settings..." once; one that failed is told on
+     * save not over within a second says "Saving the settings..." once where {@code tellsSlow}
+     * (not after a --get, whose output a script reads, and whose stop saves only the controller's
+     * own counters); one that failed is told on
      * {@code out}, unless its cause was told when the controller started (then nothing of the run
      * was meant to be saved there), or the storage was given up and told before. False when the
      * settings could not be saved for a cause not told at the start. A save given up takes no
      * further write: what the stop told is what the next start finds.
      */
-    static boolean saveOnStop(Controller controller, java.io.PrintStream out, HostStop.Standby saver)
+    static boolean saveOnStop(Controller controller, java.io.PrintStream out, boolean tellsSlow, HostStop.Standby saver)
             throws InterruptedException {
         Storage storage = controller.getComponent(Storage.class);
         if (storage != null && storage.writesStopped()) {
@@ -373,7 +375,7 @@ public final class SaveMonitor {
                 ended.countDown();
             }
         });
-        SaveResult outcome = watch(controller, ended, result, () -> tellSaving(out));
+        SaveResult outcome = watch(controller, ended, result, tellsSlow ? () -> tellSaving(out) : null);
         if (!outcome.saved && !outcome.toldAtStart && !outcome.toldElsewhere) {
             out.flush();
             System.err.println("Error: " + outcome.told(" at the stop"));
