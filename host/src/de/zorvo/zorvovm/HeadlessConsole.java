@@ -318,7 +318,7 @@ final class HeadlessConsole {
             failed(ExitStatus.WAIT, e.getMessage());
         } catch (RuntimeException | Error e) {
             // The input could not be read on: as its end, and a failure.
-            failed(ExitStatus.FAILED, "the console's input: " + fault(e));
+            failed(ExitStatus.FAILED, "the console's input: " + fault(e, descriptorsUsedUp(e)));
         } finally {
             if (!closed) {
                 endedByThemselves = true;
@@ -541,7 +541,8 @@ final class HeadlessConsole {
         } catch (RuntimeException | Error e) {
             // A fault of the host or the JVM (out of file descriptors, a class that could not load)
             // fails this command alone: the console reads on, and its end still stops the host.
-            failed(descriptorsUsedUp(e) ? ExitStatus.FILE : ExitStatus.FAILED, visible(line) + ": " + fault(e));
+            boolean noDescriptors = descriptorsUsedUp(e);
+            failed(noDescriptors ? ExitStatus.FILE : ExitStatus.FAILED, visible(line) + ": " + fault(e, noDescriptors));
         }
         return true;
     }
@@ -567,9 +568,12 @@ final class HeadlessConsole {
         }
     }
 
-    /** A fault that is no user's error, in one line: what it is and what the JVM says of it. */
-    private static String fault(Throwable e) {
-        if (descriptorsUsedUp(e)) {
+    /**
+     * A fault that is no user's error, in one line: what it is and what the JVM says of it
+     * ({@code noDescriptors}: it came of the file descriptors being used up).
+     */
+    private static String fault(Throwable e, boolean noDescriptors) {
+        if (noDescriptors) {
             return "too many open files: the host has used up the file descriptors its limit allows (ulimit -n);"
                     + " the command works again once some are free";
         }

@@ -23,6 +23,7 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicIntegerArray;
 
 /**
@@ -89,7 +90,7 @@ public class Storage extends PlatformComponent {
     private volatile int callArea;
     private volatile boolean callSyncs;
     /** Set by {@link #stopWrites}. */
-    private volatile boolean writesStopped;
+    private final AtomicBoolean writesStopped = new AtomicBoolean();
 
     public Storage(int[] sizes) {
         super(sizes);
@@ -156,7 +157,7 @@ public class Storage extends PlatformComponent {
 
     public synchronized void writeStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
-        if (writesStopped) {
+        if (writesStopped.get()) {
             throw stopped(area, null);
         }
         FileChannel channel = channel(area);
@@ -175,7 +176,7 @@ public class Storage extends PlatformComponent {
                     // The system asks to try again later (EAGAIN): so it is, as long as the stop
                     // lets it, for as long as a save may go without a write.
                     refused = refused != null ? refused : new QuietTimer(TimeUnit.SECONDS.toNanos(REFUSED_SECONDS));
-                    if (writesStopped || !refused.moving(position)) {
+                    if (writesStopped.get() || !refused.moving(position)) {
                         throw new IOException("Resource temporarily unavailable");
                     }
                     pause();
@@ -185,7 +186,7 @@ public class Storage extends PlatformComponent {
             unsynced[area] = true;
             checkStillThere(area);
         } catch (IOException e) {
-            if (writesStopped) {
+            if (writesStopped.get()) {
                 throw stopped(area, e);
             }
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
@@ -206,7 +207,7 @@ public class Storage extends PlatformComponent {
      */
     public synchronized void syncStorage(int area) {
         checkedArea(area);
-        if (writesStopped) {
+        if (writesStopped.get()) {
             // Its writes may not be on the disk: no sync after the stop gave the save up is one.
             throw stopped(area, null);
         }
@@ -294,7 +295,7 @@ public class Storage extends PlatformComponent {
 
     /** Whether {@link #stopWrites} gave the storage up. */
     public boolean writesStopped() {
-        return writesStopped;
+        return writesStopped.get();
     }
 
     /**
@@ -305,12 +306,9 @@ public class Storage extends PlatformComponent {
      * without it. Not synchronized: that call holds the lock.
      */
     public boolean stopWrites() {
-        writesStopped = true;
         // Two waits that give up at once: one of them tells it.
-        return givenUp.compareAndSet(false, true);
+        return writesStopped.compareAndSet(false, true);
     }
-
-    private final java.util.concurrent.atomic.AtomicBoolean givenUp = new java.util.concurrent.atomic.AtomicBoolean();
 
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
     private static final int REFUSED_SECONDS = 15;
@@ -347,7 +345,7 @@ public class Storage extends PlatformComponent {
 
     @Override
     public void close() {
-        if (writesStopped) {
+        if (writesStopped.get()) {
             // Given up: a call still out holds the lock, and the host ends; the system closes the files.
             return;
         }
@@ -766,7 +764,7 @@ public class Storage extends PlatformComponent {
     /** A fault of the area: told once (until the area works again) and handed to the controller. */
     private StorageFault fault(int area, String what, String then, Exception e) {
         String problem = what + " (" + reason(e) + ")";
-        if (writesStopped) {
+        if (writesStopped.get()) {
             // The stop closed the area: the controller's last reads and writes fail unsaid.
             return new StorageFault("storage area " + area + " " + problem, e);
         }
