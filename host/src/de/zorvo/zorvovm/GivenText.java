@@ -28,9 +28,11 @@ final class GivenText {
      * The words of the command line ({@link #words}), in place of what an earlier one in this JVM
      * gave (the tests run several in one).
      */
-    static void commandLine(String[] args, String[] shown) {
+    static synchronized void commandLine(String[] args, String[] shown) {
         NAMES.clear();
         WORDS.clear();
+        startNames = null;
+        startWords = null;
         for (int i = 0; i < args.length; i++) {
             words(args[i], shown[i]);
         }
@@ -56,6 +58,25 @@ final class GivenText {
     /** A name the user gave (a file on the memory card, say). */
     static void name(String name) {
         add(NAMES, name, null);
+    }
+
+    /** What the command line and the start gave, kept while the console's lines come and go. */
+    private static volatile Map<String, String> startNames;
+    private static volatile Map<String, String> startWords;
+
+    /**
+     * A console line the user gave: its words and the names it uses stand beside the command
+     * line's until the next line, not for the rest of the run (a long script would otherwise make
+     * every printed line look through all of them).
+     */
+    static synchronized void consoleLine(String line) {
+        if (startNames == null) {
+            startNames = Map.copyOf(NAMES);
+            startWords = Map.copyOf(WORDS);
+        }
+        NAMES.keySet().retainAll(startNames.keySet());
+        WORDS.keySet().retainAll(startWords.keySet());
+        words(line, null);
     }
 
     /**

@@ -461,7 +461,7 @@ final class HeadlessConsole {
     /** Runs one command line; false for "quit". */
     boolean run(String line) {
         // Its words are the user's: a refusal quotes them as given.
-        GivenText.words(line, null);
+        GivenText.consoleLine(line);
         String[] words = line.split("\\s+");
         String rest = line.substring(words[0].length()).trim();
         try {
