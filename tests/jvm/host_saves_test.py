@@ -800,6 +800,17 @@ def console_answers(host, data, commands, *options, env=None, cwd=None):
     return answers, rest, status
 
 
+def differing(got, wanted):
+    """Where two exports differ, in words: the settings buffers and the first byte."""
+    if got == wanted:
+        return "alike"
+    size = 512
+    buffers = sorted({at // size for at in range(min(len(got), len(wanted))) if got[at] != wanted[at]})
+    first = next((at for at in range(min(len(got), len(wanted))) if got[at] != wanted[at]), min(len(got), len(wanted)))
+    return "%d and %d bytes, first difference at byte %d, in settings buffers %s" % (len(got), len(wanted), first,
+                                                                                   buffers[:10])
+
+
 def head(path):
     """The first 8 bytes of a file (a PNG's signature)."""
     with open(path, "rb") as f:
@@ -875,13 +886,20 @@ def section_targets(host, work):
 
     @waits
     def export_read():
+        # Held against a file the same run exports next: two runs need not start on settings alike
+        # to the byte, and the pipe is what is tried here.
         pipe = Pipe(os.path.join(pipes, "export-read")).reader()
+        beside = os.path.join(work, "export-read-beside.set")
         try:
-            status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path])
+            status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path,
+                                                "--export", beside])
         finally:
             pipe.close()
-        check(status == 0 and pipe.got == export, "a pipe a program reads takes the export whole (status %s, %s "
-              "bytes)" % (status, len(pipe.got or b"")), out.decode() + err)
+        with open(beside, "rb") as f:
+            whole = f.read()
+        check(status == 0 and len(whole) == 56320 and pipe.got == whole,
+              "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
+              % (status, len(pipe.got or b""), differing(pipe.got or b"", whole)), out.decode() + err)
 
     def picture_stopped(name, again):
         """A host whose stop's picture finds no reader, stopped by SIGTERM (sent again and again
