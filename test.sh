@@ -33,11 +33,13 @@ configure() {
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
 cmake --build build -j "$jobs"
 # The JVM tests mostly wait on the controller's real time: beside the busy
-# tests (a "cores" slot each, one per core) two JVM tests a core run (a "jvms"
-# slot each; see tests/CMakeLists.txt), three a core on up to four cores, where
-# two left the cores idle in some of their waits (this tree's tests on two
-# cores 94 to 100 s, 91 to 96 s with three; on eight, three were slower).
-jvms=$((jobs <= 4 ? 3 * jobs : 2 * jobs))
+# tests (a "cores" slot each, one per core) up to eight JVM tests run (a "jvms"
+# slot each; see tests/CMakeLists.txt), at most three a core and at least one.
+# On two cores fewer left the cores idle in some of their waits (this tree's
+# tests: 230 s with one a core, 185 s with two, 171 s with three); on eight,
+# sixteen took 102 s and a quarter more processor time than eight, 92 s: a
+# host's ticks run for as long as it lives, and side by side each lives longer.
+jvms=$((3 * jobs < 8 ? 3 * jobs : jobs > 8 ? jobs : 8))
 slots() {
   local i
   for ((i = 0; i < $1; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -gt 0 ] && echo ', ')" "$i"; done
