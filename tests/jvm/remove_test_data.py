@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Removes the JVM tests' data directories once the tests are over.
+
+A tree's test data take hundreds of megabytes, on a tmpfs in memory: left behind, every build tree
+that ran its tests would hold them until the machine restarts. A test that failed has printed
+what it found; its files go too (run the one test again with `ctest -R NAME -FC zvm_jvm_data` to
+keep them). Mounts a test left inside are unmounted first, and files left immutable are made
+mutable again; whatever cannot be removed is named, and the run fails.
+
+    remove_test_data.py FOLDER...
+"""
+import os
+import shutil
+import stat
+import subprocess
+import sys
+
+
+def mounts_inside(folder):
+    """The mount points at or below the folder, the deepest first."""
+    inside = []
+    prefix = os.path.realpath(folder).rstrip("/") + "/"
+    try:
+        with open("/proc/self/mountinfo") as f:
+            for line in f:
+                point = line.split()[4].encode().decode("unicode_escape")
+                if (point + "/").startswith(prefix):
+                    inside.append(point)
+    except OSError:
+        pass
+    return sorted(inside, key=len, reverse=True)
+
+
+def unmount(folder):
+    for point in mounts_inside(folder):
+        for command in (["umount", point], ["umount", "-l", point]):
+            if subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                break
+
+
+def make_removable(path):
+    """A file or folder a test left immutable or without write permission."""
+    subprocess.run(["chattr", "-i", "-a", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        mode = os.lstat(path).st_mode
+        if stat.S_ISDIR(mode):
+            os.chmod(path, stat.S_IMODE(mode) | stat.S_IRWXU)
+    except OSError:
+        pass
+
+
+def remove(folder):
+    """True when the folder is gone."""
+    if not os.path.lexists(folder):
+        return True
+    if os.path.islink(folder) or not os.path.isdir(folder):
+        os.remove(folder)
+        return True
+    unmount(folder)
+
+    def retry(function, path, _):
+        make_removable(os.path.dirname(path))
+        make_removable(path)
+        try:
+            function(path)
+        except OSError:
+            pass
+
+    shutil.rmtree(folder, onerror=retry)
+    if os.path.lexists(folder):
+        # A folder that held an immutable file is emptied only on the second pass.
+        subprocess.run(["chattr", "-R", "-i", "-a", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(folder, onerror=retry)
+    return not os.path.lexists(folder)
+
+
+def main(folders):
+    left = []
+    for folder in dict.fromkeys(folders):
+        if not remove(folder):
+            for root, dirs, files in os.walk(folder):
+                left.extend(os.path.join(root, name) for name in dirs + files)
+            left.append(folder)
+    if left:
+        print("could not remove the tests' data: " + ", ".join(left[:20])
+              + (" and %d more" % (len(left) - 20) if len(left) > 20 else ""))
+        return 1
+    print("removed the tests' data: " + ", ".join(dict.fromkeys(folders)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
