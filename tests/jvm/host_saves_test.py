@@ -886,17 +886,20 @@ def section_targets(host, work):
 
     @waits
     def export_read():
-        # Held against a file the same run exports next: two runs need not start on settings alike
-        # to the byte, and the pipe is what is tried here.
+        # Held against a file the same run exports next, so that only the pipe is tried here.
         pipe = Pipe(os.path.join(pipes, "export-read")).reader()
         beside = os.path.join(work, "export-read-beside.set")
+        if os.path.lexists(beside):
+            os.remove(beside)
         try:
             status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path,
                                                 "--export", beside])
         finally:
             pipe.close()
-        with open(beside, "rb") as f:
-            whole = f.read()
+        whole = b""
+        if os.path.exists(beside):
+            with open(beside, "rb") as f:
+                whole = f.read()
         check(status == 0 and len(whole) == 56320 and pipe.got == whole,
               "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
               % (status, len(pipe.got or b""), differing(pipe.got or b"", whole)), out.decode() + err)

@@ -10,6 +10,7 @@ mutable again; whatever cannot be removed is named, and the run fails.
     remove_test_data.py FOLDER...
 """
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -23,7 +24,8 @@ def mounts_inside(folder):
     try:
         with open("/proc/self/mountinfo") as f:
             for line in f:
-                point = line.split()[4].encode().decode("unicode_escape")
+                # Blanks and the like stand as octal escapes (\040).
+                point = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), line.split()[4])
                 if (point + "/").startswith(prefix):
                     inside.append(point)
     except OSError:
