@@ -33,16 +33,23 @@ def mounts_inside(folder):
     return sorted(inside, key=len, reverse=True)
 
 
+def quietly(command):
+    """True when the command ran and succeeded (a machine may lack it)."""
+    try:
+        return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
 def unmount(folder):
     for point in mounts_inside(folder):
-        for command in (["umount", point], ["umount", "-l", point]):
-            if subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                break
+        if not quietly(["umount", point]):
+            quietly(["umount", "-l", point])
 
 
 def make_removable(path):
     """A file or folder a test left immutable or without write permission."""
-    subprocess.run(["chattr", "-i", "-a", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    quietly(["chattr", "-i", "-a", path])
     try:
         mode = os.lstat(path).st_mode
         if stat.S_ISDIR(mode):
@@ -71,7 +78,7 @@ def remove(folder):
     shutil.rmtree(folder, onerror=retry)
     if os.path.lexists(folder):
         # A folder that held an immutable file is emptied only on the second pass.
-        subprocess.run(["chattr", "-R", "-i", "-a", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        quietly(["chattr", "-R", "-i", "-a", folder])
         shutil.rmtree(folder, onerror=retry)
     return not os.path.lexists(folder)
 
