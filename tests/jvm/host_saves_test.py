@@ -804,10 +804,10 @@ def differing(got, wanted):
     """Where two exports differ, in words: the settings buffers and the first byte."""
     if got == wanted:
         return "alike"
-    size = 512
-    buffers = sorted({at // size for at in range(min(len(got), len(wanted))) if got[at] != wanted[at]})
-    first = next((at for at in range(min(len(got), len(wanted))) if got[at] != wanted[at]), min(len(got), len(wanted)))
-    return "%d and %d bytes, first difference at byte %d, in settings buffers %s" % (len(got), len(wanted), first,
+    common = min(len(got), len(wanted))
+    apart = [at for at in range(common) if got[at] != wanted[at]] or [common]
+    buffers = sorted({at // 512 for at in apart})
+    return "%d and %d bytes, first difference at byte %d, in settings buffers %s" % (len(got), len(wanted), apart[0],
                                                                                    buffers[:10])
 
 
