@@ -191,8 +191,13 @@ def stalled_reader(host, work, name, stop, expected):
         text = read_until("not read in time.")
         send("frame")
         process.stdin.close()
+        # Read on while the host ends: its stop gives up on a reader that keeps bytes waiting.
+        rest = []
+        draining = threading.Thread(target=lambda: rest.append(reader.read()), daemon=True)
+        draining.start()
         status = end_of(process, STOP_LIMIT)
-        text += reader.read() if status is not None else ""
+        draining.join(DEADLINE if status is not None else 0)
+        text += "".join(rest)
         notes = re.findall(r"^(\d+) frames? (?:was|were) not printed: the output was not read in time\.$", text, re.M)
         check(len(notes) == 1 and int(notes[0]) >= 1,
               f"{name}: the frames left out are said once, when the output is read again ({notes})", text[-3000:])
@@ -210,7 +215,8 @@ def stalled_reader(host, work, name, stop, expected):
               f"(status {status}, after {seconds:.1f} s)")
     if process.poll() is None:
         # Not ended: reading its output lets it go on to its end.
-        threading.Thread(target=reader.read, daemon=True).start()
+        if stop is not None:
+            threading.Thread(target=reader.read, daemon=True).start()
         process.stdin.close() if not process.stdin.closed else None
         if end_of(process, STOP_LIMIT) is None:
             process.kill()
