@@ -87,6 +87,26 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def runnable_seconds(pid, prefix):
+    """Per thread whose name starts with prefix: the seconds it was runnable so far, on a processor
+    or waiting for one (/proc's schedstat). A thread that spins is runnable all the time, however
+    busy the machine; one that waits is not. None where the system keeps no such count."""
+    seconds = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                if not comm.read().startswith(prefix):
+                    continue
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                running, waiting = stat.read().split()[:2]
+        except (OSError, ValueError):
+            if not os.path.exists(f"/proc/{pid}/task/{task}/schedstat"):
+                return None
+            continue  # the thread ended meanwhile
+        seconds[task] = (int(running) + int(waiting)) / 1e9
+    return seconds
+
+
 def end_of(process, limit):
     """The process's status once it ended within limit seconds, else None."""
     try:
@@ -252,11 +272,22 @@ def section_descriptors(host, work):
         told.add(line.split(":")[0])
     check(len(told) == 2, "each port says that it cannot take a peer on", "\n".join(lines.seen))
     # Measured once the ports found no descriptor: over a while of the PC's time, the processor
-    # time the host took (a port that spins takes a core's time).
+    # time the host took (a port that spins takes a core's time), and the time the ports' threads
+    # were runnable: on a busy machine a spinning port gets a part of a core only, but is runnable
+    # all the time.
     before, begin = cpu_seconds(process.pid), time.monotonic()
+    runnable = runnable_seconds(process.pid, "zvm-uart")
     time.sleep(3)
     used, passed = cpu_seconds(process.pid) - before, time.monotonic() - begin
     check(used < 0.3 * passed, f"the ports wait: {used:.2f} s of processor time in {passed:.1f} s")
+    if runnable is None:
+        print("skip   the ports' runnable time: this system keeps no schedstat")
+    else:
+        after = runnable_seconds(process.pid, "zvm-uart") or {}
+        spent = {task: after[task] - runnable.get(task, 0) for task in after}
+        busiest = max(spent.values(), default=0)
+        check(len(after) >= 2 and busiest < 0.3 * passed, f"the ports' threads wait: the busiest of {len(after)} was "
+              f"runnable {busiest:.2f} s in {passed:.1f} s")
     process.stdin.write(f"png {data}/picture.png\necho alive\n")
     process.stdin.close()
     status = end_of(process, STOP_LIMIT)
