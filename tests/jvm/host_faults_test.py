@@ -7,7 +7,8 @@ section is a test of its own:
                host, with the setting made before saved
   descriptors  the host out of file descriptors (its limit lowered while it runs) with peers
                knocking on its serial ports: the ports wait instead of spinning (the process's
-               processor time, from /proc), say so once each; a console command that fails
+               processor time, and the time the ports' threads were runnable, from /proc), say so
+               once each; a console command that fails
                for it is one Error: line, and the end of the input stops the host
   closed       standard input, output or error closed by the caller: no input, no output
   folder       a current folder that was deleted: one Error: line, status 4, no JVM
