@@ -101,7 +101,7 @@ def runnable_seconds(pid, prefix):
             with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
                 running, waiting = stat.read().split()[:2]
         except (OSError, ValueError):
-            if not os.path.exists(f"/proc/{pid}/task/{task}/schedstat"):
+            if not os.path.exists(f"/proc/{pid}/schedstat"):
                 return None
             continue  # the thread ended meanwhile
         seconds[task] = (int(running) + int(waiting)) / 1e9
