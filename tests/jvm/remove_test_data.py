@@ -4,7 +4,8 @@
 A tree's test data take hundreds of megabytes, on a tmpfs in memory: left behind, every build tree
 that ran its tests would hold them until the machine restarts. A test that failed has printed
 what it found; its files go too (run the one test again with `ctest -R NAME -FC zvm_jvm_data` to
-keep them). Mounts a test left inside are unmounted first, and files left immutable are made
+keep them). Mounts a test left inside are unmounted first (a folder with a mount that stays is
+left whole: removing through it would reach beyond the data), and files left immutable are made
 mutable again; whatever cannot be removed is named, and the run fails.
 
     remove_test_data.py FOLDER...
@@ -66,6 +67,9 @@ def remove(folder):
         os.remove(folder)
         return True
     unmount(folder)
+    if mounts_inside(folder):
+        # Removing on would delete through the mount what lies outside the tests' data.
+        return False
 
     def retry(function, path, _):
         make_removable(os.path.dirname(path))
@@ -87,6 +91,10 @@ def main(folders):
     left = []
     for folder in dict.fromkeys(folders):
         if not remove(folder):
+            mounted = mounts_inside(folder)
+            if mounted:
+                left.extend(point + " (still mounted)" for point in mounted)
+                continue
             for root, dirs, files in os.walk(folder):
                 left.extend(os.path.join(root, name) for name in dirs + files)
             left.append(folder)
