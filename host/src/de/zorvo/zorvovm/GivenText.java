@@ -60,9 +60,9 @@ final class GivenText {
         add(NAMES, name, null);
     }
 
-    /** What the command line and the start gave, kept while the console's lines come and go. */
-    private static volatile Map<String, String> startNames;
-    private static volatile Map<String, String> startWords;
+    /** What the command line and the start gave, kept while the console's lines come and go. Guarded by the class. */
+    private static Map<String, String> startNames;
+    private static Map<String, String> startWords;
 
     /**
      * A console line the user gave: its words and the names it uses stand beside the command
