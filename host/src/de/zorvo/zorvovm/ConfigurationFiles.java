@@ -20,8 +20,6 @@ import java.util.zip.CRC32;
  * file the controller would not use is a user's error, not a configuration silently left out.
  */
 final class ConfigurationFiles {
-    /** The blob of the configuration-record chain. */
-    static final int RECORD_CHAIN = 0x07669AFA;
     /** The edition's customization id, four bytes (the remote procedures' version method tells it). */
     static final int CUSTOMIZATION_ID = 0x77F4ADED;
     /** One byte: bit 0 makes the controller a parameterization-only device (no return to the status screen). */
@@ -58,7 +56,7 @@ final class ConfigurationFiles {
     /** {@code --config FILE}: the record chain, checked as the controller loads it. */
     static Blob recordChain(Path file) {
         byte[] chain = read(file, CHAIN_LIMIT);
-        return new Blob(RECORD_CHAIN, chain, file + " (" + check(chain).summary() + ")");
+        return new Blob(Controller.RECORD_CHAIN_BLOB, chain, file + " (" + check(chain).summary() + ")");
     }
 
     /** {@code --config-blob NAME=FILE}. */
@@ -68,7 +66,7 @@ final class ConfigurationFiles {
             throw new UserError(ExitStatus.USAGE, "needs NAME=FILE, NAME " + BLOB_NAMES);
         }
         String name = text.substring(0, equals).trim();
-        Path file = Main.userPath(text.substring(equals + 1).trim());
+        Path file = UserFiles.userPath(text.substring(equals + 1).trim());
         int id;
         int length;
         switch (name) {

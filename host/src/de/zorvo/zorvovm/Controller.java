@@ -62,12 +62,15 @@ public class Controller implements PlatformHost {
      */
     public native void nativeSetConfiguration(int id, int index, byte[] data);
 
+    /** The configuration blob of the configuration-record chain. */
+    static final int RECORD_CHAIN_BLOB = 0x07669AFA;
+
     /** The configuration-record chain handed over, or null: its value presets are Schema's too. */
     private volatile byte[] recordChain;
 
     /** Hands a configuration blob over as {@link #nativeSetConfiguration} does, keeping a record chain. */
     public void setConfiguration(int id, int index, byte[] data) {
-        if (id == ConfigurationFiles.RECORD_CHAIN) {
+        if (id == RECORD_CHAIN_BLOB) {
             recordChain = data.clone();
         }
         nativeSetConfiguration(id, index, data);

@@ -82,7 +82,7 @@ final class DisplayLoss {
             HostStop.exitSoon(ExitStatus.DISPLAY);
         } else {
             // When the host is stopping already, that stop ends it.
-            Main.end(ExitStatus.DISPLAY);
+            HostStop.end(ExitStatus.DISPLAY);
         }
     }
 

@@ -83,7 +83,7 @@ final class DisplayWindow {
         frame.addWindowListener(new WindowAdapter() {
             @Override
             public void windowClosing(WindowEvent e) {
-                Main.end(ExitStatus.OK);
+                HostStop.end(ExitStatus.OK);
             }
         });
         JPanel main = new JPanel(new BorderLayout(8, 8));

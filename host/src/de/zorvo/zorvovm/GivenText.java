@@ -6,11 +6,11 @@ import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
 
 /**
- * What the user gave the host (names of files and folders, the words of the command line and of
- * the console's lines) as the ASCII streams show it: beyond ASCII escaped byte by byte
+ * The host's ASCII output ({@link #asciiStream}), and what the user gave the host (names of files
+ * and folders, the words of the command line and of the console's lines) as it shows it: beyond ASCII escaped byte by byte
  * ("caf\xc3\xa9.png"), never spelled as ASCII ("cafe.png" would be another name, "Language" for
  * "Languag\xc3\xa9" the very name a refusal suggests). Everything else the host prints is spelled
- * ({@link ScreenText#plain}).
+ * ({@link AsciiSpelling#plain}).
  *
  * <p>Names are escaped on every line (the host says what it wrote and read); the other words only
  * on failure lines, where a refusal quotes them, so that a value the controller shows ("20.5 °C",
@@ -139,7 +139,7 @@ final class GivenText {
         }
         given.removeIf(each -> !line.contains(each.getKey()));
         if (given.isEmpty()) {
-            return ScreenText.plain(line);
+            return AsciiSpelling.plain(line);
         }
         given.sort((a, b) -> b.getKey().length() - a.getKey().length());
         String[] shown = new String[line.length()];
@@ -164,11 +164,11 @@ final class GivenText {
                 at++;
                 continue;
             }
-            out.append(ScreenText.plain(line.substring(plainFrom, at))).append(shown[at]);
+            out.append(AsciiSpelling.plain(line.substring(plainFrom, at))).append(shown[at]);
             at = ends[at];
             plainFrom = at;
         }
-        return out.append(ScreenText.plain(line.substring(plainFrom))).toString();
+        return out.append(AsciiSpelling.plain(line.substring(plainFrom))).toString();
     }
 
     private static boolean anyTaken(boolean[] taken, int at, int end) {
@@ -186,5 +186,54 @@ final class GivenText {
         boolean after = end == line.length() || !Character.isLetterOrDigit(line.charAt(end))
                 || !Character.isLetterOrDigit(line.charAt(end - 1));
         return before && after;
+    }
+
+    /**
+     * A stream that prints what is written to it in ASCII ({@link #ascii}), a line at a
+     * time: the host's lines with --ascii or where the output takes ASCII only, whichever command
+     * printed them. A stream that is one already is returned as it is.
+     */
+    static java.io.PrintStream asciiStream(java.io.PrintStream target) {
+        if (target instanceof AsciiStream) {
+            return target;
+        }
+        try {
+            // The default data directory is named by the launcher (or the system's folders) as a user names one.
+            java.nio.file.Path data = de.zorvo.zorvovm.platform.HostSettings.defaultDataDirectory().toAbsolutePath();
+            GivenText.path(data.toString(), data);
+        } catch (RuntimeException e) {
+            // A name the system cannot be given is told where the host uses it.
+        }
+        java.io.OutputStream lines = new java.io.OutputStream() {
+            private final java.io.ByteArrayOutputStream line = new java.io.ByteArrayOutputStream();
+
+            @Override
+            public synchronized void write(int b) {
+                line.write(b);
+                if (b == '\n') {
+                    pass();
+                }
+            }
+
+            @Override
+            public synchronized void flush() {
+                pass();
+                target.flush();
+            }
+
+            private void pass() {
+                if (line.size() > 0) {
+                    target.print(GivenText.ascii(line.toString(java.nio.charset.StandardCharsets.UTF_8)));
+                    line.reset();
+                }
+            }
+        };
+        return new AsciiStream(lines);
+    }
+
+    private static final class AsciiStream extends java.io.PrintStream {
+        AsciiStream(java.io.OutputStream lines) {
+            super(lines, true, java.nio.charset.StandardCharsets.UTF_8);
+        }
     }
 }

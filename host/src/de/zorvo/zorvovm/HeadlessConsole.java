@@ -115,9 +115,9 @@ final class HeadlessConsole {
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
         this.framesOn = frames;
-        this.ascii = ascii || !ScreenText.outputTakesUnicode();
+        this.ascii = ascii || !AsciiSpelling.outputTakesUnicode();
         // Every line the console prints keeps to ASCII then, not only the frames and the screen.
-        this.out = this.ascii ? ScreenText.asciiStream(out) : out;
+        this.out = this.ascii ? GivenText.asciiStream(out) : out;
         ValueNames listing;
         try {
             listing = ValueNames.load();
@@ -127,7 +127,7 @@ final class HeadlessConsole {
         names = listing;
         terms = new IoTerms(controller, names);
         values = names != null ? new ValueCommands(controller, names, this.out, this.out, false,
-                ValueCommands.Words.CONSOLE) : null;
+                ValueCommand.Words.CONSOLE) : null;
         cards = new CardCommands(controller, names, this.out,
                 (condition, nanos) -> awaitCondition(condition, controller.getControllerNanos() + nanos));
     }
@@ -499,11 +499,11 @@ final class HeadlessConsole {
                     break;
                 case "set":
                     needValues();
-                    values.runOne(ValueCommands.Kind.SET, rest);
+                    values.runOne(ValueCommand.Kind.SET, rest);
                     break;
                 case "list":
                     needValues();
-                    values.runOne(ValueCommands.Kind.LIST, rest);
+                    values.runOne(ValueCommand.Kind.LIST, rest);
                     break;
                 case "sleep":
                     sleep(Durations.parse(rest));
@@ -703,7 +703,7 @@ final class HeadlessConsole {
         if (name.isEmpty()) {
             throw new UserError(ExitStatus.USAGE, "name the file, for example png display.png");
         }
-        java.nio.file.Path file = Main.userPath(name);
+        java.nio.file.Path file = UserFiles.userPath(name);
         UserFiles.checkWritable(file, controller.getSettings());
         DisplayImage.writePng(controller, file);
         Display display = controller.getComponent(Display.class);
@@ -861,7 +861,7 @@ final class HeadlessConsole {
             needValues();
             ValueNames.Entry entry;
             try {
-                entry = names.parseReadable(comparison.group(1), ValueCommands.Words.CONSOLE).entry;
+                entry = names.parseReadable(comparison.group(1), ValueCommand.Words.CONSOLE).entry;
             } catch (IllegalArgumentException e) {
                 throw new UserError(ExitStatus.USAGE, e.getMessage());
             }

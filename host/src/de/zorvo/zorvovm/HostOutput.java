@@ -1,6 +1,6 @@
 package de.zorvo.zorvovm;
 
-import de.zorvo.zorvovm.platform.Storage;
+import de.zorvo.zorvovm.platform.FileReason;
 
 import java.io.BufferedOutputStream;
 import java.io.FileDescriptor;
@@ -100,7 +100,7 @@ final class HostOutput {
         Thread writer = new Thread(output::writeLoop, "zvm-output");
         writer.setDaemon(true);
         // Started first: a thread the system refuses leaves the JDK's own streams, which tell it.
-        HostStop.start(writer);
+        StartGate.start(writer);
         output.streams[0] = output.stream(FileDescriptor.out, "sun.stdout.encoding");
         output.streams[1] = output.stream(FileDescriptor.err, "sun.stderr.encoding");
         System.setOut(output.streams[0]);
@@ -322,7 +322,7 @@ final class HostOutput {
                 chunk.target.write(chunk.bytes);
             } catch (IOException e) {
                 // A reader that went away wants no more; any other failure lost what was printed.
-                failure = BROKEN_PIPE.equals(e.getMessage()) ? null : Storage.reason(e);
+                failure = BROKEN_PIPE.equals(e.getMessage()) ? null : FileReason.of(e);
             }
             Runnable toldFlowing = null;
             synchronized (this) {

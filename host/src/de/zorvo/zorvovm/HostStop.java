@@ -1,8 +1,9 @@
 package de.zorvo.zorvovm;
 
 import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Consumer;
 
@@ -13,7 +14,7 @@ import java.util.function.Consumer;
  * commands, the console's end, the controller's reset, Ctrl-C or SIGTERM (through
  * {@link StopSignals}), and the JVM's own end (a shutdown hook, for the window's close and any
  * other exit). Its callers wait until it ended; it ends the host itself where the settings were
- * not saved.
+ * not saved. A host that runs on waits for its end here ({@link #awaitEnd}).
  */
 final class HostStop {
     /** A thread started beforehand that waits for one task. */
@@ -24,7 +25,7 @@ final class HostStop {
         Standby(String name) {
             thread = new Thread(() -> task.join().run(), name);
             thread.setDaemon(true);
-            start(thread);
+            StartGate.start(thread);
         }
 
         /** Runs the task on the waiting thread; false when it was given one before. */
@@ -45,9 +46,7 @@ final class HostStop {
         runner = new Standby("zvm-stop");
         Standby saver = new Standby("zvm-stop-save");
         run = () -> {
-            synchronized (GATE) {
-                stopping = true;
-            }
+            StartGate.stopBegins();
             // A reader that stopped reading holds none of the stop's lines.
             HostOutput.stopBegins();
             try {
@@ -63,7 +62,7 @@ final class HostStop {
      * Sets up the stop: {@code body} runs at it, given a thread of its own for the save (so that
      * a controller that never lets the host in cannot hold the stop up). False when the JVM is
      * stopping already (nothing ran, nothing is to be saved). A thread the system refuses is
-     * a {@link UserError}.
+     * a {@link UserError}. The stopping signals reach it once they are taken over from the JVM.
      */
     static boolean install(Consumer<Standby> body) {
         HostStop stop = new HostStop(body);
@@ -73,7 +72,6 @@ final class HostStop {
             return false;
         }
         current = stop;
-        StopSignals.install();
         return true;
     }
 
@@ -120,6 +118,22 @@ final class HostStop {
         System.exit(HostOutput.endStatus(ending.get()));
     }
 
+    /** How a host that runs on ends ({@link #end}): its exit status. */
+    private static final BlockingQueue<Integer> END = new LinkedBlockingQueue<>();
+
+    /**
+     * Ends a host that runs on (its console's input ended, a reset, its window closed or lost): the
+     * main thread exits with {@code status} ({@link #awaitEnd}), and the stop saves what changed.
+     */
+    static void end(int status) {
+        END.add(status);
+    }
+
+    /** Waits until a host that runs on is to end: its exit status. */
+    static int awaitEnd() throws InterruptedException {
+        return END.take();
+    }
+
     private static final int NOT_ENDING = Integer.MIN_VALUE;
     /** The status of what ended the host first. */
     private static final AtomicInteger ending = new AtomicInteger(NOT_ENDING);
@@ -137,79 +151,5 @@ final class HostStop {
             stop.run.run();
             exit(status);
         });
-    }
-
-    /** Starts a thread; one the system refuses is the user's error, told in one line. */
-    static void start(Thread thread) {
-        try {
-            thread.start();
-        } catch (OutOfMemoryError e) {
-            if (!refused(e)) {
-                throw e;
-            }
-            throw refusedAtStart(thread.getName());
-        }
-    }
-
-    /**
-     * The error that ends the host when the system refused it a thread (named, or null) before
-     * the controller ran; its line is the refusal's one for the run.
-     */
-    static UserError refusedAtStart(String name) {
-        refusalTold.set(true);
-        return new UserError(ExitStatus.FAILED, refusal(name));
-    }
-
-    /** Whether a refused thread was told in this run. */
-    static boolean refusalTold() {
-        return refusalTold.get();
-    }
-
-    private static final AtomicBoolean refusalTold = new AtomicBoolean();
-    /**
-     * Held while a refusal is told, the stop begins, or the start goes on ({@link #unlessStopping}):
-     * nothing starts, and no line says that the host runs, after either.
-     */
-    private static final Object GATE = new Object();
-    /** The stop has begun. Guarded by GATE. */
-    private static boolean stopping;
-
-    /**
-     * Tells on standard error that the system refused the host a thread (named, or null), with
-     * what follows ({@code then}, or null); once a run: false when told before.
-     */
-    static boolean tellRefusal(String name, String then) {
-        synchronized (GATE) {
-            if (!refusalTold.compareAndSet(false, true)) {
-                return false;
-            }
-            System.err.println("Error: " + Main.sentence(refusal(name)) + (then != null ? " " + then : ""));
-            return true;
-        }
-    }
-
-    /**
-     * Runs a step of the start (a thread started, a line that says what runs) unless the stop has
-     * begun or a refused thread was told; false when it did not run.
-     */
-    static boolean unlessStopping(Runnable step) {
-        synchronized (GATE) {
-            if (stopping || refusalTold.get()) {
-                return false;
-            }
-            step.run();
-            return true;
-        }
-    }
-
-    /** Whether the error is the JVM's refusal of a new thread (not a full heap). */
-    static boolean refused(OutOfMemoryError e) {
-        return de.zorvo.zorvovm.platform.Threading.refused(e);
-    }
-
-    /** Why a thread (named, or null) could not start, in words that follow "Error: ". */
-    static String refusal(String name) {
-        return "the system refused the host a thread" + (name != null ? " (" + name + ")" : "")
-                + ": this user has too many processes or too little memory (ulimit -u, ulimit -v)";
     }
 }

@@ -157,7 +157,7 @@ public final class IoTerms {
         int width = VALUE_COLUMN;
         for (int i = 0; i < channels.length; i++) {
             String value = inputText(input, channels[i]);
-            values[i] = ascii ? ScreenText.plain(value) : value;
+            values[i] = ascii ? AsciiSpelling.plain(value) : value;
             width = Math.max(width, values[i].length());
         }
         StringBuilder text = new StringBuilder();

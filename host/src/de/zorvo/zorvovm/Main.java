@@ -2,28 +2,24 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.DataFile;
-import de.zorvo.zorvovm.platform.EntryKind;
+import de.zorvo.zorvovm.platform.FileReason;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
+import de.zorvo.zorvovm.platform.PathWords;
 import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
-import de.zorvo.zorvovm.platform.Way;
 
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.file.Files;
-import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 
@@ -35,8 +31,6 @@ public final class Main {
     private static final int MAX_UART_PORT = 65534;
     /** The highest TCP port. */
     private static final int MAX_TCP_PORT = 65535;
-    /** The serial ports of the device bus: 0 and 1. */
-    static final int BUS_PORTS = 2;
 
     /** Cleared when the commands failed: their error stays the last line. */
     private static volatile boolean reportStop = true;
@@ -67,7 +61,7 @@ public final class Main {
         /** --article was given (else the data directory's kept article, or the default). */
         boolean articleGiven;
         /** Value and settings commands: run once the controller started, then the host ends. */
-        final List<ValueCommands.Command> commands = new ArrayList<>();
+        final List<ValueCommand> commands = new ArrayList<>();
         /** Where the display goes as a PNG image when the host ends, or null. */
         Path png;
         /** The operator codes handed to the controller, or null for its built-in defaults. */
@@ -160,7 +154,7 @@ public final class Main {
 
     /** The options whose argument names a file (or a directory). */
     private static final java.util.Set<String> FILE_OPTIONS = java.util.Set.of("--data", "--png", "--config",
-            "--config-blob", ValueCommands.Kind.EXPORT.option, ValueCommands.Kind.IMPORT.option);
+            "--config-blob", ValueCommand.Kind.EXPORT.option, ValueCommand.Kind.IMPORT.option);
 
     /** The options by name: one entry each, in the order --help lists them. */
     static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
@@ -183,7 +177,7 @@ public final class Main {
         OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)).runsOn());
         OPTIONS.put("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false,
                 (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)).runsOn());
-        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> o.png = userPath(a)).runsOn());
+        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> o.png = UserFiles.userPath(a)).runsOn());
         OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED))
                 .runsOn());
         OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,
@@ -191,13 +185,13 @@ public final class Main {
         OPTIONS.put("--operator-codes", new Option("CODES", "seven operator codes separated by commas", false,
                 (o, a) -> o.operatorCodes = operatorCodes(a)));
         OPTIONS.put("--config", new Option("FILE", "a configuration file (a chain of records)", false,
-                (o, a) -> configure(o, ConfigurationFiles.recordChain(userPath(a)))));
+                (o, a) -> configure(o, ConfigurationFiles.recordChain(UserFiles.userPath(a)))));
         OPTIONS.put("--config-blob", new Option("NAME=FILE", "a blob's name and its file, as in --config-blob customization-id=id.bin", false,
                 (o, a) -> configure(o, ConfigurationFiles.namedBlob(a))));
-        for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
-            boolean optional = kind == ValueCommands.Kind.LIST;
+        for (ValueCommand.Kind kind : ValueCommand.Kind.values()) {
+            boolean optional = kind == ValueCommand.Kind.LIST;
             OPTIONS.put(kind.option, new Option(kind.argument, kind.needs, optional,
-                    (o, a) -> o.commands.add(new ValueCommands.Command(kind, a == null ? "" : a))));
+                    (o, a) -> o.commands.add(new ValueCommand(kind, a == null ? "" : a))));
         }
         OPTIONS.put("--storage-limit", new Option("SECONDS", "a number of seconds", false,
                 (o, a) -> SaveMonitor.setQuietSeconds(number(a, 1, MAX_STORAGE_LIMIT))));
@@ -208,16 +202,6 @@ public final class Main {
 
     /** {@link #run}'s status for a host that runs on until its console's input ends, a reset or a signal. */
     static final int RUNS_ON = -1;
-    /** How a host that runs on ends ({@link #end}): its exit status. */
-    private static final BlockingQueue<Integer> END = new LinkedBlockingQueue<>();
-
-    /**
-     * Ends a host that runs on (its console's input ended, a reset, its window closed or lost): the
-     * main thread exits with {@code status}, and the stop saves what changed.
-     */
-    static void end(int status) {
-        END.add(status);
-    }
 
     /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
@@ -225,13 +209,13 @@ public final class Main {
         try {
             HostOutput.install();
         } catch (UserError e) {
-            report(System.err, e, holdsChange(args));
+            Refusal.report(System.err, e, Refusal.holdsChange(args));
             System.exit(e.status);
         }
         int status = run(args, UserFiles.notUtf8(args), Main::start);
         // The kernel's threads are daemons: this thread keeps the host alive. The stop runs on its
         // threads started beforehand, then the host ends (HostStop.exit, the one System.exit).
-        HostStop.exit(status != RUNS_ON ? status : END.take());
+        HostStop.exit(status != RUNS_ON ? status : HostStop.awaitEnd());
     }
 
     /** Starts the controller on a checked command line: the exit status of a host that ended, or RUNS_ON. */
@@ -264,17 +248,17 @@ public final class Main {
             Checked checked = check(args, notUtf8);
             status = checked == null ? ExitStatus.OK : starter.start(checked);
         } catch (UserError e) {
-            report(System.err, e, holdsChange(args));
+            Refusal.report(System.err, e, Refusal.holdsChange(args));
             status = e.status;
-            if (HostStop.refusalTold()) {
+            if (StartGate.refusalTold()) {
                 tellUnrunInput();
             }
         } catch (OutOfMemoryError e) {
-            if (!HostStop.refused(e)) {
+            if (!StartGate.refused(e)) {
                 throw e;
             }
             // A thread the system refused: one line, and the stop saves what changed.
-            HostStop.tellRefusal(null, null);
+            StartGate.tellRefusal(null, null);
             status = ExitStatus.FAILED;
             tellUnrunInput();
         } finally {
@@ -318,7 +302,7 @@ public final class Main {
             ValueCommands.check(names, options.commands);
             return new ValueCommands(controller, names, out, err, options.partial).run(options.commands);
         } catch (UserError e) {
-            report(err, e, holdsChange(args));
+            Refusal.report(err, e, Refusal.holdsChange(args));
             return e.status;
         }
     }
@@ -331,10 +315,10 @@ public final class Main {
         GivenText.commandLine(args, notUtf8);
         // Before the command line is parsed: its refusals are printed so too. (An option's
         // argument is never an option, so --ascii there is the option.)
-        if (java.util.Arrays.asList(args).contains("--ascii") || !ScreenText.outputTakesUnicode()) {
+        if (java.util.Arrays.asList(args).contains("--ascii") || !AsciiSpelling.outputTakesUnicode()) {
             // One rule for all the host prints, the value commands' lines and errors too.
-            System.setOut(ScreenText.asciiStream(System.out));
-            System.setErr(ScreenText.asciiStream(System.err));
+            System.setOut(GivenText.asciiStream(System.out));
+            System.setErr(GivenText.asciiStream(System.err));
         }
         Options options = parse(args, notUtf8);
         if (options.help) {
@@ -355,7 +339,7 @@ public final class Main {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + " or give another with --data");
         }
         if (Files.exists(data) && !Files.isDirectory(data)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + EntryKind.describe(data)
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + PathWords.describe(data)
                     + ", not a folder");
         }
         try {
@@ -363,7 +347,7 @@ public final class Main {
         } catch (IOException e) {
             if (!Files.isDirectory(data)) {
                 throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: "
-                        + Storage.reason(e));
+                        + FileReason.of(e));
             }
         }
         checkFolders(data, settings);
@@ -469,7 +453,7 @@ public final class Main {
             HeadlessConsole printing = console;
             if (printing != null) {
                 printing.finish();
-            } else if (HostStop.refusalTold()) {
+            } else if (StartGate.refusalTold()) {
                 // Stopped before the console started: its waiting lines were not run.
                 tellUnrunInput();
             }
@@ -512,6 +496,7 @@ public final class Main {
             // Stopped while it started: nothing ran, nothing is to be saved.
             return ExitStatus.FAILED;
         }
+        StopSignals.install();
         // A window may take seconds to open on a busy machine: the controller's time begins once it
         // shows, so that it shows the start-up screen too.
         boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;
@@ -524,14 +509,14 @@ public final class Main {
         try {
             controller.getThreading().prepareThreads(KERNEL_THREADS);
         } catch (OutOfMemoryError e) {
-            if (!HostStop.refused(e)) {
+            if (!StartGate.refused(e)) {
                 throw e;
             }
             reportStop = false;
-            throw HostStop.refusedAtStart("zvm-kernel");
+            throw StartGate.refusedAtStart("zvm-kernel");
         }
         controller.getThreading().onRefusedThread(() -> {
-            HostStop.tellRefusal(null, "The host saves what changed and ends.");
+            StartGate.tellRefusal(null, "The host saves what changed and ends.");
             exitStatus = ExitStatus.FAILED;
             HostStop.exitSoon(ExitStatus.FAILED);
         });
@@ -548,7 +533,7 @@ public final class Main {
         try {
             return runOn(controller, checked);
         } catch (OutOfMemoryError e) {
-            if (!HostStop.refused(e)) {
+            if (!StartGate.refused(e)) {
                 throw e;
             }
             // Told in one line; the stop saves what changed and ends the host.
@@ -593,7 +578,7 @@ public final class Main {
                 commandsEnded.countDown();
             }
         }
-        if (!HostStop.unlessStopping(() -> {})) {
+        if (!StartGate.unlessStopping(() -> {})) {
             return RUNS_ON;
         }
         Uart uart = controller.getComponent(Uart.class);
@@ -608,7 +593,7 @@ public final class Main {
                     continue;
                 }
                 String failure = uart.getListenFailure(port);
-                if (!HostStop.unlessStopping(() -> {})) {
+                if (!StartGate.unlessStopping(() -> {})) {
                     return RUNS_ON;
                 }
                 if (failure != null) {
@@ -618,7 +603,7 @@ public final class Main {
                 }
                 int tcp = uart.getTcpPort(port);
                 int told = port;
-                HostStop.unlessStopping(() -> System.out.println("Serial port " + told + ": " + (tcp > 0
+                StartGate.unlessStopping(() -> System.out.println("Serial port " + told + ": " + (tcp > 0
                         ? "127.0.0.1:" + tcp : "not listening: the remote procedure server is closed (--rpc)")));
             }
         }
@@ -631,7 +616,7 @@ public final class Main {
                 peers.drain(1000);
             }
             exitStatus = ExitStatus.RESTART;
-            end(ExitStatus.RESTART);
+            HostStop.end(ExitStatus.RESTART);
         });
 
         boolean headless = options.headless;
@@ -642,7 +627,7 @@ public final class Main {
                     DisplayWindow.open(controller);
                 } catch (Throwable e) {
                     Throwable cause = e.getCause() != null ? e.getCause() : e;
-                    if (cause instanceof OutOfMemoryError && HostStop.refused((OutOfMemoryError) cause)) {
+                    if (cause instanceof OutOfMemoryError && StartGate.refused((OutOfMemoryError) cause)) {
                         throw (OutOfMemoryError) cause;
                     }
                     reason = WindowCheck.explain(e);
@@ -663,12 +648,12 @@ public final class Main {
             HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
             // Set before it starts: a stop that begins meanwhile closes its input.
             console = started;
-            if (!HostStop.unlessStopping(() -> started.start(Main::end))) {
+            if (!StartGate.unlessStopping(() -> started.start(HostStop::end))) {
                 console = null;
                 return RUNS_ON;
             }
         }
-        HostStop.unlessStopping(() -> System.out.println("The controller runs; Ctrl-C stops it."));
+        StartGate.unlessStopping(() -> System.out.println("The controller runs; Ctrl-C stops it."));
         return RUNS_ON;
     }
 
@@ -688,14 +673,14 @@ public final class Main {
             }
             targets.add(options.png);
         }
-        for (ValueCommands.Command command : options.commands) {
-            if (command.kind == ValueCommands.Kind.EXPORT) {
+        for (ValueCommand command : options.commands) {
+            if (command.kind == ValueCommand.Kind.EXPORT) {
                 try {
-                    Path file = userPath(command.argument);
+                    Path file = UserFiles.userPath(command.argument);
                     UserFiles.checkWritable(file, options.settings);
                     targets.add(file);
                 } catch (UserError e) {
-                    throw e.about(command);
+                    throw e.about(command.written());
                 }
             }
         }
@@ -873,7 +858,7 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "--speed 0 goes with the console of --headless: its commands run"
                     + " the time");
         }
-        if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommands.Kind.IMPORT)) {
+        if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommand.Kind.IMPORT)) {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
         return options;
@@ -884,7 +869,7 @@ public final class Main {
         if (text.isEmpty()) {
             throw new UserError(ExitStatus.USAGE, "an empty name is no directory (. is the one you are in)");
         }
-        return userPath(text);
+        return UserFiles.userPath(text);
     }
 
     /**
@@ -917,7 +902,7 @@ public final class Main {
         }
         if (Files.exists(file) && !Files.isRegularFile(file)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is "
-                    + EntryKind.describe(file) + ", not a file; move it away");
+                    + PathWords.describe(file) + ", not a file; move it away");
         }
     }
 
@@ -926,7 +911,7 @@ public final class Main {
      * loop, else as the caller says; null when the path is none.
      */
     private static String leadsNowhere(Path path, String otherwise) {
-        EntryKind.DeadLink dead = EntryKind.deadLink(path);
+        PathWords.DeadLink dead = PathWords.deadLink(path);
         return dead == null ? null : dead.words + "; " + (dead.loops ? "remove a link of the loop" : otherwise);
     }
 
@@ -937,7 +922,7 @@ public final class Main {
                     + " belongs, is " + dead);
         }
         if (Files.exists(folder) && !Files.isDirectory(folder)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + EntryKind.describe(folder)
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + PathWords.describe(folder)
                     + ", where the folder with " + holds + " belongs; move it away");
         }
     }
@@ -968,12 +953,12 @@ public final class Main {
             }
             return settings.withArticleNumber(kept);
         }
-        boolean fresh = !Files.exists(Storage.areaFile(settings.getStorageDirectory(), 1));
+        boolean fresh = !Files.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
         if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
             try {
                 Stage2.keepArticle(file, settings.getArticleNumber());
             } catch (IOException e) {
-                System.out.println("Article number: not kept in " + file + " (" + Storage.reason(e)
+                System.out.println("Article number: not kept in " + file + " (" + FileReason.of(e)
                         + "); the next run takes the one it is given.");
             }
         }
@@ -981,38 +966,21 @@ public final class Main {
     }
 
     /** See {@link #checkFolders}: once the lock tells whether the directory can be written. */
-    private static void checkReadOnly(Path data, HostSettings settings, List<ValueCommands.Command> commands) {
+    private static void checkReadOnly(Path data, HostSettings settings, List<ValueCommand> commands) {
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly == null) {
             return;
         }
         String where = "the data directory " + data + " is read-only (" + readOnly + ")";
-        for (ValueCommands.Command command : commands) {
+        for (ValueCommand command : commands) {
             if (command.kind.changes) {
                 throw new UserError(ExitStatus.FAILED, command.written() + ": " + where
                         + ", so nothing set could be kept there");
             }
         }
-        if (!Files.exists(Storage.areaFile(settings.getStorageDirectory(), 1))) {
+        if (!Files.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1))) {
             throw new UserError(ExitStatus.FAILED, "--data " + data + ": " + where
                     + " and holds no settings: there is nothing to read, and nothing could be kept there");
-        }
-    }
-
-    /** A path as the user wrote it: relative to the directory the user ran the host from. */
-    public static Path userPath(String text) {
-        try {
-            Path path = Way.absolute(Paths.get(text));
-            GivenText.path(text, path);
-            return path;
-        } catch (InvalidPathException e) {
-            if (text.indexOf('\0') >= 0) {
-                throw new UserError(ExitStatus.USAGE, "a file's name cannot hold a NUL character");
-            }
-            // The JVM passes names in its locale's character set (the launcher asks for UTF-8).
-            throw new UserError(ExitStatus.FILE, "the system cannot be given this name: it takes file names in "
-                    + System.getProperty("sun.jnu.encoding") + ", which lacks some of its characters; run the host"
-                    + " under a UTF-8 locale");
         }
     }
 
@@ -1035,7 +1003,7 @@ public final class Main {
             throw new UserError(ExitStatus.USAGE, "needs N=PORT, the serial port and its TCP port");
         }
         int uart = number(text.substring(0, equals), 0, HostSettings.MAX_UART);
-        if (uart >= BUS_PORTS && uart != RemoteAccess.PORT) {
+        if (uart >= HostSettings.BUS_PORTS && uart != RemoteAccess.PORT) {
             throw new UserError(ExitStatus.USAGE, "the controller has no serial port " + uart + ": its ports are 0 and 1"
                     + " (the device bus) and " + RemoteAccess.PORT + " (the remote procedure server's, with --rpc)");
         }
@@ -1066,7 +1034,7 @@ public final class Main {
     private static void refuseTcpPortsBeyondRange(Options options) {
         int base = options.settings.getUartPortBase();
         for (int port : TCP_SERIAL_PORTS) {
-            boolean opens = port < BUS_PORTS || port == options.rpcPort;
+            boolean opens = port < HostSettings.BUS_PORTS || port == options.rpcPort;
             int tcp = options.settings.getUartTcpPort(port);
             if (opens && base > 0 && tcp > MAX_TCP_PORT) {
                 throw new UserError(ExitStatus.USAGE, "--uart-port " + base + ": serial port " + port
@@ -1074,48 +1042,6 @@ public final class Main {
                         + " is at most " + (MAX_TCP_PORT - port));
             }
         }
-    }
-
-    /** Said last by the refusal of a command line that would have changed settings. */
-    static final String NOTHING_CHANGED = "Nothing was changed.";
-
-    /**
-     * Prints a refusal of the command line: one line with its cause, which ends with
-     * {@link #NOTHING_CHANGED} when the line held a change of the settings ({@link #holdsChange}),
-     * whatever refused it (an option, a file, a value, the data directory); the caller tells it
-     * only of refusals that come before a change or after the changes were taken back. A wrong
-     * command line (an unknown option, a missing or malformed argument) is followed by where to
-     * find help, a failure at run time (a refused value, a file, a port in use) by nothing, as the
-     * help cannot mend it.
-     */
-    static void report(PrintStream err, UserError e, boolean lineChanges) {
-        err.println("Error: " + (lineChanges ? sentence(e.getMessage()) + " " + NOTHING_CHANGED : e.getMessage()));
-        if (e.status == ExitStatus.USAGE) {
-            err.println("See run.sh --help.");
-        }
-    }
-
-    /**
-     * Whether the command line holds a command that changes settings (--set, --set-raw,
-     * --import), read word by word as {@link #parse} reads it, so that a line refused before its
-     * change was parsed is known too: an option's argument is never an option.
-     */
-    static boolean holdsChange(String[] args) {
-        for (String arg : args) {
-            int equals = arg.indexOf('=');
-            String word = arg.startsWith("--") && equals > 0 ? arg.substring(0, equals) : arg;
-            for (ValueCommands.Kind kind : ValueCommands.Kind.values()) {
-                if (kind.changes && kind.option.equals(word)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    /** The message as a sentence of its own, so that another can follow it. */
-    static String sentence(String message) {
-        return message.isEmpty() || ".!?".indexOf(message.charAt(message.length() - 1)) >= 0 ? message : message + ".";
     }
 
     private static void usage(PrintStream out) {

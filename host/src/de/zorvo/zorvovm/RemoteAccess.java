@@ -1,5 +1,7 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.HostSettings;
+
 import java.io.PrintStream;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -44,7 +46,7 @@ final class RemoteAccess {
         } catch (NumberFormatException e) {
             throw new UserError(ExitStatus.USAGE, "needs the server's serial port, " + PORT + " (or nothing)");
         }
-        if (port >= 0 && port < Main.BUS_PORTS) {
+        if (port >= 0 && port < HostSettings.BUS_PORTS) {
             throw new UserError(ExitStatus.USAGE, "serial port " + port + " carries the device bus, which would take"
                     + " none of the server's frames; the server has a port of its own: --rpc " + PORT);
         }

@@ -176,7 +176,7 @@ public final class SaveMonitor {
         try {
             asker.start();
         } catch (OutOfMemoryError e) {
-            if (!HostStop.refused(e)) {
+            if (!StartGate.refused(e)) {
                 throw e;
             }
             // No thread to spare: asked here, as long as the controller answers.

@@ -17,8 +17,8 @@ final class UserError extends RuntimeException {
         this.located = located;
     }
 
-    /** The same error, named by the command it came from. */
-    UserError about(ValueCommands.Command command) {
-        return located ? this : new UserError(status, command.written() + ": " + getMessage(), true);
+    /** The same error, named by the command it came from, as the user wrote that command. */
+    UserError about(String command) {
+        return located ? this : new UserError(status, command + ": " + getMessage(), true);
     }
 }

@@ -1,9 +1,10 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.FileReason;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
-import de.zorvo.zorvovm.platform.Storage;
+import de.zorvo.zorvovm.platform.PathWords;
 import de.zorvo.zorvovm.platform.Way;
 
 import java.io.ByteArrayOutputStream;
@@ -18,8 +19,10 @@ import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -30,6 +33,23 @@ import java.util.List;
  */
 final class UserFiles {
     private UserFiles() {}
+
+    /** A path as the user wrote it: relative to the directory the user ran the host from. */
+    static Path userPath(String text) {
+        try {
+            Path path = Way.absolute(Paths.get(text));
+            GivenText.path(text, path);
+            return path;
+        } catch (InvalidPathException e) {
+            if (text.indexOf('\0') >= 0) {
+                throw new UserError(ExitStatus.USAGE, "a file's name cannot hold a NUL character");
+            }
+            // The JVM passes names in its locale's character set (the launcher asks for UTF-8).
+            throw new UserError(ExitStatus.FILE, "the system cannot be given this name: it takes file names in "
+                    + System.getProperty("sun.jnu.encoding") + ", which lacks some of its characters; run the host"
+                    + " under a UTF-8 locale");
+        }
+    }
 
     /**
      * Why a file cannot be written at the path (a directory there, a missing or other folder on
@@ -45,7 +65,7 @@ final class UserFiles {
             boolean ownFolder = way.block == Way.Block.MISSING && way.at.equals(file.getParent());
             boolean itself = way.block == Way.Block.UNREADABLE && way.at.equals(file);
             return "cannot write " + file + ": " + (ownFolder ? "its folder " + way.at + " does not exist"
-                    : itself ? Storage.reason(way.cause) : way.blocked());
+                    : itself ? FileReason.of(way.cause) : PathWords.blocked(way));
         }
         Path end = target.into ? file : way.end;
         if (Files.isDirectory(end)) {
@@ -95,7 +115,7 @@ final class UserFiles {
         if (e instanceof AccessDeniedException) {
             return "permission denied";
         }
-        return Storage.reason(e);
+        return FileReason.of(e);
     }
 
     /**

@@ -27,83 +27,6 @@ final class ValueCommands {
     /** Candidates a value's text is looked up among (choices, times of day). */
     private static final int MAX_CHOICES = 1500;
 
-    enum Kind {
-        GET("--get", "VALUE", "a value's name or id, as in --get Language", false),
-        LIST("--list", "PATTERN", null, false),
-        SET("--set", "VALUE=X", "a value's name or id and what to set it to, as in --set Language=English", true),
-        SET_RAW("--set-raw", "VALUE=N", "a value's name or id and a raw number, as in --set-raw Language=1", true),
-        EXPORT("--export", "FILE", "the name of the file to write", false),
-        IMPORT("--import", "FILE", "the name of a settings file", true);
-
-        final String option;
-        /** The argument as --help shows it, and what it is in words. */
-        final String argument;
-        final String needs;
-        /** It changes settings: all such commands of a run change all or nothing. */
-        final boolean changes;
-
-        Kind(String option, String argument, String needs, boolean changes) {
-            this.option = option;
-            this.argument = argument;
-            this.needs = needs;
-            this.changes = changes;
-        }
-    }
-
-    /**
-     * The words the user gives the value commands in where a message is read, which its hints
-     * name: the command line's options, or the headless console's commands (which write no value
-     * raw and take no start option).
-     */
-    enum Words {
-        COMMAND_LINE("--"),
-        CONSOLE("");
-
-        /** What the command's word starts with: "--" for an option. */
-        private final String prefix;
-
-        Words(String prefix) {
-            this.prefix = prefix;
-        }
-
-        /** The command that lists values. */
-        String list() {
-            return prefix + "list";
-        }
-
-        /** The command that sets a value as the menus do. */
-        String set() {
-            return prefix + "set";
-        }
-
-        /** Said of a byte block that a checked write refuses. */
-        String blockWrite() {
-            return this == COMMAND_LINE ? ": write it a 4-byte word at a time with --set-raw NAME:WORD=N"
-                    : ", which the console does not write";
-        }
-
-        /** Where another article number is given. */
-        String article() {
-            return this == COMMAND_LINE ? " (--article, see --help)" : ", which the host is given when it starts";
-        }
-    }
-
-    /** One command of the command line, in the order given. */
-    static final class Command {
-        final Kind kind;
-        final String argument;
-
-        Command(Kind kind, String argument) {
-            this.kind = kind;
-            this.argument = argument;
-        }
-
-        /** How the user wrote it, for messages. */
-        String written() {
-            return argument.isEmpty() ? kind.option : kind.option + " " + argument;
-        }
-    }
-
     /** Fields of the controller's survey of a settings file (Controller.nativeSurveySettings). */
     private static final int SURVEY_FIELDS = 8;
 
@@ -123,18 +46,18 @@ final class ValueCommands {
     private final PrintStream err;
     private final boolean partial;
     /** The words its messages name the commands in. */
-    private final Words words;
+    private final ValueCommand.Words words;
     /** Puts back what the command line changed beside the settings (its inputs) on a refusal. */
     private Runnable takeBack = () -> {};
     /** What that change printed: shown with the commands' output once all passed. */
     private String takenBackSaid = "";
 
     ValueCommands(Controller controller, ValueNames names, PrintStream out, PrintStream err, boolean partial) {
-        this(controller, names, out, err, partial, Words.COMMAND_LINE);
+        this(controller, names, out, err, partial, ValueCommand.Words.COMMAND_LINE);
     }
 
     ValueCommands(Controller controller, ValueNames names, PrintStream out, PrintStream err, boolean partial,
-            Words words) {
+            ValueCommand.Words words) {
         this.controller = controller;
         this.names = names;
         this.out = out;
@@ -147,8 +70,8 @@ final class ValueCommands {
      * Checks the value names and the forms of the commands before the controller starts; throws
      * the first problem.
      */
-    static void check(ValueNames names, List<Command> commands) {
-        for (Command command : commands) {
+    static void check(ValueNames names, List<ValueCommand> commands) {
+        for (ValueCommand command : commands) {
             try {
                 switch (command.kind) {
                     case GET:
@@ -156,7 +79,7 @@ final class ValueCommands {
                         break;
                     case SET:
                     case SET_RAW:
-                        split(names, command, Words.COMMAND_LINE);
+                        split(names, command, ValueCommand.Words.COMMAND_LINE);
                         break;
                     default:
                         break;
@@ -225,7 +148,7 @@ final class ValueCommands {
      * are saved once, at the end. What the commands print shows only when they all passed
      * (of a failed run, the output of the reading commands before the first change).
      */
-    int run(List<Command> commands) throws InterruptedException {
+    int run(List<ValueCommand> commands) throws InterruptedException {
         clockNoteTold = null;
         runToPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
@@ -233,9 +156,9 @@ final class ValueCommands {
             // Told before anything is set: a change that cannot be kept is no change.
             String notKept = new SaveMonitor(controller).whyNotKept();
             if (notKept != null) {
-                Command first = commands.stream().filter(c -> c.kind.changes).findFirst().get();
+                ValueCommand first = commands.stream().filter(c -> c.kind.changes).findFirst().get();
                 takeBack.run();
-                Main.report(err, new UserError(ExitStatus.FAILED, first.written() + ": nothing can be kept in this run: "
+                Refusal.report(err, new UserError(ExitStatus.FAILED, first.written() + ": nothing can be kept in this run: "
                         + notKept), true);
                 return ExitStatus.FAILED;
             }
@@ -270,7 +193,7 @@ final class ValueCommands {
     }
 
     /** {@link #run} once it may set: the clock as it stood before, to be put back on a refusal. */
-    private int runInOrder(List<Command> commands, de.zorvo.zorvovm.platform.Rtc rtc,
+    private int runInOrder(List<ValueCommand> commands, de.zorvo.zorvovm.platform.Rtc rtc,
             de.zorvo.zorvovm.platform.Rtc.Kept clock, long clockSetsBefore) throws InterruptedException {
         PrintStream shown = out;
         StringBuilder held = new StringBuilder(takenBackSaid);
@@ -280,7 +203,7 @@ final class ValueCommands {
         // before it was written and taken back.
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         UserError failure = null;
-        for (Command command : commands) {
+        for (ValueCommand command : commands) {
             java.io.ByteArrayOutputStream buffer = new java.io.ByteArrayOutputStream();
             out = new PrintStream(buffer, true, StandardCharsets.UTF_8);
             try {
@@ -306,9 +229,9 @@ final class ValueCommands {
                         break;
                 }
             } catch (UserError e) {
-                failure = e.about(command);
+                failure = e.about(command.written());
             } catch (IllegalArgumentException e) {
-                failure = new UserError(ExitStatus.USAGE, e.getMessage()).about(command);
+                failure = new UserError(ExitStatus.USAGE, e.getMessage()).about(command.written());
             } finally {
                 out.flush();
                 out = shown;
@@ -340,7 +263,7 @@ final class ValueCommands {
                 // finds nothing left to write.
                 new SaveMonitor(controller).awaitSaved();
             }
-            Main.report(err, failure, changing);
+            Refusal.report(err, failure, changing);
             return failure.status;
         }
         shown.print(held);
@@ -359,7 +282,7 @@ final class ValueCommands {
         }
         String unread = new SaveMonitor(controller).unreadStorage();
         if (unread != null) {
-            err.println("Error: " + Main.sentence(unread));
+            err.println("Error: " + Refusal.sentence(unread));
             return ExitStatus.FAILED;
         }
         return ExitStatus.OK;
@@ -368,7 +291,7 @@ final class ValueCommands {
     // ---- One command at a time (the console)
 
     /** Runs one value command given as its option's argument; true when a setting was written. */
-    boolean runOne(Kind kind, String argument) {
+    boolean runOne(ValueCommand.Kind kind, String argument) {
         clockNoteTold = null;
         // As --set does: until the plant is set up the ranges that follow it are empty (a store's
         // priority takes 1 .. 0), and a console's first line would be refused by them.
@@ -386,7 +309,7 @@ final class ValueCommands {
                     list(argument);
                     return false;
                 case SET:
-                    return set(new Command(kind, argument));
+                    return set(new ValueCommand(kind, argument));
                 default:
                     throw new IllegalArgumentException("not a console command: " + kind.option);
             }
@@ -711,7 +634,7 @@ final class ValueCommands {
     // ---- Writing
 
     /** NAME=VALUE taken apart; the value's text is read once the controller runs. */
-    private static Object[] split(ValueNames names, Command command, Words words) {
+    private static Object[] split(ValueNames names, ValueCommand command, ValueCommand.Words words) {
         String text = command.argument;
         int equals = text.indexOf('=');
         if (equals < 0) {
@@ -726,7 +649,7 @@ final class ValueCommands {
         if (value.isEmpty()) {
             throw new IllegalArgumentException("no value after \"=\"");
         }
-        if (command.kind == Kind.SET_RAW) {
+        if (command.kind == ValueCommand.Kind.SET_RAW) {
             if (request.entry.blockLength() > 0 && request.word < 0) {
                 throw new IllegalArgumentException(request.entry.name + " is written a 4-byte word at a time: "
                         + request.entry.name + ":WORD=N");
@@ -757,7 +680,7 @@ final class ValueCommands {
     }
 
     /** A checked write; true when a setting was written that must be saved. */
-    private boolean set(Command command) {
+    private boolean set(ValueCommand command) {
         Object[] parsed = split(names, command, words);
         ValueNames.Entry entry = ((ValueNames.Request) parsed[0]).entry;
         String text = (String) parsed[1];
@@ -940,7 +863,7 @@ final class ValueCommands {
         // --ascii prints a choice in ASCII (degF for \u00b0F) and lists it so when refusing: taken back as printed.
         for (Map.Entry<String, Integer> c : choices.entrySet()) {
             for (String spelling : spellings(text)) {
-                if (normal(ScreenText.plain(c.getKey())).equals(normal(spelling))) {
+                if (normal(AsciiSpelling.plain(c.getKey())).equals(normal(spelling))) {
                     return c.getValue();
                 }
             }
@@ -1190,7 +1113,7 @@ final class ValueCommands {
     }
 
     /** A raw write (--set-raw); true when a setting was written. */
-    private boolean setRaw(Command command) {
+    private boolean setRaw(ValueCommand command) {
         Object[] parsed = split(names, command, words);
         ValueNames.Request request = (ValueNames.Request) parsed[0];
         int value = parseRaw((String) parsed[1]);
@@ -1210,8 +1133,8 @@ final class ValueCommands {
 
     // ---- Files
 
-    private void export(Command command) {
-        Path file = Main.userPath(command.argument);
+    private void export(ValueCommand command) {
+        Path file = UserFiles.userPath(command.argument);
         UserFiles.checkWritable(file, controller.getSettings());
         byte[] buffers = controller.exportSettings();
         try {
@@ -1284,8 +1207,8 @@ final class ValueCommands {
                 + (count > REFUSALS_NAMED ? " and " + (count - REFUSALS_NAMED) + " more" : ""));
     }
 
-    private void importFrom(Command command) {
-        Path file = Main.userPath(command.argument);
+    private void importFrom(ValueCommand command) {
+        Path file = UserFiles.userPath(command.argument);
         byte[] buffers = readSettingsFile(file);
         if (buffers.length == 0) {
             throw new UserError(ExitStatus.REFUSED, "the file is empty: no settings in it");

@@ -68,13 +68,13 @@ public final class ValueInfo {
      * A write refused, as a sentence about the value: "NAME cannot be set: why" or "NAME: why";
      * its hints in the words the user gives the commands in.
      */
-    static String refusal(String name, int status, ValueCommands.Words words) {
+    static String refusal(String name, int status, ValueCommand.Words words) {
         boolean readOnly = status == -2 || status == -3 || status == -5;
         return name + (readOnly ? " cannot be set: " : ": ") + refusal(status, words);
     }
 
     /** The reason of a refused write, for a status of {@link Controller#nativeSetValueChecked}. */
-    static String refusal(int status, ValueCommands.Words words) {
+    static String refusal(int status, ValueCommand.Words words) {
         switch (status) {
             case -1: return "no such value";
             case -2: return "it is computed by the controller from other values";

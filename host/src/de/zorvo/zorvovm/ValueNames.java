@@ -250,11 +250,11 @@ public final class ValueNames {
      * does not hold or a word outside the block.
      */
     public Request parse(String text) {
-        return parse(text, ValueCommands.Words.COMMAND_LINE);
+        return parse(text, ValueCommand.Words.COMMAND_LINE);
     }
 
     /** {@link #parse(String)}, its hints in the words the user gives the commands in. */
-    Request parse(String text, ValueCommands.Words words) {
+    Request parse(String text, ValueCommand.Words words) {
         // The blanks around a name are no part of it ("Language ", "X = 15" taken apart at its "=").
         String whole = text.strip();
         String reference = whole;
@@ -294,11 +294,11 @@ public final class ValueNames {
 
     /** A value to read: {@link #parse}, and no group, which holds nothing to read. */
     public Request parseReadable(String text) {
-        return parseReadable(text, ValueCommands.Words.COMMAND_LINE);
+        return parseReadable(text, ValueCommand.Words.COMMAND_LINE);
     }
 
     /** {@link #parseReadable(String)}, its hints in the words the user gives the commands in. */
-    Request parseReadable(String text, ValueCommands.Words words) {
+    Request parseReadable(String text, ValueCommand.Words words) {
         Request request = parse(text, words);
         if (request.entry.isGroup()) {
             throw new IllegalArgumentException(request.entry.name + " is a group of values and holds none itself; "

@@ -20,7 +20,7 @@ import java.util.Map;
  *   <li>the last write the system refused, until a write succeeds or the card is moved.
  * </ul>
  *
- * <p>The card calls it under its own lock.
+ * <p>The card ({@link File}) calls it under its own lock, with its failure codes.
  */
 final class CardJournal {
     private String trouble;
@@ -34,23 +34,23 @@ final class CardJournal {
 
     /**
      * A failure of the card: its code and what it was in words, the path the library named (or
-     * null), and whether it came of a look at an entry (an open to read).
+     * null), whether it came of a look at an entry (an open to read), and whether it is of that
+     * entry alone (a file that is not there, an entry looked at and found to be no file) rather
+     * than the card's trouble.
      */
-    File.CardException fault(int code, String text, String path, boolean look) {
-        boolean entryRefused = look && (code == File.NO_FILE || code == File.DENIED || code == File.INVALID_NAME);
-        if (code != File.NO_FILE && !entryRefused) {
+    void fault(int code, String text, String path, boolean look, boolean entryAlone) {
+        if (!entryAlone) {
             trouble = text;
         }
         if (following && (!look || requestFile != null && requestFile.equals(lastName(path)))) {
             requestCauses.put(code, text);
         }
-        return new File.CardException(code, text);
     }
 
     /** A write the system refused: the card's last write failure until a write succeeds. */
-    File.CardException writeFault(int code, String text, String path) {
+    void writeFault(int code, String text, String path) {
         writeFailure = text;
-        return fault(code, text, path, false);
+        fault(code, text, path, false, false);
     }
 
     /** A write succeeded: the last one that failed is past. */

@@ -71,7 +71,7 @@ public final class DataDirectoryLock {
             if (!takeShared(file)) {
                 return another(data, file);
             }
-            readOnly = "its lock file cannot be written (" + Storage.reason(e) + ")";
+            readOnly = "its lock file cannot be written (" + FileReason.of(e) + ")";
             return null;
         }
         watcher = new Thread(() -> watch(data), "zvm-lock-watch");
@@ -149,7 +149,7 @@ public final class DataDirectoryLock {
 
         /** Why the data directory is read-only, in the words of {@link #readOnlyReason}. */
         String why() {
-            return "its file system takes no locks (" + Storage.reason(this) + "), and without one the host cannot"
+            return "its file system takes no locks (" + FileReason.of(this) + "), and without one the host cannot"
                     + " keep a second host from writing beside it";
         }
     }
@@ -182,7 +182,7 @@ public final class DataDirectoryLock {
      * here would drop this process's own locks on the file.
      */
     private static Path areaHeld(Path storage) {
-        try (DirectoryStream<Path> areas = Files.newDirectoryStream(storage, Storage.AREA_FILES)) {
+        try (DirectoryStream<Path> areas = Files.newDirectoryStream(storage, HostSettings.AREA_FILES)) {
             for (Path area : areas) {
                 if (heldByAnother(area)) {
                     return area;
@@ -275,7 +275,7 @@ public final class DataDirectoryLock {
                 } catch (IOException | SecurityException e) {
                     if (!(e instanceof NoSuchFileException)) {
                         System.out.println("The data directory's lock file " + lockFile + " was removed while the host "
-                                + "runs and cannot be made again (" + Storage.reason(e) + ").");
+                                + "runs and cannot be made again (" + FileReason.of(e) + ").");
                         return;
                     }
                 }

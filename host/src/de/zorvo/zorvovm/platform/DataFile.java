@@ -87,7 +87,7 @@ public final class DataFile {
             }
             return new Small(new String(bytes, StandardCharsets.US_ASCII), null);
         } catch (IOException e) {
-            return new Small(null, "cannot be read (" + Storage.reason(e) + ")");
+            return new Small(null, "cannot be read (" + FileReason.of(e) + ")");
         }
     }
 
@@ -385,7 +385,7 @@ public final class DataFile {
                 replace(file, content);
             } catch (IOException e) {
                 pending = true;
-                String problem = Storage.reason(e);
+                String problem = FileReason.of(e);
                 notKept = "the data directory does not take " + file + " (" + problem + ")";
                 if (telling && !problem.equals(told)) {
                     told = problem;
@@ -429,7 +429,7 @@ public final class DataFile {
                     keep(file, content);
                     return;
                 }
-                System.out.println(what + " could not be taken back in " + file + " (" + Storage.reason(e)
+                System.out.println(what + " could not be taken back in " + file + " (" + FileReason.of(e)
                         + "); delete that file while the host is stopped.");
             }
         }
@@ -465,7 +465,7 @@ public final class DataFile {
                 told = null;
                 System.out.println(what + ": kept now in " + file + ".");
             } catch (IOException e) {
-                System.out.println(what + ": not kept (" + Storage.reason(e) + "); " + lost);
+                System.out.println(what + ": not kept (" + FileReason.of(e) + "); " + lost);
             }
         }
     }

@@ -4,7 +4,6 @@ import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.file.DirectoryNotEmptyException;
-import java.nio.file.DirectoryStream;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileStore;
 import java.nio.file.Files;
@@ -15,14 +14,10 @@ import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Collections;
-import java.util.HashMap;
 import java.util.HashSet;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
 import java.util.Set;
 import java.util.stream.Stream;
@@ -82,8 +77,6 @@ public class File extends PlatformComponent {
     public static final int MAX_OPEN_FILES = 8;
     public static final int MAX_OPEN_DIRS = 4;
 
-    private static final String BAD_CHARACTERS = "\"*:<>?|";
-
     /** A failure of a card operation, with its code. */
     public static final class CardException extends RuntimeException {
         private static final long serialVersionUID = 1L;
@@ -129,75 +122,6 @@ public class File extends PlatformComponent {
         }
     }
 
-    /** A directory's names (sorted) as listed, and what told then whether it changed since. */
-    private static final class Listing {
-        final Object key;
-        /**
-         * The folder's change time: any change of its entries sets it, and unlike the modification
-         * time it cannot be put back (a copy that keeps times, cp -a, rsync -a or tar, puts a
-         * folder's modification time back after it added a file).
-         */
-        final FileTime changed;
-        /**
-         * Whether a change would show in the change time: a listing made while the folder's time
-         * was recent may have missed a change made within the file system's time grain.
-         */
-        final boolean settled;
-        final List<String> names;
-        /** The names by their folded case: a look-up costs the same however many there are. */
-        final Map<String, List<String>> byCase = new HashMap<>();
-
-        Listing(Object key, FileTime changed, boolean settled, List<String> names) {
-            this.key = key;
-            this.changed = changed;
-            this.settled = settled;
-            this.names = names;
-            for (String name : names) {
-                byCase.computeIfAbsent(folded(name), folded -> new ArrayList<>(1)).add(name);
-            }
-        }
-
-        /** The names of an entry named without regard to case, in alphabetical order; empty for none. */
-        List<String> named(String name) {
-            return byCase.getOrDefault(folded(name), List.of());
-        }
-
-        /** A name in one case, as equalsIgnoreCase compares names. */
-        private static String folded(String name) {
-            StringBuilder out = new StringBuilder(name.length());
-            for (int i = 0; i < name.length(); i++) {
-                out.append(Character.toLowerCase(Character.toUpperCase(name.charAt(i))));
-            }
-            return out.toString();
-        }
-    }
-
-    /** How old a folder's change time must be before a listing of it is trusted again. */
-    private static final long SETTLED_MILLIS = 2000;
-    /** What one look at an entry reads: its kind, and for a folder whether its listing still holds. */
-    private static final String ENTRY_ATTRIBUTES = "unix:mode,ctime,fileKey";
-
-    /** A path on the card: where it is and what is there. */
-    private static final class Resolved {
-        Path path;
-        /** As named on the card ("TK4/TK400001.SET"), for the messages. */
-        String name = "";
-        boolean parentExists = true;
-        boolean exists = true;
-        EntryKind.Type kind = EntryKind.Type.FOLDER;
-        /** The entry's attributes (ENTRY_ATTRIBUTES) when it exists. */
-        Map<String, Object> attributes;
-        /** The folders passed below the card's root, with their identities, as they were looked at. */
-        final List<Path> folders = new ArrayList<>();
-        final List<Object> folderKeys = new ArrayList<>();
-        /** Why the parent is not there: what is in the way (or missing), in words. */
-        String missing;
-
-        boolean directory() {
-            return exists && kind == EntryKind.Type.FOLDER;
-        }
-    }
-
     private final OpenFile[] files = new OpenFile[MAX_OPEN_FILES];
     private final OpenDir[] dirs = new OpenDir[MAX_OPEN_DIRS];
     private Path root;
@@ -205,14 +129,6 @@ public class File extends PlatformComponent {
     private boolean mounted;
     /** Played full: no free space, files do not grow. */
     private boolean full;
-    /**
-     * The names of the card's directories as last listed, by path. The controller looks at its
-     * folders every second (the settings files, the log's folders, the free space): a folder whose
-     * change time and identity are what they were when it was listed is not listed again.
-     */
-    private final Map<Path, Listing> listings = new HashMap<>();
-    /** Directories read so far (not answered from {@link #listings}). */
-    private long listingsRead;
     /** The file system that holds the card's directory, for its free space; null until asked. */
     private FileStore store;
     private Path storeRoot;
@@ -225,6 +141,22 @@ public class File extends PlatformComponent {
     private boolean inRequest;
     /** What failed on the card, in words, for the console. */
     private final CardJournal journal = new CardJournal();
+    private final CardPaths paths = new CardPaths(this::getRoot, new CardPaths.Faults() {
+        @Override
+        public RuntimeException noPath(String text) {
+            return fault(INVALID_PARAMETER, text);
+        }
+
+        @Override
+        public RuntimeException invalidName(String text) {
+            return fault(INVALID_NAME, text);
+        }
+
+        @Override
+        public RuntimeException unreadable(String text) {
+            return fault(DISK_ERROR, text);
+        }
+    });
     /** The path the library named in the operation under way, for its failures. */
     private String subject;
     /** Whether the operation under way looks at an entry (an open to read), for its failures. */
@@ -342,7 +274,7 @@ public class File extends PlatformComponent {
             } catch (IOException e) {
                 String problem = folderProblem();
                 throw writeFault(DISK_ERROR, problem != null ? "the card cannot be read: " + problem
-                        : "the card's folder " + card + " cannot be made: " + Storage.reason(e));
+                        : "the card's folder " + card + " cannot be made: " + FileReason.of(e));
             }
         } catch (CardException e) {
             journal.mountFailed(e.getReason());
@@ -364,12 +296,12 @@ public class File extends PlatformComponent {
             if ((mode & (MODE_READ | MODE_WRITE)) == 0) {
                 return INVALID_PARAMETER;
             }
-            Resolved target = resolve(path);
+            CardPaths.Resolved target = paths.resolve(path);
             if (!target.parentExists) {
                 throw fault(NO_PATH, target.missing);
             }
             if (target.exists && target.kind != EntryKind.Type.FILE) {
-                throw fault(DENIED, target.name + " on the card is " + kindText(target) + ", not a file"
+                throw fault(DENIED, target.name + " on the card is " + CardPaths.kindText(target) + ", not a file"
                         + (!target.kind.onCard() ? "; a card holds files and folders only" : ""));
             }
             boolean creates = (mode & (MODE_CREATE_NEW | MODE_OPEN_ALWAYS)) != 0;
@@ -415,7 +347,7 @@ public class File extends PlatformComponent {
         try {
             file.channel.close();
         } catch (IOException e) {
-            throw writeFault(DISK_ERROR, name(file.path) + " cannot be closed on the card: " + Storage.reason(e));
+            throw writeFault(DISK_ERROR, paths.name(file.path) + " cannot be closed on the card: " + FileReason.of(e));
         }
     }
 
@@ -460,7 +392,7 @@ public class File extends PlatformComponent {
                     total += count;
                 }
             } catch (IOException e) {
-                throw fault(DISK_ERROR, name(file.path) + " cannot be read on the card: " + Storage.reason(e));
+                throw fault(DISK_ERROR, paths.name(file.path) + " cannot be read on the card: " + FileReason.of(e));
             }
             file.position += total;
             return total;
@@ -486,7 +418,7 @@ public class File extends PlatformComponent {
                 wrote();
                 return total;
             } catch (IOException e) {
-                throw writeFault(DISK_ERROR, name(file.path) + " cannot be written on the card: " + Storage.reason(e));
+                throw writeFault(DISK_ERROR, paths.name(file.path) + " cannot be written on the card: " + FileReason.of(e));
             }
         });
     }
@@ -496,7 +428,7 @@ public class File extends PlatformComponent {
         try {
             file.channel.force(true);
         } catch (IOException e) {
-            throw writeFault(DISK_ERROR, name(file.path) + " cannot be written on the card: " + Storage.reason(e));
+            throw writeFault(DISK_ERROR, paths.name(file.path) + " cannot be written on the card: " + FileReason.of(e));
         }
     }
 
@@ -510,7 +442,7 @@ public class File extends PlatformComponent {
             file.channel.truncate(file.position);
             wrote();
         } catch (IOException e) {
-            throw writeFault(DISK_ERROR, name(file.path) + " cannot be cut on the card: " + Storage.reason(e));
+            throw writeFault(DISK_ERROR, paths.name(file.path) + " cannot be cut on the card: " + FileReason.of(e));
         }
     }
 
@@ -518,7 +450,7 @@ public class File extends PlatformComponent {
     public synchronized void unlink(String path) {
         operation(path, false);
         ready();
-        Resolved target = resolve(path);
+        CardPaths.Resolved target = paths.resolve(path);
         if (!target.parentExists) {
             throw fault(NO_PATH, target.missing);
         }
@@ -542,7 +474,7 @@ public class File extends PlatformComponent {
         } catch (DirectoryNotEmptyException e) {
             throw fault(DENIED, target.name + " on the card is a folder that is not empty");
         } catch (IOException e) {
-            throw writeFault(DENIED, target.name + " cannot be removed from the card: " + Storage.reason(e));
+            throw writeFault(DENIED, target.name + " cannot be removed from the card: " + FileReason.of(e));
         }
     }
 
@@ -554,8 +486,8 @@ public class File extends PlatformComponent {
     public synchronized void rename(String from, String to) {
         operation(to, false);
         ready();
-        Resolved source = resolve(from);
-        Resolved target = resolve(to);
+        CardPaths.Resolved source = paths.resolve(from);
+        CardPaths.Resolved target = paths.resolve(to);
         if (!source.parentExists || !target.parentExists) {
             throw fault(NO_PATH, !source.parentExists ? source.missing : target.missing);
         }
@@ -586,20 +518,20 @@ public class File extends PlatformComponent {
         } catch (FileAlreadyExistsException e) {
             throw fault(EXIST, target.name + " is on the card already");
         } catch (IOException e) {
-            throw writeFault(DISK_ERROR, source.name + " cannot be renamed on the card: " + Storage.reason(e));
+            throw writeFault(DISK_ERROR, source.name + " cannot be renamed on the card: " + FileReason.of(e));
         }
     }
 
     public synchronized void mkDir(String path) {
         operation(path, false);
         ready();
-        Resolved target = resolve(path);
+        CardPaths.Resolved target = paths.resolve(path);
         if (!target.parentExists) {
             throw fault(NO_PATH, target.missing);
         }
         if (target.exists) {
             if (!target.directory()) {
-                throw fault(EXIST, target.name + " on the card is " + kindText(target) + ", where a folder is to be"
+                throw fault(EXIST, target.name + " on the card is " + CardPaths.kindText(target) + ", where a folder is to be"
                         + " made");
             }
             return;
@@ -611,7 +543,7 @@ public class File extends PlatformComponent {
             Files.createDirectory(target.path);
             wrote();
         } catch (IOException e) {
-            throw writeFault(DISK_ERROR, target.name + " cannot be made on the card: " + Storage.reason(e));
+            throw writeFault(DISK_ERROR, target.name + " cannot be made on the card: " + FileReason.of(e));
         }
     }
 
@@ -620,7 +552,7 @@ public class File extends PlatformComponent {
         operation(path, false);
         return answer(() -> {
             ready();
-            Resolved target = resolve(path);
+            CardPaths.Resolved target = paths.resolve(path);
             if (!target.parentExists) {
                 throw fault(NO_PATH, target.missing);
             }
@@ -628,13 +560,13 @@ public class File extends PlatformComponent {
                 throw fault(NO_PATH, target.name + " is not on the card");
             }
             if (!target.directory()) {
-                throw fault(NO_PATH, target.name + " on the card is " + kindText(target) + ", not a folder");
+                throw fault(NO_PATH, target.name + " on the card is " + CardPaths.kindText(target) + ", not a folder");
             }
             int slot = freeSlot(dirs);
             if (slot < 0) {
                 return TOO_MANY_OPEN_FILES;
             }
-            dirs[slot] = new OpenDir(listing(target.path, target.attributes).names);
+            dirs[slot] = new OpenDir(paths.names(target));
             return slot;
         });
     }
@@ -667,7 +599,7 @@ public class File extends PlatformComponent {
             }
             wrote();
         } catch (IOException e) {
-            throw writeFault(DISK_ERROR, "the card cannot be emptied: " + Storage.reason(e));
+            throw writeFault(DISK_ERROR, "the card cannot be emptied: " + FileReason.of(e));
         }
     }
 
@@ -688,7 +620,7 @@ public class File extends PlatformComponent {
                 try {
                     free = store().getUsableSpace() / 1024;
                 } catch (IOException again) {
-                    throw fault(DISK_ERROR, "the card's free space cannot be read: " + Storage.reason(again));
+                    throw fault(DISK_ERROR, "the card's free space cannot be read: " + FileReason.of(again));
                 }
             }
             return (int) Math.min(free, Integer.MAX_VALUE);
@@ -722,16 +654,12 @@ public class File extends PlatformComponent {
      * when it can.
      */
     public synchronized String folderProblem() {
-        Path card = getRoot();
-        if (Files.isDirectory(card) || !Files.exists(card, LinkOption.NOFOLLOW_LINKS)) {
-            return null;
-        }
-        return card + " is not a folder (it is " + EntryKind.describe(card) + ")";
+        return paths.folderProblem();
     }
 
     /** How many times a directory of the card was read (a listing that did not change is not read again). */
     public synchronized long getListingsRead() {
-        return listingsRead;
+        return paths.listingsRead();
     }
 
     /** Files and listings still open. */
@@ -756,7 +684,7 @@ public class File extends PlatformComponent {
      * card by a link put there since it was looked at, and only a file (the one looked at, in
      * the folders looked at) is kept; a file it made elsewhere is removed again.
      */
-    private FileChannel openChecked(Resolved target, Set<OpenOption> options) {
+    private FileChannel openChecked(CardPaths.Resolved target, Set<OpenOption> options) {
         FileChannel channel;
         try {
             channel = UnheldOpen.open(target.path, options);
@@ -764,11 +692,11 @@ public class File extends PlatformComponent {
             throw fault(EXIST, target.name + " came on the card meanwhile");
         } catch (IOException e) {
             if (Files.isSymbolicLink(target.path)) {
-                throw fault(INVALID_NAME, target.name + " on the card is " + EntryKind.describe(target.path)
+                throw fault(INVALID_NAME, target.name + " on the card is " + PathWords.describe(target.path)
                         + "; a card holds files and folders only");
             }
             String text = target.name + " cannot be " + (target.exists ? "opened" : "made") + " on the card: "
-                    + Storage.reason(e);
+                    + FileReason.of(e);
             throw options.contains(StandardOpenOption.WRITE) ? writeFault(DISK_ERROR, text) : fault(DISK_ERROR, text);
         }
         String changed = changedSince(target);
@@ -787,26 +715,26 @@ public class File extends PlatformComponent {
     }
 
     /** What changed at the target or on its way since the resolve looked (in words), or null. */
-    private String changedSince(Resolved target) {
+    private String changedSince(CardPaths.Resolved target) {
         try {
             for (int i = 0; i < target.folders.size(); i++) {
                 BasicFileAttributes folder = Files.readAttributes(target.folders.get(i), BasicFileAttributes.class,
                         LinkOption.NOFOLLOW_LINKS);
                 if (!folder.isDirectory() || !Objects.equals(folder.fileKey(), target.folderKeys.get(i))) {
-                    return name(target.folders.get(i)) + " on the card changed while " + target.name + " was opened";
+                    return paths.name(target.folders.get(i)) + " on the card changed while " + target.name + " was opened";
                 }
             }
             BasicFileAttributes entry = Files.readAttributes(target.path, BasicFileAttributes.class,
                     LinkOption.NOFOLLOW_LINKS);
             if (!entry.isRegularFile()) {
-                return target.name + " on the card is " + EntryKind.describe(target.path) + ", not a file";
+                return target.name + " on the card is " + PathWords.describe(target.path) + ", not a file";
             }
             if (target.exists && !Objects.equals(entry.fileKey(), target.attributes.get("fileKey"))) {
                 return target.name + " on the card changed while it was opened";
             }
             return null;
         } catch (IOException e) {
-            return target.name + " on the card changed while it was opened: " + Storage.reason(e);
+            return target.name + " on the card changed while it was opened: " + FileReason.of(e);
         }
     }
 
@@ -828,12 +756,15 @@ public class File extends PlatformComponent {
 
     /** A failure of the card: its code, and what it was in words, kept for the console. */
     private CardException fault(int code, String text) {
-        return journal.fault(code, text, subject, looking);
+        boolean entryAlone = code == NO_FILE || looking && (code == DENIED || code == INVALID_NAME);
+        journal.fault(code, text, subject, looking, entryAlone);
+        return new CardException(code, text);
     }
 
     /** A write the system refused: kept as the card's last write failure until a write succeeds. */
     private CardException writeFault(int code, String text) {
-        return journal.writeFault(code, text, subject);
+        journal.writeFault(code, text, subject);
+        return new CardException(code, text);
     }
 
     /** A write succeeded: the last one that failed is past. */
@@ -854,7 +785,7 @@ public class File extends PlatformComponent {
         try {
             return file.channel.size();
         } catch (IOException e) {
-            throw fault(DISK_ERROR, name(file.path) + " cannot be read on the card: " + Storage.reason(e));
+            throw fault(DISK_ERROR, paths.name(file.path) + " cannot be read on the card: " + FileReason.of(e));
         }
     }
 
@@ -883,7 +814,7 @@ public class File extends PlatformComponent {
         } catch (CardException e) {
             return e.getCode();
         } catch (IOException e) {
-            fault(DISK_ERROR, "the card: " + Storage.reason(e));
+            fault(DISK_ERROR, "the card: " + FileReason.of(e));
             return DISK_ERROR;
         }
     }
@@ -917,189 +848,6 @@ public class File extends PlatformComponent {
             }
         }
         Arrays.fill(dirs, null);
-    }
-
-    private static boolean validName(String name) {
-        if (name.isEmpty() || name.length() > 255) {
-            return false;
-        }
-        for (int i = 0; i < name.length(); i++) {
-            char c = name.charAt(i);
-            if (c < 0x20 || BAD_CHARACTERS.indexOf(c) >= 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    /** A path of the card as named on it ("TK4/TK400001.SET"). */
-    private String name(Path path) {
-        Path card = getRoot();
-        return path.startsWith(card) && !path.equals(card) ? card.relativize(path).toString().replace('\\', '/')
-                : "the card's folder";
-    }
-
-    /** What the resolved entry is, in words ("a folder", "a pipe", "a symbolic link to x"). */
-    private static String kindText(Resolved target) {
-        String text = EntryKind.describe(target.path);
-        return text != null ? text : kindOf(target.attributes).words;
-    }
-
-    /** What an entry of the card is, from its attributes; a FAT card holds files and folders only. */
-    private static EntryKind.Type kindOf(Map<String, Object> attributes) {
-        return EntryKind.Type.of((Integer) attributes.get("mode"));
-    }
-
-    /**
-     * The card's folder as a folder, with its attributes for its listing: a symbolic link to a
-     * folder is followed (the user's choice, as for the data directory); one that is gone is made
-     * again, as a mount makes it; anything else is a card that cannot be read.
-     */
-    private Map<String, Object> rootAttributes() {
-        Path card = getRoot();
-        try {
-            Map<String, Object> attributes = Files.readAttributes(card, ENTRY_ATTRIBUTES);
-            if (kindOf(attributes) == EntryKind.Type.FOLDER) {
-                return attributes;
-            }
-        } catch (NoSuchFileException e) {
-            if (!Files.isSymbolicLink(card)) {
-                try {
-                    Files.createDirectories(card);
-                    return Files.readAttributes(card, ENTRY_ATTRIBUTES);
-                } catch (IOException again) {
-                    throw fault(DISK_ERROR, "the card's folder " + card + " is gone and cannot be made again: "
-                            + Storage.reason(again));
-                }
-            }
-        } catch (IOException e) {
-            // Told below by what is there.
-        }
-        String problem = folderProblem();
-        throw fault(DISK_ERROR, "the card cannot be read: " + (problem != null ? problem : card + " cannot be read"));
-    }
-
-    private Resolved resolve(String path) {
-        if (path == null) {
-            throw fault(INVALID_PARAMETER, "no path");
-        }
-        String text = path.startsWith("0:") ? path.substring(2) : path;
-        List<String> parts = new ArrayList<>();
-        int begin = 0;
-        for (int i = 0; i <= text.length(); i++) {
-            if (i < text.length() && text.charAt(i) != '/' && text.charAt(i) != '\\') {
-                continue;
-            }
-            String part = text.substring(begin, i);
-            begin = i + 1;
-            if (part.isEmpty() || part.equals(".")) {
-                continue;
-            }
-            if (part.equals("..") || !validName(part)) {
-                throw fault(INVALID_NAME, "invalid path " + path);
-            }
-            parts.add(part);
-        }
-        Resolved out = new Resolved();
-        out.path = getRoot();
-        out.attributes = rootAttributes();
-        for (String part : parts) {
-            if (!out.directory()) {
-                // Below a missing entry or below what is no folder.
-                if (out.parentExists) {
-                    out.missing = out.exists ? out.name + " on the card is " + kindText(out) + ", not a folder"
-                            : out.name + " is not on the card";
-                }
-                out.parentExists = false;
-                out.exists = false;
-                out.path = out.path.resolve(part);
-                out.name = out.name + "/" + part;
-                continue;
-            }
-            if (!out.path.equals(getRoot())) {
-                out.folders.add(out.path);
-                out.folderKeys.add(out.attributes.get("fileKey"));
-            }
-            String shown = out.name.isEmpty() ? part : out.name + "/" + part;
-            // The name as written is one look, however many entries the folder holds; only a name
-            // in another case needs the folder's names.
-            Map<String, Object> attributes = look(out.path.resolve(part), shown);
-            String name = attributes != null ? part : find(out.path, out.attributes, part, shown);
-            if (name != null && attributes == null) {
-                // Gone since the folder was listed, if null.
-                attributes = look(out.path.resolve(name), shown);
-            }
-            out.path = out.path.resolve(name != null ? name : part);
-            out.name = out.name.isEmpty() ? (name != null ? name : part) : out.name + "/" + (name != null ? name : part);
-            out.parentExists = true;
-            out.exists = attributes != null;
-            out.attributes = attributes;
-            out.kind = attributes != null ? kindOf(attributes) : EntryKind.Type.FILE;
-            if (out.exists && out.kind == EntryKind.Type.LINK) {
-                // Nothing on the card leads off it.
-                throw fault(INVALID_NAME, out.name + " on the card is " + EntryKind.describe(out.path)
-                        + "; a card holds files and folders only");
-            }
-        }
-        return out;
-    }
-
-    /** What the entry at the path itself is (one look: its kind and times), or null when there is none. */
-    private Map<String, Object> look(Path path, String shown) {
-        try {
-            return Files.readAttributes(path, ENTRY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
-        } catch (NoSuchFileException e) {
-            return null;
-        } catch (IOException e) {
-            throw fault(DISK_ERROR, shown + " cannot be read on the card: " + Storage.reason(e));
-        }
-    }
-
-    /**
-     * The entry of a directory a name leads to: the one of that very name, else the one that
-     * differs only in case (names are found without regard to case); null for none. A name that
-     * two or more entries differ from only in case is refused: it names none of them.
-     */
-    private String find(Path directory, Map<String, Object> attributes, String name, String shown) {
-        List<String> named;
-        try {
-            named = listing(directory, attributes).named(name);
-        } catch (IOException e) {
-            throw fault(DISK_ERROR, name(directory) + " cannot be listed on the card: " + Storage.reason(e));
-        }
-        if (named.contains(name)) {
-            return name;
-        }
-        if (named.size() > 1) {
-            throw fault(INVALID_NAME, shown + " names " + named.size() + " entries on the card that differ only in"
-                    + " case (" + String.join(", ", named) + "); name one of them as it is written");
-        }
-        return named.isEmpty() ? null : named.get(0);
-    }
-
-    /**
-     * The names in a directory, sorted: as last listed while the directory is the same one with
-     * the same change time (its attributes, as just read), else listed anew.
-     */
-    private Listing listing(Path directory, Map<String, Object> attributes) throws IOException {
-        Object key = attributes.get("fileKey");
-        FileTime changed = (FileTime) attributes.get("ctime");
-        Listing known = listings.get(directory);
-        if (known != null && known.settled && known.changed.equals(changed) && Objects.equals(known.key, key)) {
-            return known;
-        }
-        listingsRead++;
-        List<String> names = new ArrayList<>();
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory)) {
-            for (Path entry : entries) {
-                names.add(entry.getFileName().toString());
-            }
-        }
-        Collections.sort(names);
-        boolean settled = System.currentTimeMillis() - changed.toMillis() > SETTLED_MILLIS;
-        Listing listing = new Listing(key, changed, settled, Collections.unmodifiableList(names));
-        listings.put(directory, listing);
-        return listing;
     }
 
     private static void deleteTree(Path path) throws IOException {

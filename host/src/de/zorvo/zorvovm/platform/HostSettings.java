@@ -20,6 +20,8 @@ public final class HostSettings {
 
     /** The highest serial port number (the library keeps a table of ten ports). */
     public static final int MAX_UART = 9;
+    /** The serial ports of the device bus: 0 and 1. */
+    public static final int BUS_PORTS = 2;
 
     private final Path dataDirectory;
     private final int articleNumber;
@@ -92,6 +94,14 @@ public final class HostSettings {
     /** The two storage areas, one file each. */
     public Path getStorageDirectory() {
         return dataDirectory.resolve("storage");
+    }
+
+    /** The names of the storage areas' files in the storage directory, as a glob. */
+    public static final String AREA_FILES = "area-*.bin";
+
+    /** The file that holds a storage area in the storage directory (one of {@link #AREA_FILES}). */
+    public static Path areaFile(Path storageDirectory, int area) {
+        return storageDirectory.resolve("area-" + area + ".bin");
     }
 
     /** The memory card's root directory. */

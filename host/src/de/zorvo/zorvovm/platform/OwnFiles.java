@@ -67,7 +67,7 @@ public final class OwnFiles {
     public static List<OwnFile> of(HostSettings settings) {
         return List.of(
                 new OwnFile(settings.getDataDirectory().resolve("lock"), "the data directory's lock file"),
-                new OwnFile(settings.getStorageDirectory(), Storage.AREA_FILES, "a storage area's file"),
+                new OwnFile(settings.getStorageDirectory(), HostSettings.AREA_FILES, "a storage area's file"),
                 new OwnFile(settings.getClockFile(), "the clock's offset file"),
                 new OwnFile(settings.getInputsFile(), "the inputs file"),
                 new OwnFile(settings.getArticleFile(), "the data directory's article file"));

@@ -224,7 +224,7 @@ public class Uart extends PlatformComponent {
             } catch (java.net.BindException e) {
                 listenFailures[port] = "TCP port " + tcp + " is in use by another program";
             } catch (IOException | IllegalArgumentException e) {
-                listenFailures[port] = "cannot listen on TCP port " + tcp + ": " + Storage.reason(e);
+                listenFailures[port] = "cannot listen on TCP port " + tcp + ": " + FileReason.of(e);
             }
         }
     }
@@ -350,7 +350,7 @@ public class Uart extends PlatformComponent {
                         break;
                     }
                     if (pause == 0) {
-                        System.out.println("Serial port " + port + ": a peer cannot be taken on (" + Storage.reason(e)
+                        System.out.println("Serial port " + port + ": a peer cannot be taken on (" + FileReason.of(e)
                                 + "); the port tries again each second.");
                     }
                     pause = Math.min(ACCEPT_PAUSE_LIMIT_MILLIS, Math.max(ACCEPT_PAUSE_MILLIS, pause * 2));

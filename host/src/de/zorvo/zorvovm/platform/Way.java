@@ -62,24 +62,6 @@ public final class Way {
         return out;
     }
 
-    /**
-     * Why the way is blocked, as a clause about the entry where it is: "the folder /d/x does
-     * not exist", "/d/L is a symbolic link in a loop (L -> L)", "/d/f is not a folder (it is
-     * a file)".
-     */
-    public String blocked() {
-        switch (block) {
-            case MISSING:
-                return "the folder " + at + " does not exist";
-            case LOOP:
-                return at + " is " + EntryKind.loopWords(at);
-            case NOT_FOLDER:
-                return at + " is not a folder (it is " + EntryKind.describe(at) + ")";
-            default:
-                return at + " cannot be looked at (" + Storage.reason(cause) + ")";
-        }
-    }
-
     /** Where the path leads, its links followed. */
     public static Way of(Path path) {
         Path absolute = path.toAbsolutePath();

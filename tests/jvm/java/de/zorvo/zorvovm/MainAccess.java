@@ -31,6 +31,11 @@ public final class MainAccess {
         }
     }
 
+    /** A path as the user wrote it, as the host takes it. */
+    public static java.nio.file.Path userPath(String text) {
+        return UserFiles.userPath(text);
+    }
+
     /** Every option the host takes, in the order --help lists them. */
     public static List<OptionInfo> options() {
         List<OptionInfo> all = new ArrayList<>();

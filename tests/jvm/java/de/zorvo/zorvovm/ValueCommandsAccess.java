@@ -17,14 +17,14 @@ public final class ValueCommandsAccess {
     /** What a --get prints of the value. */
     public String get(String name) {
         printed.reset();
-        commands.runOne(ValueCommands.Kind.GET, name);
+        commands.runOne(ValueCommand.Kind.GET, name);
         return printed.toString(StandardCharsets.UTF_8).trim();
     }
 
     /** A --set of one value without the save: null when done, else the refusal. */
     public String set(String argument) {
         try {
-            commands.runOne(ValueCommands.Kind.SET, argument);
+            commands.runOne(ValueCommand.Kind.SET, argument);
             return null;
         } catch (UserError e) {
             return e.getMessage();

@@ -3,6 +3,7 @@ package de.zorvo.zorvovm.jvmtest;
 import de.zorvo.zorvovm.Controller;
 import de.zorvo.zorvovm.FrameText;
 import de.zorvo.zorvovm.IoTerms;
+import de.zorvo.zorvovm.MainAccess;
 import de.zorvo.zorvovm.Main;
 import de.zorvo.zorvovm.ValueNames;
 import de.zorvo.zorvovm.platform.Display;
@@ -344,7 +345,7 @@ public final class HostCommandsTest {
         }
         Check.that(!Files.exists(data.resolve("shot.png")) && !Files.exists(data.resolve("x.set")),
                 "a refused command line writes nothing");
-        Check.that(Main.userPath("mine.set").equals(Paths.get(System.getProperty("user.dir"), "mine.set")),
+        Check.that(MainAccess.userPath("mine.set").equals(Paths.get(System.getProperty("user.dir"), "mine.set")),
                 "a relative path is the user's: from the directory the host was started in");
     }
 

@@ -1,6 +1,6 @@
 package de.zorvo.zorvovm.jvmtest;
 
-import de.zorvo.zorvovm.Main;
+import de.zorvo.zorvovm.MainAccess;
 import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.KeeperAccess;
@@ -28,16 +28,16 @@ public final class HostFilesTest {
         Files.createDirectories(data.resolve("storage"));
         Path folder = Files.createDirectories(work.resolve("W"));
         Files.createSymbolicLink(folder.resolve("L"), data.resolve("storage"));
-        Path named = Main.userPath(folder.resolve("L/../x.set").toString());
+        Path named = MainAccess.userPath(folder.resolve("L/../x.set").toString());
         DataFile.replace(named, "x".getBytes(StandardCharsets.US_ASCII));
         Check.that(Files.exists(data.resolve("x.set")) && !Files.exists(folder.resolve("x.set")),
                 "L/../x.set is written beside the link's target, D/x.set, not W/x.set");
         HostSettings settings = HostSettings.defaults().withDataDirectory(data);
         Files.writeString(data.resolve("article"), "10386247\n");
-        String own = OwnFiles.whichOne(settings, Main.userPath(folder.resolve("L/../article").toString()));
+        String own = OwnFiles.whichOne(settings, MainAccess.userPath(folder.resolve("L/../article").toString()));
         Check.that(own != null && own.contains("article file"), "L/../article is the data directory's article file ("
                 + own + ")");
-        Check.that(OwnFiles.whichOne(settings, Main.userPath(folder.resolve("article").toString())) == null,
+        Check.that(OwnFiles.whichOne(settings, MainAccess.userPath(folder.resolve("article").toString())) == null,
                 "W/article is none of its files");
     }
 

@@ -1,0 +1,93 @@
+package de.zorvo.zorvovm;
+
+import java.util.concurrent.atomic.AtomicBoolean;
+
+/**
+ * The start's gate: nothing starts, and no line says that the host runs, once the stop has begun
+ * or the system refused the host a thread; such a refusal (a process limit, little memory) is
+ * told once, in one line.
+ */
+final class StartGate {
+    private StartGate() {}
+
+    /** Starts a thread; one the system refuses is the user's error, told in one line. */
+    static void start(Thread thread) {
+        try {
+            thread.start();
+        } catch (OutOfMemoryError e) {
+            if (!refused(e)) {
+                throw e;
+            }
+            throw refusedAtStart(thread.getName());
+        }
+    }
+
+    /**
+     * The error that ends the host when the system refused it a thread (named, or null) before
+     * the controller ran; its line is the refusal's one for the run.
+     */
+    static UserError refusedAtStart(String name) {
+        refusalTold.set(true);
+        return new UserError(ExitStatus.FAILED, refusal(name));
+    }
+
+    /** Whether a refused thread was told in this run. */
+    static boolean refusalTold() {
+        return refusalTold.get();
+    }
+
+    private static final AtomicBoolean refusalTold = new AtomicBoolean();
+    /**
+     * Held while a refusal is told, the stop begins, or the start goes on ({@link #unlessStopping}):
+     * nothing starts, and no line says that the host runs, after either.
+     */
+    private static final Object GATE = new Object();
+    /** The stop has begun. Guarded by GATE. */
+    private static boolean stopping;
+
+    /** The host's stop has begun: from now on nothing of the start goes on. */
+    static void stopBegins() {
+        synchronized (GATE) {
+            stopping = true;
+        }
+    }
+
+    /**
+     * Tells on standard error that the system refused the host a thread (named, or null), with
+     * what follows ({@code then}, or null); once a run: false when told before.
+     */
+    static boolean tellRefusal(String name, String then) {
+        synchronized (GATE) {
+            if (!refusalTold.compareAndSet(false, true)) {
+                return false;
+            }
+            System.err.println("Error: " + Refusal.sentence(refusal(name)) + (then != null ? " " + then : ""));
+            return true;
+        }
+    }
+
+    /**
+     * Runs a step of the start (a thread started, a line that says what runs) unless the stop has
+     * begun or a refused thread was told; false when it did not run.
+     */
+    static boolean unlessStopping(Runnable step) {
+        synchronized (GATE) {
+            if (stopping || refusalTold.get()) {
+                return false;
+            }
+            step.run();
+            return true;
+        }
+    }
+
+    /** Whether the error is the JVM's refusal of a new thread (not a full heap). */
+    static boolean refused(OutOfMemoryError e) {
+        return de.zorvo.zorvovm.platform.Threading.refused(e);
+    }
+
+    /** Why a thread (named, or null) could not start, in words that follow "Error: ". */
+    static String refusal(String name) {
+        return "the system refused the host a thread" + (name != null ? " (" + name + ")" : "")
+                + ": this user has too many processes or too little memory (ulimit -u, ulimit -v)";
+    }
+}
