@@ -23,7 +23,7 @@ public final class MainAccess {
         /** It acts only on a host that runs on: refused beside the value commands. */
         public final boolean runsOn;
 
-        OptionInfo(String name, Main.Option option) {
+        OptionInfo(String name, CommandLine.Option option) {
             this.name = name;
             takesArgument = option.argument != null;
             optionalArgument = option.optionalArgument;
@@ -39,7 +39,7 @@ public final class MainAccess {
     /** Every option the host takes, in the order --help lists them. */
     public static List<OptionInfo> options() {
         List<OptionInfo> all = new ArrayList<>();
-        for (Map.Entry<String, Main.Option> entry : Main.OPTIONS.entrySet()) {
+        for (Map.Entry<String, CommandLine.Option> entry : CommandLine.OPTIONS.entrySet()) {
             all.add(new OptionInfo(entry.getKey(), entry.getValue()));
         }
         return all;

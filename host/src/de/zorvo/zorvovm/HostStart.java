@@ -1,0 +1,416 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.QuietTimer;
+import de.zorvo.zorvovm.platform.Storage;
+import de.zorvo.zorvovm.platform.Uart;
+
+import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
+
+/**
+ * The controller's start on a checked command line and the run that follows: the value commands,
+ * or the serial ports, the console and the window of a host that runs on; and the stop that saves
+ * what changed, set up before the controller runs.
+ */
+final class HostStart {
+    private HostStart() {}
+
+    /** System property with the path of the controller library; set by the launcher. */
+    static final String LIBRARY_PROPERTY = "zorvovm.library";
+
+    /** Cleared when the commands failed: their error stays the last line. */
+    private static volatile boolean reportStop = true;
+    /** The exit status the host ends with, unless the save at the stop fails. */
+    private static volatile int exitStatus = ExitStatus.OK;
+    /** The headless console, once it runs: the stop ends its printing. */
+    private static volatile HeadlessConsole console;
+
+    /** The kernel threads the controller starts with, and one: their Java threads start beforehand. */
+    private static final int KERNEL_THREADS = 8;
+
+    /** Counted down when the value commands ended (or none ran). */
+    private static final CountDownLatch commandsEnded = new CountDownLatch(1);
+
+    /** The value commands ended, or none ran (the start was refused). */
+    static void commandsOver() {
+        commandsEnded.countDown();
+    }
+
+    /** The status the host ends with, unless the save at the stop fails. */
+    static void endsWith(int status) {
+        exitStatus = status;
+    }
+
+    /** Told when a further Ctrl-C or SIGTERM ends the host while the stop saves. */
+    private static final String STOP_CUT_SHORT = "Error: stopped again while the settings were being saved: the save is cut"
+            + " short, and what changed in this run may be lost (the next start takes the settings last saved whole).";
+
+    /** {@link #start}'s status for a host that runs on until its console's input ends, a reset or a signal. */
+    static final int RUNS_ON = -1;
+
+    /**
+     * A refused thread ended the host before its console ran: the lines waiting on its input were
+     * not run, and are said so in one line.
+     */
+    static void tellUnrunInput() {
+        if (StartChecks.consoleInput() && console == null) {
+            HeadlessConsole.Waiting waiting = HeadlessConsole.waiting(System.in);
+            String unread = HeadlessConsole.unrunLines(waiting.lines, waiting.more);
+            if (unread != null) {
+                System.out.println(unread);
+            }
+        }
+    }
+
+    /** Starts the controller: returns when value commands ran (their exit status), else RUNS_ON. */
+    static int start(StartChecks.Checked checked) throws InterruptedException {
+        CommandLine.Options options = checked.options;
+        HostSettings settings = checked.settings;
+        ValueNames names = checked.names;
+        String library = System.getProperty(LIBRARY_PROPERTY);
+        try {
+            if (library != null) {
+                System.load(library);
+            } else {
+                System.loadLibrary("zorvovm");
+            }
+        } catch (UnsatisfiedLinkError e) {
+            throw new UserError(ExitStatus.FAILED, "cannot load the controller library: " + e.getMessage());
+        }
+
+        Controller controller = new Controller(settings);
+        controller.setSpeed(options.speed);
+        if (options.operatorCodes != null) {
+            controller.nativeSetConfiguration(CommandLine.OPERATOR_CODES_BLOB, 0, options.operatorCodes);
+        }
+        for (ConfigurationFiles.Blob blob : options.configuration.values()) {
+            controller.setConfiguration(blob.id, 0, blob.bytes);
+        }
+        AtomicBoolean running = new AtomicBoolean();
+        boolean stopReady = HostStop.install(saver -> {
+            // The console runs no line that comes after the stop began; what was left is told at its end.
+            HeadlessConsole reading = console;
+            if (reading != null) {
+                reading.closeInput();
+            }
+            // The picture is the display at the stop; it is written once what changed is saved, as
+            // a pipe or a device it goes to may keep its write waiting for seconds.
+            UserError pngFailure = null;
+            byte[] picture = null;
+            if (options.png != null) {
+                try {
+                    picture = DisplayImage.png(controller, options.png);
+                    String waits = DataFile.readerWait(options.png);
+                    if (waits != null) {
+                        System.out.println("The display goes to " + options.png + " once the settings are saved: "
+                                + waits + ".");
+                    }
+                } catch (UserError e) {
+                    pngFailure = e;
+                }
+            }
+            // A clean stop stores what changed and ends once the storage is quiet.
+            boolean saved = true;
+            if (running.get()) {
+                controller.releaseTicks();
+                controller.releaseTime();
+                try {
+                    // Value commands tell their own save ("Saving the settings..." with a --set).
+                    saved = SaveMonitor.saveOnStop(controller, System.out, options.commands.isEmpty(), saver);
+                    if (!options.commands.isEmpty()) {
+                        // What the commands say of their save comes before what the stop says.
+                        awaitCommands(controller);
+                    }
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+                StopSignals.endsNow(null, !saved);
+            }
+            if (picture != null) {
+                // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe.
+                StopSignals.interruptCaller();
+                try {
+                    DisplayImage.write(picture, options.png);
+                    System.out.println("Display written to " + options.png);
+                } catch (UserError e) {
+                    pngFailure = e;
+                } finally {
+                    StopSignals.done();
+                }
+            }
+            HeadlessConsole printing = console;
+            if (printing != null) {
+                printing.finish();
+            } else if (StartGate.refusalTold()) {
+                // Stopped before the console started: its waiting lines were not run.
+                tellUnrunInput();
+            }
+            controller.close();
+            // The display's loss, then the picture's failure, then the stop's last line: in the order
+            // they happened.
+            String displayLost = DisplayLoss.stopEnds();
+            if (displayLost != null) {
+                DisplayLoss.tell(displayLost);
+            }
+            if (pngFailure != null) {
+                // Told where it happened: before the stop's last line.
+                System.out.flush();
+                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
+                System.err.flush();
+            }
+            if (reportStop) {
+                if (options.commands.isEmpty()) {
+                    System.out.println();
+                }
+                System.out.println("Stopped.");
+            }
+            if (!saved) {
+                // The settings of this run are lost: the stop fails, whatever ended the host.
+                System.out.flush();
+                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK && exitStatus != ExitStatus.RESTART
+                        ? exitStatus : ExitStatus.FAILED);
+            }
+            if (pngFailure != null && exitStatus == ExitStatus.OK) {
+                // The picture asked for is missing: the stop fails (a restart goes on without it).
+                System.out.flush();
+                Runtime.getRuntime().halt(pngFailure.status);
+            }
+            if (displayLost != null) {
+                // AWT's own hook would wait for good on the lock of the lost display's thread.
+                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK ? exitStatus : ExitStatus.DISPLAY);
+            }
+        });
+        if (!stopReady) {
+            // Stopped while it started: nothing ran, nothing is to be saved.
+            return ExitStatus.FAILED;
+        }
+        StopSignals.install();
+        // A window may take seconds to open on a busy machine: the controller's time begins once it
+        // shows, so that it shows the start-up screen too.
+        boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;
+        if (window) {
+            controller.holdTicks();
+            // Before AWT loads: a display lost from its first request on stops the host.
+            DisplayLoss.prepare();
+        }
+        // A thread the system refuses later: told in one line, and the stop saves what changed.
+        try {
+            controller.getThreading().prepareThreads(KERNEL_THREADS);
+        } catch (OutOfMemoryError e) {
+            if (!StartGate.refused(e)) {
+                throw e;
+            }
+            reportStop = false;
+            throw StartGate.refusedAtStart("zvm-kernel");
+        }
+        controller.getThreading().onRefusedThread(() -> {
+            StartGate.tellRefusal(null, "The host saves what changed and ends.");
+            exitStatus = ExitStatus.FAILED;
+            HostStop.exitSoon(ExitStatus.FAILED);
+        });
+        if (names == null && (!window || options.png != null)) {
+            // The picture's classes are loaded now, before anything is said to run: one that
+            // cannot load later (no file descriptor left) would stay broken for the rest of the run.
+            DisplayImage.prepare();
+        }
+        int result = controller.nativeRun();
+        if (result != 0) {
+            throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
+        }
+        running.set(true);
+        try {
+            return runOn(controller, checked);
+        } catch (OutOfMemoryError e) {
+            if (!StartGate.refused(e)) {
+                throw e;
+            }
+            // Told in one line; the stop saves what changed and ends the host.
+            controller.getThreading().threadRefused();
+            return RUNS_ON;
+        }
+    }
+
+    /**
+     * The controller runs: the value commands (their exit status), or the console, the window and
+     * the serial ports of a host that runs on (RUNS_ON). Once a refused thread was told or the stop
+     * began, nothing more starts and nothing says the controller runs.
+     */
+    private static int runOn(Controller controller, StartChecks.Checked checked) throws InterruptedException {
+        CommandLine.Options options = checked.options;
+        HostSettings settings = checked.settings;
+        ValueNames names = checked.names;
+        // From now on a stop has settings to save: a further signal before its save ended (while
+        // its picture is drawn too) says so as it ends the host.
+        StopSignals.endsNow(STOP_CUT_SHORT, true);
+        if (names == null) {
+            // The value commands tell it where it fits.
+            String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
+            if (readOnlyAreas != null) {
+                System.out.println(readOnlyAreas);
+            }
+        }
+        // On a line that changes settings the inputs are one of its changes: told once all passed.
+        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
+        java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
+        Runnable inputsBack = setInputs(controller, options.inputs, changes
+                ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
+        tellUnofferedPreset(controller, names);
+        if (names != null) {
+            try {
+                ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
+                commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
+                int status = commands.run(options.commands);
+                reportStop = status == ExitStatus.OK;
+                return status;
+            } finally {
+                commandsEnded.countDown();
+            }
+        }
+        if (!StartGate.unlessStopping(() -> {})) {
+            return RUNS_ON;
+        }
+        Uart uart = controller.getComponent(Uart.class);
+        // The server's port is set up when it opens; then the ports are told together.
+        if (options.rpcPort >= 0) {
+            RemoteAccess.open(controller, options.rpcPort, options.rpcAllowed, System.out);
+        }
+        if (uart != null) {
+            for (int port = 0; port < Uart.PORT_LIMIT; port++) {
+                boolean present = port < uart.getPortCount() || port == options.rpcPort;
+                if (settings.getUartTcpPort(port) < 0 || !present && !settings.getUartTcpPorts().containsKey(port)) {
+                    continue;
+                }
+                String failure = uart.getListenFailure(port);
+                if (!StartGate.unlessStopping(() -> {})) {
+                    return RUNS_ON;
+                }
+                if (failure != null) {
+                    // The peers the user meant to reach the port could not: the host does not run on.
+                    reportStop = false;
+                    throw new UserError(ExitStatus.FAILED, "serial port " + port + " cannot be opened: " + failure);
+                }
+                int tcp = uart.getTcpPort(port);
+                int told = port;
+                StartGate.unlessStopping(() -> System.out.println("Serial port " + told + ": " + (tcp > 0
+                        ? "127.0.0.1:" + tcp : "not listening: the remote procedure server is closed (--rpc)")));
+            }
+        }
+        // The device's reset: what changed is saved by the stop, and run.sh starts the host anew.
+        controller.setRestartHandler(() -> {
+            System.out.println("The controller asked for a reset: saving what changed; the host ends with status "
+                    + ExitStatus.RESTART + ", and run.sh starts it again.");
+            Uart peers = controller.getComponent(Uart.class);
+            if (peers != null) {
+                peers.drain(1000);
+            }
+            exitStatus = ExitStatus.RESTART;
+            HostStop.end(ExitStatus.RESTART);
+        });
+
+        boolean headless = options.headless;
+        if (!headless) {
+            String reason = WindowCheck.whyNot();
+            if (reason == null) {
+                try {
+                    DisplayWindow.open(controller);
+                } catch (Throwable e) {
+                    Throwable cause = e.getCause() != null ? e.getCause() : e;
+                    if (cause instanceof OutOfMemoryError && StartGate.refused((OutOfMemoryError) cause)) {
+                        throw (OutOfMemoryError) cause;
+                    }
+                    reason = WindowCheck.explain(e);
+                } finally {
+                    controller.releaseTicks();
+                }
+                if (DisplayLoss.seen()) {
+                    // Lost while the window opened: the watch ends the host as for a lost display.
+                    return RUNS_ON;
+                }
+            }
+            if (reason != null) {
+                System.out.println("No window: " + reason + ". Running in this terminal instead.");
+                headless = true;
+            }
+        }
+        if (headless) {
+            HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
+            // Set before it starts: a stop that begins meanwhile closes its input.
+            console = started;
+            if (!StartGate.unlessStopping(() -> started.start(HostStop::end))) {
+                console = null;
+                return RUNS_ON;
+            }
+        }
+        StartGate.unlessStopping(() -> System.out.println("The controller runs; Ctrl-C stops it."));
+        return RUNS_ON;
+    }
+
+    /**
+     * Waits until value commands that run have ended, as long as the storage writes: a command
+     * that saves tells its end before the stop tells its own.
+     */
+    private static void awaitCommands(Controller controller) throws InterruptedException {
+        Storage storage = controller.getComponent(Storage.class);
+        QuietTimer quiet = SaveMonitor.quietTimer();
+        while (!commandsEnded.await(20, TimeUnit.MILLISECONDS)) {
+            if (!quiet.moving(storage != null ? storage.getProgress() : 0)) {
+                return;
+            }
+        }
+    }
+
+    /** Settings made with another article may hold a preset this one does not offer: said once. */
+    private static void tellUnofferedPreset(Controller controller, ValueNames names) {
+        try {
+            String note = ValueListing.unofferedPreset(controller, names != null ? names : ValueNames.load());
+            if (note != null) {
+                System.out.println(note);
+            }
+        } catch (IllegalStateException e) {
+            // Without the list of value names the host says nothing about the values.
+        }
+    }
+
+    /**
+     * Sets the inputs of --input on the started controller, all or none: each is read first (a
+     * temperature by its sensor's curve), and a refused one ends the host with no input set. What
+     * puts them back as they were: value commands that change all or nothing take them back too.
+     */
+    private static Runnable setInputs(Controller controller, List<String> inputs, PrintStream out) {
+        if (inputs.isEmpty()) {
+            return () -> {};
+        }
+        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
+        IoTerms terms = new IoTerms(controller, ValueNames.load());
+        List<IoTerms.InputSetting> settings = new ArrayList<>();
+        for (String text : inputs) {
+            int equals = text.indexOf('=');
+            int channel = IoTerms.inputChannel(text.substring(0, equals).trim(), input.getChannelCount());
+            try {
+                settings.add(terms.inputSetting(input, channel, text.substring(equals + 1)));
+            } catch (IllegalArgumentException e) {
+                // A failure at run time: its error is the last line.
+                reportStop = false;
+                throw new UserError(ExitStatus.REFUSED, "--input " + text + ": " + e.getMessage()
+                        + (inputs.size() > 1 ? "; no input was set" : ""));
+            }
+        }
+        List<int[]> before = new ArrayList<>();
+        for (IoTerms.InputSetting setting : settings) {
+            before.add(new int[] {setting.channel, setting.kind, input.valueOf(setting.channel, setting.kind)});
+            out.println(IoTerms.set(input, setting));
+        }
+        return () -> {
+            for (int i = before.size() - 1; i >= 0; i--) {
+                int[] was = before.get(i);
+                input.setInputValue(was[0], was[1], was[2]);
+            }
+        };
+    }
+}

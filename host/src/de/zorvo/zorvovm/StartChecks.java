@@ -1,0 +1,257 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.DataDirectoryLock;
+import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.FileReason;
+import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.OwnFiles;
+import de.zorvo.zorvovm.platform.PathWords;
+import de.zorvo.zorvovm.platform.Stage2;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * What is checked before the controller starts: the command line parsed, the data directory (its
+ * folders and files, its lock, whether it can be written), the article it keeps, and the files the
+ * run will write; a refusal is one line, before anything runs or is printed.
+ */
+final class StartChecks {
+    private StartChecks() {}
+
+    /** A command line checked, with its data directory taken: all that starts the controller. */
+    static final class Checked {
+        final CommandLine.Options options;
+        final HostSettings settings;
+        /** The value names when value commands run, else null. */
+        final ValueNames names;
+
+        Checked(CommandLine.Options options, HostSettings settings, ValueNames names) {
+            this.options = options;
+            this.settings = settings;
+            this.names = names;
+        }
+    }
+
+    /** The console was to read standard input (set once the command line is checked). */
+    private static volatile boolean consoleInput;
+
+    /** Whether the console was to read standard input: the lines on it are not run when the start fails. */
+    static boolean consoleInput() {
+        return consoleInput;
+    }
+
+    /**
+     * Checks the command line and the data directory, and takes the directory; null when nothing is
+     * to start (--help).
+     */
+    static Checked check(String[] args, String[] notUtf8) {
+        GivenText.commandLine(args, notUtf8);
+        // Before the command line is parsed: its refusals are printed so too. (An option's
+        // argument is never an option, so --ascii there is the option.)
+        if (java.util.Arrays.asList(args).contains("--ascii") || !AsciiSpelling.outputTakesUnicode()) {
+            // One rule for all the host prints, the value commands' lines and errors too.
+            System.setOut(GivenText.asciiStream(System.out));
+            System.setErr(GivenText.asciiStream(System.err));
+        }
+        CommandLine.Options options = CommandLine.parse(args, notUtf8);
+        if (options.help) {
+            CommandLine.usage(System.out);
+            return null;
+        }
+        HostSettings settings = options.settings;
+        consoleInput = options.headless && options.commands.isEmpty();
+        ValueNames names = null;
+        if (!options.commands.isEmpty()) {
+            names = ValueNames.load();
+            ValueCommands.check(names, options.commands);
+        }
+        Path data = settings.getDataDirectory();
+        checkTargets(options);
+        String dead = leadsNowhere(data, "make that folder");
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + " or give another with --data");
+        }
+        if (Files.exists(data) && !Files.isDirectory(data)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + PathWords.describe(data)
+                    + ", not a folder");
+        }
+        try {
+            Files.createDirectories(data);
+        } catch (IOException e) {
+            if (!Files.isDirectory(data)) {
+                throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: "
+                        + FileReason.of(e));
+            }
+        }
+        checkFolders(data, settings);
+        String locked = DataDirectoryLock.acquire(data, settings.getStorageDirectory());
+        if (locked != null) {
+            throw new UserError(ExitStatus.FAILED, locked);
+        }
+        checkReadOnly(data, settings, options.commands);
+        settings = keptArticle(data, settings, options.articleGiven);
+        if (names == null) {
+            System.out.println("Data directory: " + data);
+            System.out.println("  storage areas: " + settings.getStorageDirectory());
+            System.out.println("  memory card:   " + settings.getCardDirectory());
+            System.out.println("Article number: " + settings.getArticleNumber());
+            for (ConfigurationFiles.Blob blob : options.configuration.values()) {
+                System.out.println("Configuration: " + blob.summary);
+            }
+        }
+        String readOnly = DataDirectoryLock.readOnlyReason();
+        if (readOnly != null) {
+            System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
+                    + "; the settings, the inputs and the clock are read, and nothing set in this run is kept.");
+        }
+        return new Checked(options, settings, names);
+    }
+
+    /**
+     * The files the run will write, looked at before anything runs: the picture and the exports
+     * (one the data directory keeps for itself is refused, as a folder or a missing folder is).
+     * When one is the host's own standard output (/dev/stdout), the host's lines go to standard
+     * error, so that the file holds what was written to it alone.
+     */
+    private static void checkTargets(CommandLine.Options options) {
+        List<Path> targets = new ArrayList<>();
+        if (options.png != null) {
+            try {
+                UserFiles.checkWritable(options.png, options.settings);
+            } catch (UserError e) {
+                throw new UserError(e.status, "--png " + options.png + ": " + e.getMessage());
+            }
+            targets.add(options.png);
+        }
+        for (ValueCommand command : options.commands) {
+            if (command.kind == ValueCommand.Kind.EXPORT) {
+                try {
+                    Path file = UserFiles.userPath(command.argument);
+                    UserFiles.checkWritable(file, options.settings);
+                    targets.add(file);
+                } catch (UserError e) {
+                    throw e.about(command.written());
+                }
+            }
+        }
+        if (targets.stream().anyMatch(DataFile::isStandardOutput)) {
+            System.setOut(System.err);
+        }
+    }
+
+    /**
+     * Refuses a data directory that cannot be used as the run needs it, before anything runs or is
+     * printed: a file (or a symbolic link to nothing) where its storage areas or its memory card
+     * go, or a read-only directory (its lock file cannot be written) for commands that change
+     * settings or without settings to read. One line each, with the status --help gives.
+     */
+    private static void checkFolders(Path data, HostSettings settings) {
+        checkFolder(data, settings.getStorageDirectory(), "the storage areas");
+        checkFolder(data, settings.getCardDirectory(), "the memory card's files");
+        // The files the host opens for writing: a folder or a link to nothing there could be
+        // neither written nor read, and the run would say so only after it printed what it read;
+        // a pipe would hold the host up for good.
+        for (OwnFiles.OwnFile own : OwnFiles.of(settings)) {
+            for (Path file : own.present()) {
+                checkFile(data, file, own.what);
+            }
+        }
+    }
+
+    private static void checkFile(Path data, Path file, String what) {
+        String dead = leadsNowhere(file, "make its target or remove the link");
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dead);
+        }
+        if (Files.isDirectory(file)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
+                    + " away");
+        }
+        if (Files.exists(file) && !Files.isRegularFile(file)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is "
+                    + PathWords.describe(file) + ", not a file; move it away");
+        }
+    }
+
+    /**
+     * A symbolic link that leads nowhere, in words, and what to do about it: remove a link of a
+     * loop, else as the caller says; null when the path is none.
+     */
+    private static String leadsNowhere(Path path, String otherwise) {
+        PathWords.DeadLink dead = PathWords.deadLink(path);
+        return dead == null ? null : dead.words + "; " + (dead.loops ? "remove a link of the loop" : otherwise);
+    }
+
+    private static void checkFolder(Path data, Path folder, String holds) {
+        String dead = leadsNowhere(folder, "make that folder or remove the link");
+        if (dead != null) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
+                    + " belongs, is " + dead);
+        }
+        if (Files.exists(folder) && !Files.isDirectory(folder)) {
+            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + PathWords.describe(folder)
+                    + ", where the folder with " + holds + " belongs; move it away");
+        }
+    }
+
+    /**
+     * The article the run uses on the data directory, which keeps the one its settings were made
+     * for: without --article the kept one; another --article is refused (a solar scheme chosen
+     * for one article means something else to another). A new data directory keeps this run's;
+     * one set up before the article was kept keeps a --article given, and runs the default
+     * without one, as it did.
+     */
+    private static HostSettings keptArticle(Path data, HostSettings settings, boolean given) {
+        Path file = settings.getArticleFile();
+        String what = "the article the data directory keeps";
+        // What is in its place was told by checkFolders: a file is there or none.
+        if (Files.exists(file)) {
+            int kept;
+            try {
+                kept = Stage2.readArticle(file);
+            } catch (IllegalArgumentException e) {
+                throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", " + e.getMessage()
+                        + "; write the article's number into it, or remove it to keep the one --article gives");
+            }
+            if (given && kept != settings.getArticleNumber()) {
+                throw new UserError(ExitStatus.USAGE, "--article " + settings.getArticleNumber() + ": the data directory "
+                        + data + " keeps article " + kept + ", which its settings were made for; leave --article out,"
+                        + " or give another directory with --data");
+            }
+            return settings.withArticleNumber(kept);
+        }
+        boolean fresh = !Files.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
+        if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
+            try {
+                Stage2.keepArticle(file, settings.getArticleNumber());
+            } catch (IOException e) {
+                System.out.println("Article number: not kept in " + file + " (" + FileReason.of(e)
+                        + "); the next run takes the one it is given.");
+            }
+        }
+        return settings;
+    }
+
+    /** See {@link #checkFolders}: once the lock tells whether the directory can be written. */
+    private static void checkReadOnly(Path data, HostSettings settings, List<ValueCommand> commands) {
+        String readOnly = DataDirectoryLock.readOnlyReason();
+        if (readOnly == null) {
+            return;
+        }
+        String where = "the data directory " + data + " is read-only (" + readOnly + ")";
+        for (ValueCommand command : commands) {
+            if (command.kind.changes) {
+                throw new UserError(ExitStatus.FAILED, command.written() + ": " + where
+                        + ", so nothing set could be kept there");
+            }
+        }
+        if (!Files.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1))) {
+            throw new UserError(ExitStatus.FAILED, "--data " + data + ": " + where
+                    + " and holds no settings: there is nothing to read, and nothing could be kept there");
+        }
+    }
+}
