@@ -329,7 +329,7 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv
 
 // The state of the saves into the array: last asked, last done, last failed,
 // the failed save's area, target and kind of fault, busy, the targets not
-// written in this run. The entries written.
+// written in this run, whether a write runs. The entries written.
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus(JNIEnv* Env, jobject,
                                                                            jintArray Status) {
   if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
@@ -340,7 +340,7 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSaveStatus(JNIE
     if (Controller_GetSaveStatus(&Save) < 0) return 0;
   }
   const jint Values[] = {static_cast<jint>(Save.Asked), static_cast<jint>(Save.Done), static_cast<jint>(Save.Failed),
-                         Save.FaultArea,  Save.FaultTarget, Save.FaultKind, Save.Busy, Save.Guarded};
+                         Save.FaultArea,  Save.FaultTarget, Save.FaultKind, Save.Busy, Save.Guarded, Save.Writing};
   jsize Count = Smallest(Env->GetArrayLength(Status), static_cast<jsize>(sizeof Values / sizeof Values[0]));
   Env->SetIntArrayRegion(Status, 0, Count, Values);
   return Count;

@@ -1249,8 +1249,9 @@ Zvm_Error RedundantStorage_GetSaveStatus(const RedsState* State, RedsSaveStatus*
       REDS_WRITE_BLOCK1 | REDS_WRITE_BLOCK2 | REDS_WRITE_STATISTICS | REDS_SAVE_BLOCK1 | REDS_SAVE_BLOCK2;
   bool Busy = State->Job == REDS_JOB_WRITE || (Flags & Writes) != 0 || State->SaveCountdown1 > 0 ||
               (State->SaveCountdown2 > 0 && State->SaveCountdown2 <= ChangedSaveDelay) || State->SaveTargets != 0;
-  *Status = RedsSaveStatus{State->SaveAsked,  State->SaveDone,  State->SaveFailed, State->FaultArea,
-                           State->FaultTarget, State->FaultKind, Busy ? 1 : 0,     State->Guarded};
+  *Status = RedsSaveStatus{State->SaveAsked,   State->SaveDone,  State->SaveFailed,
+                           State->FaultArea,   State->FaultTarget, State->FaultKind,
+                           Busy ? 1 : 0,       State->Guarded,   State->Job == REDS_JOB_WRITE ? 1 : 0};
   return 0;
 }
 

@@ -286,6 +286,7 @@ struct RedsSaveStatus {
   int32_t FaultKind;   // REDS_FAULT_...
   int32_t Busy;        // 1 while a write runs or one is due within seconds
   int32_t Guarded;     // target bits not written in this run
+  int32_t Writing;     // 1 while a write runs (begun and not ended)
 };
 
 // Clears the record except the descriptor, reads the areas' geometry and

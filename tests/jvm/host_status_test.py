@@ -136,7 +136,7 @@ def one(host, run_sh, work, number, case):
         data = fresh(work, "case%d" % number)
         got, out, err = run_case(host if launcher == "host" else run_sh, ["--data", data] + args, stdin, lost,
                                  marker, signal_number, delay)
-        if CUT_SHORT not in out:
+        if CUT_SHORT not in out + err:
             break
     text = out + err
     errors = [line for line in text.splitlines() if line.startswith("Error:")]

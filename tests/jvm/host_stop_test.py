@@ -22,6 +22,11 @@
         end while the flush is still held (the console's SIGTERM comes before its
         save, the --set's while it is held), status 1, with one Error: line that
         says the change may or may not be on the disk
+  once  one failed save is one Error: line: every flush of a --set's save
+        failing is told by the --set alone (its stop tries no second save), and
+        each storage fault once; area 0 failing for good fails no save (it
+        keeps the statistics, no setting); a refused line whose settings put
+        back cannot be saved tells that save too, status 1
   verdicts  what the host says of a save is what the next start finds: a
         flush that fails once (EIO on each of the flushes 3 to 8 of a --set,
         ENOSPC) is written again within the save, which is saved, status 0,
@@ -254,9 +259,14 @@ def section_stuck(host, work):
         what = "writes to area 1 failing with %s, %d SIGTERM(s)" % (fault, signals)
         told = errors(out)
         if signals == 1:
-            check(status == 1 and len(told) == 1 and len(re.findall(r"\d+ s\b", told[0])) == 1
+            # A write interrupted again and again never returns: the watch ends the host as the
+            # signal does. One refused again and again returns: the save is given up, which fails
+            # the stop.
+            expected = 143 if fault == "EINTR" else 1
+            check(status == expected and len(told) == 1 and len(re.findall(r"\d+ s\b", told[0])) == 1
                   and "may or may not be on the disk" in told[0],
-                  what + ": ends, status 1, one Error: line that names one limit", out + "\nstatus %s" % status)
+                  what + ": ends, status %d, one Error: line that names one limit" % expected,
+                  out + "\nstatus %s" % status)
         else:
             check(status == 1 and len(told) == 1 and told[0].startswith("Error: stopped again while the settings were"
                                                                        " being saved"),
@@ -354,9 +364,12 @@ def section_stalled(host, work, library):
             os.remove(hold)
         told = errors(out)
         check(was_held, name + ": the host ended while its flush was still in the call", out)
-        check(status == 1 and len(told) == 1 and "may or may not be on the disk" in told[0]
+        # A failure; where a signal asked for the stop, the status it ends the host with.
+        expected = 143 if signalled else 1
+        check(status == expected and len(told) == 1 and "may or may not be on the disk" in told[0]
               and "has not returned for %d s" % limit in told[0] and "The settings are saved." not in out,
-              name + ": status 1 and one Error: line that says what is known", out + "\nstatus %s" % status)
+              name + ": status %d and one Error: line that says what is known" % expected,
+              out + "\nstatus %s" % status)
         raw, start = stored(host, data)
         check(raw in ("140", "230"), name + ": the next start reads the last whole save", start)
 
@@ -394,7 +407,8 @@ def section_verdicts(host, work, library):
                   out + "\nstatus %s" % status)
 
     cases = [("slow-stop", lambda d: [host, "--headless", "--no-frames", "--data", d, "--storage-limit", "1"],
-              lambda d: held(library, d + ".log", delay_ms=3000), False)]
+              # Slow from the save on: the start's two flushes are answered in time.
+              lambda d: held(library, d + ".log", delay_ms=3000, first=3), False)]
     if strace_works():
         for fault, when in [("EIO", n) for n in range(3, 9)] + [("ENOSPC", 3)]:
             cases.append(("%s-%d" % (fault, when), lambda d, f=fault, w=when: traced(
@@ -407,18 +421,58 @@ def section_verdicts(host, work, library):
             done.result()
 
 
+def section_once(host, work):
+    """One failed save is one Error: line, and each storage fault is told once a run."""
+    if not strace_works():
+        print("strace is missing or cannot trace: failed flushes are not tried")
+        return
+    bad = os.path.join(work, "not-settings.set")
+    with open(bad, "w") as f:
+        f.write("not a settings file\n")
+
+    def case(name, area, when, extra, status_expected, saved_words, stored_expected):
+        data = fresh(work, "once-" + name)
+        run([host, "--data", data, "--get", VALUE])
+        only = ["-P", os.path.join(data, "storage", "area-%d.bin" % area)] if area is not None else []
+        status, out = run(traced(only + ["-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO:when=%s" % when])
+                          + [host, "--data", data, "--set", VALUE + "=23"] + extra)
+        told = errors(out)
+        storage = [line for line in out.splitlines() if line.startswith("Storage area")]
+        check(status == status_expected and all(words in "\n".join(told) for words in saved_words)
+              and not any("at the stop" in line for line in told) and len(storage) == len(set(storage)),
+              name + ": status %d, %d Error: line(s), none of the stop, each storage fault told once"
+              % (status_expected, len(saved_words)), out + "\nstatus %s" % status)
+        check(len(told) == len(saved_words), name + ": %d Error: line(s)" % len(saved_words), out)
+        raw, start = stored(host, data)
+        check(raw in stored_expected, name + ": the next start reads " + " or ".join(stored_expected), start)
+
+    cases = [
+        # Every flush of the save fails: the --set tells it once; its stop tries no second save.
+        ("failing", None, "3+", [], 1, ["the settings may not be saved: "], ("140", "230")),
+        # Area 0, which keeps the statistics and no setting, fails for good after the start's two
+        # flushes: the settings are saved.
+        ("area0", 0, "3+", [], 0, [], ("230",)),
+        # The settings put back after a refusal cannot be saved: told as any save is, after the refusal.
+        ("taken-back", None, "3+", ["--import", bad], 1, ["Nothing was changed.", "the settings as they were before this"
+                                                     " command line may not be saved again"], ("140",)),
+    ]
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        for done in [pool.submit(case, *c) for c in cases]:
+            done.result()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-sync", required=True)
-    parser.add_argument("section", choices=["paused", "stuck", "faults", "order", "stalled", "verdicts"])
+    parser.add_argument("section", choices=["paused", "stuck", "faults", "order", "stalled", "verdicts", "once"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     host = os.path.abspath(args.host)
     library = os.path.abspath(args.held_sync)
     sections = {"paused": section_paused, "stuck": section_stuck, "faults": section_faults, "order": section_order,
-                "stalled": section_stalled, "verdicts": section_verdicts}
+                "stalled": section_stalled, "verdicts": section_verdicts, "once": section_once}
     if args.section in ("paused", "stalled", "verdicts"):
         sections[args.section](host, args.work, library)
     else:

@@ -96,6 +96,29 @@ TEST_F(StorageFaultTest, Block2ChangedByTheHostIsSavedAndLoaded) {
   EXPECT_TRUE(storagespy::WriteLog().empty());
 }
 
+// The host tells a save under way from one asked for and not begun: Writing
+// only while the write runs, Busy from the request to the write's end.
+TEST_F(StorageFaultTest, TheStatusTellsAWriteUnderWay) {
+  RedsSaveStatus Status{};
+  Seconds(State.get(), 8);
+  RedundantStorage_GetSaveStatus(State.get(), &Status);
+  EXPECT_EQ(Status.Writing, 0);
+  Number = RedundantStorage_RequestSaveNow(State.get(), REDS_ALL_TARGETS, false);
+  RedundantStorage_GetSaveStatus(State.get(), &Status);
+  EXPECT_EQ(Status.Busy, 1);
+  EXPECT_EQ(Status.Writing, 0);
+  bool SeenWriting = false;
+  for (int Step = 0; Step < 100000 && RedundantStorage_ProcessSM(State.get()) == 1; ++Step) {
+    RedundantStorage_GetSaveStatus(State.get(), &Status);
+    SeenWriting |= Status.Writing == 1;
+  }
+  for (int i = 0; i < 10; ++i) RedundantStorage_RunToCompletion(State.get());
+  RedundantStorage_GetSaveStatus(State.get(), &Status);
+  EXPECT_TRUE(SeenWriting);
+  EXPECT_EQ(Status.Done, Number);
+  EXPECT_EQ(Status.Writing, 0);
+}
+
 // Fault 2 and the fault kinds of a device: a save that cannot reach both
 // copies of area 1 fails, however well area 0 takes its statistics.
 TEST_F(StorageFaultTest, ASaveFailsWhenArea1CannotBeWritten) {

@@ -164,7 +164,7 @@ final class CommandLine {
                     (o, a) -> o.commands.add(new ValueCommand(kind, a == null ? "" : a))));
         }
         OPTIONS.put("--storage-limit", new Option("SECONDS", "a number of seconds", false,
-                (o, a) -> SaveMonitor.setQuietSeconds(number(a, 1, MAX_STORAGE_LIMIT))));
+                (o, a) -> FileWatch.setLimit(number(a, 1, MAX_STORAGE_LIMIT))));
         OPTIONS.put("--partial", new Option((o, a) -> o.partial = true));
         OPTIONS.put("--help", new Option((o, a) -> o.help = true));
         OPTIONS.put("-h", OPTIONS.get("--help"));
@@ -403,10 +403,11 @@ final class CommandLine {
         out.println("                    reset. A restart saves what changed and ends the host with");
         out.println("                    status " + ExitStatus.RESTART + ", and run.sh starts it again");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
-        out.println("  --storage-limit SECONDS  how long a write or a flush of the storage may take");
-        out.println("                    before a save is given up (1 to " + MAX_STORAGE_LIMIT + ", default "
-                + SaveMonitor.QUIET_SECONDS + "): the host then");
-        out.println("                    says so and ends; time the host is stopped (Ctrl-Z) counts not");
+        out.println("  --storage-limit SECONDS  how long any call into the file system may take (the");
+        out.println("                    storage, the data directory's files, the card, --png,");
+        out.println("                    --export; 1 to " + MAX_STORAGE_LIMIT + ", default " + FileWatch.DEFAULT_SECONDS
+                + "): the host then says which and");
+        out.println("                    what is lost, and ends; time it is stopped (Ctrl-Z) counts not");
         out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
         out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
         out.println("                    level 4; each 1..9999 and once (default: the built-in codes");

@@ -1,11 +1,11 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.FileGate;
 
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -94,7 +94,8 @@ final class ConfigurationFiles {
 
     /** The file's bytes, at most {@code most}; a larger file or an endless stream is refused. */
     private static byte[] read(Path file, int most) {
-        if (Files.isDirectory(file)) {
+        FileWatch.userFile(file, FileWatch.Kind.GIVEN);
+        if (FileGate.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, file + " is a folder; name a file in it");
         }
         try {
@@ -102,7 +103,7 @@ final class ConfigurationFiles {
             if (bytes.length <= most) {
                 return bytes;
             }
-            String size = Files.isRegularFile(file) ? "holds " + Files.size(file) + " bytes, more than the " + most
+            String size = FileGate.isRegularFile(file) ? "holds " + FileGate.size(file) + " bytes, more than the " + most
                     : "gives more than the " + most + (most == 1 ? " byte" : " bytes");
             throw new UserError(ExitStatus.REFUSED, file + " " + size + " the controller takes");
         } catch (IOException e) {

@@ -138,6 +138,7 @@ public final class DisplayImage {
 
     /** Writes a PNG image to the file; a failure is the user's error, with its reason. */
     static void write(byte[] png, Path file) {
+        FileWatch.userFile(file, FileWatch.Kind.PICTURE);
         try {
             DataFile.replace(file, png);
         } catch (IOException e) {

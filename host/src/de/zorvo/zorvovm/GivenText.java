@@ -31,6 +31,7 @@ final class GivenText {
     static synchronized void commandLine(String[] args, String[] shown) {
         NAMES.clear();
         WORDS.clear();
+        asciiOutput = false;
         startNames = null;
         startWords = null;
         for (int i = 0; i < args.length; i++) {
@@ -188,12 +189,21 @@ final class GivenText {
         return before && after;
     }
 
+    /** The host's lines go out in ASCII ({@link #asciiStream} was asked for). */
+    private static volatile boolean asciiOutput;
+
+    /** Whether the host's lines go out in ASCII: a line written past the streams is shown so too. */
+    static boolean asciiOutput() {
+        return asciiOutput;
+    }
+
     /**
      * A stream that prints what is written to it in ASCII ({@link #ascii}), a line at a
      * time: the host's lines with --ascii or where the output takes ASCII only, whichever command
      * printed them. A stream that is one already is returned as it is.
      */
     static java.io.PrintStream asciiStream(java.io.PrintStream target) {
+        asciiOutput = true;
         if (target instanceof AsciiStream) {
             return target;
         }

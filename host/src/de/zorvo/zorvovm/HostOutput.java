@@ -43,9 +43,9 @@ final class HostOutput {
     /** The system's words for a write into a pipe that no program reads any more. */
     private static final String BROKEN_PIPE = "Broken pipe";
 
-    /** Standard output's descriptor and charset: a last line goes there past its stream's lock. */
-    private FileOutputStream outTarget;
-    private Charset outCharset;
+    /** Standard error's descriptor and charset: a last line goes there past its stream's lock. */
+    private FileOutputStream errTarget;
+    private Charset errCharset;
 
     private final ArrayDeque<Chunk> queue = new ArrayDeque<>();
     /** Bytes queued or being written. */
@@ -180,22 +180,25 @@ final class HostOutput {
     }
 
     /**
-     * Puts the line (null: none) at the end of the queue at once and waits a short while at most
-     * for the queue to go out; the host is about to end. It passes the streams' own locks: a
-     * writer that flushes holds them for seconds while the stop waits on a slow reader.
+     * Puts the line (null: none) at the end of the queue at once, for standard error, and waits a
+     * short while at most for the queue to go out; the host is about to end. It passes the
+     * streams' own locks: a writer that flushes holds them for seconds while the stop waits on a
+     * slow reader. The line is shown as the ASCII streams show it where they are in use.
      */
-    static void sayAtOnce(String line) {
+    static void tellAtOnce(String line) {
+        String shown = line != null && GivenText.asciiOutput() ? GivenText.ascii(line) : line;
         HostOutput output = installed;
         if (output == null) {
-            if (line != null) {
-                System.out.println(line);
-            }
             System.out.flush();
+            if (shown != null) {
+                System.err.println(shown);
+            }
+            System.err.flush();
             return;
         }
         output.stop();
-        if (line != null && output.outTarget != null) {
-            output.offer(new Chunk(output.outTarget, 0, (line + System.lineSeparator()).getBytes(output.outCharset)));
+        if (shown != null && output.errTarget != null) {
+            output.offer(new Chunk(output.errTarget, 1, (shown + System.lineSeparator()).getBytes(output.errCharset)));
         }
         output.awaitEmpty(AT_ONCE_NANOS);
     }
@@ -224,9 +227,9 @@ final class HostOutput {
             // The default, as the JDK does.
         }
         FileOutputStream target = new FileOutputStream(descriptor);
-        if (descriptor == FileDescriptor.out) {
-            outTarget = target;
-            outCharset = charset;
+        if (descriptor == FileDescriptor.err) {
+            errTarget = target;
+            errCharset = charset;
         }
         OutputStream queued = new OutputStream() {
             @Override

@@ -47,10 +47,6 @@ final class HostStart {
         exitStatus = status;
     }
 
-    /** Told when a further Ctrl-C or SIGTERM ends the host while the stop saves. */
-    private static final String STOP_CUT_SHORT = "Error: stopped again while the settings were being saved: the save is cut"
-            + " short, and what changed in this run may be lost (the next start takes the settings last saved whole).";
-
     /** {@link #start}'s status for a host that runs on until its console's input ends, a reset or a signal. */
     static final int RUNS_ON = -1;
 
@@ -130,7 +126,7 @@ final class HostStart {
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
-                StopSignals.endsNow(null, !saved);
+                StopSignals.endsNow(false, !saved);
             }
             if (picture != null) {
                 // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe.
@@ -151,6 +147,7 @@ final class HostStart {
                 // Stopped before the console started: its waiting lines were not run.
                 tellUnrunInput();
             }
+            SaveState.stop();
             controller.close();
             // The display's loss, then the picture's failure, then the stop's last line: in the order
             // they happened.
@@ -224,6 +221,7 @@ final class HostStart {
             throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
         }
         running.set(true);
+        SaveState.watch(controller);
         try {
             return runOn(controller, checked);
         } catch (OutOfMemoryError e) {
@@ -247,7 +245,7 @@ final class HostStart {
         ValueNames names = checked.names;
         // From now on a stop has settings to save: a further signal before its save ended (while
         // its picture is drawn too) says so as it ends the host.
-        StopSignals.endsNow(STOP_CUT_SHORT, true);
+        StopSignals.endsNow(true, true);
         if (names == null) {
             // The value commands tell it where it fits.
             String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
@@ -357,7 +355,7 @@ final class HostStart {
      */
     private static void awaitCommands(Controller controller) throws InterruptedException {
         Storage storage = controller.getComponent(Storage.class);
-        QuietTimer quiet = SaveMonitor.quietTimer();
+        QuietTimer quiet = FileWatch.quietTimer();
         while (!commandsEnded.await(20, TimeUnit.MILLISECONDS)) {
             if (!quiet.moving(storage != null ? storage.getProgress() : 0)) {
                 return;

@@ -135,6 +135,12 @@ final class HostStop {
     }
 
     private static final int NOT_ENDING = Integer.MIN_VALUE;
+
+    /** The status of what asked the host to end first (a signal's 128 + its number), or 0 while nothing did. */
+    static int endingStatus() {
+        int status = ending.get();
+        return status == NOT_ENDING ? 0 : status;
+    }
     /** The status of what ended the host first. */
     private static final AtomicInteger ending = new AtomicInteger(NOT_ENDING);
 

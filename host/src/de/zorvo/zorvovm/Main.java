@@ -12,9 +12,12 @@ public final class Main {
 
     /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
-        // A reader that lags holds the host's output, not the host.
+        // A reader that lags holds the host's output, not the host; a disk that does not answer
+        // holds it no longer than the storage limit, from the first call on.
         try {
             HostOutput.install();
+            FileWatch.commandLine(Refusal.holdsChange(args));
+            FileWatch.start();
         } catch (UserError e) {
             Refusal.report(System.err, e, Refusal.holdsChange(args));
             System.exit(e.status);

@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.FileStamps;
 import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.Storage;
 
@@ -65,6 +66,15 @@ public final class SaveMonitor {
         }
 
         /**
+         * The failure of a save of the settings as they were (a refused command line's changes
+         * taken back) in one line for the user, after "Error: ".
+         */
+        public String toldBack() {
+            return "the settings as they were before this command line may not be saved again: " + reason
+                    + "; the next start reads the last settings saved whole.";
+        }
+
+        /**
          * The failure in one line for the user, after "Error: " ({@code when}: " at the stop", or
          * ""): what is known of the change on the disk.
          */
@@ -81,33 +91,10 @@ public final class SaveMonitor {
         }
     }
 
-    /**
-     * How long, by default, a storage call (a write or a flush) may stay in the system, or the
-     * storage go without one, before a save is given up: a slow disk is waited for as long as its
-     * calls return, as a pipe is ({@link QuietTimer}).
-     */
-    public static final int QUIET_SECONDS = 15;
-
-    /** The limit in force (--storage-limit). */
-    private static volatile int quietSeconds = QUIET_SECONDS;
-
-    /** Sets how long a storage call may stay out before a save is given up. */
-    static void setQuietSeconds(int seconds) {
-        quietSeconds = seconds;
-    }
-
-    /** How long a storage call may stay out before a save is given up, in seconds. */
-    public static int quietSeconds() {
-        return quietSeconds;
-    }
-
-    /** A timer of the limit in force. */
-    static QuietTimer quietTimer() {
-        return new QuietTimer(TimeUnit.SECONDS.toNanos(quietSeconds));
-    }
-
     private final Controller controller;
     private int asked;
+    /** The host's changes when the save was asked for: what it covers. */
+    private long changesAsked;
 
     public SaveMonitor(Controller controller) {
         this.controller = controller;
@@ -115,12 +102,14 @@ public final class SaveMonitor {
 
     /** Asks for a save of every settings block and the statistics now; its number. */
     public int requestSave() {
+        changesAsked = SaveState.changes();
         asked = controller.nativeRequestSave(true);
         return asked;
     }
 
     /** Asks for a save of what changed since it was last stored (a stop); its number. */
     public int requestSaveOfChanges() {
+        changesAsked = SaveState.changes();
         asked = controller.nativeRequestSave(false);
         return asked;
     }
@@ -139,6 +128,7 @@ public final class SaveMonitor {
     private SaveResult outcome(int[] status) {
         // This save failed; or a later one, done, stored what this one asked for.
         if (status[FAILED] != asked && after(status[DONE], asked)) {
+            SaveState.saved(changesAsked);
             return new SaveResult(true, null);
         }
         if (after(status[FAILED], asked)) {
@@ -154,10 +144,10 @@ public final class SaveMonitor {
 
     /**
      * Waits until the save asked for last (one is asked for when none was) is written and
-     * verified in both copies, or failed, or given up: a storage call stayed out (or none came)
-     * for {@link #quietSeconds}. The controller is asked on a thread of its own, as a storage
-     * call that stays out holds every call into it; this one looks only at the storage's
-     * progress.
+     * verified in both copies, or failed, or given up: the storage took no call for the storage
+     * limit (a call that stays out that long ends the host, {@link FileWatch}). The controller is
+     * asked on a thread of its own, as a storage call that stays out holds every call into it;
+     * this one looks only at the storage's progress.
      */
     public SaveResult awaitSaved() throws InterruptedException {
         AtomicReference<SaveResult> result = new AtomicReference<>();
@@ -223,8 +213,9 @@ public final class SaveMonitor {
 
     /**
      * Waits until {@code ended} (a thread that asks the controller set {@code result}), as long as
-     * the storage's calls return: one that stays out for {@link #quietSeconds} (or none for as long)
-     * gives the storage up, and the save with it. Reads only the storage's progress, never the
+     * the storage's calls come and return: none for the storage limit while no call is out gives
+     * the storage up, and the save with it; a call that stays out is the watch's, which ends the
+     * host at that limit ({@link FileWatch}). Reads only the storage's progress, never the
      * controller: nothing a storage call holds. {@code slow} (or null) runs once when the save is
      * not over within a second.
      */
@@ -233,7 +224,7 @@ public final class SaveMonitor {
         Storage storage = controller.getComponent(Storage.class);
         long begun = storage != null ? storage.getCallsBegun() : 0;
         long slowAt = System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(SAVING_TOLD_MILLIS);
-        QuietTimer quiet = quietTimer();
+        QuietTimer quiet = FileWatch.quietTimer();
         for (;;) {
             if (slow != null && System.nanoTime() - slowAt >= 0) {
                 slow.run();
@@ -249,35 +240,13 @@ public final class SaveMonitor {
             if (storage.writesStopped()) {
                 return new SaveResult(false, "the storage was given up", false, true, true);
             }
-            String out = storage.callOut();
-            if (!quiet.moving(storage.getProgress())) {
+            // A call out now is the watch's: it ends the host if the call stays out that long.
+            if (!quiet.moving(storage.getProgress()) && !FileStamps.anyOut()) {
                 boolean first = storage.stopWrites();
-                if (out != null) {
-                    return new SaveResult(false, out + " has not returned for " + quietSeconds + " s (the disk does"
-                            + " not answer), and the host gives the save up", false, true, !first);
-                }
-                return new SaveResult(false, "the storage took no write for " + quietSeconds + " s, and the save did"
-                        + " not end", false, storage.getCallsBegun() != begun, !first);
+                return new SaveResult(false, "the storage took no write for " + FileWatch.limitSeconds() + " s, and the"
+                        + " save did not end", false, storage.getCallsBegun() != begun, !first);
             }
         }
-    }
-
-    /** Waits until no write runs or is due soon; false when the storage stalled first. */
-    public boolean awaitQuiet() throws InterruptedException {
-        QuietTimer quiet = quietTimer();
-        while (status()[BUSY] != 0) {
-            if (!quiet.moving(progress())) {
-                return false;
-            }
-            Thread.sleep(POLL_MILLIS);
-        }
-        return true;
-    }
-
-    /** The storage's calls so far: what a save's progress is seen by. */
-    private long progress() {
-        Storage storage = controller.getComponent(Storage.class);
-        return storage != null ? storage.getProgress() : 0;
     }
 
     /**
@@ -323,6 +292,14 @@ public final class SaveMonitor {
         return storage != null ? storage.readOnlyNote() : null;
     }
 
+    /** A save of the value commands failed and was told. */
+    private static volatile boolean failureTold;
+
+    /** A save failed and was told: the stop saves nothing more and tells nothing of it. */
+    static void failureTold() {
+        failureTold = true;
+    }
+
     /** How long a stop's save runs before it says so. */
     private static final long SAVING_TOLD_MILLIS = 1000;
 
@@ -349,8 +326,9 @@ public final class SaveMonitor {
     static boolean saveOnStop(Controller controller, java.io.PrintStream out, boolean tellsSlow, HostStop.Standby saver)
             throws InterruptedException {
         Storage storage = controller.getComponent(Storage.class);
-        if (storage != null && storage.writesStopped()) {
-            // Given up by the commands' save, which told it: nothing more is written.
+        if (failureTold || storage != null && storage.writesStopped()) {
+            // The commands' save failed, or was given up, and told it: the stop tries no second
+            // save, which would only fail and tell it again.
             return false;
         }
         // On a thread of its own: a controller that never lets the host in cannot hold up the stop.

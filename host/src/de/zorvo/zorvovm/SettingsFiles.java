@@ -1,12 +1,12 @@
 package de.zorvo.zorvovm;
 
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 
 import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.FileGate;
 
 /**
  * --export and --import: the settings written to a file as settings buffers, and a settings file
@@ -35,6 +35,7 @@ final class SettingsFiles {
     /** Writes the settings to the file of {@code --export FILE}; what it wrote, in a line. */
     String export(ValueCommand command) {
         Path file = UserFiles.userPath(command.argument);
+        FileWatch.userFile(file, FileWatch.Kind.EXPORT);
         UserFiles.checkWritable(file, controller.getSettings());
         byte[] buffers = controller.exportSettings();
         try {
@@ -62,14 +63,15 @@ final class SettingsFiles {
      * bytes were read (a device, a pipe), without reading it whole.
      */
     private byte[] readSettingsFile(Path file) {
+        FileWatch.userFile(file, FileWatch.Kind.GIVEN);
         int[] survey = new int[SURVEY_FIELDS];
         controller.nativeSurveySettings(0, new byte[0], survey);
         long most = (long) Math.max(survey[4], 1) * Controller.SETTINGS_BUFFER_SIZE;
         String tooLarge = "the file is larger than a settings file can be (%s bytes; a settings file of "
                 + survey[4] + " settings has at most " + most + ")";
         try {
-            if (Files.isRegularFile(file) && Files.size(file) > most) {
-                throw new UserError(ExitStatus.FILE, String.format(tooLarge, Long.toString(Files.size(file))));
+            if (FileGate.isRegularFile(file) && FileGate.size(file) > most) {
+                throw new UserError(ExitStatus.FILE, String.format(tooLarge, Long.toString(FileGate.size(file))));
             }
             byte[] bytes = DataFile.readAtMost(file, (int) Math.min(most, Integer.MAX_VALUE - 9));
             if (bytes.length > most) {

@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.FileGate;
 import de.zorvo.zorvovm.platform.FileReason;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
@@ -9,7 +10,6 @@ import de.zorvo.zorvovm.platform.PathWords;
 import de.zorvo.zorvovm.platform.Stage2;
 
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -63,6 +63,7 @@ final class StartChecks {
             return null;
         }
         HostSettings settings = options.settings;
+        FileWatch.dataDirectory(settings);
         consoleInput = options.headless && options.commands.isEmpty();
         ValueNames names = null;
         if (!options.commands.isEmpty()) {
@@ -75,14 +76,14 @@ final class StartChecks {
         if (dead != null) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + " or give another with --data");
         }
-        if (Files.exists(data) && !Files.isDirectory(data)) {
+        if (FileGate.exists(data) && !FileGate.isDirectory(data)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + PathWords.describe(data)
                     + ", not a folder");
         }
         try {
-            Files.createDirectories(data);
+            FileGate.createDirectories(data);
         } catch (IOException e) {
-            if (!Files.isDirectory(data)) {
+            if (!FileGate.isDirectory(data)) {
                 throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: "
                         + FileReason.of(e));
             }
@@ -120,6 +121,7 @@ final class StartChecks {
     private static void checkTargets(CommandLine.Options options) {
         List<Path> targets = new ArrayList<>();
         if (options.png != null) {
+            FileWatch.userFile(options.png, FileWatch.Kind.PICTURE);
             try {
                 UserFiles.checkWritable(options.png, options.settings);
             } catch (UserError e) {
@@ -131,6 +133,7 @@ final class StartChecks {
             if (command.kind == ValueCommand.Kind.EXPORT) {
                 try {
                     Path file = UserFiles.userPath(command.argument);
+                    FileWatch.userFile(file, FileWatch.Kind.EXPORT);
                     UserFiles.checkWritable(file, options.settings);
                     targets.add(file);
                 } catch (UserError e) {
@@ -167,11 +170,11 @@ final class StartChecks {
         if (dead != null) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dead);
         }
-        if (Files.isDirectory(file)) {
+        if (FileGate.isDirectory(file)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
                     + " away");
         }
-        if (Files.exists(file) && !Files.isRegularFile(file)) {
+        if (FileGate.exists(file) && !FileGate.isRegularFile(file)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is "
                     + PathWords.describe(file) + ", not a file; move it away");
         }
@@ -192,7 +195,7 @@ final class StartChecks {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
                     + " belongs, is " + dead);
         }
-        if (Files.exists(folder) && !Files.isDirectory(folder)) {
+        if (FileGate.exists(folder) && !FileGate.isDirectory(folder)) {
             throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + PathWords.describe(folder)
                     + ", where the folder with " + holds + " belongs; move it away");
         }
@@ -209,7 +212,7 @@ final class StartChecks {
         Path file = settings.getArticleFile();
         String what = "the article the data directory keeps";
         // What is in its place was told by checkFolders: a file is there or none.
-        if (Files.exists(file)) {
+        if (FileGate.exists(file)) {
             int kept;
             try {
                 kept = Stage2.readArticle(file);
@@ -224,7 +227,7 @@ final class StartChecks {
             }
             return settings.withArticleNumber(kept);
         }
-        boolean fresh = !Files.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
+        boolean fresh = !FileGate.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
         if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
             try {
                 Stage2.keepArticle(file, settings.getArticleNumber());
@@ -249,7 +252,7 @@ final class StartChecks {
                         + ", so nothing set could be kept there");
             }
         }
-        if (!Files.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1))) {
+        if (!FileGate.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1))) {
             throw new UserError(ExitStatus.FAILED, "--data " + data + ": " + where
                     + " and holds no settings: there is nothing to read, and nothing could be kept there");
         }

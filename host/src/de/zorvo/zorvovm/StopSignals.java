@@ -1,5 +1,7 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.FileStamps;
+
 import java.lang.reflect.Proxy;
 
 /**
@@ -16,8 +18,8 @@ final class StopSignals {
 
     /** The thread that a further signal interrupts, or null while none waits. */
     private static volatile Thread waiting;
-    /** Told when a further signal ends the host where the stop stands, or null: nothing is lost then. */
-    private static volatile String cutShort;
+    /** The stop's save may be under way: a further signal cuts it short. */
+    private static volatile boolean saving;
     /** The stop failed already, or fails if cut short now. */
     private static volatile boolean stopFailed;
     private static boolean installed;
@@ -69,21 +71,23 @@ final class StopSignals {
             return;
         }
         Thread thread = waiting;
-        if (thread != null) {
+        if (thread != null && !FileStamps.anyOut()) {
+            // A wait on a pipe's reader ends; a call the disk holds would not.
             thread.interrupt();
             return;
         }
         // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
-        HostOutput.sayAtOnce(cutShort);
+        HostOutput.tellAtOnce(FileWatch.stoppedAgain(saving));
         Runtime.getRuntime().halt(stopFailed ? ExitStatus.FAILED : status);
     }
 
     /**
-     * From now on a further signal tells {@code lost} (null: nothing more to tell) and ends the
-     * host where the stop stands, with status 1 when {@code failed} (else as the signal ends it).
+     * From now on a further signal ends the host where the stop stands, saying what that loses
+     * ({@code saving}: the stop's save may be under way), with status 1 when {@code failed} (else
+     * as the signal ends it).
      */
-    static void endsNow(String lost, boolean failed) {
-        cutShort = lost;
+    static void endsNow(boolean saving, boolean failed) {
+        StopSignals.saving = saving;
         stopFailed = failed;
     }
 

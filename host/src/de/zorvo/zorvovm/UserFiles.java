@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.FileGate;
 import de.zorvo.zorvovm.platform.FileReason;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
@@ -68,15 +69,15 @@ final class UserFiles {
                     : itself ? FileReason.of(way.cause) : PathWords.blocked(way));
         }
         Path end = target.into ? file : way.end;
-        if (Files.isDirectory(end)) {
+        if (FileGate.isDirectory(end)) {
             return file + " is a folder; name a file in it";
         }
         String own = OwnFiles.whichOne(settings, file);
         if (own != null) {
             return "cannot write " + file + ": the host keeps its own file there (" + own + "); name another file";
         }
-        Path refusing = Files.exists(end) && !Files.isWritable(end) ? end
-                : !target.into && !Files.isWritable(end.getParent()) ? end.getParent() : null;
+        Path refusing = FileGate.exists(end) && !FileGate.isWritable(end) ? end
+                : !target.into && !FileGate.isWritable(end.getParent()) ? end.getParent() : null;
         return refusing == null ? null : "cannot write " + file + ": " + notWritable(refusing);
     }
 
@@ -91,7 +92,7 @@ final class UserFiles {
     /** Why a file or folder that exists cannot be written, in words. */
     private static String notWritable(Path path) {
         try {
-            if (Files.getFileStore(path).isReadOnly()) {
+            if (FileGate.readOnlyStore(path)) {
                 return "the file system is read-only";
             }
         } catch (IOException e) {
@@ -102,14 +103,14 @@ final class UserFiles {
 
     /** Why the file named by the user could not be read or written, in words ("no such file"). */
     static String cause(IOException e, Path file, boolean writing) {
-        if (Files.isDirectory(file)) {
+        if (FileGate.isDirectory(file)) {
             return "it is a folder, not a file";
         }
         if (e instanceof NoSuchFileException) {
             Way way = Way.of(file);
             Path folder = way.end != null ? way.end.getParent() : null;
             // A folder that exists but makes no file (/proc, a vanished mount) is not a missing file.
-            return writing && folder != null && Files.isDirectory(folder) ? "the folder " + folder
+            return writing && folder != null && FileGate.isDirectory(folder) ? "the folder " + folder
                     + " does not let a file be made in it" : "no such file";
         }
         if (e instanceof AccessDeniedException) {
@@ -129,7 +130,7 @@ final class UserFiles {
         String[] escaped = new String[args.length];
         List<byte[]> raw = new ArrayList<>();
         try {
-            byte[] line = Files.readAllBytes(Path.of("/proc/self/cmdline"));
+            byte[] line = FileGate.readAllBytes(Path.of("/proc/self/cmdline"));
             for (int start = 0, end; start < line.length; start = end + 1) {
                 for (end = start; end < line.length && line[end] != 0; end++) {
                     // To the entry's end.

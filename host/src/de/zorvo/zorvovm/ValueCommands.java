@@ -213,7 +213,10 @@ final class ValueCommands {
                         out.println(files.export(command));
                         break;
                     case IMPORT:
-                        out.println(files.importFrom(command, () -> wrote = true));
+                        out.println(files.importFrom(command, () -> {
+                            wrote = true;
+                            SaveState.changed();
+                        }));
                         toSave = true;
                         break;
                 }
@@ -247,12 +250,18 @@ final class ValueCommands {
             if (changing) {
                 takeBack.run();
             }
-            if (changed) {
-                // The settings as they were are stored at once, as a good line's are: the stop then
-                // finds nothing left to write.
-                new SaveMonitor(controller).awaitSaved();
-            }
+            // The settings as they were are stored at once, as a good line's are: the stop then
+            // finds nothing left to write.
+            SaveMonitor.SaveResult back = changed ? new SaveMonitor(controller).awaitSaved() : null;
             Refusal.report(err, failure, changing);
+            if (back != null && !back.saved && !back.toldAtStart) {
+                // That save is told as any other: it failed, whatever the refusal was.
+                if (!back.toldElsewhere) {
+                    err.println("Error: " + back.toldBack());
+                }
+                SaveMonitor.failureTold();
+                return ExitStatus.FAILED;
+            }
             return failure.status;
         }
         shown.print(held);
@@ -265,6 +274,7 @@ final class ValueCommands {
                 if (!result.toldElsewhere) {
                     err.println("Error: " + result.told(""));
                 }
+                SaveMonitor.failureTold();
                 return ExitStatus.FAILED;
             }
             out.println("The settings are saved.");
@@ -430,6 +440,10 @@ final class ValueCommands {
         int status = controller.nativeSetValueChecked(entry.id, value);
         wrote |= status == 0 || status == -12;
         ValueInfo target = info.isAlias() ? controller.describe(info.target, 0) : info;
+        if ((status == 0 || status == -12) && target.kept != ValueInfo.Kept.VOLATILE
+                && target.kept != ValueInfo.Kept.NOWHERE) {
+            SaveState.changed();
+        }
         if (status == -12 && target.kept != ValueInfo.Kept.VOLATILE) {
             throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + " was not kept: "
                     + whyNotKept(entry, value));
@@ -541,10 +555,13 @@ final class ValueCommands {
             throw new UserError(ExitStatus.REFUSED, ValueInfo.refusal(request.entry.name, status, words));
         }
         wrote = true;
+        ValueInfo info = controller.describe(request.entry.id, 0);
+        if (info.kept == ValueInfo.Kept.SETTINGS) {
+            SaveState.changed();
+        }
         controller.setValues(request.requestWords(), new int[] {value});
         int[] back = controller.getValues(request.requestWords());
         String name = request.entry.name + (request.word >= 0 ? ":" + request.word : "");
-        ValueInfo info = controller.describe(request.entry.id, 0);
         out.println(name + " = " + back[0] + " (raw; no change routines ran)"
                 + (info.kept == ValueInfo.Kept.VOLATILE ? "   (volatile: not stored)" : ""));
         return info.kept == ValueInfo.Kept.SETTINGS;

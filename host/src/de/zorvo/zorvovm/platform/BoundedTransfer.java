@@ -77,7 +77,7 @@ final class BoundedTransfer {
         AtomicReference<Object> channel = new AtomicReference<>();
         CompletableFuture<T> result = new CompletableFuture<>();
         Thread worker = new Thread(() -> {
-            try (FileChannel opened = FileChannel.open(file, writing ? StandardOpenOption.WRITE : StandardOpenOption.READ)) {
+            try (FileChannel opened = FileGate.openTransfer(file, writing ? StandardOpenOption.WRITE : StandardOpenOption.READ)) {
                 if (!channel.compareAndSet(null, opened)) {
                     return;  // given up meanwhile: nothing is read or written
                 }

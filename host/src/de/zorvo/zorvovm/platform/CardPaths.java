@@ -1,8 +1,6 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.nio.file.DirectoryStream;
-import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
@@ -132,7 +130,7 @@ final class CardPaths {
      */
     String folderProblem() {
         Path card = root.get();
-        if (Files.isDirectory(card) || !Files.exists(card, LinkOption.NOFOLLOW_LINKS)) {
+        if (FileGate.isDirectory(card) || !FileGate.exists(card, LinkOption.NOFOLLOW_LINKS)) {
             return null;
         }
         return card + " is not a folder (it is " + PathWords.describe(card) + ")";
@@ -177,15 +175,15 @@ final class CardPaths {
     private Map<String, Object> rootAttributes() {
         Path card = root.get();
         try {
-            Map<String, Object> attributes = Files.readAttributes(card, ENTRY_ATTRIBUTES);
+            Map<String, Object> attributes = FileGate.readAttributes(card, ENTRY_ATTRIBUTES);
             if (kindOf(attributes) == EntryKind.Type.FOLDER) {
                 return attributes;
             }
         } catch (NoSuchFileException e) {
-            if (!Files.isSymbolicLink(card)) {
+            if (!FileGate.isSymbolicLink(card)) {
                 try {
-                    Files.createDirectories(card);
-                    return Files.readAttributes(card, ENTRY_ATTRIBUTES);
+                    FileGate.createDirectories(card);
+                    return FileGate.readAttributes(card, ENTRY_ATTRIBUTES);
                 } catch (IOException again) {
                     throw faults.unreadable("the card's folder " + card + " is gone and cannot be made again: "
                             + FileReason.of(again));
@@ -266,7 +264,7 @@ final class CardPaths {
     /** What the entry at the path itself is (one look: its kind and times), or null when there is none. */
     private Map<String, Object> look(Path path, String shown) {
         try {
-            return Files.readAttributes(path, ENTRY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+            return FileGate.readAttributes(path, ENTRY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
         } catch (NoSuchFileException e) {
             return null;
         } catch (IOException e) {
@@ -314,10 +312,8 @@ final class CardPaths {
         }
         listingsRead++;
         List<String> names = new ArrayList<>();
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(directory)) {
-            for (Path entry : entries) {
-                names.add(entry.getFileName().toString());
-            }
+        for (Path entry : FileGate.list(directory)) {
+            names.add(entry.getFileName().toString());
         }
         Collections.sort(names);
         boolean settled = System.currentTimeMillis() - changed.toMillis() > SETTLED_MILLIS;

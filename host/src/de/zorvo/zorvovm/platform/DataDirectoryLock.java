@@ -4,8 +4,6 @@ import java.io.IOException;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
-import java.nio.file.DirectoryStream;
-import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
@@ -114,7 +112,7 @@ public final class DataDirectoryLock {
 
     /** The lock file opened for writing and locked; false when another process holds it. */
     private static boolean take(Path file) throws IOException {
-        FileChannel opened = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
+        FileChannel opened = FileGate.open(file, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
         FileLock taken;
         try {
             taken = tryLock(opened, false);
@@ -182,8 +180,8 @@ public final class DataDirectoryLock {
      * here would drop this process's own locks on the file.
      */
     private static Path areaHeld(Path storage) {
-        try (DirectoryStream<Path> areas = Files.newDirectoryStream(storage, HostSettings.AREA_FILES)) {
-            for (Path area : areas) {
+        try {
+            for (Path area : FileGate.list(storage, HostSettings.AREA_FILES)) {
                 if (heldByAnother(area)) {
                     return area;
                 }
@@ -196,7 +194,7 @@ public final class DataDirectoryLock {
 
     /** Whether another process holds a lock on the file (a shared one is refused then). */
     private static boolean heldByAnother(Path file) {
-        try (FileChannel opened = FileChannel.open(file, StandardOpenOption.READ)) {
+        try (FileChannel opened = FileGate.open(file, StandardOpenOption.READ)) {
             return tryLock(opened, true) == null;
         } catch (IOException | SecurityException e) {
             // Not a file that can be read, or no locks here: the storage tells what it is when it opens it.
@@ -207,7 +205,7 @@ public final class DataDirectoryLock {
     /** A shared lock on a lock file that cannot be written; false when another host holds it. */
     private static boolean takeShared(Path file) {
         try {
-            FileChannel opened = FileChannel.open(file, StandardOpenOption.READ);
+            FileChannel opened = FileGate.open(file, StandardOpenOption.READ);
             FileLock taken;
             try {
                 taken = tryLock(opened, true);
@@ -229,7 +227,7 @@ public final class DataDirectoryLock {
     }
 
     private static Object keyOf(Path file) throws IOException {
-        return Files.readAttributes(file, BasicFileAttributes.class).fileKey();
+        return FileGate.readAttributes(file, BasicFileAttributes.class).fileKey();
     }
 
     /**
@@ -261,13 +259,13 @@ public final class DataDirectoryLock {
                     goneBefore = false;
                     continue;
                 }
-                if (Files.isDirectory(data) && !goneBefore) {
+                if (FileGate.isDirectory(data) && !goneBefore) {
                     goneBefore = true;
                     continue;
                 }
                 goneBefore = false;
                 try {
-                    Files.createDirectories(data);
+                    FileGate.createDirectories(data);
                     if (take(lockFile)) {
                         System.out.println("The data directory's lock file " + lockFile + " was removed while the host "
                                 + "runs; it is taken again, so that no second host starts on the directory.");

@@ -10,7 +10,6 @@ import java.nio.file.AtomicMoveNotSupportedException;
 import java.nio.file.DirectoryStream;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemLoopException;
-import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.NotDirectoryException;
@@ -42,8 +41,8 @@ public final class DataFile {
      * seconds (a pipe that no program writes into).
      */
     public static byte[] readAtMost(Path file, int most) throws IOException {
-        if (Files.isRegularFile(file) || !Files.exists(file)) {
-            try (InputStream in = Files.newInputStream(file)) {
+        if (FileGate.isRegularFile(file) || !FileGate.exists(file)) {
+            try (InputStream in = FileGate.newInputStream(file)) {
                 return in.readNBytes(most + 1);
             }
         }
@@ -76,13 +75,13 @@ public final class DataFile {
      * it holds, for the problem ("a time set").
      */
     public static Small readSmall(Path file, int limit, String what) {
-        if (!Files.isRegularFile(file)) {
+        if (!FileGate.isRegularFile(file)) {
             return Small.NONE;
         }
         try {
             byte[] bytes = readAtMost(file, limit);
             if (bytes.length > limit) {
-                return new Small(null, "holds " + Files.size(file) + " bytes, more than " + what + " can (" + limit
+                return new Small(null, "holds " + FileGate.size(file) + " bytes, more than " + what + " can (" + limit
                         + ")");
             }
             return new Small(new String(bytes, StandardCharsets.US_ASCII), null);
@@ -117,7 +116,7 @@ public final class DataFile {
     public static Target target(Path file) {
         boolean into;
         try {
-            BasicFileAttributes found = Files.readAttributes(file, BasicFileAttributes.class);
+            BasicFileAttributes found = FileGate.readAttributes(file, BasicFileAttributes.class);
             into = !found.isRegularFile() && !found.isDirectory();
         } catch (IOException e) {
             into = false;
@@ -132,10 +131,10 @@ public final class DataFile {
      */
     public static boolean isStandardOutput(Path file) {
         try {
-            Object output = Files.readAttributes(STANDARD_OUTPUT, BasicFileAttributes.class).fileKey();
-            int mode = (Integer) Files.getAttribute(file, "unix:mode");
+            Object output = FileGate.readAttributes(STANDARD_OUTPUT, BasicFileAttributes.class).fileKey();
+            int mode = (Integer) FileGate.getAttribute(file, "unix:mode");
             return (mode & EntryKind.TYPE) != EntryKind.CHARACTER_DEVICE && output != null
-                    && output.equals(Files.readAttributes(file, BasicFileAttributes.class).fileKey());
+                    && output.equals(FileGate.readAttributes(file, BasicFileAttributes.class).fileKey());
         } catch (IOException | RuntimeException e) {
             return false;
         }
@@ -173,7 +172,7 @@ public final class DataFile {
      * would hold the host up).
      */
     static void replace(Path target, String content) throws IOException {
-        Files.createDirectories(target.getParent());
+        FileGate.createDirectories(target.getParent());
         write(reached(target, Way.of(target)), content.getBytes(StandardCharsets.US_ASCII));
     }
 
@@ -216,15 +215,15 @@ public final class DataFile {
                 held.force(true);
                 keepPermissions(file, temporary);
                 try {
-                    Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+                    FileGate.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
                 } catch (AtomicMoveNotSupportedException e) {
-                    Files.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
+                    FileGate.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
                 }
             }
         } catch (IOException e) {
             if (temporary != null) {
                 try {
-                    Files.deleteIfExists(temporary);
+                    FileGate.deleteIfExists(temporary);
                 } catch (IOException again) {
                     // Nothing more to do: the failure is the first one.
                 }
@@ -267,14 +266,14 @@ public final class DataFile {
         static FileChannel made(Path temporary) throws IOException {
             FileChannel channel;
             try {
-                channel = FileChannel.open(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+                channel = FileGate.open(temporary, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
             } catch (FileAlreadyExistsException e) {
                 return null;
             }
             boolean held;
             try {
                 // Removed by a clean-up that looked between the making and the lock: the lock holds nothing.
-                held = channel.tryLock() != null && Files.exists(temporary, LinkOption.NOFOLLOW_LINKS);
+                held = channel.tryLock() != null && FileGate.exists(temporary, LinkOption.NOFOLLOW_LINKS);
             } catch (IOException | RuntimeException e) {
                 held = true;
             }
@@ -291,8 +290,8 @@ public final class DataFile {
                 String name = entry.getFileName().toString();
                 return name.startsWith(prefix) && AFTER_PREFIX.matcher(name.substring(prefix.length())).matches();
             };
-            try (DirectoryStream<Path> entries = Files.newDirectoryStream(file.toAbsolutePath().getParent(), ours)) {
-                for (Path entry : entries) {
+            try {
+                for (Path entry : FileGate.list(file.toAbsolutePath().getParent(), ours)) {
                     Matcher matcher = AFTER_PREFIX.matcher(entry.getFileName().toString().substring(prefix.length()));
                     if (matcher.matches()) {
                         removeUnheld(entry, ProcessHandle.of(Long.parseLong(matcher.group(1))).isEmpty());
@@ -308,10 +307,10 @@ public final class DataFile {
          * locks, one whose process is gone.
          */
         private static void removeUnheld(Path entry, boolean processGone) {
-            if (!Files.isRegularFile(entry, LinkOption.NOFOLLOW_LINKS)) {
+            if (!FileGate.isRegularFile(entry, LinkOption.NOFOLLOW_LINKS)) {
                 return;  // not one a write made (a pipe would hold this open up)
             }
-            try (FileChannel channel = FileChannel.open(entry, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
+            try (FileChannel channel = FileGate.open(entry, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
                 boolean unheld;
                 try {
                     unheld = channel.tryLock() != null;
@@ -321,7 +320,7 @@ public final class DataFile {
                     unheld = processGone;  // no locks here
                 }
                 if (unheld) {
-                    Files.delete(entry);
+                    FileGate.delete(entry);
                 }
             } catch (IOException | RuntimeException e) {
                 // It stays; the next write looks again.
@@ -345,11 +344,23 @@ public final class DataFile {
         }
     }
 
+    /** Whether the path is one of the temporary files beside the file, which hold its new content while it is written. */
+    public static boolean isTemporaryOf(Path temporary, Path file) {
+        Path name = temporary.getFileName();
+        if (name == null || file.getFileName() == null || !file.toAbsolutePath().getParent()
+                .equals(temporary.toAbsolutePath().getParent())) {
+            return false;
+        }
+        String prefix = Temporary.prefix(file);
+        String text = name.toString();
+        return text.startsWith(prefix) && Temporary.AFTER_PREFIX.matcher(text.substring(prefix.length())).matches();
+    }
+
     /** The file that replaces an old one keeps its permissions; a new one gets a new file's. */
     private static void keepPermissions(Path file, Path temporary) {
         try {
-            if (Files.isRegularFile(file, LinkOption.NOFOLLOW_LINKS)) {
-                Files.setPosixFilePermissions(temporary, Files.getPosixFilePermissions(file));
+            if (FileGate.isRegularFile(file, LinkOption.NOFOLLOW_LINKS)) {
+                FileGate.setPosixFilePermissions(temporary, FileGate.getPosixFilePermissions(file));
             }
         } catch (UnsupportedOperationException | IOException e) {
             // It keeps a new file's.
@@ -415,8 +426,8 @@ public final class DataFile {
             }
             try {
                 if (content == null) {
-                    Files.deleteIfExists(file);
-                } else if (!Files.isRegularFile(file)
+                    FileGate.deleteIfExists(file);
+                } else if (!FileGate.isRegularFile(file)
                         || !Arrays.equals(content.getBytes(StandardCharsets.US_ASCII), readAtMost(file, content.length()))) {
                     // Read no further than the content: whatever else is there differs from it.
                     keep(file, content);

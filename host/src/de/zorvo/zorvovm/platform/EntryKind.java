@@ -1,7 +1,6 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 
@@ -24,13 +23,13 @@ public final class EntryKind {
 
     /** The mode of the entry at the path itself (a link is not followed). */
     static int mode(Path path) throws IOException {
-        return (Integer) Files.getAttribute(path, "unix:mode", LinkOption.NOFOLLOW_LINKS);
+        return (Integer) FileGate.getAttribute(path, "unix:mode", LinkOption.NOFOLLOW_LINKS);
     }
 
     /** Whether a pipe is at the path (with no options, at the end of its links, as an open finds it). */
     static boolean isPipe(Path path, LinkOption... options) {
         try {
-            return ((Integer) Files.getAttribute(path, "unix:mode", options) & TYPE) == PIPE;
+            return ((Integer) FileGate.getAttribute(path, "unix:mode", options) & TYPE) == PIPE;
         } catch (IOException | RuntimeException e) {
             return false;
         }

@@ -20,7 +20,6 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Objects;
 import java.util.Set;
-import java.util.stream.Stream;
 
 /**
  * The memory card: a directory of the data directory ({@code card/}) that behaves like a FAT card
@@ -270,7 +269,7 @@ public class File extends PlatformComponent {
             }
             Path card = getRoot();
             try {
-                Files.createDirectories(card);
+                FileGate.createDirectories(card);
             } catch (IOException e) {
                 String problem = folderProblem();
                 throw writeFault(DISK_ERROR, problem != null ? "the card cannot be read: " + problem
@@ -469,7 +468,7 @@ public class File extends PlatformComponent {
             }
         }
         try {
-            Files.delete(target.path);
+            FileGate.delete(target.path);
             wrote();
         } catch (DirectoryNotEmptyException e) {
             throw fault(DENIED, target.name + " on the card is a folder that is not empty");
@@ -509,7 +508,7 @@ public class File extends PlatformComponent {
             }
         }
         try {
-            Files.move(source.path, target.path, StandardCopyOption.ATOMIC_MOVE);
+            FileGate.move(source.path, target.path, StandardCopyOption.ATOMIC_MOVE);
             renames++;
             lastRenamed = target.path.getFileName().toString();
             wrote();
@@ -540,7 +539,7 @@ public class File extends PlatformComponent {
             throw fault(WRITE_PROTECTED, "mkDir " + path);
         }
         try {
-            Files.createDirectory(target.path);
+            FileGate.createDirectory(target.path);
             wrote();
         } catch (IOException e) {
             throw writeFault(DISK_ERROR, target.name + " cannot be made on the card: " + FileReason.of(e));
@@ -593,8 +592,8 @@ public class File extends PlatformComponent {
         }
         closeAll();
         Path card = getRoot();
-        try (Stream<Path> entries = Files.exists(card) ? Files.list(card) : Stream.empty()) {
-            for (Path entry : (Iterable<Path>) entries::iterator) {
+        try {
+            for (Path entry : FileGate.exists(card) ? FileGate.list(card) : List.<Path>of()) {
                 deleteTree(entry);
             }
             wrote();
@@ -613,12 +612,12 @@ public class File extends PlatformComponent {
             }
             long free;
             try {
-                free = store().getUsableSpace() / 1024;
+                free = FileGate.usableSpace(store(), getRoot()) / 1024;
             } catch (IOException e) {
                 // The file system may have changed under the card: found anew once.
                 store = null;
                 try {
-                    free = store().getUsableSpace() / 1024;
+                    free = FileGate.usableSpace(store(), getRoot()) / 1024;
                 } catch (IOException again) {
                     throw fault(DISK_ERROR, "the card's free space cannot be read: " + FileReason.of(again));
                 }
@@ -634,7 +633,7 @@ public class File extends PlatformComponent {
     private FileStore store() throws IOException {
         Path card = getRoot();
         if (store == null || !card.equals(storeRoot)) {
-            store = Files.getFileStore(card);
+            store = FileGate.fileStore(card);
             storeRoot = card;
         }
         return store;
@@ -691,7 +690,7 @@ public class File extends PlatformComponent {
         } catch (FileAlreadyExistsException e) {
             throw fault(EXIST, target.name + " came on the card meanwhile");
         } catch (IOException e) {
-            if (Files.isSymbolicLink(target.path)) {
+            if (FileGate.isSymbolicLink(target.path)) {
                 throw fault(INVALID_NAME, target.name + " on the card is " + PathWords.describe(target.path)
                         + "; a card holds files and folders only");
             }
@@ -704,7 +703,7 @@ public class File extends PlatformComponent {
             try {
                 channel.close();
                 if (!target.exists) {
-                    Files.deleteIfExists(target.path);
+                    FileGate.deleteIfExists(target.path);
                 }
             } catch (IOException e) {
                 // It was not kept either way.
@@ -718,13 +717,13 @@ public class File extends PlatformComponent {
     private String changedSince(CardPaths.Resolved target) {
         try {
             for (int i = 0; i < target.folders.size(); i++) {
-                BasicFileAttributes folder = Files.readAttributes(target.folders.get(i), BasicFileAttributes.class,
+                BasicFileAttributes folder = FileGate.readAttributes(target.folders.get(i), BasicFileAttributes.class,
                         LinkOption.NOFOLLOW_LINKS);
                 if (!folder.isDirectory() || !Objects.equals(folder.fileKey(), target.folderKeys.get(i))) {
                     return paths.name(target.folders.get(i)) + " on the card changed while " + target.name + " was opened";
                 }
             }
-            BasicFileAttributes entry = Files.readAttributes(target.path, BasicFileAttributes.class,
+            BasicFileAttributes entry = FileGate.readAttributes(target.path, BasicFileAttributes.class,
                     LinkOption.NOFOLLOW_LINKS);
             if (!entry.isRegularFile()) {
                 return target.name + " on the card is " + PathWords.describe(target.path) + ", not a file";
@@ -851,13 +850,11 @@ public class File extends PlatformComponent {
     }
 
     private static void deleteTree(Path path) throws IOException {
-        if (Files.isDirectory(path, LinkOption.NOFOLLOW_LINKS)) {
-            try (Stream<Path> entries = Files.list(path)) {
-                for (Path entry : (Iterable<Path>) entries::iterator) {
-                    deleteTree(entry);
-                }
+        if (FileGate.isDirectory(path, LinkOption.NOFOLLOW_LINKS)) {
+            for (Path entry : FileGate.list(path)) {
+                deleteTree(entry);
             }
         }
-        Files.delete(path);
+        FileGate.delete(path);
     }
 }

@@ -1,9 +1,7 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.nio.file.DirectoryStream;
 import java.nio.file.FileSystems;
-import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.PathMatcher;
@@ -46,16 +44,16 @@ public final class OwnFiles {
             List<Path> found = new ArrayList<>();
             if (name.chars().noneMatch(c -> "*?[{".indexOf(c) >= 0)) {
                 Path file = folder.resolve(name);
-                if (Files.exists(file, LinkOption.NOFOLLOW_LINKS)) {
+                if (FileGate.exists(file, LinkOption.NOFOLLOW_LINKS)) {
                     found.add(file);
                 }
                 return found;
             }
-            if (!Files.isDirectory(folder)) {
+            if (!FileGate.isDirectory(folder)) {
                 return found;
             }
-            try (DirectoryStream<Path> entries = Files.newDirectoryStream(folder, name)) {
-                entries.forEach(found::add);
+            try {
+                found.addAll(FileGate.list(folder, name));
             } catch (IOException | RuntimeException e) {
                 // An unreadable folder is told where it is used.
             }
@@ -98,7 +96,7 @@ public final class OwnFiles {
 
     private static boolean sameFile(Path one, Path other) {
         try {
-            return Files.exists(one) && Files.isSameFile(one, other);
+            return FileGate.exists(one) && FileGate.isSameFile(one, other);
         } catch (IOException | RuntimeException e) {
             return false;
         }

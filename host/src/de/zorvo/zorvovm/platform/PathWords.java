@@ -1,7 +1,6 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
@@ -27,7 +26,7 @@ public final class PathWords {
         } catch (NoSuchFileException e) {
             return null;
         } catch (IOException | UnsupportedOperationException | IllegalArgumentException e) {
-            return Files.isDirectory(path, LinkOption.NOFOLLOW_LINKS) ? "a folder" : "a file";
+            return FileGate.isDirectory(path, LinkOption.NOFOLLOW_LINKS) ? "a folder" : "a file";
         }
         return (mode & EntryKind.TYPE) == EntryKind.LINK ? link(path) : EntryKind.Type.of(mode).words;
     }
@@ -68,7 +67,7 @@ public final class PathWords {
 
     /** The symbolic link at the path when it leads nowhere, else null (no link, or one that leads to something). */
     public static DeadLink deadLink(Path path) {
-        if (!Files.isSymbolicLink(path) || Files.exists(path)) {
+        if (!FileGate.isSymbolicLink(path) || FileGate.exists(path)) {
             return null;
         }
         Way way = Way.of(path);
@@ -117,11 +116,11 @@ public final class PathWords {
         // compares the paths in their normal form.
         Path at = path.toAbsolutePath();
         chain.steps.add(String.valueOf(path.getFileName()));
-        while (Files.isSymbolicLink(at) && seen.size() < Way.MOST_LINKS) {
+        while (FileGate.isSymbolicLink(at) && seen.size() < Way.MOST_LINKS) {
             seen.add(at.normalize());
             Path target;
             try {
-                target = Files.readSymbolicLink(at);
+                target = FileGate.readSymbolicLink(at);
             } catch (IOException e) {
                 break;
             }

@@ -4,7 +4,6 @@ import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.file.FileSystemException;
-import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -38,8 +37,8 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
  * there; an area not made reads as erased, as a new one does, and is read-only for the run. The
  * read-only areas are told in one line ({@link #readOnlyNote}), by the host where it fits.
  * A write counts only when its file is still the one opened at its place: a file removed or
- * replaced while the host runs fails every write. Faults are told once per area and kind as one
- * line on the console and reach the controller as {@link StorageFault}.
+ * replaced while the host runs fails every write. Faults are told once per area and kind in a run
+ * as one line on the console and reach the controller as {@link StorageFault}.
  *
  * <p>An area opened for writing is locked for as long as the host runs, so that no second host
  * writes it beside this one ({@link DataDirectoryLock} refuses to start one); an area that another
@@ -53,7 +52,7 @@ public class Storage extends PlatformComponent {
     private final FileChannel[] channels;
     /** Per area: why it is open read-only for this run, or null. */
     private final String[] readOnly;
-    /** Per area: the last fault told (told once until the area works again), or null. */
+    /** Per area: its fault now (cleared when the area works again), or null. */
     private final String[] faults;
     /** Per area: the identity of the file opened (its file key), or null. */
     private final Object[] fileKeys;
@@ -71,9 +70,8 @@ public class Storage extends PlatformComponent {
     private String noRoom;
     /** The last problem told, whichever area: one fault of several areas is told once. */
     private String lastTold;
-    /** Written under the lock, read without it: a write that hangs holds the lock. */
-    private volatile long writeCount;
-    private long lastWriteNanos;
+    /** The faults told in this run, by area and problem: each is told once, however often it comes back. */
+    private final java.util.Set<String> told = new java.util.HashSet<>();
     /**
      * The storage calls (writes and syncs) that returned, failed ones too: a save's progress, read
      * without the lock, which a call that hangs in the system holds.
@@ -81,9 +79,6 @@ public class Storage extends PlatformComponent {
     private volatile long callsReturned;
     /** The storage calls begun: one more than those returned while a call is out. */
     private volatile long callsBegun;
-    /** The call out (or the last one): its area, and whether it is a sync. */
-    private volatile int callArea;
-    private volatile boolean callSyncs;
     /** Set by {@link #stopWrites}. */
     private final AtomicBoolean writesStopped = new AtomicBoolean();
 
@@ -152,7 +147,7 @@ public class Storage extends PlatformComponent {
             // Told when the area was opened.
             throw new StorageFault("storage area " + area + " " + getProblem(area), null);
         }
-        begin(area, false);
+        callsBegun++;
         try {
             ByteBuffer source = ByteBuffer.wrap(buffer, bufferOffset, length);
             long position = offset;
@@ -183,8 +178,6 @@ public class Storage extends PlatformComponent {
         }
         faults[area] = null;
         lastTold = null;
-        writeCount++;
-        lastWriteNanos = System.nanoTime();
     }
 
     /**
@@ -201,7 +194,7 @@ public class Storage extends PlatformComponent {
         if (!unsynced[area] || channels[area] == null) {
             return;
         }
-        begin(area, true);
+        callsBegun++;
         try {
             channels[area].force(false);
         } catch (IOException e) {
@@ -224,18 +217,6 @@ public class Storage extends PlatformComponent {
         return syncFailures.get(checkedArea(area));
     }
 
-    /** A write or a sync goes to the system now (under the lock: one at a time). */
-    private void begin(int area, boolean syncs) {
-        callArea = area;
-        callSyncs = syncs;
-        callsBegun++;
-    }
-
-    /** Writes so far. */
-    public long getWriteCount() {
-        return writeCount;
-    }
-
     /**
      * The storage calls (writes and syncs) that returned so far, failed ones too: the measure of
      * a save's progress. The disk works inside a sync, so a sync that returns is progress as a
@@ -251,15 +232,6 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * The call the system has not returned yet, in words ("a sync of storage area 1"), or null
-     * when none is out. Read without the lock.
-     */
-    public String callOut() {
-        return callsBegun != callsReturned ? (callSyncs ? "a flush" : "a write") + " to storage area " + callArea
-                : null;
-    }
-
-    /**
      * Whether the file of an area opened for writing was removed or replaced while the host runs:
      * what the area held is gone with it. Read without the lock.
      */
@@ -270,7 +242,7 @@ public class Storage extends PlatformComponent {
                 continue;
             }
             try {
-                if (!key.equals(Files.readAttributes(getAreaFile(area), BasicFileAttributes.class).fileKey())) {
+                if (!key.equals(FileGate.readAttributes(getAreaFile(area), BasicFileAttributes.class).fileKey())) {
                     return true;
                 }
             } catch (IOException | SecurityException e) {
@@ -312,24 +284,6 @@ public class Storage extends PlatformComponent {
         return new StorageFault("storage area " + area + " takes no more writes: the host stops", e);
     }
 
-    /**
-     * Waits until the storage has been written since {@code writesBefore} writes and then no write
-     * came for {@code quietMillis}; false when that did not happen within {@code timeoutMillis}.
-     */
-    public boolean awaitWritesSettled(long writesBefore, long quietMillis, long timeoutMillis)
-            throws InterruptedException {
-        long end = System.nanoTime() + timeoutMillis * 1_000_000L;
-        while (System.nanoTime() < end) {
-            synchronized (this) {
-                if (writeCount > writesBefore && System.nanoTime() - lastWriteNanos >= quietMillis * 1_000_000L) {
-                    return true;
-                }
-            }
-            Thread.sleep(50);
-        }
-        return false;
-    }
-
     @Override
     public void close() {
         if (writesStopped.get()) {
@@ -369,7 +323,7 @@ public class Storage extends PlatformComponent {
     private void checkStillThere(int area) throws IOException {
         Object key;
         try {
-            key = Files.readAttributes(getAreaFile(area), BasicFileAttributes.class).fileKey();
+            key = FileGate.readAttributes(getAreaFile(area), BasicFileAttributes.class).fileKey();
         } catch (NoSuchFileException e) {
             throw new NoSuchFileException(getAreaFile(area).toString(), null, "the file was removed while the host runs");
         }
@@ -414,9 +368,9 @@ public class Storage extends PlatformComponent {
             }
         }
         String notWritable;
-        boolean existed = Files.exists(file);
+        boolean existed = FileGate.exists(file);
         try {
-            long before = existed ? Files.size(file) : 0;
+            long before = existed ? FileGate.size(file) : 0;
             String made = existed ? "cannot grow to its size" : "cannot be made";
             if (before < sizes[area] && noRoom == null) {
                 noRoom = roomMissing();
@@ -427,8 +381,8 @@ public class Storage extends PlatformComponent {
             } else if (before < sizes[area] && noRoom != null) {
                 notWritable = made + " (" + noRoom + ")";
             } else {
-                boolean folderMade = !Files.isDirectory(file.getParent());
-                Files.createDirectories(file.getParent());
+                boolean folderMade = !FileGate.isDirectory(file.getParent());
+                FileGate.createDirectories(file.getParent());
                 FileChannel channel = opener.open(file);
                 String held = lockAgainstOthers(channel);
                 if (held != null) {
@@ -437,7 +391,7 @@ public class Storage extends PlatformComponent {
                 } else {
                     try {
                         fillToSize(channel, sizes[area]);
-                        fileKeys[area] = Files.readAttributes(file, BasicFileAttributes.class).fileKey();
+                        fileKeys[area] = FileGate.readAttributes(file, BasicFileAttributes.class).fileKey();
                         channels[area] = channel;
                         faults[area] = null;
                         return channel;
@@ -450,14 +404,14 @@ public class Storage extends PlatformComponent {
         } catch (IOException | SecurityException | UnsupportedOperationException e) {
             notWritable = "cannot be opened for writing (" + FileReason.of(e) + ")";
         }
-        if (Files.notExists(file)) {
+        if (FileGate.notExists(file)) {
             // Nothing made: it reads as a new area does.
             unmade[area] = true;
         } else {
             try {
                 channels[area] = openForReading(file);
             } catch (IOException | SecurityException e) {
-                // Tried again at the next call, and told once for as long as its cause stays.
+                // Tried again at the next call, and told once a run.
                 throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
             }
         }
@@ -475,7 +429,7 @@ public class Storage extends PlatformComponent {
     static String fileSizeLimited(long areaSize) {
         long limit = Long.MAX_VALUE;
         try {
-            for (String line : Files.readAllLines(Paths.get("/proc/self/limits"))) {
+            for (String line : FileGate.readAllLines(Paths.get("/proc/self/limits"))) {
                 String[] words = line.trim().split("\\s+");
                 if (line.startsWith("Max file size") && words.length > 3 && words[3].matches("\\d+")) {
                     limit = Long.parseLong(words[3]);
@@ -510,16 +464,16 @@ public class Storage extends PlatformComponent {
             }
             try {
                 Path file = getAreaFile(area);
-                needed += Math.max(0, sizes[area] - (Files.exists(file) ? Files.size(file) : 0));
+                needed += Math.max(0, sizes[area] - (FileGate.exists(file) ? FileGate.size(file) : 0));
             } catch (IOException e) {
                 needed += sizes[area];
             }
         }
-        while (folder != null && !Files.exists(folder)) {
+        while (folder != null && !FileGate.exists(folder)) {
             folder = folder.getParent();
         }
         try {
-            long free = folder != null ? Files.getFileStore(folder).getUsableSpace() : Long.MAX_VALUE;
+            long free = folder != null ? FileGate.usableSpace(folder) : Long.MAX_VALUE;
             return needed <= free ? null : "the storage areas need " + mebibytes(needed) + ", and the disk has "
                     + mebibytes(free) + " free";
         } catch (IOException | SecurityException e) {
@@ -547,10 +501,10 @@ public class Storage extends PlatformComponent {
         closeQuietly(channel);
         try {
             if (!existed) {
-                Files.deleteIfExists(file);
+                FileGate.deleteIfExists(file);
             }
             if (folderMade) {
-                Files.delete(file.getParent());
+                FileGate.delete(file.getParent());
             }
         } catch (IOException e) {
             // Left as it is: it is read-only for the run all the same.
@@ -644,14 +598,14 @@ public class Storage extends PlatformComponent {
      * How area files are opened for writing: a test puts a channel between that records the writes
      * and syncs of a save, to make the states a power cut may leave from them.
      */
-    static volatile Opener opener = file -> FileChannel.open(file, StandardOpenOption.CREATE,
+    static volatile Opener opener = file -> FileGate.open(file, StandardOpenOption.CREATE,
             StandardOpenOption.READ, StandardOpenOption.WRITE);
 
     private static FileChannel openForReading(Path file) throws IOException {
-        if (Files.isDirectory(file)) {
+        if (FileGate.isDirectory(file)) {
             throw new IOException("it is a folder");
         }
-        return FileChannel.open(file, StandardOpenOption.READ);
+        return FileGate.open(file, StandardOpenOption.READ);
     }
 
     /** A new (or shorter) file is filled up to the area's size with erased bytes. */
@@ -685,15 +639,15 @@ public class Storage extends PlatformComponent {
         }
     }
 
-    /** A fault of the area: told once (until the area works again) and handed to the controller. */
+    /** A fault of the area: told once a run (by area and kind) and handed to the controller. */
     private StorageFault fault(int area, String what, String then, Exception e) {
         String problem = what + " (" + FileReason.of(e) + ")";
         if (writesStopped.get()) {
             // The stop closed the area: the controller's last reads and writes fail unsaid.
             return new StorageFault("storage area " + area + " " + problem, e);
         }
-        if (!problem.equals(faults[area])) {
-            faults[area] = problem;
+        faults[area] = problem;
+        if (told.add(area + " " + problem)) {
             tell("Storage area " + area + " (" + getAreaFile(area) + ") ", problem, "; " + then + ".");
         }
         return new StorageFault("storage area " + area + " " + problem, e);

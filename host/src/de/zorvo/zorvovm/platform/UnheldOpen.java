@@ -49,7 +49,7 @@ public final class UnheldOpen {
                     + " or too little memory)");
         }
         try {
-            return FileChannel.open(path, chosen);
+            return FileGate.open(path, chosen);
         } finally {
             meeting.cancel(false);
         }
@@ -64,7 +64,7 @@ public final class UnheldOpen {
             if (EntryKind.isPipe(path, options)) {
                 Set<OpenOption> both = new HashSet<>(Set.of(StandardOpenOption.READ, StandardOpenOption.WRITE));
                 both.addAll(Set.of(options));
-                FileChannel.open(path, both).close();
+                FileGate.open(path, both).close();
             }
         } catch (IOException | RuntimeException e) {
             // Nothing is held up there any more.

@@ -1,7 +1,6 @@
 package de.zorvo.zorvovm.platform;
 
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayDeque;
@@ -95,7 +94,7 @@ public final class Way {
                 }
                 Path target;
                 try {
-                    target = Files.readSymbolicLink(next);
+                    target = FileGate.readSymbolicLink(next);
                 } catch (IOException e) {
                     return new Way(null, Block.UNREADABLE, next, e);
                 }

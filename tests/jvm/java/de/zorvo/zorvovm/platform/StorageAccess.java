@@ -15,7 +15,7 @@ public final class StorageAccess {
      */
     public static void wrapAreaChannels(BiFunction<Path, FileChannel, FileChannel> wrap) {
         Storage.opener = file -> {
-            FileChannel channel = FileChannel.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
+            FileChannel channel = FileGate.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
                     StandardOpenOption.WRITE);
             return wrap.apply(file, channel);
         };

@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""A call into the file system that the disk does not answer ends the host at its storage limit,
+in every phase, whatever file it is on, with one Error: line that names the call and the file and
+says what the next start finds; and the next start finds that. Each row holds one call of a host
+(a preloaded library keeps it in the call while a file exists, as a share whose server went away
+would) and checks:
+
+  - the host ended while that call was still held: it waited for nothing the call holds;
+  - one Error: line, on standard error, with the call, the file and what is lost;
+  - the status: 1, or the signal's when a signal asked for the stop;
+  - the next start: the settings as the line says, the file the line names left or missing.
+
+The rows: the start's flush, write, opens and locks of the storage areas and the making of their
+folder (a --get and a --set); the stop's look at the areas, the clock's offset, the inputs' file,
+the card's save (its write and rename) and the card's mount; the picture (--png) at the stop; the
+export's flush and rename; a first signal and a second one during a held call. They run side by
+side, each on a copy of one prepared data directory, with a short limit.
+
+  host_held_test.py --host RUN_HOST --work DIR --held-calls LIBRARY
+
+Exit status 0 passes, 1 fails.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+from host_tool_test import FAILURES, check
+
+# Wall-clock limits only bound a test that hangs.
+HANG = 120
+LIMIT = 1
+VALUE = "Heizung_Heizkreis3_TSommerNacht"
+OLD, NEW = "140", "230"
+
+
+def run(host, data, *args):
+    result = subprocess.run([host, "--data", data] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            stdin=subprocess.DEVNULL, text=True, timeout=HANG)
+    return result.returncode, result.stdout, result.stderr
+
+
+def stored(host, data):
+    """The value as the next start reads it (its raw number), and that start's output."""
+    _, out, err = run(host, data, "--get", VALUE)
+    found = re.search(re.escape(VALUE) + r" = .*\[raw (\d+)\]", out)
+    return (found.group(1) if found else None), out + err
+
+
+class Row:
+    """One held call: what to run, what to hold, what the line must say, what the next start finds."""
+
+    def __init__(self, name, calls, path, says, status, console=None, command=None, signals=0, stored=OLD,
+                 left=(), missing=(), hold_at_signal=False, limit=LIMIT, fresh=False, marker=None,
+                 signal_first=False):
+        self.name, self.calls, self.path, self.says, self.status = name, calls, path, says, status
+        self.console, self.command, self.signals, self.stored = console, command, signals, stored
+        self.left, self.missing, self.hold_at_signal, self.limit = left, missing, hold_at_signal, limit
+        self.fresh, self.marker, self.signal_first = fresh, marker, signal_first
+
+
+def rows():
+    area0, area1 = "storage/area-0.bin", "storage/area-1.bin"
+    unchanged = "Nothing was changed."
+    kept = "no setting is lost"
+    maybe = "the change may or may not be on the disk, and the next start reads the last settings saved whole"
+    not_saved = "the change made in this run is not saved"
+    return [
+        # The start, before the change of a --set was made: nothing was changed.
+        Row("start-flush", "fdatasync", "storage/area-", ["a flush of storage area", unchanged], 1,
+            command=["--set", VALUE + "=23"]),
+        Row("start-write", "pwrite64", area0, ["a write to storage area 0", kept], 1, command=["--get", VALUE]),
+        Row("start-open", "opens", area1, ["an open of storage area 1", unchanged], 1,
+            command=["--set", VALUE + "=23"]),
+        Row("start-lock", "fcntl", area1, ["a lock of storage area 1", kept], 1, command=["--get", VALUE]),
+        Row("start-folder", "mkdirs", "/storage", ["the making of the storage areas' folder", kept], 1,
+            command=["--get", VALUE], fresh=True, stored=None),
+        # A first signal during a held call at the start: the call's limit ends the host, as the signal does.
+        Row("start-signal", "fdatasync", "storage/area-", ["a flush of storage area", kept], 143,
+            command=["--get", VALUE], signals=1),
+        # A --set's own save held: it may or may not be on the disk.
+        Row("set-save", "fdatasync", area1, ["a flush of storage area 1", maybe], 1,
+            command=["--set", VALUE + "=23"], stored=(OLD, NEW)),
+        # The stop's look at the areas, held from the signal on.
+        Row("stop-look", "stats", "storage/area-", ["a look at storage area", kept], 143, console=[],
+            signals=1, hold_at_signal=True),
+        # The clock's offset, written as the controller sets its clock: its own file, never the areas'.
+        Row("clock-flush", "fsync", "clock-offset", ["a flush of the new content of the clock's offset",
+                                                     "the clock's offset", "may be old", "is left", kept], 143,
+            console=["set Systemzeit=11:00"], signals=1, missing=["clock-offset"], left=[".clock-offset."]),
+        Row("inputs-flush", "fsync", "inputs", ["a flush of the new content of the inputs' file", "may be old",
+                                                 "is left", kept], 1,
+            console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
+        Row("inputs-rename", "renames", "inputs", ["a rename of the new content of the inputs' file", kept], 1,
+            console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
+        # The card's save: its file written, then renamed to its name; never told as the storage's.
+        Row("card-write", "pwrite64", "/card/", ["a write to the memory card's file", "may be missing or old", kept],
+            1, console=["card save"]),
+        Row("card-rename", "renames", "/card/", ["a rename of the memory card's file", "may be missing or old", kept],
+            1, console=["card save"]),
+        # A change not begun on the disk when the card's mount is held: it is not saved.
+        Row("card-mount", "closes", "/card", ["the memory card's folder", not_saved], 1,
+            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23"),
+        # The picture at the stop, written once the settings are saved.
+        Row("png-rename", "renames", "p.png", ["a rename of the new content of the picture", "may be missing or old",
+                                              "is left", kept], 143, console=[], signals=1,
+            signal_first=True, left=[".p.png."], missing=["p.png"]),
+        # The export: its flush, and its rename with a change made before it (saved at the end).
+        Row("export-flush", "fsync", "x.set", ["a flush of the new content of the export", "is left", kept], 1,
+            command=["--export", "@/x.set"], left=[".x.set."], missing=["x.set"]),
+        Row("export-rename", "renames", "x.set", ["a rename of the new content of the export", "is left", not_saved],
+            1, command=["--set", VALUE + "=23", "--export", "@/x.set"], left=[".x.set."], missing=["x.set"]),
+        # A second signal during a held call ends the host at once and says what may be lost.
+        Row("second-signal", "fsync", "inputs", ["Error: stopped again during a flush of the new content of the"
+                                                  " inputs' file", "may be old"], 1,
+            console=["input S1 45C"], signals=2, limit=60, missing=["inputs"]),
+    ]
+
+
+def held_env(library, row, hold, log):
+    return dict(os.environ, LD_PRELOAD=library, HELD_CALLS=row.calls, HELD_PATH=row.path, HELD_HOLD=hold,
+                HELD_LOG=log, HELD_EXE="/java")
+
+
+def await_begin(log, deadline):
+    """Waits until the held call began (its line in the log); False when it did not by the deadline."""
+    while time.monotonic() < deadline:
+        if os.path.exists(log):
+            with open(log) as lines:
+                if any(line.startswith("begin ") for line in lines):
+                    return True
+        time.sleep(0.02)
+    return False
+
+
+def still_held(log):
+    """Whether a call the library held had not returned."""
+    if not os.path.exists(log):
+        return False
+    with open(log) as lines:
+        text = lines.read().split("\n")
+    begun = [line.split()[-1] for line in text if line.startswith("begin ")]
+    ended = {line.split()[-1] for line in text if line.startswith("end ")}
+    return any(number not in ended for number in begun)
+
+
+def one(host, library, prepared, work, number, row):
+    # A name no held path matches ("inputs", "/card").
+    data = os.path.join(work, "row%02d" % number)
+    out_dir = data + "-out"
+    for path in (data, out_dir):
+        shutil.rmtree(path, ignore_errors=True)
+    if not row.fresh:
+        shutil.copytree(prepared, data, symlinks=True)
+    os.makedirs(out_dir)
+    hold, log = data + ".hold", data + ".log"
+    for path in (hold, log):
+        if os.path.exists(path):
+            os.remove(path)
+    if not row.hold_at_signal:
+        open(hold, "w").close()
+    limit = ["--storage-limit", str(row.limit)]
+    extra = ["--png", os.path.join(out_dir, "p.png")] if "p.png" in row.path else []
+    deadline = time.monotonic() + HANG
+    if row.command is not None:
+        args = [os.path.join(out_dir, a[2:]) if a.startswith("@/") else a for a in row.command]
+        command = [host, "--data", data] + limit + args
+        stdin = subprocess.DEVNULL
+    else:
+        command = [host, "--headless", "--no-frames", "--data", data] + limit + extra
+        stdin = subprocess.PIPE
+    began = time.monotonic()
+    process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               env=held_env(library, row, hold, log))
+    streams = {"out": [], "err": []}
+    readers = [threading.Thread(target=lambda s=s, k=k: streams[k].extend(s), daemon=True)
+               for s, k in ((process.stdout, "out"), (process.stderr, "err"))]
+    for reader in readers:
+        reader.start()
+    if row.console is not None:
+        for line in row.console:
+            process.stdin.write(line + "\n")
+        process.stdin.flush()
+    if row.marker is not None:
+        while (time.monotonic() < deadline and process.poll() is None
+               and not any(row.marker in line for line in streams["out"])):
+            time.sleep(0.02)
+    if row.signals:
+        if row.hold_at_signal or row.signal_first:
+            # Every call ran as it does; from the signal on, the disk answers no more.
+            while time.monotonic() < deadline and not any("The controller runs" in line for line in streams["out"]):
+                time.sleep(0.02)
+            if row.hold_at_signal:
+                open(hold, "w").close()
+        else:
+            await_begin(log, deadline)
+        process.send_signal(signal.SIGTERM)
+        if row.signals == 2:
+            await_begin(log, deadline)
+            time.sleep(0.3)
+            process.send_signal(signal.SIGTERM)
+    try:
+        status = process.wait(timeout=HANG)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = "(did not end)"
+    seconds = time.monotonic() - began
+    for reader in readers:
+        reader.join(timeout=HANG)
+    if process.stdin:
+        try:
+            process.stdin.close()
+        except OSError:
+            pass
+    held_still = os.path.exists(hold) and still_held(log)
+    if os.path.exists(hold):
+        os.remove(hold)
+    out, err = "".join(streams["out"]), "".join(streams["err"])
+    text = out + err + "\nstatus %s after %.1f s" % (status, seconds)
+    told = [line for line in (out + err).splitlines() if line.startswith("Error:")]
+    line = told[0] if told else ""
+    check(held_still, row.name + ": the host ended while its held call was still in it", text)
+    check(len(told) == 1 and told[0] in err and all(words in told[0] for words in row.says)
+          and (row.signals == 2 or "has not returned for %d s" % row.limit in told[0]),
+          row.name + ": one Error: line on standard error that says " + "; ".join(row.says), text)
+    # A second signal after the stop's save ended ends the host as the signal does; one that cuts
+    # the save short fails it.
+    expected = row.status if row.signals < 2 or "no setting is lost" not in line else 143
+    check(status == expected, row.name + ": status %s" % expected, text)
+    if row.stored is not None:
+        raw, start = stored(host, data)
+        expected = row.stored if isinstance(row.stored, tuple) else (row.stored,)
+        check(raw in expected, row.name + ": the next start reads %s" % " or ".join(expected), start)
+    folders = (data, out_dir)
+    for name in row.left:
+        left = [os.path.join(folder, entry) for folder in folders for entry in os.listdir(folder)
+                if entry.startswith(name) and entry.endswith(".tmp")]
+        check(len(left) == 1 and left[0] in line, row.name + ": the temporary file left is the one the line names",
+              text + "\nleft: %s" % left)
+    for name in row.missing:
+        check(not any(os.path.exists(os.path.join(folder, name)) for folder in folders),
+              row.name + ": %s is not there, as the line says" % name, text)
+    return seconds
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--held-calls", required=True)
+    args = parser.parse_args()
+    host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
+    os.makedirs(work, exist_ok=True)
+    # One data directory set up once, copied for each row: a row's start is no first start.
+    prepared = os.path.join(work, "prepared")
+    shutil.rmtree(prepared, ignore_errors=True)
+    status, out, err = run(host, prepared, "--get", VALUE)
+    if status != 0:
+        sys.exit("FAILED the prepared data directory:\n" + out + err)
+    with concurrent.futures.ThreadPoolExecutor(6) as pool:
+        futures = {row.name: pool.submit(one, host, library, prepared, work, number, row)
+                   for number, row in enumerate(rows())}
+        for name, future in futures.items():
+            print("       %s: %.1f s" % (name, future.result()))
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        sys.exit(1)
+    print("all passed")
+
+
+if __name__ == "__main__":
+    main()
