@@ -7,8 +7,10 @@ test of its own:
                that could not be written (4), the setting made kept
   threads      a user's process limit (ulimit -u) at the start: one Error: line, from the
                launcher where the JVM cannot start, else from the host; nothing says the
-               controller runs after it, and the console's lines not run are said (as root
-               only: the host runs as a user id of its own; skipped otherwise)
+               controller runs after it, and the console's lines not run are said; a --set
+               refused a thread says whether it was saved or nothing was changed, as the next
+               start reads, with status 1 (as root only: the host runs as a user id of its
+               own; skipped otherwise)
   launcher     too few file descriptors, the JVM missing: one Error: line from the launcher
   filesize     a file size limit below the storage areas' size: told at the start as that
                limit against the size, a --set refused in one line
@@ -139,6 +141,39 @@ def section_threads(host, work):
             check(re.search(r"^2 lines of the input were not run: the host stops\.$", after, re.M) is not None,
                   f"{name}: the lines not run are said in one line", text)
     check(refused >= 2, f"the limits refused the host ({refused} of them)")
+    # A --set under limits that refuse a thread while the controller starts or once it runs: the
+    # line says what the stop does, and the next start reads what it says.
+    told = 0
+    for limit in range(23, 31):
+        data = fresh(work, f"threads-set-{limit}")
+        os.chown(data, TEST_UID, TEST_UID)
+        result = subprocess.run([host, "--data", data, "--set", "Language=English"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, preexec_fn=as_user(limit), timeout=DEADLINE)
+        text = result.stdout
+        errors = re.findall(r"^Error: .*$", text, re.M)
+        _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
+        kept = "Language = English" in got
+        name = f"--set under ulimit -u {limit}"
+        check(not re.search(r"^(\tat |Exception in thread|Error occurred during)", text, re.M),
+              f"{name}: no stack trace, nothing of the JVM's own", text)
+        if not errors:
+            check(result.returncode == 0 and kept, f"{name}: the host ran and kept it (status {result.returncode})",
+                  text + got + err)
+            continue
+        check(result.returncode == 1 and len(errors) == 1, f"{name}: one Error: line, status 1 "
+              f"(status {result.returncode})", text)
+        if "room for at least" in errors[0]:
+            continue
+        told += 1
+        if errors[0].endswith("Nothing was changed."):
+            check(not kept and "The settings are saved." not in text,
+                  f"{name}: nothing was changed, and the next start reads none of it", text + got + err)
+        else:
+            check(errors[0].endswith("The host saves what changed and ends.") and kept
+                  and "The settings are saved." in text,
+                  f"{name}: the line says that the host saves what changed, and the next start reads it",
+                  text + got + err)
+    check(told >= 1, f"the limits refused the --set a thread ({told} of them)")
 
 
 def section_launcher(host, work):
