@@ -62,6 +62,27 @@ public final class Way {
         return out;
     }
 
+    /** Told each name a link gives, or null. */
+    private static volatile java.util.function.Consumer<String> linkNames;
+
+    /**
+     * {@code listener} is told each name that a symbolic link gives a way ({@link #of}, and
+     * {@link PathWords}' chains): the link's target as the link holds it, its parts, and each
+     * path the way takes after it. These are names of files as the system holds them, which a
+     * message must show as they are, as it shows the names the user gives.
+     */
+    public static void onLinkNames(java.util.function.Consumer<String> listener) {
+        linkNames = listener;
+    }
+
+    /** A link's target, its part, or a path taken through it: told to the listener. */
+    static void linkName(Path name) {
+        java.util.function.Consumer<String> listener = linkNames;
+        if (listener != null) {
+            listener.accept(name.toString());
+        }
+    }
+
     /** Where the path leads, its links followed. */
     public static Way of(Path path) {
         Path absolute = path.toAbsolutePath();
@@ -81,6 +102,9 @@ public final class Way {
                 continue;
             }
             Path next = at.resolve(name);
+            if (links > 0) {
+                linkName(next);
+            }
             int mode;
             try {
                 mode = EntryKind.mode(next);
@@ -100,9 +124,11 @@ public final class Way {
                     return new Way(null, Block.UNREADABLE, next, e);
                 }
                 // Its target's parts come first; an absolute one starts again at the root.
+                linkName(target);
                 List<String> ahead = new ArrayList<>();
                 for (Path part : target) {
                     ahead.add(part.toString());
+                    linkName(part);
                 }
                 for (int i = ahead.size() - 1; i >= 0; i--) {
                     parts.addFirst(ahead.get(i));
