@@ -15,7 +15,8 @@ test of its own:
   filesize     a file size limit below the storage areas' size: told at the start as that
                limit against the size, a --set refused in one line
   stop         the stop runs no further line of the console's input and says how many were
-               left, at most a bounded part of a long input
+               left, at most a bounded part of a long input; so do quit and a wait that runs
+               out
 
   host_limits_test.py --host RUN_HOST --work DIR SECTION
 
@@ -222,7 +223,22 @@ def section_filesize(host, work):
     check("Language = English" in result.stdout, "the settings are read", result.stdout)
 
 
+# Commands that end a script themselves, and what follows them: (what, the input, the status, how
+# many "get Language" ran, how many lines the stop tells not run).
+ENDED_BY_A_COMMAND = [
+    ("quit", "get Language\nquit\n" + "get Language\n" * 3, 0, 1, 3),
+    ("a wait that runs out", "wait until relay R1 on within 1s\nget Language\n# a comment\n\nget Language\n", 5, 0, 2),
+]
+
+
 def section_stop(host, work):
+    for what, script, want, ran, left in ENDED_BY_A_COMMAND:
+        data = fresh(work, "ended")
+        status, out, err, _ = run(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
+                                  stdin=script)
+        check(status == want and len(re.findall(r"^Language = ", out, re.M)) == ran
+              and re.search(rf"^{left} lines of the input were not run: the host stops\.$", out, re.M) is not None,
+              f"after {what} the lines left are told in one line, none run (status {status})", out + err)
     # Lines behind a command that waits: the stop runs none of them and counts them.
     data = fresh(work, "stop-waiting")
     process, lines = started(host, data)
