@@ -34,6 +34,9 @@ final class CommandLine {
         final List<ValueCommand> commands = new ArrayList<>();
         /** Where the display goes as a PNG image when the host ends, or null. */
         Path png;
+        /** --png's file and --data's directory as typed (null where not given): a refusal quotes them so. */
+        String pngGiven;
+        String dataGiven;
         /** The operator codes handed to the controller, or null for its built-in defaults. */
         byte[] operatorCodes;
         /** The headless console prints the display's frames (--no-frames: it does not). */
@@ -134,7 +137,10 @@ final class CommandLine {
         OPTIONS.put("--ascii", new Option((o, a) -> o.ascii = true));
         OPTIONS.put("--no-frames", new Option((o, a) -> o.frames = false));
         OPTIONS.put("--data", new Option("DIR", "a directory", false,
-                (o, a) -> o.settings = o.settings.withDataDirectory(dataPath(a))));
+                (o, a) -> {
+                    o.settings = o.settings.withDataDirectory(dataPath(a));
+                    o.dataGiven = a;
+                }));
         OPTIONS.put("--article", new Option("NUMBER", "an article number", false,
                 (o, a) -> {
                     o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE));
@@ -147,7 +153,10 @@ final class CommandLine {
         OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)).runsOn());
         OPTIONS.put("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false,
                 (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)).runsOn());
-        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> o.png = UserFiles.userPath(a)).runsOn());
+        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> {
+            o.png = UserFiles.userPath(a);
+            o.pngGiven = a;
+        }).runsOn());
         OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED))
                 .runsOn());
         OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,

@@ -160,7 +160,7 @@ final class HostStart {
             if (pngFailure != null) {
                 // Told where it happened: before the stop's last line.
                 System.out.flush();
-                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
+                System.err.println("Error: --png " + options.pngGiven + ": " + pngFailure.getMessage());
                 System.err.flush();
             }
             if (reportStop) {

@@ -62,6 +62,31 @@ public final class Way {
         return out;
     }
 
+    /**
+     * A path as the system reaches it, absolute, without its "." and ".." parts: a ".." goes up
+     * from where the part before it leads (a link's target, not the link's folder). A path whose
+     * ".." follows what is no folder, or a link that leads nowhere, is given back as
+     * {@link #absolute} gives it: the system would not go up there.
+     */
+    public static Path withoutDots(Path path) {
+        Path absolute = absolute(path);
+        Path out = absolute.getRoot();
+        for (Path part : absolute) {
+            if (!part.toString().equals("..")) {
+                out = out.resolve(part);
+                continue;
+            }
+            if (Files.isSymbolicLink(out)) {
+                out = of(out).end;
+            }
+            if (out == null || !Files.isDirectory(out)) {
+                return absolute;
+            }
+            out = out.getParent() != null ? out.getParent() : out;
+        }
+        return out;
+    }
+
     /** Told each name a link gives, or null. */
     private static volatile java.util.function.Consumer<String> linkNames;
 
