@@ -96,7 +96,7 @@ def section_lines(host, work):
     status, out, err = run_bytes(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"],
                                  stdin=b"get Lang\xfcage\necho after\n")
     errors = [line for line in out.splitlines() if line.startswith("Error:")]
-    check(status == 2 and len(errors) == 1 and errors[0].startswith("Error: get Lang\\xFCage: ")
+    check(status == 2 and len(errors) == 1 and errors[0].startswith("Error: get Lang\\xfcage: ")
           and "not UTF-8" in errors[0] and "was not run" in errors[0]
           and "which the console takes" not in errors[0] and "after" in out,
           "a command with such bytes is not run, and says so (status %d)" % status, out + err)

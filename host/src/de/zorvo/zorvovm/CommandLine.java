@@ -288,6 +288,11 @@ final class CommandLine {
         if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommand.Kind.IMPORT)) {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
+        if (runningOn.contains("--rpc-allow") && options.rpcPort < 0) {
+            // It would seem to let a peer in where no server is open.
+            throw new UserError(ExitStatus.USAGE, "--rpc-allow goes with --rpc: without it no remote procedure server"
+                    + " is open");
+        }
         return options;
     }
 
@@ -403,14 +408,14 @@ final class CommandLine {
         out.println("                    (no other is taken), beside the device bus; it needs");
         out.println("                    --uart 4=PORT (or --uart-port) for tools/rpcpeer.py to");
         out.println("                    reach it");
-        out.println("  --rpc-allow LIST  what its peer may change beyond reading, comma-separated:");
-        out.println("                    values, storage, uart, reset, update; all or none (default");
-        out.println("                    values,uart); each also needs the user level of the peer's");
-        out.println("                    operator code: 1 for values, 3 for the others. reset lets");
-        out.println("                    the peer restart the controller (method 16); update lets it");
-        out.println("                    copy an update image and restart after it, also without");
-        out.println("                    reset. A restart saves what changed and ends the host with");
-        out.println("                    status " + ExitStatus.RESTART + ", and run.sh starts it again");
+        out.println("  --rpc-allow LIST  with --rpc: what its peer may change beyond reading,");
+        out.println("                    comma-separated: values, storage, uart, reset, update; all");
+        out.println("                    or none (default values,uart); each also needs the user");
+        out.println("                    level of the peer's operator code: 1 for values, 3 for the");
+        out.println("                    others. reset lets the peer restart the controller (method");
+        out.println("                    16); update lets it copy an update image and restart after");
+        out.println("                    it, also without reset. A restart saves what changed and");
+        out.println("                    ends the host with status " + ExitStatus.RESTART + ", and run.sh starts it again");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
         out.println("  --storage-limit SECONDS  how long a write or a flush of the storage may take");
         out.println("                    before a save is given up (1 to " + MAX_STORAGE_LIMIT + ", default "
