@@ -58,8 +58,9 @@ as it listens, answers or sends. "buspeer.py COMMAND --help" tells each
 command's options and their defaults.
 
 A failure is one line on standard error that starts with "Error:". Exit
-status: 0 done; 1 no connection to the serial port, or no answer; 2 a wrong
-command line; 3 the controller refused the write or the session step.
+status: 0 done; 1 no connection to the serial port, no answer, or a monitor
+whose connection the host closed before its time was over; 2 a wrong command
+line; 3 the controller refused the write or the session step.
 """
 
 import argparse
@@ -335,10 +336,10 @@ class Link:
     def send(self, data):
         serialport.send(self.sock, data, self.where)
 
-    def units(self, seconds):
+    def units(self, seconds, on_close=None):
         """Units received within the given time (stops early when the host
-        closes the connection)."""
-        for data in serialport.received(self.sock, time.monotonic() + seconds):
+        closes the connection, and calls on_close then)."""
+        for data in serialport.received(self.sock, time.monotonic() + seconds, on_close):
             yield from self.receiver.feed(data)
 
 
@@ -674,8 +675,12 @@ def run(args, out):
                               " --uart N=%d?)" % (args.port, error.strerror or error, args.port))
     try:
         if args.what == "monitor":
-            for unit in link.units(args.seconds):
+            closed = []
+            for unit in link.units(args.seconds, lambda: closed.append(True)):
                 out.write(describe(unit) + "\n")
+            if closed:
+                # What was meant to be watched for that long was not: a host that stopped, or restarts.
+                raise Failure(FAILED, "monitor: the host closed %s before the %g s were over" % (link.where, args.seconds))
             return 0
         if args.what == "module":
             serve(link, 0x6650 + args.number, lambda unit: module_answer(

@@ -381,8 +381,9 @@ Zvm_Error FinishVerify(RedsState* State) {
   State->Verified &= static_cast<uint8_t>(~Bit);
   bool Again = State->Rewrites[Target] < MaxRewrites;
   if (FirstReport(State, Target, REDS_FAULT_VERIFY)) {
-    Platform_PrintF("Storage: area %d: %s of %s does not read back whole; %s\n", static_cast<int>(State->Area),
+    Platform_PrintF("Storage: area %d: %s of %s %s not read back whole; %s\n", static_cast<int>(State->Area),
                     CopiesNamed(State->CopyBad & 1, State->CopyBad & 2), NameOf(Target),
+                    (State->CopyBad & 3) == 3 ? "do" : "does",
                     Again ? "it is written again." : "it is written again at the next save.");
   }
   if (Asked) EndSaveTarget(State, Target, REDS_FAULT_VERIFY);

@@ -7,13 +7,16 @@ test of its own:
                that could not be written (4), the setting made kept
   threads      a user's process limit (ulimit -u) at the start: one Error: line, from the
                launcher where the JVM cannot start, else from the host; nothing says the
-               controller runs after it, and the console's lines not run are said (as root
-               only: the host runs as a user id of its own; skipped otherwise)
+               controller runs after it, and the console's lines not run are said; a --set
+               refused a thread says whether it was saved or nothing was changed, as the next
+               start reads, with status 1 (as root only: the host runs as a user id of its
+               own; skipped otherwise)
   launcher     too few file descriptors, the JVM missing: one Error: line from the launcher
   filesize     a file size limit below the storage areas' size: told at the start as that
                limit against the size, a --set refused in one line
   stop         the stop runs no further line of the console's input and says how many were
-               left, at most a bounded part of a long input
+               left, at most a bounded part of a long input; so do quit and a wait that runs
+               out
 
   host_limits_test.py --host RUN_HOST --work DIR SECTION
 
@@ -139,6 +142,39 @@ def section_threads(host, work):
             check(re.search(r"^2 lines of the input were not run: the host stops\.$", after, re.M) is not None,
                   f"{name}: the lines not run are said in one line", text)
     check(refused >= 2, f"the limits refused the host ({refused} of them)")
+    # A --set under limits that refuse a thread while the controller starts or once it runs: the
+    # line says what the stop does, and the next start reads what it says.
+    told = 0
+    for limit in range(23, 31):
+        data = fresh(work, f"threads-set-{limit}")
+        os.chown(data, TEST_UID, TEST_UID)
+        result = subprocess.run([host, "--data", data, "--set", "Language=English"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, preexec_fn=as_user(limit), timeout=DEADLINE)
+        text = result.stdout
+        errors = re.findall(r"^Error: .*$", text, re.M)
+        _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
+        kept = "Language = English" in got
+        name = f"--set under ulimit -u {limit}"
+        check(not re.search(r"^(\tat |Exception in thread|Error occurred during)", text, re.M),
+              f"{name}: no stack trace, nothing of the JVM's own", text)
+        if not errors:
+            check(result.returncode == 0 and kept, f"{name}: the host ran and kept it (status {result.returncode})",
+                  text + got + err)
+            continue
+        check(result.returncode == 1 and len(errors) == 1, f"{name}: one Error: line, status 1 "
+              f"(status {result.returncode})", text)
+        if "room for at least" in errors[0]:
+            continue
+        told += 1
+        if errors[0].endswith("Nothing was changed."):
+            check(not kept and "The settings are saved." not in text,
+                  f"{name}: nothing was changed, and the next start reads none of it", text + got + err)
+        else:
+            check(errors[0].endswith("The host saves what changed and ends.") and kept
+                  and "The settings are saved." in text,
+                  f"{name}: the line says that the host saves what changed, and the next start reads it",
+                  text + got + err)
+    check(told >= 1, f"the limits refused the --set a thread ({told} of them)")
 
 
 def section_launcher(host, work):
@@ -187,7 +223,22 @@ def section_filesize(host, work):
     check("Language = English" in result.stdout, "the settings are read", result.stdout)
 
 
+# Commands that end a script themselves, and what follows them: (what, the input, the status, how
+# many "get Language" ran, how many lines the stop tells not run).
+ENDED_BY_A_COMMAND = [
+    ("quit", "get Language\nquit\n" + "get Language\n" * 3, 0, 1, 3),
+    ("a wait that runs out", "wait until relay R1 on within 1s\nget Language\n# a comment\n\nget Language\n", 5, 0, 2),
+]
+
+
 def section_stop(host, work):
+    for what, script, want, ran, left in ENDED_BY_A_COMMAND:
+        data = fresh(work, "ended")
+        status, out, err, _ = run(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
+                                  stdin=script)
+        check(status == want and len(re.findall(r"^Language = ", out, re.M)) == ran
+              and re.search(rf"^{left} lines of the input were not run: the host stops\.$", out, re.M) is not None,
+              f"after {what} the lines left are told in one line, none run (status {status})", out + err)
     # Lines behind a command that waits: the stop runs none of them and counts them.
     data = fresh(work, "stop-waiting")
     process, lines = started(host, data)

@@ -1009,10 +1009,10 @@ def section_targets(host, work):
         for what, args, says in (
                 ("--export to a name with a byte that is not UTF-8",
                  [b"--data", os.fsencode(fresh(work, "bytes-data")), b"--export",
-                  os.path.join(os.fsencode(folder), b"bad\xff.set")], "bad\\xFF.set: the name holds bytes that are not UTF-8"),
+                  os.path.join(os.fsencode(folder), b"bad\xff.set")], "bad\\xff.set: the name holds bytes that are not UTF-8"),
                 ("--data with a byte that is not UTF-8", [b"--data", os.path.join(os.fsencode(folder), b"d\xff"),
                                                           b"--get", b"Language"],
-                 "d\\xFF: the name holds bytes that are not UTF-8")):
+                 "d\\xff: the name holds bytes that are not UTF-8")):
             status, out, err = run_bytes(host, args)
             one_error(what, status, out.decode("utf-8", "replace") + err, 4, says)
         check(os.listdir(folder) == [], "names with bytes that are not UTF-8 make no file of other bytes",

@@ -301,11 +301,11 @@ def section_faults(host, work):
     lock = os.path.join(data, "lock")
     nolocks = traced(["-P", lock, "-e", "trace=fcntl", "-e", "inject=fcntl:error=ENOLCK:when=1+"])
     status, out = run(nolocks + [host, "--data", data, "--get", VALUE])
-    check(status == 0 and "Another host" not in out and "takes no locks" in out and "read-only for this run" in out,
+    check(status == 0 and "another host uses" not in out and "takes no locks" in out and "read-only for this run" in out,
           "a file system without locks: the run reads the directory and says why", out)
     status, out = run(nolocks + [host, "--data", data, "--set", VALUE + "=23"])
     errors = [line for line in out.splitlines() if line.startswith("Error:")]
-    check(status == 1 and len(errors) == 1 and "takes no locks" in errors[0] and "Another host" not in out,
+    check(status == 1 and len(errors) == 1 and "takes no locks" in errors[0] and "another host uses" not in out,
           "a file system without locks: a --set is refused in one line that says why", out)
     raw, start = stored(host, data)
     check(raw == "140", "a file system without locks: nothing was written", start)

@@ -707,6 +707,21 @@ def section_paths(host, work):
               f"{what}: one line and status 4 ({status})", out + err)
     check(not os.path.exists(os.path.join(data, "nowhere")), "no folder the user did not name is made")
 
+    # Each option quotes its word as typed (here relative to the work directory); the path it names
+    # may follow. The data directory's line names it as the system reaches it, ".." gone up.
+    # (The last starts the controller: in the refusals' JVM it is not started, by the launcher it ends.)
+    for args, status, says in (
+            (["--data", "paths/notes.txt", "--get", "Language"], (4,), "Error: --data paths/notes.txt: it is a file,"
+             " not a folder\n"),
+            (["--data", data, "--headless", "--png", "paths/nowhere/shot.png"], (4,), "Error: --png paths/nowhere/"
+             f"shot.png: cannot write {data}/nowhere/shot.png: its folder {data}/nowhere does not exist\n"),
+            (["--data", data, "--export", "paths/nowhere/mine.set"], (4,), "Error: --export paths/nowhere/mine.set:"
+             f" cannot write {data}/nowhere/mine.set: "),
+            (["--data", "paths/pictures/../typed", "--headless"], (prestart.STARTS, 0),
+             f"Data directory: {data}/typed\n  storage areas: {data}/typed/storage\n")):
+        got, out, err, _ = run(refusals, args, stdin="")
+        check(got in status and says in out + err, f"{' '.join(args)}: {says.strip()} (status {got})", out + err)
+
     status, out, err, _ = refusals.run(["--help"], agree=check)
     check(status == 0 and "130" in out and "143" in out and "10386247" in out and "10387739" in out
           and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)

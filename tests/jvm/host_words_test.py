@@ -16,9 +16,9 @@ section a test of its own:
            article runs, and the run does so
   given    under a C locale and with --ascii, what the user gave is shown
            escaped in every refusal that quotes it (files, the part of a path
-           after a link, value names and values, patterns, options, console
-           arguments), and the tools' and --rpc's refusals of what they cannot
-           take
+           after a link, where a link leads, value names and values, patterns,
+           options, console arguments), and the tools' and --rpc's refusals of
+           what they cannot take
   said     the host's words: "not an id", the clock's note once a command
            line, a card file named as it is on the card
 
@@ -96,7 +96,7 @@ def section_lines(host, work):
     status, out, err = run_bytes(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"],
                                  stdin=b"get Lang\xfcage\necho after\n")
     errors = [line for line in out.splitlines() if line.startswith("Error:")]
-    check(status == 2 and len(errors) == 1 and errors[0].startswith("Error: get Lang\\xFCage: ")
+    check(status == 2 and len(errors) == 1 and errors[0].startswith("Error: get Lang\\xfcage: ")
           and "not UTF-8" in errors[0] and "was not run" in errors[0]
           and "which the console takes" not in errors[0] and "after" in out,
           "a command with such bytes is not run, and says so (status %d)" % status, out + err)
@@ -132,8 +132,8 @@ def section_article(host, work):
 
 # What the user gave, as the ASCII output shows it, one row a run: (what, how the output is ASCII
 # ("C": a C locale; "ascii": --ascii on a UTF-8 terminal), the command (HOST the host, TOOLS/
-# a tool; in the row's folder, which holds a link L to its folder a/ and small files n\u00f6 and
-# short.bin),
+# a tool; in the row's folder, which holds a link L to its folder a/, a link T to
+# nodircaf\u00e9/t.bin, which does not exist, and small files n\u00f6 and short.bin),
 # the console's input or None, the status, what the output holds (a line or a list), what it must
 # not hold). A name
 # beyond ASCII is escaped byte by byte, never spelled as another name, never "?", and a refusal
@@ -148,11 +148,17 @@ GIVEN = [
     ("--import's file", "C", ["HOST", "--import", "n\u00f6.set"], None, 4,
      "Error: --import n\\xc3\\xb6.set: cannot read ", ["n?.set", "noe.set"]),
     ("--png's folder", "C", ["HOST", "--headless", "--png", "n\u00f6x/d.png"], "", 4,
-     "Error: --png %(folder)s/n\\xc3\\xb6x/d.png: ", ["n?x", "noex"]),
+     "Error: --png n\\xc3\\xb6x/d.png: cannot write %(folder)s/n\\xc3\\xb6x/d.png: ", ["n?x", "noex"]),
     ("--data that is a file", "C", ["HOST", "--data", "n\u00f6", "--get", "Language"], None, 4,
-     "/n\\xc3\\xb6: it is ", ["n?", "noe"]),
+     "Error: --data n\\xc3\\xb6: it is a file, not a folder", ["n?", "noe"]),
     ("the part of --export's path after a link", "ascii", ["HOST", "--ascii", "--export", "L/../n\u00f6x/x.set"],
      None, 4, "the folder %(folder)s/n\\xc3\\xb6x does not exist", ["/noex", "n?x"]),
+    ("where a link on --export's path leads", "C", ["HOST", "--export", "T"], None, 4,
+     "Error: --export T: cannot write %(folder)s/T: the folder %(folder)s/nodircaf\\xc3\\xa9 does not exist",
+     ["nodircafe", "nodircaf?"]),
+    ("where --data's link leads", "C", ["HOST", "--data", "T", "--get", "Language"], None, 4,
+     "Error: --data T: it is a symbolic link to nodircaf\\xc3\\xa9/t.bin, which does not exist",
+     ["nodircafe", "nodircaf?"]),
     ("a value's name in a refusal", "ascii", ["HOST", "--ascii", "--get", "Languag\u00e9"], None, 2,
      "Error: --get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9 (value names are ASCII; it holds U+00E9);"
      " did you mean Language?",
@@ -167,10 +173,12 @@ GIVEN = [
     ("--article's number", "C", ["HOST", "--article", "\u00e9"], None, 2, "Error: --article \\xc3\\xa9: ", ["?"]),
     ("an unknown option", "C", ["HOST", "--\u00e9"], None, 2, "Error: unknown option --\\xc3\\xa9", ["?"]),
     ("the console's arguments", "ascii", ["HOST", "--ascii", "--headless", "--no-frames", "--speed", "0"],
-     "card insert\ncard load TK\u00e9.SET\npng n\u00f6x/d.png\nget Languag\u00e9\n", 3,
+     "card insert\ncard load TK\u00e9.SET\npng n\u00f6x/d.png\nget Languag\u00e9\npng T\n", 3,
      ["Error: card load TK\\xc3\\xa9.SET: not loaded",
       "Error: png n\\xc3\\xb6x/d.png: cannot write %(folder)s/n\\xc3\\xb6x/d.png",
-      "Error: get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9 "], ["TKe.SET", "noex", "n?x"]),
+      "Error: get Languag\\xc3\\xa9: no value named Languag\\xc3\\xa9 ",
+      "Error: png T: cannot write %(folder)s/T: the folder %(folder)s/nodircaf\\xc3\\xa9 does not exist"],
+     ["TKe.SET", "noex", "n?x", "nodircafe"]),
     ("--rpc that no port reaches", "C", ["HOST", "--headless", "--rpc"], "", 2,
      "Error: --rpc: no TCP port reaches the server's serial port 4; give it one with --uart 4=PORT", []),
     ("reds_check.py area on a file of no area's name or size", "C", ["TOOLS/reds_check.py", "area", "short.bin"],
@@ -191,6 +199,7 @@ def section_given(host, work):
         folder = fresh(work, "row%d" % number)
         os.makedirs(os.path.join(folder, "a"))
         os.symlink(os.path.join(folder, "a"), os.path.join(folder, "L"))
+        os.symlink("nodircaf\u00e9/t.bin", os.path.join(folder, "T"))
         for name in ("n\u00f6", "short.bin"):
             with open(os.path.join(folder, name), "wb") as handle:
                 handle.write(b"no area")

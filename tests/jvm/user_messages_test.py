@@ -97,6 +97,10 @@ def command_line_cases(work, busy_port, free_port, full):
          f"Error: serial port 0 cannot be opened: TCP port {busy_port} is in use by another program",
          ("not listening", "The controller runs")),
         (["--help"], 0, "presets there are depends on the article: --list Schema lists them", ("1 to 11",)),
+        (["--set-raw", "Language:1=1"], 2, "Language is a single value, not a byte block that is written a word at a"
+         " time; name it without \":1\"", ("has no words",)),
+        (["--headless", "--rpc-allow", "all"], 2, "Error: --rpc-allow goes with --rpc: without it no remote procedure"
+         " server is open", ()),
     ]
 
 
@@ -407,10 +411,19 @@ def session_cases(host, work, full):
         ports = dict(re.findall(r"^Serial port (\d): 127\.0\.0\.1:(\d+)$", text, re.M))
         console_cases(session, work, full)
         peer_cases(int(ports["0"]), int(ports["4"]))
+        # A monitor of the bus, told that the host closed the line before its time was over.
+        monitor = subprocess.Popen([sys.executable, os.path.join(TOOLS, "buspeer.py"), "monitor", "--port", ports["0"],
+                                    "--seconds", str(LIMIT)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        heard = monitor.stdout.readline()
         # The last case ends the host: a reset the server takes ends the line, and the tool says so.
         status, text = tool("rpcpeer.py", "--port", ports["4"], "--timeout", str(LIMIT), "code", "9051", "--", "reset",
                             "7")
         judge("rpcpeer.py reset at level 3", status, text, 0, "the host ended the line to restart")
+        _, said = monitor.communicate(timeout=LIMIT)
+        judge("buspeer.py monitor while the host ends", monitor.returncode, said, 1,
+              f"Error: monitor: the host closed the serial port on 127.0.0.1:{ports['0']} before the {LIMIT} s were"
+              " over")
+        check(heard != "", "the monitor heard the line before", heard)
         ended, rest = session.end()
         check(ended == 75 and any("asked for a reset" in line for line in rest),
               f"the host restarts for the reset (status {ended})", "\n".join(rest))

@@ -107,6 +107,11 @@ def section_commands(host, work):
         (["--set", SPEED + "=30 %", "--get", SPEED, "--set", SPEED + "=70%", "--list", SPEED], 0,
          [SPEED + " = 30%   [raw 1]", SPEED + " = 70%   [raw 2]", "choices: 0% (0), 30% (1), 70% (2), 100% (3)"], []),
         (["--set", SPEED + "=50%"], 3, ['"50%" is none of the choices of ' + SPEED], ["above its maximum"]),
+        # A step in the unit of the value beside it: kelvin for a Celsius temperature, Fahrenheit
+        # degrees for a Fahrenheit one; a difference the controller keeps in degrees Rankine in its own.
+        (["--list", "Heizung_Heizkreis3_TSommerNacht_?", "--list", "Solar_Spreizladung_dTDifferenz_R"], 0,
+         ["0.0 \u00b0C .. 40.0 \u00b0C in steps of 1.0 K", "32.0 \u00b0F .. 104.0 \u00b0F in steps of 2.0 \u00b0F",
+          "40.0 \u00b0R .. 180.0 \u00b0R in steps of 2.0 \u00b0R"], []),
         # A configuration is named where its presets add numbers to Schema's: a base set and
         # version texts add none; set 0 adds none but is what 0 loads.
         (["--config", chain(work, "base", "preset base\n" + flow + 'strings "1.0" "X" ""\n'), "--list", "Schema"], 0,

@@ -243,6 +243,13 @@ TEST_F(StorageFaultTest, DamagedCopiesAreRebuilt) {
   EXPECT_NE(fakehost::TakeOutput().find("the mirror copy of settings block 2 does not read back whole"),
             std::string::npos);
   EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
+
+  // Both copies at once: written again from the settings in memory.
+  storagespy::Area(1)[Block2Base + 4 * T + 9] ^= 0x02;
+  storagespy::Area(1)[Block2Base + Mirror + 4 * T + 9] ^= 0x02;
+  Seconds(State.get(), REDS_VERIFY_INTERVAL);
+  EXPECT_NE(fakehost::TakeOutput().find("both copies of settings block 2 do not read back whole"), std::string::npos);
+  EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
 }
 
 // Fault 7: the user is told, once per fault, and what happens now.

@@ -34,6 +34,9 @@ final class CommandLine {
         final List<ValueCommand> commands = new ArrayList<>();
         /** Where the display goes as a PNG image when the host ends, or null. */
         Path png;
+        /** --png's file and --data's directory as typed (null where not given): a refusal quotes them so. */
+        String pngGiven;
+        String dataGiven;
         /** The operator codes handed to the controller, or null for its built-in defaults. */
         byte[] operatorCodes;
         /** The headless console prints the display's frames (--no-frames: it does not). */
@@ -134,7 +137,10 @@ final class CommandLine {
         OPTIONS.put("--ascii", new Option((o, a) -> o.ascii = true));
         OPTIONS.put("--no-frames", new Option((o, a) -> o.frames = false));
         OPTIONS.put("--data", new Option("DIR", "a directory", false,
-                (o, a) -> o.settings = o.settings.withDataDirectory(dataPath(a))));
+                (o, a) -> {
+                    o.settings = o.settings.withDataDirectory(dataPath(a));
+                    o.dataGiven = a;
+                }));
         OPTIONS.put("--article", new Option("NUMBER", "an article number", false,
                 (o, a) -> {
                     o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE));
@@ -147,7 +153,10 @@ final class CommandLine {
         OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)).runsOn());
         OPTIONS.put("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false,
                 (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)).runsOn());
-        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> o.png = UserFiles.userPath(a)).runsOn());
+        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> {
+            o.png = UserFiles.userPath(a);
+            o.pngGiven = a;
+        }).runsOn());
         OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED))
                 .runsOn());
         OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,
@@ -279,6 +288,11 @@ final class CommandLine {
         if (options.partial && options.commands.stream().noneMatch(c -> c.kind == ValueCommand.Kind.IMPORT)) {
             throw new UserError(ExitStatus.USAGE, "--partial goes with --import");
         }
+        if (runningOn.contains("--rpc-allow") && options.rpcPort < 0) {
+            // It would seem to let a peer in where no server is open.
+            throw new UserError(ExitStatus.USAGE, "--rpc-allow goes with --rpc: without it no remote procedure server"
+                    + " is open");
+        }
         return options;
     }
 
@@ -394,14 +408,14 @@ final class CommandLine {
         out.println("                    (no other is taken), beside the device bus; it needs");
         out.println("                    --uart 4=PORT (or --uart-port) for tools/rpcpeer.py to");
         out.println("                    reach it");
-        out.println("  --rpc-allow LIST  what its peer may change beyond reading, comma-separated:");
-        out.println("                    values, storage, uart, reset, update; all or none (default");
-        out.println("                    values,uart); each also needs the user level of the peer's");
-        out.println("                    operator code: 1 for values, 3 for the others. reset lets");
-        out.println("                    the peer restart the controller (method 16); update lets it");
-        out.println("                    copy an update image and restart after it, also without");
-        out.println("                    reset. A restart saves what changed and ends the host with");
-        out.println("                    status " + ExitStatus.RESTART + ", and run.sh starts it again");
+        out.println("  --rpc-allow LIST  with --rpc: what its peer may change beyond reading,");
+        out.println("                    comma-separated: values, storage, uart, reset, update; all");
+        out.println("                    or none (default values,uart); each also needs the user");
+        out.println("                    level of the peer's operator code: 1 for values, 3 for the");
+        out.println("                    others. reset lets the peer restart the controller (method");
+        out.println("                    16); update lets it copy an update image and restart after");
+        out.println("                    it, also without reset. A restart saves what changed and");
+        out.println("                    ends the host with status " + ExitStatus.RESTART + ", and run.sh starts it again");
         out.println("  --png FILE        write the display as a PNG image when the host ends");
         out.println("  --storage-limit SECONDS  how long any call into the file system may take (the");
         out.println("                    storage, the data directory's files, the card, --png,");

@@ -7,7 +7,7 @@ import java.util.concurrent.ConcurrentHashMap;
 
 /**
  * The host's ASCII output ({@link #asciiStream}), and what the user gave the host (names of files
- * and folders, the words of the command line and of the console's lines) as it shows it: beyond ASCII escaped byte by byte
+ * and folders, where their links lead, the words of the command line and of the console's lines) as it shows it: beyond ASCII escaped byte by byte
  * ("caf\xc3\xa9.png"), never spelled as ASCII ("cafe.png" would be another name, "Language" for
  * "Languag\xc3\xa9" the very name a refusal suggests). Everything else the host prints is spelled
  * ({@link AsciiSpelling#plain}).
@@ -23,6 +23,11 @@ final class GivenText {
     private static final Map<String, String> WORDS = new ConcurrentHashMap<>();
 
     private GivenText() {}
+
+    static {
+        // Where a link leads is a name as the system holds it, shown as the names the user gives.
+        de.zorvo.zorvovm.platform.Way.onLinkNames(GivenText::name);
+    }
 
     /**
      * The words of the command line ({@link #words}), in place of what an earlier one in this JVM

@@ -109,8 +109,8 @@ final class HeadlessConsole {
     private volatile boolean closed;
     /** A line was read after the stop began and not run. */
     private volatile boolean lineHeldBack;
-    /** The commands ended by themselves (the input's end, quit, a wait that ran out): nothing is told unrun. */
-    private volatile boolean endedByThemselves;
+    /** The input ended (or broke off) before the stop: nothing of it is left to be told unrun. */
+    private volatile boolean inputEnded;
 
     HeadlessConsole(Controller controller, PrintStream out, boolean ascii, boolean frames) {
         this.controller = controller;
@@ -290,7 +290,12 @@ final class HeadlessConsole {
         input = buffered;
         UserFiles.Lines lines = new UserFiles.Lines(buffered, UserFiles.LONGEST_LINE);
         try {
-            for (String line; (line = nextLine(lines)) != null; ) {
+            for (String line; ; ) {
+                line = nextLine(lines);
+                if (line == null) {
+                    inputEnded = !closed;
+                    break;
+                }
                 if (closed) {
                     // The stop has begun: it says what was left (finish).
                     lineHeldBack = !line.trim().isEmpty();
@@ -312,17 +317,16 @@ final class HeadlessConsole {
             }
         } catch (IOException e) {
             // The input broke off: as its end.
+            inputEnded = true;
         } catch (UserError e) {
             failed(e.status, e.getMessage());
         } catch (WaitRanOut e) {
             failed(ExitStatus.WAIT, e.getMessage());
         } catch (RuntimeException | Error e) {
             // The input could not be read on: as its end, and a failure.
+            inputEnded = true;
             failed(ExitStatus.FAILED, "the console's input: " + fault(e, descriptorsUsedUp(e)));
         } finally {
-            if (!closed) {
-                endedByThemselves = true;
-            }
             synchronized (this) {
                 out.flush();
             }
@@ -346,13 +350,14 @@ final class HeadlessConsole {
     }
 
     /**
-     * The lines of the input that were not run as the stop came, in one line (null: none was
-     * waiting). Only what is already there is counted, a bounded amount: a line still on its way
-     * is not waited for, and a long script is not read to its end.
+     * The lines of the input that were not run as the stop came, or after the command that ended
+     * the commands (quit, a wait that ran out), in one line (null: none was waiting). Only what is
+     * already there is counted, a bounded amount: a line still on its way is not waited for, and a
+     * long script is not read to its end.
      */
     private String notRun() {
         int held = lineHeldBack ? 1 : 0;
-        if (endedByThemselves) {
+        if (inputEnded) {
             return null;
         }
         try {

@@ -11,7 +11,6 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
-import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * The controller's start on a checked command line and the run that follows: the value commands,
@@ -88,7 +87,6 @@ final class HostStart {
         for (ConfigurationFiles.Blob blob : options.configuration.values()) {
             controller.setConfiguration(blob.id, 0, blob.bytes);
         }
-        AtomicBoolean running = new AtomicBoolean();
         boolean stopReady = HostStop.install(saver -> {
             // The console runs no line that comes after the stop began; what was left is told at its end.
             HeadlessConsole reading = console;
@@ -111,9 +109,10 @@ final class HostStart {
                     pngFailure = e;
                 }
             }
-            // A clean stop stores what changed and ends once the storage is quiet.
+            // A clean stop stores what changed and ends once the storage is quiet; before the
+            // controller's start was over nothing ran that could have changed anything.
             boolean saved = true;
-            if (running.get()) {
+            if (StartGate.started()) {
                 controller.releaseTicks();
                 controller.releaseTime();
                 try {
@@ -158,7 +157,7 @@ final class HostStart {
             if (pngFailure != null) {
                 // Told where it happened: before the stop's last line.
                 System.out.flush();
-                System.err.println("Error: --png " + options.png + ": " + pngFailure.getMessage());
+                System.err.println("Error: --png " + options.pngGiven + ": " + pngFailure.getMessage());
                 System.err.flush();
             }
             if (reportStop) {
@@ -206,8 +205,13 @@ final class HostStart {
             reportStop = false;
             throw StartGate.refusedAtStart("zvm-kernel");
         }
+        // While the controller starts, a refusal fails the start: nothing ran, nothing is saved.
+        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
         controller.getThreading().onRefusedThread(() -> {
-            StartGate.tellRefusal(null, "The host saves what changed and ends.");
+            StartGate.tellRefusal(null, "The host saves what changed and ends.", changes ? Refusal.NOTHING_CHANGED : null);
+            if (!StartGate.started()) {
+                reportStop = false;
+            }
             exitStatus = ExitStatus.FAILED;
             HostStop.exitSoon(ExitStatus.FAILED);
         });
@@ -220,7 +224,10 @@ final class HostStart {
         if (result != 0) {
             throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
         }
-        running.set(true);
+        if (!StartGate.controllerStarted()) {
+            // A thread was refused while it started: told, and the stop ends the host.
+            return ExitStatus.FAILED;
+        }
         SaveState.watch(controller);
         try {
             return runOn(controller, checked);

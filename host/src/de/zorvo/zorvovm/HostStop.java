@@ -114,8 +114,10 @@ final class HostStop {
                 // The JVM stops already: its hook finds the stop done.
             }
         }
+        // A refused thread was told as an Error: line: the run failed, whatever ended it.
+        int ended = ending.get() == ExitStatus.OK && StartGate.refusalTold() ? ExitStatus.FAILED : ending.get();
         // Output lost on its way (a full disk) fails a run that went well.
-        System.exit(HostOutput.endStatus(ending.get()));
+        System.exit(HostOutput.endStatus(ended));
     }
 
     /** How a host that runs on ends ({@link #end}): its exit status. */

@@ -53,8 +53,8 @@ public final class Main {
             if (!StartGate.refused(e)) {
                 throw e;
             }
-            // A thread the system refused: one line, and the stop saves what changed.
-            StartGate.tellRefusal(null, null);
+            // A thread the system refused before the controller ran: nothing ran, nothing was changed.
+            StartGate.tellRefusal(null, null, Refusal.holdsChange(args) ? Refusal.NOTHING_CHANGED : null);
             status = ExitStatus.FAILED;
             HostStart.tellUnrunInput();
         } finally {

@@ -243,8 +243,11 @@ public final class SaveMonitor {
             // A call out now is the watch's: it ends the host if the call stays out that long.
             if (!quiet.moving(storage.getProgress()) && !FileStamps.anyOut()) {
                 boolean first = storage.stopWrites();
+                // A write began in the wait, or one is still in the system (refused again and again):
+                // some of the change may be on the disk.
+                boolean maybe = storage.getCallsBegun() != begun || storage.getCallsBegun() != storage.getProgress();
                 return new SaveResult(false, "the storage took no write for " + FileWatch.limitSeconds() + " s, and the"
-                        + " save did not end", false, storage.getCallsBegun() != begun, !first);
+                        + " save did not end", false, maybe, !first);
             }
         }
     }

@@ -8,6 +8,7 @@ import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
 import de.zorvo.zorvovm.platform.PathWords;
 import de.zorvo.zorvovm.platform.Stage2;
+import de.zorvo.zorvovm.platform.Way;
 
 import java.io.IOException;
 import java.nio.file.Path;
@@ -71,34 +72,36 @@ final class StartChecks {
             ValueCommands.check(names, options.commands);
         }
         Path data = settings.getDataDirectory();
+        // Its refusals quote --data as typed, as those of the other options do (the default as the path).
+        String option = "--data " + (options.dataGiven != null ? options.dataGiven : data.toString());
         checkTargets(options);
         String dead = leadsNowhere(data, "make that folder");
         if (dead != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + dead + " or give another with --data");
+            throw new UserError(ExitStatus.FILE, option + ": it is " + dead + " or give another with --data");
         }
         if (FileGate.exists(data) && !FileGate.isDirectory(data)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": it is " + PathWords.describe(data)
-                    + ", not a folder");
+            throw new UserError(ExitStatus.FILE, option + ": it is " + PathWords.describe(data) + ", not a folder");
         }
         try {
             FileGate.createDirectories(data);
         } catch (IOException e) {
             if (!FileGate.isDirectory(data)) {
-                throw new UserError(ExitStatus.FILE, "--data " + data + ": cannot use the directory: "
+                throw new UserError(ExitStatus.FILE, option + ": cannot use the directory " + data + ": "
                         + FileReason.of(e));
             }
         }
-        checkFolders(data, settings);
+        checkFolders(option, settings);
         String locked = DataDirectoryLock.acquire(data, settings.getStorageDirectory());
         if (locked != null) {
             throw new UserError(ExitStatus.FAILED, locked);
         }
-        checkReadOnly(data, settings, options.commands);
-        settings = keptArticle(data, settings, options.articleGiven);
+        checkReadOnly(option, data, settings, options.commands);
+        settings = keptArticle(option, data, settings, options.articleGiven);
         if (names == null) {
-            System.out.println("Data directory: " + data);
-            System.out.println("  storage areas: " + settings.getStorageDirectory());
-            System.out.println("  memory card:   " + settings.getCardDirectory());
+            // Where it is, as the system reaches it: ".." gone up from where the folder before it leads.
+            System.out.println("Data directory: " + Way.withoutDots(data));
+            System.out.println("  storage areas: " + Way.withoutDots(settings.getStorageDirectory()));
+            System.out.println("  memory card:   " + Way.withoutDots(settings.getCardDirectory()));
             System.out.println("Article number: " + settings.getArticleNumber());
             for (ConfigurationFiles.Blob blob : options.configuration.values()) {
                 System.out.println("Configuration: " + blob.summary);
@@ -106,7 +109,7 @@ final class StartChecks {
         }
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly != null) {
-            System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
+            System.out.println("Storage: the data directory " + Way.withoutDots(data) + " is read-only for this run: " + readOnly
                     + "; the settings, the inputs and the clock are read, and nothing set in this run is kept.");
         }
         return new Checked(options, settings, names);
@@ -125,7 +128,7 @@ final class StartChecks {
             try {
                 UserFiles.checkWritable(options.png, options.settings);
             } catch (UserError e) {
-                throw new UserError(e.status, "--png " + options.png + ": " + e.getMessage());
+                throw new UserError(e.status, "--png " + options.pngGiven + ": " + e.getMessage());
             }
             targets.add(options.png);
         }
@@ -152,30 +155,29 @@ final class StartChecks {
      * go, or a read-only directory (its lock file cannot be written) for commands that change
      * settings or without settings to read. One line each, with the status --help gives.
      */
-    private static void checkFolders(Path data, HostSettings settings) {
-        checkFolder(data, settings.getStorageDirectory(), "the storage areas");
-        checkFolder(data, settings.getCardDirectory(), "the memory card's files");
+    private static void checkFolders(String option, HostSettings settings) {
+        checkFolder(option, settings.getStorageDirectory(), "the storage areas");
+        checkFolder(option, settings.getCardDirectory(), "the memory card's files");
         // The files the host opens for writing: a folder or a link to nothing there could be
         // neither written nor read, and the run would say so only after it printed what it read;
         // a pipe would hold the host up for good.
         for (OwnFiles.OwnFile own : OwnFiles.of(settings)) {
             for (Path file : own.present()) {
-                checkFile(data, file, own.what);
+                checkFile(option, file, own.what);
             }
         }
     }
 
-    private static void checkFile(Path data, Path file, String what) {
+    private static void checkFile(String option, Path file, String what) {
         String dead = leadsNowhere(file, "make its target or remove the link");
         if (dead != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is " + dead);
+            throw new UserError(ExitStatus.FILE, option + ": " + file + ", " + what + ", is " + dead);
         }
         if (FileGate.isDirectory(file)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is a folder; move it"
-                    + " away");
+            throw new UserError(ExitStatus.FILE, option + ": " + file + ", " + what + ", is a folder; move it away");
         }
         if (FileGate.exists(file) && !FileGate.isRegularFile(file)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", is "
+            throw new UserError(ExitStatus.FILE, option + ": " + file + ", " + what + ", is "
                     + PathWords.describe(file) + ", not a file; move it away");
         }
     }
@@ -189,14 +191,14 @@ final class StartChecks {
         return dead == null ? null : dead.words + "; " + (dead.loops ? "remove a link of the loop" : otherwise);
     }
 
-    private static void checkFolder(Path data, Path folder, String holds) {
+    private static void checkFolder(String option, Path folder, String holds) {
         String dead = leadsNowhere(folder, "make that folder or remove the link");
         if (dead != null) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + ", where the folder with " + holds
+            throw new UserError(ExitStatus.FILE, option + ": " + folder + ", where the folder with " + holds
                     + " belongs, is " + dead);
         }
         if (FileGate.exists(folder) && !FileGate.isDirectory(folder)) {
-            throw new UserError(ExitStatus.FILE, "--data " + data + ": " + folder + " is " + PathWords.describe(folder)
+            throw new UserError(ExitStatus.FILE, option + ": " + folder + " is " + PathWords.describe(folder)
                     + ", where the folder with " + holds + " belongs; move it away");
         }
     }
@@ -208,7 +210,7 @@ final class StartChecks {
      * one set up before the article was kept keeps a --article given, and runs the default
      * without one, as it did.
      */
-    private static HostSettings keptArticle(Path data, HostSettings settings, boolean given) {
+    private static HostSettings keptArticle(String option, Path data, HostSettings settings, boolean given) {
         Path file = settings.getArticleFile();
         String what = "the article the data directory keeps";
         // What is in its place was told by checkFolders: a file is there or none.
@@ -217,7 +219,7 @@ final class StartChecks {
             try {
                 kept = Stage2.readArticle(file);
             } catch (IllegalArgumentException e) {
-                throw new UserError(ExitStatus.FILE, "--data " + data + ": " + file + ", " + what + ", " + e.getMessage()
+                throw new UserError(ExitStatus.FILE, option + ": " + file + ", " + what + ", " + e.getMessage()
                         + "; write the article's number into it, or remove it to keep the one --article gives");
             }
             if (given && kept != settings.getArticleNumber()) {
@@ -240,7 +242,7 @@ final class StartChecks {
     }
 
     /** See {@link #checkFolders}: once the lock tells whether the directory can be written. */
-    private static void checkReadOnly(Path data, HostSettings settings, List<ValueCommand> commands) {
+    private static void checkReadOnly(String option, Path data, HostSettings settings, List<ValueCommand> commands) {
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly == null) {
             return;
@@ -253,7 +255,7 @@ final class StartChecks {
             }
         }
         if (!FileGate.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1))) {
-            throw new UserError(ExitStatus.FAILED, "--data " + data + ": " + where
+            throw new UserError(ExitStatus.FAILED, option + ": " + where
                     + " and holds no settings: there is nothing to read, and nothing could be kept there");
         }
     }

@@ -45,6 +45,29 @@ final class StartGate {
     /** The stop has begun. Guarded by GATE. */
     private static boolean stopping;
 
+    /** The controller's start is over: from then on a stop saves what changed. Guarded by GATE. */
+    private static volatile boolean started;
+
+    /**
+     * The controller's start is over (its kernel runs): from now on a refused thread ends a host
+     * whose stop saves what changed. False when a refused thread was told before: the start failed,
+     * nothing of the run goes on, and the stop has nothing to save.
+     */
+    static boolean controllerStarted() {
+        synchronized (GATE) {
+            if (refusalTold.get()) {
+                return false;
+            }
+            started = true;
+            return true;
+        }
+    }
+
+    /** Whether the controller's start is over ({@link #controllerStarted}): its stop saves what changed. */
+    static boolean started() {
+        return started;
+    }
+
     /** The host's stop has begun: from now on nothing of the start goes on. */
     static void stopBegins() {
         synchronized (GATE) {
@@ -54,13 +77,15 @@ final class StartGate {
 
     /**
      * Tells on standard error that the system refused the host a thread (named, or null), with
-     * what follows ({@code then}, or null); once a run: false when told before.
+     * what follows: {@code afterStart} once the controller's start is over ({@link #controllerStarted}),
+     * else {@code before} (each a sentence, or null); once a run: false when told before.
      */
-    static boolean tellRefusal(String name, String then) {
+    static boolean tellRefusal(String name, String afterStart, String beforeStart) {
         synchronized (GATE) {
             if (!refusalTold.compareAndSet(false, true)) {
                 return false;
             }
+            String then = started ? afterStart : beforeStart;
             System.err.println("Error: " + Refusal.sentence(refusal(name)) + (then != null ? " " + then : ""));
             return true;
         }

@@ -121,7 +121,7 @@ final class UserFiles {
 
     /**
      * By argument of the command line, how one that is not UTF-8 text reads with its other bytes
-     * escaped ("bad\xFF.set"), else null. The JVM turned such bytes into U+FFFD, which would name
+     * escaped ("bad\xff.set", in lower case as {@link GivenText#escaped} writes them), else null. The JVM turned such bytes into U+FFFD, which would name
      * another file; their bytes are read from the system's record of the command line, whose
      * last entries are the arguments. Where that cannot be read (or does not match), an argument
      * that holds U+FFFD counts as one, shown with it.
@@ -167,7 +167,7 @@ final class UserFiles {
             if (result.isError()) {
                 other = true;
                 for (int i = 0; i < result.length(); i++) {
-                    out.put(String.format("\\x%02X", in.get() & 0xFF));
+                    out.put(String.format("\\x%02x", in.get() & 0xFF));
                 }
             } else {
                 break;

@@ -283,7 +283,8 @@ public final class ValueNames {
         }
         if (word >= 0) {
             if (entry.blockLength() == 0) {
-                throw new IllegalArgumentException(entry.name + " has no words; name it without \":" + word + "\"");
+                throw new IllegalArgumentException(entry.name + " is a single value, not a byte block that is written a"
+                        + " word at a time; name it without \":" + word + "\"");
             }
             if (word * 4 >= entry.blockLength() || word > 0xFF) {
                 throw new IllegalArgumentException(entry.name + " has " + (entry.blockLength() + 3) / 4 + " words");

@@ -82,8 +82,10 @@ final class ValueTexts {
             BigDecimal difference = new BigDecimal(b.group(1).replace(',', '.'))
                     .subtract(new BigDecimal(a.group(1).replace(',', '.')));
             String unit = a.group(2);
-            // A difference of temperatures is in kelvin (or degrees Rankine for Fahrenheit).
-            unit = unit.equals("\u00b0C") ? "K" : unit.equals("\u00b0F") ? "\u00b0R" : unit;
+            // A difference of Celsius temperatures is in kelvin, as the controller writes its own; one
+            // of Fahrenheit temperatures in Fahrenheit degrees, the unit read beside it (degrees
+            // Rankine, of the same size, would name a scale that no value on the line is in).
+            unit = unit.equals("\u00b0C") ? "K" : unit;
             return difference.toPlainString() + (unit.isEmpty() ? "" : unit.startsWith("%") ? unit : " " + unit);
         }
         return info.step + " (raw)";

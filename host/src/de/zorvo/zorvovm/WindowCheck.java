@@ -3,6 +3,7 @@ package de.zorvo.zorvovm;
 import java.awt.GraphicsEnvironment;
 import java.io.IOException;
 import java.net.InetSocketAddress;
+import java.net.StandardProtocolFamily;
 import java.net.SocketAddress;
 import java.net.UnixDomainSocketAddress;
 import java.nio.ByteBuffer;
@@ -58,10 +59,12 @@ final class WindowCheck {
     }
 
     /**
-     * Whether an X server answers on the display: it takes a connection and replies to its opening
-     * (with a refusal, as this one brings no credentials). A server that ended may leave its socket.
+     * Whether an X server answers on the display: it takes a connection within a few seconds and
+     * replies to its opening (with a refusal, as this one brings no credentials). A server that
+     * ended may leave its socket; a host that drops the connection's packets would hold a connect
+     * without a limit for minutes.
      */
-    private static boolean displayServerRuns(String display) {
+    static boolean displayServerRuns(String display) {
         Matcher parts = display == null ? null : DISPLAY_NAME.matcher(display);
         if (parts == null || !parts.matches()) {
             return true;  // not a name Xlib takes either: the refusal is the likelier cause
@@ -71,11 +74,23 @@ final class WindowCheck {
         SocketAddress address = host.isEmpty() || host.equals("unix")
                 ? UnixDomainSocketAddress.of(Paths.get("/tmp/.X11-unix", "X" + number))
                 : new InetSocketAddress(host, 6000 + number);
-        try (SocketChannel channel = SocketChannel.open(address); Selector selector = Selector.open()) {
-            // Byte order, protocol 11.0, no authorisation.
-            channel.write(ByteBuffer.wrap(new byte[] {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        try (SocketChannel channel = address instanceof UnixDomainSocketAddress
+                ? SocketChannel.open(StandardProtocolFamily.UNIX) : SocketChannel.open();
+                Selector selector = Selector.open()) {
             channel.configureBlocking(false);
-            channel.register(selector, SelectionKey.OP_READ);
+            SelectionKey key = channel.register(selector, SelectionKey.OP_CONNECT);
+            if (!channel.connect(address)) {
+                if (selector.select(CONNECT_MILLIS) == 0 || !channel.finishConnect()) {
+                    return false;
+                }
+                selector.selectedKeys().clear();
+            }
+            // Byte order, protocol 11.0, no authorisation: twelve bytes, which a new connection takes at once.
+            ByteBuffer opening = ByteBuffer.wrap(new byte[] {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            if (channel.write(opening) < opening.capacity()) {
+                return false;
+            }
+            key.interestOps(SelectionKey.OP_READ);
             return selector.select(ANSWER_MILLIS) > 0 && channel.read(ByteBuffer.allocate(1)) > 0;
         } catch (IOException | RuntimeException e) {
             return false;
@@ -84,6 +99,7 @@ final class WindowCheck {
 
     /** [host]:display[.screen], as Xlib reads $DISPLAY. */
     private static final Pattern DISPLAY_NAME = Pattern.compile("([^:/]*):(\\d{1,4})(?:\\.\\d+)?");
-    /** A server that runs replies at once. */
+    /** A server that runs takes a connection and replies at once. */
+    private static final int CONNECT_MILLIS = 3000;
     private static final int ANSWER_MILLIS = 2000;
 }

@@ -106,7 +106,7 @@ public final class DataDirectoryLock {
     }
 
     private static String another(Path data, Path file) {
-        return "Another host uses the data directory " + data + " (it holds " + file
+        return "another host uses the data directory " + data + " (it holds " + file
                 + "); stop it first, or give this one another directory with --data.";
     }
 

@@ -125,6 +125,7 @@ public final class PathWords {
                 break;
             }
             chain.steps.add(target.toString());
+            Way.linkName(target);
             at = at.resolveSibling(target);
             if (seen.contains(at.normalize())) {
                 chain.loops = true;

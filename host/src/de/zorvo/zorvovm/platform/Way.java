@@ -61,6 +61,52 @@ public final class Way {
         return out;
     }
 
+    /**
+     * A path as the system reaches it, absolute, without its "." and ".." parts: a ".." goes up
+     * from where the part before it leads (a link's target, not the link's folder). A path whose
+     * ".." follows what is no folder, or a link that leads nowhere, is given back as
+     * {@link #absolute} gives it: the system would not go up there.
+     */
+    public static Path withoutDots(Path path) {
+        Path absolute = absolute(path);
+        Path out = absolute.getRoot();
+        for (Path part : absolute) {
+            if (!part.toString().equals("..")) {
+                out = out.resolve(part);
+                continue;
+            }
+            if (FileGate.isSymbolicLink(out)) {
+                out = of(out).end;
+            }
+            if (out == null || !FileGate.isDirectory(out)) {
+                return absolute;
+            }
+            out = out.getParent() != null ? out.getParent() : out;
+        }
+        return out;
+    }
+
+    /** Told each name a link gives, or null. */
+    private static volatile java.util.function.Consumer<String> linkNames;
+
+    /**
+     * {@code listener} is told each name that a symbolic link gives a way ({@link #of}, and
+     * {@link PathWords}' chains): the link's target as the link holds it, its parts, and each
+     * path the way takes after it. These are names of files as the system holds them, which a
+     * message must show as they are, as it shows the names the user gives.
+     */
+    public static void onLinkNames(java.util.function.Consumer<String> listener) {
+        linkNames = listener;
+    }
+
+    /** A link's target, its part, or a path taken through it: told to the listener. */
+    static void linkName(Path name) {
+        java.util.function.Consumer<String> listener = linkNames;
+        if (listener != null) {
+            listener.accept(name.toString());
+        }
+    }
+
     /** Where the path leads, its links followed. */
     public static Way of(Path path) {
         Path absolute = path.toAbsolutePath();
@@ -80,6 +126,9 @@ public final class Way {
                 continue;
             }
             Path next = at.resolve(name);
+            if (links > 0) {
+                linkName(next);
+            }
             int mode;
             try {
                 mode = EntryKind.mode(next);
@@ -99,9 +148,11 @@ public final class Way {
                     return new Way(null, Block.UNREADABLE, next, e);
                 }
                 // Its target's parts come first; an absolute one starts again at the root.
+                linkName(target);
                 List<String> ahead = new ArrayList<>();
                 for (Path part : target) {
                     ahead.add(part.toString());
+                    linkName(part);
                 }
                 for (int i = ahead.size() - 1; i >= 0; i--) {
                     parts.addFirst(ahead.get(i));

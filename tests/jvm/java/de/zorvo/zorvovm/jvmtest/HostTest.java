@@ -1,16 +1,24 @@
 package de.zorvo.zorvovm.jvmtest;
 
 import de.zorvo.zorvovm.Controller;
+import de.zorvo.zorvovm.WindowAccess;
 import de.zorvo.zorvovm.platform.InterruptGate;
 import de.zorvo.zorvovm.platform.Threading;
 
+import java.io.IOException;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
+import java.net.SocketTimeoutException;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 
-/** The host's interrupt gate and idling, without the library. */
+/** The host's interrupt gate and idling, and its probe of a display server, without the library. */
 public final class HostTest {
     private HostTest() {}
 
@@ -279,7 +287,62 @@ public final class HostTest {
                 "an unmask runs the ticks that fell due, on the unmasking thread");
     }
 
-    public static void main(String[] args) throws InterruptedException {
+    /**
+     * The probe of a display server behind a refused window: one that answers is found, and one
+     * whose host drops the connection's packets (a listener with its backlog full, as a firewall
+     * does) is given up within seconds, not after the minutes of the system's connect.
+     */
+    static void displayProbe() throws IOException, InterruptedException {
+        InetAddress loopback = InetAddress.getLoopbackAddress();
+        // A display number whose TCP port is free; a listener of a backlog of one.
+        ServerSocket server = null;
+        for (int number = 200; server == null && number < 10_000; number += 37) {
+            try {
+                server = new ServerSocket(6000 + number, 1, loopback);
+            } catch (IOException e) {
+                // In use: the next.
+            }
+        }
+        Check.that(server != null, "a free display port");
+        String display = loopback.getHostAddress() + ":" + (server.getLocalPort() - 6000);
+        ServerSocket listening = server;
+        // It answers: the server takes the connection and replies to its opening.
+        Thread answering = start(() -> {
+            try (Socket peer = listening.accept()) {
+                peer.getInputStream().readNBytes(12);
+                peer.getOutputStream().write(0);
+            } catch (IOException e) {
+                // The probe tells.
+            }
+        });
+        Check.that(WindowAccess.displayServerRuns(display), "a display server that answers is found");
+        Check.that(joined(answering, 30_000), "the server answered");
+        // It takes no more: connections fill its backlog, and the system drops the next ones' packets.
+        List<Socket> waiting = new ArrayList<>();
+        try {
+            for (boolean full = false; !full && waiting.size() < 16; ) {
+                Socket filling = new Socket();
+                waiting.add(filling);
+                try {
+                    filling.connect(listening.getLocalSocketAddress(), 1000);
+                } catch (SocketTimeoutException e) {
+                    full = true;
+                }
+            }
+            AtomicInteger found = new AtomicInteger(-1);
+            Thread probe = start(() -> found.set(WindowAccess.displayServerRuns(display) ? 1 : 0));
+            // The system's connect holds for minutes; the probe's limit is seconds.
+            Check.that(joined(probe, 60_000) && found.get() == 0, "a display server that takes no connection is"
+                    + " given up within its limit");
+        } finally {
+            for (Socket each : waiting) {
+                each.close();
+            }
+            listening.close();
+        }
+    }
+
+    public static void main(String[] args) throws IOException, InterruptedException {
         maskHoldsInterruptCalls();
         maskWaitsForRunningCall();
         callsRunOneAtATime();
@@ -290,6 +353,7 @@ public final class HostTest {
         idleServesTicks();
         gateTryRunNeverWaits();
         ticksWithoutAWatchdog();
+        displayProbe();
         Check.finish();
     }
 }

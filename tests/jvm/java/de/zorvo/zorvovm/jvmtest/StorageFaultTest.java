@@ -163,7 +163,7 @@ public final class StorageFaultTest {
             Check.that(get.output.contains("Storage: the data directory " + data + " is read-only for this run: its lock "
                     + "file cannot be written (the operation is not permitted)"), "the read-only run is told, with why");
             Check.equal(1L, storageLines(get), "in one line");
-            Check.that(!get.output.contains("Another host") && !get.output.contains("not saved at the stop"),
+            Check.that(!get.output.contains("another host uses") && !get.output.contains("not saved at the stop"),
                     "no other host and no failed stop after a plain get");
             Run set = host(data, "--set", "Language=Deutsch");
             Check.equal(1, set.status, "a set on a read-only directory ends with 1");
@@ -177,7 +177,7 @@ public final class StorageFaultTest {
             Process holder = startHeadless(data);
             chattr("+i", lock);
             Run second = host(data, "--get", "Language");
-            Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
+            Check.that(second.status != 0 && second.output.contains("Error: another host uses the data directory"),
                     "another host is named when it holds the lock");
             chattr("-i", lock);
             Check.that(Check.end(holder, false), "the headless host stopped");
@@ -226,7 +226,7 @@ public final class StorageFaultTest {
         Path lock = data.resolve("lock");
         Check.that(Check.eventually(5000, () -> Files.exists(lock)), "the running host took the lock again");
         Run second = host(data, "--get", "Language");
-        Check.that(second.status != 0 && second.output.contains("Another host uses the data directory"),
+        Check.that(second.status != 0 && second.output.contains("Error: another host uses the data directory"),
                 "a second host does not start beside the first");
         Check.that(Check.end(first, false), "the first host stopped");
         Check.equal(1, first.exitValue(), "its failed save at the stop ends it with 1 " + List.of(options));
@@ -387,7 +387,7 @@ public final class StorageFaultTest {
         Process headless = startHeadless(data);
         Run run;
         run = host(data, "--get", "Betriebssekunden");
-        Check.that(run.status != 0 && run.output.contains("Another host uses the data directory"),
+        Check.that(run.status != 0 && run.output.contains("Error: another host uses the data directory"),
                 "a second host on the data directory refuses to start");
         Check.that(Check.end(headless, false), "the headless host stopped");
     }
@@ -406,7 +406,7 @@ public final class StorageFaultTest {
         // The first host takes its lock file back within seconds: the second meets that, or, before it
         // does, the areas the first holds. Either refuses it.
         Run second = host(data, "--set", "Language=English");
-        Check.that(second.status == 1 && second.output.contains("Another host uses the data directory " + data
+        Check.that(second.status == 1 && second.output.contains("Error: another host uses the data directory " + data
                 + " (it holds " + data) && !second.output.contains("saved"),
                 "a second host refuses to start beside the first, whose lock file was removed");
         say(first, "set " + setting + "=16");
@@ -422,7 +422,7 @@ public final class StorageFaultTest {
             FileLock lock = held.lock();
             Check.that(lock.isValid(), "the test holds storage area 1");
             Run refused = host(data, "--set", "Language=English");
-            Check.that(refused.status == 1 && refused.output.contains("Another host uses the data directory " + data
+            Check.that(refused.status == 1 && refused.output.contains("Error: another host uses the data directory " + data
                     + " (it holds " + area + ")") && !refused.output.contains("saved"),
                     "a host refuses to start on areas another process holds");
         }
