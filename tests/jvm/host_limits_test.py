@@ -10,10 +10,14 @@ test of its own:
                controller runs after it, and the console's lines not run are said (as root
                only: the host runs as a user id of its own; skipped otherwise)
   launcher     every refusal of the launcher and of run.sh before the JVM starts (too few file
-               descriptors, the JVM or its classes missing, a process limit, a deleted current
-               folder): one Error: line, which ends with "Nothing was changed."
+               descriptors, the JVM or its classes missing, a process limit, a memory limit, a
+               deleted current folder): one Error: line, which ends with "Nothing was changed."
                where the command line changes settings, and the data directory untouched; a
                descriptor the caller gives is left open for the host (--png /dev/fd/N)
+  memory       a memory limit (ulimit -v): below what the host needs the launcher refuses it in
+               one line with both figures; at that figure a --set saves and the console runs in
+               fast time; a crash of the JVM leaves its report in /tmp, no core and nothing in
+               the current folder
   filesize     a file size limit below the storage areas' size: told at the start as that
                limit against the size, a --set refused in one line
   stop         the stop runs no further line of the console's input and says how many were
@@ -197,6 +201,8 @@ def refusals(host, work, run_sh):
          "the Java runtime the host was built with, /nonexistent/bin/java, is missing:", "stderr"),
         ("the host's classes missing", [launcher_with(host, work, "jar", "/nonexistent/zorvovm-host.jar")], None, 1,
          "the host's classes, /nonexistent/zorvovm-host.jar, are missing:", "stderr"),
+        ("ulimit -v 256 MiB", [host], limited(resource.RLIMIT_AS, 256 << 20), 1,
+         "the host needs ", "stderr"),
         ("a deleted current folder", [host], into_deleted(os.path.join(work, "deleted")), 4,
          "the current folder was deleted:", "stderr"),
         ("run.sh: ulimit -n 10", [run_sh], limited(resource.RLIMIT_NOFILE, 10), 1,
@@ -275,6 +281,61 @@ def section_launcher(host, work):
               f"{os.path.getsize(picture)} bytes)", result.stdout)
 
 
+def section_memory(host, work):
+    data = fresh(work, "memory")
+
+    def at(limit, args, stdin=None):
+        return subprocess.run([host, "--data", data] + args, input=stdin, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, preexec_fn=limited(resource.RLIMIT_AS, limit),
+                              timeout=DEADLINE)
+    change = ["--set", "Urlaubsfunktion_Tage=9"]
+    result = at(256 << 20, change)
+    told = re.fullmatch(r"Error: the host needs (\d+) MiB of address space, and ulimit -v allows 256 MiB: [^\n]*"
+                        r"\. Nothing was changed\.\n", result.stderr)
+    check(result.returncode == 1 and result.stdout == "" and told is not None,
+          f"ulimit -v 256 MiB: one Error: line with what the host needs (status {result.returncode})",
+          result.stdout + result.stderr)
+    # Without a figure, 1 GiB: more than the host needs.
+    need = int(told.group(1)) if told else 1024
+    # A KiB below the figure: refused, before anything changed.
+    result = at((need << 20) - 1024, change)
+    check(result.returncode == 1 and result.stdout == "" and re.fullmatch(
+        rf"Error: the host needs {need} MiB of address space, and ulimit -v allows {need - 1} MiB: [^\n]*\n",
+        result.stderr), f"ulimit -v {need} MiB less 1 KiB: refused (status {result.returncode})",
+        result.stdout + result.stderr)
+    check(not os.listdir(data), "the data directory untouched", "\n".join(os.listdir(data)))
+    # At the figure: the change is saved, and read back by the next start.
+    result = at(need << 20, change)
+    check(result.returncode == 0 and "The settings are saved." in result.stdout + result.stderr,
+          f"ulimit -v {need} MiB: the --set is saved (status {result.returncode})", result.stdout + result.stderr)
+    _, got, err, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
+    check(re.search(r"^Urlaubsfunktion_Tage = 9 d ", got, re.M) is not None, "the next start reads it", got + err)
+    result = at(need << 20, ["--headless", "--ascii", "--no-frames", "--speed", "100"],
+                "set Language=English\nadvance 1h\nget Language\n")
+    # Standard error holds no word of the JVM's own (its warnings of a full code cache, say).
+    check(result.returncode == 0 and "Language = English" in result.stdout and "Error" not in result.stdout
+          and all(line == "Saving the settings..." for line in result.stderr.splitlines()),
+          f"ulimit -v {need} MiB: the console runs in fast time (status {result.returncode})",
+          result.stdout[-2000:] + result.stderr)
+
+    # A crash of the JVM (a fault it cannot handle, here one sent by kill): its report goes to /tmp,
+    # and it dumps no core, also where the limit would take one.
+    def cores():
+        hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+        resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+    process, lines = started(host, fresh(work, "crash"), preexec_fn=cores, cwd=work)
+    process.send_signal(signal.SIGSEGV)
+    status = end_of(process, STOP_LIMIT)
+    text = "\n".join(lines.rest() if status is not None else lines.seen)
+    report = f"/tmp/zorvovm-host-crash-{process.pid}.log"
+    check(status is not None and status != 0 and os.path.exists(report),
+          f"a crash: the JVM's report in {report} (status {status})", text)
+    if os.path.exists(report):
+        os.remove(report)
+    left = [name for name in os.listdir(work) if re.match(r"(hs_err|replay)_pid\d+\.log$|core(\.\d+)?$", name)]
+    check(not left, "no crash file left in the current folder", " ".join(left))
+
+
 def section_filesize(host, work):
     data = fresh(work, "filesize")
     status, out, err, _ = run(host, ["--data", data, "--set", "Language=English"])
@@ -333,6 +394,7 @@ SECTIONS = {
     "descriptors": section_descriptors,
     "threads": section_threads,
     "launcher": section_launcher,
+    "memory": section_memory,
     "filesize": section_filesize,
     "stop": section_stop,
 }
