@@ -3,9 +3,17 @@
 # The host runs in the directory this was started from, so that the paths given to it are the
 # user's; the build stays in the checkout.
 set -euo pipefail
-# The host cannot start in a current folder that was deleted: said in one line, before the build.
+# The host cannot start in a current folder that was deleted: said in one line, before the build,
+# which ends with "Nothing was changed." where the command line changes settings, as the host's
+# refusals do.
 if ! pwd -P >/dev/null 2>&1; then
-  echo "Error: the current folder was deleted: change to a folder that exists and start again." >&2
+  changes=
+  for word do
+    case $word in
+      --set|--set=*|--set-raw|--set-raw=*|--import|--import=*) changes=' Nothing was changed.' ;;
+    esac
+  done
+  echo "Error: the current folder was deleted: change to a folder that exists and start again.$changes" >&2
   exit 4
 fi
 here="$(cd "$(dirname "$0")" && pwd)"

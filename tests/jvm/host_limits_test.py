@@ -11,7 +11,15 @@ test of its own:
                refused a thread says whether it was saved or nothing was changed, as the next
                start reads, with status 1 (as root only: the host runs as a user id of its
                own; skipped otherwise)
-  launcher     too few file descriptors, the JVM missing: one Error: line from the launcher
+  launcher     every refusal of the launcher and of run.sh before the JVM starts (too few file
+               descriptors, the JVM or its classes missing, a process limit, a memory limit, a
+               deleted current folder): one Error: line, which ends with "Nothing was changed."
+               where the command line changes settings, and the data directory untouched; a
+               descriptor the caller gives is left open for the host (--png /dev/fd/N)
+  memory       a memory limit (ulimit -v): below what the host needs the launcher refuses it in
+               one line with both figures; at that figure a --set saves and the console runs in
+               fast time; a crash of the JVM leaves its report in /tmp, no core and nothing in
+               the current folder
   filesize     a file size limit below the storage areas' size: told at the start as that
                limit against the size, a --set refused in one line
   stop         the stop runs no further line of the console's input and says how many were
@@ -33,6 +41,7 @@ import sys
 import time
 
 from host_faults_test import Lines, end_of
+from host_status_test import launcher_checkout
 from host_tool_test import arguments, check, fresh, report, run
 
 DEADLINE = 120
@@ -82,12 +91,16 @@ def section_descriptors(host, work):
 TEST_UID = 47391
 
 
-def as_user(limit):
+# The launcher's refusals run as another: the two tests run side by side.
+LAUNCHER_UID = 47392
+
+
+def as_user(limit, uid=TEST_UID):
     def enter():
         resource.setrlimit(resource.RLIMIT_NPROC, (limit, limit))
         os.setgroups([])
-        os.setgid(TEST_UID)
-        os.setuid(TEST_UID)
+        os.setgid(uid)
+        os.setuid(uid)
     return enter
 
 
@@ -177,6 +190,77 @@ def section_threads(host, work):
     check(told >= 1, f"the limits refused the --set a thread ({told} of them)")
 
 
+def limited(kind, value):
+    """A child's preexec that lowers one of its limits."""
+    return lambda: resource.setrlimit(kind, (value, value))
+
+
+def into_deleted(folder):
+    """A child's preexec that starts it in a current folder that was deleted."""
+    def enter():
+        os.makedirs(folder, exist_ok=True)
+        os.chdir(folder)
+        os.rmdir(folder)
+    return enter
+
+
+def launcher_with(host, work, name, value):
+    """A copy of the launcher whose line `name=...` names another file (a JDK or a jar removed after
+    the build)."""
+    copy = os.path.join(fresh(work, f"launcher-{name}"), "run-host")
+    with open(host) as original, open(copy, "w") as changed:
+        changed.write(re.sub(rf"^{name}='[^']*'$", f"{name}='{value}'", original.read(), flags=re.M))
+    os.chmod(copy, 0o755)
+    return copy
+
+
+# A settings file for --import: the launcher refuses before it is read.
+IMPORTED = "b4.set"
+
+
+def refusals(host, work, run_sh):
+    """The launcher's refusals, one row each: (what, command, preexec, status, the Error: line's
+    start, the stream it is on), the command without the host's arguments."""
+    held = ["bash", "-c", 'exec "$0" "$@" 15</dev/null', host]
+    rows = [
+        ("ulimit -n 10", [host], limited(resource.RLIMIT_NOFILE, 10), 1,
+         "the host needs at least 16 file descriptors, and this process may open 10 (ulimit -n):", "stderr"),
+        ("ulimit -n 5", [host], limited(resource.RLIMIT_NOFILE, 5), 1,
+         "the host needs at least 16 file descriptors, and this process may open 5 (ulimit -n):", "stderr"),
+        # No descriptor free: not even standard error can be put in standard output's place.
+        ("ulimit -n 4", [host], limited(resource.RLIMIT_NOFILE, 4), 1,
+         "the host needs at least 16 file descriptors, and this process may open 4 (ulimit -n):", "stdout"),
+        ("ulimit -n 16, descriptor 15 held", held, limited(resource.RLIMIT_NOFILE, 16), 1,
+         "the host needs at least 16 file descriptors, and this process may open 16 (ulimit -n), 1 of them held "
+         "open by the program that started it:", "stderr"),
+        ("the JVM missing", [launcher_with(host, work, "java", "/nonexistent/bin/java")], None, 1,
+         "the Java runtime the host was built with, /nonexistent/bin/java, is missing:", "stderr"),
+        ("the host's classes missing", [launcher_with(host, work, "jar", "/nonexistent/zorvovm-host.jar")], None, 1,
+         "the host's classes, /nonexistent/zorvovm-host.jar, are missing:", "stderr"),
+        ("ulimit -v 256 MiB", [host], limited(resource.RLIMIT_AS, 256 << 20), 1,
+         "the host needs ", "stderr"),
+        ("a deleted current folder", [host], into_deleted(os.path.join(work, "deleted")), 4,
+         "the current folder was deleted:", "stderr"),
+        ("run.sh: ulimit -n 10", [run_sh], limited(resource.RLIMIT_NOFILE, 10), 1,
+         "the host needs at least 16 file descriptors, and this process may open 10 (ulimit -n):", "stderr"),
+        ("run.sh: a deleted current folder", [run_sh], into_deleted(os.path.join(work, "deleted")), 4,
+         "the current folder was deleted:", "stderr"),
+    ]
+    # As root, a process limit for a user id of its own (that can reach the launcher).
+    if os.geteuid() == 0 and subprocess.run(["/bin/sh", "-c", f'test -x "{host}"'],
+                                            preexec_fn=as_user(1000, LAUNCHER_UID)).returncode == 0:
+        rows.append(("ulimit -u 5 (a user id of its own)", [host], as_user(5, LAUNCHER_UID), 1,
+                     "the host needs room for at least 16 threads among this user's processes", "stderr"))
+    return rows
+
+
+# Command lines that change settings, each form once among the rows; a refusal of each says that
+# nothing was changed, of --get not.
+CHANGES = [["--set", "Language=English"], ["--get", "Language", "--set-raw", "Language=1"], ["--import", IMPORTED],
+           ["--set=Language=English"]]
+UNCHANGED = ["--get", "Language"]
+
+
 def section_launcher(host, work):
     for limit in (5, 10, 15):
         result = subprocess.run([host, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -191,13 +275,101 @@ def section_launcher(host, work):
     check(result.returncode == 0 and "Usage:" in result.stdout, "ulimit -n 16: the host starts",
           result.stdout + result.stderr)
     # A launcher whose JVM is gone (a JDK removed after the build).
-    moved = os.path.join(fresh(work, "launcher"), "run-host")
-    with open(host) as original, open(moved, "w") as copy:
-        copy.write(re.sub(r"^java='[^']*'$", "java='/nonexistent/bin/java'", original.read(), flags=re.M))
-    os.chmod(moved, 0o755)
+    moved = launcher_with(host, work, "java", "/nonexistent/bin/java")
     status, out, err, _ = run(moved, ["--help"])
     check(status == 1 and out == "" and re.fullmatch(r"Error: the Java runtime [^\n]*/nonexistent/bin/java[^\n]*\n", err),
           f"a missing JVM: one Error: line (status {status})", out + err)
+
+    # Every refusal, of a command line that changes settings and of one that does not: one line,
+    # which says that nothing was changed where the line would have changed something.
+    run_sh = launcher_checkout(host, work)
+    for row, (what, command, preexec, status, start, stream) in enumerate(refusals(host, work, run_sh)):
+        for words, changes in ((CHANGES[row % len(CHANGES)], True), (UNCHANGED, False)):
+            data = fresh(work, "refused")
+            result = subprocess.run(command + ["--data", data] + words, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, preexec_fn=preexec, cwd=work, timeout=DEADLINE)
+            name = f"{what}: run.sh {' '.join(words)}"
+            told = getattr(result, stream)
+            if command == [run_sh]:
+                # Bash's own warning of the deleted folder, before run.sh runs a line.
+                told = re.sub(r"^shell-init: [^\n]*\n", "", told)
+            other = result.stderr if stream == "stdout" else result.stdout
+            check(result.returncode == status and other == "" and told.count("\n") == 1
+                  and told.startswith("Error: " + start) and told.endswith(".\n")
+                  and told.count(" Nothing was changed.\n") == changes,
+                  f"{name}: one Error: line on standard {'output' if stream == 'stdout' else 'error'}, status "
+                  f"{status}{', which ends with Nothing was changed.' if changes else ''} (status {result.returncode})",
+                  result.stdout + result.stderr)
+            check(not os.listdir(data), f"{name}: the data directory untouched", "\n".join(os.listdir(data)))
+
+    # Descriptors the caller gives are the host's to write into: the launcher leaves them open, the
+    # lowest one (where the launcher reads its limits when it is free) and the sixteenth.
+    for number in (3, 15):
+        data = fresh(work, f"given-{number}")
+        picture = os.path.join(data, f"out{number}.png")
+        result = subprocess.run(["bash", "-c", f'exec "$0" --headless --no-frames --data "$1" --png /dev/fd/{number} '
+                                 f'{number}>"$2" </dev/null', host, data, picture], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+        with open(picture, "rb") as written:
+            head = written.read(8)
+        check(result.returncode == 0 and head == b"\x89PNG\r\n\x1a\n",
+              f"--png /dev/fd/{number} {number}>file: the picture is written there (status {result.returncode}, "
+              f"{os.path.getsize(picture)} bytes)", result.stdout)
+
+
+def section_memory(host, work):
+    data = fresh(work, "memory")
+
+    def at(limit, args, stdin=None):
+        return subprocess.run([host, "--data", data] + args, input=stdin, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, preexec_fn=limited(resource.RLIMIT_AS, limit),
+                              timeout=DEADLINE)
+    change = ["--set", "Urlaubsfunktion_Tage=9"]
+    result = at(256 << 20, change)
+    told = re.fullmatch(r"Error: the host needs (\d+) MiB of address space, and ulimit -v allows 256 MiB: [^\n]*"
+                        r"\. Nothing was changed\.\n", result.stderr)
+    check(result.returncode == 1 and result.stdout == "" and told is not None,
+          f"ulimit -v 256 MiB: one Error: line with what the host needs (status {result.returncode})",
+          result.stdout + result.stderr)
+    # Without a figure, 1 GiB: more than the host needs.
+    need = int(told.group(1)) if told else 1024
+    # A KiB below the figure: refused, before anything changed.
+    result = at((need << 20) - 1024, change)
+    check(result.returncode == 1 and result.stdout == "" and re.fullmatch(
+        rf"Error: the host needs {need} MiB of address space, and ulimit -v allows {need - 1} MiB: [^\n]*\n",
+        result.stderr), f"ulimit -v {need} MiB less 1 KiB: refused (status {result.returncode})",
+        result.stdout + result.stderr)
+    check(not os.listdir(data), "the data directory untouched", "\n".join(os.listdir(data)))
+    # At the figure: the change is saved, and read back by the next start.
+    result = at(need << 20, change)
+    check(result.returncode == 0 and "The settings are saved." in result.stdout + result.stderr,
+          f"ulimit -v {need} MiB: the --set is saved (status {result.returncode})", result.stdout + result.stderr)
+    _, got, err, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
+    check(re.search(r"^Urlaubsfunktion_Tage = 9 d ", got, re.M) is not None, "the next start reads it", got + err)
+    result = at(need << 20, ["--headless", "--ascii", "--no-frames", "--speed", "100"],
+                "set Language=English\nadvance 1h\nget Language\n")
+    # Standard error holds no word of the JVM's own (its warnings of a full code cache, say).
+    check(result.returncode == 0 and "Language = English" in result.stdout and "Error" not in result.stdout
+          and all(line == "Saving the settings..." for line in result.stderr.splitlines()),
+          f"ulimit -v {need} MiB: the console runs in fast time (status {result.returncode})",
+          result.stdout[-2000:] + result.stderr)
+
+    # A crash of the JVM (a fault it cannot handle, here one sent by kill): its report goes to /tmp,
+    # and it dumps no core, also where the limit would take one.
+    def cores():
+        hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+        resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+    process, lines = started(host, fresh(work, "crash"), preexec_fn=cores, cwd=work)
+    process.send_signal(signal.SIGSEGV)
+    status = end_of(process, STOP_LIMIT)
+    text = "\n".join(lines.rest() if status is not None else lines.seen)
+    report = f"/tmp/zorvovm-host-crash-{process.pid}.log"
+    check(status is not None and status != 0 and os.path.exists(report),
+          f"a crash: the JVM's report in {report} (status {status})", text)
+    if os.path.exists(report):
+        os.remove(report)
+    left = [name for name in os.listdir(work) if re.match(r"(hs_err|replay)_pid\d+\.log$|core(\.\d+)?$", name)]
+    check(not left, "no crash file left in the current folder", " ".join(left))
 
 
 def section_filesize(host, work):
@@ -273,6 +445,7 @@ SECTIONS = {
     "descriptors": section_descriptors,
     "threads": section_threads,
     "launcher": section_launcher,
+    "memory": section_memory,
     "filesize": section_filesize,
     "stop": section_stop,
 }
