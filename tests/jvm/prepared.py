@@ -1,0 +1,65 @@
+"""Data directories set up once and copied: a case whose subject is not a host's first start begins
+on a copy of one, not on a start of its own (each start of a host costs the machine about half a
+second of processor time, and the suite runs hundreds).
+
+  data = prepared.copy(host, work, "case-name")                 # as a first --get leaves it
+  data = prepared.copy(host, work, "case-name", "commissioned")  # and commissioned
+
+Each kind is made once per test process (the first caller makes it, the others wait for it), by
+the host under test, in the test's work folder.
+"""
+
+import os
+import shutil
+import subprocess
+import threading
+
+KINDS = {
+    # What the host's first start leaves: the storage areas written, the article kept.
+    "fresh": ["--get", "Language"],
+    # Commissioned (the start-up wizard done), as a person who set the controller up leaves it.
+    "commissioned": ["--set", "InbetriebnahmeAbgeschlossen=Ja"],
+}
+
+_lock = threading.Lock()
+_made = {}
+_making = {}
+
+
+def source(host, work, kind="fresh"):
+    """The folder of the kind, made once: its path."""
+    with _lock:
+        if kind in _made:
+            return _made[kind]
+        event = _making.get(kind)
+        if event is None:
+            event = _making[kind] = threading.Event()
+            maker = True
+        else:
+            maker = False
+    if not maker:
+        event.wait()
+        with _lock:
+            if kind not in _made:
+                raise RuntimeError("the prepared data directory %r could not be made" % kind)
+            return _made[kind]
+    path = os.path.join(work, "prepared-" + kind)
+    try:
+        shutil.rmtree(path, ignore_errors=True)
+        result = subprocess.run([host, "--data", path] + KINDS[kind], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+        if result.returncode != 0:
+            raise RuntimeError("the prepared data directory %r could not be made:\n%s" % (kind, result.stdout))
+        with _lock:
+            _made[kind] = path
+        return path
+    finally:
+        event.set()
+
+
+def copy(host, work, name, kind="fresh"):
+    """A copy of the kind's data directory at work/name (whatever was there is removed): its path."""
+    target = os.path.join(work, name)
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(source(host, work, kind), target, symlinks=True)
+    return target
