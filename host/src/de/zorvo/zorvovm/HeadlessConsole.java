@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.Buttons;
 import de.zorvo.zorvovm.platform.Display;
+import de.zorvo.zorvovm.platform.FileGate;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
@@ -566,7 +567,7 @@ final class HeadlessConsole {
             }
         }
         try {
-            new java.io.FileInputStream("/dev/null").close();
+            FileGate.open(java.nio.file.Path.of("/dev/null"), java.nio.file.StandardOpenOption.READ).close();
             return false;
         } catch (IOException | RuntimeException probeFailed) {
             return String.valueOf(probeFailed.getMessage()).contains(NO_DESCRIPTOR);
