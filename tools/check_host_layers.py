@@ -142,6 +142,38 @@ def circles(graph: dict[str, dict[str, int]]) -> list[list[str]]:
     return groups
 
 
+def shortest_circle(graph: dict[str, dict[str, int]], group: list[str]) -> list[str]:
+    """The shortest way round within the group: its classes, the first again at the end."""
+    members = set(group)
+    best = None
+    for start in group:
+        previous = {start: None}
+        queue = [start]
+        found = None
+        while queue and found is None:
+            node = queue.pop(0)
+            for target in sorted(graph.get(node, {})):
+                if target not in members:
+                    continue
+                if target == start:
+                    found = node
+                    break
+                if target not in previous:
+                    previous[target] = node
+                    queue.append(target)
+        if found is None:
+            continue
+        way = [start]
+        node = found
+        while node != start:
+            way.insert(1, node)
+            node = previous[node]
+        way.append(start)
+        if best is None or len(way) < len(best):
+            best = way
+    return best or sorted(group)
+
+
 def check(root: str) -> tuple[list[str], list[str]]:
     layers = read_layers(root)
     classes = host_classes(root)
@@ -168,8 +200,8 @@ def check(root: str) -> tuple[list[str], list[str]]:
                 faults.append(f"{os.path.relpath(file, root)}:{line}: {key} ({names[rank[key]]}) uses {target}"
                               f" of the higher layer {names[rank[target]]}")
     for group in circles(graph):
-        ties = [f"{a} -> {b}" for a in group for b in sorted(graph[a]) if b in group]
-        faults.append("classes that use each other: " + ", ".join(ties))
+        faults.append(f"classes that use each other ({len(group)} in one circle), such as: "
+                      + " -> ".join(shortest_circle(graph, group)))
     return names, faults
 
 

@@ -120,7 +120,8 @@ class HostLayerCheckTest(unittest.TestCase):
         })
         result = run(root)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("classes that use each other: Middle -> Other, Other -> Middle", result.stderr)
+        self.assertIn("classes that use each other (2 in one circle), such as: Middle -> Other -> Middle",
+                      result.stderr)
 
     def test_a_class_outside_the_layers_fails(self):
         root = self.tree(self.LAYERS, {
