@@ -39,6 +39,11 @@ HANG = 120
 LIMIT = 1
 VALUE = "Heizung_Heizkreis3_TSommerNacht"
 OLD, NEW = "140", "230"
+# What the next start reads is what the line says of the change made before the held call.
+VERDICT = "verdict"
+VERDICTS = [("the change made in this run is not saved", (OLD,)),
+            ("the change may or may not be on the disk", (OLD, NEW)),
+            ("no setting is lost", (NEW,))]
 
 
 def run(host, data, *args):
@@ -59,11 +64,11 @@ class Row:
 
     def __init__(self, name, calls, path, says, status, console=None, command=None, signals=0, stored=OLD,
                  left=(), missing=(), hold_at_signal=False, limit=LIMIT, fresh=False, marker=None,
-                 signal_first=False):
+                 signal_first=False, extra=()):
         self.name, self.calls, self.path, self.says, self.status = name, calls, path, says, status
         self.console, self.command, self.signals, self.stored = console, command, signals, stored
         self.left, self.missing, self.hold_at_signal, self.limit = left, missing, hold_at_signal, limit
-        self.fresh, self.marker, self.signal_first = fresh, marker, signal_first
+        self.fresh, self.marker, self.signal_first, self.extra = fresh, marker, signal_first, list(extra)
 
 
 def rows():
@@ -93,21 +98,26 @@ def rows():
             signals=1, hold_at_signal=True),
         # The clock's offset, written as the controller sets its clock: its own file, never the areas'.
         Row("clock-flush", "fsync", "clock-offset", ["a flush of the new content of the clock's offset",
-                                                     "the clock's offset", "may be old", "is left", kept], 143,
+                                                     "the clock's offset", "may be missing or old", "is left", kept], 143,
             console=["set Systemzeit=11:00"], signals=1, missing=["clock-offset"], left=[".clock-offset."]),
-        Row("inputs-flush", "fsync", "inputs", ["a flush of the new content of the inputs' file", "may be old",
+        Row("inputs-flush", "fsync", "inputs", ["a flush of the new content of the inputs' file", "may be missing or old",
                                                  "is left", kept], 1,
             console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
+        # A change not begun on the disk (the controller's time held: its save is not due yet).
+        Row("inputs-after-change", "fsync", "inputs", ["a flush of the new content of the inputs' file", not_saved], 1,
+            console=["set %s=23" % VALUE, "input S1 45C"], extra=["--speed", "0"], missing=["inputs"]),
         Row("inputs-rename", "renames", "inputs", ["a rename of the new content of the inputs' file", kept], 1,
             console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
         # The card's save: its file written, then renamed to its name; never told as the storage's.
         Row("card-write", "pwrite64", "/card/", ["a write to the memory card's file", "may be missing or old", kept],
             1, console=["card save"]),
-        Row("card-rename", "renames", "/card/", ["a rename of the memory card's file", "may be missing or old", kept],
-            1, console=["card save"]),
-        # A change not begun on the disk when the card's mount is held: it is not saved.
-        Row("card-mount", "closes", "/card", ["the memory card's folder", not_saved], 1,
-            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23"),
+        Row("card-rename", "renames", "/card/", ["a rename of the memory card's file TK4/SETTINGS.TMP",
+                                                 "the card's file TK4/TK400000.SET may be missing or old",
+                                                 "and TK4/SETTINGS.TMP is left", kept], 1, console=["card save"]),
+        # The card's mount held right after a change: not saved when the mount holds the controller
+        # before its save began (as it mostly does); the next start agrees with the line.
+        Row("card-mount", "closes", "/card", ["the memory card's folder"], 1,
+            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23", stored=VERDICT),
         # The picture at the stop, written once the settings are saved.
         Row("png-rename", "renames", "p.png", ["a rename of the new content of the picture", "may be missing or old",
                                               "is left", kept], 143, console=[], signals=1,
@@ -115,11 +125,14 @@ def rows():
         # The export: its flush, and its rename with a change made before it (saved at the end).
         Row("export-flush", "fsync", "x.set", ["a flush of the new content of the export", "is left", kept], 1,
             command=["--export", "@/x.set"], left=[".x.set."], missing=["x.set"]),
-        Row("export-rename", "renames", "x.set", ["a rename of the new content of the export", "is left", not_saved],
-            1, command=["--set", VALUE + "=23", "--export", "@/x.set"], left=[".x.set."], missing=["x.set"]),
+        # The controller saves the change by itself a few seconds after it was made: where the held
+        # call outlasts that, the line says the save is under way, or done; the next start agrees.
+        Row("export-rename", "renames", "x.set", ["a rename of the new content of the export", "is left"],
+            1, command=["--set", VALUE + "=23", "--export", "@/x.set"], left=[".x.set."], missing=["x.set"],
+            stored=VERDICT),
         # A second signal during a held call ends the host at once and says what may be lost.
         Row("second-signal", "fsync", "inputs", ["Error: stopped again during a flush of the new content of the"
-                                                  " inputs' file", "may be old"], 1,
+                                                  " inputs' file", "may be missing or old"], 1,
             console=["input S1 45C"], signals=2, limit=60, missing=["inputs"]),
     ]
 
@@ -174,7 +187,7 @@ def one(host, library, prepared, work, number, row):
         command = [host, "--data", data] + limit + args
         stdin = subprocess.DEVNULL
     else:
-        command = [host, "--headless", "--no-frames", "--data", data] + limit + extra
+        command = [host, "--headless", "--no-frames", "--data", data] + limit + extra + row.extra
         stdin = subprocess.PIPE
     began = time.monotonic()
     process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -234,7 +247,14 @@ def one(host, library, prepared, work, number, row):
     # the save short fails it.
     expected = row.status if row.signals < 2 or "no setting is lost" not in line else 143
     check(status == expected, row.name + ": status %s" % expected, text)
-    if row.stored is not None:
+    if row.stored == VERDICT:
+        told_verdict = [values for words, values in VERDICTS if words in line]
+        check(len(told_verdict) == 1, row.name + ": the line says what became of the change", text)
+        raw, start = stored(host, data)
+        expected = told_verdict[0] if told_verdict else ()
+        check(raw in expected, row.name + ": the next start reads what the line says (%s)" % " or ".join(expected),
+              start)
+    elif row.stored is not None:
         raw, start = stored(host, data)
         expected = row.stored if isinstance(row.stored, tuple) else (row.stored,)
         check(raw in expected, row.name + ": the next start reads %s" % " or ".join(expected), start)

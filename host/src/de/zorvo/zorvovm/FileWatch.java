@@ -161,6 +161,11 @@ final class FileWatch {
         return "Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ");
     }
 
+    /** Whether ending the host now loses a setting (made in this run and not saved for sure). */
+    static boolean losesSettings() {
+        return SaveState.now(FileStamps.longestOut()) != SaveState.Loss.NONE;
+    }
+
     /** The call and its file in words: "a flush of storage area 1 (/d/storage/area-1.bin)". */
     static String call(FileStamps.Out out) {
         return out.call.words + " " + subject(out.file);
@@ -236,6 +241,11 @@ final class FileWatch {
         String left = written != null ? ", and its temporary file " + out.file + " is left" : "";
         if (target == null) {
             Path card = cardEntry(out.file);
+            Path renamed = out.to != null ? cardEntry(out.to) : null;
+            if (card != null && renamed != null) {
+                // The card's file takes its name last, once it is whole.
+                return "the card's file " + renamed + " may be missing or old, and " + card + " is left";
+            }
             return card != null && writing ? "the card's file " + card + " may be missing or old" : null;
         }
         if (!writing) {
@@ -243,11 +253,11 @@ final class FileWatch {
         }
         switch (target.kind) {
             case CLOCK:
-                return "the clock's offset " + target.shown + " may be old: the next start goes on from the clock kept"
-                        + " before" + left;
+                return "the clock's offset " + target.shown + " may be missing or old: the next start goes on from the"
+                        + " clock kept before" + left;
             case INPUTS:
-                return "the inputs' file " + target.shown + " may be old: the next start sets the inputs kept before"
-                        + left;
+                return "the inputs' file " + target.shown + " may be missing or old: the next start sets the inputs kept"
+                        + " before" + left;
             case ARTICLE:
             case EXPORT:
             case PICTURE:

@@ -78,7 +78,9 @@ final class StopSignals {
         }
         // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
         HostOutput.tellAtOnce(FileWatch.stoppedAgain(saving));
-        Runtime.getRuntime().halt(stopFailed ? ExitStatus.FAILED : status);
+        // A save cut short fails the stop where it loses a setting; one of the counters alone does not.
+        boolean failed = stopFailed && (!saving || FileWatch.losesSettings());
+        Runtime.getRuntime().halt(failed ? ExitStatus.FAILED : status);
     }
 
     /**

@@ -143,7 +143,7 @@ public final class FileGate {
 
     /** Moves a file; stamped as a rename of the file it moves. */
     public static Path move(Path file, Path target, CopyOption... options) throws IOException {
-        return call(Call.RENAME, file, () -> Files.move(file, target, options));
+        return FileStamps.rename(file, target, () -> Files.move(file, target, options));
     }
 
     public static byte[] readAllBytes(Path file) throws IOException {

@@ -50,14 +50,17 @@ public final class FileStamps {
     public static final class Out {
         public final Call call;
         public final Path file;
+        /** Where a rename moves the file to, or null for any other call. */
+        public final Path to;
         /** How long it is out, in the time the process ran. */
         public final long nanos;
         /** Whether the thread that made it serves the controller (a kernel thread). */
         public final String thread;
 
-        Out(Call call, Path file, long nanos, String thread) {
+        Out(Call call, Path file, Path to, long nanos, String thread) {
             this.call = call;
             this.file = file;
+            this.to = to;
             this.nanos = nanos;
             this.thread = thread;
         }
@@ -71,6 +74,7 @@ public final class FileStamps {
         int depth;
         Call call;
         Path file;
+        Path to;
         long began;
         boolean ownBound;
         /** Calls begun and ended: a call is out while they differ; the fields above are published by begun. */
@@ -107,12 +111,17 @@ public final class FileStamps {
 
     /** Runs a call into the file system, stamped as {@code call} of {@code file}. */
     public static <T> T call(Call call, Path file, Body<T> body) throws IOException {
-        return stamped(call, file, false, body);
+        return stamped(call, file, null, false, body);
+    }
+
+    /** Runs a rename of {@code file} to {@code to}, stamped with both. */
+    public static <T> T rename(Path file, Path to, Body<T> body) throws IOException {
+        return stamped(Call.RENAME, file, to, false, body);
     }
 
     /** {@link #call} of a call that answers nothing. */
     public static void run(Call call, Path file, Action body) throws IOException {
-        stamped(call, file, false, () -> {
+        stamped(call, file, null, false, () -> {
             body.run();
             return null;
         });
@@ -123,11 +132,11 @@ public final class FileStamps {
      * bounded by its own watch, not by the disk's.
      */
     static <T> T transfer(Call call, Path file, Body<T> body) throws IOException {
-        return stamped(call, file, true, body);
+        return stamped(call, file, null, true, body);
     }
 
-    private static <T> T stamped(Call call, Path file, boolean ownBound, Body<T> body) throws IOException {
-        Stamp stamp = begin(call, file, ownBound);
+    private static <T> T stamped(Call call, Path file, Path to, boolean ownBound, Body<T> body) throws IOException {
+        Stamp stamp = begin(call, file, to, ownBound);
         try {
             return body.run();
         } finally {
@@ -137,7 +146,7 @@ public final class FileStamps {
 
     /** A look that answers false where the file system fails, as {@code Files} does. */
     static boolean look(Path file, java.util.function.BooleanSupplier body) {
-        Stamp stamp = begin(Call.LOOK, file, false);
+        Stamp stamp = begin(Call.LOOK, file, null, false);
         try {
             return body.getAsBoolean();
         } finally {
@@ -145,11 +154,12 @@ public final class FileStamps {
         }
     }
 
-    private static Stamp begin(Call call, Path file, boolean ownBound) {
+    private static Stamp begin(Call call, Path file, Path to, boolean ownBound) {
         Stamp stamp = OWN.get();
         if (stamp.depth++ == 0) {
             stamp.call = call;
             stamp.file = file;
+            stamp.to = to;
             stamp.ownBound = ownBound;
             stamp.began = System.nanoTime();
             stamp.begun = stamp.begun + 1;
@@ -194,13 +204,14 @@ public final class FileStamps {
         }
         Call call = stamp.call;
         Path file = stamp.file;
+        Path to = stamp.to;
         long began = stamp.began;
         boolean ownBound = stamp.ownBound;
         if (stamp.begun != begun || ownBound) {
             // Another call began meanwhile (looked at again next time), or a pipe's own bound holds.
             return null;
         }
-        return new Out(call, file, Math.max(0, now - began), stamp.threadName);
+        return new Out(call, file, to, Math.max(0, now - began), stamp.threadName);
     }
 
     /** How often the watch looks at the stamps. */
@@ -257,7 +268,7 @@ public final class FileStamps {
                     stamp.outFor += step;
                 }
                 if (stamp.outFor >= limit.getAsLong()) {
-                    stalled.accept(new Out(out.call, out.file, stamp.outFor, out.thread));
+                    stalled.accept(new Out(out.call, out.file, out.to, stamp.outFor, out.thread));
                     return;
                 }
             }
