@@ -558,9 +558,9 @@ def listings(out):
 def section_article(host, work):
     """The data directory keeps the article its settings were made for."""
     def solar(data):
-        # As a run of --article 1 --set Solar_SystemId=1-1-1 leaves it: a copy of one made so.
-        tree_prepared.copy(host, os.path.dirname(data), os.path.basename(data),
-                           ["--article", "1", "--set", "Solar_SystemId=1-1-1"])
+        # As a first run of --article 1 --set Solar_SystemId=1-1-1 (and commissioned) leaves it: a
+        # copy of one made so.
+        tree_prepared.copy(host, os.path.dirname(data), os.path.basename(data), tree_prepared.SOLAR)
 
     def without_article_file(data):
         path = os.path.join(data, "article")
