@@ -50,7 +50,8 @@ def section_pump(host, work):
         check(len(record) == 1 and record[0] > 0, "with an actuator record of its own", text)
         if len(record) != 1 or record[0] <= 0:
             return
-        lines = pump.command("\n".join([
+        # Last, as a wait may end the host.
+        status, lines = pump.close_after("\n".join([
             f"set Aktor{record[0]}_RelaisNr=R4",
             "input S1 0C",
             "input S2 30C",
@@ -79,7 +80,7 @@ def section_pump(host, work):
             f"get Aktor{record[0]}_Funktion Heizung_RelaisPumpe1_Relais1_Nr",
         ]))
     finally:
-        status = pump.close()
+        pump.close()
     text = "\n".join(lines)
     check(status == 0 and waited(lines, "relay R4 on") and waited(lines, "relay R4 off"),
           "the circuit heating on relay 43 runs R4, switched off it stops it", text)

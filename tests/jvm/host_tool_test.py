@@ -447,12 +447,10 @@ def section_plantset(host, work):
                                      "--set", "InbetriebnahmeAbgeschlossen=Ja"])
     check(status == 0 and "Solar_SystemId = 1-1-1   [raw 10101]" in out, "--set takes 1-1-1 as --get prints it",
           out + err)
-    # In the console of the next start.
+    # The menu's lines at user level 4: the operator code by the keys, then the system's and the
+    # scheme's editors open on OK.
     session = Session(host, ["--data", data, "--article", "1"])
     try:
-        got = session.command("input S1 80C\ninput S2 20C\nwait until relay R1 on within 2m")
-        # The menu's lines at user level 4: the operator code by the keys, then the system's and the
-        # scheme's editors open on OK.
         session.wait_started()
         enter_operator_code(session, "7315")
         check(session.select("Solar"), "the main menu has the solar part", "\n".join(session.screen()))
@@ -473,10 +471,12 @@ def section_plantset(host, work):
         rows = session.screen()
         check(rows and rows[0].strip().startswith("Schema") and not any(r.startswith("> ") for r in rows),
               "OK on the scheme's line opens its editor", "\n".join(rows))
+        # Last, as the wait may end the host.
+        status, got = session.close_after("input S1 80C\ninput S2 20C\nwait until relay R1 on within 2m")
     finally:
-        status = session.close()
+        session.close()
     check(status == 0 and any(l.startswith("wait until relay R1 on: after") for l in got),
-          "and the plant runs its collector pump", "\n".join(session.log))
+          "and the plant runs its collector pump", "\n".join(got))
 
 
 def section_sets(host, work):
@@ -621,11 +621,21 @@ def section_article(host, work):
 
 def section_clock(host, work):
     data = tree_prepared.copy(host, work, "clock")
+    # --ascii keeps every line of the console to ASCII, by one rule.
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"],
+                              stdin="input S1 45C\nlist language\nget Sensor_Regler_S1_Wert\n")
+    check(status == 0 and out.isascii() and "Francais (2)" in out and "Ohm (45.0 degC)" in out
+          and "Cesky (7)" in out, "--ascii: every line in ASCII, accents dropped, Ohm and deg spelled out", out + err)
     # A time set on a line that is refused later is not kept: the clock is part of the all or nothing.
+    # The line's reads and its refusal in ASCII too.
     away = "%d:30" % ((time.gmtime().tm_hour + 12) % 24)
-    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=" + away, "--set", "Language=Klingon"])
+    status, out, err, _ = run(host, ["--data", data, "--ascii", "--list", "Language", "--get", "Sensor_Regler_S1_Wert",
+                                     "--set", "Systemzeit=" + away, "--set", "Language=Klingon"])
     check(status == 3 and "Nothing was changed." in err and not os.path.exists(os.path.join(data, "clock-offset")),
           "a refused --set takes back the time set before it (no clock-offset kept)", out + err)
+    check(status == 3 and (out + err).isascii() and "Francais (2)" in out and "= 45.0 degC" in out
+          and "Balgarski (9)" in out and "Russkiy (13)" in out and "Tuerkce (15)" in out
+          and "Francais" in err, "--ascii: the value commands' lines and errors in ASCII too", out + err)
     # Read at the next start, before its own --set (a line's commands run in their order).
     # Leading zeros in times and dates.
     # The clock: a time set goes on after a restart; the line's first says so and how to return.
@@ -641,24 +651,21 @@ def section_clock(host, work):
           "times and dates with leading zeros are taken", out + err)
     check(status == 0 and re.search(r"^Systemzeit = 0?8:0[5-9] .*the controller's clock is set.*clock-offset", out,
                                     re.M) is not None, "a time set says what happens to it", out + err)
-    # The next start: its console, --ascii keeping every line to ASCII, by one rule.
-    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"],
-                              stdin="get Systemdatum\nget Systemzeit\n"
-                                    "input S1 45C\nlist language\nget Sensor_Regler_S1_Wert\n")
-    check("Systemdatum = 13.12.2026" in out and re.search(r"Systemzeit = 12:3\d", out) is not None,
-          "and the clock goes on from it at the next start", out + err)
-    check(status == 0 and out.isascii() and "Francais (2)" in out and "Ohm (45.0 degC)" in out
-          and "Cesky (7)" in out, "--ascii: every line in ASCII, accents dropped, Ohm and deg spelled out", out + err)
 
-    # The clock run past the last date the controller takes (01.01.2052 23:59:59): the date stands
-    # there, as a date that a set takes, and the clock counts as not valid until it is set back.
-    end = tree_prepared.copy(host, work, "clock-end")
-    session = Session(host, ["--data", end])
+    # The next start, held.
+    session = Session(host, ["--data", data])
     try:
-        # First an input outside its electrical range: refused in the console with the status of a
-        # refused value (the first failed command's, which the session ends with).
+        lines = session.command("get Systemdatum Systemzeit")
+        text = "\n".join(lines)
+        check("Systemdatum = 13.12.2026" in text and re.search(r"Systemzeit = 12:3\d", text) is not None,
+              "and the clock goes on from it at the next start", text)
+        # An input outside its electrical range: refused in the console with the status of a refused
+        # value (the first failed command's, which the session ends with).
         lines = session.command("input S1 2000000")
         refused = "\n".join(lines)
+        # The clock run past the last date the controller takes (01.01.2052 23:59:59): the date
+        # stands there, as a date that a set takes, and the clock counts as not valid until it is set
+        # back.
         lines = session.command("set Systemdatum=01.01.2052\nset Systemzeit=23:50")
         text = "\n".join(lines)
         check("Error" not in text and text.count("the controller's clock is set") == 2,
@@ -695,11 +702,6 @@ def section_clock(host, work):
     check(status == 2 and "Error: --png has no effect with --get" in err
           and not os.path.exists(os.path.join(data, "shot.png")), "--png beside --get is refused, no blank image",
           out + err)
-    status, out, err, _ = run(host, ["--data", data, "--ascii", "--list", "Language", "--get",
-                                     "Sensor_Regler_S1_Wert", "--set", "Language=Klingon"])
-    check(status == 3 and (out + err).isascii() and "Francais (2)" in out and "= 45.0 degC" in out
-          and "Balgarski (9)" in out and "Russkiy (13)" in out and "Tuerkce (15)" in out
-          and "Francais" in err, "--ascii: the value commands' lines and errors in ASCII too", out + err)
     # A file where the data directory should be.
     afile = os.path.join(data, "a-file")
     with open(afile, "w") as f:
