@@ -441,12 +441,11 @@ def section_plant(host, work):
 
 
 def section_plantset(host, work):
-    # By --set in the form --get prints.
-    data = fresh(work, "set")
-    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--set", "Solar_SystemId=1-1-1",
-                                     "--set", "InbetriebnahmeAbgeschlossen=Ja"])
-    check(status == 0 and "Solar_SystemId = 1-1-1   [raw 10101]" in out, "--set takes 1-1-1 as --get prints it",
-          out + err)
+    # By --set in the form --get prints: a new data directory's run of --article 1 --set
+    # Solar_SystemId=1-1-1 --set InbetriebnahmeAbgeschlossen=Ja, made once for the tests (it ended with
+    # status 0), and a copy of what it left.
+    data, said = tree_prepared.made(host, work, "set", tree_prepared.SOLAR)
+    check("Solar_SystemId = 1-1-1   [raw 10101]" in said, "--set takes 1-1-1 as --get prints it", said)
     # The menu's lines at user level 4: the operator code by the keys, then the system's and the
     # scheme's editors open on OK.
     session = Session(host, ["--data", data, "--article", "1"])

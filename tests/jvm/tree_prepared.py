@@ -2,6 +2,7 @@
 test process): a test whose subject is not how the directory was set up begins on a copy.
 
   data = tree_prepared.copy(host, work, "case-name", ["--set", "InbetriebnahmeAbgeschlossen=Ja"])
+  data, said = tree_prepared.made(host, work, "case-name", [...])  # and what the making run printed
 
 The arguments are the host's value commands that set the directory up from nothing, in one run.
 The first test that asks for a kind makes it (the others wait on a lock, across processes) beside
@@ -42,16 +43,28 @@ def source(host, work, args):
     path = os.path.join(folder, key)
     with open(path + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.isdir(path):
+        if not (os.path.isdir(path) and os.path.isfile(path + ".said")):
+            shutil.rmtree(path, ignore_errors=True)
             making = path + ".making"
             shutil.rmtree(making, ignore_errors=True)
             result = subprocess.run([host, "--data", making] + list(args), stdin=subprocess.DEVNULL,
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
             if result.returncode != 0:
                 raise RuntimeError("the data directory of %s could not be made:\n%s" % (" ".join(args), result.stdout))
+            # What the run printed, for a test whose case it is (made).
+            with open(path + ".said", "w") as said:
+                said.write(result.stdout)
             # Whole or not there: a test that failed while making it leaves no half for the next.
             os.rename(making, path)
     return path
+
+
+def made(host, work, name, args):
+    """A copy of the kind's data directory at work/name, and what the run that made it printed
+    (standard output and error; it ended with status 0): (path, text)."""
+    target = copy(host, work, name, args)
+    with open(source(host, work, args) + ".said") as said:
+        return target, said.read()
 
 
 def copy(host, work, name, args=COMMISSIONED):
