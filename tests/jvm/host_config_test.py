@@ -73,20 +73,26 @@ def section_tool(work):
 
 
 def section_presets(host, work):
+    # The first start reads, then sets the preset and reads again: what the reads before the first
+    # change print shows at once, what comes from the change after it (from the set's line on).
     data = fresh(work, "presets")
-    status, out, err = run(host, data, "--config", EXAMPLE, "--get", "Heizung_Heizkreis1_TVorlaufMax_C",
-                           "--get", "Vado_Versionsnummer", "--get", "Vado_Artikelnummer", "--list", "Schema")
-    check(status == 0, "--config with the example starts the controller", out + err)
+    status, whole, err = run(host, data, "--config", EXAMPLE, "--get", "Heizung_Heizkreis1_TVorlaufMax_C",
+                             "--get", "Vado_Versionsnummer", "--get", "Vado_Artikelnummer", "--list", "Schema",
+                             "--set", "Schema=1000",
+                             "--get", "Heizung_Heizkreis1_TVorlaufMax_C", "--get", "Heizung_Heizkreis1_Type",
+                             "--get", "Solar_SystemId", "--get", "InbetriebnahmeAbgeschlossen")
+    lines = whole.splitlines(keepends=True)
+    at = next((n for n, line in enumerate(lines) if line.startswith("Schema = ")), len(lines))
+    out = "".join(lines[:at])
+    check(status == 0, "--config with the example starts the controller", whole + err)
     check(raw(out, "Heizung_Heizkreis1_TVorlaufMax_C") == 450, "the base set lies over the defaults (45.0 C)", out)
     check('Vado_Versionsnummer = "2.4.1"' in out and 'Vado_Artikelnummer = "PX-1000-A"' in out,
           "the version texts are the configuration's", out)
     check("presets of article 10386247 and the configuration: 1 .. 9, 21 .. 22, 1000 (0 loads the defaults alone)" in out, "--list Schema offers the configuration's preset 1000", out)
     check(re.search(r"^  104  Schema .* 0000 \.\. 1000$", out, re.M) is not None, "and its range ends there", out)
 
-    status, out, err = run(host, data, "--config", EXAMPLE, "--set", "Schema=1000",
-                           "--get", "Heizung_Heizkreis1_TVorlaufMax_C", "--get", "Heizung_Heizkreis1_Type",
-                           "--get", "Solar_SystemId", "--get", "InbetriebnahmeAbgeschlossen")
-    check(status == 0 and raw(out, "Schema") == 1000, "--set Schema=1000 takes the configuration's preset", out + err)
+    out = "".join(lines[at:])
+    check(status == 0 and raw(out, "Schema") == 1000, "--set Schema=1000 takes the configuration's preset", whole + err)
     check(raw(out, "Heizung_Heizkreis1_TVorlaufMax_C") == 350 and raw(out, "Heizung_Heizkreis1_Type") == 1
           and raw(out, "Solar_SystemId") == 1 and raw(out, "InbetriebnahmeAbgeschlossen") == 1,
           "its values are set: circuit 1 with 35.0 C at most, commissioned", out)
@@ -100,19 +106,18 @@ def section_presets(host, work):
 
 
 def section_blobs(host, work):
+    # Both blobs handed to one host: its console reads the flag's value, its remote procedures tell
+    # the id.
     data = fresh(work, "blobs")
     os.makedirs(work, exist_ok=True)
     flag = os.path.join(work, "parameterization.bin")
     with open(flag, "wb") as f:
         f.write(b"\x01")
-    status, out, err = run(host, data, "--config-blob", "parameterization-only=" + flag, "--get",
-                           "IsParameterizationOnly")
-    check(status == 0 and raw(out, "IsParameterizationOnly") == 1, "parameterization-only sets its value", out + err)
-
     ident = os.path.join(work, "customization.bin")
     with open(ident, "wb") as f:
         f.write((0x12345678).to_bytes(4, "little"))
     process = subprocess.Popen([host, "--data", data, "--headless", "--ascii", "--rpc", "--uart", "4=0",
+                                "--config-blob", "parameterization-only=" + flag,
                                 "--config-blob", "customization-id=" + ident], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     lines = start_reader(process.stdout)
@@ -129,7 +134,17 @@ def section_blobs(host, work):
         peer = rpcpeer.Peer(port, timeout=30)
         reply = peer.call(17)
         peer.close()
+    got = []
+    if port is not None:
+        process.stdin.write("get IsParameterizationOnly\n")
+        process.stdin.flush()
+        for line in host_lines(lines, DEADLINE):
+            got.append(line)
+            if line.startswith("IsParameterizationOnly = "):
+                break
     rest = stop(process, lines, terminate)
+    check(raw("".join(got), "IsParameterizationOnly") == 1, "parameterization-only sets its value",
+          "".join(seen + got) + rest)
     check(reply is not None and reply.results == [256, 0x59B49AC2, 0x12345678, 0x7DFE],
           "method 17 tells the customization id of the file (%r)" % reply, "".join(seen) + rest)
     check(any(line.startswith("Configuration: customization-id 305419896 from ") for line in seen),

@@ -27,6 +27,8 @@ import subprocess
 import sys
 import threading
 
+import tree_prepared
+
 # Seconds of the PC's time a line may take to come: only a host that hangs takes them.
 DEADLINE = 300
 # Sleeps of the host's threads a simulated second at most: a second of the controller
@@ -56,7 +58,8 @@ def sleeps(pid):
     return total
 
 
-def measure(host, data, commands, what):
+def measure(host, data, cases):
+    """Each case (what, its commands) in turn in one host, as it runs on from the case before."""
     process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--speed", "0", "--article", "1",
                                 "--data", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, encoding="utf-8")
@@ -65,7 +68,7 @@ def measure(host, data, commands, what):
     threading.Thread(target=lambda: [lines.put(line) for line in process.stdout] + [lines.put(None)],
                      daemon=True).start()
 
-    def await_line(pattern):
+    def await_line(pattern, what):
         while True:
             try:
                 line = lines.get(timeout=DEADLINE)
@@ -82,31 +85,36 @@ def measure(host, data, commands, what):
         process.stdin.write(command + "\n")
         process.stdin.flush()
 
-    # A minute first: the new plant's first save and the JIT compiler's first work lie behind it.
-    for command in ["input S1 60C", "input S2 30C"] + commands + ["advance 1m", "echo measuring"]:
-        send(command)
-    await_line(r"^measuring")
-    before = sleeps(process.pid)
-    send(f"advance {ADVANCE_SECONDS}s")
-    await_line(r"^Advanced ")
-    rates = {"advance": (sleeps(process.pid) - before) / ADVANCE_SECONDS}
-    # A wait that holds after five minutes: the controller looks at its condition after each tick.
-    send("get Systemzeit")
-    hours, minutes = map(int, re.search(r"= (\d+):(\d+)", await_line(r"^Systemzeit = ")).groups())
-    then = (hours * 60 + minutes + ADVANCE_SECONDS // 60) % (24 * 60)
-    before = sleeps(process.pid)
-    send(f"wait until Systemzeit = {then // 60:02d}:{then % 60:02d} within {2 * ADVANCE_SECONDS}s")
-    waited = await_line(r"^wait until Systemzeit")
-    rates["wait until"] = (sleeps(process.pid) - before) / ADVANCE_SECONDS
-    if "after" not in waited:
-        fail(f"{what}: the wait did not end: {waited.strip()}", output)
+    measured = []
+    for what, commands in cases:
+        # A minute first: the new plant's first save and the JIT compiler's first work (or what the
+        # case's commands set going) lie behind it.
+        for command in ["input S1 60C", "input S2 30C"] + commands + ["advance 1m", "echo measuring " + what]:
+            send(command)
+        await_line(r"^measuring " + what, what)
+        before = sleeps(process.pid)
+        send(f"advance {ADVANCE_SECONDS}s")
+        await_line(r"^Advanced ", what)
+        rates = {"advance": (sleeps(process.pid) - before) / ADVANCE_SECONDS}
+        # A wait that holds after five minutes: the controller looks at its condition after each tick.
+        send("get Systemzeit")
+        hours, minutes = map(int, re.search(r"= (\d+):(\d+)", await_line(r"^Systemzeit = ", what)).groups())
+        then = (hours * 60 + minutes + ADVANCE_SECONDS // 60) % (24 * 60)
+        before = sleeps(process.pid)
+        send(f"wait until Systemzeit = {then // 60:02d}:{then % 60:02d} within {2 * ADVANCE_SECONDS}s")
+        waited = await_line(r"^wait until Systemzeit", what)
+        rates["wait until"] = (sleeps(process.pid) - before) / ADVANCE_SECONDS
+        if "after" not in waited:
+            fail(f"{what}: the wait did not end: {waited.strip()}", output)
+        measured.append((what, rates))
     process.stdin.close()
     if process.wait(timeout=DEADLINE) != 0:
-        fail(f"{what}: the host ended with status {process.returncode}", output)
-    for command, rate in rates.items():
-        print(f"{what}, {command}: {rate:.2f} sleeps of the host's threads a simulated second", flush=True)
-        if rate > MOST_SLEEPS:
-            fail(f"{what}, {command}: {rate:.2f} sleeps a simulated second, more than {MOST_SLEEPS}", output)
+        fail(f"the host ended with status {process.returncode}", output)
+    for what, rates in measured:
+        for command, rate in rates.items():
+            print(f"{what}, {command}: {rate:.2f} sleeps of the host's threads a simulated second", flush=True)
+            if rate > MOST_SLEEPS:
+                fail(f"{what}, {command}: {rate:.2f} sleeps a simulated second, more than {MOST_SLEEPS}", output)
 
 
 def main():
@@ -116,13 +124,10 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
-    for what, commands in (("card in", []), ("card pulled", ["card pull"])):
-        data = os.path.join(args.work, what.replace(" ", "-"))
-        made = subprocess.run([args.host, "--data", data, "--article", "1", "--set", "Solar_SystemId=1-1-1",
-                               "--set", "InbetriebnahmeAbgeschlossen=Ja"], capture_output=True, text=True)
-        if made.returncode != 0:
-            fail("the plant was not set up", [made.stdout, made.stderr])
-        measure(args.host, data, commands, what)
+    # The plant as a run of its --set leaves it (a copy of one made so); the card pulled after the
+    # card-in case, in the same host.
+    data = tree_prepared.copy(args.host, args.work, "plant", tree_prepared.SOLAR)
+    measure(args.host, data, (("card in", []), ("card pulled", ["card pull"])))
     print("PASS", flush=True)
 
 

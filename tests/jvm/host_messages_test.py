@@ -11,7 +11,8 @@ for the next start. Each is a section of its own (messages, reference_relay).
 Exit status 0 passes, 1 fails.
 """
 
-from host_tool_test import Session, arguments, check, commission, enter_operator_code, fresh, raw_of, report, run
+from host_tool_test import Session, arguments, check, enter_operator_code, raw_of, report, run
+import tree_prepared
 
 
 def enter(session, title):
@@ -20,16 +21,24 @@ def enter(session, title):
     return session.title().startswith(title)
 
 
+def home_timeout_off(session):
+    """The menus stay where the keys leave them (no return to the start page after a while without
+    a key): set first, before the held time runs."""
+    lines = session.command("set MesseModus_HomeTimeout=Ja")
+    check(raw_of(lines, "MesseModus_HomeTimeout") == [1], "the menus' return to the start page is off",
+          "\n".join(lines))
+
+
 def open_messages(session):
     return (session.select("Status") and enter(session, "Status") and session.select("Meldungen")
             and enter(session, "Meldungen"))
 
 
 def section_messages(host, work):
-    data = fresh(work, "messages")
-    commission(host, data, "--article", "1", "--set", "Solar_SystemId=1-1-1", "--set", "MesseModus_HomeTimeout=Ja")
+    data = tree_prepared.copy(host, work, "messages", tree_prepared.SOLAR)
     session = Session(host, ["--data", data, "--article", "1"])
     try:
+        home_timeout_off(session)
         session.wait_started()
         session.command("input S1 2600\ninput S2 20C")
         got = session.command(
@@ -69,10 +78,10 @@ def section_messages(host, work):
 
 
 def section_reference_relay(host, work):
-    data = fresh(work, "reference")
-    commission(host, data, "--set", "MesseModus_HomeTimeout=Ja")
+    data = tree_prepared.copy(host, work, "reference")
     session = Session(host, ["--data", data])
     try:
+        home_timeout_off(session)
         session.wait_started()
         enter_operator_code(session, "9051")
         ok = (session.select("Anlage") and enter(session, "Anlage") and session.select("Wahlfunktionen")

@@ -14,7 +14,8 @@ through the Java host's headless console, its time held (--speed 0: the scripts'
 
 Exit status 0 passes, 1 fails.
 """
-from host_tool_test import arguments, check, commission, console_lines, fresh, raw_of, report, run
+from host_tool_test import Session, arguments, check, console_lines, raw_of, report, run
+import tree_prepared
 
 
 def waited(lines, what):
@@ -29,49 +30,57 @@ def session(host, data, extra, script):
 
 
 def section_pump(host, work):
-    data = fresh(work, "pump")
-    commission(host, data, "--set", "Schema=1")
-    status, lines = session(host, data, [], [
-        "set Aktor1_RelaisNr=raw:43",
-        "set Heizung_RelaisPumpe1_Aktiviert_Modus=Aktiviert",
-        "sleep 20s",
-        "get Heizung_RelaisPumpe1_Relais1_Nr Heizung_RelaisPumpe1_Type",
-    ])
-    text = "\n".join(lines)
-    check(status == 0 and raw_of(lines, "Heizung_RelaisPumpe1_Type") == [2],
-          "activating pump 1 creates it", text)
-    record = raw_of(lines, "Heizung_RelaisPumpe1_Relais1_Nr")
-    check(len(record) == 1 and record[0] > 0, "with an actuator record of its own", text)
-    if len(record) != 1 or record[0] <= 0:
-        return
-    status, lines = session(host, data, [], [
-        f"set Aktor{record[0]}_RelaisNr=R4",
-        "input S1 0C",
-        "input S2 30C",
-        "wait until relay R4 on within 40s",
-        "get Relais_Virtuell_R3_Wert Heizung_RelaisPumpe1_Status",
-        "set Heizung_Heizkreis1_Betriebsart=raw:5",
-        "wait until relay R4 off within 20s",
-        "set Heizung_RelaisPumpe1_Anlauf_Modus=Temperatur",
-        "set Heizung_RelaisPumpe1_AnlaufNachlauf_Sensor1_Nr=S3",
-        "set Heizung_RelaisPumpe1_Nachlauf_Modus=Zeit",
-        "set Heizung_RelaisPumpe1_Nachlauf_dtNachlauf=30",
-        "input S3 50C",
-        "set Heizung_Heizkreis1_Betriebsart=raw:1",
-        "wait until Relais_Virtuell_R3_Wert = raw:100 within 20s",
-        "sleep 10s",
-        "get Heizung_RelaisPumpe1_Status",
-        "input S3 61C",
-        "wait until relay R4 on within 10s",
-        "set Heizung_Heizkreis1_Betriebsart=raw:5",
-        "wait until Relais_Virtuell_R3_Wert = raw:0 within 20s",
-        "sleep 20s",
-        "get Heizung_RelaisPumpe1_Status",
-        "wait until relay R4 off within 20s",
-        "set Heizung_RelaisPumpe1_Aktiviert_Modus=Deaktiviert",
-        "sleep 3s",
-        f"get Aktor{record[0]}_Funktion Heizung_RelaisPumpe1_Relais1_Nr",
-    ])
+    # Plant 1 (preset Schema 1), commissioned: set in the console first, before its time runs.
+    data = tree_prepared.copy(host, work, "pump")
+    pump = Session(host, ["--data", data])
+    try:
+        lines = pump.command("set Schema=1\nset InbetriebnahmeAbgeschlossen=Ja")
+        check("Error" not in "\n".join(lines) and raw_of(lines, "Schema") == [1]
+              and raw_of(lines, "InbetriebnahmeAbgeschlossen") == [1], "plant 1, commissioned", "\n".join(lines))
+        lines = pump.command("\n".join([
+            "set Aktor1_RelaisNr=raw:43",
+            "set Heizung_RelaisPumpe1_Aktiviert_Modus=Aktiviert",
+            "sleep 20s",
+            "get Heizung_RelaisPumpe1_Relais1_Nr Heizung_RelaisPumpe1_Type",
+        ]))
+        text = "\n".join(lines)
+        check("Error" not in text and raw_of(lines, "Heizung_RelaisPumpe1_Type") == [2],
+              "activating pump 1 creates it", text)
+        record = raw_of(lines, "Heizung_RelaisPumpe1_Relais1_Nr")
+        check(len(record) == 1 and record[0] > 0, "with an actuator record of its own", text)
+        if len(record) != 1 or record[0] <= 0:
+            return
+        # Last, as a wait may end the host.
+        status, lines = pump.close_after("\n".join([
+            f"set Aktor{record[0]}_RelaisNr=R4",
+            "input S1 0C",
+            "input S2 30C",
+            "wait until relay R4 on within 40s",
+            "get Relais_Virtuell_R3_Wert Heizung_RelaisPumpe1_Status",
+            "set Heizung_Heizkreis1_Betriebsart=raw:5",
+            "wait until relay R4 off within 20s",
+            "set Heizung_RelaisPumpe1_Anlauf_Modus=Temperatur",
+            "set Heizung_RelaisPumpe1_AnlaufNachlauf_Sensor1_Nr=S3",
+            "set Heizung_RelaisPumpe1_Nachlauf_Modus=Zeit",
+            "set Heizung_RelaisPumpe1_Nachlauf_dtNachlauf=30",
+            "input S3 50C",
+            "set Heizung_Heizkreis1_Betriebsart=raw:1",
+            "wait until Relais_Virtuell_R3_Wert = raw:100 within 20s",
+            "sleep 10s",
+            "get Heizung_RelaisPumpe1_Status",
+            "input S3 61C",
+            "wait until relay R4 on within 10s",
+            "set Heizung_Heizkreis1_Betriebsart=raw:5",
+            "wait until Relais_Virtuell_R3_Wert = raw:0 within 20s",
+            "sleep 20s",
+            "get Heizung_RelaisPumpe1_Status",
+            "wait until relay R4 off within 20s",
+            "set Heizung_RelaisPumpe1_Aktiviert_Modus=Deaktiviert",
+            "sleep 3s",
+            f"get Aktor{record[0]}_Funktion Heizung_RelaisPumpe1_Relais1_Nr",
+        ]))
+    finally:
+        pump.close()
     text = "\n".join(lines)
     check(status == 0 and waited(lines, "relay R4 on") and waited(lines, "relay R4 off"),
           "the circuit heating on relay 43 runs R4, switched off it stops it", text)
@@ -83,8 +92,7 @@ def section_pump(host, work):
 
 
 def section_holiday(host, work):
-    data = fresh(work, "holiday")
-    commission(host, data, "--article", "1", "--set", "Solar_SystemId=1-1-1")
+    data = tree_prepared.copy(host, work, "holiday", tree_prepared.SOLAR)
     status, lines = session(host, data, ["--article", "1"], [
         "input S1 15C",
         "input S2 55C",

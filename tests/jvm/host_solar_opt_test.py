@@ -8,7 +8,8 @@ with the store at 30 degC runs the solar pump (relay R1) until the collector rea
 
 Exit status 0 passes, 1 fails.
 """
-from host_tool_test import Session, arguments, check, commission, fresh, raw_of, report, run
+from host_tool_test import Session, arguments, check, raw_of, report, run
+import tree_prepared
 
 
 def enter(session, title):
@@ -22,8 +23,7 @@ def enter(session, title):
 
 def main():
     host, work, _ = arguments()
-    data = fresh(work, "frost")
-    commission(host, data, "--article", "1", "--set", "Solar_SystemId=1-1-1")
+    data = tree_prepared.copy(host, work, "frost", tree_prepared.SOLAR)
 
     session = Session(host, ["--data", data, "--article", "1"])
     try:

@@ -34,6 +34,7 @@ import sys
 import time
 
 import prestart
+import tree_prepared
 
 FAILURES = []
 
@@ -98,8 +99,7 @@ def commission(host, data, *extra):
 
 
 def section_console(host, work):
-    data = fresh(work, "console")
-    commission(host, data)
+    data = tree_prepared.copy(host, work, "console")
     script = "\n".join([
         "# a comment and an empty line are passed over",
         "",
@@ -115,9 +115,17 @@ def section_console(host, work):
         "screen",
         "wait until Sensor_Regler_S1_Wert > 40 within 30s",
         "get Sensor_Regler_S1_Wert",
+        # A heating circuit's Type is not set alone (adding the circuit gives its number and
+        # relays): refused with a sentence; its other settings are set.
+        "set Heizung_Heizkreis2_Type=Ja",
+        "set Heizung_Heizkreis2_OSchornsteinfeger=Nein",
+        "set Heizung_Heizkreis2_Aktiviert_Modus=Deaktiviert",
+        "sleep 3",
+        "get Heizung_Wf1_NhRelais1_TemperaturAktorWert",
         "",
     ])
     status, out, err, seconds = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0"], stdin=script)
+    first = out + err
     lines = console_lines(out)
     text = "\n".join(lines)
     check(text.rstrip().endswith("Stopped."), "the end of the input stops the host as Ctrl-C does", text + err)
@@ -136,35 +144,27 @@ def section_console(host, work):
               l.startswith("wait until Sensor_Regler_S1_Wert > 40: after") for l in lines),
           "wait until reads a value against a number in its unit", text)
     check(raw_of(lines, "Sensor_Regler_S1_Wert")[-1] == 450, "the input set reads 45.0 degC", text)
-
-    # The settings set in the console were saved at the stop, the input is kept.
-    status, out, err, _ = run(host, ["--data", data, "--get", "Heizung_Heizkreis3_TSommerNacht"])
-    check("[raw 160]" in out, "what the console set is saved when the input ends", out + err)
-    check(os.path.exists(os.path.join(data, "inputs")), "the inputs are kept in the data directory")
-
-    # A heating circuit's Type is not set alone (adding the circuit gives its
-    # number and relays): refused with a sentence; its other settings are
-    # set; and a Type written raw without the number is no circuit. No line
-    # of the controller's framework errors shows.
-    script = "\n".join(["set Heizung_Heizkreis2_Type=Ja", "set Heizung_Heizkreis2_OSchornsteinfeger=Nein",
-                         "set Heizung_Heizkreis2_Aktiviert_Modus=Deaktiviert", "sleep 3",
-                         "get Heizung_Wf1_NhRelais1_TemperaturAktorWert", ""])
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin=script)
-    text = "\n".join(console_lines(out))
     check("Error: set Heizung_Heizkreis2_Type=Ja: Ja for Heizung_Heizkreis2_Type: a heating circuit" in text
           and "its Type is not set alone" in text, "a function's Type set alone is refused with a sentence", text)
     check("Heizung_Heizkreis2_Aktiviert_Modus = Deaktiviert" in text, "the circuit's other settings are set", text)
     check("Heizung_Wf1_NhRelais1_TemperaturAktorWert = ---   [no value]" in text,
           "a reading without its object shows no raw marker", text)
-    run(host, ["--data", data, "--set-raw", "Heizung_Heizkreis2_Type=1", "--set-raw", "Anlage_Wf2_Type=2"])
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin="sleep 3\n")
-    check("Zcc_" not in out + err and "Zcc_" not in text, "no framework error line", text + out + err)
 
-    # A wait that runs out ends the session at once, with status 5.
-    script = "wait until relay R7 on within 3s\nget Language\n"
+    # The settings set in the console were saved at the stop (read at the next start, before the
+    # Types written raw below), the input is kept.
+    check(os.path.exists(os.path.join(data, "inputs")), "the inputs are kept in the data directory")
+    status, out, err, _ = run(host, ["--data", data, "--get", "Heizung_Heizkreis3_TSommerNacht",
+                                     "--set-raw", "Heizung_Heizkreis2_Type=1", "--set-raw", "Anlage_Wf2_Type=2"])
+    check(raw_of(out.splitlines(), "Heizung_Heizkreis3_TSommerNacht") == [160],
+          "what the console set is saved when the input ends", out + err)
+
+    # A Type written raw without the number is no circuit: no line of the controller's framework
+    # errors shows. Then a wait that runs out ends the session at once, with status 5.
+    script = "sleep 3\nwait until relay R7 on within 3s\nget Language\n"
     status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin=script)
     lines = console_lines(out)
     text = "\n".join(lines)
+    check("Zcc_" not in first + out + err, "no framework error line", first + out + err)
     check(status == 5, f"a wait that runs out ends the host with status 5 (got {status})", text + err)
     check("Error: wait until relay R7 on: not within 3 s (relay R7 off)" in text, "and says what it waited for",
           text)
@@ -172,8 +172,7 @@ def section_console(host, work):
 
 
 def section_speed(host, work):
-    data = fresh(work, "speed")
-    commission(host, data)
+    data = tree_prepared.copy(host, work, "speed")
     script = "\n".join([
         "get Betriebssekunden Systemdatum",
         "sleep 1h",
@@ -205,25 +204,19 @@ def section_speed(host, work):
 
 
 def section_held(host, work):
-    data = fresh(work, "held")
-    commission(host, data)
+    data = tree_prepared.copy(host, work, "held")
     # Held (--speed 0): the time runs only in the commands, exactly as long as they say.
-    script = "get Betriebssekunden Systemdatum\nsleep 2m\nget Betriebssekunden Systemdatum\n" \
-             "wait until relay R7 on within 15s\n"
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0"], stdin=script)
-    lines = console_lines(out)
-    text = "\n".join(lines)
-    counted = raw_of(lines, "Betriebssekunden")
-    clock = raw_of(lines, "Systemdatum")
-    # The last second's step may still be on its way when the values are read, and the clock read at
-    # the start counts from a PC's second begun: one second of leeway.
-    check(len(counted) == 2 and len(clock) == 2 and 119 <= counted[1] - counted[0] <= 120
-          and 119 <= clock[1] - clock[0] <= 120, "a held time runs the two minutes of sleep: 120 s of the clock"
-          " and their one-second steps", text)
-    check(status == 5 and "Error: wait until relay R7 on: not within 15 s" in text,
-          "and a wait runs out after its time", text + err)
     session = Session(host, ["--data", data])
     try:
+        lines = session.command("get Betriebssekunden Systemdatum\nsleep 2m\nget Betriebssekunden Systemdatum")
+        text = "\n".join(lines)
+        counted = raw_of(lines, "Betriebssekunden")
+        clock = raw_of(lines, "Systemdatum")
+        # The last second's step may still be on its way when the values are read, and the clock read at
+        # the start counts from a PC's second begun: one second of leeway.
+        check(len(counted) == 2 and len(clock) == 2 and 119 <= counted[1] - counted[0] <= 120
+              and 119 <= clock[1] - clock[0] <= 120, "a held time runs the two minutes of sleep: 120 s of the clock"
+              " and their one-second steps", text)
         before = raw_of(session.command("get Systemdatum"), "Systemdatum")
         # The PC's time passes; a held controller's clock does not (a slower machine only makes the
         # pause longer).
@@ -236,8 +229,13 @@ def section_held(host, work):
             lines = session.command("get Systemdatum\n" + f"advance {step}\n" * count + "get Systemdatum")
             ran = [l for l in lines if l.startswith("Advanced ")]
             advances.append((count, step, seconds, raw_of(lines, "Systemdatum"), ran))
+        # The wait that runs out ends the host.
+        status, lines = session.close_after("wait until relay R7 on within 15s")
     finally:
         session.close()
+    text = "\n".join(lines)
+    check(status == 5 and "Error: wait until relay R7 on: not within 15 s" in text,
+          "and a wait runs out after its time", text)
     check(len(before) == 1 and before == after, f"between the commands a held time stands still ({before}, {after})")
     for count, step, seconds, clock, ran in advances:
         said = sum(float(m.group(1)) / (1000 if m.group(2) == "ms" else 1) for m in
@@ -257,8 +255,7 @@ def section_held(host, work):
 
 
 def section_sysopt(host, work):
-    data = fresh(work, "sysopt")
-    commission(host, data)
+    data = tree_prepared.copy(host, work, "sysopt")
     cmds = []
 
     def tap(*keys):
@@ -378,6 +375,15 @@ class Session:
         self.log.extend(rest.splitlines())
         return status
 
+    def close_after(self, text):
+        """Sends the last commands, those that end the host themselves (a wait that runs out), and
+        ends the input: (the host's status, the lines they printed)."""
+        self.process.stdin.write(text + "\n")
+        self.process.stdin.flush()
+        start = len(self.log)
+        status = self.close()
+        return status, console_lines("\n".join(self.log[start:]))
+
 
 def enter_operator_code(session, code):
     """The operator code by the keys: main menu, the code's page, each digit from 0 up, the keys
@@ -435,17 +441,11 @@ def section_plant(host, work):
 
 
 def section_plantset(host, work):
-    # By --set in the form --get prints.
-    data = fresh(work, "set")
-    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--set", "Solar_SystemId=1-1-1",
-                                     "--set", "InbetriebnahmeAbgeschlossen=Ja"])
-    check(status == 0 and "Solar_SystemId = 1-1-1   [raw 10101]" in out, "--set takes 1-1-1 as --get prints it",
-          out + err)
-    script = "input S1 80C\ninput S2 20C\nwait until relay R1 on within 2m\n"
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--article", "1", "--speed", "0"],
-                              stdin=script)
-    check(status == 0 and "wait until relay R1 on: after" in out, "and the plant runs its collector pump", out + err)
-
+    # By --set in the form --get prints: a new data directory's run of --article 1 --set
+    # Solar_SystemId=1-1-1 --set InbetriebnahmeAbgeschlossen=Ja, made once for the tests (it ended with
+    # status 0), and a copy of what it left.
+    data, said = tree_prepared.made(host, work, "set", tree_prepared.SOLAR)
+    check("Solar_SystemId = 1-1-1   [raw 10101]" in said, "--set takes 1-1-1 as --get prints it", said)
     # The menu's lines at user level 4: the operator code by the keys, then the system's and the
     # scheme's editors open on OK.
     session = Session(host, ["--data", data, "--article", "1"])
@@ -470,13 +470,16 @@ def section_plantset(host, work):
         rows = session.screen()
         check(rows and rows[0].strip().startswith("Schema") and not any(r.startswith("> ") for r in rows),
               "OK on the scheme's line opens its editor", "\n".join(rows))
+        # Last, as the wait may end the host.
+        status, got = session.close_after("input S1 80C\ninput S2 20C\nwait until relay R1 on within 2m")
     finally:
         session.close()
+    check(status == 0 and any(l.startswith("wait until relay R1 on: after") for l in got),
+          "and the plant runs its collector pump", "\n".join(got))
 
 
 def section_sets(host, work):
-    data = fresh(work, "sets")
-    commission(host, data)
+    data = tree_prepared.copy(host, work, "sets")
     name = "Heizung_Heizkreis3_TSommerNacht"
 
     def values(out):
@@ -490,9 +493,13 @@ def section_sets(host, work):
           "a refusal after two good --set changes nothing and names the one refused", out + err)
     check(re.search(r"[.!?] Nothing was changed\.", err) is not None, "the refusal and \"Nothing was changed.\" are"
           " two sentences", err)
+    # Read at the next start; the settings exported as they were then; a good --set after them.
     export = os.path.join(data, "mine.set")
-    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--export", export])
-    check(status == 0 and values(out) == [140, 0], "the values set before the refusal are not kept", out + err)
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--export", export,
+                                     "--set", name + "=17"])
+    lines = out.splitlines()
+    check(status == 0 and raw_of(lines, name) == [140, 170] and raw_of(lines, "Language") == [0],
+          "the values set before the refusal are not kept", out + err)
     with open(export, "rb") as f:
         whole = f.read()
     cut = os.path.join(data, "cut.set")
@@ -500,15 +507,17 @@ def section_sets(host, work):
         f.write(whole[:5120])
     status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--import", cut])
     check(status == 3 and "not a whole settings file" in err, "an --import that is not whole is refused", out + err)
-    run(host, ["--data", data, "--set", name + "=17"])
     status, out, err, _ = run(host, ["--data", data, "--import", export, "--set", "Language=Klingon"])
     check(status == 3 and "is none of the choices of Language" in err, "a --set after an --import is refused",
           out + err)
-    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language"])
-    check(values(out) == [170, 0], "neither the --set before the refused import nor the import before the refused"
+    # Read at the next start, before its good --set (a line's commands run in their order, and what a
+    # --get before the first change prints shows at once).
+    status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--set", name + "=16",
+                                     "--set", "Language=English"])
+    lines = out.splitlines()
+    check(raw_of(lines, name)[:1] + raw_of(lines, "Language")[:1] == [170, 0],
+          "neither the --set before the refused import nor the import before the refused"
           " --set changed anything", out + err)
-
-    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16", "--set", "Language=English"])
     check(status == 0 and out.count("Saving the settings...") == 1 and out.count("The settings are saved.") == 1,
           "good --set are written and saved once", out + err)
 
@@ -516,23 +525,41 @@ def section_sets(host, work):
     status, out, err, _ = run(host, ["--data", data, "--set", name + "=16.5"])
     check(status == 3 and "between two steps of its grid" in err and "in steps of 1.0 K" in err,
           "the step is told in the value's unit", out + err)
+    # The reading commands in one line, each --list's lines apart.
     status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--list", "heizkreis1_",
-                                     "--list", "language"])
+                                     "--list", "language", "--list", "Betriebssekunden", "--list", "SystemdatumLevel",
+                                     "--get", "SystemdatumLevel"])
+    parts = listings(out) + [""] * 4
     check(values(out) == [160, 1], "and kept", out + err)
-    check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in out and "choices: Deutsch (0), English (1)" in out,
-          "a pattern without wildcards finds the names that hold it; a choice value lists its choices", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--list", "Betriebssekunden"])
-    check(status == 0 and "counted by the controller" in out and "constant 0 h" not in out,
+    check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in parts[0] and "choices: Deutsch (0), English (1)"
+          in parts[1], "a pattern without wildcards finds the names that hold it; a choice value lists its choices",
+          out + err)
+    check(status == 0 and "counted by the controller" in parts[2] and "constant 0 h" not in parts[2],
           "a running counter is listed as counted, not as a constant", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--list", "SystemdatumLevel", "--get", "SystemdatumLevel"])
-    check(status == 0 and "set by the controller" in out and "constant" not in out
+    check(status == 0 and "set by the controller" in parts[3] and "constant" not in parts[3]
           and "SystemdatumLevel = 6" in out, "a reading without a range is listed as set by the controller", out + err)
 
+
+def listings(out):
+    """The lines of each --list of a run, in order: from under its heading to its count of values."""
+    parts, current = [], None
+    for line in out.splitlines():
+        if line.startswith("   id  name "):
+            current = []
+            parts.append(current)
+        elif current is not None and re.fullmatch(r"\d+ values?", line):
+            current = None
+        elif current is not None:
+            current.append(line)
+    return ["\n".join(part) for part in parts]
 
 
 def section_article(host, work):
     """The data directory keeps the article its settings were made for."""
-    solar = ["--article", "1", "--set", "Solar_SystemId=1-1-1"]
+    def solar(data):
+        # As a first run of --article 1 --set Solar_SystemId=1-1-1 (and commissioned) leaves it: a
+        # copy of one made so.
+        tree_prepared.copy(host, os.path.dirname(data), os.path.basename(data), tree_prepared.SOLAR)
 
     def without_article_file(data):
         path = os.path.join(data, "article")
@@ -592,35 +619,56 @@ def section_article(host, work):
 
 
 def section_clock(host, work):
-    data = fresh(work, "clock")
-    commission(host, data)
+    data = tree_prepared.copy(host, work, "clock")
+    # --ascii keeps every line of the console to ASCII, by one rule.
+    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"],
+                              stdin="input S1 45C\nlist language\nget Sensor_Regler_S1_Wert\n")
+    check(status == 0 and out.isascii() and "Francais (2)" in out and "Ohm (45.0 degC)" in out
+          and "Cesky (7)" in out, "--ascii: every line in ASCII, accents dropped, Ohm and deg spelled out", out + err)
     # A time set on a line that is refused later is not kept: the clock is part of the all or nothing.
+    # The line's reads and its refusal in ASCII too.
     away = "%d:30" % ((time.gmtime().tm_hour + 12) % 24)
-    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=" + away, "--set", "Language=Klingon"])
+    status, out, err, _ = run(host, ["--data", data, "--ascii", "--list", "Language", "--get", "Sensor_Regler_S1_Wert",
+                                     "--set", "Systemzeit=" + away, "--set", "Language=Klingon"])
     check(status == 3 and "Nothing was changed." in err and not os.path.exists(os.path.join(data, "clock-offset")),
           "a refused --set takes back the time set before it (no clock-offset kept)", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--get", "Systemzeit"])
-    check(status == 0 and "Systemzeit = " + away not in out, "and the clock reads as before", out + err)
+    check(status == 3 and (out + err).isascii() and "Francais (2)" in out and "= 45.0 degC" in out
+          and "Balgarski (9)" in out and "Russkiy (13)" in out and "Tuerkce (15)" in out
+          and "Francais" in err, "--ascii: the value commands' lines and errors in ASCII too", out + err)
+    # Read at the next start, before its own --set (a line's commands run in their order).
     # Leading zeros in times and dates.
-    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=08:05", "--set", "Systemdatum=03.02.2027"])
-    check(status == 0 and re.search(r"Systemzeit = 0?8:0[5-9]", out) is not None
-          and re.search(r"Systemdatum = 0?3\.0?2\.2027", out) is not None,
+    # The clock: a time set goes on after a restart; the line's first says so and how to return.
+    # Each set prints the value it set, in the order given.
+    status, out, err, _ = run(host, ["--data", data, "--get", "Systemzeit", "--set", "Systemzeit=08:05",
+                                     "--set", "Systemdatum=03.02.2027", "--set", "Systemzeit=12:30",
+                                     "--set", "Systemdatum=13.12.2026"])
+    times = re.findall(r"^Systemzeit = (\S+)", out, re.M)
+    dates = re.findall(r"^Systemdatum = (\S+)", out, re.M)
+    check(status == 0 and len(times) == 3 and times[0] != away, "and the clock reads as before", out + err)
+    check(status == 0 and len(times) == 3 and len(dates) == 2 and re.fullmatch(r"0?8:0[5-9]", times[1]) is not None
+          and re.fullmatch(r"0?3\.0?2\.2027", dates[0]) is not None,
           "times and dates with leading zeros are taken", out + err)
-    # The clock: a time set goes on after a restart; the message says so and how to return.
-    status, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=12:30", "--set", "Systemdatum=13.12.2026"])
-    check(status == 0 and "the controller's clock is set" in out and "clock-offset" in out,
-          "a time set says what happens to it", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--get", "Systemdatum", "--get", "Systemzeit"])
-    check("Systemdatum = 13.12.2026" in out and re.search(r"Systemzeit = 12:3\d", out) is not None,
-          "and the clock goes on from it at the next start", out + err)
+    check(status == 0 and re.search(r"^Systemzeit = 0?8:0[5-9] .*the controller's clock is set.*clock-offset", out,
+                                    re.M) is not None, "a time set says what happens to it", out + err)
 
-    # The clock run past the last date the controller takes (01.01.2052 23:59:59): the date stands
-    # there, as a date that a set takes, and the clock counts as not valid until it is set back.
-    end = fresh(work, "clock-end")
-    status, out, err, _ = run(host, ["--data", end, "--set", "Systemdatum=01.01.2052", "--set", "Systemzeit=23:50"])
-    check(status == 0, "the clock is set to 01.01.2052 23:50", out + err)
-    session = Session(host, ["--data", end])
+    # The next start, held.
+    session = Session(host, ["--data", data])
     try:
+        lines = session.command("get Systemdatum Systemzeit")
+        text = "\n".join(lines)
+        check("Systemdatum = 13.12.2026" in text and re.search(r"Systemzeit = 12:3\d", text) is not None,
+              "and the clock goes on from it at the next start", text)
+        # An input outside its electrical range: refused in the console with the status of a refused
+        # value (the first failed command's, which the session ends with).
+        lines = session.command("input S1 2000000")
+        refused = "\n".join(lines)
+        # The clock run past the last date the controller takes (01.01.2052 23:59:59): the date
+        # stands there, as a date that a set takes, and the clock counts as not valid until it is set
+        # back.
+        lines = session.command("set Systemdatum=01.01.2052\nset Systemzeit=23:50")
+        text = "\n".join(lines)
+        check("Error" not in text and text.count("the controller's clock is set") == 2,
+              "the clock is set to 01.01.2052 23:50", text)
         session.command("advance 20m")
         lines = session.command("get Systemdatum Systemzeit SystemdatumLevel")
         text = "\n".join(lines)
@@ -645,27 +693,14 @@ def section_clock(host, work):
         check(len(clock) == 1 and noon + 59 <= clock[0] <= noon + 60 and raw_of(lines, "SystemdatumLevel") == [6],
               "set back to 12:00, the clock runs and is valid again", "\n".join(lines))
     finally:
-        session.close()
-
-    # An input outside its electrical range: refused in the console with the status of a refused value.
-    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"], stdin="input S1 2000000\n")
-    check(status == 3 and "Error: input S1 2000000:" in out, "the console refuses an input outside its range with"
-          " status 3", out + err)
+        status = session.close()
+    check(status == 3 and "Error: input S1 2000000:" in refused, "the console refuses an input outside its range with"
+          " status 3", refused)
     refusals = prestart.Refusals(host)
     status, out, err, _ = run(refusals, ["--data", data, "--png", os.path.join(data, "shot.png"), "--get", "Language"])
     check(status == 2 and "Error: --png has no effect with --get" in err
           and not os.path.exists(os.path.join(data, "shot.png")), "--png beside --get is refused, no blank image",
           out + err)
-    # --ascii keeps every line of the console to ASCII, by one rule.
-    status, out, err, _ = run(host, ["--data", data, "--headless", "--ascii"],
-                              stdin="input S1 45C\nlist language\nget Sensor_Regler_S1_Wert\n")
-    check(status == 0 and out.isascii() and "Francais (2)" in out and "Ohm (45.0 degC)" in out
-          and "Cesky (7)" in out, "--ascii: every line in ASCII, accents dropped, Ohm and deg spelled out", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--ascii", "--list", "Language", "--get",
-                                     "Sensor_Regler_S1_Wert", "--set", "Language=Klingon"])
-    check(status == 3 and (out + err).isascii() and "Francais (2)" in out and "= 45.0 degC" in out
-          and "Balgarski (9)" in out and "Russkiy (13)" in out and "Tuerkce (15)" in out
-          and "Francais" in err, "--ascii: the value commands' lines and errors in ASCII too", out + err)
     # A file where the data directory should be.
     afile = os.path.join(data, "a-file")
     with open(afile, "w") as f:
@@ -678,8 +713,7 @@ def section_clock(host, work):
 
 
 def section_paths(host, work):
-    data = fresh(work, "paths")
-    commission(host, data)
+    data = tree_prepared.copy(host, work, "paths")
     folder = os.path.join(data, "pictures")
     os.makedirs(folder)
     missing = os.path.join(data, "nowhere", "deeper")
