@@ -56,6 +56,7 @@ import threading
 import time
 import zoneinfo
 
+import prepared
 import prestart
 from host_tool_test import FAILURES, check
 
@@ -173,10 +174,12 @@ def section_card(host, work):
     data = fresh(work, "load")
     session = Session(host, data, "--speed", "0")
     check("TK400000.SET" in session.say("card save", "Settings saved"), "the defaults saved to TK400000.SET")
-    session.quit()
-    status, out, err = run(host, ["--data", data, "--set", "Language=English"])
-    check(status == 0, "then the language set to English and saved", out + err)
+    session.say("set Language=English", "Language = ")
+    status = session.quit()
     session = Session(host, data)
+    # The stop saved the language: the next start reads it, before the card's file is loaded.
+    line = session.say("get Language", "Language = ")
+    check(status == 0 and line.startswith("Language = English"), "then the language set to English and saved", line)
     line = session.say("card load TK400000.SET", "Settings loaded")
     check(line == "Settings loaded from TK400000.SET and saved", "the load says it is saved", line)
     session.send("sleep 1s")
@@ -336,11 +339,47 @@ def section_dirs(host, work):
         check(made_areas(data) == [], "a full filesystem: %s leaves no storage area half-made" % args[0],
               " ".join(made_areas(data)))
 
+    # The first start's clock shows the PC's local time in the PC's zone, to the second (its raw
+    # value is that time in seconds since 2001): the first second that the value commands run
+    # ahead of the PC's clock does not put the clock ahead.
+    def wall_seconds(t):
+        return int((t.replace(tzinfo=None) - datetime.datetime(2001, 1, 1)).total_seconds())
+
+    for zone in ("America/Los_Angeles", "Asia/Kolkata", "UTC"):
+        data = fresh(work, "zone")
+        env = dict(os.environ, TZ=zone)
+        args = ["--get", "Systemdatum", "--get", "Systemzeit"]
+        if zone == "UTC":
+            # An inputs file the host did not write, of 3 GiB (sparse), on this first start too: not
+            # read whole into the memory, told in a line, and the run goes on with the inputs at 0.
+            inputs = os.path.join(data, "inputs")
+            with open(inputs, "wb") as f:
+                f.truncate(3 << 30)
+            args += ["--get", "Language"]
+        before = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
+        status, out, err = run(host, ["--data", data] + args, env=env)
+        after = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
+        shown = [f"Systemdatum = {t.day:02d}.{t.month:02d}.{t.year}\nSystemzeit = {t.hour}:{t.minute:02d}"
+                 for t in (before, after)]
+        got = re.sub(r"\s+\[raw -?\d+\]", "", "\n".join(l for l in out.splitlines() if l.startswith("System")))
+        raw = re.search(r"^Systemdatum = .*\[raw (\d+)\]", out, re.M)
+        check(status == 0 and got in shown and raw is not None
+              and wall_seconds(before) <= int(raw.group(1)) <= wall_seconds(after),
+              f"a first start under TZ={zone} shows the PC's local time ({before:%d.%m.%Y %H:%M:%S} to "
+              f"{after:%H:%M:%S}, {wall_seconds(before)} to {wall_seconds(after)})", out + err)
+        if zone == "UTC":
+            os.remove(inputs)
+            check(status == 0 and "Language = Deutsch" in out and "Exception" not in out + err
+                  and f"Inputs: {inputs} holds {3 << 30} bytes, more than an inputs file can" in out,
+                  "an inputs file of 3 GiB is not read, and said so in a line", out + err)
+
     # An export the filesystem cannot take (files cannot grow beyond 16 KB; an export is 55 KB) fails in
     # one line, status 4, and leaves the folder as it was: the file it would replace whole, no new file,
     # no temporary one. The data directory is read-only for the run, so that only the export meets the limit.
+    # (A copy of the last zone's data directory: a start of its own is saved.)
+    zoned = data
     data = fresh(work, "export-full")
-    run(host, ["--data", data, "--get", "Language"])
+    shutil.copytree(zoned, data, symlinks=True, dirs_exist_ok=True)
     if not freeze(data):
         print("skip   an export on a full filesystem: the filesystem has no read-only flag for root")
     else:
@@ -365,40 +404,6 @@ def section_dirs(host, work):
         finally:
             unfreeze(data)
 
-    # The first start's clock shows the PC's local time in the PC's zone, to the second (its raw
-    # value is that time in seconds since 2001): the first second that the value commands run
-    # ahead of the PC's clock does not put the clock ahead.
-    def wall_seconds(t):
-        return int((t.replace(tzinfo=None) - datetime.datetime(2001, 1, 1)).total_seconds())
-
-    for zone in ("America/Los_Angeles", "Asia/Kolkata", "UTC"):
-        data = fresh(work, "zone")
-        env = dict(os.environ, TZ=zone)
-        before = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
-        status, out, err = run(host, ["--data", data, "--get", "Systemdatum", "--get", "Systemzeit"], env=env)
-        after = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
-        shown = [f"Systemdatum = {t.day:02d}.{t.month:02d}.{t.year}\nSystemzeit = {t.hour}:{t.minute:02d}"
-                 for t in (before, after)]
-        got = re.sub(r"\s+\[raw -?\d+\]", "", "\n".join(l for l in out.splitlines() if l.startswith("System")))
-        raw = re.search(r"^Systemdatum = .*\[raw (\d+)\]", out, re.M)
-        check(status == 0 and got in shown and raw is not None
-              and wall_seconds(before) <= int(raw.group(1)) <= wall_seconds(after),
-              f"a first start under TZ={zone} shows the PC's local time ({before:%d.%m.%Y %H:%M:%S} to "
-              f"{after:%H:%M:%S}, {wall_seconds(before)} to {wall_seconds(after)})", out + err)
-
-    # An inputs file the host did not write, of 3 GiB (sparse): not read whole into the memory, told in a
-    # line, and the run goes on with the inputs at 0.
-    data = fresh(work, "huge-inputs")
-    inputs = os.path.join(data, "inputs")
-    with open(inputs, "wb") as f:
-        f.truncate(3 << 30)
-    status, out, err = run(host, ["--data", data, "--get", "Language"])
-    os.remove(inputs)
-    check(status == 0 and "Language = Deutsch" in out and "Exception" not in out + err
-          and f"Inputs: {inputs} holds {3 << 30} bytes, more than an inputs file can" in out,
-          "an inputs file of 3 GiB is not read, and said so in a line", out + err)
-
-
 
 def section_traps(host, work, card_rows):
     """The traps of the data directory (card_rows false: the rows that start the host with their
@@ -415,17 +420,21 @@ def section_traps(host, work, card_rows):
         open(os.path.join(path, "card"), "w").close()
         return True
 
+    def with_settings(path):
+        """The directory holds settings (the language set to English): a copy of one so made once."""
+        prepared.copy(host, work, os.path.basename(path), "english")
+
     def with_settings_read_only(path):
-        run(host, ["--data", path, "--set", "Language=English"])
+        with_settings(path)
         return freeze(path)
 
     def with_areas_read_only(path):
-        run(host, ["--data", path, "--set", "Language=English"])
+        with_settings(path)
         return freeze(path, os.path.join("storage", "area-0.bin"), os.path.join("storage", "area-1.bin"))
 
     # A directory that takes no new file, as a full disk: the clock's offset cannot be kept.
     def with_no_new_files(path):
-        run(host, ["--data", path, "--set", "Language=English"])
+        with_settings(path)
         return freeze(path, "")
 
     # A symbolic link to nothing where the host makes or opens its folders and files: nothing could be
@@ -521,7 +530,7 @@ def section_traps(host, work, card_rows):
     def with_card_read_only(path):
         """A data directory whose files are all read-only, the card's folders too (as a read-only copy
         or mount has them)."""
-        run(host, ["--data", path, "--set", "Language=English"])
+        with_settings(path)
         os.makedirs(os.path.join(path, "card", "TK4"))
         return all(freeze(target) for target in (os.path.join(path, "card", "TK4"), os.path.join(path, "card"), path))
 
@@ -884,26 +893,6 @@ def section_targets(host, work):
                       output)
         waiting.append(pipe_case)
 
-    @waits
-    def export_read():
-        # Held against a file the same run exports next, so that only the pipe is tried here.
-        pipe = Pipe(os.path.join(pipes, "export-read")).reader()
-        beside = os.path.join(work, "export-read-beside.set")
-        if os.path.lexists(beside):
-            os.remove(beside)
-        try:
-            status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path,
-                                                "--export", beside])
-        finally:
-            pipe.close()
-        whole = b""
-        if os.path.exists(beside):
-            with open(beside, "rb") as f:
-                whole = f.read()
-        check(status == 0 and len(whole) == 56320 and pipe.got == whole,
-              "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
-              % (status, len(pipe.got or b""), differing(pipe.got or b"", whole)), out.decode() + err)
-
     def picture_stopped(name, again):
         """A host whose stop's picture finds no reader, stopped by SIGTERM (sent again and again
         with again); its status and output, and what the next run reads of the setting it made."""
@@ -950,10 +939,15 @@ def section_targets(host, work):
 
     # -- The data directory's own files, however named: refused, each left as it was. The command
     # line's cases run on one directory, the console's on another (each host on its own).
-    def with_own_files(name):
+    def with_own_files(name, copy_of=None):
+        """A data directory that holds every own file: made by a host, or a copy of one so made."""
         folder = fresh(work, name)
-        status, output = run_text(host, ["--data", folder, "--input", "S1=45C", "--headless"],
-                                  stdin="set Systemzeit=12:30\n")
+        if copy_of is None:
+            status, output = run_text(host, ["--data", folder, "--input", "S1=45C", "--headless"],
+                                      stdin="set Systemzeit=12:30\n")
+        else:
+            shutil.copytree(copy_of, folder, symlinks=True, dirs_exist_ok=True)
+            status, output = 0, "(a copy of %s)" % copy_of
         own = [os.path.join(folder, part) for part in ("lock", os.path.join("storage", "area-0.bin"),
                                                         os.path.join("storage", "area-1.bin"), "clock-offset", "inputs",
                                                         "article")]
@@ -961,7 +955,12 @@ def section_targets(host, work):
         return folder, own
 
     data, own = with_own_files("data")
-    lines_data, lines_own = with_own_files("data-lines")
+    # The command line's cases and a clock-offset of 3 GiB begin on copies of it, made before any
+    # case runs: a host's start each is saved.
+    lines_data, lines_own = with_own_files("data-lines", data)
+    huge_clock = os.path.join(work, "huge-clock")
+    shutil.rmtree(huge_clock, ignore_errors=True)
+    shutil.copytree(data, huge_clock, symlinks=True)
     # A ".." is taken where the system takes it: after a folder that is there (the card's folder is
     # made once the controller mounts the card, which a short run may not reach).
     os.makedirs(os.path.join(data, "card"), exist_ok=True)
@@ -991,12 +990,11 @@ def section_targets(host, work):
     long_names = [os.path.join(names, "a" * (length - 4) + ".png") for length in range(237, 257)] + [
         os.path.join(names, "\u00e9" * 127), os.path.join(names, "a" + "\u00e9" * 127)]
 
+    fits = [os.path.join(names, "e" * (length - 4) + ".set") for length in (238, 255)]
+
     @case
     def long_exports():
-        fits = [os.path.join(names, "e" * (length - 4) + ".set") for length in (238, 255)]
-        status, output = run_text(host, ["--data", fresh(work, "long"), "--export", fits[0], "--export", fits[1]])
-        check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
-              output)
+        # (The names that fit are written by the run of exports_at_once.)
         status, output = refused(["--data", fresh(work, "long"), "--export", os.path.join(names, "e" * 252 + ".set")])
         one_error("--export to a name of 256 bytes", status, output, 4, "the name is too long")
 
@@ -1040,10 +1038,31 @@ def section_targets(host, work):
     inputs_left = os.path.join(data, ".inputs.%d-0badc0de.tmp" % dead)
     open(inputs_left, "w").close()
 
-    @case
-    def killed_writes():
-        status, output = run_text(host, ["--data", fresh(work, "killed"), "--export",
-                                         os.path.join(leftovers, "mine.set")])
+    @waits
+    def exports_at_once():
+        # The exports that succeed, in one run: into a pipe a program reads (held against a file the
+        # same run exports next, so that only the pipe is tried there), to the long names that fit,
+        # and over what killed writes of a file left.
+        pipe = Pipe(os.path.join(pipes, "export-read")).reader()
+        beside = os.path.join(work, "export-read-beside.set")
+        if os.path.lexists(beside):
+            os.remove(beside)
+        try:
+            status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path,
+                                                "--export", beside, "--export", fits[0], "--export", fits[1],
+                                                "--export", os.path.join(leftovers, "mine.set")])
+        finally:
+            pipe.close()
+        output = out.decode("utf-8", "replace") + err
+        whole = b""
+        if os.path.exists(beside):
+            with open(beside, "rb") as f:
+                whole = f.read()
+        check(status == 0 and len(whole) == 56320 and pipe.got == whole,
+              "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
+              % (status, len(pipe.got or b""), differing(pipe.got or b"", whole)), output)
+        check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
+              output)
         present = set(os.listdir(leftovers))
         check(status == 0 and all((name in present) == stays for name, stays in left.items()),
               "an export removes only what a killed write of that file left", " ".join(sorted(present)))
@@ -1119,8 +1138,8 @@ def section_targets(host, work):
 
     @case
     def huge_clock_offset():
-        folder = fresh(work, "huge-clock")
-        run_text(host, ["--data", folder, "--set", "Systemzeit=12:30"])
+        # A copy of a data directory where a time was set.
+        folder = huge_clock
         offset = os.path.join(folder, "clock-offset")
         with open(offset, "r+b") as f:
             f.truncate(3 << 30)

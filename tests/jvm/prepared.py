@@ -19,6 +19,8 @@ KINDS = {
     "fresh": ["--get", "Language"],
     # Commissioned (the start-up wizard done), as a person who set the controller up leaves it.
     "commissioned": ["--set", "InbetriebnahmeAbgeschlossen=Ja"],
+    # A setting of its own saved: the language set to English.
+    "english": ["--set", "Language=English"],
 }
 
 _lock = threading.Lock()

@@ -83,21 +83,34 @@ final class Check {
      * arguments.
      */
     static List<String> hostCommand(String... more) {
-        String jar = null;
+        return hostJvm("de.zorvo.zorvovm.Main", "", more);
+    }
+
+    /**
+     * The command of a JVM that runs the host's refusals one after another (MainCases of the tests'
+     * jar, put after the host's jar), started as a host is.
+     */
+    static List<String> casesCommand() {
+        return hostJvm("de.zorvo.zorvovm.MainCases", java.io.File.pathSeparator + classPathEntry("zvm-jvm-tests.jar"));
+    }
+
+    private static String classPathEntry(String name) {
         for (String entry : System.getProperty("java.class.path").split(java.io.File.pathSeparator)) {
-            if (entry.endsWith("zorvovm-host.jar")) {
-                jar = entry;
+            if (entry.endsWith(name)) {
+                return entry;
             }
         }
-        if (jar == null) {
-            throw new IllegalStateException("the host's jar is not on the class path");
-        }
+        throw new IllegalStateException(name + " is not on the class path");
+    }
+
+    private static List<String> hostJvm(String main, String moreClassPath, String... more) {
+        String jar = classPathEntry("zorvovm-host.jar");
         List<String> command = javaCommand("-Dzorvovm.library=" + library());
         java.nio.file.Path archive = Paths.get(jar).resolveSibling("zorvovm-host.jsa");
         if (java.nio.file.Files.isRegularFile(archive)) {
             command.addAll(List.of("-XX:SharedArchiveFile=" + archive, "-Xlog:cds=off", "-Xlog:cds+dynamic=off"));
         }
-        command.addAll(List.of("-cp", jar, "de.zorvo.zorvovm.Main"));
+        command.addAll(List.of("-cp", jar + moreClassPath, main));
         command.addAll(List.of(more));
         return command;
     }

@@ -1,6 +1,8 @@
 package de.zorvo.zorvovm.jvmtest;
 
 import java.io.BufferedReader;
+import java.io.DataInputStream;
+import java.io.DataOutputStream;
 import java.io.IOException;
 import java.io.InputStreamReader;
 import java.nio.channels.FileChannel;
@@ -11,9 +13,11 @@ import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
 
@@ -22,6 +26,11 @@ import java.util.concurrent.TimeUnit;
  * an immutable area file (read-only for the run: the settings are read, a set fails fast, the good
  * copies stay), an area that is a directory, and two hosts on one data directory (also once the
  * first one's lock file was removed).
+ *
+ * <p>A host's start costs the machine about half a second of processor time: the command lines
+ * that the host refuses before its controller starts run in one JVM ({@link Refusals}), and the
+ * cases that need a data directory with settings, but not its making, begin on a copy of one made
+ * once ({@link #copyOfPrepared}).
  */
 public final class StorageFaultTest {
     private StorageFaultTest() {}
@@ -37,6 +46,85 @@ public final class StorageFaultTest {
             this.output = output;
             this.millis = millis;
         }
+    }
+
+    static final String COUNT = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
+    static final String SETTING = "Heizung_Heizkreis3_TSommerNacht";
+
+    /** The refusals of all cases, in one JVM. */
+    static final Refusals REFUSALS = new Refusals();
+
+    /**
+     * The command lines that the host refuses before its controller starts, run through its Main
+     * one after another in one JVM started as a host is (MainCases, as tests/jvm/prestart.py runs
+     * them): each gives its exit status and what it printed. A case that would start the controller
+     * is not started: its status is -2.
+     */
+    static final class Refusals {
+        private Process cases;
+        private DataOutputStream lines;
+        private DataInputStream answers;
+
+        synchronized Run run(Path data, String... options) throws IOException {
+            long start = System.nanoTime();
+            if (cases == null) {
+                cases = new ProcessBuilder(Check.casesCommand()).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+                lines = new DataOutputStream(cases.getOutputStream());
+                answers = new DataInputStream(cases.getInputStream());
+            }
+            List<String> args = new ArrayList<>(List.of("--data", data.toString()));
+            args.addAll(List.of(options));
+            lines.writeInt(args.size());
+            for (String arg : args) {
+                byte[] bytes = arg.getBytes(StandardCharsets.UTF_8);
+                lines.writeInt(bytes.length);
+                lines.write(bytes);
+            }
+            lines.flush();
+            int status = answers.readInt();
+            String output = new String(block(), StandardCharsets.UTF_8) + new String(block(), StandardCharsets.UTF_8);
+            if (status == -2) {
+                output += "(this case got as far as the controller's start: it is no refusal)\n";
+            }
+            System.out.print("---- refused " + String.join(" ", options) + " ----\n" + output);
+            return new Run(status, output, (System.nanoTime() - start) / 1_000_000);
+        }
+
+        private byte[] block() throws IOException {
+            byte[] bytes = new byte[answers.readInt()];
+            answers.readFully(bytes);
+            return bytes;
+        }
+
+        synchronized void close() throws IOException, InterruptedException {
+            if (cases != null) {
+                lines.close();
+                Check.that(cases.waitFor(60, TimeUnit.SECONDS) && cases.exitValue() == 0, "the refusals' JVM ended well");
+            }
+        }
+    }
+
+    private static Path prepared;
+
+    /**
+     * A copy at root/name of a data directory that holds settings (the language, a plant setting,
+     * block 2's count and the operator code set), made once by one host: for the cases that need
+     * such a directory, but not its making.
+     */
+    static Path copyOfPrepared(Path root, String name) throws IOException, InterruptedException {
+        synchronized (StorageFaultTest.class) {
+            if (prepared == null) {
+                Path made = root.resolve("prepared");
+                Run run = host(made, "--set", "Language=English", "--set", SETTING + "=15", "--set", COUNT + "=6",
+                        "--set", "Bedienercode=9843");
+                Check.that(run.status == 0 && run.output.contains("The settings are saved."),
+                        "the language, the plant's first setting, the operator code and block 2 set and saved");
+                prepared = made;
+            }
+        }
+        Path copy = root.resolve(name);
+        TestFiles.copyTree(prepared, copy);
+        return copy;
     }
 
     static List<String> command(Path data, String... options) {
@@ -65,6 +153,12 @@ public final class StorageFaultTest {
 
     /** As above; {@code advanced} is released for each "Advanced" line of the console. */
     static Process startHeadless(Path data, Semaphore advanced, String... options) throws IOException {
+        return startHeadless(data, advanced, new LinkedBlockingQueue<>(), options);
+    }
+
+    /** As above; {@code printed} takes every line the host prints, from its first on. */
+    static Process startHeadless(Path data, Semaphore advanced, BlockingQueue<String> printed, String... options)
+            throws IOException {
         List<String> hostLine = command(data, "--headless");
         hostLine.addAll(List.of(options));
         Process child = new ProcessBuilder(hostLine).redirectErrorStream(true).start();
@@ -72,12 +166,14 @@ public final class StorageFaultTest {
         StringBuilder seen = new StringBuilder();
         for (String line = lines.readLine(); line != null; line = lines.readLine()) {
             seen.append(line).append('\n');
+            printed.add(line);
             if (line.startsWith("The controller runs")) {
                 // Keep draining, so that the host never blocks on its output.
                 Thread drain = new Thread(() -> {
                     try {
                         for (String rest = lines.readLine(); rest != null; rest = lines.readLine()) {
                             seen.append(rest).append('\n');
+                            printed.add(rest);
                             if (rest.startsWith("Advanced ")) {
                                 advanced.release();
                             }
@@ -147,14 +243,13 @@ public final class StorageFaultTest {
     /**
      * An immutable lock file (as a read-only mount or directory would be): the host runs read-only
      * and says so in one line; a get works, a set fails with that reason; "another host" is said
-     * only when one holds the lock.
+     * only when one holds the lock (that one in {@link #twoHosts}).
      */
     static void readOnlyDirectories(Path root) throws IOException, InterruptedException {
         if (!chattrWorks(root.resolve("probe-readonly"))) {
             return;
         }
-        Path data = root.resolve("readonly");
-        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
+        Path data = copyOfPrepared(root, "readonly");
         Path lock = data.resolve("lock");
         chattr("+i", lock);
         try {
@@ -165,22 +260,13 @@ public final class StorageFaultTest {
             Check.equal(1L, storageLines(get), "in one line");
             Check.that(!get.output.contains("another host uses") && !get.output.contains("not saved at the stop"),
                     "no other host and no failed stop after a plain get");
-            Run set = host(data, "--set", "Language=Deutsch");
+            Run set = REFUSALS.run(data, "--set", "Language=Deutsch");
             Check.equal(1, set.status, "a set on a read-only directory ends with 1");
             Check.that(set.output.contains("Error: --set Language=Deutsch: the data directory " + data + " is read-only "
                     + "(its lock file cannot be written"), "and is refused with the read-only reason");
             Check.that(!set.output.contains("Language = ") && storageLines(set) == 0,
                     "before anything is said to be set");
             noStackTrace(set, "--set on a read-only directory");
-            // Another host that holds the lock is named as such.
-            chattr("-i", lock);
-            Process holder = startHeadless(data);
-            chattr("+i", lock);
-            Run second = host(data, "--get", "Language");
-            Check.that(second.status != 0 && second.output.contains("Error: another host uses the data directory"),
-                    "another host is named when it holds the lock");
-            chattr("-i", lock);
-            Check.that(Check.end(holder, false), "the headless host stopped");
         } finally {
             chattr("-i", lock);
         }
@@ -191,8 +277,7 @@ public final class StorageFaultTest {
         if (!chattrWorks(root.resolve("probe-statistics"))) {
             return;
         }
-        Path data = root.resolve("statistics");
-        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
+        Path data = copyOfPrepared(root, "statistics");
         Path statistics = data.resolve("storage").resolve("area-0.bin");
         chattr("+i", statistics);
         try {
@@ -215,17 +300,18 @@ public final class StorageFaultTest {
     static void vanishedDirectory(Path root) throws IOException, InterruptedException {
         // A controller whose time runs changes its statistics every second; one whose time is held
         // has nothing left to save at the stop, and its settings went with the files all the same.
-        vanishedWhileRunning(root.resolve("vanished"));
-        vanishedWhileRunning(root.resolve("vanished-held"), "--speed", "0");
+        vanishedWhileRunning(root, "vanished");
+        vanishedWhileRunning(root, "vanished-held", "--speed", "0");
     }
 
-    static void vanishedWhileRunning(Path data, String... options) throws IOException, InterruptedException {
-        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
+    static void vanishedWhileRunning(Path root, String name, String... options) throws IOException,
+            InterruptedException {
+        Path data = copyOfPrepared(root, name);
         Process first = startHeadless(data, new Semaphore(0), options);
         TestFiles.deleteTree(data);
         Path lock = data.resolve("lock");
         Check.that(Check.eventually(5000, () -> Files.exists(lock)), "the running host took the lock again");
-        Run second = host(data, "--get", "Language");
+        Run second = REFUSALS.run(data, "--get", "Language");
         Check.that(second.status != 0 && second.output.contains("Error: another host uses the data directory"),
                 "a second host does not start beside the first");
         Check.that(Check.end(first, false), "the first host stopped");
@@ -360,60 +446,76 @@ public final class StorageFaultTest {
 
     /** Block 2 set from the host is stored; so is block 2 at a clean stop. */
     static void blockTwo(Path root) throws IOException, InterruptedException {
-        String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
         Path data = root.resolve("block2");
-        Run run = host(data, "--set", count + "=5");
+        Run run = host(data, "--set", COUNT + "=5");
         Check.that(run.status == 0 && run.output.contains("The settings are saved."), "block 2 set and saved");
-        run = host(data, "--get", count, "--set", count + "=6");
-        Check.equal(5, number(run.output, count), "block 2 kept the value set");
-        run = host(data, "--get", count, "--get", "Betriebssekunden");
-        Check.equal(6, number(run.output, count), "block 2 kept the second value set");
-        Check.that(!run.output.contains("Storage:"), "a storage without faults tells nothing");
-        int before = number(run.output, "Betriebssekunden");
+        run = host(data, "--get", COUNT, "--set", COUNT + "=6");
+        Check.equal(5, number(run.output, COUNT), "block 2 kept the value set");
+        // The next start is the headless host whose stop saves the seconds it counted.
         Semaphore advanced = new Semaphore(0);
-        Process headless = startHeadless(data, advanced);
+        BlockingQueue<String> printed = new LinkedBlockingQueue<>();
+        Process headless = startHeadless(data, advanced, printed);
+        say(headless, "get " + COUNT + "\nget Betriebssekunden");
+        String started = take(printed, "Betriebssekunden = ");
+        Check.equal(6, number(started, COUNT), "block 2 kept the second value set");
+        Check.that(!started.contains("Storage:"), "a storage without faults tells nothing");
+        int before = number(started, "Betriebssekunden");
         advance(headless, advanced, "3s");
         Check.that(Check.end(headless, false), "the headless host stopped");
         run = host(data, "--get", "Betriebssekunden");
         Check.that(number(run.output, "Betriebssekunden") >= before + 2,
                 "the operating seconds counted during the run were saved at the stop");
-
     }
 
-    /** Two hosts on one data directory: the second refuses. */
-    static void twoHosts(Path root) throws IOException, InterruptedException {
-        Path data = root.resolve("two");
-        Check.equal(0, host(data, "--set", "Language=English").status, "the language set");
-        Process headless = startHeadless(data);
-        Run run;
-        run = host(data, "--get", "Betriebssekunden");
-        Check.that(run.status != 0 && run.output.contains("Error: another host uses the data directory"),
-                "a second host on the data directory refuses to start");
-        Check.that(Check.end(headless, false), "the headless host stopped");
+    /** The lines a host printed, up to the first that starts with {@code start}. */
+    static String take(BlockingQueue<String> printed, String start) throws InterruptedException {
+        StringBuilder seen = new StringBuilder();
+        for (String line = printed.poll(60, TimeUnit.SECONDS); line != null; line = printed.poll(60, TimeUnit.SECONDS)) {
+            seen.append(line).append('\n');
+            if (line.startsWith(start)) {
+                return seen.toString();
+            }
+        }
+        throw new IllegalStateException("no line \"" + start + "\" from the host:\n" + seen);
     }
 
     /**
-     * The lock file removed while a host runs: a second host still refuses to start (the first
-     * holds the storage areas), so nothing it could report saved is lost; the first saves on.
+     * Two hosts on one data directory: the second refuses, also where the lock file cannot be
+     * written (it is named as another host, not as a read-only directory), and once the first one's
+     * lock file was removed while it runs: the first holds the storage areas, so nothing the second
+     * could report saved is lost; the first saves on. The cases follow each other on one first host.
      */
-    static void lockRemoved(Path root) throws IOException, InterruptedException {
-        Path data = root.resolve("unlocked");
-        String setting = "Heizung_Heizkreis3_TSommerNacht";
-        Check.equal(0, host(data, "--set", setting + "=15").status, "the plant's first setting");
+    static void twoHosts(Path root) throws IOException, InterruptedException {
+        Path data = copyOfPrepared(root, "two");
         Semaphore advanced = new Semaphore(0);
         Process first = startHeadless(data, advanced);
+        Run run = REFUSALS.run(data, "--get", "Betriebssekunden");
+        Check.that(run.status != 0 && run.output.contains("Error: another host uses the data directory"),
+                "a second host on the data directory refuses to start");
+        // Another host that holds the lock is named as such (readOnlyDirectories: none holds it).
+        if (chattrWorks(root.resolve("probe-two"))) {
+            Path lock = data.resolve("lock");
+            chattr("+i", lock);
+            try {
+                Run second = REFUSALS.run(data, "--get", "Language");
+                Check.that(second.status != 0 && second.output.contains("Error: another host uses the data directory"),
+                        "another host is named when it holds the lock");
+            } finally {
+                chattr("-i", lock);
+            }
+        }
         Files.delete(data.resolve("lock"));
         // The first host takes its lock file back within seconds: the second meets that, or, before it
         // does, the areas the first holds. Either refuses it.
-        Run second = host(data, "--set", "Language=English");
+        Run second = REFUSALS.run(data, "--set", "Language=Deutsch");
         Check.that(second.status == 1 && second.output.contains("Error: another host uses the data directory " + data
                 + " (it holds " + data) && !second.output.contains("saved"),
                 "a second host refuses to start beside the first, whose lock file was removed");
-        say(first, "set " + setting + "=16");
+        say(first, "set " + SETTING + "=16");
         advance(first, advanced, "1s");
         Check.that(Check.end(first, false), "the first host stopped");
-        Run after = host(data, "--get", "Language", "--get", setting);
-        Check.that(after.output.contains("Language = Deutsch") && number(after.output, setting) == 160,
+        Run after = host(data, "--get", "Language", "--get", SETTING);
+        Check.that(after.output.contains("Language = English") && number(after.output, SETTING) == 160,
                 "the first host's setting is kept, and the refused one was never said to be saved");
         // An area another process holds, with the lock file free, as a host whose lock file went
         // away holds its areas: a host is refused before it writes anything.
@@ -421,7 +523,7 @@ public final class StorageFaultTest {
         try (FileChannel held = FileChannel.open(area, StandardOpenOption.READ, StandardOpenOption.WRITE)) {
             FileLock lock = held.lock();
             Check.that(lock.isValid(), "the test holds storage area 1");
-            Run refused = host(data, "--set", "Language=English");
+            Run refused = REFUSALS.run(data, "--set", "Language=Deutsch");
             Check.that(refused.status == 1 && refused.output.contains("Error: another host uses the data directory " + data
                     + " (it holds " + area + ")") && !refused.output.contains("saved"),
                     "a host refuses to start on areas another process holds");
@@ -430,11 +532,9 @@ public final class StorageFaultTest {
 
     /** An immutable area file: read-only for the run; the good copies stay. */
     static void immutableArea(Path root) throws IOException, InterruptedException {
-        String count = "Heizung_RelaisAnforderung1_AnzahlAnforderungen";
-        Path data = root.resolve("immutable");
+        Path data = copyOfPrepared(root, "immutable");
         Path area1 = data.resolve("storage").resolve("area-1.bin");
-        Run run = host(data, "--set", count + "=6", "--set", "Bedienercode=9843");
-        Check.that(run.status == 0, "the operator code and block 2 saved");
+        Run run;
         boolean immutable = false;
         try {
             chattr("+i", area1);
@@ -460,15 +560,16 @@ public final class StorageFaultTest {
             } finally {
                 chattr("-i", area1);
             }
-            run = host(data, "--get", "Bedienercode", "--get", count);
+            run = host(data, "--get", "Bedienercode", "--get", COUNT);
             Check.that(run.output.contains("Bedienercode = 9843"), "the good copies stayed");
-            Check.equal(6, number(run.output, count), "block 2 stayed");
+            Check.equal(6, number(run.output, COUNT), "block 2 stayed");
         }
     }
 
     /**
      * An area that is a folder, or a pipe (which would hold the host up for good), cannot be used:
-     * a set or a get is refused before anything runs or is printed, in one line, status 4.
+     * a set or a get is refused before anything runs or is printed, in one line, status 4. (The first
+     * case also runs in a host of its own: the refusals' JVM gives what a host gives.)
      */
     static void areaDirectory(Path root) throws IOException, InterruptedException {
         Path folder = root.resolve("directory");
@@ -485,9 +586,14 @@ public final class StorageFaultTest {
                     "Bedienercode"})) {
                 // The line that would have changed a setting says that none was.
                 String says = refusal + (options[0].equals("--set") ? ". Nothing was changed.\n" : "\n");
-                Run run = host(broken, options);
+                Run run = REFUSALS.run(broken, options);
                 Check.that(run.status == 4 && run.output.equals(says), String.join(" ", options) + " on " + broken
                         + ": refused in one line before anything runs");
+                if (broken == folder && options[0].equals("--set")) {
+                    Run own = host(broken, options);
+                    Check.that(own.status == run.status && own.output.equals(run.output),
+                            "a host of its own refuses it alike (status " + own.status + ")");
+                }
             }
         }
     }
@@ -503,11 +609,10 @@ public final class StorageFaultTest {
         // The first start's date is the PC's, not the defaults' (read at either end of the run:
         // midnight may fall in between).
         String before = controllerDate();
-        Run date = host(root.resolve("fresh-date"), "--get", "Systemdatum");
+        Run run = host(fresh, "--get", "Systemdatum", "--get", "Bedienercode");
         String after = controllerDate();
-        Check.that(date.output.contains("Systemdatum = " + before) || date.output.contains("Systemdatum = " + after),
+        Check.that(run.output.contains("Systemdatum = " + before) || run.output.contains("Systemdatum = " + after),
                 "a new data directory's first date is today's");
-        Run run = host(fresh, "--get", "Bedienercode");
         Check.that(run.status == 0 && run.output.contains("Storage: a new data directory")
                 && !run.output.contains("not found whole"), "a first start is told as a new data directory");
         run = host(fresh, "--get", "Bedienercode");
@@ -518,7 +623,7 @@ public final class StorageFaultTest {
         Path root = TestFiles.freshDataDirectory();
         // Each case has a data directory of its own: they run beside each other, as most of their
         // time is the start and stop of host JVMs.
-        List<Section> sections = List.of(StorageFaultTest::blockTwo, StorageFaultTest::twoHosts, StorageFaultTest::lockRemoved,
+        List<Section> sections = List.of(StorageFaultTest::blockTwo, StorageFaultTest::twoHosts,
                 StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
                 StorageFaultTest::readOnlyDirectories, StorageFaultTest::readOnlyStatistics, StorageFaultTest::vanishedDirectory, StorageFaultTest::earlyStops,
                 StorageFaultTest::fullDisk, StorageFaultTest::firstStart, StorageFaultTest::fullWhileRunning);
@@ -534,6 +639,7 @@ public final class StorageFaultTest {
         for (Future<Void> result : results) {
             result.get();
         }
+        REFUSALS.close();
         Check.finish();
     }
 

@@ -107,6 +107,15 @@ final class TestFiles {
         return p.waitFor(10, TimeUnit.SECONDS) && p.exitValue() == 0;
     }
 
+    /** Copies the folder {@code from} with all in it to {@code to} (which must not exist yet). */
+    static void copyTree(Path from, Path to) throws IOException {
+        try (Stream<Path> entries = Files.walk(from)) {
+            for (Path entry : (Iterable<Path>) entries::iterator) {
+                Files.copy(entry, to.resolve(from.relativize(entry).toString()), LinkOption.NOFOLLOW_LINKS);
+            }
+        }
+    }
+
     static void deleteTree(Path path) throws IOException {
         if (!Files.exists(path, LinkOption.NOFOLLOW_LINKS)) {
             return;
