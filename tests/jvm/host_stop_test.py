@@ -36,7 +36,7 @@
 The faults are made by a preloaded library (native/held_calls.cpp) that fails,
 holds or slows the file calls chosen, or by its elder that holds fdatasync alone
 (native/held_sync.cpp). A case whose subject is no first start begins on a copy
-of a data directory set up once (prepared.py).
+of a data directory set up once (prepared_shared.py).
 
   host_stop_test.py --host RUN_HOST --work DIR --held-sync LIBRARY --held-calls LIBRARY SECTION
 
@@ -54,7 +54,7 @@ import sys
 import threading
 import time
 
-import prepared
+import prepared_shared
 from host_tool_test import FAILURES, check
 
 # Wall-clock limits only bound a test that hangs.
@@ -74,9 +74,10 @@ def fresh(work, name):
 
 
 def copied(host, work, name):
-    """A copy of the data directory a first start set up (prepared.py), its log and hold files gone."""
+    """A copy of the data directory a first start set up once for the tests of the run
+    (prepared_shared.py), its log and hold files gone."""
     fresh(work, name)
-    return prepared.copy(host, work, name)
+    return prepared_shared.copy(host, work, name)
 
 
 def run(command, stdin=None, env=None):
