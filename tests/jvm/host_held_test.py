@@ -14,7 +14,9 @@ The rows: the start's flush, write, opens and locks of the storage areas and the
 folder (a --get and a --set); the stop's look at the areas, the clock's offset, the inputs' file,
 the card's save (its write and rename) and the card's mount; the picture (--png) at the stop; the
 export's flush and rename; a first signal and a second one during a held call. They run side by
-side, each on a copy of one prepared data directory, with a short limit.
+side, each on a copy of one prepared data directory, with a short limit. A row that starts a
+console, or runs a command once its start read the settings, may start on the data directory
+another row left: it reads the value first, and its start is that row's next start.
 
   host_held_test.py --host RUN_HOST --work DIR --held-calls LIBRARY
 
@@ -32,6 +34,7 @@ import sys
 import threading
 import time
 
+import prepared_shared
 from host_tool_test import FAILURES, check
 
 # Wall-clock limits only bound a test that hangs.
@@ -59,11 +62,11 @@ class Row:
 
     def __init__(self, name, calls, path, says, status, console=None, command=None, signals=0, stored=OLD,
                  left=(), missing=(), hold_at_signal=False, limit=LIMIT, fresh=False, marker=None,
-                 signal_first=False):
+                 signal_first=False, after=None):
         self.name, self.calls, self.path, self.says, self.status = name, calls, path, says, status
         self.console, self.command, self.signals, self.stored = console, command, signals, stored
         self.left, self.missing, self.hold_at_signal, self.limit = left, missing, hold_at_signal, limit
-        self.fresh, self.marker, self.signal_first = fresh, marker, signal_first
+        self.fresh, self.marker, self.signal_first, self.after = fresh, marker, signal_first, after
 
 
 def rows():
@@ -87,40 +90,42 @@ def rows():
             command=["--get", VALUE], signals=1),
         # A --set's own save held: it may or may not be on the disk.
         Row("set-save", "fdatasync", area1, ["a flush of storage area 1", maybe], 1,
-            command=["--set", VALUE + "=23"], stored=(OLD, NEW)),
+            command=["--set", VALUE + "=23"], stored=(OLD, NEW), after="card-mount"),
         # The stop's look at the areas, held from the signal on.
         Row("stop-look", "stats", "storage/area-", ["a look at storage area", kept], 143, console=[],
-            signals=1, hold_at_signal=True),
+            signals=1, hold_at_signal=True, after="start-flush"),
         # The clock's offset, written as the controller sets its clock: its own file, never the areas'.
         Row("clock-flush", "fsync", "clock-offset", ["a flush of the new content of the clock's offset",
                                                      "the clock's offset", "may be old", "is left", kept], 143,
-            console=["set Systemzeit=11:00"], signals=1, missing=["clock-offset"], left=[".clock-offset."]),
+            console=["set Systemzeit=11:00"], signals=1, missing=["clock-offset"], left=[".clock-offset."],
+            after="stop-look"),
         Row("inputs-flush", "fsync", "inputs", ["a flush of the new content of the inputs' file", "may be old",
                                                  "is left", kept], 1,
-            console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
+            console=["input S1 45C"], missing=["inputs"], left=[".inputs."], after="start-write"),
         Row("inputs-rename", "renames", "inputs", ["a rename of the new content of the inputs' file", kept], 1,
-            console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
+            console=["input S1 45C"], missing=["inputs"], left=[".inputs."], after="start-open"),
         # The card's save: its file written, then renamed to its name; never told as the storage's.
         Row("card-write", "pwrite64", "/card/", ["a write to the memory card's file", "may be missing or old", kept],
-            1, console=["card save"]),
+            1, console=["card save"], after="inputs-flush"),
         Row("card-rename", "renames", "/card/", ["a rename of the memory card's file", "may be missing or old", kept],
-            1, console=["card save"]),
-        # A change not begun on the disk when the card's mount is held: it is not saved.
+            1, console=["card save"], after="inputs-rename"),
+        # A change not begun on the disk when the card's mount is held: it is not saved. (Its start
+        # finds no card folder: a start that makes it would list it, a call held too.)
         Row("card-mount", "closes", "/card", ["the memory card's folder", not_saved], 1,
             console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23"),
         # The picture at the stop, written once the settings are saved.
         Row("png-rename", "renames", "p.png", ["a rename of the new content of the picture", "may be missing or old",
                                               "is left", kept], 143, console=[], signals=1,
-            signal_first=True, left=[".p.png."], missing=["p.png"]),
+            signal_first=True, left=[".p.png."], missing=["p.png"], after="start-lock"),
         # The export: its flush, and its rename with a change made before it (saved at the end).
         Row("export-flush", "fsync", "x.set", ["a flush of the new content of the export", "is left", kept], 1,
-            command=["--export", "@/x.set"], left=[".x.set."], missing=["x.set"]),
+            command=["--export", "@/x.set"], left=[".x.set."], missing=["x.set"], after="start-signal"),
         Row("export-rename", "renames", "x.set", ["a rename of the new content of the export", "is left", not_saved],
             1, command=["--set", VALUE + "=23", "--export", "@/x.set"], left=[".x.set."], missing=["x.set"]),
         # A second signal during a held call ends the host at once and says what may be lost.
         Row("second-signal", "fsync", "inputs", ["Error: stopped again during a flush of the new content of the"
                                                   " inputs' file", "may be old"], 1,
-            console=["input S1 45C"], signals=2, limit=60, missing=["inputs"]),
+            console=["input S1 45C"], signals=2, limit=60, missing=["inputs"], after="png-rename"),
     ]
 
 
@@ -151,16 +156,21 @@ def still_held(log):
     return any(number not in ended for number in begun)
 
 
-def one(host, library, prepared, work, number, row):
+def one(host, library, prepared, work, number, row, data=None, leader=None, followed=False):
+    """Runs the row on a copy of the prepared data directory, or on DATA that the row LEADER left
+    (this start is its next start); a row FOLLOWED by another leaves its next start to that one.
+    Returns the data directory and the seconds the row's host took."""
     # A name no held path matches ("inputs", "/card").
-    data = os.path.join(work, "row%02d" % number)
-    out_dir = data + "-out"
-    for path in (data, out_dir):
-        shutil.rmtree(path, ignore_errors=True)
-    if not row.fresh:
-        shutil.copytree(prepared, data, symlinks=True)
+    base = os.path.join(work, "row%02d" % number)
+    out_dir = base + "-out"
+    shutil.rmtree(out_dir, ignore_errors=True)
+    if data is None:
+        data = base
+        shutil.rmtree(data, ignore_errors=True)
+        if not row.fresh:
+            shutil.copytree(prepared, data, symlinks=True)
     os.makedirs(out_dir)
-    hold, log = data + ".hold", data + ".log"
+    hold, log = base + ".hold", base + ".log"
     for path in (hold, log):
         if os.path.exists(path):
             os.remove(path)
@@ -169,11 +179,16 @@ def one(host, library, prepared, work, number, row):
     limit = ["--storage-limit", str(row.limit)]
     extra = ["--png", os.path.join(out_dir, "p.png")] if "p.png" in row.path else []
     deadline = time.monotonic() + HANG
+    console = row.console
     if row.command is not None:
         args = [os.path.join(out_dir, a[2:]) if a.startswith("@/") else a for a in row.command]
+        if leader is not None:
+            args = ["--get", VALUE] + args
         command = [host, "--data", data] + limit + args
         stdin = subprocess.DEVNULL
     else:
+        if leader is not None:
+            console = ["get " + VALUE] + console
         command = [host, "--headless", "--no-frames", "--data", data] + limit + extra
         stdin = subprocess.PIPE
     began = time.monotonic()
@@ -184,10 +199,15 @@ def one(host, library, prepared, work, number, row):
                for s, k in ((process.stdout, "out"), (process.stderr, "err"))]
     for reader in readers:
         reader.start()
-    if row.console is not None:
-        for line in row.console:
+    if console is not None:
+        for line in console:
             process.stdin.write(line + "\n")
         process.stdin.flush()
+    if leader is not None:
+        # The value as this start read it, before anything else is done.
+        while (time.monotonic() < deadline and process.poll() is None
+               and not any(line.startswith(VALUE + " = ") for line in streams["out"])):
+            time.sleep(0.02)
     if row.marker is not None:
         while (time.monotonic() < deadline and process.poll() is None
                and not any(row.marker in line for line in streams["out"])):
@@ -234,7 +254,12 @@ def one(host, library, prepared, work, number, row):
     # the save short fails it.
     expected = row.status if row.signals < 2 or "no setting is lost" not in line else 143
     check(status == expected, row.name + ": status %s" % expected, text)
-    if row.stored is not None:
+    if leader is not None:
+        found = re.search(re.escape(VALUE) + r" = .*\[raw (\d+)\]", out)
+        expected = leader.stored if isinstance(leader.stored, tuple) else (leader.stored,)
+        check(found is not None and found.group(1) in expected,
+              leader.name + ": the next start reads %s (%s's start)" % (" or ".join(expected), row.name), text)
+    if row.stored is not None and not followed:
         raw, start = stored(host, data)
         expected = row.stored if isinstance(row.stored, tuple) else (row.stored,)
         check(raw in expected, row.name + ": the next start reads %s" % " or ".join(expected), start)
@@ -247,6 +272,18 @@ def one(host, library, prepared, work, number, row):
     for name in row.missing:
         check(not any(os.path.exists(os.path.join(folder, name)) for folder in folders),
               row.name + ": %s is not there, as the line says" % name, text)
+    return data, seconds
+
+
+def chain(host, library, prepared, work, table, first):
+    """The row FIRST, then each row that starts on the data directory the one before it left: the
+    seconds each took, by name."""
+    seconds, data, leader, number = {}, None, None, first
+    while number is not None:
+        row = table[number]
+        after = [n for n, r in enumerate(table) if r.after == row.name]
+        data, seconds[row.name] = one(host, library, prepared, work, number, row, data, leader, bool(after))
+        leader, number = row, (after[0] if after else None)
     return seconds
 
 
@@ -258,17 +295,19 @@ def main():
     args = parser.parse_args()
     host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
     os.makedirs(work, exist_ok=True)
-    # One data directory set up once, copied for each row: a row's start is no first start.
-    prepared = os.path.join(work, "prepared")
-    shutil.rmtree(prepared, ignore_errors=True)
-    status, out, err = run(host, prepared, "--get", VALUE)
-    if status != 0:
-        sys.exit("FAILED the prepared data directory:\n" + out + err)
+    # One data directory set up once for the tests of the run, copied for each row: a row's start
+    # is no first start.
+    try:
+        prepared = prepared_shared.source(host, work)
+    except RuntimeError as error:
+        sys.exit("FAILED %s" % error)
+    table = rows()
     with concurrent.futures.ThreadPoolExecutor(6) as pool:
-        futures = {row.name: pool.submit(one, host, library, prepared, work, number, row)
-                   for number, row in enumerate(rows())}
-        for name, future in futures.items():
-            print("       %s: %.1f s" % (name, future.result()))
+        chains = [pool.submit(chain, host, library, prepared, work, table, number)
+                  for number, row in enumerate(table) if row.after is None]
+        for future in chains:
+            for name, seconds in future.result().items():
+                print("       %s: %.1f s" % (name, seconds))
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         sys.exit(1)
