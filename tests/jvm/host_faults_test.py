@@ -137,8 +137,9 @@ def stalled_commands(host, work):
     data = fresh(work, "reader-commands")
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
-    # Three lists: more than the host keeps for a reader that lags, so its commands wait on it.
-    process = subprocess.Popen([host, "--data", data, "--set", "Language=English"] + ["--list"] * 3,
+    # A list (1.7 MB): more than the host keeps for a reader that lags (1 MiB), so its commands wait
+    # on it. (Each list costs most of a second of processor time, read or not: one is enough.)
+    process = subprocess.Popen([host, "--data", data, "--set", "Language=English", "--list"],
                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
     os.close(out)
     # Nothing read: once the output is there and has not grown for a second, the host waits on it.
