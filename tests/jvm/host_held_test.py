@@ -90,7 +90,7 @@ def rows():
             command=["--get", VALUE], signals=1),
         # A --set's own save held: it may or may not be on the disk.
         Row("set-save", "fdatasync", area1, ["a flush of storage area 1", maybe], 1,
-            command=["--set", VALUE + "=23"], stored=(OLD, NEW), after="card-mount"),
+            command=["--set", VALUE + "=23"], stored=(OLD, NEW), after="second-signal"),
         # The stop's look at the areas, held from the signal on.
         Row("stop-look", "stats", "storage/area-", ["a look at storage area", kept], 143, console=[],
             signals=1, hold_at_signal=True, after="start-flush"),
@@ -109,19 +109,20 @@ def rows():
             1, console=["card save"], after="inputs-flush"),
         Row("card-rename", "renames", "/card/", ["a rename of the memory card's file", "may be missing or old", kept],
             1, console=["card save"], after="inputs-rename"),
-        # A change not begun on the disk when the card's mount is held: it is not saved. (Its start
-        # finds no card folder: a start that makes it would list it, a call held too.)
+        # A change not begun on the disk when the card's mount is held: it is not saved. (It follows
+        # a row that mounted no card: a card folder there at its start would be listed, and held.)
         Row("card-mount", "closes", "/card", ["the memory card's folder", not_saved], 1,
-            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23"),
+            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23", after="start-signal"),
         # The picture at the stop, written once the settings are saved.
         Row("png-rename", "renames", "p.png", ["a rename of the new content of the picture", "may be missing or old",
                                               "is left", kept], 143, console=[], signals=1,
             signal_first=True, left=[".p.png."], missing=["p.png"], after="start-lock"),
         # The export: its flush, and its rename with a change made before it (saved at the end).
         Row("export-flush", "fsync", "x.set", ["a flush of the new content of the export", "is left", kept], 1,
-            command=["--export", "@/x.set"], left=[".x.set."], missing=["x.set"], after="start-signal"),
+            command=["--export", "@/x.set"], left=[".x.set."], missing=["x.set"], after="card-mount"),
         Row("export-rename", "renames", "x.set", ["a rename of the new content of the export", "is left", not_saved],
-            1, command=["--set", VALUE + "=23", "--export", "@/x.set"], left=[".x.set."], missing=["x.set"]),
+            1, command=["--set", VALUE + "=23", "--export", "@/x.set"], left=[".x.set."], missing=["x.set"],
+            after="clock-flush"),
         # A second signal during a held call ends the host at once and says what may be lost.
         Row("second-signal", "fsync", "inputs", ["Error: stopped again during a flush of the new content of the"
                                                   " inputs' file", "may be old"], 1,
