@@ -255,11 +255,16 @@ def section_paused(host, work, library, calls):
 
 
 def section_stuck(host, work, calls):
-    def case(fault, signals):
+    def case(fault, signals, data, before):
+        """The case on the data directory the case BEFORE left (its console reads the value first,
+        and is that case's next start), or on a copy; the data directory it leaves."""
         # The limit is shortened: one signal waits it out; two end the host long before it.
         limit = 2 if signals == 1 else 60
-        data = copied(host, work, "stuck-%s-%d" % (fault, signals))
-        log = data + ".log"
+        if data is None:
+            data = copied(host, work, "stuck")
+        log = os.path.join(work, "stuck-%s-%d.log" % (fault, signals))
+        if os.path.exists(log):
+            os.remove(log)
         area = os.path.join(os.path.realpath(data), "storage", "area-1.bin")
         # Each write to area 1 fails after 10 ms: the JVM tries an interrupted write again at once,
         # which would keep a core busy for nothing.
@@ -267,9 +272,13 @@ def section_stuck(host, work, calls):
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    env=failing(calls, "pwrite64", fault, path=area, delay_ms=10, log=log))
         lines = []
-        process.stdin.write("set %s=23\n" % VALUE)
+        process.stdin.write(("get %s\n" % VALUE if before else "") + "set %s=23\n" % VALUE)
         process.stdin.flush()
         read_until(process, VALUE + " = 23", lines)
+        if before:
+            read = [line.split("[raw ")[-1].rstrip("]\n") for line in lines if line.startswith(VALUE + " = ")]
+            check(read[:1] == ["140"] and "damaged" not in "".join(lines),
+                  before + ": the next start reads the values as they were", "".join(lines))
         # The controller writes the change within its next seconds, and that write hangs.
         check(await_call(log, 0), "writes to area 1 failing with %s: the controller writes the change" % fault,
               "".join(lines))
@@ -298,14 +307,14 @@ def section_stuck(host, work, calls):
                   what + ": the second ends it at once and says what may be lost, in one Error: line",
                   out + "\nstatus %s" % status)
         # No write of the change reached the area: the next start reads the values as they were.
-        raw, start = stored(host, data)
-        check(raw == "140" and "damaged" not in start, what + ": the next start reads the values as they were",
-              start)
+        return data, what
 
-    # The cases side by side.
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(case, fault, signals) for fault in ("EINTR", "EAGAIN") for signals in (1, 2)]:
-            done.result()
+    # One after another, each the next start of the one before; the last one's is a --get.
+    data = what = None
+    for fault, signals in (("EINTR", 1), ("EAGAIN", 1), ("EINTR", 2), ("EAGAIN", 2)):
+        data, what = case(fault, signals, data, what)
+    raw, start = stored(host, data)
+    check(raw == "140" and "damaged" not in start, what + ": the next start reads the values as they were", start)
 
 
 def section_faults(host, work, calls):
