@@ -119,7 +119,8 @@ def end_of(process, limit):
 def section_reader(host, work):
     cases = [
         # name, the signal that stops the host while nothing is read (None: reading again), status;
-        # reading again the controller's time is held, so that the display changes by the taps alone
+        # the controller's time is held: the taps fill the pipe at once, and read again the display
+        # has changed by the taps alone
         ("resumed", None, 0),
         ("sigterm", signal.SIGTERM, 143),
         ("sigint", signal.SIGINT, 130),
@@ -166,9 +167,8 @@ def stalled_reader(host, work, name, stop, expected):
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
     with open(os.path.join(data, "..", "reader-" + name + ".err"), "w") as errors:
-        held = ["--speed", "0"] if stop is None else []
-        process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, *held], stdin=subprocess.PIPE,
-                                   stdout=out, stderr=errors, text=True)
+        process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, "--speed", "0"],
+                                   stdin=subprocess.PIPE, stdout=out, stderr=errors, text=True)
     os.close(out)
     reader = os.fdopen(into, "r", encoding="utf-8", errors="replace")
     marker = os.path.join(data, "card", "taps-done.png")
