@@ -233,17 +233,20 @@ def section_paused(host, work, library, calls):
           "%s\nbefore the pause %s, at the end %s" % (out, paused, after))
     check(status == 0 and not errors(out), "a stop held for twice the limit while it saves waits for the save",
           out + "\nstatus %d" % status)
-    raw, start = stored(host, data)
-    check(raw == "230" and "damaged" not in start, "the next start reads what the stop saved", start)
 
-    data = copied(host, work, "slow")
-    log = data + ".log"
-    # A save syncs a handful of times: 0.4 s each keeps it going for seconds.
-    process = subprocess.Popen([host, "--data", data, "--set", VALUE + "=22"], stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True,
+    # The next start is a --set's that reads the value first; a save syncs a handful of times: 0.4 s
+    # each keeps it going for seconds.
+    log = os.path.join(work, "slow.log")
+    if os.path.exists(log):
+        os.remove(log)
+    process = subprocess.Popen([host, "--data", data, "--get", VALUE, "--set", VALUE + "=22"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                env=failing(calls, "fdatasync", delay_ms=400, log=log))
     lines = []
     check(read_until(process, "Saving the settings...", lines), "the --set saves", "".join(lines))
+    read = [line.split("[raw ")[-1].rstrip("]\n") for line in lines if line.startswith(VALUE + " = ")]
+    check(read[:1] == ["230"] and "damaged" not in "".join(lines), "the next start reads what the stop saved",
+          "".join(lines))
     # The start flushes twice; the signal comes once the save's first flush began.
     check(await_call(log, 2), "the --set's save flushes", "".join(lines))
     process.send_signal(signal.SIGTERM)
