@@ -62,11 +62,13 @@ class Row:
 
     def __init__(self, name, calls, path, says, status, console=None, command=None, signals=0, stored=OLD,
                  left=(), missing=(), hold_at_signal=False, limit=LIMIT, fresh=False, marker=None,
-                 signal_first=False, after=None):
+                 then=(), signal_first=False, after=None):
         self.name, self.calls, self.path, self.says, self.status = name, calls, path, says, status
         self.console, self.command, self.signals, self.stored = console, command, signals, stored
         self.left, self.missing, self.hold_at_signal, self.limit = left, missing, hold_at_signal, limit
         self.fresh, self.marker, self.signal_first, self.after = fresh, marker, signal_first, after
+        # With a marker: the console's lines sent once it is seen, when the calls begin to be held.
+        self.then = then
 
 
 def rows():
@@ -109,10 +111,11 @@ def rows():
             1, console=["card save"], after="inputs-flush"),
         Row("card-rename", "renames", "/card/", ["a rename of the memory card's file", "may be missing or old", kept],
             1, console=["card save"], after="inputs-rename"),
-        # A change not begun on the disk when the card's mount is held: it is not saved. (It follows
-        # a row that mounted no card: a card folder there at its start would be listed, and held.)
+        # A change not begun on the disk when the card's mount is held: it is not saved. The folder
+        # is held from the change on (a busy start may list it before the change).
         Row("card-mount", "closes", "/card", ["the memory card's folder", not_saved], 1,
-            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23", after="start-signal"),
+            console=["set %s=23" % VALUE], marker=VALUE + " = 23", then=["card pull", "card insert"],
+            after="start-signal"),
         # The picture at the stop, written once the settings are saved.
         Row("png-rename", "renames", "p.png", ["a rename of the new content of the picture", "may be missing or old",
                                               "is left", kept], 143, console=[], signals=1,
@@ -175,7 +178,7 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
     for path in (hold, log):
         if os.path.exists(path):
             os.remove(path)
-    if not row.hold_at_signal:
+    if not row.hold_at_signal and row.marker is None:
         open(hold, "w").close()
     limit = ["--storage-limit", str(row.limit)]
     extra = ["--png", os.path.join(out_dir, "p.png")] if "p.png" in row.path else []
@@ -213,6 +216,10 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
         while (time.monotonic() < deadline and process.poll() is None
                and not any(row.marker in line for line in streams["out"])):
             time.sleep(0.02)
+        open(hold, "w").close()
+        for line in row.then:
+            process.stdin.write(line + "\n")
+        process.stdin.flush()
     if row.signals:
         if row.hold_at_signal or row.signal_first:
             # Every call ran as it does; from the signal on, the disk answers no more.
