@@ -119,7 +119,8 @@ def end_of(process, limit):
 def section_reader(host, work):
     cases = [
         # name, the signal that stops the host while nothing is read (None: reading again), status;
-        # reading again the controller's time is held, so that the display changes by the taps alone
+        # the controller's time is held: the taps fill the pipe at once, and read again the display
+        # has changed by the taps alone
         ("resumed", None, 0),
         ("sigterm", signal.SIGTERM, 143),
         ("sigint", signal.SIGINT, 130),
@@ -137,8 +138,9 @@ def stalled_commands(host, work):
     data = fresh(work, "reader-commands")
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
-    # Three lists: more than the host keeps for a reader that lags, so its commands wait on it.
-    process = subprocess.Popen([host, "--data", data, "--set", "Language=English"] + ["--list"] * 3,
+    # A list (1.7 MB): more than the host keeps for a reader that lags (1 MiB), so its commands wait
+    # on it. (Each list costs most of a second of processor time, read or not: one is enough.)
+    process = subprocess.Popen([host, "--data", data, "--set", "Language=English", "--list"],
                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
     os.close(out)
     # Nothing read: once the output is there and has not grown for a second, the host waits on it.
@@ -165,9 +167,8 @@ def stalled_reader(host, work, name, stop, expected):
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
     with open(os.path.join(data, "..", "reader-" + name + ".err"), "w") as errors:
-        held = ["--speed", "0"] if stop is None else []
-        process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, *held], stdin=subprocess.PIPE,
-                                   stdout=out, stderr=errors, text=True)
+        process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, "--speed", "0"],
+                                   stdin=subprocess.PIPE, stdout=out, stderr=errors, text=True)
     os.close(out)
     reader = os.fdopen(into, "r", encoding="utf-8", errors="replace")
     marker = os.path.join(data, "card", "taps-done.png")

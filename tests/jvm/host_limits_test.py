@@ -344,10 +344,11 @@ def section_memory(host, work):
     result = at(need << 20, change)
     check(result.returncode == 0 and "The settings are saved." in result.stdout + result.stderr,
           f"ulimit -v {need} MiB: the --set is saved (status {result.returncode})", result.stdout + result.stderr)
-    _, got, err, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
-    check(re.search(r"^Urlaubsfunktion_Tage = 9 d ", got, re.M) is not None, "the next start reads it", got + err)
+    # The next start is the console's, at the figure too: it reads the change first.
     result = at(need << 20, ["--headless", "--ascii", "--no-frames", "--speed", "100"],
-                "set Language=English\nadvance 1h\nget Language\n")
+                "get Urlaubsfunktion_Tage\nset Language=English\nadvance 1h\nget Language\n")
+    check(re.search(r"^Urlaubsfunktion_Tage = 9 d ", result.stdout, re.M) is not None, "the next start reads it",
+          result.stdout[-2000:] + result.stderr)
     # Standard error holds no word of the JVM's own (its warnings of a full code cache, say).
     check(result.returncode == 0 and "Language = English" in result.stdout and "Error" not in result.stdout
           and all(line == "Saving the settings..." for line in result.stderr.splitlines()),

@@ -23,6 +23,7 @@ import sys
 import threading
 from concurrent.futures import ThreadPoolExecutor
 
+import prepared_shared
 from host_tool_test import arguments, check, fresh, report
 
 CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -129,11 +130,12 @@ def cases(work):
     ]
 
 
-def one(host, run_sh, work, number, case):
+def one(host, run_sh, top, work, number, case):
     what, launcher, args, stdin, lost, marker, signal_number, status, says = case
     # A signal that came while the stop still saved cut the save short: sent later again.
     for delay in (0.2, 1.0, 3.0, 6.0):
-        data = fresh(work, "case%d" % number)
+        # No case is about a first start: each begins on a copy of a data directory set up once.
+        data = prepared_shared.copy(host, top, "case%d" % number, folder=work)
         got, out, err = run_case(host if launcher == "host" else run_sh, ["--data", data] + args, stdin, lost,
                                  marker, signal_number, delay)
         if CUT_SHORT not in out + err:
@@ -149,8 +151,8 @@ def one(host, run_sh, work, number, case):
 
 
 def main():
-    host, work, _ = arguments()
-    work = fresh(work, "cases")
+    host, top, _ = arguments()
+    work = fresh(top, "cases")
     os.chdir(work)
     run_sh = launcher_checkout(host, work)
     table = cases(work)
@@ -158,7 +160,7 @@ def main():
         print("skip   the cases of lost output: this system has no /dev/full")
         table = [case for case in table if not case[4]]
     with ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(one, host, run_sh, work, number, case) for number, case in enumerate(table)]:
+        for done in [pool.submit(one, host, run_sh, top, work, number, case) for number, case in enumerate(table)]:
             done.result()
     report()
 

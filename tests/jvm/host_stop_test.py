@@ -33,10 +33,12 @@
         with the one line that told the fault; a flush slower than the limit at
         the stop is told as "may or may not be on the disk"
 
-The faults are made with strace's fault injection; a section that needs it is
-passed over where strace is missing or cannot trace.
+The faults are made by a preloaded library (native/held_calls.cpp) that fails,
+holds or slows the file calls chosen, or by its elder that holds fdatasync alone
+(native/held_sync.cpp). A case whose subject is no first start begins on a copy
+of a data directory set up once (prepared_shared.py).
 
-  host_stop_test.py --host RUN_HOST --work DIR --held-sync LIBRARY SECTION
+  host_stop_test.py --host RUN_HOST --work DIR --held-sync LIBRARY --held-calls LIBRARY SECTION
 
 Exit status 0 passes, 1 fails.
 """
@@ -52,6 +54,7 @@ import sys
 import threading
 import time
 
+import prepared_shared
 from host_tool_test import FAILURES, check
 
 # Wall-clock limits only bound a test that hangs.
@@ -70,9 +73,16 @@ def fresh(work, name):
     return path
 
 
-def run(command, stdin=None):
+def copied(host, work, name):
+    """A copy of the data directory a first start set up once for the tests of the run
+    (prepared_shared.py), its log and hold files gone."""
+    fresh(work, name)
+    return prepared_shared.copy(host, work, name)
+
+
+def run(command, stdin=None, env=None):
     result = subprocess.run(command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                            timeout=DEADLINE)
+                            timeout=DEADLINE, env=env)
     return result.returncode, result.stdout
 
 
@@ -85,20 +95,27 @@ def stored(host, data):
     return None, out
 
 
-def strace_works():
-    if shutil.which("strace") is None:
-        return False
-    return subprocess.run(["strace", "-f", "-o", "/dev/null", "true"]).returncode == 0
+def failing(library, calls, errno=None, path=None, first=None, count=None, delay_ms=None, log=None):
+    """The environment of a host whose file calls CALLS (held_calls.cpp's symbols and families) on
+    a path that holds PATH fail with ERRNO (or are slowed by DELAY_MS alone), the matching calls
+    counted from 1 and acted on from FIRST on, COUNT of them (all by default); LOG gets a line as
+    each matching call begins and returns."""
+    env = dict(os.environ, LD_PRELOAD=library, HELD_CALLS=calls, HELD_EXE="/java")
+    for name, value in (("HELD_ERRNO", errno), ("HELD_PATH", path), ("HELD_FROM", first), ("HELD_COUNT", count),
+                        ("HELD_DELAY_MS", delay_ms), ("HELD_LOG", log)):
+        if value is not None:
+            env[name] = str(value)
+    if log is not None:
+        env["HELD_LOG_DETAIL"] = "1"
+    return env
 
 
-def traced(fault):
-    return ["strace", "-f", "-o", "/dev/null"] + fault
-
-
-def host_pid(process):
-    """The host's process under strace (the launcher execs the JVM in the process strace starts)."""
-    with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as children:
-        return int(children.read().split()[0])
+def failed_calls(log):
+    """How many calls the library failed, from its log (HELD_LOG_DETAIL)."""
+    if not os.path.exists(log):
+        return 0
+    with open(log) as lines:
+        return sum(1 for line in lines if line.startswith("end ") and " act=fail " in line)
 
 
 def read_until(process, text, lines):
@@ -149,6 +166,19 @@ def await_flush(log, after):
     return False
 
 
+def await_call(log, after):
+    """Waits until a call of held_calls.cpp's log begins beyond the first AFTER; False when none did
+    within the deadline."""
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        if os.path.exists(log):
+            with open(log) as lines:
+                if sum(1 for line in lines if line.startswith("begin ")) > after:
+                    return True
+        time.sleep(0.02)
+    return False
+
+
 def finish(process, pid, hold=None):
     """The output and status of a host that ends by itself; one still there after the hang bound is
     let go (the hold file removed), then killed."""
@@ -175,9 +205,8 @@ def errors(out):
     return [line for line in out.splitlines() if line.startswith("Error:")]
 
 
-def section_paused(host, work, library):
-    data = fresh(work, "paused")
-    run([host, "--data", data, "--get", VALUE])
+def section_paused(host, work, library, calls):
+    data = copied(host, work, "paused")
     log = data + ".log"
     # Each flush takes a while, so the stop's save is seen begun; the pause is twice the limit.
     limit = 2
@@ -204,21 +233,23 @@ def section_paused(host, work, library):
           "%s\nbefore the pause %s, at the end %s" % (out, paused, after))
     check(status == 0 and not errors(out), "a stop held for twice the limit while it saves waits for the save",
           out + "\nstatus %d" % status)
-    raw, start = stored(host, data)
-    check(raw == "230" and "damaged" not in start, "the next start reads what the stop saved", start)
 
-    if not strace_works():
-        print("strace is missing or cannot trace: the slow save's order is not looked at")
-        return
-    data = fresh(work, "slow")
-    # A save syncs a handful of times: 0.4 s each keeps it going for seconds.
-    process = subprocess.Popen(traced(["-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_exit=400000"])
-                               + [host, "--data", data, "--set", VALUE + "=22"], stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True)
+    # The next start is a --set's that reads the value first; a save syncs a handful of times: 0.4 s
+    # each keeps it going for seconds.
+    log = os.path.join(work, "slow.log")
+    if os.path.exists(log):
+        os.remove(log)
+    process = subprocess.Popen([host, "--data", data, "--get", VALUE, "--set", VALUE + "=22"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                               env=failing(calls, "fdatasync", delay_ms=400, log=log))
     lines = []
     check(read_until(process, "Saving the settings...", lines), "the --set saves", "".join(lines))
-    time.sleep(1)
-    os.kill(host_pid(process), signal.SIGTERM)
+    read = [line.split("[raw ")[-1].rstrip("]\n") for line in lines if line.startswith(VALUE + " = ")]
+    check(read[:1] == ["230"] and "damaged" not in "".join(lines), "the next start reads what the stop saved",
+          "".join(lines))
+    # The start flushes twice; the signal comes once the save's first flush began.
+    check(await_call(log, 2), "the --set's save flushes", "".join(lines))
+    process.send_signal(signal.SIGTERM)
     out = "".join(lines) + process.stdout.read()
     process.wait(timeout=DEADLINE)
     told = [line for line in out.splitlines() if line in ("The settings are saved.", "Stopped.")]
@@ -226,35 +257,41 @@ def section_paused(host, work, library):
           "\"Stopped.\"", out)
 
 
-def section_stuck(host, work):
-    if not strace_works():
-        print("strace is missing or cannot trace: nothing to look at")
-        return
-    def case(fault, signals):
+def section_stuck(host, work, calls):
+    def case(fault, signals, data, before):
+        """The case on the data directory the case BEFORE left (its console reads the value first,
+        and is that case's next start), or on a copy; the data directory it leaves."""
         # The limit is shortened: one signal waits it out; two end the host long before it.
         limit = 2 if signals == 1 else 60
-        data = fresh(work, "stuck-%s-%d" % (fault, signals))
-        run([host, "--data", data, "--get", VALUE])
-        area = os.path.join(data, "storage", "area-1.bin")
-        process = subprocess.Popen(traced(["-P", area, "-e", "trace=pwrite64", "-e",
-                                           "inject=pwrite64:error=%s:when=1+" % fault])
-                                   + [host, "--headless", "--no-frames", "--data", data, "--storage-limit",
-                                      str(limit)], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if data is None:
+            data = copied(host, work, "stuck")
+        log = os.path.join(work, "stuck-%s-%d.log" % (fault, signals))
+        if os.path.exists(log):
+            os.remove(log)
+        area = os.path.join(os.path.realpath(data), "storage", "area-1.bin")
+        # Each write to area 1 fails after 10 ms: the JVM tries an interrupted write again at once,
+        # which would keep a core busy for nothing.
+        process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data, "--storage-limit", str(limit)],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   env=failing(calls, "pwrite64", fault, path=area, delay_ms=10, log=log))
         lines = []
-        process.stdin.write("set %s=23\n" % VALUE)
+        process.stdin.write(("get %s\n" % VALUE if before else "") + "set %s=23\n" % VALUE)
         process.stdin.flush()
         read_until(process, VALUE + " = 23", lines)
+        if before:
+            read = [line.split("[raw ")[-1].rstrip("]\n") for line in lines if line.startswith(VALUE + " = ")]
+            check(read[:1] == ["140"] and "damaged" not in "".join(lines),
+                  before + ": the next start reads the values as they were", "".join(lines))
         # The controller writes the change within its next seconds, and that write hangs.
-        time.sleep(3)
-        pid = host_pid(process)
-        os.kill(pid, signal.SIGTERM)
+        check(await_call(log, 0), "writes to area 1 failing with %s: the controller writes the change" % fault,
+              "".join(lines))
+        process.send_signal(signal.SIGTERM)
         if signals == 2:
             # The stop says it saves after a second: the second signal comes while it waits.
             read_until(process, "Saving the settings...", lines)
-            os.kill(pid, signal.SIGTERM)
+            process.send_signal(signal.SIGTERM)
         # The input stays open: its end would stop the host by itself.
-        out, status = finish(process, pid)
+        out, status = finish(process, process.pid)
         out = "".join(lines) + out
         what = "writes to area 1 failing with %s, %d SIGTERM(s)" % (fault, signals)
         told = errors(out)
@@ -273,37 +310,30 @@ def section_stuck(host, work):
                   what + ": the second ends it at once and says what may be lost, in one Error: line",
                   out + "\nstatus %s" % status)
         # No write of the change reached the area: the next start reads the values as they were.
-        raw, start = stored(host, data)
-        check(raw == "140" and "damaged" not in start, what + ": the next start reads the values as they were",
-              start)
+        return data, what
 
-    # The cases side by side.
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(case, fault, signals) for fault in ("EINTR", "EAGAIN") for signals in (1, 2)]:
-            done.result()
+    # One after another, each the next start of the one before; the last one's is a --get.
+    data = what = None
+    for fault, signals in (("EINTR", 1), ("EAGAIN", 1), ("EINTR", 2), ("EAGAIN", 2)):
+        data, what = case(fault, signals, data, what)
+    raw, start = stored(host, data)
+    check(raw == "140" and "damaged" not in start, what + ": the next start reads the values as they were", start)
 
 
-def section_faults(host, work):
-    if not strace_works():
-        print("strace is missing or cannot trace: nothing to look at")
-        return
-    data = fresh(work, "unopened")
-    run([host, "--data", data, "--get", VALUE])
+def section_faults(host, work, calls):
+    data = copied(host, work, "unopened")
     area = os.path.join(data, "storage", "area-1.bin")
-    status, out = run(traced(["-P", area, "-e", "trace=openat", "-e", "inject=openat:error=EACCES"])
-                      + [host, "--data", data, "--get", VALUE])
+    status, out = run([host, "--data", data, "--get", VALUE], env=failing(calls, "opens", "EACCES", path=area))
     told = [line for line in out.splitlines() if line.startswith("Storage area 1 (")]
     check(len(told) == 1 and "permission denied" in told[0], "an area that cannot be opened is told once, with its "
           "cause", out)
 
-    data = fresh(work, "nolocks")
-    run([host, "--data", data, "--get", VALUE])
-    lock = os.path.join(data, "lock")
-    nolocks = traced(["-P", lock, "-e", "trace=fcntl", "-e", "inject=fcntl:error=ENOLCK:when=1+"])
-    status, out = run(nolocks + [host, "--data", data, "--get", VALUE])
+    data = copied(host, work, "nolocks")
+    nolocks = failing(calls, "fcntl", "ENOLCK", path=os.path.join(os.path.realpath(data), "lock"))
+    status, out = run([host, "--data", data, "--get", VALUE], env=nolocks)
     check(status == 0 and "another host uses" not in out and "takes no locks" in out and "read-only for this run" in out,
           "a file system without locks: the run reads the directory and says why", out)
-    status, out = run(nolocks + [host, "--data", data, "--set", VALUE + "=23"])
+    status, out = run([host, "--data", data, "--set", VALUE + "=23"], env=nolocks)
     errors = [line for line in out.splitlines() if line.startswith("Error:")]
     check(status == 1 and len(errors) == 1 and "takes no locks" in errors[0] and "another host uses" not in out,
           "a file system without locks: a --set is refused in one line that says why", out)
@@ -333,8 +363,7 @@ def section_stalled(host, work, library):
     limit = 2
 
     def case(name, console_stop, signalled):
-        data = fresh(work, "stalled-" + name)
-        run([host, "--data", data, "--get", VALUE])
+        data = copied(host, work, "stalled-" + name)
         log, hold = data + ".log", data + ".hold"
         # A start syncs the statistics twice; the save of the change syncs from the third on.
         open(hold, "w").close()
@@ -379,10 +408,9 @@ def section_stalled(host, work, library):
             done.result()
 
 
-def section_verdicts(host, work, library):
+def section_verdicts(host, work, library, calls):
     def verdict(name, command, env, expect_saved):
-        data = fresh(work, "verdict-" + name)
-        run([host, "--data", data, "--get", VALUE])
+        data = copied(host, work, "verdict-" + name)
         process = subprocess.Popen(command(data), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, env=env(data))
         out, _ = process.communicate("set %s=23\n" % VALUE, timeout=DEADLINE)
@@ -409,33 +437,28 @@ def section_verdicts(host, work, library):
     cases = [("slow-stop", lambda d: [host, "--headless", "--no-frames", "--data", d, "--storage-limit", "1"],
               # Slow from the save on: the start's two flushes are answered in time.
               lambda d: held(library, d + ".log", delay_ms=3000, first=3), False)]
-    if strace_works():
-        for fault, when in [("EIO", n) for n in range(3, 9)] + [("ENOSPC", 3)]:
-            cases.append(("%s-%d" % (fault, when), lambda d, f=fault, w=when: traced(
-                ["-e", "trace=fdatasync", "-e", "inject=fdatasync:error=%s:when=%d" % (f, w)])
-                + [host, "--data", d, "--set", VALUE + "=23"], lambda d: None, True))
-    else:
-        print("strace is missing or cannot trace: failed flushes are not tried")
+    for fault, when in [("EIO", n) for n in range(3, 9)] + [("ENOSPC", 3)]:
+        cases.append(("%s-%d" % (fault, when), lambda d: [host, "--data", d, "--set", VALUE + "=23"],
+                      lambda d, f=fault, w=when: failing(calls, "fdatasync", f, first=w, count=1), True))
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         for done in [pool.submit(verdict, *c) for c in cases]:
             done.result()
 
 
-def section_once(host, work):
+def section_once(host, work, calls):
     """One failed save is one Error: line, and each storage fault is told once a run."""
-    if not strace_works():
-        print("strace is missing or cannot trace: failed flushes are not tried")
-        return
     bad = os.path.join(work, "not-settings.set")
     with open(bad, "w") as f:
         f.write("not a settings file\n")
 
-    def case(name, area, when, extra, status_expected, saved_words, stored_expected):
-        data = fresh(work, "once-" + name)
-        run([host, "--data", data, "--get", VALUE])
-        only = ["-P", os.path.join(data, "storage", "area-%d.bin" % area)] if area is not None else []
-        status, out = run(traced(only + ["-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO:when=%s" % when])
-                          + [host, "--data", data, "--set", VALUE + "=23"] + extra)
+    def case(name, area, first, extra, status_expected, saved_words, stored_expected):
+        data = copied(host, work, "once-" + name)
+        log = data + ".log"
+        # The flushes (of the area) from the FIRST on fail.
+        only = os.path.join(os.path.realpath(data), "storage", "area-%d.bin" % area) if area is not None else None
+        status, out = run([host, "--data", data, "--set", VALUE + "=23"] + extra,
+                          env=failing(calls, "fdatasync", "EIO", path=only, first=first, log=log))
+        check(failed_calls(log) > 0, name + ": flushes failed", out)
         told = errors(out)
         storage = [line for line in out.splitlines() if line.startswith("Storage area")]
         check(status == status_expected and all(words in "\n".join(told) for words in saved_words)
@@ -448,12 +471,12 @@ def section_once(host, work):
 
     cases = [
         # Every flush of the save fails: the --set tells it once; its stop tries no second save.
-        ("failing", None, "3+", [], 1, ["the settings may not be saved: "], ("140", "230")),
+        ("failing", None, 3, [], 1, ["the settings may not be saved: "], ("140", "230")),
         # Area 0, which keeps the statistics and no setting, fails for good after the start's two
         # flushes: the settings are saved.
-        ("area0", 0, "3+", [], 0, [], ("230",)),
+        ("area0", 0, 3, [], 0, [], ("230",)),
         # The settings put back after a refusal cannot be saved: told as any save is, after the refusal.
-        ("taken-back", None, "3+", ["--import", bad], 1, ["Nothing was changed.", "the settings as they were before this"
+        ("taken-back", None, 3, ["--import", bad], 1, ["Nothing was changed.", "the settings as they were before this"
                                                      " command line may not be saved again"], ("140",)),
     ]
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
@@ -466,17 +489,20 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-sync", required=True)
+    parser.add_argument("--held-calls", required=True)
     parser.add_argument("section", choices=["paused", "stuck", "faults", "order", "stalled", "verdicts", "once"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     host = os.path.abspath(args.host)
-    library = os.path.abspath(args.held_sync)
-    sections = {"paused": section_paused, "stuck": section_stuck, "faults": section_faults, "order": section_order,
-                "stalled": section_stalled, "verdicts": section_verdicts, "once": section_once}
-    if args.section in ("paused", "stalled", "verdicts"):
-        sections[args.section](host, args.work, library)
-    else:
-        sections[args.section](host, args.work)
+    library, calls = os.path.abspath(args.held_sync), os.path.abspath(args.held_calls)
+    sections = {"paused": lambda: section_paused(host, args.work, library, calls),
+                "stuck": lambda: section_stuck(host, args.work, calls),
+                "faults": lambda: section_faults(host, args.work, calls),
+                "order": lambda: section_order(host, args.work),
+                "stalled": lambda: section_stalled(host, args.work, library),
+                "verdicts": lambda: section_verdicts(host, args.work, library, calls),
+                "once": lambda: section_once(host, args.work, calls)}
+    sections[args.section]()
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         return 1
