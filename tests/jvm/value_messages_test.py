@@ -124,12 +124,22 @@ def section_commands(host, work):
          []),
     ]
     refusals = prestart.Refusals(host)
-    for args, wanted, says, never in cases:
-        # A name that is no value's (status 2) is refused before the controller starts.
-        status, out, err, _ = run(refusals if wanted == 2 else host, ["--data", data] + args)
+    # The rows that pass without a configuration run in one command line, in their order: an option
+    # prints its lines in the order given, and each row's lines are found after the ones of the row before.
+    together = [n for n, case in enumerate(cases) if case[1] == 0 and "--config" not in case[0]]
+    status, out, err, _ = run(host, ["--data", data] + [arg for n in together for arg in cases[n][0]])
+    found = iter(in_order(out + err, [s for n in together for s in cases[n][2]]))
+    runs = {n: (status, out, err, [next(found) for _ in cases[n][2]]) for n in together}
+    for number, (args, wanted, says, never) in enumerate(cases):
+        if number in runs:
+            status, out, err, at = runs[number]
+        else:
+            # A name that is no value's (status 2) is refused before the controller starts.
+            status, out, err, _ = run(refusals if wanted == 2 else host, ["--data", data] + args)
+            at = [(out + err).find(s) for s in says]
         text = out + err
         what = " ".join(os.path.basename(a) if a.endswith(".bin") else a for a in args)
-        check(status == wanted and all(s in text for s in says) and not any(n in text for n in never),
+        check(status == wanted and min(at) >= 0 and not any(n in text for n in never),
               "%s: status %d (%d), %s" % (what, wanted, status, " / ".join(says)), text)
     with socket.socket() as busy:
         busy.bind(("127.0.0.1", 0))
@@ -171,11 +181,28 @@ def refused_before_start(host, data, busy_port):
 SUMMER = "Heizung_Heizkreis3_TSommerNacht"
 
 
+def in_order(text, parts):
+    """Where each part stands in the text, each after the one before; -1 from the first one not found on."""
+    at, found = 0, []
+    for part in parts:
+        where = text.find(part, at) if at >= 0 else -1
+        found.append(where)
+        at = where + len(part) if where >= 0 else -1
+    return found
+
+
 def section_spaces(host, work):
     data = fresh(work, "spaces")
     commission(host, data)
-    # The command line, one run each in this order (in ASCII): (arguments, what the output must say).
+    # The command line, in ASCII: (arguments, what the output must say). The rows' options go in one
+    # command line in this order, and each row's line is found after the one of the row before: an
+    # option prints its line in the order given (the inputs are set before the start, and said
+    # first).
     lines = [
+        # The units the host prints an input's value in are taken back, with or without a blank.
+        (["--input", " S1 = 45C ", "--input", "S2=1309.1 Ohm", "--input", "S3 = 1.2k", "--input", "S4=45degC",
+          "--input", "Ga1=2.500 V", "--get", "Language"],
+         "S2 = 1309.1 Ohm\nS3 = 1200.0 Ohm\nS4 = 1174.9 Ohm (45.0 degC)\nGa1 = 2.500 V"),
         (["--set", SUMMER + " = 15"], SUMMER + " = 15.0 degC   [raw 150]"),
         (["--set", " %s= 14 degC " % SUMMER], SUMMER + " = 14.0 degC   [raw 140]"),
         (["--get", "Language "], "Language = Deutsch   [raw 0]"),
@@ -184,15 +211,11 @@ def section_spaces(host, work):
         (["--set-raw", " Language = 1 "], "Language = 1 (raw; no change routines ran)"),
         (["--set", "Language = Deutsch"], "Language = Deutsch   [raw 0]"),
         (["--list", " language "], "1 value"),
-        # The units the host prints an input's value in are taken back, with or without a blank.
-        (["--input", " S1 = 45C ", "--input", "S2=1309.1 Ohm", "--input", "S3 = 1.2k", "--input", "S4=45degC",
-          "--input", "Ga1=2.500 V", "--get", "Language"],
-         "S2 = 1309.1 Ohm\nS3 = 1200.0 Ohm\nS4 = 1174.9 Ohm (45.0 degC)\nGa1 = 2.500 V"),
     ]
-    for args, says in lines:
-        status, out, err, _ = run(host, ["--data", data, "--ascii"] + args)
-        text = out + err
-        check(status == 0 and says in text and "Error" not in text, "run.sh %s: %s" % (" ".join(repr(a) for a in args),
+    status, out, err, _ = run(host, ["--data", data, "--ascii"] + [arg for args, _ in lines for arg in args])
+    text = out + err
+    for (args, says), at in zip(lines, in_order(text, [says for _, says in lines])):
+        check(status == 0 and at >= 0 and "Error" not in text, "run.sh %s: %s" % (" ".join(repr(a) for a in args),
               says), text)
     # The console: (command, what it must print).
     commands = [
