@@ -283,16 +283,6 @@ def peer_cases(bus, rpc):
         one(case)
 
 
-def unicode_input_table(host, work):
-    """The input table without --ascii: the ohm sign is one column, the widest values line up too."""
-    data = fresh(work, "unicode")
-    status, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"], timeout=LIMIT,
-                              stdin="input S3 1000000\ninput Ga1 10V\ninput\n")
-    columns, rows = reading_columns(out.splitlines())
-    check(status == 0 and len(columns) == 1 and rows == 15 and "S3     1000000.0 \u03a9 " in out,
-          "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", out + err)
-
-
 def endless_console_input(host, work):
     """A console fed an endless stream without a line's end (/dev/zero): refused at its first
     4096 characters in one Error: line, and the host stops as at the end of its input."""
@@ -348,7 +338,8 @@ def input_cases(host, refusals, work, number):
 def line_ends(host, work):
     """A program that ends its commands with CR, LF or CRLF and writes nothing more before the
     answer: each ending ends the line at once. The bound is against a hang: the answer of a line
-    left waiting for the next byte never comes."""
+    left waiting for the next byte never comes. Then, in the same console, the input table without
+    --ascii: the ohm sign is one column, the widest values line up too."""
     data = fresh(work, "line-ends")
     process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -378,6 +369,11 @@ def line_ends(host, work):
             got = answer("Language = ", 60)
             check(got is not None and "[raw 0]" in got, "console: get Language ended by %s answers with nothing more"
                   " written (%r)" % (name, got))
+        process.stdin.write(b"input S3 1000000\ninput Ga1 10V\ninput\necho @@table\n")
+        process.stdin.flush()
+        table = []
+        while (line := lines.get(timeout=LIMIT)) not in (None, "@@table"):
+            table.append(line)
         process.stdin.close()
         status = process.wait(timeout=LIMIT)
         rest = []
@@ -386,6 +382,11 @@ def line_ends(host, work):
         check(status == 0 and not any(line.startswith("Error:") for line in rest),
               "console: the end of the input after them ends the host without an error (status %d)" % status,
               "\n".join(rest))
+        columns, rows = reading_columns(table)
+        text = "\n".join(table)
+        check(status == 0 and len(columns) == 1 and rows == 15 and "S3     1000000.0 \u03a9 " in text
+              and not any(line.startswith("Error:") for line in table),
+              "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", text)
     finally:
         if process.poll() is None:
             process.kill()
@@ -445,7 +446,6 @@ def main():
         refusals = prestart.Refusals(host)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             done = [pool.submit(run_command_line, host, refusals, work, case, n) for n, case in enumerate(cases)]
-            done.append(pool.submit(unicode_input_table, host, work))
             done.append(pool.submit(endless_console_input, host, work))
             done.append(pool.submit(line_ends, host, work))
             done.append(pool.submit(input_cases, host, refusals, work, len(cases)))
