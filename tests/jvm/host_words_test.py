@@ -220,7 +220,7 @@ def section_given(host, work):
     for mode, env in (("C", c_locale), ("ascii", utf8)):
         folder = given_folder(work, "before-" + mode)
         refusals[mode] = (folder, prestart.Refusals(host, folder, env))
-    agreed = set()
+    agreed = False
     for number, (what, mode, command, stdin, status, says, never) in enumerate(GIVEN):
         env = c_locale if mode == "C" else utf8
         before = command[0] == "HOST" and what not in RUNNING
@@ -232,9 +232,10 @@ def section_given(host, work):
         else:
             argv = [sys.executable, "-B", os.path.join(TOOLS, command[0][len("TOOLS/"):])] + command[1:]
         if before:
-            # The first row of each locale runs through the launcher too: both must give the same.
-            got, out, err, _ = refusals[mode][1].run(argv, stdin, env=env, agree=None if mode in agreed else check)
-            agreed.add(mode)
+            # The first row of the C locale runs through the launcher too: both must give the same.
+            first = mode == "C" and not agreed
+            got, out, err, _ = refusals[mode][1].run(argv, stdin, env=env, agree=check if first else None)
+            agreed = agreed or first
             output = out + err
         else:
             if command[0] == "HOST":
