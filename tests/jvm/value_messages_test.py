@@ -16,6 +16,9 @@ Each section is a test of its own:
              read: --set, --set-raw, --get, --list, --input; the console's set, get, list,
              wait until and input; an input's value in every unit the host prints it in
 
+Each section begins on a copy of a commissioned data directory, made once for the tests whose work
+folders lie beside its own (prepared.py).
+
   value_messages_test.py --host RUN_HOST --work DIR SECTION
 
 Exit status 0 passes, 1 fails.
@@ -28,8 +31,9 @@ import socket
 import subprocess
 import sys
 
+import prepared
 import prestart
-from host_tool_test import Session, check, commission, fresh, run, run_section
+from host_tool_test import Session, check, run, run_section
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
@@ -42,8 +46,7 @@ SPEED = "Produktionstest_Relais_R2_Handbetrieb"
 
 
 def section_console(host, work):
-    data = fresh(work, "console")
-    commission(host, data)
+    data = prepared.shared_copy(host, work, "console", "commissioned")
     # Each console command, and what its lines must say (all of them, in any of its lines).
     cases = [
         # Hints name the console's commands.
@@ -95,8 +98,7 @@ def chain(work, name, source):
 
 
 def section_commands(host, work):
-    data = fresh(work, "commands")
-    commission(host, data)
+    data = prepared.shared_copy(host, work, "commands", "commissioned")
     flow = "  Heizung_Heizkreis1_TVorlaufMax_C = 450\n"
     # Arguments, the status and what the output must say; what it must not say.
     cases = [
@@ -192,8 +194,7 @@ def in_order(text, parts):
 
 
 def section_spaces(host, work):
-    data = fresh(work, "spaces")
-    commission(host, data)
+    data = prepared.shared_copy(host, work, "spaces", "commissioned")
     # The command line, in ASCII: (arguments, what the output must say). The rows' options go in one
     # command line in this order, and each row's line is found after the one of the row before: an
     # option prints its line in the order given (the inputs are set before the start, and said
@@ -258,8 +259,7 @@ def unfreeze(path):
 
 
 def section_read_only(host, work):
-    data = fresh(work, "read-only")
-    commission(host, data)
+    data = prepared.shared_copy(host, work, "read-only", "commissioned")
     if not freeze(data):
         print("skip   the filesystem has no read-only flag for root")
         return
