@@ -6,7 +6,9 @@ case with its exit status and the line it must print (and what it must not).
 The host starts few times: the command-line cases run side by side; one
 headless session (on settings made with another article) takes the console's
 cases and, on its serial ports, the peers' cases, and ends by a peer's reset;
-the printed frames are counted in a session of their own whose time is held.
+the printed frames are counted in a session of their own whose time is held;
+the peers' runs are forks of one Python process (toolruns.py), not an
+interpreter's start each.
 Everything is paced by the host's output (the console's echo marks) and by the
 processes' ends, never by the clock.
 
@@ -27,6 +29,7 @@ import sys
 import threading
 
 import prestart
+import toolruns
 from host_tool_test import arguments, check, fresh, report, run
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
@@ -233,10 +236,13 @@ def frame_cases(host, work):
             session.process.wait()
 
 
+# The tools' runs, each a fork of one Python process (toolruns.py).
+TOOL_RUNS = toolruns.ToolRuns()
+
+
 def tool(*args):
-    result = subprocess.run([sys.executable, os.path.join(TOOLS, args[0])] + list(args[1:]), stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
-    return result.returncode, result.stdout
+    """(status, output) of a tool of tools/ with its arguments."""
+    return TOOL_RUNS.run([os.path.join(TOOLS, args[0])] + list(args[1:]), timeout=LIMIT)
 
 
 def peer_cases(bus, rpc):
@@ -453,6 +459,7 @@ def main():
             session_cases(host, work, full)
             for future in done:
                 future.result()
+    TOOL_RUNS.close()
     report()
 
 
