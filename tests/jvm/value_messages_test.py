@@ -86,14 +86,21 @@ def section_console(host, work):
         session.close()
 
 
+# The value list that tools/configrecords.py builds its chains against, read once (it takes the
+# processors most of a second).
+VALUE_LIST = []
+
+
 def chain(work, name, source):
-    """A configuration-record chain built from its source text by tools/configrecords.py."""
-    text = os.path.join(work, name + ".txt")
-    with open(text, "w", encoding="utf-8") as f:
-        f.write(source)
+    """A configuration-record chain built from its source text by tools/configrecords.py's build."""
+    if TOOLS not in sys.path:
+        sys.path.insert(0, TOOLS)
+    import configrecords
+    if not VALUE_LIST:
+        VALUE_LIST.append(configrecords.Values())
     path = os.path.join(work, name + ".bin")
-    subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "configrecords.py"), "build", text, path], check=True,
-                   stdout=subprocess.DEVNULL)
+    with open(path, "wb") as f:
+        f.write(configrecords.build(source, VALUE_LIST[0]))
     return path
 
 
