@@ -22,6 +22,9 @@ section a test of its own:
   said     the host's words: "not an id", the clock's note once a command
            line, a card file named as it is on the card
 
+A case whose subject is not a first start begins on a copy of a data directory set up once
+(prepared.py).
+
   host_words_test.py --host RUN_HOST --work DIR SECTION
 
 Exit status 0 passes, 1 fails.
@@ -31,6 +34,7 @@ import os
 import subprocess
 import sys
 
+import prepared
 import prestart
 from host_tool_test import check, fresh, run, run_section
 
@@ -44,10 +48,9 @@ def run_bytes(host, args, stdin=b"", env=None, cwd=None):
 
 
 def section_links(host, work):
-    data = fresh(work, "D")
+    data = prepared.shared_copy(host, work, "D")
     folder = fresh(work, "W")
-    # L leads to a folder in the data directory, and L/.. to the data directory, which the first
-    # run sets up.
+    # L leads to a folder in the data directory, and L/.. to the data directory.
     os.makedirs(os.path.join(data, "sub"))
     os.symlink(os.path.join(data, "sub"), os.path.join(folder, "L"))
     status, out, err = run_bytes(host, ["--data", data, "--export", "L/../x.set"], cwd=folder)
@@ -65,7 +68,7 @@ def section_links(host, work):
 
 
 def section_locale(host, work):
-    data = fresh(work, "data")
+    data = prepared.shared_copy(host, work, "data")
     folder = fresh(work, "names")
     env = dict(os.environ, LANG="C")
     env.pop("LC_ALL", None)
@@ -90,7 +93,7 @@ def section_locale(host, work):
 
 
 def section_lines(host, work):
-    data = fresh(work, "data")
+    data = prepared.shared_copy(host, work, "data")
     # One console, each line's output up to the mark after it; the console ends with the status of
     # its first failed line.
     status, out, err = run_bytes(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"],
@@ -106,7 +109,7 @@ def section_lines(host, work):
 
 
 def section_refused(host, work):
-    data = fresh(work, "data")
+    data = prepared.shared_copy(host, work, "data")
     cases = [
         ("a refused --set alone", ["--set", "Language=Klingon"]),
         ("a refused --set after one applied", ["--set", "Language=English", "--set", "Language=Klingon"]),
@@ -226,7 +229,10 @@ def section_given(host, work):
         before = command[0] == "HOST" and what not in RUNNING
         folder = refusals[mode][0] if before else given_folder(work, "row%d" % number)
         if command[0] == "HOST":
-            argv = ["--data", os.path.join(folder, "data%d" % number)] + command[1:]
+            # A row that starts the controller starts it on a data directory set up before.
+            data = os.path.join(os.path.basename(folder), "data%d" % number)
+            argv = ["--data", prepared.shared_copy(host, work, data) if not before else os.path.join(work, data)]
+            argv += command[1:]
             if "--data" in command:
                 argv = command[1:]
         else:
@@ -268,7 +274,7 @@ SAID = [
 
 def section_said(host, work):
     for number, (what, args, stdin, status, holds, (text, times)) in enumerate(SAID):
-        data = fresh(work, "row%d" % number)
+        data = prepared.shared_copy(host, work, "row%d" % number)
         code, out, err, _ = run(host, ["--data", data] + args, stdin=stdin)
         output = out + err
         check(code == status and all(line in output for line in holds) and output.count(text) == times,

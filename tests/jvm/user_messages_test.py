@@ -8,7 +8,8 @@ headless session (on settings made with another article) takes the console's
 cases and, on its serial ports, the peers' cases, and ends by a peer's reset;
 the printed frames are counted in a session of their own whose time is held;
 the peers' runs are forks of one Python process (toolruns.py), not an
-interpreter's start each.
+interpreter's start each; a case whose subject is not a first start begins on
+a copy of a data directory set up once (prepared.py).
 Everything is paced by the host's output (the console's echo marks) and by the
 processes' ends, never by the clock.
 
@@ -28,6 +29,7 @@ import subprocess
 import sys
 import threading
 
+import prepared
 import prestart
 import toolruns
 from host_tool_test import arguments, check, fresh, report, run
@@ -109,10 +111,11 @@ def command_line_cases(work, busy_port, free_port, full):
 
 def run_command_line(host, refusals, work, case, number):
     args, status, says, never = case
-    data = fresh(work, "line%d" % number)
-    # A wrong command line and the help end before the controller starts.
-    got, out, err, _ = run(refusals if status == 2 or args == ["--help"] else host, ["--data", data] + args, stdin="",
-                           timeout=LIMIT)
+    # A wrong command line and the help end before the controller starts; the others start it on a
+    # data directory set up before.
+    before = status == 2 or args == ["--help"]
+    data = fresh(work, "line%d" % number) if before else prepared.shared_copy(host, work, "line%d" % number)
+    got, out, err, _ = run(refusals if before else host, ["--data", data] + args, stdin="", timeout=LIMIT)
     judge("run.sh " + " ".join(args), got, out + err, status, says, never)
     # The help mends a wrong command line only: after a failure at run time the error is the last line.
     hint = "See run.sh --help." in (out + err).splitlines()
@@ -214,7 +217,8 @@ def frame_cases(host, work):
     controller draws only within the commands, so that no frame falls between two commands' marks.
     (At the PC's pace the start-up screen drawn between the marks of 'frames on' and 'advance' is
     printed by the print thread, rightly, among the lines of the advance.)"""
-    session = Session(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", fresh(work, "frames")])
+    session = Session(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data",
+                                     prepared.shared_copy(host, work, "frames")])
     try:
         session.until(lambda line: line.startswith("The controller runs"))
         # Started with --no-frames: none printed; 'frames on' prints the one shown; advance prints
@@ -292,7 +296,7 @@ def peer_cases(bus, rpc):
 def endless_console_input(host, work):
     """A console fed an endless stream without a line's end (/dev/zero): refused at its first
     4096 characters in one Error: line, and the host stops as at the end of its input."""
-    data = fresh(work, "endless")
+    data = prepared.shared_copy(host, work, "endless")
     with open("/dev/zero", "rb") as zero:
         result = subprocess.run([host, "--data", data, "--headless", "--no-frames"], stdin=zero, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
@@ -319,11 +323,12 @@ def input_cases(host, refusals, work, number):
          "lies outside the curve of the sensor of S1; no input was set", False),
     ]
     for n, (args, status, says, first) in enumerate(cases):
-        data = fresh(work, "input%d-%d" % (number, n))
         if first:
+            data = fresh(work, "input%d-%d" % (number, n))
             got, out, err, _ = refusals.run(["--data", data, "--headless", "--no-frames"] + args,
                                             agree=check if n == 0 else None)
         else:
+            data = prepared.shared_copy(host, work, "input%d-%d" % (number, n))
             got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"] + args, stdin="", timeout=LIMIT)
         what = "run.sh " + " ".join(args)
         judge(what, got, out + err, status, says, ("Stopped.",))
@@ -336,7 +341,7 @@ def input_cases(host, refusals, work, number):
     for command, status, says in (
             ("input S1 abc", 2, "Error: input S1 abc: S1 takes ohms (1077.9) or a temperature (20.5C), not abc"),
             ("input Ga1 15V", 3, "Error: input Ga1 15V: Ga1 takes 0 to 10 V, not 15V")):
-        data = fresh(work, "input%d-console" % number)
+        data = prepared.shared_copy(host, work, "input%d-console" % number)
         got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"], stdin=command + "\n", timeout=LIMIT)
         judge("console: " + command, got, out + err, status, says)
 
@@ -346,7 +351,7 @@ def line_ends(host, work):
     answer: each ending ends the line at once. The bound is against a hang: the answer of a line
     left waiting for the next byte never comes. Then, in the same console, the input table without
     --ascii: the ohm sign is one column, the widest values line up too."""
-    data = fresh(work, "line-ends")
+    data = prepared.shared_copy(host, work, "line-ends")
     process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     lines = queue.Queue()
