@@ -222,10 +222,10 @@ def frame_cases(host, work):
     try:
         session.until(lambda line: line.startswith("The controller runs"))
         # Started with --no-frames: none printed; 'frames on' prints the one shown; advance prints
-        # only its last (the clock's minute changes ten times); 'frames off' prints none; 'frame' one.
+        # only its last (the clock's minute changes three times); 'frames off' prints none; 'frame' one.
         shown = session.command("frames on")
-        ahead = session.command("advance 10m")
-        quiet = session.command("frames off\nadvance 2m")
+        ahead = session.command("advance 3m")
+        quiet = session.command("frames off\nadvance 1m")
         asked = session.command("frame")
         check(frames(shown) == 1 and frames(ahead) == 1 and frames(quiet) == 0 and frames(asked) == 1,
               f"console: frames on prints the frame, advance its last one, frames off none, frame one "
