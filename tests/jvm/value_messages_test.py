@@ -191,12 +191,14 @@ SUMMER = "Heizung_Heizkreis3_TSommerNacht"
 
 
 def in_order(text, parts):
-    """Where each part stands in the text, each after the one before; -1 from the first one not found on."""
+    """Where each part stands in the text, each after the one before (-1: not found there; the next
+    is looked for after the last one found)."""
     at, found = 0, []
     for part in parts:
-        where = text.find(part, at) if at >= 0 else -1
+        where = text.find(part, at)
         found.append(where)
-        at = where + len(part) if where >= 0 else -1
+        if where >= 0:
+            at = where + len(part)
     return found
 
 
