@@ -138,8 +138,9 @@ def section_article(host, work):
 
 # What the user gave, as the ASCII output shows it, one row a run: (what, how the output is ASCII
 # ("C": a C locale; "ascii": --ascii on a UTF-8 terminal), the command (HOST the host, TOOLS/
-# a tool; in the row's folder, which holds a link L to its folder a/, a link T to
-# nodircaf\u00e9/t.bin, which does not exist, and small files n\u00f6 and short.bin),
+# a tool; in the row's folder (the rows refused before the start share one a locale), which holds
+# a link L to its folder a/, a link T to nodircaf\u00e9/t.bin, which does not exist, and small
+# files n\u00f6 and short.bin),
 # the console's input or None, the status, what the output holds (a line or a list), what it must
 # not hold). A name
 # beyond ASCII is escaped byte by byte, never spelled as another name, never "?", and a refusal
@@ -228,13 +229,13 @@ def section_given(host, work):
         env = c_locale if mode == "C" else utf8
         before = command[0] == "HOST" and what not in RUNNING
         folder = refusals[mode][0] if before else given_folder(work, "row%d" % number)
-        if command[0] == "HOST":
+        if command[0] == "HOST" and "--data" in command:
+            argv = command[1:]
+        elif command[0] == "HOST":
             # A row that starts the controller starts it on a data directory set up before.
             data = os.path.join(os.path.basename(folder), "data%d" % number)
-            argv = ["--data", prepared.shared_copy(host, work, data) if not before else os.path.join(work, data)]
+            argv = ["--data", os.path.join(work, data) if before else prepared.shared_copy(host, work, data)]
             argv += command[1:]
-            if "--data" in command:
-                argv = command[1:]
         else:
             argv = [sys.executable, "-B", os.path.join(TOOLS, command[0][len("TOOLS/"):])] + command[1:]
         if before:

@@ -86,6 +86,18 @@ def section_console(host, work):
         session.close()
 
 
+def in_order(text, parts):
+    """Where each part stands in the text, each after the one before (-1: not found there; the next
+    is looked for after the last one found)."""
+    at, found = 0, []
+    for part in parts:
+        where = text.find(part, at)
+        found.append(where)
+        if where >= 0:
+            at = where + len(part)
+    return found
+
+
 # The value list that tools/configrecords.py builds its chains against, read once (it takes the
 # processors most of a second).
 VALUE_LIST = []
@@ -188,18 +200,6 @@ def refused_before_start(host, data, busy_port):
 
 # A setting of the tables below, in tenths of a degree.
 SUMMER = "Heizung_Heizkreis3_TSommerNacht"
-
-
-def in_order(text, parts):
-    """Where each part stands in the text, each after the one before (-1: not found there; the next
-    is looked for after the last one found)."""
-    at, found = 0, []
-    for part in parts:
-        where = text.find(part, at)
-        found.append(where)
-        if where >= 0:
-            at = where + len(part)
-    return found
 
 
 def section_spaces(host, work):
