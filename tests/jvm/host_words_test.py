@@ -22,6 +22,9 @@ section a test of its own:
   said     the host's words: "not an id", the clock's note once a command
            line, a card file named as it is on the card
 
+A case whose subject is not a first start begins on a copy of a data directory set up once
+(prepared.py).
+
   host_words_test.py --host RUN_HOST --work DIR SECTION
 
 Exit status 0 passes, 1 fails.
@@ -31,6 +34,8 @@ import os
 import subprocess
 import sys
 
+import prepared
+import prestart
 from host_tool_test import check, fresh, run, run_section
 
 
@@ -43,11 +48,11 @@ def run_bytes(host, args, stdin=b"", env=None, cwd=None):
 
 
 def section_links(host, work):
-    data = fresh(work, "D")
+    data = prepared.shared_copy(host, work, "D")
     folder = fresh(work, "W")
-    status, out, err, _ = run(host, ["--data", data, "--get", "Language"])
-    check(status == 0, "a data directory set up", out + err)
-    os.symlink(os.path.join(data, "storage"), os.path.join(folder, "L"))
+    # L leads to a folder in the data directory, and L/.. to the data directory.
+    os.makedirs(os.path.join(data, "sub"))
+    os.symlink(os.path.join(data, "sub"), os.path.join(folder, "L"))
     status, out, err = run_bytes(host, ["--data", data, "--export", "L/../x.set"], cwd=folder)
     check(status == 0 and os.path.isfile(os.path.join(data, "x.set"))
           and not os.path.exists(os.path.join(folder, "x.set")),
@@ -63,7 +68,7 @@ def section_links(host, work):
 
 
 def section_locale(host, work):
-    data = fresh(work, "data")
+    data = prepared.shared_copy(host, work, "data")
     folder = fresh(work, "names")
     env = dict(os.environ, LANG="C")
     env.pop("LC_ALL", None)
@@ -88,22 +93,23 @@ def section_locale(host, work):
 
 
 def section_lines(host, work):
-    data = fresh(work, "data")
+    data = prepared.shared_copy(host, work, "data")
+    # One console, each line's output up to the mark after it; the console ends with the status of
+    # its first failed line.
     status, out, err = run_bytes(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"],
-                                 stdin=b"get Language # \xfcber\n")
-    check(status == 0 and "Language = " in out and "Error" not in out,
+                                 stdin=b"get Language # \xfcber\necho @@mark\nget Lang\xfcage\necho after\n")
+    first, _, second = out.partition("@@mark\n")
+    check(status == 2 and "Language = " in first and "Error" not in first,
           "get Language # \\xfcber runs: the comment is cut before the check (status %d)" % status, out + err)
-    status, out, err = run_bytes(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"],
-                                 stdin=b"get Lang\xfcage\necho after\n")
     errors = [line for line in out.splitlines() if line.startswith("Error:")]
     check(status == 2 and len(errors) == 1 and errors[0].startswith("Error: get Lang\\xfcage: ")
-          and "not UTF-8" in errors[0] and "was not run" in errors[0]
-          and "which the console takes" not in errors[0] and "after" in out,
+          and errors[0] in second and "not UTF-8" in errors[0] and "was not run" in errors[0]
+          and "which the console takes" not in errors[0] and "after" in second,
           "a command with such bytes is not run, and says so (status %d)" % status, out + err)
 
 
 def section_refused(host, work):
-    data = fresh(work, "data")
+    data = prepared.shared_copy(host, work, "data")
     cases = [
         ("a refused --set alone", ["--set", "Language=Klingon"]),
         ("a refused --set after one applied", ["--set", "Language=English", "--set", "Language=Klingon"]),
@@ -132,8 +138,9 @@ def section_article(host, work):
 
 # What the user gave, as the ASCII output shows it, one row a run: (what, how the output is ASCII
 # ("C": a C locale; "ascii": --ascii on a UTF-8 terminal), the command (HOST the host, TOOLS/
-# a tool; in the row's folder, which holds a link L to its folder a/, a link T to
-# nodircaf\u00e9/t.bin, which does not exist, and small files n\u00f6 and short.bin),
+# a tool; in the row's folder (the rows refused before the start share one a locale), which holds
+# a link L to its folder a/, a link T to nodircaf\u00e9/t.bin, which does not exist, and small
+# files n\u00f6 and short.bin),
 # the console's input or None, the status, what the output holds (a line or a list), what it must
 # not hold). A name
 # beyond ASCII is escaped byte by byte, never spelled as another name, never "?", and a refusal
@@ -189,35 +196,68 @@ GIVEN = [
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 
+# The rows whose refusal is the running controller's. The others' come before it starts: they run
+# one after another in one JVM of the locale (prestart.py), in one folder.
+RUNNING = {"--import's file", "a value in a refusal, beside the controller's words spelled", "a --list pattern",
+           "the console's arguments"}
+
+
+def given_folder(work, name):
+    """A row's folder: a link L to its folder a/, a link T to nodircaf\u00e9/t.bin, which does not
+    exist, and small files n\u00f6 and short.bin."""
+    folder = fresh(work, name)
+    os.makedirs(os.path.join(folder, "a"))
+    os.symlink(os.path.join(folder, "a"), os.path.join(folder, "L"))
+    os.symlink("nodircaf\u00e9/t.bin", os.path.join(folder, "T"))
+    for name in ("n\u00f6", "short.bin"):
+        with open(os.path.join(folder, name), "wb") as handle:
+            handle.write(b"no area")
+    return folder
+
 
 def section_given(host, work):
     c_locale = dict(os.environ, LANG="C")
     c_locale.pop("LC_ALL", None)
     c_locale.pop("LC_CTYPE", None)
     utf8 = dict(c_locale, LANG="C.UTF-8")
+    refusals = {}
+    for mode, env in (("C", c_locale), ("ascii", utf8)):
+        folder = given_folder(work, "before-" + mode)
+        refusals[mode] = (folder, prestart.Refusals(host, folder, env))
+    agreed = False
     for number, (what, mode, command, stdin, status, says, never) in enumerate(GIVEN):
-        folder = fresh(work, "row%d" % number)
-        os.makedirs(os.path.join(folder, "a"))
-        os.symlink(os.path.join(folder, "a"), os.path.join(folder, "L"))
-        os.symlink("nodircaf\u00e9/t.bin", os.path.join(folder, "T"))
-        for name in ("n\u00f6", "short.bin"):
-            with open(os.path.join(folder, name), "wb") as handle:
-                handle.write(b"no area")
-        if command[0] == "HOST":
-            argv = [host, "--data", os.path.join(folder, "data")] + command[1:]
-            if "--data" in command:
-                argv = [host] + command[1:]
+        env = c_locale if mode == "C" else utf8
+        before = command[0] == "HOST" and what not in RUNNING
+        folder = refusals[mode][0] if before else given_folder(work, "row%d" % number)
+        if command[0] == "HOST" and "--data" in command:
+            argv = command[1:]
+        elif command[0] == "HOST":
+            # A row that starts the controller starts it on a data directory set up before.
+            data = os.path.join(os.path.basename(folder), "data%d" % number)
+            argv = ["--data", os.path.join(work, data) if before else prepared.shared_copy(host, work, data)]
+            argv += command[1:]
         else:
             argv = [sys.executable, "-B", os.path.join(TOOLS, command[0][len("TOOLS/"):])] + command[1:]
-        result = subprocess.run(argv, input=None if stdin is None else stdin.encode(), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=300, env=c_locale if mode == "C" else utf8,
-                                cwd=folder)
-        output = (result.stdout + result.stderr).decode("utf-8", "backslashreplace")
+        if before:
+            # The first row of the C locale runs through the launcher too: both must give the same.
+            first = mode == "C" and not agreed
+            got, out, err, _ = refusals[mode][1].run(argv, stdin, env=env, agree=check if first else None)
+            agreed = agreed or first
+            output = out + err
+        else:
+            if command[0] == "HOST":
+                argv = [host] + argv
+            result = subprocess.run(argv, input=None if stdin is None else stdin.encode(), stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=300, env=env, cwd=folder)
+            got = result.returncode
+            output = (result.stdout + result.stderr).decode("utf-8", "backslashreplace")
         expected = [line % {"folder": folder} for line in (says if isinstance(says, list) else [says])]
-        check(result.returncode == status and all(line in output for line in expected)
+        check(got == status and all(line in output for line in expected)
               and all(ord(c) < 0x80 for c in output) and not any(wrong in output for wrong in never),
               "%s (%s): %s (status %d)" % (what, "--ascii" if mode == "ascii" else "C locale", " / ".join(expected),
-                                            result.returncode), output)
+                                            got), output)
+    for _, held in refusals.values():
+        held.close()
 
 
 # The host's words, one row a run on a data directory of its own: (what, the arguments, the
@@ -235,7 +275,7 @@ SAID = [
 
 def section_said(host, work):
     for number, (what, args, stdin, status, holds, (text, times)) in enumerate(SAID):
-        data = fresh(work, "row%d" % number)
+        data = prepared.shared_copy(host, work, "row%d" % number)
         code, out, err, _ = run(host, ["--data", data] + args, stdin=stdin)
         output = out + err
         check(code == status and all(line in output for line in holds) and output.count(text) == times,

@@ -13,6 +13,7 @@ current directory, another environment, the standard streams named as files.
     refusals = Refusals(host)  # the tests' jar named by ZVM_CASES_JAR (CMake sets it)
     status, out, err, seconds = refusals.run(["--data", data, "--get"])
     refusals.run([...], agree=check)  # through the launcher too: both must give the same
+    Refusals(host, cwd, env=c_locale)  # its JVM in another environment, for the cases run in that one
 
 Without ZVM_CASES_JAR (a test run by hand) every case runs through the launcher.
 """
@@ -47,8 +48,10 @@ def text(data):
 class Refusals:
     """One JVM for the refusals of one test, started on the first case, in `cwd` (else this one)."""
 
-    def __init__(self, host, cwd=None):
+    def __init__(self, host, cwd=None, env=None):
         self.host = host
+        # The environment the JVM starts in (None: this one's); a case run in another goes through the launcher.
+        self.env = env
         self.jar = os.environ.get("ZVM_CASES_JAR")
         self.cwd = os.path.abspath(cwd or os.getcwd())
         self.process = None
@@ -64,7 +67,7 @@ class Refusals:
         if count != 1:
             raise RuntimeError("the launcher %s has no exec line of de.zorvo.zorvovm.Main" % self.host)
         self.process = subprocess.Popen(["sh", "-c", command, self.host], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, cwd=self.cwd)
+                                        stdout=subprocess.PIPE, cwd=self.cwd, env=self.env)
 
     def _read(self, size):
         data = self.process.stdout.read(size)
@@ -81,7 +84,7 @@ class Refusals:
             encoded = [arg.encode("utf-8") for arg in args]
         except UnicodeEncodeError:
             return False
-        return (self.jar is not None and env is None and (cwd is None or os.path.abspath(cwd) == self.cwd)
+        return (self.jar is not None and env == self.env and (cwd is None or os.path.abspath(cwd) == self.cwd)
                 and not any(OWN_STREAMS.search(arg) for arg in args) and all(b"\0" not in arg for arg in encoded))
 
     def run(self, args, stdin=None, timeout=300, cwd=None, env=None, agree=None):
@@ -103,7 +106,7 @@ class Refusals:
             err += "(this case got as far as the controller's start: it is no refusal)\n"
         got = (status, out, err, time.monotonic() - begin)
         if agree is not None:
-            launcher = launcher_run(self.host, args, stdin, timeout, self.cwd)
+            launcher = launcher_run(self.host, args, stdin, timeout, self.cwd, self.env)
             agree(launcher[:3] == got[:3], "the launcher and Main in one JVM give alike: run.sh " + " ".join(args),
                   "launcher: %r\none JVM:  %r" % (launcher[:3], got[:3]))
         return got

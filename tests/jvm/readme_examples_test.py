@@ -186,6 +186,12 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     with open(args.readme, encoding="utf-8") as f:
         blocks = examples(f.read())
+    # The tools' "#!/usr/bin/env python3" finds this test's interpreter first: the one on the PATH
+    # may be a slow wrapper (pyenv's shim costs more than a second of the processors a start).
+    interpreter = os.path.join(work, "bin")
+    os.makedirs(interpreter)
+    os.symlink(sys.executable, os.path.join(interpreter, "python3"))
+    environment = dict(os.environ, PATH=interpreter + os.pathsep + os.environ.get("PATH", ""))
     def run_block(number, block):
         """The block's commands in order, in a home of its own: (report lines, failures, commands, consoles)."""
         home = home_for(work, number, os.path.abspath(args.host))
@@ -193,7 +199,8 @@ def main():
         for command, expected in block:
             shell_command, back = own_data_directories(command, home)
             result = subprocess.run(["bash", "-c", shell_command], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    stdin=subprocess.DEVNULL, text=True, timeout=300, cwd=home)
+                                    stdin=subprocess.DEVNULL, text=True, timeout=300, cwd=home,
+                                    env=environment)
             output = result.stdout
             for mine, named in back + [(home, HOME)]:
                 output = output.replace(mine, named)

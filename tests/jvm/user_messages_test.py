@@ -6,7 +6,10 @@ case with its exit status and the line it must print (and what it must not).
 The host starts few times: the command-line cases run side by side; one
 headless session (on settings made with another article) takes the console's
 cases and, on its serial ports, the peers' cases, and ends by a peer's reset;
-the printed frames are counted in a session of their own whose time is held.
+the printed frames are counted in a session of their own whose time is held;
+the peers' runs are forks of one Python process (toolruns.py), not an
+interpreter's start each; a case whose subject is not a first start begins on
+a copy of a data directory set up once (prepared.py).
 Everything is paced by the host's output (the console's echo marks) and by the
 processes' ends, never by the clock.
 
@@ -26,7 +29,9 @@ import subprocess
 import sys
 import threading
 
+import prepared
 import prestart
+import toolruns
 from host_tool_test import arguments, check, fresh, report, run
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
@@ -106,10 +111,11 @@ def command_line_cases(work, busy_port, free_port, full):
 
 def run_command_line(host, refusals, work, case, number):
     args, status, says, never = case
-    data = fresh(work, "line%d" % number)
-    # A wrong command line and the help end before the controller starts.
-    got, out, err, _ = run(refusals if status == 2 or args == ["--help"] else host, ["--data", data] + args, stdin="",
-                           timeout=LIMIT)
+    # A wrong command line and the help end before the controller starts; the others start it on a
+    # data directory set up before.
+    before = status == 2 or args == ["--help"]
+    data = fresh(work, "line%d" % number) if before else prepared.shared_copy(host, work, "line%d" % number)
+    got, out, err, _ = run(refusals if before else host, ["--data", data] + args, stdin="", timeout=LIMIT)
     judge("run.sh " + " ".join(args), got, out + err, status, says, never)
     # The help mends a wrong command line only: after a failure at run time the error is the last line.
     hint = "See run.sh --help." in (out + err).splitlines()
@@ -211,14 +217,15 @@ def frame_cases(host, work):
     controller draws only within the commands, so that no frame falls between two commands' marks.
     (At the PC's pace the start-up screen drawn between the marks of 'frames on' and 'advance' is
     printed by the print thread, rightly, among the lines of the advance.)"""
-    session = Session(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", fresh(work, "frames")])
+    session = Session(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data",
+                                     prepared.shared_copy(host, work, "frames")])
     try:
         session.until(lambda line: line.startswith("The controller runs"))
         # Started with --no-frames: none printed; 'frames on' prints the one shown; advance prints
-        # only its last (the clock's minute changes ten times); 'frames off' prints none; 'frame' one.
+        # only its last (the clock's minute changes three times); 'frames off' prints none; 'frame' one.
         shown = session.command("frames on")
-        ahead = session.command("advance 10m")
-        quiet = session.command("frames off\nadvance 2m")
+        ahead = session.command("advance 3m")
+        quiet = session.command("frames off\nadvance 1m")
         asked = session.command("frame")
         check(frames(shown) == 1 and frames(ahead) == 1 and frames(quiet) == 0 and frames(asked) == 1,
               f"console: frames on prints the frame, advance its last one, frames off none, frame one "
@@ -233,10 +240,13 @@ def frame_cases(host, work):
             session.process.wait()
 
 
+# The tools' runs, each a fork of one Python process (toolruns.py).
+TOOL_RUNS = toolruns.ToolRuns()
+
+
 def tool(*args):
-    result = subprocess.run([sys.executable, os.path.join(TOOLS, args[0])] + list(args[1:]), stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
-    return result.returncode, result.stdout
+    """(status, output) of a tool of tools/ with its arguments."""
+    return TOOL_RUNS.run([os.path.join(TOOLS, args[0])] + list(args[1:]), timeout=LIMIT)
 
 
 def peer_cases(bus, rpc):
@@ -283,20 +293,10 @@ def peer_cases(bus, rpc):
         one(case)
 
 
-def unicode_input_table(host, work):
-    """The input table without --ascii: the ohm sign is one column, the widest values line up too."""
-    data = fresh(work, "unicode")
-    status, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"], timeout=LIMIT,
-                              stdin="input S3 1000000\ninput Ga1 10V\ninput\n")
-    columns, rows = reading_columns(out.splitlines())
-    check(status == 0 and len(columns) == 1 and rows == 15 and "S3     1000000.0 \u03a9 " in out,
-          "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", out + err)
-
-
 def endless_console_input(host, work):
     """A console fed an endless stream without a line's end (/dev/zero): refused at its first
     4096 characters in one Error: line, and the host stops as at the end of its input."""
-    data = fresh(work, "endless")
+    data = prepared.shared_copy(host, work, "endless")
     with open("/dev/zero", "rb") as zero:
         result = subprocess.run([host, "--data", data, "--headless", "--no-frames"], stdin=zero, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
@@ -323,11 +323,12 @@ def input_cases(host, refusals, work, number):
          "lies outside the curve of the sensor of S1; no input was set", False),
     ]
     for n, (args, status, says, first) in enumerate(cases):
-        data = fresh(work, "input%d-%d" % (number, n))
         if first:
+            data = fresh(work, "input%d-%d" % (number, n))
             got, out, err, _ = refusals.run(["--data", data, "--headless", "--no-frames"] + args,
                                             agree=check if n == 0 else None)
         else:
+            data = prepared.shared_copy(host, work, "input%d-%d" % (number, n))
             got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"] + args, stdin="", timeout=LIMIT)
         what = "run.sh " + " ".join(args)
         judge(what, got, out + err, status, says, ("Stopped.",))
@@ -340,7 +341,7 @@ def input_cases(host, refusals, work, number):
     for command, status, says in (
             ("input S1 abc", 2, "Error: input S1 abc: S1 takes ohms (1077.9) or a temperature (20.5C), not abc"),
             ("input Ga1 15V", 3, "Error: input Ga1 15V: Ga1 takes 0 to 10 V, not 15V")):
-        data = fresh(work, "input%d-console" % number)
+        data = prepared.shared_copy(host, work, "input%d-console" % number)
         got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"], stdin=command + "\n", timeout=LIMIT)
         judge("console: " + command, got, out + err, status, says)
 
@@ -348,8 +349,9 @@ def input_cases(host, refusals, work, number):
 def line_ends(host, work):
     """A program that ends its commands with CR, LF or CRLF and writes nothing more before the
     answer: each ending ends the line at once. The bound is against a hang: the answer of a line
-    left waiting for the next byte never comes."""
-    data = fresh(work, "line-ends")
+    left waiting for the next byte never comes. Then, in the same console, the input table without
+    --ascii: the ohm sign is one column, the widest values line up too."""
+    data = prepared.shared_copy(host, work, "line-ends")
     process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     lines = queue.Queue()
@@ -378,6 +380,11 @@ def line_ends(host, work):
             got = answer("Language = ", 60)
             check(got is not None and "[raw 0]" in got, "console: get Language ended by %s answers with nothing more"
                   " written (%r)" % (name, got))
+        process.stdin.write(b"input S3 1000000\ninput Ga1 10V\ninput\necho @@table\n")
+        process.stdin.flush()
+        table = []
+        while (line := lines.get(timeout=LIMIT)) not in (None, "@@table"):
+            table.append(line)
         process.stdin.close()
         status = process.wait(timeout=LIMIT)
         rest = []
@@ -386,6 +393,11 @@ def line_ends(host, work):
         check(status == 0 and not any(line.startswith("Error:") for line in rest),
               "console: the end of the input after them ends the host without an error (status %d)" % status,
               "\n".join(rest))
+        columns, rows = reading_columns(table)
+        text = "\n".join(table)
+        check(status == 0 and len(columns) == 1 and rows == 15 and "S3     1000000.0 \u03a9 " in text
+              and not any(line.startswith("Error:") for line in table),
+              "console: the input table's columns line up with the ohm sign, 1 M\u03a9 and 10 V too", text)
     finally:
         if process.poll() is None:
             process.kill()
@@ -445,7 +457,6 @@ def main():
         refusals = prestart.Refusals(host)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             done = [pool.submit(run_command_line, host, refusals, work, case, n) for n, case in enumerate(cases)]
-            done.append(pool.submit(unicode_input_table, host, work))
             done.append(pool.submit(endless_console_input, host, work))
             done.append(pool.submit(line_ends, host, work))
             done.append(pool.submit(input_cases, host, refusals, work, len(cases)))
@@ -453,6 +464,7 @@ def main():
             session_cases(host, work, full)
             for future in done:
                 future.result()
+    TOOL_RUNS.close()
     report()
 
 

@@ -16,6 +16,9 @@ Each section is a test of its own:
              read: --set, --set-raw, --get, --list, --input; the console's set, get, list,
              wait until and input; an input's value in every unit the host prints it in
 
+Each section begins on a copy of a commissioned data directory, made once for the tests whose work
+folders lie beside its own (prepared.py).
+
   value_messages_test.py --host RUN_HOST --work DIR SECTION
 
 Exit status 0 passes, 1 fails.
@@ -28,8 +31,9 @@ import socket
 import subprocess
 import sys
 
+import prepared
 import prestart
-from host_tool_test import Session, check, commission, fresh, run, run_section
+from host_tool_test import Session, check, run, run_section
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
@@ -42,8 +46,7 @@ SPEED = "Produktionstest_Relais_R2_Handbetrieb"
 
 
 def section_console(host, work):
-    data = fresh(work, "console")
-    commission(host, data)
+    data = prepared.shared_copy(host, work, "console", "commissioned")
     # Each console command, and what its lines must say (all of them, in any of its lines).
     cases = [
         # Hints name the console's commands.
@@ -83,20 +86,38 @@ def section_console(host, work):
         session.close()
 
 
+def in_order(text, parts):
+    """Where each part stands in the text, each after the one before (-1: not found there; the next
+    is looked for after the last one found)."""
+    at, found = 0, []
+    for part in parts:
+        where = text.find(part, at)
+        found.append(where)
+        if where >= 0:
+            at = where + len(part)
+    return found
+
+
+# The value list that tools/configrecords.py builds its chains against, read once (it takes the
+# processors most of a second).
+VALUE_LIST = []
+
+
 def chain(work, name, source):
-    """A configuration-record chain built from its source text by tools/configrecords.py."""
-    text = os.path.join(work, name + ".txt")
-    with open(text, "w", encoding="utf-8") as f:
-        f.write(source)
+    """A configuration-record chain built from its source text by tools/configrecords.py's build."""
+    if TOOLS not in sys.path:
+        sys.path.insert(0, TOOLS)
+    import configrecords
+    if not VALUE_LIST:
+        VALUE_LIST.append(configrecords.Values())
     path = os.path.join(work, name + ".bin")
-    subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "configrecords.py"), "build", text, path], check=True,
-                   stdout=subprocess.DEVNULL)
+    with open(path, "wb") as f:
+        f.write(configrecords.build(source, VALUE_LIST[0]))
     return path
 
 
 def section_commands(host, work):
-    data = fresh(work, "commands")
-    commission(host, data)
+    data = prepared.shared_copy(host, work, "commands", "commissioned")
     flow = "  Heizung_Heizkreis1_TVorlaufMax_C = 450\n"
     # Arguments, the status and what the output must say; what it must not say.
     cases = [
@@ -124,12 +145,22 @@ def section_commands(host, work):
          []),
     ]
     refusals = prestart.Refusals(host)
-    for args, wanted, says, never in cases:
-        # A name that is no value's (status 2) is refused before the controller starts.
-        status, out, err, _ = run(refusals if wanted == 2 else host, ["--data", data] + args)
+    # The rows that pass without a configuration run in one command line, in their order: an option
+    # prints its lines in the order given, and each row's lines are found after the ones of the row before.
+    together = [n for n, case in enumerate(cases) if case[1] == 0 and "--config" not in case[0]]
+    status, out, err, _ = run(host, ["--data", data] + [arg for n in together for arg in cases[n][0]])
+    found = iter(in_order(out + err, [s for n in together for s in cases[n][2]]))
+    runs = {n: (status, out, err, [next(found) for _ in cases[n][2]]) for n in together}
+    for number, (args, wanted, says, never) in enumerate(cases):
+        if number in runs:
+            status, out, err, at = runs[number]
+        else:
+            # A name that is no value's (status 2) is refused before the controller starts.
+            status, out, err, _ = run(refusals if wanted == 2 else host, ["--data", data] + args)
+            at = [(out + err).find(s) for s in says]
         text = out + err
         what = " ".join(os.path.basename(a) if a.endswith(".bin") else a for a in args)
-        check(status == wanted and all(s in text for s in says) and not any(n in text for n in never),
+        check(status == wanted and min(at) >= 0 and not any(n in text for n in never),
               "%s: status %d (%d), %s" % (what, wanted, status, " / ".join(says)), text)
     with socket.socket() as busy:
         busy.bind(("127.0.0.1", 0))
@@ -172,10 +203,16 @@ SUMMER = "Heizung_Heizkreis3_TSommerNacht"
 
 
 def section_spaces(host, work):
-    data = fresh(work, "spaces")
-    commission(host, data)
-    # The command line, one run each in this order (in ASCII): (arguments, what the output must say).
+    data = prepared.shared_copy(host, work, "spaces", "commissioned")
+    # The command line, in ASCII: (arguments, what the output must say). The rows' options go in one
+    # command line in this order, and each row's line is found after the one of the row before: an
+    # option prints its line in the order given (the inputs are set before the start, and said
+    # first).
     lines = [
+        # The units the host prints an input's value in are taken back, with or without a blank.
+        (["--input", " S1 = 45C ", "--input", "S2=1309.1 Ohm", "--input", "S3 = 1.2k", "--input", "S4=45degC",
+          "--input", "Ga1=2.500 V", "--get", "Language"],
+         "S2 = 1309.1 Ohm\nS3 = 1200.0 Ohm\nS4 = 1174.9 Ohm (45.0 degC)\nGa1 = 2.500 V"),
         (["--set", SUMMER + " = 15"], SUMMER + " = 15.0 degC   [raw 150]"),
         (["--set", " %s= 14 degC " % SUMMER], SUMMER + " = 14.0 degC   [raw 140]"),
         (["--get", "Language "], "Language = Deutsch   [raw 0]"),
@@ -184,15 +221,11 @@ def section_spaces(host, work):
         (["--set-raw", " Language = 1 "], "Language = 1 (raw; no change routines ran)"),
         (["--set", "Language = Deutsch"], "Language = Deutsch   [raw 0]"),
         (["--list", " language "], "1 value"),
-        # The units the host prints an input's value in are taken back, with or without a blank.
-        (["--input", " S1 = 45C ", "--input", "S2=1309.1 Ohm", "--input", "S3 = 1.2k", "--input", "S4=45degC",
-          "--input", "Ga1=2.500 V", "--get", "Language"],
-         "S2 = 1309.1 Ohm\nS3 = 1200.0 Ohm\nS4 = 1174.9 Ohm (45.0 degC)\nGa1 = 2.500 V"),
     ]
-    for args, says in lines:
-        status, out, err, _ = run(host, ["--data", data, "--ascii"] + args)
-        text = out + err
-        check(status == 0 and says in text and "Error" not in text, "run.sh %s: %s" % (" ".join(repr(a) for a in args),
+    status, out, err, _ = run(host, ["--data", data, "--ascii"] + [arg for args, _ in lines for arg in args])
+    text = out + err
+    for (args, says), at in zip(lines, in_order(text, [says for _, says in lines])):
+        check(status == 0 and at >= 0 and "Error" not in text, "run.sh %s: %s" % (" ".join(repr(a) for a in args),
               says), text)
     # The console: (command, what it must print).
     commands = [
@@ -235,8 +268,7 @@ def unfreeze(path):
 
 
 def section_read_only(host, work):
-    data = fresh(work, "read-only")
-    commission(host, data)
+    data = prepared.shared_copy(host, work, "read-only", "commissioned")
     if not freeze(data):
         print("skip   the filesystem has no read-only flag for root")
         return
