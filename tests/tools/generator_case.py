@@ -2,57 +2,26 @@
 fresh output folder, and the check that a faulty folder fails with the given
 messages and writes nothing.
 
-A run is the generator's script run as __main__ in this interpreter, with its
-command line in sys.argv and its output caught, its exit status the one the
-interpreter would give: a Python process of its own costs more than most
-generator runs (its start and site imports), and a test makes dozens. A run
-with process=True starts the generator as the build does."""
+A run is the generator's script run in the test's own interpreter, as a
+process of its own runs it (tool_runs.script): a Python start cost more than
+most generator runs, and a test makes dozens. A run with process=True starts
+the generator as the build does."""
 
-import contextlib
-import io
 import os
-import runpy
 import shutil
 import subprocess
 import sys
 import tempfile
-import traceback
 import unittest
+
+import tool_runs
 
 
 class Completed:
-    """What a run left: its exit status and its two outputs, as subprocess.run gives them."""
+    """What a run left, as subprocess.run gives it."""
 
     def __init__(self, returncode, stdout, stderr):
         self.returncode, self.stdout, self.stderr = returncode, stdout, stderr
-
-
-def run_script(path, argv):
-    """The script at `path` run as `python path argv...` runs it, in this process: a Completed."""
-    out, err = io.StringIO(), io.StringIO()
-    saved = sys.argv
-    sys.argv = [path] + list(argv)
-    try:
-        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-            try:
-                runpy.run_path(path, run_name="__main__")
-                status = 0
-            except SystemExit as leaving:
-                # As the interpreter ends on sys.exit(code): None is 0, a number itself, else printed and 1.
-                code = leaving.code
-                if code is None:
-                    status = 0
-                elif isinstance(code, int):
-                    status = code
-                else:
-                    print(code, file=sys.stderr)
-                    status = 1
-            except BaseException:  # noqa: B036 - an uncaught exception ends the program with its traceback
-                traceback.print_exc()
-                status = 1
-    finally:
-        sys.argv = saved
-    return Completed(status, out.getvalue(), err.getvalue())
 
 
 class GeneratorCase(unittest.TestCase):
@@ -66,7 +35,7 @@ class GeneratorCase(unittest.TestCase):
         if process:
             result = subprocess.run([sys.executable, self.generator] + argv, capture_output=True, text=True)
         else:
-            result = run_script(self.generator, argv)
+            result = Completed(*tool_runs.script(self.generator, argv))
         return result, out
 
     def assert_fails(self, folder, *messages):
