@@ -5,6 +5,8 @@ it, saving what changed, and says why in one "Error:" line, with the status
 that --help gives a lost display. A peer changes the language just before the
 X server is killed, well within the seconds the controller waits before it
 saves a change by itself, and the next start must read it back.
+The peer is tools/rpcpeer.py's command line, run by its main in this
+interpreter (tool_runs.py).
 
 The X server is also killed at moments of the window's opening, from just
 before the host connects to it until the window is up. Either the window was
@@ -29,9 +31,13 @@ import sys
 import threading
 import time
 
-from host_start_test import host_lines, start_reader, start_xvfb, stop
+import prepared
 
-TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import tool_runs  # noqa: E402 - of tests/tools, which puts tools/ on the path
+import rpcpeer  # noqa: E402
+from host_start_test import host_lines, start_reader, start_xvfb, stop  # noqa: E402
+
 # Seconds a host may take to open its window, and to stop once its display is gone.
 DEADLINE = 120
 LANGUAGE = 70
@@ -123,11 +129,10 @@ def window_case(host, data, kill_signal, listed, what, server, number, process, 
     check(running, what + ": the host runs in its window with the peer's port", "".join(seen))
     if not running:
         return
-    peer = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "rpcpeer.py"), "--port", str(port), "code",
-                           "9843", "--", "set", str(LANGUAGE), str(ENGLISH), "--", "get", str(LANGUAGE)],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
-    changed = peer.returncode == 0 and peer.stdout.splitlines()[-1:] == ["[%d]" % ENGLISH]
-    check(changed, what + ": the peer sets English (%r)" % peer.stdout)
+    status, out, err = tool_runs.main(rpcpeer, ["--port", str(port), "code", "9843", "--", "set", str(LANGUAGE),
+                                                str(ENGLISH), "--", "get", str(LANGUAGE)])
+    changed = status == 0 and out.splitlines()[-1:] == ["[%d]" % ENGLISH]
+    check(changed, what + ": the peer sets English (%r)" % (out + err))
     # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
     status, output, errors = kill_server(server, number, kill_signal, process, lines, seen)
     check(status is not None, what + ": the host ends")
@@ -185,16 +190,16 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     listed = display_status(host)
     check(listed is not None, "--help lists a status for a lost display")
+    # Each case on a copy of a data directory that a first start left: no case is about a first
+    # start, and it cost each of them a good part of the host's start again.
     for kill_signal in (signal.SIGTERM, signal.SIGKILL):
-        data = os.path.join(args.work, kill_signal.name)
-        os.makedirs(data)
+        data = prepared.copy(host, args.work, kill_signal.name)
         case(host, xvfb, data, kill_signal, listed)
     # The moments of the opening side by side: a busy machine moves each, which changes which
     # outcome it sees, never what is right.
     openings = []
     for delay in OPENING_KILLS:
-        data = os.path.join(args.work, "opening-%g" % delay)
-        os.makedirs(data)
+        data = prepared.copy(host, args.work, "opening-%g" % delay)
         openings.append(threading.Thread(target=opening_case, args=(host, xvfb, data, delay, listed)))
     for thread in openings:
         thread.start()
