@@ -250,20 +250,19 @@ def window_frame(path):
             at = data.find(lit, at + 1, end)
         return at
 
-    left, top = None, None
     first = first_lit(start, start + bytes_per_line * height)
-    for y in range((first - start) // bytes_per_line if first >= 0 else height, height):
+    if first < 0:
+        return None
+    # Its leftmost lit pixel in its rows (the rows below it are not looked at: a row scanned
+    # through to its end is dear).
+    top = (first - start) // bytes_per_line
+    left = None
+    for y in range(top, min(top + HEIGHT * SCALE, height)):
         row = start + y * bytes_per_line
         at = first_lit(row, row + bytes_per_line)
-        if at < 0:
-            continue
-        at -= row
-        if top is None:
-            top = y
-        left = at // 4 if left is None else min(left, at // 4)
-        if y >= top + HEIGHT * SCALE:
-            break
-    if top is None or left + WIDTH * SCALE > width or top + HEIGHT * SCALE > height:
+        if at >= 0:
+            left = (at - row) // 4 if left is None else min(left, (at - row) // 4)
+    if left + WIDTH * SCALE > width or top + HEIGHT * SCALE > height:
         return None
     # Each display pixel's square read at its top left screen pixel: its colour's three bytes taken
     # a square's pitch apart along the row (a pixel at a time was most of a test's processor time).
