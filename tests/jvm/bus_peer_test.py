@@ -207,10 +207,14 @@ def other_articles(host, work):
     is left without an answer."""
     hosts = {}
     try:
-        for article, _ in OTHER_ARTICLES:
+        # The hosts start side by side; each but article 1's stops once it answered.
+        def start(article):
             data = os.path.join(work, "article" + article)
             os.makedirs(data)
             hosts[article] = start_host(host, data, ["--article", article])
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(OTHER_ARTICLES)) as pool:
+            list(pool.map(start, [article for article, _ in OTHER_ARTICLES]))
         for article, address in OTHER_ARTICLES:
             process, ports = hosts[article]
             if len(ports) < 2:
@@ -220,6 +224,8 @@ def other_articles(host, work):
             check(status == 0 and "<- %04x cmd 0100 id 0000 value 59b49ac2" % address in out,
                   "article %s: read without --controller is answered from 0x%04X (%s)"
                   % (article, address, (out + err).strip()))
+            if article != "1":
+                stop_host(process)
 
         _, ports = hosts["1"]
         if len(ports) < 2:
