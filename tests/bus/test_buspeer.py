@@ -14,8 +14,10 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))  # tool_runs
 
 import buspeer  # noqa: E402
+import tool_runs  # noqa: E402
 
 READ_REQUEST = bytes.fromhex("aa 11 34 10 00 20 00 03 00 00 00 00 00 00 00 07")
 
@@ -375,15 +377,13 @@ class PeerRoles(unittest.TestCase):
              "Error: the controller (bus address 0x3411) answers, but not command 0x1234 within 2 s"),
         ]
         def run(case):
-            # The tool as a program of its own, so that the cases run beside each other: each waits
-            # out the time once where an answer does not come.
+            # The tool's command line in a thread of its own, so that the cases run beside each other:
+            # each waits out the time once where an answer does not come.
             address, args = case[0], case[1]
             bridge = FakeBridge(controller_at(address, answer) if address else None)
-            done = subprocess.run([sys.executable, "-B", buspeer.__file__] + args
-                                  + ["--port", str(bridge.port), "--seconds", "2"],
-                                  capture_output=True, text=True, timeout=60)
+            status, out, err = tool_runs.main(buspeer, args + ["--port", str(bridge.port), "--seconds", "2"])
             bridge.wait()
-            return done.returncode, done.stdout, done.stderr, bytes(bridge.received)
+            return status, out, err, bytes(bridge.received)
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
             outcomes = list(pool.map(run, cases))

@@ -4,8 +4,9 @@
 sensor and a service tool: the host started as a user starts it with
 --uart 0=0 --uart 1=0 (free TCP ports, which it prints), several peers on
 one port at a time, and what each of them sees. Then hosts of the other
-article numbers, whose controllers have other bus addresses, with the tool
-run as a user runs it, without --controller.
+article numbers, whose controllers have other bus addresses, with the tool's
+command line without --controller (run by its main in this interpreter,
+tool_runs.py; the module it plays is a process of its own).
 
   bus_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV [--trace FILE]
 
@@ -17,6 +18,7 @@ Exit status 0 passes, 1 fails.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -27,8 +29,10 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))  # tool_runs
 
 import buspeer  # noqa: E402
+import tool_runs  # noqa: E402
 from host_start_test import host_lines, start_reader  # noqa: E402
 
 OWN = 0x3511          # the plain product's address
@@ -192,20 +196,9 @@ def stop_host(process):
         process.kill()
 
 
-def start_peer(port, *words):
-    """tools/buspeer.py started as a user runs it."""
-    return subprocess.Popen([sys.executable, TOOL_SCRIPT] + list(words) + ["--port", str(port)],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
-def peer_result(process):
-    """(status, standard output, standard error) of a started peer."""
-    out, err = process.communicate(timeout=120)
-    return process.returncode, out, err
-
-
 def peer(port, *words):
-    return peer_result(start_peer(port, *words))
+    """(status, standard output, standard error) of tools/buspeer.py's command line."""
+    return tool_runs.main(buspeer, list(words) + ["--port", str(port)])
 
 
 def other_articles(host, work):
@@ -214,10 +207,14 @@ def other_articles(host, work):
     is left without an answer."""
     hosts = {}
     try:
-        for article, _ in OTHER_ARTICLES:
+        # The hosts start side by side; each but article 1's stops once it answered.
+        def start(article):
             data = os.path.join(work, "article" + article)
             os.makedirs(data)
             hosts[article] = start_host(host, data, ["--article", article])
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(OTHER_ARTICLES)) as pool:
+            list(pool.map(start, [article for article, _ in OTHER_ARTICLES]))
         for article, address in OTHER_ARTICLES:
             process, ports = hosts[article]
             if len(ports) < 2:
@@ -227,6 +224,8 @@ def other_articles(host, work):
             check(status == 0 and "<- %04x cmd 0100 id 0000 value 59b49ac2" % address in out,
                   "article %s: read without --controller is answered from 0x%04X (%s)"
                   % (article, address, (out + err).strip()))
+            if article != "1":
+                stop_host(process)
 
         _, ports = hosts["1"]
         if len(ports) < 2:
@@ -261,10 +260,11 @@ def other_articles(host, work):
         # Each waits out its time (the controller answers what it answers within it: 5 s is ample),
         # side by side, each a tool of its own address, as the answers to one address reach every
         # peer of that address.
-        started = [start_peer(port, *(words + ["--seconds", "5", "--me", "0x%04x" % (0x0021 + n)]))
-                   for n, (port, words, _, _) in enumerate(cases)]
-        for (port, words, first, second), process in zip(cases, started):
-            status, out, err = peer_result(process)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
+            outcomes = list(pool.map(lambda n: peer(cases[n][0], *(cases[n][1] + ["--seconds", "5", "--me",
+                                                                                "0x%04x" % (0x0021 + n)])),
+                                     range(len(cases))))
+        for (port, words, first, second), (status, out, err) in zip(cases, outcomes):
             check(status == 1 and out == "" and err.startswith("Error: ") and err.count("\n") == 1
                   and first in err and second in err, "%s: %s" % (" ".join(words), err.strip()))
     finally:

@@ -4,7 +4,11 @@ when an SSH forwarding or a VNC session drops): the host stops as Ctrl-C stops
 it, saving what changed, and says why in one "Error:" line, with the status
 that --help gives a lost display. A peer changes the language just before the
 X server is killed, well within the seconds the controller waits before it
-saves a change by itself, and the next start must read it back.
+saves a change by itself, and the next start must read it back: the X server
+is killed with SIGTERM, then with SIGKILL under a host on the same data
+directory, whose peer reads the first change back before it makes its own,
+and a last start reads that. The peer is tools/rpcpeer.py's command line, run
+by its main in this interpreter (tool_runs.py).
 
 The X server is also killed at moments of the window's opening, from just
 before the host connects to it until the window is up. Either the window was
@@ -29,13 +33,16 @@ import sys
 import threading
 import time
 
-from host_start_test import host_lines, start_reader, start_xvfb, stop
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import tool_runs  # noqa: E402 - of tests/tools, which puts tools/ on the path
+import rpcpeer  # noqa: E402
+from host_start_test import host_lines, start_reader, start_xvfb, stop  # noqa: E402
 
-TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 # Seconds a host may take to open its window, and to stop once its display is gone.
 DEADLINE = 120
 LANGUAGE = 70
-ENGLISH = 1
+# The language each kill's peer sets (none the default): its number and name.
+LANGUAGES = {signal.SIGTERM: (1, "English"), signal.SIGKILL: (4, "Italiano")}
 # Seconds after the line that comes just before the window opens at which the X server is killed:
 # from before the host connects to it until the window is up, whatever the machine's speed.
 OPENING_KILLS = (0, 0.05, 0.1, 0.2, 0.3, 0.45, 0.6, 0.8, 1.2)
@@ -102,15 +109,26 @@ def kill_server(server, number, kill_signal, process, lines, seen):
     return status, output, [line for line in output.splitlines() if line.startswith("Error:")]
 
 
-def case(host, xvfb, data, kill_signal, listed):
+def kept(what, language, read):
+    """The check that the language a kill's peer set was read back at the next start."""
+    check(read == language[0], "%s: the change is kept at the next start (%s read back as %r)"
+          % (what, language[1], read))
+
+
+def case(host, xvfb, data, kill_signal, listed, before):
+    """A kill under a host in its window; `before` is the kill before it on the same data directory
+    (its name and language), whose change this host's start reads back, or None. The language it
+    read back, or None when it read nothing."""
     what = "X server killed with " + kill_signal.name
     with window_host(host, xvfb, data, ["--rpc", "--uart", "4=0", "--rpc-allow", "values"], what) as started:
         if started:
-            window_case(host, data, kill_signal, listed, what, *started)
+            return window_case(host, data, kill_signal, listed, what, before, *started)
+    return None
 
 
-def window_case(host, data, kill_signal, listed, what, server, number, process, lines):
-    """The host runs in its window; a peer sets English, then the X server is killed."""
+def window_case(host, data, kill_signal, listed, what, before, server, number, process, lines):
+    """The host runs in its window; a peer reads the language back (after an earlier kill) and
+    sets its own, then the X server is killed."""
     seen, port = [], None
     for line in host_lines(lines, DEADLINE):
         seen.append(line)
@@ -122,12 +140,15 @@ def window_case(host, data, kill_signal, listed, what, server, number, process, 
     running = port is not None and seen[-1].startswith("The controller runs")
     check(running, what + ": the host runs in its window with the peer's port", "".join(seen))
     if not running:
-        return
-    peer = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "rpcpeer.py"), "--port", str(port), "code",
-                           "9843", "--", "set", str(LANGUAGE), str(ENGLISH), "--", "get", str(LANGUAGE)],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
-    changed = peer.returncode == 0 and peer.stdout.splitlines()[-1:] == ["[%d]" % ENGLISH]
-    check(changed, what + ": the peer sets English (%r)" % peer.stdout)
+        return None
+    number_set, name = LANGUAGES[kill_signal]
+    status, out, err = tool_runs.main(rpcpeer, ["--port", str(port), "code", "9843", "--", "get", str(LANGUAGE),
+                                                "--", "set", str(LANGUAGE), str(number_set), "--", "get",
+                                                str(LANGUAGE)])
+    replies = out.splitlines()
+    read = re.fullmatch(r"\[(\d+)\]", replies[1]) if status == 0 and len(replies) == 4 else None
+    changed = status == 0 and replies[-1:] == ["[%d]" % number_set]
+    check(changed, "%s: the peer sets %s (%r)" % (what, name, out + err))
     # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
     status, output, errors = kill_server(server, number, kill_signal, process, lines, seen)
     check(status is not None, what + ": the host ends")
@@ -136,10 +157,7 @@ def window_case(host, data, kill_signal, listed, what, server, number, process, 
     check(status == listed and listed is not None,
           "%s: the host ends with the status --help lists for a lost display (%r, listed %r)"
           % (what, status, listed))
-    kept = subprocess.run([host, "--data", data, "--get", str(LANGUAGE)], stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
-    check(kept.returncode == 0 and "Language = English" in kept.stdout,
-          what + ": the change is kept at the next start", kept.stdout)
+    return int(read.group(1)) if read else None
 
 
 def opening_case(host, xvfb, data, delay, listed):
@@ -185,17 +203,28 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     listed = display_status(host)
     check(listed is not None, "--help lists a status for a lost display")
+    # The kills one after the other on one data directory: each next start reads back what the
+    # kill before it kept.
+    data = os.path.join(args.work, "kills")
+    os.makedirs(data)
+    before = None
     for kill_signal in (signal.SIGTERM, signal.SIGKILL):
-        data = os.path.join(args.work, kill_signal.name)
-        os.makedirs(data)
-        case(host, xvfb, data, kill_signal, listed)
+        read = case(host, xvfb, data, kill_signal, listed, before)
+        if before is not None:
+            kept(before[0], before[1], read)
+        before = ("X server killed with " + kill_signal.name, LANGUAGES[kill_signal])
+    last = subprocess.run([host, "--data", data, "--get", str(LANGUAGE)], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
+    found = re.search(r"Language = .*\[raw (\d+)\]", last.stdout)
+    kept(before[0], before[1], int(found.group(1)) if last.returncode == 0 and found else last.stdout)
     # The moments of the opening side by side: a busy machine moves each, which changes which
-    # outcome it sees, never what is right.
+    # outcome it sees, never what is right. Each on a copy of the data directory the kills left:
+    # no case is about a first start, and it cost each of them a good part of the host's start.
     openings = []
     for delay in OPENING_KILLS:
-        data = os.path.join(args.work, "opening-%g" % delay)
-        os.makedirs(data)
-        openings.append(threading.Thread(target=opening_case, args=(host, xvfb, data, delay, listed)))
+        copy = os.path.join(args.work, "opening-%g" % delay)
+        shutil.copytree(data, copy, symlinks=True)
+        openings.append(threading.Thread(target=opening_case, args=(host, xvfb, copy, delay, listed)))
     for thread in openings:
         thread.start()
     for thread in openings:

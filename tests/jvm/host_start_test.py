@@ -203,8 +203,9 @@ _screen = bytearray()
 
 
 def read_xwd(path):
-    """The screen of Xvfb's frame-buffer file: a function from (x, y) to (r, g, b), its size, the
-    file's bytes, where its pixels start, the bytes a row, and the lit colour's bytes in a pixel."""
+    """The screen of Xvfb's frame-buffer file: the file's bytes, where its pixels start, its width and
+    height, the bytes a row, and the lit and the dark colour's bytes in a pixel with where they start
+    in it."""
     with open(path, "rb", buffering=0) as f:
         size = os.fstat(f.fileno()).st_size
         if len(_screen) != size:
@@ -218,26 +219,26 @@ def read_xwd(path):
     colours = header[19]
     if bits_per_pixel != 32:
         raise ValueError(f"{bits_per_pixel} bits per pixel; the test runs Xvfb at depth 24")
+    if sorted(masks) != [0xFF, 0xFF00, 0xFF0000]:
+        raise ValueError(f"colour masks {masks}; the test runs Xvfb at depth 24, a byte a colour")
     start = header_size + colours * 12
     if read < start + bytes_per_line * height:
         raise ValueError("the screen file is shorter than its pixels")
     order = "<" if byte_order == 0 else ">"
     shifts = [(m & -m).bit_length() - 1 for m in masks]
 
-    def colour(x, y):
-        (word,) = struct.unpack_from(order + "I", data, start + y * bytes_per_line + 4 * x)
-        return tuple((word & m) >> s for m, s in zip(masks, shifts))
+    # A colour's three bytes within a pixel's word, and where they start in it.
+    def pixel(rgb):
+        return struct.pack(order + "I", sum(c << s for c, s in zip(rgb, shifts)))[offset:offset + 3]
 
-    # The lit colour's three bytes within a pixel's word, and where they start in it.
-    word = struct.pack(order + "I", sum(c << s for c, s in zip(LIT, shifts)))
     offset = 0 if byte_order == 0 else 1
-    return colour, width, height, data, start, bytes_per_line, (word[offset:offset + 3], offset)
+    return data, start, width, height, bytes_per_line, pixel(LIT), pixel(DARK), offset
 
 
 def window_frame(path):
     """The display's pixels as the window shows them, or None while no display is on the screen."""
     try:
-        colour, width, height, data, start, bytes_per_line, (lit, offset) = read_xwd(path)
+        data, start, width, height, bytes_per_line, lit, dark, offset = read_xwd(path)
     except (OSError, struct.error, ValueError):
         return None
 
@@ -249,73 +250,86 @@ def window_frame(path):
             at = data.find(lit, at + 1, end)
         return at
 
-    left, top = None, None
     first = first_lit(start, start + bytes_per_line * height)
-    for y in range((first - start) // bytes_per_line if first >= 0 else height, height):
+    if first < 0:
+        return None
+    # Its leftmost lit pixel in its rows (the rows below it are not looked at: a row scanned
+    # through to its end is dear).
+    top = (first - start) // bytes_per_line
+    left = None
+    for y in range(top, min(top + HEIGHT * SCALE, height)):
         row = start + y * bytes_per_line
         at = first_lit(row, row + bytes_per_line)
-        if at < 0:
-            continue
-        at -= row
-        if top is None:
-            top = y
-        left = at // 4 if left is None else min(left, at // 4)
-        if y >= top + HEIGHT * SCALE:
-            break
-    if top is None or left + WIDTH * SCALE > width or top + HEIGHT * SCALE > height:
+        if at >= 0:
+            left = (at - row) // 4 if left is None else min(left, (at - row) // 4)
+    if left + WIDTH * SCALE > width or top + HEIGHT * SCALE > height:
         return None
-    bits = [[1 if colour(left + x * SCALE, top + y * SCALE) == DARK else 0 for x in range(WIDTH)]
-            for y in range(HEIGHT)]
+    # Each display pixel's square read at its top left screen pixel: its colour's three bytes taken
+    # a square's pitch apart along the row (a pixel at a time was most of a test's processor time).
+    dark = tuple(dark)
+    pitch = 4 * SCALE
+    bits = []
+    for y in range(HEIGHT):
+        row = start + (top + y * SCALE) * bytes_per_line + left * 4 + offset
+        line = data[row:row + WIDTH * pitch]
+        bits.append([1 if colour == dark else 0 for colour in zip(line[0::pitch], line[1::pitch], line[2::pitch])])
     return shapes_of(bits)
 
 
 def start_xvfb(xvfb, *options):
     """An X server of the test's own on a free display: its process and the display's number ("" when
-    it did not start)."""
+    it did not start). Without GLX, which the host's window does not use: loading Mesa's software
+    renderer for it was half of the server's start."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-                               "tcp"] + list(options), pass_fds=(write_end,),
+                               "tcp", "-extension", "GLX"] + list(options), pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:
         return server, f.readline().strip()
 
 
-def run_window(host, data, xvfb, work, expectation, what):
-    screen_dir = os.path.join(work, "screen-" + os.path.basename(data))
+def start_window_server(xvfb, work):
+    """The X server the window's cases take turns on, its screen in a file: (process, display number,
+    the screen file). Its screen holds the window (580 x 667 pixels now) with room to spare, and is no
+    larger: the file is read five times a second. It is not reset when a case's host leaves it."""
+    screen_dir = os.path.join(work, "screen")
     os.makedirs(screen_dir, exist_ok=True)
-    server, number = start_xvfb(xvfb, "-fbdir", screen_dir)
-    try:
-        if not number:
-            fail("Xvfb did not start")
-        environment = dict(os.environ, DISPLAY=":" + number)
-        process = subprocess.Popen([host, "--data", data], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.STDOUT, text=True, cwd=data, env=environment)
-        lines = start_reader(process.stdout)
-        output = []
-        end = time.monotonic() + DEADLINE
-        shown = False
-        while time.monotonic() < end and not shown and process.poll() is None:
-            time.sleep(0.2)
-            while not lines.empty():
-                line = lines.get()
-                if line is not None:
-                    output.append(line)
-            if any(line.startswith("No window") for line in output):
-                break
-            rows = window_frame(os.path.join(screen_dir, "Xvfb_screen0"))
-            if rows is not None:
-                shown = expectation.offer(rows)
-        rest = stop(process, lines, terminate)
+    server, number = start_xvfb(xvfb, "-screen", "0", "800x800x24", "-fbdir", screen_dir, "-noreset")
+    return server, number, os.path.join(screen_dir, "Xvfb_screen0")
+
+
+def run_window(host, data, display, expectation, what):
+    server, number, screen = display
+    if not number:
+        fail("Xvfb did not start")
+    if server.poll() is not None:
+        fail(f"Xvfb ended (status {server.returncode})")
+    environment = dict(os.environ, DISPLAY=":" + number)
+    process = subprocess.Popen([host, "--data", data], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, cwd=data, env=environment)
+    lines = start_reader(process.stdout)
+    output = []
+    end = time.monotonic() + DEADLINE
+    shown = False
+    while time.monotonic() < end and not shown and process.poll() is None:
+        time.sleep(0.2)
+        while not lines.empty():
+            line = lines.get()
+            if line is not None:
+                output.append(line)
         if any(line.startswith("No window") for line in output):
-            fail(f"{what}: the host opened no window:\n" + "".join(output) + rest)
-        if not shown:
-            print("".join(output) + rest)
-            expectation.report(what)
-        print(f"{what}: the window showed the page after the splash")
-    finally:
-        server.terminate()
-        server.wait()
+            break
+        rows = window_frame(screen)
+        if rows is not None:
+            shown = expectation.offer(rows)
+    rest = stop(process, lines, terminate)
+    if any(line.startswith("No window") for line in output):
+        fail(f"{what}: the host opened no window:\n" + "".join(output) + rest)
+    if not shown:
+        print("".join(output) + rest)
+        expectation.report(what)
+    print(f"{what}: the window showed the page after the splash")
 
 
 def main():
@@ -341,6 +355,8 @@ def main():
     os.makedirs(commissioned)
     os.makedirs(fresh)
 
+    display = start_window_server(xvfb, args.work) if args.mode == "window" else None
+
     def case(data, page, what, prepare=None):
         if prepare:
             prepare()
@@ -348,11 +364,12 @@ def main():
         if args.mode == "headless":
             run_headless(args.host, data, expectation, what)
         else:
-            run_window(args.host, data, xvfb, args.work, expectation, what)
+            run_window(args.host, data, display, expectation, what)
 
     # In the terminal the two cases run at once, each on its own data
     # directory: most of their time is the splash's seconds. The window's
-    # cases take turns, as reading the screen is most of their work.
+    # cases take turns on one X server, as reading the screen is most of
+    # their work.
     cases = [(commissioned, main_menu, "commissioned: main menu", lambda: commission(args.host, commissioned)),
              (fresh, language, "fresh: wizard's language page", None)]
     failures = []
@@ -370,8 +387,12 @@ def main():
         for t in threads:
             t.join()
     else:
-        for c in cases:
-            run(*c)
+        try:
+            for c in cases:
+                run(*c)
+        finally:
+            display[0].terminate()
+            display[0].wait()
     for message in failures:
         print("FAIL: " + message, flush=True)
     sys.exit(1 if failures else 0)

@@ -9,7 +9,8 @@ and serial-port indexes, events read by position up to the heartbeat; the
 bus peer of tools/buspeer.py and the remote procedure peer used at once; a
 second host that allows an update and restarts after it; a third whose peer
 sets a value and resets, and the value is there after the restart. Each
-host is a section of its own (peer, update, reset).
+host is a section of its own (peer, update, reset). The peers' command
+lines run by their main in this interpreter (tool_runs.py).
 
   rpc_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV SECTION
 
@@ -28,8 +29,11 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))  # tool_runs
 
+import buspeer  # noqa: E402
 import rpcpeer  # noqa: E402
+import tool_runs  # noqa: E402
 from host_start_test import host_lines, start_reader, stop as stop_host, terminate  # noqa: E402
 
 DEADLINE = 60
@@ -40,7 +44,6 @@ EVENT3 = bytes.fromhex("00 09 82 03 81 1A 59 B4 9A C2 00")
 failures = []
 # The device bus's TCP port of each host, by its process id.
 BUS_PORTS = {}
-TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 
 
 def check(condition, what):
@@ -362,12 +365,10 @@ def get_language(host, data):
 
 
 def tool(*args):
-    """Runs a peer of tools/ as a user runs it (by this test's interpreter: the shebang's may be a
-    slow wrapper, as pyenv's shim is); (status, output)."""
-    result = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, args[0])] + list(args[1:]),
-                            stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True, timeout=300)
-    return result.returncode, result.stdout
+    """Runs a peer of tools/ by its command line; (status, its standard output and then its standard
+    error)."""
+    status, out, err = tool_runs.main({"buspeer.py": buspeer, "rpcpeer.py": rpcpeer}[args[0]], args[1:])
+    return status, out + err
 
 
 def section_side_by_side(process, rpc_port):

@@ -5,14 +5,15 @@ import io
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import unittest
 
 TOOLS = os.environ.get("REDS_TOOLS_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
 sys.path.insert(0, TOOLS)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))  # tool_runs
 import reds_check  # noqa: E402
+import tool_runs  # noqa: E402
 
 DUMP = os.environ.get("REDS_DUMP_DIR")
 
@@ -132,10 +133,9 @@ class Unreadable(unittest.TestCase):
         self.addCleanup(lambda: shutil.rmtree(self.work))
 
     def tool(self, *argv):
-        result = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "reds_check.py")] + list(argv),
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60,
-                                cwd=self.work)
-        return result.returncode, result.stdout, result.stderr
+        # The script as `python reds_check.py ...` runs it, in this interpreter (a Python start
+        # cost more than the run).
+        return tool_runs.script(os.path.join(TOOLS, "reds_check.py"), argv, cwd=self.work)
 
     def test_what_cannot_be_read(self):
         with open(os.path.join(self.work, "area.bin"), "wb") as handle:

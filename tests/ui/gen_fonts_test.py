@@ -50,7 +50,8 @@ class Generator(GeneratorCase):
         self.edit(folder, f"{font}.font", block, "\n".join([block.split("\n")[0]] + change(rows)))
 
     def test_the_project_fonts_generate(self):
-        result, out = self.run_generator(DATA)
+        # As the build runs it: a process of its own.
+        result, out = self.run_generator(DATA, process=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(os.path.join(out, "fonts.cpp"), encoding="utf-8") as handle:
             source = handle.read()

@@ -64,7 +64,8 @@ class Generator(GeneratorCase):
         self.assertIn('Txt_Strich = {{"-", "-"', source)
 
     def test_the_project_tables_are_sound(self):
-        result, _ = self.run_generator(DATA)
+        # As the build runs it: a process of its own.
+        result, _ = self.run_generator(DATA, process=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_a_missing_language_fails(self):
