@@ -36,7 +36,7 @@
 The faults are made by a preloaded library (native/held_calls.cpp) that fails,
 holds or slows the file calls chosen, or by its elder that holds fdatasync alone
 (native/held_sync.cpp). A case whose subject is no first start begins on a copy
-of a data directory set up once (prepared_shared.py).
+of a data directory set up once (tree_prepared.py).
 
   host_stop_test.py --host RUN_HOST --work DIR --held-sync LIBRARY --held-calls LIBRARY SECTION
 
@@ -54,7 +54,7 @@ import sys
 import threading
 import time
 
-import prepared_shared
+import prepared
 from host_tool_test import FAILURES, check
 
 # Wall-clock limits only bound a test that hangs.
@@ -75,9 +75,9 @@ def fresh(work, name):
 
 def copied(host, work, name):
     """A copy of the data directory a first start set up once for the tests of the run
-    (prepared_shared.py), its log and hold files gone."""
+    (tree_prepared.py), its log and hold files gone."""
     fresh(work, name)
-    return prepared_shared.copy(host, work, name)
+    return prepared.shared_copy(host, work, name)
 
 
 def run(command, stdin=None, env=None):

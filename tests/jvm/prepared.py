@@ -11,17 +11,15 @@ the host under test, in the test's work folder.
   data = prepared.shared_copy(host, work, "case-name", "commissioned")
 
 does the same for tests that set a kind up once each: the kind is made once for all the tests
-whose work folders lie side by side (in the folder that holds them), by the first test that asks,
-under a lock file that the others wait on; and made again where the host was built anew since.
+whose work folders lie side by side (tree_prepared.py).
 """
 
-import fcntl
-import hashlib
 import os
-import re
 import shutil
 import subprocess
 import threading
+
+import tree_prepared
 
 KINDS = {
     # What the host's first start leaves: the storage areas written, the article kept.
@@ -76,44 +74,7 @@ def copy(host, work, name, kind="fresh"):
     return target
 
 
-def _build(host):
-    """What tells one build of the host from another: its launcher, and the times and sizes of the
-    files it names (its classes, their archive, the controller's library)."""
-    with open(host) as f:
-        launcher = f.read()
-    parts = [launcher]
-    for path in re.findall(r"'(/[^']+\.(?:jar|jsa|so))'", launcher):
-        try:
-            status = os.stat(path)
-            parts.append("%s %d %d" % (path, status.st_mtime_ns, status.st_size))
-        except OSError:
-            parts.append(path + " missing")
-    return hashlib.sha256("\n".join(parts).encode()).hexdigest()
-
-
-def shared_copy(host, work, name, kind="fresh"):
-    """A copy at work/name (whatever was there is removed) of the kind's data directory made once
-    for the tests whose work folders lie beside this one: its path."""
-    source = os.path.join(os.path.dirname(os.path.abspath(work)), "prepared-shared-" + kind)
-    build = _build(host)
-    target = os.path.join(work, name)
-    shutil.rmtree(target, ignore_errors=True)
-    with open(source + ".lock", "a") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        try:
-            with open(source + ".build") as f:
-                made = f.read()
-        except OSError:
-            made = None
-        if made != build or not os.path.isdir(source):
-            if made is not None:
-                os.remove(source + ".build")
-            shutil.rmtree(source, ignore_errors=True)
-            result = subprocess.run([host, "--data", source] + KINDS[kind], stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
-            if result.returncode != 0:
-                raise RuntimeError("the prepared data directory %r could not be made:\n%s" % (kind, result.stdout))
-            with open(source + ".build", "w") as f:
-                f.write(build)
-        shutil.copytree(source, target, symlinks=True)
-    return target
+def shared_copy(host, work, name, kind="fresh", folder=None):
+    """A copy at FOLDER/name (the test's work folder by default; whatever was there is removed) of
+    the kind's data directory made once for the tests whose work folders lie beside this one: its path."""
+    return tree_prepared.copy(host, work, name, KINDS[kind], folder=folder)

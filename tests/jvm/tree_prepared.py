@@ -67,9 +67,10 @@ def made(host, work, name, args):
         return target, said.read()
 
 
-def copy(host, work, name, args=COMMISSIONED):
-    """A copy of the kind's data directory at work/name (whatever was there is removed): its path."""
-    target = os.path.join(work, name)
+def copy(host, work, name, args=COMMISSIONED, folder=None):
+    """A copy of the kind's data directory at FOLDER/name (the test's work folder by default;
+    whatever was there is removed): its path."""
+    target = os.path.join(folder or work, name)
     shutil.rmtree(target, ignore_errors=True)
     shutil.copytree(source(host, work, args), target, symlinks=True)
     return target
