@@ -59,6 +59,7 @@ def source(host, work, kind="fresh"):
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
         if result.returncode != 0:
             raise RuntimeError("the prepared data directory %r could not be made:\n%s" % (kind, result.stdout))
+        tree_prepared.settle(path)
         with _lock:
             _made[kind] = path
         return path

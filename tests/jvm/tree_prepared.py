@@ -35,6 +35,18 @@ def _build(host):
     return "\n".join(stamp)
 
 
+def settle(path):
+    """Removes the memory card's folder where it holds only the empty TK4 that the card's mount makes:
+    a start slow enough to reach the mount leaves it, a quick one does not, and a kind must be the
+    same on a busy machine as on a quiet one."""
+    card = os.path.join(path, "card")
+    try:
+        if os.listdir(card) == ["TK4"] and not os.listdir(os.path.join(card, "TK4")):
+            shutil.rmtree(card)
+    except OSError:
+        pass
+
+
 def source(host, work, args):
     """The kind's folder, made once for the tests beside `work`: its path."""
     key = hashlib.sha1(("\0".join(args) + "\n" + _build(os.path.abspath(host))).encode()).hexdigest()[:16]
@@ -51,6 +63,7 @@ def source(host, work, args):
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
             if result.returncode != 0:
                 raise RuntimeError("the data directory of %s could not be made:\n%s" % (" ".join(args), result.stdout))
+            settle(making)
             # What the run printed, for a test whose case it is (made).
             with open(path + ".said", "w") as said:
                 said.write(result.stdout)
