@@ -210,7 +210,7 @@ def tool_start(command, home):
     """(output, status) of a command that is a tool of tools/ with its arguments, nothing more for
     the shell, run by its file in this interpreter in the folder `home`; else None."""
     words = shlex.split(command)
-    if (not words[0].startswith("tools/") or any(c in command for c in "|&;<>$`*?()")
+    if (not words[0].startswith("tools/") or any(c in command for c in "|&;<>$`*?()#~{}[]\\")
             or not os.path.isfile(os.path.join(home, words[0]))):
         return None
     with TOOL_LOCK:
