@@ -32,10 +32,11 @@ Exit status 0 passes, 1 fails.
 
 import os
 import subprocess
-import sys
 
 import prepared
 import prestart
+import toolruns
+import tree_prepared
 from host_tool_test import check, fresh, run, run_section
 
 
@@ -125,8 +126,9 @@ def section_article(host, work):
     check(status == 0 and "One set up before" in out and "keeps the first --article given" in out
           and "runs the default article without one" in out, "--help tells a data directory set up before it"
           " kept its article", out + err)
-    data = fresh(work, "old")
-    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--get", "Language"])
+    # A data directory set up before with article 1: the solar plant of article 1 that tests set up
+    # once for the run.
+    data = tree_prepared.copy(host, work, "old", tree_prepared.SOLAR)
     os.remove(os.path.join(data, "article"))
     status, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"], stdin="")
     check(status == 0 and "Article number: 10386247" in out and not os.path.exists(os.path.join(data, "article")),
@@ -220,10 +222,12 @@ def section_given(host, work):
     c_locale.pop("LC_ALL", None)
     c_locale.pop("LC_CTYPE", None)
     utf8 = dict(c_locale, LANG="C.UTF-8")
-    refusals = {}
+    refusals, tools = {}, {}
     for mode, env in (("C", c_locale), ("ascii", utf8)):
         folder = given_folder(work, "before-" + mode)
         refusals[mode] = (folder, prestart.Refusals(host, folder, env))
+        # The tools' rows: one Python process of the locale runs them (toolruns.py).
+        tools[mode] = toolruns.ToolRuns(env)
     agreed = False
     for number, (what, mode, command, stdin, status, says, never) in enumerate(GIVEN):
         env = c_locale if mode == "C" else utf8
@@ -237,16 +241,17 @@ def section_given(host, work):
             argv = ["--data", os.path.join(work, data) if before else prepared.shared_copy(host, work, data)]
             argv += command[1:]
         else:
-            argv = [sys.executable, "-B", os.path.join(TOOLS, command[0][len("TOOLS/"):])] + command[1:]
+            argv = [os.path.join(TOOLS, command[0][len("TOOLS/"):])] + command[1:]
         if before:
             # The first row of the C locale runs through the launcher too: both must give the same.
             first = mode == "C" and not agreed
             got, out, err, _ = refusals[mode][1].run(argv, stdin, env=env, agree=check if first else None)
             agreed = agreed or first
             output = out + err
+        elif command[0] != "HOST":
+            got, output = tools[mode].run(argv, cwd=folder)
         else:
-            if command[0] == "HOST":
-                argv = [host] + argv
+            argv = [host] + argv
             result = subprocess.run(argv, input=None if stdin is None else stdin.encode(), stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, timeout=300, env=env, cwd=folder)
             got = result.returncode
@@ -257,6 +262,8 @@ def section_given(host, work):
               "%s (%s): %s (status %d)" % (what, "--ascii" if mode == "ascii" else "C locale", " / ".join(expected),
                                             got), output)
     for _, held in refusals.values():
+        held.close()
+    for held in tools.values():
         held.close()
 
 

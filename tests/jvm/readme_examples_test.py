@@ -28,6 +28,12 @@ import shlex
 import shutil
 import subprocess
 import sys
+import threading
+
+import tree_prepared
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))  # tool_runs
+import tool_runs  # noqa: E402
 
 CHECKOUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 HOME = "/home/me"
@@ -176,6 +182,42 @@ def own_data_directories(command, home):
     return re.sub(r"(--data\s+)(\S+)", own, command), back
 
 
+# The kinds of data directories that tests set up once for the run, by the commands that set them up.
+PREPARED = [tree_prepared.SOLAR, tree_prepared.COMMISSIONED]
+
+
+def prepared_start(command, home, host, work):
+    """(output, status) of a command that sets a new data directory up as a kind made once for the
+    run: a copy of the kind where the command names it, and what the run that made it printed
+    (stdout and stderr, ended with status 0), its data directory's paths as the command's; else None."""
+    words = shlex.split(command)
+    if words[:2] != ["./run.sh", "--data"] or words[3:] not in PREPARED:
+        return None
+    _, back = own_data_directories(command, home)
+    mine, _ = back[0]
+    if os.path.exists(mine):
+        return None
+    _, said = tree_prepared.made(host, work, os.path.basename(mine), words[3:], folder=os.path.dirname(mine))
+    made = tree_prepared.source(host, work, words[3:])
+    return said.replace(made + ".making", mine).replace(made, mine), 0
+
+
+# The tools' runs in this interpreter change its current folder: one at a time.
+TOOL_LOCK = threading.Lock()
+
+
+def tool_start(command, home):
+    """(output, status) of a command that is a tool of tools/ with its arguments, nothing more for
+    the shell, run by its file in this interpreter in the folder `home`; else None."""
+    words = shlex.split(command)
+    if (not words[0].startswith("tools/") or any(c in command for c in "|&;<>$`*?()#~{}[]\\")
+            or not os.path.isfile(os.path.join(home, words[0]))):
+        return None
+    with TOOL_LOCK:
+        status, out, err = tool_runs.script(os.path.join(home, words[0]), words[1:], cwd=home)
+    return out + err, status
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -194,27 +236,31 @@ def main():
     environment = dict(os.environ, PATH=interpreter + os.pathsep + os.environ.get("PATH", ""))
     def run_block(number, block):
         """The block's commands in order, in a home of its own: (report lines, failures, commands, consoles)."""
-        home = home_for(work, number, os.path.abspath(args.host))
+        host = os.path.abspath(args.host)
+        home = home_for(work, number, host)
         report, failed, consoles = [], 0, 0
         for command, expected in block:
             shell_command, back = own_data_directories(command, home)
-            result = subprocess.run(["bash", "-c", shell_command], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    stdin=subprocess.DEVNULL, text=True, timeout=300, cwd=home,
-                                    env=environment)
-            output = result.stdout
+            ran = prepared_start(command, home, host, work) or tool_start(command, home)
+            if ran is None:
+                result = subprocess.run(["bash", "-c", shell_command], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, timeout=300,
+                                        cwd=home, env=environment)
+                ran = result.stdout, result.returncode
+            output, status = ran
             for mine, named in back + [(home, HOME)]:
                 output = output.replace(mine, named)
             actual = output.splitlines()
             consoles += "| ./run.sh" in command
             # A command shown failing says so in an "Error:" line; any other ends with status 0.
             failing = any(line.startswith("Error:") for line in expected)
-            if matches(expected, actual) and (result.returncode != 0) == failing:
+            if matches(expected, actual) and (status != 0) == failing:
                 report.append("ok     $ " + command)
             else:
                 failed += 1
                 report.append("FAILED $ " + command)
                 report.append("  the README prints:\n" + "\n".join("    | " + line for line in expected))
-                report.append("  it printed (exit status %d):\n" % result.returncode
+                report.append("  it printed (exit status %d):\n" % status
                               + "\n".join("    | " + line for line in actual))
         return report, failed, len(block), consoles
 

@@ -4,7 +4,9 @@ Python start each would cost the tests' processors a quarter of a second or more
 
     tools = ToolRuns()
     status, output = tools.run(["/path/to/tools/buspeer.py", "write", "70", "0", "--port", "4000"])
+    tools.run([...], cwd=folder)  # in another current folder
     tools.close()
+    ToolRuns(env=c_locale)        # the process in another environment
 
 Each run executes its tool's file as __main__ (its folder first on sys.path, its sys.argv), with
 standard streams of its own as an interpreter started with pipes has them: standard input empty,
@@ -30,17 +32,19 @@ import traceback
 
 
 class ToolRuns:
-    def __init__(self):
+    def __init__(self, env=None):
+        self.env = env
         self.process = None
         self.lock = threading.Lock()
 
-    def run(self, argv, timeout=300):
-        """(status, output) of the tool's file with its arguments (argv[0] the file)."""
+    def run(self, argv, timeout=300, cwd=None):
+        """(status, output) of the tool's file with its arguments (argv[0] the file), in the folder
+        cwd (else the process's own)."""
         with self.lock:
             if self.process is None:
                 self.process = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--serve"],
-                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-            self.process.stdin.write(json.dumps({"argv": argv, "timeout": timeout}) + "\n")
+                                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=self.env)
+            self.process.stdin.write(json.dumps({"argv": argv, "timeout": timeout, "cwd": cwd}) + "\n")
             self.process.stdin.flush()
             answer = self.process.stdout.readline()
             if not answer:
@@ -115,9 +119,11 @@ def _run(code, argv, timeout):
 def _serve():
     signal.signal(signal.SIGALRM, _out_of_time)
     compiled = {}
+    home = os.getcwd()
     for request in sys.stdin:
         request = json.loads(request)
         argv = request["argv"]
+        os.chdir(request.get("cwd") or home)
         if argv[0] not in compiled:
             with open(argv[0], "rb") as f:
                 compiled[argv[0]] = compile(f.read(), argv[0], "exec")

@@ -72,10 +72,10 @@ def source(host, work, args):
     return path
 
 
-def made(host, work, name, args):
-    """A copy of the kind's data directory at work/name, and what the run that made it printed
-    (standard output and error; it ended with status 0): (path, text)."""
-    target = copy(host, work, name, args)
+def made(host, work, name, args, folder=None):
+    """A copy of the kind's data directory at FOLDER/name (the test's work folder by default), and
+    what the run that made it printed (standard output and error; it ended with status 0): (path, text)."""
+    target = copy(host, work, name, args, folder=folder)
     with open(source(host, work, args) + ".said") as said:
         return target, said.read()
 

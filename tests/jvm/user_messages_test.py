@@ -6,7 +6,7 @@ case with its exit status and the line it must print (and what it must not).
 The host starts few times: the command-line cases run side by side; one
 headless session (on settings made with another article) takes the console's
 cases and, on its serial ports, the peers' cases, and ends by a peer's reset;
-the printed frames are counted in a session of their own whose time is held;
+the printed frames are counted in the console of the line ends, whose time is held;
 the peers' runs are forks of one Python process (toolruns.py), not an
 interpreter's start each; a case whose subject is not a first start begins on
 a copy of a data directory set up once (prepared.py).
@@ -212,34 +212,6 @@ def console_cases(session, work, full):
               "\n".join(table))
 
 
-def frame_cases(host, work):
-    """Which frames the console prints, in a held time (--speed 0) of a session of its own: the
-    controller draws only within the commands, so that no frame falls between two commands' marks.
-    (At the PC's pace the start-up screen drawn between the marks of 'frames on' and 'advance' is
-    printed by the print thread, rightly, among the lines of the advance.)"""
-    session = Session(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data",
-                                     prepared.shared_copy(host, work, "frames")])
-    try:
-        session.until(lambda line: line.startswith("The controller runs"))
-        # Started with --no-frames: none printed; 'frames on' prints the one shown; advance prints
-        # only its last (the clock's minute changes three times); 'frames off' prints none; 'frame' one.
-        shown = session.command("frames on")
-        ahead = session.command("advance 3m")
-        quiet = session.command("frames off\nadvance 1m")
-        asked = session.command("frame")
-        check(frames(shown) == 1 and frames(ahead) == 1 and frames(quiet) == 0 and frames(asked) == 1,
-              f"console: frames on prints the frame, advance its last one, frames off none, frame one "
-              f"({frames(shown)}, {frames(ahead)}, {frames(quiet)}, {frames(asked)})",
-              "\n".join(shown + ahead + quiet + asked))
-        session.process.stdin.close()
-        ended, rest = session.end()
-        check(ended == 0, f"the frames' session ends well (status {ended})", "\n".join(rest))
-    finally:
-        if session.process.poll() is None:
-            session.process.kill()
-            session.process.wait()
-
-
 # The tools' runs, each a fork of one Python process (toolruns.py).
 TOOL_RUNS = toolruns.ToolRuns()
 
@@ -350,10 +322,14 @@ def line_ends(host, work):
     """A program that ends its commands with CR, LF or CRLF and writes nothing more before the
     answer: each ending ends the line at once. The bound is against a hang: the answer of a line
     left waiting for the next byte never comes. Then, in the same console, the input table without
-    --ascii: the ohm sign is one column, the widest values line up too."""
+    --ascii: the ohm sign is one column, the widest values line up too. Then which frames the
+    console prints: the console's time is held (--speed 0), so that the controller draws only
+    within the commands and no frame falls between two commands' marks. (At the PC's pace the
+    start-up screen drawn between the marks of 'frames on' and 'advance' is printed by the print
+    thread, rightly, among the lines of the advance.)"""
     data = prepared.shared_copy(host, work, "line-ends")
-    process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames"], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames", "--speed", "0"],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     lines = queue.Queue()
 
     def read():
@@ -370,6 +346,18 @@ def line_ends(host, work):
             if line is None or line.startswith(prefix):
                 return line
 
+    marks = []
+
+    def command(text):
+        """The lines of the commands up to the echo of a mark after them."""
+        marks.append("@@mark %d" % len(marks))
+        process.stdin.write((text + "\necho " + marks[-1] + "\n").encode())
+        process.stdin.flush()
+        got = []
+        while (line := lines.get(timeout=LIMIT)) not in (None, marks[-1]):
+            got.append(line)
+        return got
+
     threading.Thread(target=read, daemon=True).start()
     try:
         check(answer("The controller runs") is not None, "the console starts")
@@ -380,11 +368,18 @@ def line_ends(host, work):
             got = answer("Language = ", 60)
             check(got is not None and "[raw 0]" in got, "console: get Language ended by %s answers with nothing more"
                   " written (%r)" % (name, got))
-        process.stdin.write(b"input S3 1000000\ninput Ga1 10V\ninput\necho @@table\n")
-        process.stdin.flush()
-        table = []
-        while (line := lines.get(timeout=LIMIT)) not in (None, "@@table"):
-            table.append(line)
+        table = command("input S3 1000000\ninput Ga1 10V\ninput")
+        # Started with --no-frames: none printed; 'frames on' prints the one shown; advance prints
+        # only its last (the clock's minute changes three times); 'frames off' prints none, also while
+        # a key lights the display that has gone dark by then; 'frame' one.
+        shown = command("frames on")
+        ahead = command("advance 3m")
+        quiet = command("frames off\ntap down\nadvance 1m")
+        asked = command("frame")
+        check(frames(shown) == 1 and frames(ahead) == 1 and frames(quiet) == 0 and frames(asked) == 1,
+              f"console: frames on prints the frame, advance its last one, frames off none, frame one "
+              f"({frames(shown)}, {frames(ahead)}, {frames(quiet)}, {frames(asked)})",
+              "\n".join(shown + ahead + quiet + asked))
         process.stdin.close()
         status = process.wait(timeout=LIMIT)
         rest = []
@@ -460,7 +455,6 @@ def main():
             done.append(pool.submit(endless_console_input, host, work))
             done.append(pool.submit(line_ends, host, work))
             done.append(pool.submit(input_cases, host, refusals, work, len(cases)))
-            done.append(pool.submit(frame_cases, host, work))
             session_cases(host, work, full)
             for future in done:
                 future.result()

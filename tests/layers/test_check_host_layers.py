@@ -1,18 +1,18 @@
 """The host's layer check: passes on the project, fails on a planted upward use or circle."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
+
+import check_runs
 
 CHECK = sys.argv.pop(1)
 ROOT = sys.argv.pop(1)
 SOURCES = os.path.join("host", "src", "de", "zorvo", "zorvovm")
 
 
-def run(root):
-    return subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+run = check_runs.runner(CHECK)
 
 
 class HostLayerCheckTest(unittest.TestCase):
@@ -48,7 +48,7 @@ class HostLayerCheckTest(unittest.TestCase):
     LAYERS = "low: platform/ Low\nmiddle: Middle Other\nhigh: High\n"
 
     def test_the_project_keeps_its_order(self):
-        result = run(ROOT)
+        result = run(ROOT, process=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("no upward use", result.stdout)
 
@@ -118,7 +118,7 @@ class HostLayerCheckTest(unittest.TestCase):
             "Other.java": "final class Other { Middle m; }",
             "High.java": "final class High {}",
         })
-        result = run(root)
+        result = run(root, process=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("classes that use each other (2 in one circle), such as: Middle -> Other -> Middle",
                       result.stderr)

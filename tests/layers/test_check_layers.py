@@ -1,17 +1,17 @@
 """The layer check: passes on the project, fails on a planted upward include."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
+
+import check_runs
 
 CHECK = sys.argv.pop(1)
 ROOT = sys.argv.pop(1)
 
 
-def run(root):
-    return subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+run = check_runs.runner(CHECK)
 
 
 class LayerCheckTest(unittest.TestCase):
@@ -27,7 +27,7 @@ class LayerCheckTest(unittest.TestCase):
         return root
 
     def test_the_project_keeps_its_order(self):
-        result = run(ROOT)
+        result = run(ROOT, process=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_downward_and_own_includes_pass(self):
@@ -55,7 +55,7 @@ class LayerCheckTest(unittest.TestCase):
 
     def test_a_folder_outside_the_order_fails(self):
         root = self.tree({"src/extra/x.cpp": "int x;\n"})
-        result = run(root)
+        result = run(root, process=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("src/extra", result.stderr)
 
