@@ -387,26 +387,28 @@ def section_memory(host, work):
 
 
 def section_filesize(host, work):
-    data = fresh(work, "filesize")
-    status, out, err, _ = run(host, ["--data", data, "--set", "Language=English"])
-    check(status == 0, "the areas are made", out + err)
+    # Areas made and a setting of its own saved (commissioned) by a start of other tests.
+    data = prepared.shared_copy(host, work, "filesize", "commissioned")
+    areas = sorted(os.listdir(os.path.join(data, "storage")))
+    check(areas == ["area-0.bin", "area-1.bin"], "the areas are made", " ".join(areas))
 
     def limited():
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (500 * 1024, 500 * 1024))
-    result = subprocess.run([host, "--data", data, "--set", "Language=Deutsch"], stdout=subprocess.PIPE,
+    result = subprocess.run([host, "--data", data, "--set", "InbetriebnahmeAbgeschlossen=Nein"], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, preexec_fn=limited, timeout=DEADLINE)
     errors = re.findall(r"^Error: .*$", result.stderr, re.M)
     check(result.returncode == 1 and len(errors) == 1 and "ulimit -f 500" in errors[0] and "1024 KiB" in errors[0]
           and "Nothing was changed." in errors[0], f"--set: the limit against the area's size, in one line "
           f"(status {result.returncode})", result.stdout + result.stderr)
-    result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--data", data], input="get Language\n",
+    result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--data", data],
+                            input="get InbetriebnahmeAbgeschlossen\n",
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limited,
                             timeout=DEADLINE)
     told = re.findall(r"^Storage area.*$", result.stdout, re.M)
     check(result.returncode == 0 and len(told) == 1 and "ulimit -f 500" in told[0] and "read-only for this run" in told[0],
           "the console's start tells the limit in one line", result.stdout + result.stderr)
-    check("Language = English" in result.stdout, "the settings are read", result.stdout)
+    check("InbetriebnahmeAbgeschlossen = Ja" in result.stdout, "the settings are read", result.stdout)
 
 
 # Commands that end a script themselves, and what follows them: (what, the input, the status, how
