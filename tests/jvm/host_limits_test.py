@@ -168,7 +168,7 @@ def section_threads(host, work):
     data = prepared.shared_copy(host, work, "threads-set")
     for folder, _, files in os.walk(data):
         for path in [folder] + [os.path.join(folder, name) for name in files]:
-            os.chown(path, TEST_UID, TEST_UID)
+            os.lchown(path, TEST_UID, TEST_UID)
     rows = []
     for limit, (value, wanted) in zip(range(23, 31), SET_UNDER_LIMITS):
         result = subprocess.run([host, "--data", data, "--set", f"{value}={wanted}"], stdout=subprocess.PIPE,
