@@ -43,6 +43,7 @@ import time
 from host_faults_test import Lines, end_of
 from host_status_test import launcher_checkout
 from host_tool_test import arguments, check, fresh, report, run
+import prepared
 
 DEADLINE = 120
 STOP_LIMIT = 60
@@ -104,6 +105,12 @@ def as_user(limit, uid=TEST_UID):
     return enter
 
 
+# What each --set under a process limit sets (one value per row, none at its default) and how
+# --get shows it.
+SET_UNDER_LIMITS = [("Language", "English")] + [(f"Heizung_Heizkreis{circuit}_tSommerTagEin", f"{circuit + 5}:15")
+                                                 for circuit in range(1, 8)]
+
+
 def section_threads(host, work):
     if os.geteuid() != 0:
         print("skipped: a process limit for a user id of its own needs root")
@@ -156,17 +163,23 @@ def section_threads(host, work):
                   f"{name}: the lines not run are said in one line", text)
     check(refused >= 2, f"the limits refused the host ({refused} of them)")
     # A --set under limits that refuse a thread while the controller starts or once it runs: the
-    # line says what the stop does, and the next start reads what it says.
-    told = 0
-    for limit in range(23, 31):
-        data = fresh(work, f"threads-set-{limit}")
-        os.chown(data, TEST_UID, TEST_UID)
-        result = subprocess.run([host, "--data", data, "--set", "Language=English"], stdout=subprocess.PIPE,
+    # line says what the stop does, and the next start reads what it says. The rows take turns on
+    # one data directory, each setting a value of its own, so that one start reads them all.
+    data = prepared.shared_copy(host, work, "threads-set")
+    for folder, _, files in os.walk(data):
+        for path in [folder] + [os.path.join(folder, name) for name in files]:
+            os.lchown(path, TEST_UID, TEST_UID)
+    rows = []
+    for limit, (value, wanted) in zip(range(23, 31), SET_UNDER_LIMITS):
+        result = subprocess.run([host, "--data", data, "--set", f"{value}={wanted}"], stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True, preexec_fn=as_user(limit), timeout=DEADLINE)
+        rows.append((limit, value, wanted, result))
+    _, got, err, _ = run(host, ["--data", data] + [word for _, value, _, _ in rows for word in ("--get", value)])
+    told = 0
+    for limit, value, wanted, result in rows:
         text = result.stdout
         errors = re.findall(r"^Error: .*$", text, re.M)
-        _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
-        kept = "Language = English" in got
+        kept = re.search(rf"^{value} = {wanted} ", got, re.M) is not None
         name = f"--set under ulimit -u {limit}"
         check(not re.search(r"^(\tat |Exception in thread|Error occurred during)", text, re.M),
               f"{name}: no stack trace, nothing of the JVM's own", text)
@@ -374,26 +387,28 @@ def section_memory(host, work):
 
 
 def section_filesize(host, work):
-    data = fresh(work, "filesize")
-    status, out, err, _ = run(host, ["--data", data, "--set", "Language=English"])
-    check(status == 0, "the areas are made", out + err)
+    # Areas made and a setting of its own saved (commissioned) by a start of other tests.
+    data = prepared.shared_copy(host, work, "filesize", "commissioned")
+    areas = sorted(os.listdir(os.path.join(data, "storage")))
+    check(areas == ["area-0.bin", "area-1.bin"], "the areas are made", " ".join(areas))
 
     def limited():
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (500 * 1024, 500 * 1024))
-    result = subprocess.run([host, "--data", data, "--set", "Language=Deutsch"], stdout=subprocess.PIPE,
+    result = subprocess.run([host, "--data", data, "--set", "InbetriebnahmeAbgeschlossen=Nein"], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, preexec_fn=limited, timeout=DEADLINE)
     errors = re.findall(r"^Error: .*$", result.stderr, re.M)
     check(result.returncode == 1 and len(errors) == 1 and "ulimit -f 500" in errors[0] and "1024 KiB" in errors[0]
           and "Nothing was changed." in errors[0], f"--set: the limit against the area's size, in one line "
           f"(status {result.returncode})", result.stdout + result.stderr)
-    result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--data", data], input="get Language\n",
+    result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--data", data],
+                            input="get InbetriebnahmeAbgeschlossen\n",
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limited,
                             timeout=DEADLINE)
     told = re.findall(r"^Storage area.*$", result.stdout, re.M)
     check(result.returncode == 0 and len(told) == 1 and "ulimit -f 500" in told[0] and "read-only for this run" in told[0],
           "the console's start tells the limit in one line", result.stdout + result.stderr)
-    check("Language = English" in result.stdout, "the settings are read", result.stdout)
+    check("InbetriebnahmeAbgeschlossen = Ja" in result.stdout, "the settings are read", result.stdout)
 
 
 # Commands that end a script themselves, and what follows them: (what, the input, the status, how
