@@ -34,6 +34,7 @@ import termios
 import threading
 import time
 
+import prepared
 from host_tool_test import arguments, check, fresh, report, run
 
 # Bounds for what waits on the PC's time: far beyond what a busy machine takes.
@@ -44,6 +45,8 @@ STOP_LIMIT = 60
 F_SETPIPE_SZ = 1031
 # A small pipe fills with a frame or two.
 PIPE_SIZE = 4096
+# Set in turn by the cases that follow each other on one data directory.
+LANGUAGES = ("Deutsch", "English")
 
 
 class Lines:
@@ -125,17 +128,26 @@ def section_reader(host, work):
         ("sigterm", signal.SIGTERM, 143),
         ("sigint", signal.SIGINT, 130),
     ]
-    with concurrent.futures.ThreadPoolExecutor(len(cases) + 1) as pool:
-        futures = [pool.submit(stalled_reader, host, work, *case) for case in cases]
-        futures.append(pool.submit(stalled_commands, host, work))
-        for future in futures:
-            future.result()
+    # One after another on one data directory (a copy of one set up once): each case's start reads
+    # the language first, as the next start of the case before, then sets another; the last one's
+    # next start a --get of its own.
+    data = prepared.shared_copy(host, work, "reader")
+    before = stalled_commands(host, work, data)
+    for number, case in enumerate(cases):
+        before = stalled_reader(host, work, *case, LANGUAGES[number % 2], data, before)
+    _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
+    kept(before, got, got + err)
 
 
-def stalled_commands(host, work):
+def kept(before, read, shown):
+    """The case before's setting as its next start read it (the language it set: (case, language))."""
+    name, language = before
+    check(f"Language = {language}" in read, f"{name}: the setting made before is kept", shown)
+
+
+def stalled_commands(host, work, data):
     """Value commands whose output nobody reads, then SIGTERM: the host ends as SIGTERM ends it,
     having saved the setting made before."""
-    data = fresh(work, "reader-commands")
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
     # A list (1.7 MB): more than the host keeps for a reader that lags (1 MiB), so its commands wait
@@ -158,20 +170,22 @@ def stalled_commands(host, work):
         process.wait()
     os.close(into)
     check(status == 143, f"commands: the host ends on SIGTERM while its output is not read (status {status})")
-    _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
-    check("Language = English" in got, "commands: the setting made before is kept", got + err)
+    return "commands", "English"
 
 
-def stalled_reader(host, work, name, stop, expected):
-    data = fresh(work, "reader-" + name)
+def stalled_reader(host, work, name, stop, expected, language, data, before):
+    """The case on the data directory the case BEFORE left (its start reads the language first, as
+    that case's next start), setting the LANGUAGE: (name, language) for the next."""
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
-    with open(os.path.join(data, "..", "reader-" + name + ".err"), "w") as errors:
+    with open(os.path.join(work, "reader-" + name + ".err"), "w") as errors:
         process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, "--speed", "0"],
                                    stdin=subprocess.PIPE, stdout=out, stderr=errors, text=True)
     os.close(out)
     reader = os.fdopen(into, "r", encoding="utf-8", errors="replace")
-    marker = os.path.join(data, "card", "taps-done.png")
+    marker = os.path.join(work, "reader-%s-taps-done.png" % name)
+    if os.path.exists(marker):
+        os.remove(marker)
 
     def send(*commands):
         process.stdin.write("".join(c + "\n" for c in commands))
@@ -192,8 +206,10 @@ def stalled_reader(host, work, name, stop, expected):
     def queued():
         return int.from_bytes(fcntl.ioctl(into, termios.FIONREAD, b"\0\0\0\0"), "little")
 
-    send("set Language=English", "echo set-done")
-    check("set-done" in read_until("set-done"), f"{name}: the host answers while its output is read")
+    send("get Language", f"set Language={language}", "echo set-done")
+    answered = read_until("set-done")
+    check("set-done" in answered, f"{name}: the host answers while its output is read")
+    kept(before, answered, answered)
     # From here on nothing is read: the frames of the taps fill the pipe.
     send(*["tap down", "tap up"] * 30)
     # Full once no frame fits in it any more (a frame takes some 2 KB).
@@ -243,8 +259,7 @@ def stalled_reader(host, work, name, stop, expected):
         if end_of(process, STOP_LIMIT) is None:
             process.kill()
             process.wait()
-    status, got, err, _ = run(host, ["--data", data, "--get", "Language"])
-    check("Language = English" in got, f"{name}: the setting made before is kept", got + err)
+    return name, language
 
 
 def section_descriptors(host, work):
