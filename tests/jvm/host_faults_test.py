@@ -45,8 +45,8 @@ STOP_LIMIT = 60
 F_SETPIPE_SZ = 1031
 # A small pipe fills with a frame or two.
 PIPE_SIZE = 4096
-# Set in turn by the cases that follow each other on one data directory.
-LANGUAGES = ("Deutsch", "English")
+# Set in turn by the cases that follow each other on one data directory: neither is the default.
+LANGUAGES = ("Suomi", "English")
 
 
 class Lines:
@@ -370,8 +370,9 @@ def section_small(host, work):
     status, out, err, _ = run(host, ["--help"])
     check(re.search(r"\b129 stopped as its terminal closed \(SIGHUP\)", out), "--help lists the status of SIGHUP", out)
 
-    # SIGQUIT: the JVM's thread dump is no line of the host's output.
-    data = fresh(work, "quit")
+    # SIGQUIT: the JVM's thread dump is no line of the host's output. (Neither case is about a first
+    # start: each begins on a copy of a data directory set up once.)
+    data = prepared.shared_copy(host, work, "quit")
     process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--data", data],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     lines = Lines(process.stdout)
@@ -392,7 +393,7 @@ def section_small(host, work):
     check(any("Full thread dump" in line for line in errors), "but in standard error", "".join(errors)[:500])
 
     # Held time: nothing is drawn or read until a command runs the time.
-    data = fresh(work, "first")
+    data = prepared.shared_copy(host, work, "first")
     script = "\n".join(["png first.png", "input", "sleep 3", "png second.png", "input", ""])
     status, out, err, _ = run(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
                               stdin=script)
