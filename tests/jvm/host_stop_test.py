@@ -331,15 +331,15 @@ def section_faults(host, work, calls):
 
     data = copied(host, work, "nolocks")
     nolocks = failing(calls, "fcntl", "ENOLCK", path=os.path.join(os.path.realpath(data), "lock"))
-    status, out = run([host, "--data", data, "--get", VALUE], env=nolocks)
-    check(status == 0 and "another host uses" not in out and "takes no locks" in out and "read-only for this run" in out,
-          "a file system without locks: the run reads the directory and says why", out)
     status, out = run([host, "--data", data, "--set", VALUE + "=23"], env=nolocks)
     errors = [line for line in out.splitlines() if line.startswith("Error:")]
     check(status == 1 and len(errors) == 1 and "takes no locks" in errors[0] and "another host uses" not in out,
           "a file system without locks: a --set is refused in one line that says why", out)
-    raw, start = stored(host, data)
-    check(raw == "140", "a file system without locks: nothing was written", start)
+    # The run that reads the directory there is the --set's next start: it reads the value as it was.
+    status, out = run([host, "--data", data, "--get", VALUE], env=nolocks)
+    check(status == 0 and "another host uses" not in out and "takes no locks" in out and "read-only for this run" in out,
+          "a file system without locks: the run reads the directory and says why", out)
+    check(read_first(out) == "140", "a file system without locks: nothing was written", out)
 
 
 def section_order(host, work):
