@@ -370,10 +370,11 @@ def section_small(host, work):
     status, out, err, _ = run(host, ["--help"])
     check(re.search(r"\b129 stopped as its terminal closed \(SIGHUP\)", out), "--help lists the status of SIGHUP", out)
 
-    # SIGQUIT: the JVM's thread dump is no line of the host's output. (Neither case is about a first
-    # start: each begins on a copy of a data directory set up once.)
+    # SIGQUIT: the JVM's thread dump is no line of the host's output. Then, in the same run, held
+    # time: nothing is drawn or read until a command runs the time (the signal runs none). Neither
+    # is about a first start: the run begins on a copy of a data directory set up once.
     data = prepared.shared_copy(host, work, "quit")
-    process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--data", data],
+    process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     lines = Lines(process.stdout)
     lines.until("The controller runs")
@@ -383,26 +384,21 @@ def section_small(host, work):
     end = time.monotonic() + DEADLINE
     while not any("Full thread dump" in line for line in errors) and time.monotonic() < end:
         time.sleep(0.05)
-    process.stdin.write("echo after\n")
+    process.stdin.write("\n".join(["png first.png", "input", "sleep 3", "png second.png", "input", "echo after", ""]))
     process.stdin.close()
     status = end_of(process, STOP_LIMIT)
     text = "\n".join(lines.rest())
-    check(status == 0 and "after" in text, f"SIGQUIT leaves the host running (status {status})", text)
+    check(status == 0 and re.search(r"^after$", text, re.M), f"SIGQUIT leaves the host running (status {status})",
+          text)
     check("Full thread dump" not in text and '"main"' not in text, "its thread dump is not in standard output",
           text[:2000])
     check(any("Full thread dump" in line for line in errors), "but in standard error", "".join(errors)[:500])
-
-    # Held time: nothing is drawn or read until a command runs the time.
-    data = prepared.shared_copy(host, work, "first")
-    script = "\n".join(["png first.png", "input", "sleep 3", "png second.png", "input", ""])
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
-                              stdin=script)
-    written = re.findall(r"^Display written to .*$", out, re.M)
+    written = re.findall(r"^Display written to .*$", text, re.M)
     check(len(written) == 2 and "nothing drawn yet" in written[0] and "nothing drawn" not in written[1],
-          "png says when nothing was drawn yet", out)
-    tables = re.findall(r"^S1 .*$", out, re.M)
+          "png says when nothing was drawn yet", text)
+    tables = re.findall(r"^S1 .*$", text, re.M)
     check(len(tables) == 2 and tables[0].endswith("not read yet") and "reads " in tables[1],
-          "input says when the controller did not read the inputs yet", out)
+          "input says when the controller did not read the inputs yet", text)
 
 
 SECTIONS = {
