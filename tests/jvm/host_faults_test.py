@@ -34,6 +34,7 @@ import termios
 import threading
 import time
 
+import prepared
 from host_tool_test import arguments, check, fresh, report, run
 
 # Bounds for what waits on the PC's time: far beyond what a busy machine takes.
@@ -44,6 +45,8 @@ STOP_LIMIT = 60
 F_SETPIPE_SZ = 1031
 # A small pipe fills with a frame or two.
 PIPE_SIZE = 4096
+# Set in turn by the cases that follow each other on one data directory: neither is the default.
+LANGUAGES = ("Suomi", "English")
 
 
 class Lines:
@@ -125,17 +128,26 @@ def section_reader(host, work):
         ("sigterm", signal.SIGTERM, 143),
         ("sigint", signal.SIGINT, 130),
     ]
-    with concurrent.futures.ThreadPoolExecutor(len(cases) + 1) as pool:
-        futures = [pool.submit(stalled_reader, host, work, *case) for case in cases]
-        futures.append(pool.submit(stalled_commands, host, work))
-        for future in futures:
-            future.result()
+    # One after another on one data directory (a copy of one set up once): each case's start reads
+    # the language first, as the next start of the case before, then sets another; the last one's
+    # next start a --get of its own.
+    data = prepared.shared_copy(host, work, "reader")
+    before = stalled_commands(host, work, data)
+    for number, case in enumerate(cases):
+        before = stalled_reader(host, work, *case, LANGUAGES[number % 2], data, before)
+    _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
+    kept(before, got, got + err)
 
 
-def stalled_commands(host, work):
+def kept(before, read, shown):
+    """The case before's setting as its next start read it (the language it set: (case, language))."""
+    name, language = before
+    check(f"Language = {language}" in read, f"{name}: the setting made before is kept", shown)
+
+
+def stalled_commands(host, work, data):
     """Value commands whose output nobody reads, then SIGTERM: the host ends as SIGTERM ends it,
     having saved the setting made before."""
-    data = fresh(work, "reader-commands")
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
     # A list (1.7 MB): more than the host keeps for a reader that lags (1 MiB), so its commands wait
@@ -158,20 +170,22 @@ def stalled_commands(host, work):
         process.wait()
     os.close(into)
     check(status == 143, f"commands: the host ends on SIGTERM while its output is not read (status {status})")
-    _, got, err, _ = run(host, ["--data", data, "--get", "Language"])
-    check("Language = English" in got, "commands: the setting made before is kept", got + err)
+    return "commands", "English"
 
 
-def stalled_reader(host, work, name, stop, expected):
-    data = fresh(work, "reader-" + name)
+def stalled_reader(host, work, name, stop, expected, language, data, before):
+    """The case on the data directory the case BEFORE left (its start reads the language first, as
+    that case's next start), setting the LANGUAGE: (name, language) for the next."""
     into, out = os.pipe()
     fcntl.fcntl(into, F_SETPIPE_SZ, PIPE_SIZE)
-    with open(os.path.join(data, "..", "reader-" + name + ".err"), "w") as errors:
+    with open(os.path.join(work, "reader-" + name + ".err"), "w") as errors:
         process = subprocess.Popen([host, "--headless", "--ascii", "--data", data, "--speed", "0"],
                                    stdin=subprocess.PIPE, stdout=out, stderr=errors, text=True)
     os.close(out)
     reader = os.fdopen(into, "r", encoding="utf-8", errors="replace")
-    marker = os.path.join(data, "card", "taps-done.png")
+    marker = os.path.join(work, "reader-%s-taps-done.png" % name)
+    if os.path.exists(marker):
+        os.remove(marker)
 
     def send(*commands):
         process.stdin.write("".join(c + "\n" for c in commands))
@@ -192,8 +206,10 @@ def stalled_reader(host, work, name, stop, expected):
     def queued():
         return int.from_bytes(fcntl.ioctl(into, termios.FIONREAD, b"\0\0\0\0"), "little")
 
-    send("set Language=English", "echo set-done")
-    check("set-done" in read_until("set-done"), f"{name}: the host answers while its output is read")
+    send("get Language", f"set Language={language}", "echo set-done")
+    answered = read_until("set-done")
+    check("set-done" in answered, f"{name}: the host answers while its output is read")
+    kept(before, answered, answered)
     # From here on nothing is read: the frames of the taps fill the pipe.
     send(*["tap down", "tap up"] * 30)
     # Full once no frame fits in it any more (a frame takes some 2 KB).
@@ -243,8 +259,7 @@ def stalled_reader(host, work, name, stop, expected):
         if end_of(process, STOP_LIMIT) is None:
             process.kill()
             process.wait()
-    status, got, err, _ = run(host, ["--data", data, "--get", "Language"])
-    check("Language = English" in got, f"{name}: the setting made before is kept", got + err)
+    return name, language
 
 
 def section_descriptors(host, work):
@@ -355,9 +370,11 @@ def section_small(host, work):
     status, out, err, _ = run(host, ["--help"])
     check(re.search(r"\b129 stopped as its terminal closed \(SIGHUP\)", out), "--help lists the status of SIGHUP", out)
 
-    # SIGQUIT: the JVM's thread dump is no line of the host's output.
-    data = fresh(work, "quit")
-    process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--data", data],
+    # SIGQUIT: the JVM's thread dump is no line of the host's output. Then, in the same run, held
+    # time: nothing is drawn or read until a command runs the time (the signal runs none). Neither
+    # is about a first start: the run begins on a copy of a data directory set up once.
+    data = prepared.shared_copy(host, work, "quit")
+    process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     lines = Lines(process.stdout)
     lines.until("The controller runs")
@@ -367,26 +384,21 @@ def section_small(host, work):
     end = time.monotonic() + DEADLINE
     while not any("Full thread dump" in line for line in errors) and time.monotonic() < end:
         time.sleep(0.05)
-    process.stdin.write("echo after\n")
+    process.stdin.write("\n".join(["png first.png", "input", "sleep 3", "png second.png", "input", "echo after", ""]))
     process.stdin.close()
     status = end_of(process, STOP_LIMIT)
     text = "\n".join(lines.rest())
-    check(status == 0 and "after" in text, f"SIGQUIT leaves the host running (status {status})", text)
+    check(status == 0 and re.search(r"^after$", text, re.M), f"SIGQUIT leaves the host running (status {status})",
+          text)
     check("Full thread dump" not in text and '"main"' not in text, "its thread dump is not in standard output",
           text[:2000])
     check(any("Full thread dump" in line for line in errors), "but in standard error", "".join(errors)[:500])
-
-    # Held time: nothing is drawn or read until a command runs the time.
-    data = fresh(work, "first")
-    script = "\n".join(["png first.png", "input", "sleep 3", "png second.png", "input", ""])
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
-                              stdin=script)
-    written = re.findall(r"^Display written to .*$", out, re.M)
+    written = re.findall(r"^Display written to .*$", text, re.M)
     check(len(written) == 2 and "nothing drawn yet" in written[0] and "nothing drawn" not in written[1],
-          "png says when nothing was drawn yet", out)
-    tables = re.findall(r"^S1 .*$", out, re.M)
+          "png says when nothing was drawn yet", text)
+    tables = re.findall(r"^S1 .*$", text, re.M)
     check(len(tables) == 2 and tables[0].endswith("not read yet") and "reads " in tables[1],
-          "input says when the controller did not read the inputs yet", out)
+          "input says when the controller did not read the inputs yet", text)
 
 
 SECTIONS = {

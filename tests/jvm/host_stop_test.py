@@ -36,7 +36,8 @@
 The faults are made by a preloaded library (native/held_calls.cpp) that fails,
 holds or slows the file calls chosen, or by its elder that holds fdatasync alone
 (native/held_sync.cpp). A case whose subject is no first start begins on a copy
-of a data directory set up once (tree_prepared.py).
+of a data directory set up once (tree_prepared.py), or on the one the case
+before it left: its run reads the value first, as that case's next start.
 
   host_stop_test.py --host RUN_HOST --work DIR --held-sync LIBRARY --held-calls LIBRARY SECTION
 
@@ -330,15 +331,15 @@ def section_faults(host, work, calls):
 
     data = copied(host, work, "nolocks")
     nolocks = failing(calls, "fcntl", "ENOLCK", path=os.path.join(os.path.realpath(data), "lock"))
-    status, out = run([host, "--data", data, "--get", VALUE], env=nolocks)
-    check(status == 0 and "another host uses" not in out and "takes no locks" in out and "read-only for this run" in out,
-          "a file system without locks: the run reads the directory and says why", out)
     status, out = run([host, "--data", data, "--set", VALUE + "=23"], env=nolocks)
     errors = [line for line in out.splitlines() if line.startswith("Error:")]
     check(status == 1 and len(errors) == 1 and "takes no locks" in errors[0] and "another host uses" not in out,
           "a file system without locks: a --set is refused in one line that says why", out)
-    raw, start = stored(host, data)
-    check(raw == "140", "a file system without locks: nothing was written", start)
+    # The run that reads the directory there is the --set's next start: it reads the value as it was.
+    status, out = run([host, "--data", data, "--get", VALUE], env=nolocks)
+    check(status == 0 and "another host uses" not in out and "takes no locks" in out and "read-only for this run" in out,
+          "a file system without locks: the run reads the directory and says why", out)
+    check(read_first(out) == "140", "a file system without locks: nothing was written", out)
 
 
 def section_order(host, work):
@@ -362,9 +363,13 @@ def section_order(host, work):
 def section_stalled(host, work, library):
     limit = 2
 
-    def case(name, console_stop, signalled):
-        data = copied(host, work, "stalled-" + name)
-        log, hold = data + ".log", data + ".hold"
+    def case(name, console_stop, signalled, value, data, before):
+        """The case on the data directory the case BEFORE left: its run reads the value first, as
+        that case's next start, then sets VALUE; what it leaves for the next."""
+        log, hold = os.path.join(work, "stalled-%s.log" % name), os.path.join(work, "stalled-%s.hold" % name)
+        for beside in (log, hold):
+            if os.path.exists(beside):
+                os.remove(beside)
         # A start syncs the statistics twice; the save of the change syncs from the third on.
         open(hold, "w").close()
         env = held(library, log, hold=hold, first=3)
@@ -374,12 +379,12 @@ def section_stalled(host, work, library):
             process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data] + limited,
                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                        text=True, env=env)
-            process.stdin.write("set %s=23\n" % VALUE)
+            process.stdin.write("get %s\nset %s=%d\n" % (VALUE, VALUE, value))
             process.stdin.flush()
-            read_until(process, VALUE + " = 23", lines)
+            read_until(process, VALUE + " = %d" % value, lines)
         else:
-            process = subprocess.Popen([host, "--data", data, "--set", VALUE + "=23"] + limited,
-                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+            process = subprocess.Popen([host, "--data", data, "--get", VALUE, "--set", "%s=%d" % (VALUE, value)]
+                                       + limited, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         if not console_stop:
             check(await_flush(log, 2), name + ": a flush is held", "".join(lines))
         if signalled:
@@ -387,6 +392,7 @@ def section_stalled(host, work, library):
             process.send_signal(signal.SIGTERM)
         out, status = finish(process, process.pid, hold)
         out = "".join(lines) + out
+        judged(before, read_first(out), out)
         begun, ended = flushes(log)
         was_held = os.path.exists(hold) and max(begun) not in ended
         if os.path.exists(hold):
@@ -399,29 +405,42 @@ def section_stalled(host, work, library):
               and "has not returned for %d s" % limit in told[0] and "The settings are saved." not in out,
               name + ": status %d and one Error: line that says what is known" % expected,
               out + "\nstatus %s" % status)
-        raw, start = stored(host, data)
-        check(raw in ("140", "230"), name + ": the next start reads the last whole save", start)
+        return name, read_first(out), str(value * 10)
 
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        for done in [pool.submit(case, *c) for c in (("console-sigterm", True, True), ("set", False, False),
-                                                     ("set-sigterm", False, True))]:
-            done.result()
+    def judged(before, raw, start):
+        if before is not None:
+            name, old, new = before
+            check(raw in (old, new), name + ": the next start reads the last whole save", start)
+
+    # One after another on one data directory, each setting a value of its own (the value read first
+    # is the case before's); the last one's next start a --get of its own.
+    data = copied(host, work, "stalled")
+    before = None
+    for value, c in enumerate((("console-sigterm", True, True), ("set", False, False), ("set-sigterm", False, True)),
+                              23):
+        before = case(*c, value=value, data=data, before=before)
+    raw, start = stored(host, data)
+    judged(before, raw, start)
+
+
+def read_first(out):
+    """The value's raw number as the first line of a run that read it first says it, or None."""
+    for line in out.splitlines():
+        if line.startswith(VALUE + " = "):
+            return line.split("[raw ")[-1].rstrip("]")
+    return None
 
 
 def section_verdicts(host, work, library, calls):
-    def verdict(name, command, env, expect_saved):
-        data = copied(host, work, "verdict-" + name)
-        process = subprocess.Popen(command(data), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def verdict(name, command, env, expect_saved, value, data, before):
+        """The case on the data directory the case BEFORE left: its run reads the value first, as
+        that case's next start, then sets VALUE (raw); what it leaves for the next."""
+        process = subprocess.Popen(command(data, value), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, env=env(data))
-        out, _ = process.communicate("set %s=23\n" % VALUE, timeout=DEADLINE)
+        out, _ = process.communicate("get %s\nset %s=%s\n" % (VALUE, VALUE, value), timeout=DEADLINE)
         status = process.returncode
-        raw, start = stored(host, data)
+        judged(before, read_first(out), out)
         told = errors(out)
-        # The verdict is what the next start finds.
-        if "The settings are saved." in out:
-            check(raw == "230", name + ": said saved, and the next start reads it", out + start)
-        if any("were not saved" in line for line in told):
-            check(raw == "140", name + ": said not saved, and the next start does not read it", out + start)
         check(all(line.startswith("Error:") for line in out.splitlines() if "not saved" in line or "not be saved"
                   in line), name + ": every line that tells a failure starts with Error:", out)
         if expect_saved:
@@ -433,16 +452,33 @@ def section_verdicts(host, work, library, calls):
             check(status == 1 and len(told) == 1 and "may or may not be on the disk" in told[0],
                   name + ": given up while a flush is out: status 1, one Error: line of what is known",
                   out + "\nstatus %s" % status)
+        return name, out, read_first(out), str(value * 10)
 
-    cases = [("slow-stop", lambda d: [host, "--headless", "--no-frames", "--data", d, "--storage-limit", "1"],
+    def judged(before, raw, start):
+        """The verdict of the case before is what its next start finds."""
+        if before is None:
+            return
+        name, out, old, new = before
+        if "The settings are saved." in out:
+            check(raw == new, name + ": said saved, and the next start reads it", out + start)
+        if any("were not saved" in line for line in errors(out)):
+            check(raw == old, name + ": said not saved, and the next start does not read it", out + start)
+
+    cases = [("slow-stop", lambda d, v: [host, "--headless", "--no-frames", "--data", d, "--storage-limit", "1"],
               # Slow from the save on: the start's two flushes are answered in time.
               lambda d: held(library, d + ".log", delay_ms=3000, first=3), False)]
     for fault, when in [("EIO", n) for n in range(3, 9)] + [("ENOSPC", 3)]:
-        cases.append(("%s-%d" % (fault, when), lambda d: [host, "--data", d, "--set", VALUE + "=23"],
+        cases.append(("%s-%d" % (fault, when), lambda d, v: [host, "--data", d, "--get", VALUE, "--set",
+                                                              "%s=%s" % (VALUE, v)],
                       lambda d, f=fault, w=when: failing(calls, "fdatasync", f, first=w, count=1), True))
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(verdict, *c) for c in cases]:
-            done.result()
+    # One after another on one data directory, each setting a value of its own (the value read first
+    # is the case before's); the last one's next start a --get of its own.
+    data = copied(host, work, "verdicts")
+    before = None
+    for number, case in enumerate(cases):
+        before = verdict(*case, value=15 + number, data=data, before=before)
+    raw, start = stored(host, data)
+    judged(before, raw, start)
 
 
 def section_once(host, work, calls):
@@ -451,13 +487,17 @@ def section_once(host, work, calls):
     with open(bad, "w") as f:
         f.write("not a settings file\n")
 
-    def case(name, area, first, extra, status_expected, saved_words, stored_expected):
-        data = copied(host, work, "once-" + name)
-        log = data + ".log"
+    def case(name, area, first, extra, status_expected, saved_words, kept, value, data, before):
+        """The case on the data directory the case BEFORE left: its run reads the value first, as
+        that case's next start, then sets VALUE; what it leaves for the next."""
+        log = os.path.join(work, "once-%s.log" % name)
+        if os.path.exists(log):
+            os.remove(log)
         # The flushes (of the area) from the FIRST on fail.
         only = os.path.join(os.path.realpath(data), "storage", "area-%d.bin" % area) if area is not None else None
-        status, out = run([host, "--data", data, "--set", VALUE + "=23"] + extra,
+        status, out = run([host, "--data", data, "--get", VALUE, "--set", "%s=%d" % (VALUE, value)] + extra,
                           env=failing(calls, "fdatasync", "EIO", path=only, first=first, log=log))
+        judged(before, read_first(out), out)
         check(failed_calls(log) > 0, name + ": flushes failed", out)
         told = errors(out)
         storage = [line for line in out.splitlines() if line.startswith("Storage area")]
@@ -466,22 +506,32 @@ def section_once(host, work, calls):
               name + ": status %d, %d Error: line(s), none of the stop, each storage fault told once"
               % (status_expected, len(saved_words)), out + "\nstatus %s" % status)
         check(len(told) == len(saved_words), name + ": %d Error: line(s)" % len(saved_words), out)
-        raw, start = stored(host, data)
-        check(raw in stored_expected, name + ": the next start reads " + " or ".join(stored_expected), start)
+        old, new = read_first(out), str(value * 10)
+        return name, {"old": (old,), "new": (new,), "either": (old, new)}[kept]
+
+    def judged(before, raw, start):
+        if before is not None:
+            name, expected = before
+            check(raw in expected, name + ": the next start reads " + " or ".join(map(str, expected)), start)
 
     cases = [
         # Every flush of the save fails: the --set tells it once; its stop tries no second save.
-        ("failing", None, 3, [], 1, ["the settings may not be saved: "], ("140", "230")),
+        ("failing", None, 3, [], 1, ["the settings may not be saved: "], "either"),
         # Area 0, which keeps the statistics and no setting, fails for good after the start's two
         # flushes: the settings are saved.
-        ("area0", 0, 3, [], 0, [], ("230",)),
+        ("area0", 0, 3, [], 0, [], "new"),
         # The settings put back after a refusal cannot be saved: told as any save is, after the refusal.
         ("taken-back", None, 3, ["--import", bad], 1, ["Nothing was changed.", "the settings as they were before this"
-                                                     " command line may not be saved again"], ("140",)),
+                                                     " command line may not be saved again"], "old"),
     ]
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        for done in [pool.submit(case, *c) for c in cases]:
-            done.result()
+    # One after another on one data directory, each setting a value of its own (the value read first
+    # is the case before's); the last one's next start a --get of its own.
+    data = copied(host, work, "once")
+    before = None
+    for value, c in enumerate(cases, 23):
+        before = case(*c, value=value, data=data, before=before)
+    raw, start = stored(host, data)
+    judged(before, raw, start)
 
 
 def main():
