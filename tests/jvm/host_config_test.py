@@ -98,10 +98,14 @@ def section_presets(host, work):
           "its values are set: circuit 1 with 35.0 C at most, commissioned", out)
     check("Error" not in out + err and "FEHLER" not in out + err, "and nothing reports an error", out + err)
 
-    status, out, err = run(host, data, "--get", "Schema", "--get", "Heizung_Heizkreis1_TVorlaufMax_C")
-    check(status == 0 and raw(out, "Schema") == 1000 and raw(out, "Heizung_Heizkreis1_TVorlaufMax_C") == 350,
+    # The next start without the file reads, then sets the preset again: the reads before the
+    # refused --set print at once, and the refusal ends the run with one Error: line.
+    status, out, err = run(host, data, "--get", "Schema", "--get", "Heizung_Heizkreis1_TVorlaufMax_C",
+                           "--set", "Schema=1000")
+    errors = [line for line in err.splitlines() if line.startswith("Error:")]
+    check(raw(out, "Schema") == 1000 and raw(out, "Heizung_Heizkreis1_TVorlaufMax_C") == 350
+          and len(errors) == 1 and "1000 for Schema" in errors[0],
           "the preset's settings are kept without the file", out + err)
-    status, out, err = run(host, data, "--set", "Schema=1000")
     check(status == 3 and "1000 for Schema" in err, "without the file 1000 is refused again (status 3)", out + err)
 
 

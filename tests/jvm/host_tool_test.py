@@ -159,9 +159,10 @@ def section_console(host, work):
           "what the console set is saved when the input ends", out + err)
 
     # A Type written raw without the number is no circuit: no line of the controller's framework
-    # errors shows. Then a wait that runs out ends the session at once, with status 5.
+    # errors shows. Then a wait that runs out ends the session at once, with status 5. Held: the
+    # sleep and the wait run their seconds of the controller's time, not the PC's.
     script = "sleep 3\nwait until relay R7 on within 3s\nget Language\n"
-    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data], stdin=script)
+    status, out, err, _ = run(host, ["--headless", "--ascii", "--data", data, "--speed", "0"], stdin=script)
     lines = console_lines(out)
     text = "\n".join(lines)
     check("Zcc_" not in first + out + err, "no framework error line", first + out + err)
@@ -521,22 +522,25 @@ def section_sets(host, work):
     check(status == 0 and out.count("Saving the settings...") == 1 and out.count("The settings are saved.") == 1,
           "good --set are written and saved once", out + err)
 
-    # Limits and steps in the value's own unit; the step named is the step enforced.
-    status, out, err, _ = run(host, ["--data", data, "--set", name + "=16.5"])
-    check(status == 3 and "between two steps of its grid" in err and "in steps of 1.0 K" in err,
-          "the step is told in the value's unit", out + err)
-    # The reading commands in one line, each --list's lines apart.
+    # The reading commands in one line, each --list's lines apart, and last a --set between two
+    # steps: the reads print at once, the refusal is the line's one Error: line. Limits and steps in
+    # the value's own unit; the step named is the step enforced.
     status, out, err, _ = run(host, ["--data", data, "--get", name, "--get", "Language", "--list", "heizkreis1_",
                                      "--list", "language", "--list", "Betriebssekunden", "--list", "SystemdatumLevel",
-                                     "--get", "SystemdatumLevel"])
+                                     "--get", "SystemdatumLevel", "--set", name + "=16.5"])
+    check(status == 3 and "between two steps of its grid" in err and "in steps of 1.0 K" in err,
+          "the step is told in the value's unit", out + err)
+    # The reads failed nothing: the one Error: line is the step's.
+    errors = [line for line in (out + err).splitlines() if line.startswith("Error:")]
+    read = status == 3 and len(errors) == 1 and errors[0].startswith("Error: --set %s=16.5: " % name)
     parts = listings(out) + [""] * 4
     check(values(out) == [160, 1], "and kept", out + err)
-    check(status == 0 and "Heizung_Heizkreis1_Betriebsart" in parts[0] and "choices: Deutsch (0), English (1)"
+    check(read and "Heizung_Heizkreis1_Betriebsart" in parts[0] and "choices: Deutsch (0), English (1)"
           in parts[1], "a pattern without wildcards finds the names that hold it; a choice value lists its choices",
           out + err)
-    check(status == 0 and "counted by the controller" in parts[2] and "constant 0 h" not in parts[2],
+    check(read and "counted by the controller" in parts[2] and "constant 0 h" not in parts[2],
           "a running counter is listed as counted, not as a constant", out + err)
-    check(status == 0 and "set by the controller" in parts[3] and "constant" not in parts[3]
+    check(read and "set by the controller" in parts[3] and "constant" not in parts[3]
           and "SystemdatumLevel = 6" in out, "a reading without a range is listed as set by the controller", out + err)
 
 

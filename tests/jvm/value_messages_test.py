@@ -151,6 +151,17 @@ def section_commands(host, work):
     status, out, err, _ = run(host, ["--data", data] + [arg for n in together for arg in cases[n][0]])
     found = iter(in_order(out + err, [s for n in together for s in cases[n][2]]))
     runs = {n: (status, out, err, [next(found) for _ in cases[n][2]]) for n in together}
+    # A row refused after the start (status 3) goes last in the line of the last configuration's row:
+    # that row changes nothing, so its lines show before the refusal, and the refusal is the line's
+    # one Error: line (which stands for that row's status 0).
+    refused = [n for n, case in enumerate(cases) if case[1] == 3 and "--config" not in case[0]]
+    configured = [n for n, case in enumerate(cases) if case[1] == 0 and "--config" in case[0]][-1:]
+    for first, last in zip(configured, refused):
+        status, out, err, _ = run(host, ["--data", data] + cases[first][0] + cases[last][0])
+        errors = [line for line in err.splitlines() if line.startswith("Error:")]
+        alone = status == 3 and len(errors) == 1 and errors[0].startswith("Error: " + " ".join(cases[last][0]) + ": ")
+        for n in (first, last):
+            runs[n] = (cases[n][1] if alone else status, out, err, [(out + err).find(s) for s in cases[n][2]])
     for number, (args, wanted, says, never) in enumerate(cases):
         if number in runs:
             status, out, err, at = runs[number]
