@@ -243,17 +243,19 @@ public final class StorageFaultTest {
     /**
      * An immutable lock file (as a read-only mount or directory would be): the host runs read-only
      * and says so in one line; a get works, a set fails with that reason; "another host" is said
-     * only when one holds the lock (that one in {@link #twoHosts}).
+     * only when one holds the lock (that one in {@link #twoHosts}). The directory is the one of
+     * {@link #vanishedDirectory}, whose last set this case's get reads ({@code kept} checks it).
      */
-    static void readOnlyDirectories(Path root) throws IOException, InterruptedException {
+    static void readOnlyDirectories(Path root, Path data, String kept) throws IOException, InterruptedException {
         if (!chattrWorks(root.resolve("probe-readonly"))) {
+            Check.that(host(data, "--get", "Language").output.contains("Language = English"), kept);
             return;
         }
-        Path data = copyOfPrepared(root, "readonly");
         Path lock = data.resolve("lock");
         chattr("+i", lock);
         try {
             Run get = host(data, "--get", "Language");
+            Check.that(get.output.contains("Language = English"), kept);
             Check.that(get.status == 0 && get.output.contains("Language = English"), "a get works read-only");
             Check.that(get.output.contains("Storage: the data directory " + data + " is read-only for this run: its lock "
                     + "file cannot be written (the operation is not permitted)"), "the read-only run is told, with why");
@@ -290,9 +292,9 @@ public final class StorageFaultTest {
             } finally {
                 chattr("-i", statistics);
             }
-            vanishedDirectory(data, "Language = Deutsch", "the next healthy run finds the value set");
+            vanishedDirectory(root, data, "Language = Deutsch", "the next healthy run finds the value set");
         } else {
-            vanishedDirectory(data, "Language = English", "a copy of the prepared directory holds its language");
+            vanishedDirectory(root, data, "Language = English", "a copy of the prepared directory holds its language");
         }
     }
 
@@ -300,13 +302,15 @@ public final class StorageFaultTest {
      * The whole data directory removed while a host runs: the host takes its lock again, a second
      * host refuses, and the first one's stop fails (its storage files are gone) with status 1. The
      * first host reads the language its directory holds ({@code holds}, checked as {@code what}).
+     * The next start after it is the read-only directory's.
      */
-    static void vanishedDirectory(Path data, String holds, String what) throws IOException, InterruptedException {
+    static void vanishedDirectory(Path root, Path data, String holds, String what) throws IOException,
+            InterruptedException {
         // A controller whose time runs changes its statistics every second; one whose time is held
         // has nothing left to save at the stop, and its settings went with the files all the same.
         vanishedWhileRunning(data, holds, what);
         vanishedWhileRunning(data, "Language = English", "and keeps its values", "--speed", "0");
-        Check.that(host(data, "--get", "Language").output.contains("Language = English"), "and keeps its values");
+        readOnlyDirectories(root, data, "and keeps its values");
     }
 
     static void vanishedWhileRunning(Path data, String holds, String what, String... options) throws IOException,
@@ -642,7 +646,7 @@ public final class StorageFaultTest {
         // directory of its own: they run beside each other, as most of their time is the start and
         // stop of host JVMs.
         List<Section> sections = List.of(StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
-                StorageFaultTest::readOnlyDirectories, StorageFaultTest::readOnlyStatistics, StorageFaultTest::earlyStops,
+                StorageFaultTest::readOnlyStatistics, StorageFaultTest::earlyStops,
                 StorageFaultTest::fullDisk, StorageFaultTest::firstStart, StorageFaultTest::fullWhileRunning);
         ExecutorService pool = Executors.newFixedThreadPool(sections.size());
         List<Future<Void>> results = new ArrayList<>();
