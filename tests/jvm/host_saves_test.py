@@ -952,7 +952,11 @@ def section_targets(host, work):
         waited = status == 4 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
         cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
                and re.search(r"Language = (Italiano|English)", after) is not None)
-        check(waited or cut, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
+        # A cut that loses no setting (the settings were saved, the counters not yet) ends the host
+        # as the signal does; the next start reads the language set.
+        kept = (status == 128 + signal.SIGTERM and "Error: stopped again while the settings were being saved" in output
+                and "no setting is lost" in output and "Language = Italiano" in after)
+        check(waited or cut or kept, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
               "having saved, or the save is cut short and said so (status %s)" % status, output + after)
 
     # -- The data directory's own files, however named: refused, each left as it was. The command
