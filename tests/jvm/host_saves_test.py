@@ -186,14 +186,16 @@ def section_card(host, work):
     session.say("echo one second later", "one second later")
     os.kill(session.process.pid, signal.SIGKILL)
     session.process.wait()
-    status, out, err = run(host, ["--data", data, "--get", "Language"])
-    check(status == 0 and "Language = Deutsch" in out,
-          "a kill -9 one second (of the controller's time) after the answer keeps the loaded settings", out + err)
 
     # The card's folder removed between two saves: the list drops its files, and the next save names
-    # the file it wrote.
-    data = fresh(work, "folder")
+    # the file it wrote. Its host is the next start on the loaded directory, which first reads what
+    # the kill -9 left; the card's folder begins empty, as a new directory's.
+    shutil.rmtree(os.path.join(data, "card", "TK4"))
     session = Session(host, data, "--speed", "0")
+    line = session.say("get Language", "Language = ")
+    check(line.startswith("Language = Deutsch") and not any(l.startswith("Error") for l in session.output),
+          "a kill -9 one second (of the controller's time) after the answer keeps the loaded settings",
+          "".join(session.output))
     for name in ("TK400000.SET", "TK400001.SET"):
         line = session.say("card save", "Settings saved")
         check(line == "Settings saved to " + name, "a save writes " + name, line)
@@ -214,7 +216,8 @@ def section_card(host, work):
     line = session.expect("Settings files")
     check(line == "Settings files: TK400000.SET; the next save writes TK400001.SET", "and the list is the card's",
           line)
-    session.quit()
+    status = session.quit()
+    check(status == 0, "the start after the kill -9 runs and ends well (status %s)" % status, "".join(session.output))
 
     # A file with a solar scheme of the default article: the card and --import agree, whether the
     # controller holds that number (its own file loads back) or not (another article's is refused).
@@ -421,8 +424,12 @@ def section_traps(host, work, card_rows):
         return True
 
     def with_settings(path):
-        """The directory holds settings (the language set to English): a copy of one so made once."""
-        prepared.copy(host, work, os.path.basename(path), "english")
+        """The directory holds settings (the language set to English): a copy of one so made once for
+        the run (the data directory's traps and the card's share it). A card's folder that the making
+        run left (its card task mounts the card when the run lasts, as on a busy machine) goes: the
+        rows make the card's folders they need."""
+        prepared.shared_copy(host, work, os.path.basename(path), "english")
+        shutil.rmtree(os.path.join(path, "card"), ignore_errors=True)
 
     def with_settings_read_only(path):
         with_settings(path)
@@ -831,10 +838,19 @@ def section_targets(host, work):
     they are reached, long names and names in bytes, links that lead nowhere, the killed writes'
     temporary files. The cases run side by side, each on a data directory of its own; the pipes'
     each waits its 10 s."""
+    # A new data directory's export, to a file and to standard output in one run: the file is what
+    # the other cases compare with, standard output must hold it alone.
     reference = fresh(work, "reference")
-    status, out, err = run_bytes(host, ["--data", reference, "--export", "/dev/stdout"], cwd=work)
-    export = out
+    exported = os.path.join(work, "reference.set")
+    if os.path.lexists(exported):
+        os.remove(exported)
+    status, out, err = run_bytes(host, ["--data", reference, "--export", exported, "--export", "/dev/stdout"], cwd=work)
+    export = b""
+    if os.path.isfile(exported):
+        with open(exported, "rb") as f:
+            export = f.read()
     check(status == 0 and len(export) == 56320, "a new data directory's export (%d bytes)" % len(export), err)
+    standard = (status, out, err)
     cases = []
     waiting = []
     # The refusals before the controller starts, in one JVM (prestart.py).
@@ -893,14 +909,15 @@ def section_targets(host, work):
                       output)
         waiting.append(pipe_case)
 
-    def picture_stopped(name, again):
-        """A host whose stop's picture finds no reader, stopped by SIGTERM (sent again and again
-        with again); its status and output, and what the next run reads of the setting it made."""
+    def picture_stopped(name, folder, language, again):
+        """A host on folder whose stop's picture finds no reader, stopped by SIGTERM (sent again and
+        again with again) after it set the language; (its status, its output, what its start read of
+        the language: the last run's save)."""
         pipe = Pipe(os.path.join(pipes, name))
-        folder = fresh(work, "pipe-" + name)
         session = Session(host, folder, "--no-frames", "--png", pipe.path, card=False)
         try:
-            session.say("set Language=English\necho @@set", "@@set")
+            read = session.say("get Language", "Language = ")
+            session.say("set Language=%s\necho @@set" % language, "@@set")
             status = None
             for _ in range(int(HANG / 0.5) if again else 1):
                 session.process.send_signal(signal.SIGTERM)
@@ -914,27 +931,32 @@ def section_targets(host, work):
         finally:
             session.stop()
             pipe.close()
-        return status, "".join(session.output), run_text(host, ["--data", folder, "--get", "Language"])[1]
+        return status, "".join(session.output), read
 
     @waits
     def terminated():
-        # SIGTERM while the stop's picture finds no reader: the host ends, having saved.
-        status, output, after = picture_stopped("terminated", False)
-        check(status == 4 and "Stopped." in output and no_reader.replace("PIPE", os.path.join(pipes, "terminated"))
-              in output and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host "
-              "ends with the picture's error, having saved (status %s)" % status, output + after)
-
-    @waits
-    def terminated_again():
+        # SIGTERM while the stop's picture finds no reader: the host ends, having saved (the next
+        # start, the second case's, reads it).
         # Further signals while the stop's picture waits for a reader end that wait at once (the
         # settings are saved by then). One that comes before the save ended (a busy machine's stop
         # may still draw its picture or save) ends the host there and says what may be lost; the
         # next start then reads the last whole save.
-        status, output, after = picture_stopped("terminated-again", True)
-        waited = status == 4 and "the host was stopped meanwhile" in output and "Language = English" in after
+        folder = fresh(work, "pipe-terminated")
+        status, output, _ = picture_stopped("terminated", folder, "English", False)
+        again, again_output, after = picture_stopped("terminated-again", folder, "Italiano", True)
+        check(status == 4 and "Stopped." in output and no_reader.replace("PIPE", os.path.join(pipes, "terminated"))
+              in output and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host "
+              "ends with the picture's error, having saved (status %s)" % status, output + after)
+        status, output = again, again_output
+        after = run_text(host, ["--data", folder, "--get", "Language"])[1]
+        waited = status == 4 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
         cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
-               and re.search(r"Language = (English|Deutsch)", after) is not None)
-        check(waited or cut, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
+               and re.search(r"Language = (Italiano|English)", after) is not None)
+        # A cut that loses no setting (the settings were saved, the counters not yet) ends the host
+        # as the signal does; the next start reads the language set.
+        kept = (status == 128 + signal.SIGTERM and "Error: stopped again while the settings were being saved" in output
+                and "no setting is lost" in output and "Language = Italiano" in after)
+        check(waited or cut or kept, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
               "having saved, or the save is cut short and said so (status %s)" % status, output + after)
 
     # -- The data directory's own files, however named: refused, each left as it was. The command
@@ -1131,7 +1153,7 @@ def section_targets(host, work):
 
     @case
     def standard_output():
-        status, out, err = run_bytes(host, ["--data", reference, "--export", "/dev/stdout"])
+        status, out, err = standard
         check(status == 0 and out == export and "Exported 7704 settings" in err and "Stopped." in err,
               "--export /dev/stdout: standard output holds the export alone, the host's lines go to standard error "
               "(%d bytes)" % len(out), err)

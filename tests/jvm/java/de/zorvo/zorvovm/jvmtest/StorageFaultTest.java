@@ -243,17 +243,19 @@ public final class StorageFaultTest {
     /**
      * An immutable lock file (as a read-only mount or directory would be): the host runs read-only
      * and says so in one line; a get works, a set fails with that reason; "another host" is said
-     * only when one holds the lock (that one in {@link #twoHosts}).
+     * only when one holds the lock (that one in {@link #twoHosts}). The directory is the one of
+     * {@link #vanishedDirectory}, whose last set this case's get reads ({@code kept} checks it).
      */
-    static void readOnlyDirectories(Path root) throws IOException, InterruptedException {
+    static void readOnlyDirectories(Path root, Path data, String kept) throws IOException, InterruptedException {
         if (!chattrWorks(root.resolve("probe-readonly"))) {
+            Check.that(host(data, "--get", "Language").output.contains("Language = English"), kept);
             return;
         }
-        Path data = copyOfPrepared(root, "readonly");
         Path lock = data.resolve("lock");
         chattr("+i", lock);
         try {
             Run get = host(data, "--get", "Language");
+            Check.that(get.output.contains("Language = English"), kept);
             Check.that(get.status == 0 && get.output.contains("Language = English"), "a get works read-only");
             Check.that(get.output.contains("Storage: the data directory " + data + " is read-only for this run: its lock "
                     + "file cannot be written (the operation is not permitted)"), "the read-only run is told, with why");
@@ -272,42 +274,52 @@ public final class StorageFaultTest {
         }
     }
 
-    /** An immutable statistics file fails no set. */
+    /**
+     * An immutable statistics file fails no set; then the whole data directory removed while a host
+     * runs, twice. Each case's host is the previous case's next start, which first reads what that
+     * one saved.
+     */
     static void readOnlyStatistics(Path root) throws IOException, InterruptedException {
-        if (!chattrWorks(root.resolve("probe-statistics"))) {
-            return;
-        }
         Path data = copyOfPrepared(root, "statistics");
-        Path statistics = data.resolve("storage").resolve("area-0.bin");
-        chattr("+i", statistics);
-        try {
-            Run set = host(data, "--set", "Language=Deutsch");
-            Check.that(set.status == 0 && set.output.contains("The settings are saved."),
-                    "an unwritable statistics area fails no set whose settings were saved");
-            Check.that(set.output.contains("(the operation is not permitted)"), "a permission error names the reason");
-        } finally {
-            chattr("-i", statistics);
+        if (chattrWorks(root.resolve("probe-statistics"))) {
+            Path statistics = data.resolve("storage").resolve("area-0.bin");
+            chattr("+i", statistics);
+            try {
+                Run set = host(data, "--set", "Language=Deutsch");
+                Check.that(set.status == 0 && set.output.contains("The settings are saved."),
+                        "an unwritable statistics area fails no set whose settings were saved");
+                Check.that(set.output.contains("(the operation is not permitted)"), "a permission error names the reason");
+            } finally {
+                chattr("-i", statistics);
+            }
+            vanishedDirectory(root, data, "Language = Deutsch", "the next healthy run finds the value set");
+        } else {
+            vanishedDirectory(root, data, "Language = English", "a copy of the prepared directory holds its language");
         }
-        Run healthy = host(data, "--get", "Language");
-        Check.that(healthy.output.contains("Language = Deutsch") && storageLines(healthy) == 0,
-                "the next healthy run finds the value set");
     }
 
     /**
      * The whole data directory removed while a host runs: the host takes its lock again, a second
-     * host refuses, and the first one's stop fails (its storage files are gone) with status 1.
+     * host refuses, and the first one's stop fails (its storage files are gone) with status 1. The
+     * first host reads the language its directory holds ({@code holds}, checked as {@code what}).
+     * The next start after it is the read-only directory's.
      */
-    static void vanishedDirectory(Path root) throws IOException, InterruptedException {
+    static void vanishedDirectory(Path root, Path data, String holds, String what) throws IOException,
+            InterruptedException {
         // A controller whose time runs changes its statistics every second; one whose time is held
         // has nothing left to save at the stop, and its settings went with the files all the same.
-        vanishedWhileRunning(root, "vanished");
-        vanishedWhileRunning(root, "vanished-held", "--speed", "0");
+        vanishedWhileRunning(data, holds, what);
+        vanishedWhileRunning(data, "Language = English", "and keeps its values", "--speed", "0");
+        readOnlyDirectories(root, data, "and keeps its values");
     }
 
-    static void vanishedWhileRunning(Path root, String name, String... options) throws IOException,
+    static void vanishedWhileRunning(Path data, String holds, String what, String... options) throws IOException,
             InterruptedException {
-        Path data = copyOfPrepared(root, name);
-        Process first = startHeadless(data, new Semaphore(0), options);
+        BlockingQueue<String> printed = new LinkedBlockingQueue<>();
+        Process first = startHeadless(data, new Semaphore(0), printed, options);
+        say(first, "get Language");
+        String started = take(printed, "Language = ");
+        Check.that(started.contains(holds) && started.lines().noneMatch(l -> l.startsWith("Storage")), what);
         TestFiles.deleteTree(data);
         Path lock = data.resolve("lock");
         Check.that(Check.eventually(5000, () -> Files.exists(lock)), "the running host took the lock again");
@@ -318,7 +330,6 @@ public final class StorageFaultTest {
         Check.equal(1, first.exitValue(), "its failed save at the stop ends it with 1 " + List.of(options));
         Run fresh = host(data, "--set", "Language=English");
         Check.equal(0, fresh.status, "the directory works again for a new host");
-        Check.that(host(data, "--get", "Language").output.contains("Language = English"), "and keeps its values");
     }
 
     /** A stop right after the start: no stack trace, whenever it comes. */
@@ -444,10 +455,13 @@ public final class StorageFaultTest {
         }
     }
 
-    /** Block 2 set from the host is stored; so is block 2 at a clean stop. */
-    static void blockTwo(Path root) throws IOException, InterruptedException {
-        Path data = root.resolve("block2");
+    /**
+     * Block 2 set from the host is stored; so is block 2 at a clean stop. The data directory is the
+     * one of {@link #firstStart}, and this case's first start is its next.
+     */
+    static void blockTwo(Path data) throws IOException, InterruptedException {
         Run run = host(data, "--set", COUNT + "=5");
+        Check.that(!run.output.contains("Storage:"), "the first run stored its settings before it ended");
         Check.that(run.status == 0 && run.output.contains("The settings are saved."), "block 2 set and saved");
         run = host(data, "--get", COUNT, "--set", COUNT + "=6");
         Check.equal(5, number(run.output, COUNT), "block 2 kept the value set");
@@ -483,12 +497,20 @@ public final class StorageFaultTest {
      * Two hosts on one data directory: the second refuses, also where the lock file cannot be
      * written (it is named as another host, not as a read-only directory), and once the first one's
      * lock file was removed while it runs: the first holds the storage areas, so nothing the second
-     * could report saved is lost; the first saves on. The cases follow each other on one first host.
+     * could report saved is lost; the first saves on. The cases follow each other on one first host,
+     * which starts on the directory of {@link #immutableArea}: it first reads what that case kept
+     * ({@code afterImmutable}: its area was immutable for two runs).
      */
-    static void twoHosts(Path root) throws IOException, InterruptedException {
-        Path data = copyOfPrepared(root, "two");
+    static void twoHosts(Path root, Path data, boolean afterImmutable) throws IOException, InterruptedException {
         Semaphore advanced = new Semaphore(0);
-        Process first = startHeadless(data, advanced);
+        BlockingQueue<String> printed = new LinkedBlockingQueue<>();
+        Process first = startHeadless(data, advanced, printed);
+        if (afterImmutable) {
+            say(first, "get Bedienercode\nget " + COUNT);
+            String read = take(printed, COUNT + " = ");
+            Check.that(read.contains("Bedienercode = 9843"), "the good copies stayed");
+            Check.equal(6, number(read, COUNT), "block 2 stayed");
+        }
         Run run = REFUSALS.run(data, "--get", "Betriebssekunden");
         Check.that(run.status != 0 && run.output.contains("Error: another host uses the data directory"),
                 "a second host on the data directory refuses to start");
@@ -560,10 +582,9 @@ public final class StorageFaultTest {
             } finally {
                 chattr("-i", area1);
             }
-            run = host(data, "--get", "Bedienercode", "--get", COUNT);
-            Check.that(run.output.contains("Bedienercode = 9843"), "the good copies stayed");
-            Check.equal(6, number(run.output, COUNT), "block 2 stayed");
         }
+        // The next start is the first host of the two on one directory.
+        twoHosts(root, data, immutable);
     }
 
     /**
@@ -615,17 +636,17 @@ public final class StorageFaultTest {
                 "a new data directory's first date is today's");
         Check.that(run.status == 0 && run.output.contains("Storage: a new data directory")
                 && !run.output.contains("not found whole"), "a first start is told as a new data directory");
-        run = host(fresh, "--get", "Bedienercode");
-        Check.that(!run.output.contains("Storage:"), "the first run stored its settings before it ended");
+        // The next start is block 2's first.
+        blockTwo(fresh);
     }
 
     public static void main(String[] args) throws Exception {
         Path root = TestFiles.freshDataDirectory();
-        // Each case has a data directory of its own: they run beside each other, as most of their
-        // time is the start and stop of host JVMs.
-        List<Section> sections = List.of(StorageFaultTest::blockTwo, StorageFaultTest::twoHosts,
-                StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
-                StorageFaultTest::readOnlyDirectories, StorageFaultTest::readOnlyStatistics, StorageFaultTest::vanishedDirectory, StorageFaultTest::earlyStops,
+        // Each section (a case, or cases that follow each other on one data directory) has a data
+        // directory of its own: they run beside each other, as most of their time is the start and
+        // stop of host JVMs.
+        List<Section> sections = List.of(StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
+                StorageFaultTest::readOnlyStatistics, StorageFaultTest::earlyStops,
                 StorageFaultTest::fullDisk, StorageFaultTest::firstStart, StorageFaultTest::fullWhileRunning);
         ExecutorService pool = Executors.newFixedThreadPool(sections.size());
         List<Future<Void>> results = new ArrayList<>();
