@@ -54,13 +54,15 @@ VERDICTS = [("the change made in this run is not saved", (OLD,)),
 # Chains of rows: each row after the first starts on the data directory the row before it left. A
 # row that may leave the change on the disk ends its chain (the next row's own checks begin from the
 # old value), and no row follows one that left a file its own checks count or miss (the inputs'
-# file, the card's, the clock's offset).
+# file, the card's, the clock's offset). The change not begun on the disk follows no start held in
+# the storage: a start after one writes the areas longer, and a change made while they are written
+# may be on the disk.
 CHAINS = [
     ["start-flush", "stop-look", "clock-flush", "export-rename"],
     ["start-write", "inputs-flush", "card-write", "export-flush"],
-    ["start-open", "inputs-rename", "card-rename"],
+    ["start-open", "inputs-rename", "card-rename", "inputs-after-change"],
     ["start-lock", "png-rename", "second-signal", "set-save"],
-    ["start-signal", "inputs-after-change", "card-mount"],
+    ["start-signal", "card-mount"],
 ]
 
 
@@ -87,11 +89,13 @@ class Row:
 
     def __init__(self, name, calls, path, says, status, console=None, command=None, signals=0, stored=OLD,
                  left=(), missing=(), hold_at_signal=False, limit=LIMIT, fresh=False, marker=None,
-                 signal_first=False, extra=()):
+                 then=(), signal_first=False, extra=()):
         self.name, self.calls, self.path, self.says, self.status = name, calls, path, says, status
         self.console, self.command, self.signals, self.stored = console, command, signals, stored
         self.left, self.missing, self.hold_at_signal, self.limit = left, missing, hold_at_signal, limit
         self.fresh, self.marker, self.signal_first, self.extra = fresh, marker, signal_first, list(extra)
+        # With a marker: the calls are held from the marker's line on, and these console lines sent then.
+        self.then = then
 
 
 def rows():
@@ -138,9 +142,11 @@ def rows():
                                                  "the card's file TK4/TK400000.SET may be missing or old",
                                                  "and TK4/SETTINGS.TMP is left", kept], 1, console=["card save"]),
         # The card's mount held right after a change: not saved when the mount holds the controller
-        # before its save began (as it mostly does); the next start agrees with the line.
+        # before its save began (as it mostly does); the next start agrees with the line. Held from
+        # the change on: a busy start lists a card's folder that is there before the change.
         Row("card-mount", "closes", "/card", ["the memory card's folder"], 1,
-            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23", stored=VERDICT),
+            console=["set %s=23" % VALUE], marker=VALUE + " = 23", then=["card pull", "card insert"],
+            stored=VERDICT),
         # The picture at the stop, written once the settings are saved.
         Row("png-rename", "renames", "p.png", ["a rename of the new content of the picture", "may be missing or old",
                                               "is left", kept], 143, console=[], signals=1,
@@ -206,7 +212,7 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
     for path in (hold, log):
         if os.path.exists(path):
             os.remove(path)
-    if not row.hold_at_signal:
+    if not row.hold_at_signal and row.marker is None:
         open(hold, "w").close()
     limit = ["--storage-limit", str(row.limit)]
     extra = ["--png", os.path.join(out_dir, "p.png")] if "p.png" in row.path else []
@@ -244,6 +250,13 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
         while (time.monotonic() < deadline and process.poll() is None
                and not any(row.marker in line for line in streams["out"])):
             time.sleep(0.02)
+        open(hold, "w").close()
+        try:
+            for line in row.then:
+                process.stdin.write(line + "\n")
+            process.stdin.flush()
+        except OSError:
+            pass  # The host ended before: its checks tell.
     if row.signals:
         if row.hold_at_signal or row.signal_first:
             # Every call ran as it does; from the signal on, the disk answers no more.
