@@ -14,7 +14,10 @@ The rows: the start's flush, write, opens and locks of the storage areas and the
 folder (a --get and a --set); the stop's look at the areas, the clock's offset, the inputs' file,
 the card's save (its write and rename) and the card's mount; the picture (--png) at the stop; the
 export's flush and rename; a first signal and a second one during a held call. They run side by
-side, each on a copy of one prepared data directory, with a short limit.
+side, each on a copy of one data directory prepared for the run, with a short limit. A row that
+starts a console, or runs a command once its start read the settings, may start on the data
+directory another row left (CHAINS): it reads the value first, and its start is that row's next
+start.
 
   host_held_test.py --host RUN_HOST --work DIR --held-calls LIBRARY
 
@@ -32,6 +35,8 @@ import sys
 import threading
 import time
 
+import prepared as prepared_kinds
+import tree_prepared
 from host_tool_test import FAILURES, check
 
 # Wall-clock limits only bound a test that hangs.
@@ -46,17 +51,37 @@ VERDICTS = [("the change made in this run is not saved", (OLD,)),
             ("no setting is lost", (NEW,))]
 
 
+# Chains of rows: each row after the first starts on the data directory the row before it left. A
+# row that may leave the change on the disk ends its chain (the next row's own checks begin from the
+# old value), and no row follows one that left a file its own checks count or miss (the inputs'
+# file, the card's, the clock's offset). The change not begun on the disk follows no start held in
+# the storage: a start after one writes the areas longer, and a change made while they are written
+# may be on the disk.
+CHAINS = [
+    ["start-flush", "stop-look", "clock-flush", "export-rename"],
+    ["start-write", "inputs-flush", "card-write", "export-flush"],
+    ["start-open", "inputs-rename", "card-rename", "inputs-after-change"],
+    ["start-lock", "png-rename", "second-signal", "set-save"],
+    ["start-signal", "card-mount"],
+]
+
+
 def run(host, data, *args):
     result = subprocess.run([host, "--data", data] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             stdin=subprocess.DEVNULL, text=True, timeout=HANG)
     return result.returncode, result.stdout, result.stderr
 
 
+def read(out):
+    """The value a start printed first (its raw number), or None."""
+    found = re.search(re.escape(VALUE) + r" = .*\[raw (\d+)\]", out)
+    return found.group(1) if found else None
+
+
 def stored(host, data):
     """The value as the next start reads it (its raw number), and that start's output."""
     _, out, err = run(host, data, "--get", VALUE)
-    found = re.search(re.escape(VALUE) + r" = .*\[raw (\d+)\]", out)
-    return (found.group(1) if found else None), out + err
+    return read(out), out + err
 
 
 class Row:
@@ -64,11 +89,13 @@ class Row:
 
     def __init__(self, name, calls, path, says, status, console=None, command=None, signals=0, stored=OLD,
                  left=(), missing=(), hold_at_signal=False, limit=LIMIT, fresh=False, marker=None,
-                 signal_first=False, extra=()):
+                 then=(), signal_first=False, extra=()):
         self.name, self.calls, self.path, self.says, self.status = name, calls, path, says, status
         self.console, self.command, self.signals, self.stored = console, command, signals, stored
         self.left, self.missing, self.hold_at_signal, self.limit = left, missing, hold_at_signal, limit
         self.fresh, self.marker, self.signal_first, self.extra = fresh, marker, signal_first, list(extra)
+        # With a marker: the calls are held from the marker's line on, and these console lines sent then.
+        self.then = then
 
 
 def rows():
@@ -115,9 +142,11 @@ def rows():
                                                  "the card's file TK4/TK400000.SET may be missing or old",
                                                  "and TK4/SETTINGS.TMP is left", kept], 1, console=["card save"]),
         # The card's mount held right after a change: not saved when the mount holds the controller
-        # before its save began (as it mostly does); the next start agrees with the line.
+        # before its save began (as it mostly does); the next start agrees with the line. Held from
+        # the change on: a busy start lists a card's folder that is there before the change.
         Row("card-mount", "closes", "/card", ["the memory card's folder"], 1,
-            console=["set %s=23" % VALUE, "card pull", "card insert"], marker=VALUE + " = 23", stored=VERDICT),
+            console=["set %s=23" % VALUE], marker=VALUE + " = 23", then=["card pull", "card insert"],
+            stored=VERDICT),
         # The picture at the stop, written once the settings are saved.
         Row("png-rename", "renames", "p.png", ["a rename of the new content of the picture", "may be missing or old",
                                               "is left", kept], 143, console=[], signals=1,
@@ -164,29 +193,40 @@ def still_held(log):
     return any(number not in ended for number in begun)
 
 
-def one(host, library, prepared, work, number, row):
+def one(host, library, prepared, work, number, row, data=None, leader=None, followed=False):
+    """Runs the row on a copy of the prepared data directory, or on DATA that the row before it left
+    (LEADER: what that row's next start must read, and that row's name); a row FOLLOWED by another
+    leaves its next start to that one. Returns the data directory, the seconds the row's host took
+    and what this row's next start must read."""
     # A name no held path matches ("inputs", "/card").
-    data = os.path.join(work, "row%02d" % number)
-    out_dir = data + "-out"
-    for path in (data, out_dir):
-        shutil.rmtree(path, ignore_errors=True)
-    if not row.fresh:
-        shutil.copytree(prepared, data, symlinks=True)
+    base = os.path.join(work, "row%02d" % number)
+    out_dir = base + "-out"
+    shutil.rmtree(out_dir, ignore_errors=True)
+    if data is None:
+        data = base
+        shutil.rmtree(data, ignore_errors=True)
+        if not row.fresh:
+            shutil.copytree(prepared, data, symlinks=True)
     os.makedirs(out_dir)
-    hold, log = data + ".hold", data + ".log"
+    hold, log = base + ".hold", base + ".log"
     for path in (hold, log):
         if os.path.exists(path):
             os.remove(path)
-    if not row.hold_at_signal:
+    if not row.hold_at_signal and row.marker is None:
         open(hold, "w").close()
     limit = ["--storage-limit", str(row.limit)]
     extra = ["--png", os.path.join(out_dir, "p.png")] if "p.png" in row.path else []
     deadline = time.monotonic() + HANG
+    console = row.console
     if row.command is not None:
         args = [os.path.join(out_dir, a[2:]) if a.startswith("@/") else a for a in row.command]
+        if leader is not None:
+            args = ["--get", VALUE] + args
         command = [host, "--data", data] + limit + args
         stdin = subprocess.DEVNULL
     else:
+        if leader is not None:
+            console = ["get " + VALUE] + console
         command = [host, "--headless", "--no-frames", "--data", data] + limit + extra + row.extra
         stdin = subprocess.PIPE
     began = time.monotonic()
@@ -197,14 +237,26 @@ def one(host, library, prepared, work, number, row):
                for s, k in ((process.stdout, "out"), (process.stderr, "err"))]
     for reader in readers:
         reader.start()
-    if row.console is not None:
-        for line in row.console:
+    if console is not None:
+        for line in console:
             process.stdin.write(line + "\n")
         process.stdin.flush()
+    if leader is not None:
+        # The value as this start read it, before the row's case goes on.
+        while (time.monotonic() < deadline and process.poll() is None
+               and not any(line.startswith(VALUE + " = ") for line in streams["out"])):
+            time.sleep(0.02)
     if row.marker is not None:
         while (time.monotonic() < deadline and process.poll() is None
                and not any(row.marker in line for line in streams["out"])):
             time.sleep(0.02)
+        open(hold, "w").close()
+        try:
+            for line in row.then:
+                process.stdin.write(line + "\n")
+            process.stdin.flush()
+        except OSError:
+            pass  # The host ended before: its checks tell.
     if row.signals:
         if row.hold_at_signal or row.signal_first:
             # Every call ran as it does; from the signal on, the disk answers no more.
@@ -247,17 +299,21 @@ def one(host, library, prepared, work, number, row):
     # the save short fails it.
     expected = row.status if row.signals < 2 or "no setting is lost" not in line else 143
     check(status == expected, row.name + ": status %s" % expected, text)
+    if leader is not None:
+        expected, what = leader
+        check(read(out) in expected, what + " (%s's start)" % row.name, text)
+    following = None
     if row.stored == VERDICT:
         told_verdict = [values for words, values in VERDICTS if words in line]
         check(len(told_verdict) == 1, row.name + ": the line says what became of the change", text)
-        raw, start = stored(host, data)
         expected = told_verdict[0] if told_verdict else ()
-        check(raw in expected, row.name + ": the next start reads what the line says (%s)" % " or ".join(expected),
-              start)
+        following = expected, row.name + ": the next start reads what the line says (%s)" % " or ".join(expected)
     elif row.stored is not None:
-        raw, start = stored(host, data)
         expected = row.stored if isinstance(row.stored, tuple) else (row.stored,)
-        check(raw in expected, row.name + ": the next start reads %s" % " or ".join(expected), start)
+        following = expected, row.name + ": the next start reads %s" % " or ".join(expected)
+    if following is not None and not followed:
+        raw, start = stored(host, data)
+        check(raw in following[0], following[1], start)
     folders = (data, out_dir)
     for name in row.left:
         left = [os.path.join(folder, entry) for folder in folders for entry in os.listdir(folder)
@@ -267,6 +323,17 @@ def one(host, library, prepared, work, number, row):
     for name in row.missing:
         check(not any(os.path.exists(os.path.join(folder, name)) for folder in folders),
               row.name + ": %s is not there, as the line says" % name, text)
+    return data, seconds, following
+
+
+def chain(host, library, prepared, work, table, names):
+    """The rows NAMES, each after the first on the data directory the one before it left: the
+    seconds each took, by name."""
+    seconds, data, leader = {}, None, None
+    for place, name in enumerate(names):
+        number = [n for n, r in enumerate(table) if r.name == name][0]
+        data, seconds[name], leader = one(host, library, prepared, work, number, table[number], data, leader,
+                                          place + 1 < len(names))
     return seconds
 
 
@@ -278,17 +345,20 @@ def main():
     args = parser.parse_args()
     host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
     os.makedirs(work, exist_ok=True)
-    # One data directory set up once, copied for each row: a row's start is no first start.
-    prepared = os.path.join(work, "prepared")
-    shutil.rmtree(prepared, ignore_errors=True)
-    status, out, err = run(host, prepared, "--get", VALUE)
-    if status != 0:
-        sys.exit("FAILED the prepared data directory:\n" + out + err)
+    # One data directory set up once for the tests of the run, copied for each chain: a row's start
+    # is no first start.
+    try:
+        prepared = tree_prepared.source(host, work, prepared_kinds.KINDS["fresh"])
+    except RuntimeError as error:
+        sys.exit("FAILED %s" % error)
+    table = rows()
+    chained = {name for names in CHAINS for name in names}
     with concurrent.futures.ThreadPoolExecutor(6) as pool:
-        futures = {row.name: pool.submit(one, host, library, prepared, work, number, row)
-                   for number, row in enumerate(rows())}
-        for name, future in futures.items():
-            print("       %s: %.1f s" % (name, future.result()))
+        futures = [pool.submit(chain, host, library, prepared, work, table, names)
+                   for names in CHAINS + [[row.name] for row in table if row.name not in chained]]
+        for future in futures:
+            for name, seconds in future.result().items():
+                print("       %s: %.1f s" % (name, seconds))
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         sys.exit(1)
