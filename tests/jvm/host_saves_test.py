@@ -425,11 +425,9 @@ def section_traps(host, work, card_rows):
 
     def with_settings(path):
         """The directory holds settings (the language set to English): a copy of one so made once for
-        the run (the data directory's traps and the card's share it). A card's folder that the making
-        run left (its card task mounts the card when the run lasts, as on a busy machine) goes: the
-        rows make the card's folders they need."""
+        the run (the data directory's traps and the card's share it; tree_prepared.settle leaves it
+        without the card's folder that a slow making run's card mount makes)."""
         prepared.shared_copy(host, work, os.path.basename(path), "english")
-        shutil.rmtree(os.path.join(path, "card"), ignore_errors=True)
 
     def with_settings_read_only(path):
         with_settings(path)
