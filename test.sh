@@ -7,13 +7,13 @@
 #   build-fuzz/   the fuzz targets (clang's libFuzzer with both sanitizers), each for a few seconds
 set -euo pipefail
 cd "$(dirname "$0")"
-[ "${1:-}" = --other-trees ] || scripts/ensure-deps.sh
+scripts/ensure-deps.sh
 jobs=$(nproc)
 
 # The five trees take about 5 GB; a full disk would show only as compiler
 # errors deep inside a build.
 free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
-if [ "${free_kb:-0}" -lt 6000000 ] && [ "${1:-}" != --other-trees ]; then
+if [ "${free_kb:-0}" -lt 6000000 ]; then
   echo "test.sh: only $((${free_kb:-0} / 1024)) MB free on this disk; the five build trees need about 5 GB" >&2
 fi
 
@@ -29,32 +29,6 @@ configure() {
   done
   [ "$current" = yes ] || cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
-
-# The four other trees: built after the first tree, beside its tests, and all
-# but the fuzz tree tested there too.
-other_trees() {
-  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
-  cmake --build build-asan -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -L 'unit|stress' -j "$jobs"
-
-  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_JAVA=OFF
-  cmake --build build-tsan -j "$jobs" --target zvm_stress_targets
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs"
-
-  configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
-  cmake --build build-clang -j "$jobs"
-  ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs"
-
-  configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_FUZZ=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
-  cmake --build build-fuzz -j "$jobs" --target zvm_fuzz_targets
-}
-if [ "${1:-}" = --other-trees ]; then
-  other_trees
-  exit
-fi
 
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
 cmake --build build -j "$jobs"
@@ -72,27 +46,26 @@ slots() {
 }
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s]}]}\n' \
   "$(slots "$jobs")" "$(slots "$jvms")" >build/test-resources.json
+ctest --test-dir build --output-on-failure -j $((jobs + jvms)) --resource-spec-file "$PWD/build/test-resources.json"
 
-# The first tree's tests leave cores idle while their hosts wait (mostly at
-# its end, where a few long waits run alone): the other trees are built, and
-# all but the fuzz tree tested, beside them, at a lower priority so that they
-# take what the first tree's tests leave, in a session of their own that ends
-# with this script. Their output follows the first tree's.
-later=build/other-trees.log
-setsid nice -n 10 bash ./test.sh --other-trees >"$later" 2>&1 &
-stages=$!
-trap 'kill -TERM -- -"$stages" 2>/dev/null || true' EXIT
-status=0
-ctest --test-dir build --output-on-failure -j $((jobs + jvms)) --resource-spec-file "$PWD/build/test-resources.json" ||
-  status=$?
-wait "$stages" || { [ "$status" -ne 0 ] || status=1; failed=yes; }
-cat "$later"
-[ -z "${failed:-}" ] || echo "test.sh: a test or build of the other trees failed (above)" >&2
-[ "$status" -eq 0 ] || exit "$status"
-trap - EXIT
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -L 'unit|stress' -j "$jobs"
 
-# Each target from its committed corpus for ZVM_FUZZ_SECONDS (5), alone on
-# the cores (a run is as long as its seconds, not its inputs): a fault that
-# the corpus or a short run finds shows at once. Longer runs: scripts/fuzz.sh
-# (docs/fuzzing.md).
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_JAVA=OFF
+cmake --build build-tsan -j "$jobs" --target zvm_stress_targets
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs"
+
+configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs"
+
+# Each target from its committed corpus for ZVM_FUZZ_SECONDS (5): a fault
+# that the corpus or a short run finds shows at once. Longer runs:
+# scripts/fuzz.sh (docs/fuzzing.md).
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_FUZZ=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
+cmake --build build-fuzz -j "$jobs" --target zvm_fuzz_targets
 ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs"
