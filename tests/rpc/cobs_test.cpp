@@ -47,6 +47,21 @@ struct Sink {
   }
 };
 
+// The calls' bytes joined as they come, for the loops that compare only the
+// wire: an entry of its own for each call cost most of their time under the
+// sanitizers.
+struct JoinedSink {
+  Bytes Wire;
+  uint32_t LongestCall = 0;
+
+  static Zvm_Error Take(const uint8_t* Data, uint32_t Length, void* Context) {
+    JoinedSink* Self = static_cast<JoinedSink*>(Context);
+    if (Data != nullptr) Self->Wire.insert(Self->Wire.end(), Data, Data + Length);
+    Self->LongestCall = std::max(Self->LongestCall, Length);
+    return 0;
+  }
+};
+
 Call D(Bytes Data) { return {std::move(Data), false}; }
 Call End() { return {{}, true}; }
 
@@ -211,17 +226,18 @@ TEST(Cobs, RandomRoundTripInChunksOfEverySize) {
 
     for (size_t Chunk = 1; Chunk <= Payload.size(); ++Chunk) {
       CobsState Encoder = Fresh();
-      Sink Wire;
+      JoinedSink Out;
+      Out.Wire.reserve(Expected.size());
       for (int Frame = 0; Frame < 2; ++Frame) {
-        ASSERT_EQ(Cobs_EncodeStream(&Encoder, nullptr, 0, Sink::Take, &Wire), 0);
+        ASSERT_EQ(Cobs_EncodeStream(&Encoder, nullptr, 0, JoinedSink::Take, &Out), 0);
         for (size_t At = 0; At < Payload.size(); At += Chunk) {
           uint32_t Count = static_cast<uint32_t>(std::min(Chunk, Payload.size() - At));
-          ASSERT_GE(Cobs_EncodeStream(&Encoder, Payload.data() + At, Count, Sink::Take, &Wire), 0);
+          ASSERT_GE(Cobs_EncodeStream(&Encoder, Payload.data() + At, Count, JoinedSink::Take, &Out), 0);
         }
-        ASSERT_EQ(Cobs_EncodeStream(&Encoder, nullptr, 0, Sink::Take, &Wire), 0);
+        ASSERT_EQ(Cobs_EncodeStream(&Encoder, nullptr, 0, JoinedSink::Take, &Out), 0);
       }
-      ASSERT_LE(Wire.LongestCall, 255u);
-      ASSERT_EQ(Wire.Joined(), Expected) << "chunk " << Chunk << " of " << Payload.size();
+      ASSERT_LE(Out.LongestCall, 255u);
+      ASSERT_EQ(Out.Wire, Expected) << "chunk " << Chunk << " of " << Payload.size();
     }
   }
 }
