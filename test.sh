@@ -50,22 +50,37 @@ ctest --test-dir build --output-on-failure -j $((jobs + jvms)) --resource-spec-f
 
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -L 'unit|stress' -j "$jobs"
-
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_JAVA=OFF
 cmake --build build-tsan -j "$jobs" --target zvm_stress_targets
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs"
-
 configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
 cmake --build build-clang -j "$jobs"
-ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs"
-
-# Each target from its committed corpus for ZVM_FUZZ_SECONDS (5): a fault
-# that the corpus or a short run finds shows at once. Longer runs:
-# scripts/fuzz.sh (docs/fuzzing.md).
 configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_FUZZ=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
 cmake --build build-fuzz -j "$jobs" --target zvm_fuzz_targets
-ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs"
+
+# Each fuzz target from its committed corpus for ZVM_FUZZ_SECONDS (5): a fault
+# that the corpus or a short run finds shows at once. Longer runs:
+# scripts/fuzz.sh (docs/fuzzing.md). A run lasts its seconds whatever it gets
+# of the cores, and twelve targets on eight cores leave half of them idle for
+# the second five: the other trees' tests run beside them, at the lowest
+# priority (nice 19, a share of about one in seventy beside a target), so that
+# they take the cores the targets leave and hardly any the targets use. Their
+# output follows the targets'.
+later=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$later"' EXIT
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  nice -n 19 ctest --test-dir build-asan --output-on-failure -L 'unit|stress' -j "$jobs" >"$later/asan" 2>&1 &
+asan=$!
+TSAN_OPTIONS=halt_on_error=1 nice -n 19 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs" \
+  >"$later/tsan" 2>&1 &
+tsan=$!
+nice -n 19 ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs" >"$later/clang" 2>&1 &
+clang=$!
+status=0
+ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs" || status=$?
+for tree in asan tsan clang; do
+  wait "${!tree}" || { echo "test.sh: the tests of build-$tree failed (below)" >&2; [ "$status" -ne 0 ] || status=1; }
+  cat "$later/$tree"
+done
+exit "$status"
