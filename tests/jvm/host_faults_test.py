@@ -131,7 +131,7 @@ def section_reader(host, work):
     # One after another on one data directory (a copy of one set up once): each case's start reads
     # the language first, as the next start of the case before, then sets another; the last one's
     # next start a --get of its own.
-    data = prepared.shared_copy(host, work, "reader")
+    data = prepared.copy(host, work, "reader")
     before = stalled_commands(host, work, data)
     for number, case in enumerate(cases):
         before = stalled_reader(host, work, *case, LANGUAGES[number % 2], data, before)
@@ -373,7 +373,7 @@ def section_small(host, work):
     # SIGQUIT: the JVM's thread dump is no line of the host's output. Then, in the same run, held
     # time: nothing is drawn or read until a command runs the time (the signal runs none). Neither
     # is about a first start: the run begins on a copy of a data directory set up once.
-    data = prepared.shared_copy(host, work, "quit")
+    data = prepared.copy(host, work, "quit")
     process = subprocess.Popen([host, "--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     lines = Lines(process.stdout)

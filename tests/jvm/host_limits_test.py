@@ -165,7 +165,7 @@ def section_threads(host, work):
     # A --set under limits that refuse a thread while the controller starts or once it runs: the
     # line says what the stop does, and the next start reads what it says. The rows take turns on
     # one data directory, each setting a value of its own, so that one start reads them all.
-    data = prepared.shared_copy(host, work, "threads-set")
+    data = prepared.copy(host, work, "threads-set")
     for folder, _, files in os.walk(data):
         for path in [folder] + [os.path.join(folder, name) for name in files]:
             os.lchown(path, TEST_UID, TEST_UID)
@@ -388,7 +388,7 @@ def section_memory(host, work):
 
 def section_filesize(host, work):
     # Areas made and a setting of its own saved (commissioned) by a start of other tests.
-    data = prepared.shared_copy(host, work, "filesize", "commissioned")
+    data = prepared.copy(host, work, "filesize", "commissioned")
     areas = sorted(os.listdir(os.path.join(data, "storage")))
     check(areas == ["area-0.bin", "area-1.bin"], "the areas are made", " ".join(areas))
 

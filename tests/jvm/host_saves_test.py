@@ -427,7 +427,7 @@ def section_traps(host, work, card_rows):
         """The directory holds settings (the language set to English): a copy of one so made once for
         the run (the data directory's traps and the card's share it; tree_prepared.settle leaves it
         without the card's folder that a slow making run's card mount makes)."""
-        prepared.shared_copy(host, work, os.path.basename(path), "english")
+        prepared.copy(host, work, os.path.basename(path), "english")
 
     def with_settings_read_only(path):
         with_settings(path)

@@ -135,7 +135,7 @@ def one(host, run_sh, top, work, number, case):
     # A signal that came while the stop still saved cut the save short: sent later again.
     for delay in (0.2, 1.0, 3.0, 6.0):
         # No case is about a first start: each begins on a copy of a data directory set up once.
-        data = prepared.shared_copy(host, top, "case%d" % number, folder=work)
+        data = prepared.copy(host, top, "case%d" % number, folder=work)
         got, out, err = run_case(host if launcher == "host" else run_sh, ["--data", data] + args, stdin, lost,
                                  marker, signal_number, delay)
         if CUT_SHORT not in out + err:

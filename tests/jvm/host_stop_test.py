@@ -78,7 +78,7 @@ def copied(host, work, name):
     """A copy of the data directory a first start set up once for the tests of the run
     (tree_prepared.py), its log and hold files gone."""
     fresh(work, name)
-    return prepared.shared_copy(host, work, name)
+    return prepared.copy(host, work, name)
 
 
 def run(command, stdin=None, env=None):

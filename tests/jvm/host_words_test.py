@@ -49,7 +49,7 @@ def run_bytes(host, args, stdin=b"", env=None, cwd=None):
 
 
 def section_links(host, work):
-    data = prepared.shared_copy(host, work, "D")
+    data = prepared.copy(host, work, "D")
     folder = fresh(work, "W")
     # L leads to a folder in the data directory, and L/.. to the data directory.
     os.makedirs(os.path.join(data, "sub"))
@@ -69,7 +69,7 @@ def section_links(host, work):
 
 
 def section_locale(host, work):
-    data = prepared.shared_copy(host, work, "data")
+    data = prepared.copy(host, work, "data")
     folder = fresh(work, "names")
     env = dict(os.environ, LANG="C")
     env.pop("LC_ALL", None)
@@ -94,7 +94,7 @@ def section_locale(host, work):
 
 
 def section_lines(host, work):
-    data = prepared.shared_copy(host, work, "data")
+    data = prepared.copy(host, work, "data")
     # One console, each line's output up to the mark after it; the console ends with the status of
     # its first failed line.
     status, out, err = run_bytes(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"],
@@ -110,7 +110,7 @@ def section_lines(host, work):
 
 
 def section_refused(host, work):
-    data = prepared.shared_copy(host, work, "data")
+    data = prepared.copy(host, work, "data")
     cases = [
         ("a refused --set alone", ["--set", "Language=Klingon"]),
         ("a refused --set after one applied", ["--set", "Language=English", "--set", "Language=Klingon"]),
@@ -238,7 +238,7 @@ def section_given(host, work):
         elif command[0] == "HOST":
             # A row that starts the controller starts it on a data directory set up before.
             data = os.path.join(os.path.basename(folder), "data%d" % number)
-            argv = ["--data", os.path.join(work, data) if before else prepared.shared_copy(host, work, data)]
+            argv = ["--data", os.path.join(work, data) if before else prepared.copy(host, work, data)]
             argv += command[1:]
         else:
             argv = [os.path.join(TOOLS, command[0][len("TOOLS/"):])] + command[1:]
@@ -282,7 +282,7 @@ SAID = [
 
 def section_said(host, work):
     for number, (what, args, stdin, status, holds, (text, times)) in enumerate(SAID):
-        data = prepared.shared_copy(host, work, "row%d" % number)
+        data = prepared.copy(host, work, "row%d" % number)
         code, out, err, _ = run(host, ["--data", data] + args, stdin=stdin)
         output = out + err
         check(code == status and all(line in output for line in holds) and output.count(text) == times,

@@ -1,5 +1,5 @@
-"""Data directories set up once for all the tests of a run, not once per test (prepared.py's are per
-test process): a test whose subject is not how the directory was set up begins on a copy.
+"""Data directories set up once for all the tests of a run, not once per test: a test whose subject
+is not how the directory was set up begins on a copy (prepared.py names the common kinds).
 
   data = tree_prepared.copy(host, work, "case-name", ["--set", "InbetriebnahmeAbgeschlossen=Ja"])
   data, said = tree_prepared.made(host, work, "case-name", [...])  # and what the making run printed

@@ -114,7 +114,7 @@ def run_command_line(host, refusals, work, case, number):
     # A wrong command line and the help end before the controller starts; the others start it on a
     # data directory set up before.
     before = status == 2 or args == ["--help"]
-    data = fresh(work, "line%d" % number) if before else prepared.shared_copy(host, work, "line%d" % number)
+    data = fresh(work, "line%d" % number) if before else prepared.copy(host, work, "line%d" % number)
     got, out, err, _ = run(refusals if before else host, ["--data", data] + args, stdin="", timeout=LIMIT)
     judge("run.sh " + " ".join(args), got, out + err, status, says, never)
     # The help mends a wrong command line only: after a failure at run time the error is the last line.
@@ -268,7 +268,7 @@ def peer_cases(bus, rpc):
 def endless_console_input(host, work):
     """A console fed an endless stream without a line's end (/dev/zero): refused at its first
     4096 characters in one Error: line, and the host stops as at the end of its input."""
-    data = prepared.shared_copy(host, work, "endless")
+    data = prepared.copy(host, work, "endless")
     with open("/dev/zero", "rb") as zero:
         result = subprocess.run([host, "--data", data, "--headless", "--no-frames"], stdin=zero, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True, timeout=LIMIT)
@@ -300,7 +300,7 @@ def input_cases(host, refusals, work, number):
             got, out, err, _ = refusals.run(["--data", data, "--headless", "--no-frames"] + args,
                                             agree=check if n == 0 else None)
         else:
-            data = prepared.shared_copy(host, work, "input%d-%d" % (number, n))
+            data = prepared.copy(host, work, "input%d-%d" % (number, n))
             got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"] + args, stdin="", timeout=LIMIT)
         what = "run.sh " + " ".join(args)
         judge(what, got, out + err, status, says, ("Stopped.",))
@@ -313,7 +313,7 @@ def input_cases(host, refusals, work, number):
     for command, status, says in (
             ("input S1 abc", 2, "Error: input S1 abc: S1 takes ohms (1077.9) or a temperature (20.5C), not abc"),
             ("input Ga1 15V", 3, "Error: input Ga1 15V: Ga1 takes 0 to 10 V, not 15V")):
-        data = prepared.shared_copy(host, work, "input%d-console" % number)
+        data = prepared.copy(host, work, "input%d-console" % number)
         got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"], stdin=command + "\n", timeout=LIMIT)
         judge("console: " + command, got, out + err, status, says)
 
@@ -327,7 +327,7 @@ def line_ends(host, work):
     within the commands and no frame falls between two commands' marks. (At the PC's pace the
     start-up screen drawn between the marks of 'frames on' and 'advance' is printed by the print
     thread, rightly, among the lines of the advance.)"""
-    data = prepared.shared_copy(host, work, "line-ends")
+    data = prepared.copy(host, work, "line-ends")
     process = subprocess.Popen([host, "--data", data, "--headless", "--no-frames", "--speed", "0"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     lines = queue.Queue()

@@ -46,7 +46,7 @@ SPEED = "Produktionstest_Relais_R2_Handbetrieb"
 
 
 def section_console(host, work):
-    data = prepared.shared_copy(host, work, "console", "commissioned")
+    data = prepared.copy(host, work, "console", "commissioned")
     # Each console command, and what its lines must say (all of them, in any of its lines).
     cases = [
         # Hints name the console's commands.
@@ -117,7 +117,7 @@ def chain(work, name, source):
 
 
 def section_commands(host, work):
-    data = prepared.shared_copy(host, work, "commands", "commissioned")
+    data = prepared.copy(host, work, "commands", "commissioned")
     flow = "  Heizung_Heizkreis1_TVorlaufMax_C = 450\n"
     # Arguments, the status and what the output must say; what it must not say.
     cases = [
@@ -214,7 +214,7 @@ SUMMER = "Heizung_Heizkreis3_TSommerNacht"
 
 
 def section_spaces(host, work):
-    data = prepared.shared_copy(host, work, "spaces", "commissioned")
+    data = prepared.copy(host, work, "spaces", "commissioned")
     # The command line, in ASCII: (arguments, what the output must say). The rows' options go in one
     # command line in this order, and each row's line is found after the one of the row before: an
     # option prints its line in the order given (the inputs are set before the start, and said
@@ -279,7 +279,7 @@ def unfreeze(path):
 
 
 def section_read_only(host, work):
-    data = prepared.shared_copy(host, work, "read-only", "commissioned")
+    data = prepared.copy(host, work, "read-only", "commissioned")
     if not freeze(data):
         print("skip   the filesystem has no read-only flag for root")
         return
