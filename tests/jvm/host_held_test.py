@@ -54,13 +54,13 @@ VERDICTS = [("the change made in this run is not saved", (OLD,)),
 # Chains of rows: each row after the first starts on the data directory the row before it left. A
 # row that may leave the change on the disk ends its chain (the next row's own checks begin from the
 # old value), and no row follows one that left a file its own checks count or miss (the inputs'
-# file, the card's, the clock's offset). The change not begun on the disk follows no start held in
-# the storage: a start after one writes the areas longer, and a change made while they are written
-# may be on the disk.
+# file, the card's, the clock's offset). The change not begun on the disk follows no row: a start
+# after a host that ended at the limit may write the areas anew, and a change made while they are
+# written may be on the disk (as its line then says).
 CHAINS = [
     ["start-flush", "stop-look", "clock-flush", "export-rename"],
     ["start-write", "inputs-flush", "card-write", "export-flush"],
-    ["start-open", "inputs-rename", "card-rename", "inputs-after-change"],
+    ["start-open", "inputs-rename", "card-rename"],
     ["start-lock", "png-rename", "second-signal", "set-save"],
     ["start-signal", "card-mount"],
 ]
