@@ -113,6 +113,10 @@ struct Components {
   int32_t ClockBase = 0;
   int64_t ClockSetAt = 0;
   std::vector<std::vector<uint8_t>> Areas;
+  // The buffers of areas dropped by a reset, taken again by the next test's areas: a test that
+  // sets the controller's areas up (4 MiB) then writes bytes into memory it has, where a fresh
+  // buffer's pages would first be faulted in (and mapped anew by a sanitizer's allocator).
+  std::vector<std::vector<uint8_t>> SpareAreas;
   std::map<int32_t, std::pair<components::StorageFault, uint32_t>> AreaFaults;
   std::map<int32_t, uint32_t> SyncFailures;
   CardState Card;
@@ -729,6 +733,7 @@ void Reset() {
   State.UartFlushes.clear();
   State.ClockBase = 0;
   State.ClockSetAt = 0;
+  for (std::vector<uint8_t>& Area : State.Areas) State.SpareAreas.push_back(std::move(Area));
   State.Areas.clear();
   State.AreaFaults.clear();
   State.SyncFailures.clear();
@@ -909,8 +914,21 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   if (Result < 0) return Result;
   Lock Guard(C().Mutex);
   fakehost::Create(fakehost::Kind::Storage, {fakehost::Array(Count, Sizes)}, false);
+  for (std::vector<uint8_t>& Area : C().Areas) C().SpareAreas.push_back(std::move(Area));
   C().Areas.clear();
-  for (int32_t Area = 0; Area < Count; ++Area) C().Areas.emplace_back(static_cast<size_t>(Sizes[Area]), 0xFF);
+  for (int32_t Area = 0; Area < Count; ++Area) {
+    const size_t Size = static_cast<size_t>(Sizes[Area]);
+    std::vector<uint8_t> Bytes;
+    for (auto Spare = C().SpareAreas.begin(); Spare != C().SpareAreas.end(); ++Spare) {
+      if (Spare->capacity() >= Size) {
+        Bytes = std::move(*Spare);
+        C().SpareAreas.erase(Spare);
+        break;
+      }
+    }
+    Bytes.assign(Size, 0xFF);
+    C().Areas.push_back(std::move(Bytes));
+  }
   return 0;
 }
 
