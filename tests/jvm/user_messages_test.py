@@ -416,12 +416,24 @@ def session_cases(host, work, full):
               f"{PRESETS})" in text, "the start tells of a preset this article does not offer", text)
         check(frames(start) == 0, "--no-frames: no frame at the start", text)
         ports = dict(re.findall(r"^Serial port (\d): 127\.0\.0\.1:(\d+)$", text, re.M))
-        console_cases(session, work, full)
-        peer_cases(int(ports["0"]), int(ports["4"]))
-        # A monitor of the bus, told that the host closed the line before its time was over.
+        # A monitor of the bus, told at the end that the host closed the line before its time was over.
+        # It listens from here on: the controller's answers to the bus cases below are on the line
+        # within the session (its own bus cycle would send only after seconds).
         monitor = subprocess.Popen([sys.executable, os.path.join(TOOLS, "buspeer.py"), "monitor", "--port", ports["0"],
                                     "--seconds", str(LIMIT)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        heard = monitor.stdout.readline()
+        heard = queue.Queue()
+
+        def listen():
+            # The first packet of the controller's (its address on the default article) the monitor shows.
+            for line in monitor.stdout:
+                if " <- 3511 " in line:
+                    heard.put(line)
+                    break
+            heard.put("")
+        threading.Thread(target=listen, daemon=True).start()
+        console_cases(session, work, full)
+        peer_cases(int(ports["0"]), int(ports["4"]))
+        heard = heard.get(timeout=LIMIT)
         # The last case ends the host: a reset the server takes ends the line, and the tool says so.
         status, text = tool("rpcpeer.py", "--port", ports["4"], "--timeout", str(LIMIT), "code", "9051", "--", "reset",
                             "7")
@@ -430,7 +442,7 @@ def session_cases(host, work, full):
         judge("buspeer.py monitor while the host ends", monitor.returncode, said, 1,
               f"Error: monitor: the host closed the serial port on 127.0.0.1:{ports['0']} before the {LIMIT} s were"
               " over")
-        check(heard != "", "the monitor heard the line before", heard)
+        check(heard != "", "the monitor heard the controller on the line before", heard)
         ended, rest = session.end()
         check(ended == 75 and any("asked for a reset" in line for line in rest),
               f"the host restarts for the reset (status {ended})", "\n".join(rest))
