@@ -463,10 +463,10 @@ def main():
         cases = command_line_cases(work, busy.getsockname()[1], free, full)
         refusals = prestart.Refusals(host)
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            done = [pool.submit(run_command_line, host, refusals, work, case, n) for n, case in enumerate(cases)]
-            done.append(pool.submit(endless_console_input, host, work))
-            done.append(pool.submit(line_ends, host, work))
-            done.append(pool.submit(input_cases, host, refusals, work, len(cases)))
+            # The longest row first: the input's cases start hosts one after another.
+            done = [pool.submit(input_cases, host, refusals, work, len(cases)),
+                    pool.submit(line_ends, host, work), pool.submit(endless_console_input, host, work)]
+            done += [pool.submit(run_command_line, host, refusals, work, case, n) for n, case in enumerate(cases)]
             session_cases(host, work, full)
             for future in done:
                 future.result()
