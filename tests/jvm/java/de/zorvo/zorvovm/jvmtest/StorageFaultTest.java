@@ -277,15 +277,15 @@ public final class StorageFaultTest {
     /**
      * An immutable statistics file fails no set; then the whole data directory removed while a host
      * runs, twice. Each case's host is the previous case's next start, which first reads what that
-     * one saved.
+     * one saved: the first is the next start of {@link #twoHosts} on its directory.
      */
-    static void readOnlyStatistics(Path root) throws IOException, InterruptedException {
-        Path data = copyOfPrepared(root, "statistics");
+    static void readOnlyStatistics(Path root, Path data) throws IOException, InterruptedException {
         if (chattrWorks(root.resolve("probe-statistics"))) {
             Path statistics = data.resolve("storage").resolve("area-0.bin");
             chattr("+i", statistics);
             try {
-                Run set = host(data, "--set", "Language=Deutsch");
+                Run set = host(data, "--get", "Language", "--get", SETTING, "--set", "Language=Deutsch");
+                twoHostsKept(set);
                 Check.that(set.status == 0 && set.output.contains("The settings are saved."),
                         "an unwritable statistics area fails no set whose settings were saved");
                 Check.that(set.output.contains("(the operation is not permitted)"), "a permission error names the reason");
@@ -294,7 +294,8 @@ public final class StorageFaultTest {
             }
             vanishedDirectory(root, data, "Language = Deutsch", "the next healthy run finds the value set");
         } else {
-            vanishedDirectory(root, data, "Language = English", "a copy of the prepared directory holds its language");
+            twoHostsKept(host(data, "--get", "Language", "--get", SETTING));
+            vanishedDirectory(root, data, "Language = English", "the directory of two hosts holds its language");
         }
     }
 
@@ -499,7 +500,8 @@ public final class StorageFaultTest {
      * lock file was removed while it runs: the first holds the storage areas, so nothing the second
      * could report saved is lost; the first saves on. The cases follow each other on one first host,
      * which starts on the directory of {@link #immutableArea}: it first reads what that case kept
-     * ({@code afterImmutable}: its area was immutable for two runs).
+     * ({@code afterImmutable}: its area was immutable for two runs). The next start is the one of
+     * {@link #readOnlyStatistics}, which first reads what the first host kept.
      */
     static void twoHosts(Path root, Path data, boolean afterImmutable) throws IOException, InterruptedException {
         Semaphore advanced = new Semaphore(0);
@@ -536,9 +538,6 @@ public final class StorageFaultTest {
         say(first, "set " + SETTING + "=16");
         advance(first, advanced, "1s");
         Check.that(Check.end(first, false), "the first host stopped");
-        Run after = host(data, "--get", "Language", "--get", SETTING);
-        Check.that(after.output.contains("Language = English") && number(after.output, SETTING) == 160,
-                "the first host's setting is kept, and the refused one was never said to be saved");
         // An area another process holds, with the lock file free, as a host whose lock file went
         // away holds its areas: a host is refused before it writes anything.
         Path area = data.resolve("storage").resolve("area-1.bin");
@@ -550,6 +549,14 @@ public final class StorageFaultTest {
                     + " (it holds " + area + ")") && !refused.output.contains("saved"),
                     "a host refuses to start on areas another process holds");
         }
+        // The next start is the immutable statistics file's, which first reads what the first host kept.
+        readOnlyStatistics(root, data);
+    }
+
+    /** What the next start after {@link #twoHosts} reads: its --get Language and --get of the setting. */
+    static void twoHostsKept(Run after) {
+        Check.that(after.output.contains("Language = English") && number(after.output, SETTING) == 160,
+                "the first host's setting is kept, and the refused one was never said to be saved");
     }
 
     /** An immutable area file: read-only for the run; the good copies stay. */
@@ -646,7 +653,7 @@ public final class StorageFaultTest {
         // directory of its own: they run beside each other, as most of their time is the start and
         // stop of host JVMs.
         List<Section> sections = List.of(StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
-                StorageFaultTest::readOnlyStatistics, StorageFaultTest::earlyStops,
+                StorageFaultTest::earlyStops,
                 StorageFaultTest::fullDisk, StorageFaultTest::firstStart, StorageFaultTest::fullWhileRunning);
         ExecutorService pool = Executors.newFixedThreadPool(sections.size());
         List<Future<Void>> results = new ArrayList<>();
