@@ -29,8 +29,8 @@ import java.util.concurrent.TimeUnit;
  *
  * <p>A host's start costs the machine about half a second of processor time: the command lines
  * that the host refuses before its controller starts run in one JVM ({@link Refusals}), and the
- * cases that need a data directory with settings, but not its making, begin on a copy of one made
- * once ({@link #copyOfPrepared}).
+ * cases on a data directory with settings follow each other on one (from {@link #firstStart} on),
+ * each case's start the previous one's next start.
  */
 public final class StorageFaultTest {
     private StorageFaultTest() {}
@@ -102,29 +102,6 @@ public final class StorageFaultTest {
                 Check.that(cases.waitFor(60, TimeUnit.SECONDS) && cases.exitValue() == 0, "the refusals' JVM ended well");
             }
         }
-    }
-
-    private static Path prepared;
-
-    /**
-     * A copy at root/name of a data directory that holds settings (the language, a plant setting,
-     * block 2's count and the operator code set), made once by one host: for the cases that need
-     * such a directory, but not its making.
-     */
-    static Path copyOfPrepared(Path root, String name) throws IOException, InterruptedException {
-        synchronized (StorageFaultTest.class) {
-            if (prepared == null) {
-                Path made = root.resolve("prepared");
-                Run run = host(made, "--set", "Language=English", "--set", SETTING + "=15", "--set", COUNT + "=6",
-                        "--set", "Bedienercode=9843");
-                Check.that(run.status == 0 && run.output.contains("The settings are saved."),
-                        "the language, the plant's first setting, the operator code and block 2 set and saved");
-                prepared = made;
-            }
-        }
-        Path copy = root.resolve(name);
-        TestFiles.copyTree(prepared, copy);
-        return copy;
     }
 
     static List<String> command(Path data, String... options) {
@@ -277,15 +254,16 @@ public final class StorageFaultTest {
     /**
      * An immutable statistics file fails no set; then the whole data directory removed while a host
      * runs, twice. Each case's host is the previous case's next start, which first reads what that
-     * one saved.
+     * one saved: the first is the next start of {@link #twoHosts} on its directory ({@code
+     * twoHostsKept} checks what it reads).
      */
-    static void readOnlyStatistics(Path root) throws IOException, InterruptedException {
-        Path data = copyOfPrepared(root, "statistics");
+    static void readOnlyStatistics(Path root, Path data, Kept twoHostsKept) throws IOException, InterruptedException {
         if (chattrWorks(root.resolve("probe-statistics"))) {
             Path statistics = data.resolve("storage").resolve("area-0.bin");
             chattr("+i", statistics);
             try {
-                Run set = host(data, "--set", "Language=Deutsch");
+                Run set = host(data, "--get", "Language", "--get", SETTING, "--set", "Language=Deutsch");
+                twoHostsKept.check(set);
                 Check.that(set.status == 0 && set.output.contains("The settings are saved."),
                         "an unwritable statistics area fails no set whose settings were saved");
                 Check.that(set.output.contains("(the operation is not permitted)"), "a permission error names the reason");
@@ -294,7 +272,8 @@ public final class StorageFaultTest {
             }
             vanishedDirectory(root, data, "Language = Deutsch", "the next healthy run finds the value set");
         } else {
-            vanishedDirectory(root, data, "Language = English", "a copy of the prepared directory holds its language");
+            twoHostsKept.check(host(data, "--get", "Language", "--get", SETTING));
+            vanishedDirectory(root, data, "Language = English", "the directory of two hosts holds its language");
         }
     }
 
@@ -457,12 +436,16 @@ public final class StorageFaultTest {
 
     /**
      * Block 2 set from the host is stored; so is block 2 at a clean stop. The data directory is the
-     * one of {@link #firstStart}, and this case's first start is its next.
+     * one of {@link #firstStart}, and this case's first start is its next. Its first set also sets
+     * what the cases after it read (the language, a plant setting, the operator code), and its last
+     * start's next is the one of {@link #immutableArea}.
      */
-    static void blockTwo(Path data) throws IOException, InterruptedException {
-        Run run = host(data, "--set", COUNT + "=5");
+    static void blockTwo(Path root, Path data) throws IOException, InterruptedException {
+        Run run = host(data, "--set", COUNT + "=5", "--set", "Language=English", "--set", SETTING + "=15",
+                "--set", "Bedienercode=9843");
         Check.that(!run.output.contains("Storage:"), "the first run stored its settings before it ended");
-        Check.that(run.status == 0 && run.output.contains("The settings are saved."), "block 2 set and saved");
+        Check.that(run.status == 0 && run.output.contains("The settings are saved."),
+                "block 2, the language, the plant's first setting and the operator code set and saved");
         run = host(data, "--get", COUNT, "--set", COUNT + "=6");
         Check.equal(5, number(run.output, COUNT), "block 2 kept the value set");
         // The next start is the headless host whose stop saves the seconds it counted.
@@ -476,9 +459,14 @@ public final class StorageFaultTest {
         int before = number(started, "Betriebssekunden");
         advance(headless, advanced, "3s");
         Check.that(Check.end(headless, false), "the headless host stopped");
-        run = host(data, "--get", "Betriebssekunden");
-        Check.that(number(run.output, "Betriebssekunden") >= before + 2,
-                "the operating seconds counted during the run were saved at the stop");
+        // The next start is the immutable area's, which first reads the seconds.
+        immutableArea(root, data, after -> Check.that(number(after.output, "Betriebssekunden") >= before + 2,
+                "the operating seconds counted during the run were saved at the stop"));
+    }
+
+    /** A check of what a case's next start read, which the next case's start reads first. */
+    interface Kept {
+        void check(Run next);
     }
 
     /** The lines a host printed, up to the first that starts with {@code start}. */
@@ -499,7 +487,8 @@ public final class StorageFaultTest {
      * lock file was removed while it runs: the first holds the storage areas, so nothing the second
      * could report saved is lost; the first saves on. The cases follow each other on one first host,
      * which starts on the directory of {@link #immutableArea}: it first reads what that case kept
-     * ({@code afterImmutable}: its area was immutable for two runs).
+     * ({@code afterImmutable}: its area was immutable for two runs). The next start is the one of
+     * {@link #readOnlyStatistics}, which first reads what the first host kept.
      */
     static void twoHosts(Path root, Path data, boolean afterImmutable) throws IOException, InterruptedException {
         Semaphore advanced = new Semaphore(0);
@@ -536,9 +525,6 @@ public final class StorageFaultTest {
         say(first, "set " + SETTING + "=16");
         advance(first, advanced, "1s");
         Check.that(Check.end(first, false), "the first host stopped");
-        Run after = host(data, "--get", "Language", "--get", SETTING);
-        Check.that(after.output.contains("Language = English") && number(after.output, SETTING) == 160,
-                "the first host's setting is kept, and the refused one was never said to be saved");
         // An area another process holds, with the lock file free, as a host whose lock file went
         // away holds its areas: a host is refused before it writes anything.
         Path area = data.resolve("storage").resolve("area-1.bin");
@@ -550,11 +536,18 @@ public final class StorageFaultTest {
                     + " (it holds " + area + ")") && !refused.output.contains("saved"),
                     "a host refuses to start on areas another process holds");
         }
+        // The next start is the immutable statistics file's, which first reads what the first host kept.
+        readOnlyStatistics(root, data, after -> Check.that(after.output.contains("Language = English")
+                && number(after.output, SETTING) == 160,
+                "the first host's setting is kept, and the refused one was never said to be saved"));
     }
 
-    /** An immutable area file: read-only for the run; the good copies stay. */
-    static void immutableArea(Path root) throws IOException, InterruptedException {
-        Path data = copyOfPrepared(root, "immutable");
+    /**
+     * An immutable area file: read-only for the run; the good copies stay. The directory is the one
+     * of {@link #blockTwo}, whose last stop's seconds its first start reads ({@code blockTwoKept}
+     * checks them).
+     */
+    static void immutableArea(Path root, Path data, Kept blockTwoKept) throws IOException, InterruptedException {
         Path area1 = data.resolve("storage").resolve("area-1.bin");
         Run run;
         boolean immutable = false;
@@ -566,7 +559,8 @@ public final class StorageFaultTest {
         }
         if (immutable) {
             try {
-                run = host(data, "--get", "Bedienercode");
+                run = host(data, "--get", "Betriebssekunden", "--get", "Bedienercode");
+                blockTwoKept.check(run);
                 Check.that(run.status == 0 && run.output.contains("Bedienercode = 9843"),
                         "an immutable area's settings are read");
                 Check.that(run.output.contains("Storage area 1 (") && run.output.contains("read-only for this run"),
@@ -582,6 +576,8 @@ public final class StorageFaultTest {
             } finally {
                 chattr("-i", area1);
             }
+        } else {
+            blockTwoKept.check(host(data, "--get", "Betriebssekunden"));
         }
         // The next start is the first host of the two on one directory.
         twoHosts(root, data, immutable);
@@ -637,7 +633,7 @@ public final class StorageFaultTest {
         Check.that(run.status == 0 && run.output.contains("Storage: a new data directory")
                 && !run.output.contains("not found whole"), "a first start is told as a new data directory");
         // The next start is block 2's first.
-        blockTwo(fresh);
+        blockTwo(root, fresh);
     }
 
     public static void main(String[] args) throws Exception {
@@ -645,8 +641,8 @@ public final class StorageFaultTest {
         // Each section (a case, or cases that follow each other on one data directory) has a data
         // directory of its own: they run beside each other, as most of their time is the start and
         // stop of host JVMs.
-        List<Section> sections = List.of(StorageFaultTest::immutableArea, StorageFaultTest::areaDirectory,
-                StorageFaultTest::readOnlyStatistics, StorageFaultTest::earlyStops,
+        List<Section> sections = List.of(StorageFaultTest::areaDirectory,
+                StorageFaultTest::earlyStops,
                 StorageFaultTest::fullDisk, StorageFaultTest::firstStart, StorageFaultTest::fullWhileRunning);
         ExecutorService pool = Executors.newFixedThreadPool(sections.size());
         List<Future<Void>> results = new ArrayList<>();
