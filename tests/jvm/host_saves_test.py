@@ -872,6 +872,7 @@ def section_targets(host, work):
     pipes = fresh(work, "pipes")
     no_reader = "cannot write PIPE: no program reads the pipe (none opened it within 10 s)"
     no_writer = "cannot read PIPE: no program writes into the pipe (none opened it within 10 s)"
+    pipe_cases = {}
     # (name, arguments, status, what it says, the program at the other end, standard input)
     for name, args, wanted, says, serve, stdin in (
             ("export", ["--export", "PIPE"], 4, "Error: --export PIPE: " + no_reader, None, b""),
@@ -887,12 +888,14 @@ def section_targets(host, work):
              "other end of the pipe took nothing more for 10 s", Pipe.stalled, b""),
             ("import-served", ["--import", "PIPE"], 0, "Imported 7704 settings from PIPE",
              lambda pipe: pipe.writer(export), b"")):
-        def pipe_case(name=name, args=args, wanted=wanted, says=says, serve=serve, stdin=stdin):
+        def pipe_case(name=name, args=args, wanted=wanted, says=says, serve=serve, stdin=stdin, data=None, first=()):
+            """The row's case, on a new data directory or on DATA with FIRST's value commands before it;
+            its output."""
             pipe = Pipe(os.path.join(pipes, name))
             if serve:
                 serve(pipe)
             try:
-                status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-" + name)]
+                status, out, err = run_bytes(host, ["--data", data or fresh(work, "pipe-" + name)] + list(first)
                                              + [a.replace("PIPE", pipe.path) for a in args], stdin=stdin)
             finally:
                 pipe.close()
@@ -905,7 +908,10 @@ def section_targets(host, work):
             else:
                 check(status == 0 and says in output, "a pipe: %s: status 0, says %r (%s)" % (name, says, status),
                       output)
-        waiting.append(pipe_case)
+            return output
+        pipe_cases[name] = pipe_case
+    # The served import is the start after the SIGTERMs' (terminated runs it): it reads their save first.
+    waiting.extend(function for name, function in pipe_cases.items() if name != "import-served")
 
     def picture_stopped(name, folder, language, again):
         """A host on folder whose stop's picture finds no reader, stopped by SIGTERM (sent again and
@@ -934,7 +940,7 @@ def section_targets(host, work):
     @waits
     def terminated():
         # SIGTERM while the stop's picture finds no reader: the host ends, having saved (the next
-        # start, the second case's, reads it).
+        # start, the second case's, reads it; the served import's start reads what the second saved).
         # Further signals while the stop's picture waits for a reader end that wait at once (the
         # settings are saved by then). One that comes before the save ended (a busy machine's stop
         # may still draw its picture or save) ends the host there and says what may be lost; the
@@ -946,7 +952,7 @@ def section_targets(host, work):
               in output and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host "
               "ends with the picture's error, having saved (status %s)" % status, output + after)
         status, output = again, again_output
-        after = run_text(host, ["--data", folder, "--get", "Language"])[1]
+        after = pipe_cases["import-served"](data=folder, first=["--get", "Language"])
         waited = status == 4 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
         cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
                and re.search(r"Language = (Italiano|English)", after) is not None)
