@@ -836,19 +836,8 @@ def section_targets(host, work):
     they are reached, long names and names in bytes, links that lead nowhere, the killed writes'
     temporary files. The cases run side by side, each on a data directory of its own; the pipes'
     each waits its 10 s."""
-    # A new data directory's export, to a file and to standard output in one run: the file is what
-    # the other cases compare with, standard output must hold it alone.
-    reference = fresh(work, "reference")
-    exported = os.path.join(work, "reference.set")
-    if os.path.lexists(exported):
-        os.remove(exported)
-    status, out, err = run_bytes(host, ["--data", reference, "--export", exported, "--export", "/dev/stdout"], cwd=work)
-    export = b""
-    if os.path.isfile(exported):
-        with open(exported, "rb") as f:
-            export = f.read()
-    check(status == 0 and len(export) == 56320, "a new data directory's export (%d bytes)" % len(export), err)
-    standard = (status, out, err)
+    # The export that the other cases compare with is made further on, before they run (with the
+    # exports that succeed, in one run).
     cases = []
     waiting = []
     # The refusals before the controller starts, in one JVM (prestart.py).
@@ -1064,34 +1053,35 @@ def section_targets(host, work):
     inputs_left = os.path.join(data, ".inputs.%d-0badc0de.tmp" % dead)
     open(inputs_left, "w").close()
 
-    @waits
-    def exports_at_once():
-        # The exports that succeed, in one run: into a pipe a program reads (held against a file the
-        # same run exports next, so that only the pipe is tried there), to the long names that fit,
-        # and over what killed writes of a file left.
-        pipe = Pipe(os.path.join(pipes, "export-read")).reader()
-        beside = os.path.join(work, "export-read-beside.set")
-        if os.path.lexists(beside):
-            os.remove(beside)
-        try:
-            status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path,
-                                                "--export", beside, "--export", fits[0], "--export", fits[1],
-                                                "--export", os.path.join(leftovers, "mine.set")])
-        finally:
-            pipe.close()
-        output = out.decode("utf-8", "replace") + err
-        whole = b""
-        if os.path.exists(beside):
-            with open(beside, "rb") as f:
-                whole = f.read()
-        check(status == 0 and len(whole) == 56320 and pipe.got == whole,
-              "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
-              % (status, len(pipe.got or b""), differing(pipe.got or b"", whole)), output)
-        check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
-              output)
-        present = set(os.listdir(leftovers))
-        check(status == 0 and all((name in present) == stays for name, stays in left.items()),
-              "an export removes only what a killed write of that file left", " ".join(sorted(present)))
+    # The exports that succeed, in one run on a new data directory, before the cases that compare
+    # with its export: to a file (the export the others compare with), into a pipe a program reads
+    # (held against that file, so that only the pipe is tried there), to the long names that fit,
+    # over what killed writes of a file left, and to standard output, which must hold the export alone.
+    exported = os.path.join(work, "reference.set")
+    if os.path.lexists(exported):
+        os.remove(exported)
+    pipe = Pipe(os.path.join(pipes, "export-read")).reader()
+    try:
+        status, out, err = run_bytes(host, ["--data", fresh(work, "reference"), "--export", pipe.path,
+                                            "--export", exported, "--export", fits[0], "--export", fits[1],
+                                            "--export", os.path.join(leftovers, "mine.set"), "--export", "/dev/stdout"],
+                                     cwd=work)
+    finally:
+        pipe.close()
+    standard = (status, out, err)
+    export = b""
+    if os.path.isfile(exported):
+        with open(exported, "rb") as f:
+            export = f.read()
+    check(status == 0 and len(export) == 56320, "a new data directory's export (%d bytes)" % len(export), err)
+    check(status == 0 and len(export) == 56320 and pipe.got == export,
+          "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
+          % (status, len(pipe.got or b""), differing(pipe.got or b"", export)), err)
+    check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
+          err)
+    present = set(os.listdir(leftovers))
+    check(status == 0 and all((name in present) == stays for name, stays in left.items()),
+          "an export removes only what a killed write of that file left", " ".join(sorted(present)))
 
     # -- Links and folders that do not exist, in the words of what they are; the data directory's
     # inputs and clock-offset as links are refused as its other files are, or followed.
