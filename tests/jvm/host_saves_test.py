@@ -168,6 +168,16 @@ def console(host, data, steps, cwd):
 
 
 def section_card(host, work):
+    # A file with a solar scheme of the default article, saved and loaded back by the card of a
+    # controller that holds that number (set raw).
+    held = fresh(work, "scheme-held")
+    run(host, ["--data", held, "--set-raw", "Solar_SystemId=10101"])
+    session = Session(host, held, "--speed", "0")
+    session.say("card save", "Settings saved")
+    file = os.path.join(held, "card", "TK4", "TK400000.SET")
+    lines = {held: session.say("card load TK400000.SET", "Settings loaded")}
+    session.quit()
+
     # A load said to be saved survives a kill -9 a second later. The controller saves a load by
     # itself some seconds after it; the host's answer must wait for the save. The session runs at
     # the PC's pace, so that the second after the answer is a second, not the controller's save delay.
@@ -176,10 +186,13 @@ def section_card(host, work):
     check("TK400000.SET" in session.say("card save", "Settings saved"), "the defaults saved to TK400000.SET")
     session.say("set Language=English", "Language = ")
     status = session.quit()
+    # The scheme's file beside the defaults' on this card: this controller does not hold its number.
+    shutil.copy(file, os.path.join(data, "card", "TK4", "TK400001.SET"))
     session = Session(host, data)
-    # The stop saved the language: the next start reads it, before the card's file is loaded.
+    # The stop saved the language: the next start reads it, before the card's files are loaded.
     line = session.say("get Language", "Language = ")
     check(status == 0 and line.startswith("Language = English"), "then the language set to English and saved", line)
+    lines[data] = session.say("card load TK400001.SET", "Error:")
     line = session.say("card load TK400000.SET", "Settings loaded")
     check(line == "Settings loaded from TK400000.SET and saved", "the load says it is saved", line)
     session.send("sleep 1s")
@@ -219,31 +232,19 @@ def section_card(host, work):
     status = session.quit()
     check(status == 0, "the start after the kill -9 runs and ends well (status %s)" % status, "".join(session.output))
 
-    # A file with a solar scheme of the default article: the card and --import agree, whether the
-    # controller holds that number (its own file loads back) or not (another article's is refused).
-    held = fresh(work, "scheme-held")
-    other = fresh(work, "scheme-other")
-    run(host, ["--data", held, "--set-raw", "Solar_SystemId=10101"])
-    session = Session(host, held, "--speed", "0")
-    session.say("card save", "Settings saved")
-    file = os.path.join(held, "card", "TK4", "TK400000.SET")
-    os.makedirs(os.path.join(other, "card", "TK4"))
-    shutil.copy(file, os.path.join(other, "card", "TK4"))
-    lines = {held: session.say("card load TK400000.SET", "Settings loaded")}
-    session.quit()
-    session = Session(host, other, "--speed", "0")
-    lines[other] = session.say("card load TK400000.SET", "Error:")
-    session.quit()
-    for case, data, loads in (("the system number the controller holds", held, True),
-                              ("a system number this article sets back", other, False)):
-        status, out, err = run(host, ["--data", data, "--import", file])
-        card_loads = lines[data].startswith("Settings loaded")
+    # The scheme's file: the card and --import agree on it, whether the controller holds its number
+    # (the file loads back) or not (another article's is refused). The one that does not is the
+    # loaded directory's, whose card refused it before the load above.
+    for case, folder, loads in (("the system number the controller holds", held, True),
+                                ("a system number this article sets back", data, False)):
+        status, out, err = run(host, ["--data", folder, "--import", file])
+        card_loads = lines[folder].startswith("Settings loaded")
         check(card_loads == loads and (status == 0) == loads,
               "%s: the card %s it, --import %s it" % (case, "loads" if card_loads else "refuses",
                                                       "loads" if status == 0 else "refuses"),
-              lines[data] + "\n" + out + err)
-    check("(-2106)" in lines[other] and "file changed" not in lines[other], "the card's refusal says why",
-          lines[other])
+              lines[folder] + "\n" + out + err)
+    check("(-2106)" in lines[data] and "file changed" not in lines[data], "the card's refusal says why",
+          lines[data])
 
 
 def section_damage(host, work):
