@@ -849,6 +849,21 @@ def section_targets(host, work):
         status, out, err, _ = refusals.run(args, agree=agree)
         return status, out + err
 
+    def refused_within(args):
+        """As refused, for a case that may wait: one that has not ended within HANG / 2 seconds fails
+        (and ends the refusals' JVM, which it holds); two such cases one after the other fail within HANG."""
+        got = []
+        thread = threading.Thread(target=lambda: got.append(refused(args)), daemon=True)
+        thread.start()
+        thread.join(HANG / 2)
+        if not got:
+            # The JVM ends with the case it holds; a case after it starts another.
+            refusals.process.kill()
+            thread.join()
+            refusals.process = None
+            return None, "(still running after %d s: it waits without bound)" % (HANG / 2)
+        return got[0]
+
     def case(function):
         cases.append(function)
         return function
@@ -863,6 +878,9 @@ def section_targets(host, work):
     no_reader = "cannot write PIPE: no program reads the pipe (none opened it within 10 s)"
     no_writer = "cannot read PIPE: no program writes into the pipe (none opened it within 10 s)"
     pipe_cases = {}
+    # The configuration files are read before the controller starts: their rows are refusals of the
+    # command line, each waiting its 10 s in the refusals' JVM.
+    before_start = ("config", "config-blob")
     # (name, arguments, status, what it says, the program at the other end, standard input)
     for name, args, wanted, says, serve, stdin in (
             ("export", ["--export", "PIPE"], 4, "Error: --export PIPE: " + no_reader, None, b""),
@@ -884,9 +902,14 @@ def section_targets(host, work):
             pipe = Pipe(os.path.join(pipes, name))
             if serve:
                 serve(pipe)
+            argv = ["--data", data or fresh(work, "pipe-" + name)] + list(first) + [a.replace("PIPE", pipe.path)
+                                                                                for a in args]
             try:
-                status, out, err = run_bytes(host, ["--data", data or fresh(work, "pipe-" + name)] + list(first)
-                                             + [a.replace("PIPE", pipe.path) for a in args], stdin=stdin)
+                if name in before_start:
+                    status, text = refused_within(argv)
+                    out, err = text.encode(), ""
+                else:
+                    status, out, err = run_bytes(host, argv, stdin=stdin)
             finally:
                 pipe.close()
             output = out.decode("utf-8", "replace") + err
@@ -901,7 +924,12 @@ def section_targets(host, work):
             return output
         pipe_cases[name] = pipe_case
     # The served import is the start after the SIGTERMs' (terminated runs it): it reads their save first.
-    waiting.extend(function for name, function in pipe_cases.items() if name != "import-served")
+    waiting.extend(function for name, function in pipe_cases.items() if name != "import-served"
+                   and name not in before_start)
+    # The configuration's rows begin now, one after the other, while the cases are set up: their
+    # 20 s in the refusals' JVM then end about when the other cases do.
+    configuration = concurrent.futures.ThreadPoolExecutor(max_workers=1)
+    configured = [configuration.submit(pipe_cases[name]) for name in before_start]
 
     def picture_stopped(name, folder, language, again):
         """A host on folder whose stop's picture finds no reader, stopped by SIGTERM (sent again and
@@ -1234,9 +1262,10 @@ def section_targets(host, work):
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting)) as idle, \
                 concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             futures = [idle.submit(function) for function in waiting] + [pool.submit(function) for function in cases]
-            for future in futures:
+            for future in futures + configured:
                 future.result()
     finally:
+        configuration.shutdown()
         fcntl.lockf(locked, fcntl.LOCK_UN)
         locked.close()
         if mounted:
