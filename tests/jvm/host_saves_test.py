@@ -168,6 +168,16 @@ def console(host, data, steps, cwd):
 
 
 def section_card(host, work):
+    # A file with a solar scheme of the default article, saved and loaded back by the card of a
+    # controller that holds that number (set raw).
+    held = fresh(work, "scheme-held")
+    run(host, ["--data", held, "--set-raw", "Solar_SystemId=10101"])
+    session = Session(host, held, "--speed", "0")
+    session.say("card save", "Settings saved")
+    file = os.path.join(held, "card", "TK4", "TK400000.SET")
+    lines = {held: session.say("card load TK400000.SET", "Settings loaded")}
+    session.quit()
+
     # A load said to be saved survives a kill -9 a second later. The controller saves a load by
     # itself some seconds after it; the host's answer must wait for the save. The session runs at
     # the PC's pace, so that the second after the answer is a second, not the controller's save delay.
@@ -176,10 +186,13 @@ def section_card(host, work):
     check("TK400000.SET" in session.say("card save", "Settings saved"), "the defaults saved to TK400000.SET")
     session.say("set Language=English", "Language = ")
     status = session.quit()
+    # The scheme's file beside the defaults' on this card: this controller does not hold its number.
+    shutil.copy(file, os.path.join(data, "card", "TK4", "TK400001.SET"))
     session = Session(host, data)
-    # The stop saved the language: the next start reads it, before the card's file is loaded.
+    # The stop saved the language: the next start reads it, before the card's files are loaded.
     line = session.say("get Language", "Language = ")
     check(status == 0 and line.startswith("Language = English"), "then the language set to English and saved", line)
+    lines[data] = session.say("card load TK400001.SET", "Error:")
     line = session.say("card load TK400000.SET", "Settings loaded")
     check(line == "Settings loaded from TK400000.SET and saved", "the load says it is saved", line)
     session.send("sleep 1s")
@@ -219,31 +232,19 @@ def section_card(host, work):
     status = session.quit()
     check(status == 0, "the start after the kill -9 runs and ends well (status %s)" % status, "".join(session.output))
 
-    # A file with a solar scheme of the default article: the card and --import agree, whether the
-    # controller holds that number (its own file loads back) or not (another article's is refused).
-    held = fresh(work, "scheme-held")
-    other = fresh(work, "scheme-other")
-    run(host, ["--data", held, "--set-raw", "Solar_SystemId=10101"])
-    session = Session(host, held, "--speed", "0")
-    session.say("card save", "Settings saved")
-    file = os.path.join(held, "card", "TK4", "TK400000.SET")
-    os.makedirs(os.path.join(other, "card", "TK4"))
-    shutil.copy(file, os.path.join(other, "card", "TK4"))
-    lines = {held: session.say("card load TK400000.SET", "Settings loaded")}
-    session.quit()
-    session = Session(host, other, "--speed", "0")
-    lines[other] = session.say("card load TK400000.SET", "Error:")
-    session.quit()
-    for case, data, loads in (("the system number the controller holds", held, True),
-                              ("a system number this article sets back", other, False)):
-        status, out, err = run(host, ["--data", data, "--import", file])
-        card_loads = lines[data].startswith("Settings loaded")
+    # The scheme's file: the card and --import agree on it, whether the controller holds its number
+    # (the file loads back) or not (another article's is refused). The one that does not is the
+    # loaded directory's, whose card refused it before the load above.
+    for case, folder, loads in (("the system number the controller holds", held, True),
+                                ("a system number this article sets back", data, False)):
+        status, out, err = run(host, ["--data", folder, "--import", file])
+        card_loads = lines[folder].startswith("Settings loaded")
         check(card_loads == loads and (status == 0) == loads,
               "%s: the card %s it, --import %s it" % (case, "loads" if card_loads else "refuses",
                                                       "loads" if status == 0 else "refuses"),
-              lines[data] + "\n" + out + err)
-    check("(-2106)" in lines[other] and "file changed" not in lines[other], "the card's refusal says why",
-          lines[other])
+              lines[folder] + "\n" + out + err)
+    check("(-2106)" in lines[data] and "file changed" not in lines[data], "the card's refusal says why",
+          lines[data])
 
 
 def section_damage(host, work):
@@ -836,19 +837,8 @@ def section_targets(host, work):
     they are reached, long names and names in bytes, links that lead nowhere, the killed writes'
     temporary files. The cases run side by side, each on a data directory of its own; the pipes'
     each waits its 10 s."""
-    # A new data directory's export, to a file and to standard output in one run: the file is what
-    # the other cases compare with, standard output must hold it alone.
-    reference = fresh(work, "reference")
-    exported = os.path.join(work, "reference.set")
-    if os.path.lexists(exported):
-        os.remove(exported)
-    status, out, err = run_bytes(host, ["--data", reference, "--export", exported, "--export", "/dev/stdout"], cwd=work)
-    export = b""
-    if os.path.isfile(exported):
-        with open(exported, "rb") as f:
-            export = f.read()
-    check(status == 0 and len(export) == 56320, "a new data directory's export (%d bytes)" % len(export), err)
-    standard = (status, out, err)
+    # The export that the other cases compare with is made further on, before they run (with the
+    # exports that succeed, in one run).
     cases = []
     waiting = []
     # The refusals before the controller starts, in one JVM (prestart.py).
@@ -858,6 +848,21 @@ def section_targets(host, work):
         """As run_text, for a case refused before the controller starts."""
         status, out, err, _ = refusals.run(args, agree=agree)
         return status, out + err
+
+    def refused_within(args):
+        """As refused, for a case that may wait: one that has not ended within HANG / 2 seconds fails
+        (and ends the refusals' JVM, which it holds); two such cases one after the other fail within HANG."""
+        got = []
+        thread = threading.Thread(target=lambda: got.append(refused(args)), daemon=True)
+        thread.start()
+        thread.join(HANG / 2)
+        if not got:
+            # The JVM ends with the case it holds; a case after it starts another.
+            refusals.process.kill()
+            thread.join()
+            refusals.process = None
+            return None, "(still running after %d s: it waits without bound)" % (HANG / 2)
+        return got[0]
 
     def case(function):
         cases.append(function)
@@ -872,6 +877,10 @@ def section_targets(host, work):
     pipes = fresh(work, "pipes")
     no_reader = "cannot write PIPE: no program reads the pipe (none opened it within 10 s)"
     no_writer = "cannot read PIPE: no program writes into the pipe (none opened it within 10 s)"
+    pipe_cases = {}
+    # The configuration files are read before the controller starts: their rows are refusals of the
+    # command line, each waiting its 10 s in the refusals' JVM.
+    before_start = ("config", "config-blob")
     # (name, arguments, status, what it says, the program at the other end, standard input)
     for name, args, wanted, says, serve, stdin in (
             ("export", ["--export", "PIPE"], 4, "Error: --export PIPE: " + no_reader, None, b""),
@@ -887,13 +896,20 @@ def section_targets(host, work):
              "other end of the pipe took nothing more for 10 s", Pipe.stalled, b""),
             ("import-served", ["--import", "PIPE"], 0, "Imported 7704 settings from PIPE",
              lambda pipe: pipe.writer(export), b"")):
-        def pipe_case(name=name, args=args, wanted=wanted, says=says, serve=serve, stdin=stdin):
+        def pipe_case(name=name, args=args, wanted=wanted, says=says, serve=serve, stdin=stdin, data=None, first=()):
+            """The row's case, on a new data directory or on DATA with FIRST's value commands before it;
+            its output."""
             pipe = Pipe(os.path.join(pipes, name))
             if serve:
                 serve(pipe)
+            argv = ["--data", data or fresh(work, "pipe-" + name)] + list(first) + [a.replace("PIPE", pipe.path)
+                                                                                for a in args]
             try:
-                status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-" + name)]
-                                             + [a.replace("PIPE", pipe.path) for a in args], stdin=stdin)
+                if name in before_start:
+                    status, text = refused_within(argv)
+                    out, err = text.encode(), ""
+                else:
+                    status, out, err = run_bytes(host, argv, stdin=stdin)
             finally:
                 pipe.close()
             output = out.decode("utf-8", "replace") + err
@@ -905,7 +921,15 @@ def section_targets(host, work):
             else:
                 check(status == 0 and says in output, "a pipe: %s: status 0, says %r (%s)" % (name, says, status),
                       output)
-        waiting.append(pipe_case)
+            return output
+        pipe_cases[name] = pipe_case
+    # The served import is the start after the SIGTERMs' (terminated runs it): it reads their save first.
+    waiting.extend(function for name, function in pipe_cases.items() if name != "import-served"
+                   and name not in before_start)
+    # The configuration's rows begin now, one after the other, while the cases are set up: their
+    # 20 s in the refusals' JVM then end about when the other cases do.
+    configuration = concurrent.futures.ThreadPoolExecutor(max_workers=1)
+    configured = [configuration.submit(pipe_cases[name]) for name in before_start]
 
     def picture_stopped(name, folder, language, again):
         """A host on folder whose stop's picture finds no reader, stopped by SIGTERM (sent again and
@@ -934,7 +958,7 @@ def section_targets(host, work):
     @waits
     def terminated():
         # SIGTERM while the stop's picture finds no reader: the host ends, having saved (the next
-        # start, the second case's, reads it).
+        # start, the second case's, reads it; the served import's start reads what the second saved).
         # Further signals while the stop's picture waits for a reader end that wait at once (the
         # settings are saved by then). One that comes before the save ended (a busy machine's stop
         # may still draw its picture or save) ends the host there and says what may be lost; the
@@ -946,7 +970,7 @@ def section_targets(host, work):
               in output and "Language = English" in after, "SIGTERM while the picture waits for a pipe: the host "
               "ends with the picture's error, having saved (status %s)" % status, output + after)
         status, output = again, again_output
-        after = run_text(host, ["--data", folder, "--get", "Language"])[1]
+        after = pipe_cases["import-served"](data=folder, first=["--get", "Language"])
         waited = status == 4 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
         cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
                and re.search(r"Language = (Italiano|English)", after) is not None)
@@ -1058,34 +1082,35 @@ def section_targets(host, work):
     inputs_left = os.path.join(data, ".inputs.%d-0badc0de.tmp" % dead)
     open(inputs_left, "w").close()
 
-    @waits
-    def exports_at_once():
-        # The exports that succeed, in one run: into a pipe a program reads (held against a file the
-        # same run exports next, so that only the pipe is tried there), to the long names that fit,
-        # and over what killed writes of a file left.
-        pipe = Pipe(os.path.join(pipes, "export-read")).reader()
-        beside = os.path.join(work, "export-read-beside.set")
-        if os.path.lexists(beside):
-            os.remove(beside)
-        try:
-            status, out, err = run_bytes(host, ["--data", fresh(work, "pipe-read"), "--export", pipe.path,
-                                                "--export", beside, "--export", fits[0], "--export", fits[1],
-                                                "--export", os.path.join(leftovers, "mine.set")])
-        finally:
-            pipe.close()
-        output = out.decode("utf-8", "replace") + err
-        whole = b""
-        if os.path.exists(beside):
-            with open(beside, "rb") as f:
-                whole = f.read()
-        check(status == 0 and len(whole) == 56320 and pipe.got == whole,
-              "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
-              % (status, len(pipe.got or b""), differing(pipe.got or b"", whole)), output)
-        check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
-              output)
-        present = set(os.listdir(leftovers))
-        check(status == 0 and all((name in present) == stays for name, stays in left.items()),
-              "an export removes only what a killed write of that file left", " ".join(sorted(present)))
+    # The exports that succeed, in one run on a new data directory, before the cases that compare
+    # with its export: to a file (the export the others compare with), into a pipe a program reads
+    # (held against that file, so that only the pipe is tried there), to the long names that fit,
+    # over what killed writes of a file left, and to standard output, which must hold the export alone.
+    exported = os.path.join(work, "reference.set")
+    if os.path.lexists(exported):
+        os.remove(exported)
+    pipe = Pipe(os.path.join(pipes, "export-read")).reader()
+    try:
+        status, out, err = run_bytes(host, ["--data", fresh(work, "reference"), "--export", pipe.path,
+                                            "--export", exported, "--export", fits[0], "--export", fits[1],
+                                            "--export", os.path.join(leftovers, "mine.set"), "--export", "/dev/stdout"],
+                                     cwd=work)
+    finally:
+        pipe.close()
+    standard = (status, out, err)
+    export = b""
+    if os.path.isfile(exported):
+        with open(exported, "rb") as f:
+            export = f.read()
+    check(status == 0 and len(export) == 56320, "a new data directory's export (%d bytes)" % len(export), err)
+    check(status == 0 and len(export) == 56320 and pipe.got == export,
+          "a pipe a program reads takes the export whole (status %s, %s bytes, %s)"
+          % (status, len(pipe.got or b""), differing(pipe.got or b"", export)), err)
+    check(status == 0 and all(os.path.isfile(target) for target in fits), "--export to names of 238 and 255 bytes",
+          err)
+    present = set(os.listdir(leftovers))
+    check(status == 0 and all((name in present) == stays for name, stays in left.items()),
+          "an export removes only what a killed write of that file left", " ".join(sorted(present)))
 
     # -- Links and folders that do not exist, in the words of what they are; the data directory's
     # inputs and clock-offset as links are refused as its other files are, or followed.
@@ -1237,9 +1262,10 @@ def section_targets(host, work):
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting)) as idle, \
                 concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             futures = [idle.submit(function) for function in waiting] + [pool.submit(function) for function in cases]
-            for future in futures:
+            for future in futures + configured:
                 future.result()
     finally:
+        configuration.shutdown()
         fcntl.lockf(locked, fcntl.LOCK_UN)
         locked.close()
         if mounted:
