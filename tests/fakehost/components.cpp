@@ -733,7 +733,9 @@ void Reset() {
   State.UartFlushes.clear();
   State.ClockBase = 0;
   State.ClockSetAt = 0;
-  for (std::vector<uint8_t>& Area : State.Areas) State.SpareAreas.push_back(std::move(Area));
+  for (std::vector<uint8_t>& Area : State.Areas) {
+    if (Area.capacity() > 0) State.SpareAreas.push_back(std::move(Area));
+  }
   State.Areas.clear();
   State.AreaFaults.clear();
   State.SyncFailures.clear();
@@ -914,7 +916,9 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   if (Result < 0) return Result;
   Lock Guard(C().Mutex);
   fakehost::Create(fakehost::Kind::Storage, {fakehost::Array(Count, Sizes)}, false);
-  for (std::vector<uint8_t>& Area : C().Areas) C().SpareAreas.push_back(std::move(Area));
+  for (std::vector<uint8_t>& Area : C().Areas) {
+    if (Area.capacity() > 0) C().SpareAreas.push_back(std::move(Area));
+  }
   C().Areas.clear();
   for (int32_t Area = 0; Area < Count; ++Area) {
     const size_t Size = static_cast<size_t>(Sizes[Area]);
