@@ -131,6 +131,14 @@ Components& C() {
   return Instance;
 }
 
+// Drops the areas, keeping the buffers that hold memory for the next areas set up.
+void SpareTheAreas(Components& State) {
+  for (std::vector<uint8_t>& Area : State.Areas) {
+    if (Area.capacity() > 0) State.SpareAreas.push_back(std::move(Area));
+  }
+  State.Areas.clear();
+}
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 bool Exists(Kind What) { return C().Present[static_cast<int>(What)]; }
@@ -733,10 +741,7 @@ void Reset() {
   State.UartFlushes.clear();
   State.ClockBase = 0;
   State.ClockSetAt = 0;
-  for (std::vector<uint8_t>& Area : State.Areas) {
-    if (Area.capacity() > 0) State.SpareAreas.push_back(std::move(Area));
-  }
-  State.Areas.clear();
+  SpareTheAreas(State);
   State.AreaFaults.clear();
   State.SyncFailures.clear();
   State.Card = CardState{};
@@ -916,10 +921,7 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   if (Result < 0) return Result;
   Lock Guard(C().Mutex);
   fakehost::Create(fakehost::Kind::Storage, {fakehost::Array(Count, Sizes)}, false);
-  for (std::vector<uint8_t>& Area : C().Areas) {
-    if (Area.capacity() > 0) C().SpareAreas.push_back(std::move(Area));
-  }
-  C().Areas.clear();
+  fakehost::SpareTheAreas(C());
   for (int32_t Area = 0; Area < Count; ++Area) {
     const size_t Size = static_cast<size_t>(Sizes[Area]);
     std::vector<uint8_t> Bytes;
