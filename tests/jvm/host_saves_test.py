@@ -844,25 +844,14 @@ def section_targets(host, work):
     # The refusals before the controller starts, in one JVM (prestart.py).
     refusals = prestart.Refusals(host)
 
-    def refused(args, agree=None):
-        """As run_text, for a case refused before the controller starts."""
-        status, out, err, _ = refusals.run(args, agree=agree)
+    def refused(args, agree=None, timeout=300):
+        """As run_text, for a case refused before the controller starts; one not over within timeout
+        seconds says so in its output, with no status."""
+        try:
+            status, out, err, _ = refusals.run(args, timeout=timeout, agree=agree)
+        except subprocess.TimeoutExpired:
+            return None, "(still running after %d s: it waits without bound)" % timeout
         return status, out + err
-
-    def refused_within(args):
-        """As refused, for a case that may wait: one that has not ended within HANG / 2 seconds fails
-        (and ends the refusals' JVM, which it holds); two such cases one after the other fail within HANG."""
-        got = []
-        thread = threading.Thread(target=lambda: got.append(refused(args)), daemon=True)
-        thread.start()
-        thread.join(HANG / 2)
-        if not got:
-            # The JVM ends with the case it holds; a case after it starts another.
-            refusals.process.kill()
-            thread.join()
-            refusals.process = None
-            return None, "(still running after %d s: it waits without bound)" % (HANG / 2)
-        return got[0]
 
     def case(function):
         cases.append(function)
@@ -906,7 +895,8 @@ def section_targets(host, work):
                                                                                 for a in args]
             try:
                 if name in before_start:
-                    status, text = refused_within(argv)
+                    # Two that wait without bound, one after the other, fail within HANG.
+                    status, text = refused(argv, timeout=HANG // 2)
                     out, err = text.encode(), ""
                 else:
                     status, out, err = run_bytes(host, argv, stdin=stdin)

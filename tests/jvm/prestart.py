@@ -89,7 +89,8 @@ class Refusals:
 
     def run(self, args, stdin=None, timeout=300, cwd=None, env=None, agree=None):
         """(status, stdout, stderr, seconds) of the case. With `agree` (a test's check function) the
-        launcher runs it too, and both must give the same status and texts on the same streams."""
+        launcher runs it too, and both must give the same status and texts on the same streams. A case
+        not over within `timeout` seconds raises subprocess.TimeoutExpired, through the launcher or not."""
         if not self.held(args, cwd, env):
             return launcher_run(self.host, args, stdin, timeout, cwd or self.cwd, env)
         begin = time.monotonic()
@@ -97,11 +98,30 @@ class Refusals:
         with self.lock:
             if self.process is None:
                 self._start()
-            self.process.stdin.write(struct.pack(">i", len(encoded)) +
-                                     b"".join(struct.pack(">i", len(arg)) + arg for arg in encoded))
-            self.process.stdin.flush()
-            status = struct.unpack(">i", self._read(4))[0]
-            out, err = text(self._block()), text(self._block())
+            # A case not over within the timeout ends the JVM, as subprocess.run ends the launcher's
+            # run: the next case starts another.
+            process, expired = self.process, threading.Event()
+
+            def expire():
+                expired.set()
+                process.kill()
+            timer = threading.Timer(timeout, expire)
+            timer.start()
+            try:
+                process.stdin.write(struct.pack(">i", len(encoded)) +
+                                    b"".join(struct.pack(">i", len(arg)) + arg for arg in encoded))
+                process.stdin.flush()
+                status = struct.unpack(">i", self._read(4))[0]
+                out, err = text(self._block()), text(self._block())
+            except (OSError, RuntimeError):
+                if expired.is_set():
+                    self.process = None
+                    raise subprocess.TimeoutExpired(["MainCases"] + args, timeout) from None
+                raise
+            finally:
+                timer.cancel()
+            if expired.is_set():
+                self.process = None
         if status == STARTS:
             err += "(this case got as far as the controller's start: it is no refusal)\n"
         got = (status, out, err, time.monotonic() - begin)
