@@ -6,12 +6,8 @@ import de.zorvo.zorvovm.platform.Display;
 import java.awt.Color;
 import java.awt.Graphics;
 import java.awt.image.BufferedImage;
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.file.Path;
-
-import javax.imageio.ImageIO;
-import javax.imageio.stream.MemoryCacheImageOutputStream;
 
 /**
  * The display as a picture: each pixel a square of {@code scale} x {@code scale} with a one-pixel
@@ -19,29 +15,37 @@ import javax.imageio.stream.MemoryCacheImageOutputStream;
  * the PNG images come from it, so both show the same pixels.
  */
 public final class DisplayImage {
-    /** Background with the backlight on and off, and a dark pixel. */
-    static final Color LIT = new Color(0xA8, 0xC8, 0x40);
-    static final Color UNLIT = new Color(0x58, 0x60, 0x50);
-    static final Color PIXEL = new Color(0x10, 0x20, 0x10);
+    /**
+     * Background with the backlight on and off, and a dark pixel, as 0xRRGGBB: the pictures are
+     * made without AWT's classes (their set-up costs every start of the console), only the window
+     * paints with them.
+     */
+    static final int LIT = 0xA8C840;
+    static final int UNLIT = 0x586050;
+    static final int PIXEL = 0x102010;
     /** Scale of the PNG images unless asked otherwise. */
     public static final int DEFAULT_SCALE = 4;
 
     private DisplayImage() {}
 
-    /** The background for a backlight duty of 0 to 100 percent. */
-    static Color background(int backlightDuty) {
+    /** The background for a backlight duty of 0 to 100 percent, as 0xRRGGBB. */
+    static int background(int backlightDuty) {
         double share = Math.max(0, Math.min(100, backlightDuty)) / 100.0;
-        return new Color((int) (UNLIT.getRed() + (LIT.getRed() - UNLIT.getRed()) * share),
-                (int) (UNLIT.getGreen() + (LIT.getGreen() - UNLIT.getGreen()) * share),
-                (int) (UNLIT.getBlue() + (LIT.getBlue() - UNLIT.getBlue()) * share));
+        int rgb = 0;
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            int unlit = UNLIT >> shift & 0xFF;
+            int lit = LIT >> shift & 0xFF;
+            rgb |= (int) (unlit + (lit - unlit) * share) << shift;
+        }
+        return rgb;
     }
 
     /** Paints the frame at (0, 0). */
     static void paint(Graphics g, Display display, byte[] frame, int backlightDuty, int scale) {
-        g.setColor(background(backlightDuty));
+        g.setColor(new Color(background(backlightDuty)));
         g.fillRect(0, 0, display.getWidth() * scale, display.getHeight() * scale);
         int square = scale >= 3 ? scale - 1 : scale;
-        g.setColor(PIXEL);
+        g.setColor(new Color(PIXEL));
         for (int y = 0; y < display.getHeight(); y++) {
             for (int x = 0; x < display.getWidth(); x++) {
                 if (display.isPixelSet(frame, x, y)) {
@@ -51,20 +55,28 @@ public final class DisplayImage {
         }
     }
 
-    /**
-     * The frame as an image, the pixels of {@link #paint}. Set in the image's own pixels: a
-     * picture needs no graphics environment (no display connection in the console).
-     */
+    /** The frame as an image, the pixels of {@link #paint}. */
     public static BufferedImage render(Display display, byte[] frame, int backlightDuty, int scale) {
+        int width = display.getWidth() * scale;
+        BufferedImage image = new BufferedImage(width, display.getHeight() * scale, BufferedImage.TYPE_INT_RGB);
+        image.setRGB(0, 0, width, image.getHeight(), pixels(display, frame, backlightDuty, scale), 0, width);
+        return image;
+    }
+
+    /**
+     * The pixels of {@link #paint} as 0xRRGGBB, row by row: a picture needs no graphics
+     * environment (no display connection in the console).
+     */
+    static int[] pixels(Display display, byte[] frame, int backlightDuty, int scale) {
         if (scale < 1) {
             throw new IllegalArgumentException("The scale must be at least 1: " + scale);
         }
         int width = display.getWidth() * scale;
         int height = display.getHeight() * scale;
         int[] pixels = new int[width * height];
-        java.util.Arrays.fill(pixels, background(backlightDuty).getRGB());
+        java.util.Arrays.fill(pixels, background(backlightDuty));
         int square = scale >= 3 ? scale - 1 : scale;
-        int dark = PIXEL.getRGB();
+        int dark = PIXEL;
         for (int y = 0; y < display.getHeight(); y++) {
             for (int x = 0; x < display.getWidth(); x++) {
                 if (display.isPixelSet(frame, x, y)) {
@@ -74,43 +86,29 @@ public final class DisplayImage {
                 }
             }
         }
-        BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
-        image.setRGB(0, 0, width, height, pixels, 0, width);
-        return image;
+        return pixels;
     }
 
     /**
-     * Loads and sets up what a picture needs (the colours, the image classes, the PNG writer and
-     * what they read of the JDK's files) by making one. A class whose set-up fails stays broken for
+     * Loads and sets up what a picture needs (the encoder and the JDK's deflater) by making one. A class whose set-up fails stays broken for
      * the run, so this runs at the start, while the process still has file descriptors to spare;
      * a failure here is passed over (the picture then tells its own).
      */
     static void prepare() {
         try {
-            ByteArrayOutputStream png = new ByteArrayOutputStream();
-            try (MemoryCacheImageOutputStream out = new MemoryCacheImageOutputStream(png)) {
-                ImageIO.write(new BufferedImage(1, 1, BufferedImage.TYPE_INT_RGB), "png", out);
-            }
-            background(0);
-        } catch (IOException | RuntimeException | Error e) {
+            PngEncoder.encode(1, 1, new int[] {background(0)});
+        } catch (RuntimeException | Error e) {
             if (e instanceof OutOfMemoryError) {
                 throw (OutOfMemoryError) e;
             }
-            // Told by the picture that needs it (a JDK file unread is an InternalError, AWT's own an AWTError).
+            // Told by the picture that needs it (a JDK file unread is an InternalError).
         }
     }
 
     /** The display's current frame and backlight as the bytes of a PNG image. */
-    public static byte[] png(Display display, int scale) throws IOException {
-        BufferedImage image = render(display, display.getFrame(), display.getBacklightDuty(), scale);
-        ByteArrayOutputStream png = new ByteArrayOutputStream();
-        // Cached in memory: a file cache would register a shutdown hook, which the stop cannot.
-        try (MemoryCacheImageOutputStream out = new MemoryCacheImageOutputStream(png)) {
-            if (!ImageIO.write(image, "png", out)) {
-                throw new IOException("this Java has no PNG writer");
-            }
-        }
-        return png.toByteArray();
+    public static byte[] png(Display display, int scale) {
+        return PngEncoder.encode(display.getWidth() * scale, display.getHeight() * scale,
+                pixels(display, display.getFrame(), display.getBacklightDuty(), scale));
     }
 
     /**
@@ -130,7 +128,7 @@ public final class DisplayImage {
         }
         try {
             return png(display, DEFAULT_SCALE);
-        } catch (IOException | RuntimeException e) {
+        } catch (RuntimeException e) {
             // The picture's encoder failed: told as a line like any failure, never as a stack trace.
             throw new UserError(ExitStatus.FAILED, "cannot write " + file + ": the picture could not be made");
         }
