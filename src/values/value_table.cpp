@@ -81,11 +81,12 @@ uint32_t Value_GetStorageKey(ValueId Id) {
 
 ValueId Value_FindIdByStorageKey(uint32_t Key) {
   if (Key == 0) return 0;
-  auto KeyAt = [](int32_t P) { return ValueTable_StorageKeys[ValueTable_KeyOrder[P]]; };
-  int32_t Found = FindPosition(
-      ValueTable_KeyCount, [&](int32_t P) { return Key < KeyAt(P); },
-      [&](int32_t P) { return Key == KeyAt(P); });
-  return Found < 0 ? 0 : ValueTable_Ids[ValueTable_KeyOrder[Found]];
+  // The table is at most half full: the search ends at a free slot.
+  for (uint32_t Slot = Key & ValueTable_KeySlotMask;; Slot = (Slot + 1) & ValueTable_KeySlotMask) {
+    uint32_t Entry = ValueTable_KeySlots[Slot];
+    if (Entry == 0) return 0;
+    if (ValueTable_StorageKeys[Entry - 1] == Key) return ValueTable_Ids[Entry - 1];
+  }
 }
 
 uint32_t Value_GetCount() { return ValueTable_Count; }

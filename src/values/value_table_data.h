@@ -20,10 +20,15 @@ extern const ValueDescriptor ValueTable_Descriptors[];
 extern const char ValueTable_NameText[];
 extern const uint32_t ValueTable_NameOffsets[];
 extern const uint32_t ValueTable_StorageKeys[];
-// Table positions ordered by name (byte-wise, unsigned) and by storage key.
+// Table positions ordered by name (byte-wise, unsigned).
 extern const uint16_t ValueTable_NameOrder[];
+// The storage keys: how many, and a hash table of the positions that have one
+// (mask + 1 slots, each a position + 1 or 0 for none; a key's search starts at
+// the slot of its low bits and steps to the next until the key or a 0). A
+// settings load looks up every key it reads.
 extern const uint32_t ValueTable_KeyCount;
-extern const uint16_t ValueTable_KeyOrder[];
+extern const uint32_t ValueTable_KeySlotMask;
+extern const uint16_t ValueTable_KeySlots[];
 // The data records that the group nodes' descriptors name.
 extern const ObjectDataRecord ValueTable_Records[];
 

@@ -211,6 +211,22 @@ TEST_F(ValueTableTest, EveryNameAndKeyLeadsBackToItsId) {
   EXPECT_EQ(Keys, ValueTable_KeyCount);
   EXPECT_EQ(Value_FindIdByStorageKey(0), 0);
   EXPECT_EQ(Value_FindIdByStorageKey(0xFFFFFFFFu), 0);
+  // A key that is none of them is not found, also one with a key's low bits,
+  // whose search starts at that key's slot and steps past it.
+  uint32_t Absent = 0;
+  for (ValueId Id = Value_GetNextId(0); Id != 0; Id = Value_GetNextId(Id)) {
+    uint32_t Key = Value_GetStorageKey(Id);
+    if (Key == 0) continue;
+    for (uint32_t Other : {Key + 1, Key + ValueTable_KeySlotMask + 1}) {
+      ValueId Found = Value_FindIdByStorageKey(Other);
+      if (Found == 0) {
+        ++Absent;
+      } else {
+        EXPECT_EQ(Value_GetStorageKey(Found), Other);
+      }
+    }
+  }
+  EXPECT_GT(Absent, ValueTable_KeyCount);
 }
 
 TEST_F(ValueTableTest, TypesOfTellingValues) {

@@ -195,10 +195,28 @@ def emit_value_table(table: Table, bound: dict, out_dir: str):
     lines.append(_rows((str(i) for i in table.name_order), 16))
     lines.append("};")
     lines.append(f"extern const uint32_t ValueTable_KeyCount = {len(table.key_order)};")
-    lines.append("extern const uint16_t ValueTable_KeyOrder[] = {")
-    lines.append(_rows((str(i) for i in table.key_order), 16) if table.key_order else "  0,")
+    slots = key_slots(table)
+    lines.append(f"extern const uint32_t ValueTable_KeySlotMask = {len(slots) - 1};")
+    lines.append("extern const uint16_t ValueTable_KeySlots[] = {")
+    lines.append(_rows((str(i) for i in slots), 16))
     lines.append("};")
     _write(os.path.join(out_dir, "value_table_gen.cpp"), "\n".join(lines) + "\n")
+
+
+def key_slots(table) -> list:
+    """The storage keys' hash table: a power of two of slots, at least twice the keys, each 0
+    (empty) or a table position + 1; a key starts at its low bits (the keys are hashes already)
+    and takes the next free slot, so a search follows the same steps up to the key or a 0."""
+    size = 1
+    while size < 2 * len(table.key_order):
+        size *= 2
+    slots = [0] * size
+    for position in table.key_order:
+        slot = table.values[position].key & (size - 1)
+        while slots[slot]:
+            slot = (slot + 1) & (size - 1)
+        slots[slot] = position + 1
+    return slots
 
 
 def emit_callback_bindings(describe_bound: list, format_bound: list, out_dir: str):
