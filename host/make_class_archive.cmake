@@ -8,7 +8,7 @@
 # on the command line. Their class lists make one archive of the JDK's classes
 # and the host's, lambdas included: an archive recorded at the end of one run
 # holds only what that run loaded, and a start that found a lambda missing
-# spun its class anew (some 30 ms of a core for a start on an existing
+# spun its class anew (some 25 ms of a core for a start on an existing
 # directory). A run that fails leaves an empty archive, which the JVM ignores.
 #   cmake -DJAVA=... -DOPTIONS=... -DJAR=... -DLIBRARY=... -DDATA=... -DARCHIVE=... -P make_class_archive.cmake
 file(REMOVE_RECURSE ${DATA})

@@ -90,9 +90,10 @@ public final class DisplayImage {
     }
 
     /**
-     * Loads and sets up what a picture needs (the encoder and the JDK's deflater) by making one. A class whose set-up fails stays broken for
-     * the run, so this runs at the start, while the process still has file descriptors to spare;
-     * a failure here is passed over (the picture then tells its own).
+     * Loads and sets up what a picture needs (the encoder and the JDK's deflater) by making one. A
+     * class whose set-up fails stays broken for the run, so this runs at the start, while the
+     * process still has file descriptors to spare; a failure here is passed over (the picture then
+     * tells its own).
      */
     static void prepare() {
         try {

@@ -7,7 +7,7 @@ import java.util.zip.Deflater;
 
 /**
  * A PNG image of 8-bit RGB pixels, made with the JDK's zlib alone: the console's pictures need
- * no image classes (loading them set up AWT and the image readers' registry, some 50 ms of a core
+ * no image classes (loading them set up AWT and the image readers' registry, some 60 ms of a core
  * at every start of the console).
  */
 final class PngEncoder {
