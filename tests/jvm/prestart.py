@@ -115,13 +115,13 @@ class Refusals:
                 out, err = text(self._block()), text(self._block())
             except (OSError, RuntimeError):
                 if expired.is_set():
-                    self.process = None
+                    self._forget()
                     raise subprocess.TimeoutExpired(["MainCases"] + args, timeout) from None
                 raise
             finally:
                 timer.cancel()
             if expired.is_set():
-                self.process = None
+                self._forget()
         if status == STARTS:
             err += "(this case got as far as the controller's start: it is no refusal)\n"
         got = (status, out, err, time.monotonic() - begin)
@@ -131,8 +131,19 @@ class Refusals:
                   "launcher: %r\none JVM:  %r" % (launcher[:3], got[:3]))
         return got
 
+    def _forget(self):
+        """Drops the JVM that a timeout killed, reaped and its pipes closed: the next case starts another."""
+        process, self.process = self.process, None
+        process.wait()
+        for stream in (process.stdin, process.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass  # bytes of a case that the killed JVM never read
+
     def close(self):
         if self.process is not None:
             self.process.stdin.close()
             self.process.wait(timeout=60)
+            self.process.stdout.close()
             self.process = None
