@@ -23,7 +23,7 @@ failed, 1 otherwise.
 """
 import argparse
 import os
-import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -85,6 +85,8 @@ def main():
     parser.add_argument("--repeat", type=int)
     parser.add_argument("--keep")
     args = parser.parse_args()
+    # A stop of the script ends its busy loops too (the finally below).
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     cpus = processors(args.cores)
     jobs = len(cpus)
     # As test.sh sizes them.

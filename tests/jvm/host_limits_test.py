@@ -59,11 +59,43 @@ def started(host, data, *extra, stdin=subprocess.PIPE, **popen):
     return process, lines
 
 
+def kept_descriptors(pid, data):
+    """The descriptors the host keeps while it runs, once nothing is open for its start any more: its
+    standard streams, pipes and sockets, the JVM's modules and the host's classes, the data directory's
+    lock and storage areas. None while anything else is open (a file read or written at the start) or a
+    descriptor below the highest is free."""
+    kept = (os.path.join(data, "lock"), os.path.join(data, "storage", "area-0.bin"),
+            os.path.join(data, "storage", "area-1.bin"))
+    found = {}
+    for name in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            found[int(name)] = os.readlink(f"/proc/{pid}/fd/{name}")
+        except OSError:
+            return None  # closed meanwhile: the start is not over
+    for target in found.values():
+        if not (target.startswith(("pipe:", "socket:", "anon_inode:", "/dev/")) or target in kept
+                or target.endswith(("/lib/modules", ".jar", ".jsa"))):
+            return None
+    return len(found) if sorted(found) == list(range(len(found))) else None
+
+
 def section_descriptors(host, work):
     data = fresh(work, "descriptors")
     process, lines = started(host, data)
-    # Every descriptor the host may open is in use: the next open fails.
-    held = len(os.listdir(f"/proc/{process.pid}/fd"))
+    # Every descriptor the host may open is in use: the next open fails. Counted once the start's own
+    # files are closed, which may come after its line on a busy machine.
+    held, deadline = None, time.monotonic() + DEADLINE
+    while held is None and time.monotonic() < deadline and process.poll() is None:
+        held = kept_descriptors(process.pid, os.path.realpath(data))
+        if held is None:
+            time.sleep(0.02)
+    listing = subprocess.run(["ls", "-l", f"/proc/{process.pid}/fd"], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True).stdout
+    check(held is not None, "the host keeps only its own descriptors once it runs", listing)
+    if held is None:
+        process.kill()
+        process.wait()
+        return
     before = resource.prlimit(process.pid, resource.RLIMIT_NOFILE)
     resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (held, before[1]))
     process.stdin.write(f"png {data}/first.png\necho tried\n")
