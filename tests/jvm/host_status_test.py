@@ -27,8 +27,6 @@ import prepared
 from host_tool_test import arguments, check, fresh, report
 
 CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-# Said by the stop when a signal came while it still saved: the signal was early, not the host wrong.
-CUT_SHORT = "stopped again while the settings were being saved"
 
 
 def launcher_checkout(host, work):
@@ -45,9 +43,9 @@ def launcher_checkout(host, work):
     return os.path.join(root, "run.sh")
 
 
-def run_case(launcher, args, stdin, lost, marker, signal_number, delay):
+def run_case(launcher, args, stdin, lost, marker, signal_number):
     """(status, stdout, stderr) of one run; `lost` names the stream put on the full device; with a
-    marker, the signal goes to the launcher `delay` seconds after the marker's line."""
+    marker, the signal goes to the launcher once the marker's line came."""
     streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE}
     device = None
     if lost:
@@ -72,7 +70,6 @@ def run_case(launcher, args, stdin, lost, marker, signal_number, delay):
         process.stdin.close()
     if marker:
         if seen.wait(120):
-            threading.Event().wait(delay)
             process.send_signal(signal_number)
         else:
             process.kill()
@@ -99,6 +96,7 @@ def pipe(work, name):
 
 def cases(work):
     console = ["--headless", "--no-frames", "--speed", "0"]
+    # Said once the settings are saved and the stop waits on the pipe alone.
     waits = "The display goes to"
     runs = "The controller runs; Ctrl-C stops it."
     # (what, launcher, arguments, standard input, stream lost, marker, signal, status, a line said)
@@ -132,14 +130,10 @@ def cases(work):
 
 def one(host, run_sh, top, work, number, case):
     what, launcher, args, stdin, lost, marker, signal_number, status, says = case
-    # A signal that came while the stop still saved cut the save short: sent later again.
-    for delay in (0.2, 1.0, 3.0, 6.0):
-        # No case is about a first start: each begins on a copy of a data directory set up once.
-        data = prepared.copy(host, top, "case%d" % number, folder=work)
-        got, out, err = run_case(host if launcher == "host" else run_sh, ["--data", data] + args, stdin, lost,
-                                 marker, signal_number, delay)
-        if CUT_SHORT not in out + err:
-            break
+    # No case is about a first start: each begins on a copy of a data directory set up once.
+    data = prepared.copy(host, top, "case%d" % number, folder=work)
+    got, out, err = run_case(host if launcher == "host" else run_sh, ["--data", data] + args, stdin, lost,
+                             marker, signal_number)
     text = out + err
     errors = [line for line in text.splitlines() if line.startswith("Error:")]
     other = {"stdout": err, "stderr": out}.get(lost, text)

@@ -137,9 +137,17 @@ public final class DisplayImage {
 
     /** Writes a PNG image to the file; a failure is the user's error, with its reason. */
     static void write(byte[] png, Path file) {
+        write(png, file, null);
+    }
+
+    /**
+     * Writes a PNG image to the file, {@code waits} (or null) run once a pipe or a device there
+     * keeps the write waiting; a failure is the user's error, with its reason.
+     */
+    static void write(byte[] png, Path file, Runnable waits) {
         FileWatch.userFile(file, FileWatch.Kind.PICTURE);
         try {
-            DataFile.replace(file, png);
+            DataFile.replace(file, png, waits);
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + UserFiles.cause(e, file, true));
         }

@@ -100,11 +100,6 @@ final class HostStart {
             if (options.png != null) {
                 try {
                     picture = DisplayImage.png(controller, options.png);
-                    String waits = DataFile.readerWait(options.png);
-                    if (waits != null) {
-                        System.out.println("The display goes to " + options.png + " once the settings are saved: "
-                                + waits + ".");
-                    }
                 } catch (UserError e) {
                     pngFailure = e;
                 }
@@ -128,10 +123,15 @@ final class HostStart {
                 StopSignals.endsNow(false, !saved);
             }
             if (picture != null) {
-                // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe.
+                // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe (the
+                // line that says so comes once nothing else is left to wait for).
+                String waits = DataFile.readerWait(options.png);
                 StopSignals.interruptCaller();
                 try {
-                    DisplayImage.write(picture, options.png);
+                    DisplayImage.write(picture, options.png, waits == null ? null : () -> {
+                        System.out.println("The display goes to " + options.png + ": " + waits + ".");
+                        System.out.flush();
+                    });
                     System.out.println("Display written to " + options.png);
                 } catch (UserError e) {
                     pngFailure = e;

@@ -42,7 +42,7 @@ final class BoundedTransfer {
 
     /** Up to {@code most} bytes of the device or pipe (fewer when it ends before). */
     static byte[] read(Path file, int most) throws IOException {
-        return transfer(file, false, (channel, moved) -> {
+        return transfer(file, false, null, (channel, moved) -> {
             ByteArrayOutputStream bytes = new ByteArrayOutputStream();
             ByteBuffer chunk = ByteBuffer.allocate(Math.max(1, Math.min(most, CHUNK)));
             while (bytes.size() < most) {
@@ -58,9 +58,12 @@ final class BoundedTransfer {
         });
     }
 
-    /** Writes the bytes into the device or pipe. */
-    static void write(Path file, byte[] content) throws IOException {
-        transfer(file, true, (channel, moved) -> {
+    /**
+     * Writes the bytes into the device or pipe; {@code waits} (or null) runs once the wait on the
+     * other end has begun, when nothing but that wait is left to end.
+     */
+    static void write(Path file, byte[] content, Runnable waits) throws IOException {
+        transfer(file, true, waits, (channel, moved) -> {
             for (int at = 0; at < content.length; ) {
                 ByteBuffer bytes = ByteBuffer.wrap(content, at, Math.min(CHUNK, content.length - at));
                 int written = channel.write(bytes);
@@ -71,7 +74,7 @@ final class BoundedTransfer {
         });
     }
 
-    private static <T> T transfer(Path file, boolean writing, Work<T> work) throws IOException {
+    private static <T> T transfer(Path file, boolean writing, Runnable waits, Work<T> work) throws IOException {
         // -1 until the open returned, then the bytes moved.
         AtomicLong moved = new AtomicLong(-1);
         AtomicReference<Object> channel = new AtomicReference<>();
@@ -95,6 +98,9 @@ final class BoundedTransfer {
                     + " (this user has too many processes or too little memory)");
         }
         QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
+        if (waits != null) {
+            waits.run();
+        }
         boolean interrupted = false;
         try {
             for (;;) {

@@ -158,9 +158,17 @@ public final class DataFile {
      * reads). No folder is made.
      */
     public static void replace(Path file, byte[] content) throws IOException {
+        replace(file, content, null);
+    }
+
+    /**
+     * As {@link #replace(Path, byte[])}; {@code waits} (or null) runs once a write into a device
+     * or a pipe waits on its other end.
+     */
+    public static void replace(Path file, byte[] content, Runnable waits) throws IOException {
         Target target = target(file);
         if (target.into) {
-            BoundedTransfer.write(file, content);
+            BoundedTransfer.write(file, content, waits);
             return;
         }
         write(reached(file, target.way), content);
