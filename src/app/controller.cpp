@@ -106,6 +106,9 @@ Zvm_Error Controller_Run() {
   Result = Controller_InitApplication();
   if (Result < 0) return Result;
   Controller_EnableKeyEvents();
+  // What the start changed (defaults where no settings were, links it mended)
+  // is its own: the changes of the run are counted from here.
+  Settings_SettleStartChanges();
   return Platform_RunTimerLoop();
 }
 

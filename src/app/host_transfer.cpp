@@ -73,17 +73,22 @@ void Controller_SetValuesById(int32_t Count, const int32_t* Ids, const int32_t* 
     Request R = Decode(Ids[i]);
     if (R.Descriptor == nullptr) continue;
     // Settings bytes written raw are reported quietly: the RAM image takes
-    // them, so the check of the settings in memory does not undo them.
+    // them, so the check of the settings in memory does not undo them. They
+    // are the host's changes whatever block holds them: counted as such.
     if (ValueType_IsByteBlock(R.Descriptor->Type)) {
       uint32_t Bytes = 0;
       if (uint8_t* Word = WordOf(R, &Bytes)) {
         std::memcpy(Word, &Values[i], Bytes);
         Settings_MarkChanged(Word, Bytes, 1);
+        Settings_CountChange(Word);
       }
     } else if (R.SubIndex == 0) {
       Value_SetRaw(R.Id, R.Descriptor, Values[i]);
       uint32_t Size = Settings_GetValueSize(R.Descriptor->Type);
-      if (Size != 0) Settings_MarkChanged(R.Descriptor->Target.Variable(), Size, 1);
+      if (Size != 0) {
+        Settings_MarkChanged(R.Descriptor->Target.Variable(), Size, 1);
+        Settings_CountChange(R.Descriptor->Target.Variable());
+      }
     }
   }
   Controller_ReleaseHostTransferLock();

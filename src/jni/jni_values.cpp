@@ -13,6 +13,7 @@
 #include "app/remote_access.h"
 #include "jni/jni_kernel.h"
 #include "platform/platform.h"
+#include "values/settings.h"
 #include "values/text_line.h"
 #include "storage/redundant_storage.h"
 
@@ -325,6 +326,27 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv
   if (RefusedInInterruptCall(Env)) return ZVM_ERROR_HOST_EXCEPTION;
   HostCall Call;
   return static_cast<jint>(Controller_RequestSave(Everything == JNI_TRUE));
+}
+
+// The settings changes of blocks 1 and 2 into the array, four figures a block
+// (made, begun, saved, at the start; Settings_GetChangeCounts). Read without
+// the kernel: a storage call that does not return holds the controller, not
+// these. The entries written.
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSettingsChanges(JNIEnv* Env, jobject,
+                                                                                jintArray Counts) {
+  if (Counts == nullptr) return 0;
+  jint Values[8];
+  for (int32_t Block = 1; Block <= 2; ++Block) {
+    SettingsChangeCounts C = Settings_GetChangeCounts(Block);
+    jint* At = Values + 4 * (Block - 1);
+    At[0] = static_cast<jint>(C.Made);
+    At[1] = static_cast<jint>(C.Begun);
+    At[2] = static_cast<jint>(C.Saved);
+    At[3] = static_cast<jint>(C.AtStart);
+  }
+  jsize Count = Smallest(Env->GetArrayLength(Counts), static_cast<jsize>(sizeof Values / sizeof Values[0]));
+  Env->SetIntArrayRegion(Counts, 0, Count, Values);
+  return Count;
 }
 
 // The state of the saves into the array: last asked, last done, last failed,

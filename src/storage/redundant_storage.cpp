@@ -67,6 +67,18 @@ constexpr Zvm_Error Continue = 2;
 
 enum : uint8_t { PassPrimary, PassMirror, PassEither };
 
+// The value store's settings block (1 or 2) that a target of the state is,
+// whose changes are counted; 0 for any other.
+int32_t CountedBlock(const RedsState* State, int32_t Target) {
+  if (State->Descriptor != &RedundantStorage_ValueStoreDescriptor) return 0;
+  return Target == REDS_TARGET_BLOCK1 ? 1 : Target == REDS_TARGET_BLOCK2 ? 2 : 0;
+}
+
+// The target's data as its last write took them are on the disk.
+void NoteTargetSaved(const RedsState* State, int32_t Target) {
+  if (int32_t Block = CountedBlock(State, Target)) Settings_NoteSaved(Block, State->WrittenChanges[Target]);
+}
+
 uint32_t DataBytes(const RedsState* State) { return State->TransferSize - REDS_TRAILER_SIZE; }
 uint32_t MirrorStart(const RedsState* State) { return State->RegionBase + State->MirrorOffset; }
 uint32_t RegionEnd(const RedsState* State) { return State->RegionBase + State->RegionLength; }
@@ -350,6 +362,7 @@ void WriteEnded(RedsState* State, int32_t Fault) {
   if (State->Unsure[Target] == 0) {
     State->Verified |= Bit;
     State->SavedCrc[Target] = State->WrittenCrc[Target];
+    NoteTargetSaved(State, Target);
   }
   if (Asked) State->SaveVerifying |= Bit;
   if (Asked || State->Rewrites[Target] > 0) State->Flags |= VerifyRequestOf(Target);
@@ -372,6 +385,7 @@ Zvm_Error FinishVerify(RedsState* State) {
     if ((State->TagWritten & Bit) && State->Unsure[Target] == 0) {
       State->Verified |= Bit;
       State->SavedCrc[Target] = State->WrittenCrc[Target];
+      NoteTargetSaved(State, Target);
     }
     State->Rewrites[Target] = 0;
     State->Reported[Target] = 0;
@@ -429,6 +443,11 @@ bool StartWrite(RedsState* State, int32_t Target) {
 // hold this moment, however the data change while the write runs.
 void TakeSnapshot(RedsState* State) {
   int32_t Target = State->Target;
+  // Counted before the data are taken: every change counted so far is in them.
+  if (int32_t Block = CountedBlock(State, Target)) {
+    State->WrittenChanges[Target] = Settings_GetChangeCounts(Block).Made;
+    Settings_NoteWriteBegun(Block, State->WrittenChanges[Target]);
+  }
   State->Source = State->Data;
   if (State->DataLength <= sizeof Snapshot) {
     std::memcpy(Snapshot, State->Data, State->DataLength);
@@ -1207,6 +1226,12 @@ Zvm_Error RedundantStorage_AbortWrite(RedsState* State) {
 uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool OnlyChanged) {
   if (State == nullptr || State->Descriptor == nullptr) return 0;
   uint32_t& Flags = State->Flags;
+  // The changes counted before the data are looked at: a target found as
+  // saved holds them all.
+  uint32_t Made[3] = {};
+  for (int32_t Target = REDS_TARGET_BLOCK1; Target <= REDS_TARGET_BLOCK2; ++Target) {
+    if (int32_t Block = CountedBlock(State, Target)) Made[Target] = Settings_GetChangeCounts(Block).Made;
+  }
   // Changes reported so far count: their RAM images are refreshed first.
   UpdateRamAsked(State);
   if (++State->SaveAsked == 0) State->SaveAsked = 1;
@@ -1223,6 +1248,8 @@ uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool
     if ((Targets & Bit) == 0) continue;
     if (OnlyChanged && (State->Verified & Bit) && State->Unsure[Target] == 0 &&
         State->SavedCrc[Target] == TargetCrc32(State, Target)) {
+      // What changed was changed back, or is saved already.
+      if (int32_t Block = CountedBlock(State, Target)) Settings_NoteSaved(Block, Made[Target]);
       continue;
     }
     State->SaveTargets |= Bit;

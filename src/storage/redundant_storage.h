@@ -236,6 +236,9 @@ struct RedsState {
   uint8_t TagSeen;  // target bits: NewestTag holds a tag met or written
   uint32_t WrittenTag[3];
   uint32_t WrittenCrc[3];
+  // Per target: the settings changes counted when its last write took its
+  // data (Settings_GetChangeCounts), for the value store's blocks.
+  uint32_t WrittenChanges[3];
   uint32_t SavedCrc[3];
   uint8_t Rewrites[3];
   uint8_t Reported[3];

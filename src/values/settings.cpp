@@ -1,5 +1,6 @@
 #include "values/settings.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "values/cycle_flags.h"
@@ -21,6 +22,30 @@ struct SettingsState {
 };
 
 SettingsState State;
+
+// Per settings block; written by the controller's threads one at a time,
+// read by any host thread without a lock.
+struct ChangeCounter {
+  std::atomic<uint32_t> Made{0};
+  std::atomic<uint32_t> Begun{0};
+  std::atomic<uint32_t> Saved{0};
+  std::atomic<uint32_t> AtStart{0};
+};
+ChangeCounter Changes[2];
+
+ChangeCounter* CounterOf(int32_t Block) { return Block == 1 || Block == 2 ? &Changes[Block - 1] : nullptr; }
+
+void Count(int32_t Block) {
+  // After the bytes changed: a write that takes the data before this count
+  // leaves the change counted as not begun, never the other way round.
+  if (ChangeCounter* C = CounterOf(Block)) C->Made.fetch_add(1, std::memory_order_release);
+}
+
+// Raises a figure to Made unless it is there already (in serial order).
+void RaiseTo(std::atomic<uint32_t>& Figure, uint32_t Made) {
+  uint32_t Now = Figure.load(std::memory_order_relaxed);
+  if (static_cast<int32_t>(Made - Now) > 0) Figure.store(Made, std::memory_order_release);
+}
 
 void NoRequest(int32_t, int32_t) {}
 const SettingsStorageHooks NoStorage = {NoRequest, NoRequest};
@@ -64,6 +89,7 @@ Zvm_Error Settings_MarkChanged(void* Address, uint32_t Length, int32_t Quiet) {
   int Block = (Address != nullptr && Length != 0) ? ValueStore_GetBlock(Address) : 0;
   uint8_t Pending;
   if (Block == 1 || Block == 2) {
+    if (Block == 1 || !Quiet) Count(Block);
     uint8_t Own = Block == 1 ? CYCLE_SAVE_BLOCK1 : CYCLE_SAVE_BLOCK2;
     RequestRamRefresh(Own);
     if (Quiet) return ZVM_OK;
@@ -202,4 +228,49 @@ void Settings_InstallStorageHooks(const SettingsStorageHooks* Hooks) {
   Storage = Hooks != nullptr ? Hooks : &NoStorage;
 }
 
-void Settings_ResetForTest() { State = SettingsState{}; }
+SettingsChangeCounts Settings_GetChangeCounts(int32_t Block) {
+  const ChangeCounter* C = CounterOf(Block);
+  if (C == nullptr) return SettingsChangeCounts{};
+  // Saved and Begun before Made: a figure read later is never behind the
+  // changes it is compared with.
+  SettingsChangeCounts Counts{};
+  Counts.AtStart = C->AtStart.load(std::memory_order_acquire);
+  Counts.Saved = C->Saved.load(std::memory_order_acquire);
+  Counts.Begun = C->Begun.load(std::memory_order_acquire);
+  Counts.Made = C->Made.load(std::memory_order_acquire);
+  return Counts;
+}
+
+void Settings_CountChange(const void* Address) {
+  if (Address != nullptr) Count(ValueStore_GetBlock(Address));
+}
+
+void Settings_NoteWriteBegun(int32_t Block, uint32_t Made) {
+  if (ChangeCounter* C = CounterOf(Block)) RaiseTo(C->Begun, Made);
+}
+
+void Settings_NoteSaved(int32_t Block, uint32_t Made) {
+  if (ChangeCounter* C = CounterOf(Block)) {
+    RaiseTo(C->Begun, Made);
+    RaiseTo(C->Saved, Made);
+  }
+}
+
+void Settings_SettleStartChanges() {
+  for (ChangeCounter& C : Changes) {
+    uint32_t Made = C.Made.load(std::memory_order_acquire);
+    RaiseTo(C.AtStart, Made);
+    RaiseTo(C.Begun, Made);
+    RaiseTo(C.Saved, Made);
+  }
+}
+
+void Settings_ResetForTest() {
+  State = SettingsState{};
+  for (ChangeCounter& C : Changes) {
+    C.Made.store(0);
+    C.Begun.store(0);
+    C.Saved.store(0);
+    C.AtStart.store(0);
+  }
+}

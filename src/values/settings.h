@@ -39,6 +39,37 @@ void Controller_OnValueChanged(ValueId Id, const ValueDescriptor* Descriptor);
 // 8-bit types, 2 for 16-bit, 4 for 32-bit, 0 for every other type.
 uint32_t Settings_GetValueSize(uint16_t Type);
 
+// The changes of the settings blocks, counted as they are made, and how far
+// the storage has got with them, so that whoever must say what an end now
+// would lose can tell without waiting for the controller (a storage call that
+// does not return holds it). Every change of block 1 counts, quiet or not; of
+// block 2 (the controller's counters, saved now and then) only a change that
+// asks for its save, or one counted on purpose (Settings_CountChange). Each
+// figure of a block only grows (and wraps); they are read without a lock.
+struct SettingsChangeCounts {
+  // Changes counted so far.
+  uint32_t Made;
+  // Made when the running or last write of the block took its data.
+  uint32_t Begun;
+  // Made when the data of the block last known on the disk were taken: a
+  // write whose copies were synced, or a save that found them equal.
+  uint32_t Saved;
+  // Made when the controller's start was over: what its start changed is
+  // its own, not this run's.
+  uint32_t AtStart;
+};
+// Block 1 or 2; zeros for any other.
+SettingsChangeCounts Settings_GetChangeCounts(int32_t Block);
+// A change of the bytes at Address counted whatever its kind (a raw write of
+// a host); nothing outside the two blocks.
+void Settings_CountChange(const void* Address);
+// The storage took the block's data for a write (Begun), or knows them on
+// the disk (Saved) as of the count Made it read before it took them.
+void Settings_NoteWriteBegun(int32_t Block, uint32_t Made);
+void Settings_NoteSaved(int32_t Block, uint32_t Made);
+// The start is over: everything it changed counts as its own.
+void Settings_SettleStartChanges();
+
 // Where the change reports send their requests: the storage of the two
 // settings blocks installs them (refresh the RAM image, write to storage; each
 // with one flag per block).

@@ -119,6 +119,88 @@ TEST_F(StorageFaultTest, TheStatusTellsAWriteUnderWay) {
   EXPECT_EQ(Status.Writing, 0);
 }
 
+// What an end now would lose, as the counts of the settings' changes tell it
+// without the controller: every change counted as it is made, the count a
+// write took with its data, and the count known on the disk.
+TEST_F(StorageFaultTest, TheChangeCountsFollowEachChangeToTheDisk) {
+  Settings_SettleStartChanges();
+  auto Counts = [](int32_t Block) { return Settings_GetChangeCounts(Block); };
+  auto Change1 = [](uint8_t Seed) {
+    ValueStoreBlock1[600] = Seed;
+    Settings_MarkChanged(&ValueStoreBlock1[600], 1, 0);
+  };
+  uint32_t Start = Counts(1).Made;
+  EXPECT_EQ(Counts(1).Saved, Start);
+  EXPECT_EQ(Counts(1).AtStart, Start);
+
+  // A change: counted, not begun.
+  Change1(0x11);
+  RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 0);
+  EXPECT_EQ(Counts(1).Made, Start + 1);
+  EXPECT_EQ(Counts(1).Begun, Start);
+  EXPECT_EQ(Counts(1).Saved, Start);
+
+  // Its save: the write takes the count with its data; saved once the copies are synced. A change
+  // made while the write runs is not in it.
+  Number = RedundantStorage_RequestSaveNow(State.get(), REDS_ALL_TARGETS, false);
+  RedsSaveStatus Status{};
+  int Steps = 0;
+  for (; Steps < 100000 && Counts(1).Begun == Start; ++Steps) RedundantStorage_ProcessSM(State.get());
+  EXPECT_EQ(Counts(1).Begun, Start + 1);
+  EXPECT_EQ(Counts(1).Saved, Start);
+  Change1(0x12);
+  RedundantStorage_RunToCompletion(State.get());
+  for (int i = 0; i < 10; ++i) RedundantStorage_RunToCompletion(State.get());
+  RedundantStorage_GetSaveStatus(State.get(), &Status);
+  EXPECT_EQ(Status.Done, Number);
+  EXPECT_EQ(Counts(1).Saved, Start + 1);
+  EXPECT_EQ(Counts(1).Made, Start + 2);
+
+  // A write that fails took the change: it may be on the disk, and is not counted saved.
+  RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 0);
+  SetStorageFault(1, StorageFault::WriteError);
+  EXPECT_EQ(Save().Failed, Number);
+  SetStorageFault(1, StorageFault::None);
+  EXPECT_EQ(Counts(1).Begun, Start + 2);
+  EXPECT_EQ(Counts(1).Saved, Start + 1);
+  EXPECT_EQ(Save().Done, Number);
+  EXPECT_EQ(Counts(1).Saved, Start + 2);
+
+  // A change taken back before the save: the save of what changed finds the disk's data, which
+  // hold it.
+  Change1(0x13);
+  Change1(0x12);
+  RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 0);
+  storagespy::WriteLog().clear();
+  EXPECT_EQ(Save(REDS_TARGET_BIT_BLOCK1 | REDS_TARGET_BIT_BLOCK2, true).Done, Number);
+  EXPECT_TRUE(storagespy::WriteLog().empty());
+  EXPECT_EQ(Counts(1).Saved, Start + 4);
+  EXPECT_EQ(Counts(1).Made, Start + 4);
+
+  // Block 2: the controller's counters, reported quietly, are no change of the settings; the
+  // host's raw write of one is, and so is a change that asks for its save.
+  uint32_t Start2 = Counts(2).Made;
+  ValueStoreBlock2[4] = 0x77;
+  Settings_MarkChanged(&ValueStoreBlock2[4], 1, 1);
+  EXPECT_EQ(Counts(2).Made, Start2);
+  Settings_CountChange(&ValueStoreBlock2[4]);
+  EXPECT_EQ(Counts(2).Made, Start2 + 1);
+  Settings_MarkChanged(&ValueStoreBlock2[4], 1, 0);
+  EXPECT_EQ(Counts(2).Made, Start2 + 2);
+  // Of block 1 a quiet change counts too: it is a setting all the same.
+  Settings_MarkChanged(&ValueStoreBlock1[600], 1, 1);
+  EXPECT_EQ(Counts(1).Made, Start + 5);
+  RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 1);
+  EXPECT_EQ(Save().Done, Number);
+  EXPECT_EQ(Counts(1).Saved, Start + 5);
+  EXPECT_EQ(Counts(2).Saved, Start2 + 2);
+  // What the start changed is its own.
+  Change1(0x14);
+  Settings_SettleStartChanges();
+  EXPECT_EQ(Counts(1).AtStart, Start + 6);
+  EXPECT_EQ(Counts(1).Saved, Start + 6);
+}
+
 // Fault 2 and the fault kinds of a device: a save that cannot reach both
 // copies of area 1 fails, however well area 0 takes its statistics.
 TEST_F(StorageFaultTest, ASaveFailsWhenArea1CannotBeWritten) {

@@ -284,10 +284,6 @@ final class CardCommands {
         long renames = card.getRenameCount();
         // What fails in the request is kept with it, as it happens.
         card.beginRequest(file);
-        if (file != null) {
-            // A load changes the settings from here on.
-            SaveState.changed();
-        }
         controller.setValues(new int[] {id(request)}, new int[] {1});
         int[][] answers = new int[1][];
         waiter.await(() -> (answers[0] = controller.getValues(new int[] {phase, result}))[0] != 0, WAIT_NANOS);

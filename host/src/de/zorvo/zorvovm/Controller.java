@@ -214,6 +214,14 @@ public class Controller implements PlatformHost {
     public native int nativeGetSaveStatus(int[] status);
 
     /**
+     * The changes of settings blocks 1 and 2 into {@code counts}, four a block: made, begun (when
+     * the block's last write took its data), saved (known on the disk), at the start (the start's
+     * own); see {@link SaveState}. Answers without the controller: a call that holds it does not
+     * hold this one. The number of entries written.
+     */
+    public native int nativeGetSettingsChanges(int[] counts);
+
+    /**
      * Opens the remote procedure server on serial port {@code port}; {@code allowed} is the set of
      * method groups a peer may use beyond reading ({@link RemoteAccess}). 0, or a negative status:
      * -1020 a port without a transmit buffer, -1015 the server is open already.

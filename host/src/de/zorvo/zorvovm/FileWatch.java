@@ -151,7 +151,7 @@ final class FileWatch {
     static String stoppedAgain(boolean saving) {
         FileStamps.Out out = FileStamps.longestOut();
         String during;
-        if (out != null && !SaveState.onArea(out)) {
+        if (out != null && !onArea(out)) {
             during = " during " + call(out);
         } else if (saving || SaveState.now(out) == SaveState.Loss.MAYBE) {
             during = " while the settings were being saved: the save is cut short";
@@ -159,6 +159,12 @@ final class FileWatch {
             during = "";
         }
         return "Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ");
+    }
+
+    /** Whether the call is one of the storage areas'. */
+    private static boolean onArea(FileStamps.Out out) {
+        Known known = FILES.get(out.file);
+        return known != null && known.kind == Kind.AREA;
     }
 
     /** Whether ending the host now loses a setting (made in this run and not saved for sure). */
@@ -224,7 +230,7 @@ final class FileWatch {
             lead = "; ";
         }
         SaveState.Loss loss = SaveState.now(out);
-        if (loss == SaveState.Loss.NONE && lineChanges && !SaveState.hostChanged()) {
+        if (loss == SaveState.Loss.NONE && lineChanges && !SaveState.changedInRun()) {
             // The command line's change was not begun: the refusal rule's words.
             return said + ". " + Refusal.NOTHING_CHANGED;
         }

@@ -146,7 +146,6 @@ final class HostStart {
                 // Stopped before the console started: its waiting lines were not run.
                 tellUnrunInput();
             }
-            SaveState.stop();
             controller.close();
             // The display's loss, then the picture's failure, then the stop's last line: in the order
             // they happened.
@@ -228,7 +227,7 @@ final class HostStart {
             // A thread was refused while it started: told, and the stop ends the host.
             return ExitStatus.FAILED;
         }
-        SaveState.watch(controller);
+        SaveState.know(controller);
         try {
             return runOn(controller, checked);
         } catch (OutOfMemoryError e) {

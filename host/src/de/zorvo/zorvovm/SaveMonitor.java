@@ -93,8 +93,6 @@ public final class SaveMonitor {
 
     private final Controller controller;
     private int asked;
-    /** The host's changes when the save was asked for: what it covers. */
-    private long changesAsked;
 
     public SaveMonitor(Controller controller) {
         this.controller = controller;
@@ -102,14 +100,12 @@ public final class SaveMonitor {
 
     /** Asks for a save of every settings block and the statistics now; its number. */
     public int requestSave() {
-        changesAsked = SaveState.changes();
         asked = controller.nativeRequestSave(true);
         return asked;
     }
 
     /** Asks for a save of what changed since it was last stored (a stop); its number. */
     public int requestSaveOfChanges() {
-        changesAsked = SaveState.changes();
         asked = controller.nativeRequestSave(false);
         return asked;
     }
@@ -128,7 +124,6 @@ public final class SaveMonitor {
     private SaveResult outcome(int[] status) {
         // This save failed; or a later one, done, stored what this one asked for.
         if (status[FAILED] != asked && after(status[DONE], asked)) {
-            SaveState.saved(changesAsked);
             return new SaveResult(true, null);
         }
         if (after(status[FAILED], asked)) {

@@ -213,10 +213,7 @@ final class ValueCommands {
                         out.println(files.export(command));
                         break;
                     case IMPORT:
-                        out.println(files.importFrom(command, () -> {
-                            wrote = true;
-                            SaveState.changed();
-                        }));
+                        out.println(files.importFrom(command, () -> wrote = true));
                         toSave = true;
                         break;
                 }
@@ -440,10 +437,6 @@ final class ValueCommands {
         int status = controller.nativeSetValueChecked(entry.id, value);
         wrote |= status == 0 || status == -12;
         ValueInfo target = info.isAlias() ? controller.describe(info.target, 0) : info;
-        if ((status == 0 || status == -12) && target.kept != ValueInfo.Kept.VOLATILE
-                && target.kept != ValueInfo.Kept.NOWHERE) {
-            SaveState.changed();
-        }
         if (status == -12 && target.kept != ValueInfo.Kept.VOLATILE) {
             throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + " was not kept: "
                     + whyNotKept(entry, value));
@@ -556,9 +549,6 @@ final class ValueCommands {
         }
         wrote = true;
         ValueInfo info = controller.describe(request.entry.id, 0);
-        if (info.kept == ValueInfo.Kept.SETTINGS) {
-            SaveState.changed();
-        }
         controller.setValues(request.requestWords(), new int[] {value});
         int[] back = controller.getValues(request.requestWords());
         String name = request.entry.name + (request.word >= 0 ? ":" + request.word : "");
