@@ -14,6 +14,7 @@ Exit status 0 passes, 1 fails, 77 skips (window mode without Xvfb).
 import argparse
 import os
 import queue
+import random
 import shutil
 import struct
 import subprocess
@@ -276,17 +277,33 @@ def window_frame(path):
     return shapes_of(bits)
 
 
+# Display numbers are taken from a random place in a wide range, upwards: the lowest free one, which
+# Xvfb takes by itself, is the one a server just killed left, and a host that looks at that display
+# again would meet another test's server there.
+_next_display = [random.SystemRandom().randrange(100, 30000)]
+_display_lock = threading.Lock()
+
+
 def start_xvfb(xvfb, *options):
     """An X server of the test's own on a free display: its process and the display's number ("" when
     it did not start). Without GLX, which the host's window does not use: loading Mesa's software
     renderer for it was half of the server's start."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-                               "tcp", "-extension", "GLX"] + list(options), pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        return server, f.readline().strip()
+    for _ in range(50):
+        with _display_lock:
+            number = _next_display[0]
+            _next_display[0] = number + 1 if number < 30000 else 100
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen([xvfb, ":%d" % number, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp", "-extension", "GLX"] + list(options), pass_fds=(write_end,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            told = f.readline().strip()
+        if told:
+            return server, told
+        # That display is taken (a server of another test, or one a killed server left locked).
+        server.wait()
+    return server, ""
 
 
 def start_window_server(xvfb, work):

@@ -98,7 +98,7 @@ final class WindowCheck {
     }
 
     /** [host]:display[.screen], as Xlib reads $DISPLAY. */
-    private static final Pattern DISPLAY_NAME = Pattern.compile("([^:/]*):(\\d{1,4})(?:\\.\\d+)?");
+    private static final Pattern DISPLAY_NAME = Pattern.compile("([^:/]*):(\\d{1,5})(?:\\.\\d+)?");
     /** A server that runs takes a connection and replies at once. */
     private static final int CONNECT_MILLIS = 3000;
     private static final int ANSWER_MILLIS = 2000;
