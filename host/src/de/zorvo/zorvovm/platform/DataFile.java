@@ -383,7 +383,8 @@ public final class DataFile {
     static final class Keeper {
         private final String what;
         private String told;
-        private boolean pending;
+        /** Read without the lock: a write held by the disk holds the lock, never whoever asks this. */
+        private volatile boolean pending;
         /** Why the content given last is not kept, or null when it is. */
         private String notKept;
         /** A failure is told here; else the one who waits for the write tells it. */
@@ -453,7 +454,7 @@ public final class DataFile {
             }
         }
 
-        synchronized boolean isPending() {
+        boolean isPending() {
             return pending;
         }
 

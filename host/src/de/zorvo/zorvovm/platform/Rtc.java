@@ -69,6 +69,17 @@ public class Rtc extends PlatformComponent {
     private long sets;
     /** The offset when it could not be written: kept once the data directory takes it. */
     private final DataFile.Keeper keeper = new DataFile.Keeper("Clock: the time set");
+    /**
+     * The offset's file is written on a thread of its own: the controller sets its clock on its own
+     * thread, and a disk that holds the write must not hold the controller (and with it the save
+     * of the settings). Guarded by itself: the offset and its file to write next (null: none), the
+     * time sets that count once it is written, and whether a writer runs.
+     */
+    private final Object writes = new Object();
+    private Path toWrite;
+    private String offsetToWrite;
+    private long setsToCount;
+    private boolean writing;
     private volatile long nextRetry;
     /** How often a time set that could not be kept is tried again (10 s of the PC's clock). */
     private static final long RETRY_NANOS = 10_000_000_000L;
@@ -214,13 +225,82 @@ public class Rtc extends PlatformComponent {
             file = offsetFile;
         }
         if (file != null) {
-            keeper.keep(file, offsetText(newOffset));
-            nextRetry = System.nanoTime() + RETRY_NANOS;
+            // Counted once the offset is written or refused: who waits for the set reads whether it
+            // was kept, not the state before it.
+            writeSoon(file, offsetText(newOffset), 1);
+        } else {
+            synchronized (this) {
+                sets++;
+            }
         }
-        // Counted once the offset is written or refused: who waits for the set reads whether it
-        // was kept, not the state before it.
-        synchronized (this) {
-            sets++;
+    }
+
+    /**
+     * Writes the offset to its file on the writer thread (started when none runs; where the system
+     * refuses a thread, here); {@code counted} time sets count once it is written.
+     */
+    private void writeSoon(Path file, String offset, long counted) {
+        synchronized (writes) {
+            toWrite = file;
+            offsetToWrite = offset;
+            setsToCount += counted;
+            if (writing) {
+                return;
+            }
+            writing = true;
+        }
+        Thread writer = new Thread(this::writeAll, "zvm-clock-offset");
+        writer.setDaemon(true);
+        try {
+            writer.start();
+        } catch (OutOfMemoryError e) {
+            writeAll();
+        }
+    }
+
+    /** Writes what is to be written until nothing is left; the latest offset alone counts. */
+    private void writeAll() {
+        for (;;) {
+            Path file;
+            String offset;
+            long counted;
+            synchronized (writes) {
+                if (offsetToWrite == null) {
+                    writing = false;
+                    writes.notifyAll();
+                    return;
+                }
+                file = toWrite;
+                offset = offsetToWrite;
+                counted = setsToCount;
+                offsetToWrite = null;
+                setsToCount = 0;
+            }
+            try {
+                keeper.keep(file, offset);
+            } finally {
+                nextRetry = System.nanoTime() + RETRY_NANOS;
+                synchronized (this) {
+                    sets += counted;
+                }
+            }
+        }
+    }
+
+    /** Waits until the offset given last is written (or refused). */
+    private void awaitWritten() {
+        boolean interrupted = false;
+        synchronized (writes) {
+            while (writing) {
+                try {
+                    writes.wait();
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
         }
     }
 
@@ -255,9 +335,13 @@ public class Rtc extends PlatformComponent {
     }
 
     /** Keeps the clock as it stands, so that a change of several settings can be taken back whole. */
-    public synchronized Kept keep() {
-        DataFile.Small kept = offsetFile != null ? readOffset(offsetFile) : DataFile.Small.NONE;
-        return new Kept(this, kept.text, kept.problem != null ? sets : -1);
+    public Kept keep() {
+        // The file as the last time set left it.
+        awaitWritten();
+        synchronized (this) {
+            DataFile.Small kept = offsetFile != null ? readOffset(offsetFile) : DataFile.Small.NONE;
+            return new Kept(this, kept.text, kept.problem != null ? sets : -1);
+        }
     }
 
     /** The offset file's size at the most: a whole number of seconds and a line's end, with room. */
@@ -289,6 +373,8 @@ public class Rtc extends PlatformComponent {
             file = offsetFile;
         }
         if (file != null && putBack) {
+            // After the write of a time set that it takes back, never before it.
+            awaitWritten();
             keeper.putBack(file, kept.file);
         }
     }
@@ -321,6 +407,7 @@ public class Rtc extends PlatformComponent {
 
     @Override
     public void close() {
+        awaitWritten();
         keepOffset(true);
     }
 
@@ -347,7 +434,8 @@ public class Rtc extends PlatformComponent {
             keeper.finish(file, offsetText(kept), "the next start goes on from the clock kept before (" + file
                     + ", or the PC's clock without it).");
         } else {
-            keeper.keep(file, offsetText(kept));
+            // Tried again from a read of the clock, on the controller's thread: written on the writer's.
+            writeSoon(file, offsetText(kept), 0);
         }
     }
 

@@ -233,10 +233,14 @@ public final class ComponentsTest {
                     "a PC in " + wall[0] + " at " + wall[1] + " (summer time " + wall[2] + ") gives the clock " + wall[3]);
         }
         pcClockAcrossChanges(data.resolve("pc-clock"));
+        Rtc rtc = controller.getComponent(Rtc.class);
+        long sets = rtc.getSetCount();
         Check.equal(0, nativeRtcSet(100_000), "the clock set");
         Check.equal(0, nativeRtcGet(out), "and read again");
         Check.that(out[0] >= 100_000 && out[0] <= 100_005, "the clock runs from the time set: " + out[0]);
-        Check.that(Files.isRegularFile(data.resolve("clock-offset")), "the offset is kept in the data directory");
+        // Written on a thread of its own; the set counts once it is.
+        Check.that(Check.eventually(1000, () -> rtc.getSetCount() != sets)
+                && Files.isRegularFile(data.resolve("clock-offset")), "the offset is kept in the data directory");
     }
 
     /** A host whose controller time (and so the PC's, at speed 1) the test moves on. */

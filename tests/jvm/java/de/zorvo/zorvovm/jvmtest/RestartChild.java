@@ -4,6 +4,7 @@ import static de.zorvo.zorvovm.jvmtest.ComponentsController.*;
 
 import de.zorvo.zorvovm.platform.File;
 import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.Rtc;
 
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Paths;
@@ -39,7 +40,11 @@ public final class RestartChild {
         if (args[0].equals("write")) {
             Check.equal(0, nativeStorageWrite(0, 0x1000, first), "a block written to area 0");
             Check.equal(0, nativeStorageWrite(1, 0x100000 - 512, second), "two blocks written to area 1");
+            Rtc rtc = controller.getComponent(Rtc.class);
+            long sets = rtc.getSetCount();
             Check.equal(0, nativeRtcSet(CLOCK), "the clock set");
+            // Written on a thread of its own; the set counts once it is.
+            Check.that(Check.eventually(1000, () -> rtc.getSetCount() != sets), "the clock's offset written");
             Check.equal(0, nativeFileMount(), "the card mounted");
             Check.equal(0, nativeFileOpen("0:/KEPT.TXT", File.MODE_WRITE | File.MODE_CREATE_NEW, out), "a card file");
             int file = out[0];
