@@ -60,13 +60,24 @@ fi
 
 # The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
 # changed is saved: it starts again with the same options, as the device restarts. The host runs
-# in the background so that a kill of this script reaches it too (Ctrl-C reaches it as a stop);
-# its standard input stays the script's.
+# in the background so that a signal to this script alone reaches it too; its standard input
+# stays the script's. A background job ignores Ctrl-C: it reaches the host as a SIGTERM from here.
+# A stop of the whole group (a closed terminal, timeout, a service manager) reaches the host
+# twice, from the system and from here: the host takes copies of one request that come at once
+# as that one request. This script ends when the host has ended, with its status.
 restart=75
 child=
 stopped=
-trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; stopped=130' INT
-trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; stopped=143' TERM
+passed=
+pass_on() {
+  stopped=$1
+  passed=$2
+  [ -n "$child" ] && kill "-$2" "$child" 2>/dev/null
+  return 0
+}
+trap 'pass_on 130 TERM' INT
+trap 'pass_on 143 TERM' TERM
+trap 'pass_on 129 HUP' HUP
 while :; do
   "$build/host/run-host" "$@" <&0 &
   child=$!
@@ -79,10 +90,11 @@ while :; do
   done
   child=
   # The host's end stands where the signal only cut short what its stop waited on (a pipe the
-  # picture goes to: status 4); the SIGTERM passed on ends it with 143, told as the signal this
-  # script got, and no restart follows a signal.
+  # picture goes to: status 4); the signal passed on ends it with that signal's status, told as
+  # the signal this script got (a Ctrl-C passed on as SIGTERM: 130), and no restart follows a
+  # signal.
   if [ -n "$stopped" ]; then
-    if [ "$status" -eq 143 ] || [ "$status" -eq "$restart" ]; then
+    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ]; then
       exit "$stopped"
     fi
     exit "$status"

@@ -270,8 +270,11 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
             await_begin(log, deadline)
         process.send_signal(signal.SIGTERM)
         if row.signals == 2:
-            await_begin(log, deadline)
-            time.sleep(0.3)
+            # Asked again on purpose once the stop says what it waits on (copies of one request
+            # that come at once count as one).
+            while (time.monotonic() < deadline and process.poll() is None
+                   and not any(line.startswith("The stop waits for ") for line in streams["out"])):
+                time.sleep(0.02)
             process.send_signal(signal.SIGTERM)
     try:
         status = process.wait(timeout=HANG)
@@ -294,6 +297,10 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
     told = [line for line in (out + err).splitlines() if line.startswith("Error:")]
     line = told[0] if told else ""
     check(held_still, row.name + ": the host ended while its held call was still in it", text)
+    if row.signals == 2:
+        waits = [line for line in out.splitlines() if line.startswith("The stop waits for ")]
+        check(len(waits) == 1 and row.says[0].split(" during ")[-1] in waits[0],
+              row.name + ": the stop said once which call it waits on", text)
     check(len(told) == 1 and told[0] in err and all(words in told[0] for words in row.says)
           and (row.signals == 2 or "has not returned for %d s" % row.limit in told[0]),
           row.name + ": one Error: line on standard error that says " + "; ".join(row.says), text)

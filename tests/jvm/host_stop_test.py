@@ -15,13 +15,21 @@
   faults  an area that cannot be opened is told once in a run; a data
         directory whose file system takes no locks (ENOLCK) runs read-only and
         says so, and a --set there is refused in one line: no host writes it
-  order  --png into a pipe no program reads: the stop says at once that it
-        waits for a reader, and the pipe's Error: line comes before "Stopped."
+  order  --png into a pipe no program reads: the stop says that it waits for a
+        reader, and the pipe's Error: line comes before "Stopped."
   stalled  a flush that stays in the call (a preloaded fdatasync held): the
         console's stop on one SIGTERM, a --set, and a --set with a SIGTERM each
         end while the flush is still held (the console's SIGTERM comes before its
         save, the --set's while it is held), status 1, with one Error: line that
         says the change may or may not be on the disk
+  signals  one request to stop, by each of the usual means, right after a change
+        in the console run through run.sh: Ctrl-C to the terminal's group, timeout,
+        a kill of run.sh, of the JVM or of the group, a service manager's SIGTERM to
+        each process, a closed terminal (SIGHUP to run.sh alone or to the group):
+        the change is saved each time, no Error: line, and run.sh ends once the host
+        ended, with the status of the signal asked for; a further request to the
+        group once the stop said it is still saving (a flush held) ends the host at
+        once and says the save is cut short
   once  one failed save is one Error: line: every flush of a --set's save
         failing is told by the --set alone (its stop tries no second save), and
         each storage fault once; area 0 failing for good fails no save (it
@@ -481,6 +489,124 @@ def section_verdicts(host, work, library, calls):
     judged(before, raw, start)
 
 
+def children(pid):
+    """The processes whose parent is PID."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    """Whether PID runs (a zombie, ended and not yet reaped, does not)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def java_below(pid):
+    """The host's JVM among the processes below PID (run.sh's child, itself below timeout's)."""
+    for child in children(pid):
+        try:
+            with open("/proc/%d/cmdline" % child, "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(words[0]) == b"java":
+            return child
+        below = java_below(child)
+        if below is not None:
+            return below
+    return None
+
+
+def section_signals(host, work, sync_library):
+    from host_status_test import launcher_checkout
+    run_sh = launcher_checkout(host, work)
+    term, hup, sigint = signal.SIGTERM, signal.SIGHUP, signal.SIGINT
+
+    # (what, started under timeout, whom the request goes to and with what, run.sh's status). The
+    # launcher leads a process group of its own, as a terminal's job does.
+    means = [
+        ("Ctrl-C in a terminal (SIGINT to the group)", False, [("group", sigint)], 130),
+        ("timeout (SIGTERM to run.sh, then to the group)", True, [("leader", term)], 143),
+        ("a kill of run.sh", False, [("leader", term)], 143),
+        ("a kill of the JVM", False, [("java", term)], 143),
+        ("a kill of the group", False, [("group", term)], 143),
+        ("a service manager's stop (SIGTERM to each process)", False, [("java", term), ("leader", term)], 143),
+        ("a closed terminal (SIGHUP to run.sh alone)", False, [("leader", hup)], 129),
+        ("a closed terminal (SIGHUP to the group)", False, [("group", hup)], 129),
+    ]
+
+    def case(number, what, under_timeout, requests, expected, env=None, further=False):
+        data = copied(host, work, "signals%d" % number)
+        command = ([shutil.which("timeout"), "600"] if under_timeout else []) + [
+            run_sh, "--headless", "--no-frames", "--data", data, "--storage-limit", "60"]
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, start_new_session=True, env=env)
+        lines = []
+        process.stdin.write("set %s=23\n" % VALUE)
+        process.stdin.flush()
+        read_until(process, VALUE + " = 23", lines)
+        java = java_below(process.pid)
+        check(java is not None, what + ": the host's JVM runs below the launcher", "".join(lines))
+        targets = {"group": lambda s: os.killpg(process.pid, s), "leader": lambda s: os.kill(process.pid, s),
+                   "java": lambda s: os.kill(java, s) if java else None}
+        for whom, number_sent in requests:
+            targets[whom](number_sent)
+        if further:
+            # Asked again on purpose once the stop said it still saves (its flush is held).
+            read_until(process, "Saving the settings...", lines)
+            targets["group"](term)
+        # The input stays open: its end would stop the host by itself.
+        out, status = finish(process, process.pid, env.get("ZVM_SYNC_HOLD") if env else None)
+        out = "".join(lines) + out
+        gone = java is None or not alive(java)
+        told = errors(out)
+        return data, out, status, gone, told
+
+    def plain(number, what, under_timeout, requests, expected):
+        data, out, status, gone, told = case(number, what, under_timeout, requests, expected)
+        raw, start = stored(host, data)
+        check(status == expected and gone and not told and raw == "230",
+              "%s right after a change: saved, no Error: line, run.sh ends with %d once the host ended"
+              % (what, expected), out + "\nstatus %s, JVM %s\nnext start:\n%s"
+              % (status, "ended" if gone else "still there", start))
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(plain, number, *means[number]) for number in range(len(means))]:
+            done.result()
+
+    # A further request made on purpose: the stop's flush of the change is held, the stop says that
+    # it still saves after a second, and a second SIGTERM to the group ends the host at once.
+    log, hold = os.path.join(work, "signals-further.log"), os.path.join(work, "signals-further.hold")
+    for beside in (log, hold):
+        if os.path.exists(beside):
+            os.remove(beside)
+    open(hold, "w").close()
+    # A start syncs the statistics twice; the save of the change syncs from the third on.
+    env = held(sync_library, log, hold=hold, first=3)
+    data, out, status, gone, told = case(len(means), "further", False, [("group", term)], 143, env=env, further=True)
+    begun, ended = flushes(log)
+    held_still = os.path.exists(hold) and bool(begun - ended)
+    if os.path.exists(hold):
+        os.remove(hold)
+    check(held_still and gone and len(told) == 1
+          and told[0].startswith("Error: stopped again while the settings were being saved"),
+          "a further SIGTERM to the group once the stop says it saves ends the host at once, in one Error: line",
+          out + "\nstatus %s, JVM %s" % (status, "ended" if gone else "still there"))
+
+
 def section_once(host, work, calls):
     """One failed save is one Error: line, and each storage fault is told once a run."""
     bad = os.path.join(work, "not-settings.set")
@@ -540,7 +666,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-sync", required=True)
     parser.add_argument("--held-calls", required=True)
-    parser.add_argument("section", choices=["paused", "stuck", "faults", "order", "stalled", "verdicts", "once"])
+    parser.add_argument("section", choices=["paused", "stuck", "faults", "order", "stalled", "verdicts", "once",
+                                            "signals"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     host = os.path.abspath(args.host)
@@ -551,7 +678,8 @@ def main():
                 "order": lambda: section_order(host, args.work),
                 "stalled": lambda: section_stalled(host, args.work, library),
                 "verdicts": lambda: section_verdicts(host, args.work, library, calls),
-                "once": lambda: section_once(host, args.work, calls)}
+                "once": lambda: section_once(host, args.work, calls),
+                "signals": lambda: section_signals(host, args.work, library)}
     sections[args.section]()
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))

@@ -137,15 +137,17 @@ def line_matches(expected, actual):
     return expected == actual or varying_match(expected, actual)
 
 
-# Said by a stop whose save is not over within a second: on a busy machine it may come where the
-# README shows none.
+# Said by a stop whose save is not over within a second, and then how it ended: on a busy machine
+# they may come where the README shows none.
 SLOW_SAVE = "Saving the settings..."
+SAVE_ENDED = "The settings are saved."
 
 
 def matches(expected, actual):
     """Whether the lines match, in order, "..." standing for any number of lines."""
     if actual and actual[0] == SLOW_SAVE and (not expected or expected[0] not in (SLOW_SAVE, "...")):
-        return matches(expected, actual[1:])
+        ended = 2 if actual[1:2] == [SAVE_ENDED] else 1
+        return matches(expected, actual[ended:])
     if not expected:
         return not actual
     if expected[0] == "...":

@@ -95,6 +95,11 @@ final class DisplayLoss {
         return error();
     }
 
+    /** Whether the window lost its display (the stop then says how its save ended). */
+    static synchronized boolean isLost() {
+        return lost != null;
+    }
+
     /** Prints the error after the host's lines. */
     static void tell(String error) {
         System.out.flush();

@@ -82,13 +82,45 @@ final class FileWatch {
      */
     static void start() {
         try {
-            FileStamps.watch(() -> TimeUnit.SECONDS.toNanos(limitSeconds), FileWatch::stalled);
+            FileStamps.watch(() -> TimeUnit.SECONDS.toNanos(limitSeconds), FileWatch::stalled, FileWatch::looked);
         } catch (OutOfMemoryError e) {
             if (!StartGate.refused(e)) {
                 throw e;
             }
             throw StartGate.refusedAtStart("zvm-file-watch");
         }
+    }
+
+    /** When a stop a signal asked for says what it waits on, if it still waits then (System.nanoTime), or 0. */
+    private static volatile long waitTold;
+    private static volatile boolean waitToldDone;
+
+    /**
+     * A signal asked for the stop: if it still waits on a call at {@code tellAt} (System.nanoTime),
+     * it says so once, and that a further signal ends the host at once; a signal from then on is
+     * one of its own, not a copy of the first ({@link StopSignals}).
+     */
+    static void stopAsked(long tellAt) {
+        if (waitTold == 0) {
+            waitTold = tellAt == 0 ? 1 : tellAt;
+        }
+    }
+
+    /** After each look of the watch that found a call out. */
+    private static void looked() {
+        long tellAt = waitTold;
+        if (tellAt == 0 || waitToldDone || System.nanoTime() - tellAt < 0) {
+            return;
+        }
+        FileStamps.Out out = FileStamps.longestOut();
+        // A call of the storage's is the save's, which says so itself ("Saving the settings...").
+        if (out == null || onArea(out)) {
+            return;
+        }
+        waitToldDone = true;
+        System.out.println("The stop waits for " + call(out) + ", which has not returned for "
+                + TimeUnit.NANOSECONDS.toSeconds(out.nanos) + " s: a further Ctrl-C or SIGTERM ends the host at once.");
+        System.out.flush();
     }
 
     /** Whether the command line holds a change of the settings: until it is made, nothing changed. */

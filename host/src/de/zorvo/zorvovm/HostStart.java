@@ -112,7 +112,8 @@ final class HostStart {
                 controller.releaseTime();
                 try {
                     // Value commands tell their own save ("Saving the settings..." with a --set).
-                    saved = SaveMonitor.saveOnStop(controller, System.out, options.commands.isEmpty(), saver);
+                    saved = SaveMonitor.saveOnStop(controller, System.out, options.commands.isEmpty(),
+                            DisplayLoss::isLost, saver);
                     if (!options.commands.isEmpty()) {
                         // What the commands say of their save comes before what the stop says.
                         awaitCommands(controller);

@@ -299,7 +299,9 @@ public final class SaveMonitor {
     }
 
     /** How long a stop's save runs before it says so. */
-    private static final long SAVING_TOLD_MILLIS = 1000;
+    // No sooner than a further signal counts as one of its own (not a copy of the one that began
+    // the stop): whoever reads the line and asks again is heard.
+    private static final long SAVING_TOLD_MILLIS = TimeUnit.NANOSECONDS.toMillis(StopSignals.COPY_NANOS);
 
     private static final java.util.concurrent.atomic.AtomicBoolean savingTold =
             new java.util.concurrent.atomic.AtomicBoolean();
@@ -308,6 +310,7 @@ public final class SaveMonitor {
     static void tellSaving(java.io.PrintStream out) {
         if (savingTold.compareAndSet(false, true)) {
             out.println("Saving the settings...");
+            out.flush();
         }
     }
 
@@ -315,14 +318,15 @@ public final class SaveMonitor {
      * The stop: saves what changed and waits for it, as long as the storage's calls return; a
      * save not over within a second says "Saving the settings..." once where {@code tellsSlow}
      * (not after a --get, whose output a script reads, and whose stop saves only the controller's
-     * own counters); one that failed is told on
+     * own counters); a stop that said so, or that was {@code announced} as a save (a lost
+     * display's), says how the save ended; one that failed is told on
      * {@code out}, unless its cause was told when the controller started (then nothing of the run
      * was meant to be saved there), or the storage was given up and told before. False when the
      * settings could not be saved for a cause not told at the start. A save given up takes no
      * further write: what the stop told is what the next start finds.
      */
-    static boolean saveOnStop(Controller controller, java.io.PrintStream out, boolean tellsSlow, HostStop.Standby saver)
-            throws InterruptedException {
+    static boolean saveOnStop(Controller controller, java.io.PrintStream out, boolean tellsSlow,
+            java.util.function.BooleanSupplier announced, HostStop.Standby saver) throws InterruptedException {
         Storage storage = controller.getComponent(Storage.class);
         if (failureTold || storage != null && storage.writesStopped()) {
             // The commands' save failed, or was given up, and told it: the stop tries no second
@@ -351,7 +355,23 @@ public final class SaveMonitor {
                 ended.countDown();
             }
         });
-        SaveResult outcome = watch(controller, ended, result, tellsSlow ? () -> tellSaving(out) : null);
+        java.util.concurrent.atomic.AtomicBoolean slowTold = new java.util.concurrent.atomic.AtomicBoolean();
+        SaveResult outcome = watch(controller, ended, result, tellsSlow ? () -> {
+            tellSaving(out);
+            slowTold.set(true);
+        } : null);
+        if (slowTold.get() || announced.getAsBoolean()) {
+            // A stop that said it saves says how the save ended: done here, or failed (below, or as
+            // told before).
+            if (outcome.saved) {
+                out.println("The settings are saved.");
+            } else if (outcome.toldAtStart) {
+                out.println("The settings are not saved, as the start said.");
+            } else if (outcome.toldElsewhere) {
+                out.println("The settings are not saved, as told above.");
+            }
+            out.flush();
+        }
         if (!outcome.saved && !outcome.toldAtStart && !outcome.toldElsewhere) {
             out.flush();
             System.err.println("Error: " + outcome.told(" at the stop"));

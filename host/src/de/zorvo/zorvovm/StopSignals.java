@@ -9,9 +9,13 @@ import java.lang.reflect.Proxy;
  * does, and a further one always ends the host: it ends a wait on a user's file (a picture
  * written into a pipe whose reader is slow) at once, and otherwise ends the host where the stop
  * stands, after it said what is not saved. The system would otherwise pass over a signal that
- * comes while the host is already stopping. The signal API is the JDK's unsupported one, reached
- * by name, so that a JDK without it only loses the further signal (the stop still ends by the
- * bounds of its waits).
+ * comes while the host is already stopping. One request often arrives more than once: a stop of
+ * the whole process group (a closed terminal, {@code timeout}, a service manager) reaches the
+ * host and the launcher, which passes its copy on. Signals that follow one the host took within
+ * {@link #COPY_NANOS} are copies of it, and pass; a person who asks again does so later (the stop
+ * says "Saving the settings..." a second after it began). The signal API is the JDK's unsupported one, reached by
+ * name, so that a JDK without it only loses the further signal (the stop still ends by the bounds
+ * of its waits).
  */
 final class StopSignals {
     private StopSignals() {}
@@ -23,6 +27,11 @@ final class StopSignals {
     /** The stop failed already, or fails if cut short now. */
     private static volatile boolean stopFailed;
     private static boolean installed;
+    /** How long after a signal the host took another one is a copy of the same request. */
+    static final long COPY_NANOS = 1_000_000_000L;
+    /** When the last signal the host took came (System.nanoTime), while {@link #took}. */
+    private static long takenAt;
+    private static boolean took;
 
     /** The signals that stop the host. */
     private static final String[] STOPPING = {"INT", "TERM", "HUP"};
@@ -63,8 +72,29 @@ final class StopSignals {
         }
     }
 
+    /**
+     * Whether a signal that came now is one to act on, not a copy of the one taken just before
+     * (which then stands for both).
+     */
+    private static synchronized boolean taken() {
+        long now = System.nanoTime();
+        if (took && now - takenAt < COPY_NANOS) {
+            return false;
+        }
+        if (!took && !HostStop.begun()) {
+            // The stop this asks for says what it waits on once its copies are past.
+            FileWatch.stopAsked(now + COPY_NANOS);
+        }
+        took = true;
+        takenAt = now;
+        return true;
+    }
+
     /** A stopping signal: the stop, or a further one's end of it. */
     private static void handle(int number) {
+        if (!taken()) {
+            return;
+        }
         int status = 128 + number;
         if (!HostStop.begun()) {
             HostStop.exit(status);

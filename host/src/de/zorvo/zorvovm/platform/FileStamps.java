@@ -5,6 +5,7 @@ import java.lang.ref.WeakReference;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.concurrent.locks.LockSupport;
 import java.util.function.Consumer;
 import java.util.function.LongSupplier;
 
@@ -163,6 +164,11 @@ public final class FileStamps {
             stamp.ownBound = ownBound;
             stamp.began = System.nanoTime();
             stamp.begun = stamp.begun + 1;
+            // After the stamp: a watch that parks reads it, or is woken here.
+            if (parked) {
+                parked = false;
+                LockSupport.unpark(watcher);
+            }
         }
         return stamp;
     }
@@ -214,40 +220,66 @@ public final class FileStamps {
         return new Out(call, file, to, Math.max(0, now - began), stamp.threadName);
     }
 
-    /** How often the watch looks at the stamps. */
+    /** How often the watch looks at the stamps while a call is out. */
     private static final long LOOK_NANOS = 200_000_000L;
 
     private static volatile Thread watcher;
+    /** The watch waits for a call to begin: none was out when it last looked. */
+    private static volatile boolean parked;
 
     /**
      * Starts the one watch of the calls: when a call (not a pipe's) has been out for {@code limit}
      * (in the time the process runs: a Ctrl-Z does not count), {@code stalled} runs on the watch's
-     * thread, once; it ends the host. Once a run; a thread the system refuses is thrown as the
-     * JVM throws it.
+     * thread, once; it ends the host. {@code looked} runs after each look that found a call out.
+     * The watch looks five times a second while a call is out, and waits for the next call when
+     * none is: an idle host does not wake it. Once a run; a thread the system refuses is thrown as
+     * the JVM throws it.
      */
-    public static synchronized void watch(LongSupplier limit, Consumer<Out> stalled) {
+    public static synchronized void watch(LongSupplier limit, Consumer<Out> stalled, Runnable looked) {
         if (watcher != null) {
             return;
         }
-        Thread thread = new Thread(() -> watchLoop(limit, stalled), "zvm-file-watch");
+        Thread thread = new Thread(() -> watchLoop(limit, stalled, looked), "zvm-file-watch");
         thread.setDaemon(true);
-        thread.start();
         watcher = thread;
+        try {
+            thread.start();
+        } catch (OutOfMemoryError e) {
+            watcher = null;
+            throw e;
+        }
     }
 
-    private static void watchLoop(LongSupplier limit, Consumer<Out> stalled) {
+    private static void watchLoop(LongSupplier limit, Consumer<Out> stalled, Runnable looked) {
         long last = System.nanoTime();
+        boolean anyOut = true;
         for (;;) {
-            try {
-                Thread.sleep(LOOK_NANOS / 1_000_000L);
-            } catch (InterruptedException e) {
-                return;
+            if (anyOut) {
+                try {
+                    Thread.sleep(LOOK_NANOS / 1_000_000L);
+                } catch (InterruptedException e) {
+                    return;
+                }
+            } else {
+                // Published before the stamps are read again: a call that begins from now on sees
+                // it and wakes the watch, or is seen here.
+                parked = true;
+                if (!anyOut()) {
+                    LockSupport.park();
+                    if (Thread.interrupted()) {
+                        return;
+                    }
+                }
+                parked = false;
+                // The wait is no time a call was out.
+                last = System.nanoTime();
             }
             long now = System.nanoTime();
             // A look long after the one before found the process stopped (or not run): it counts
             // that much alone, as the host's other waits count.
             long step = Math.min(QuietTimer.MOST_STEP_NANOS, Math.max(0, now - last));
             last = now;
+            anyOut = false;
             for (Stamp stamp : STAMPS) {
                 long begun = stamp.begun;
                 if (begun == stamp.ended) {
@@ -257,6 +289,8 @@ public final class FileStamps {
                     }
                     continue;
                 }
+                // Out, or begun anew since it was read: looked at again soon either way.
+                anyOut = true;
                 Out out = look(stamp, now);
                 if (out == null) {
                     continue;
@@ -271,6 +305,9 @@ public final class FileStamps {
                     stalled.accept(new Out(out.call, out.file, out.to, stamp.outFor, out.thread));
                     return;
                 }
+            }
+            if (anyOut) {
+                looked.run();
             }
         }
     }
