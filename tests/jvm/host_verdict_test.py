@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""What the host's last line says of the settings is what the next start finds, whoever made the
+change: one table of each source of a change (the keys in the start-up wizard, the console's set, a
+peer on the remote procedure server, a peer on the device bus, a card's settings loaded, a --set and
+an --import on the command line) against each call the disk then holds (a write to storage area 1,
+the clock's offset, a write to the memory card's file). Each row makes its change (Language from
+Deutsch to English), then holds the call (a preloaded library keeps it in the call while a file
+exists), and lets the host end at its storage limit with one Error: line; the next start must read
+what that line says: not saved (Deutsch), may or may not be on the disk (either), no setting lost
+(English).
+
+Where the storage areas answer, a held clock's offset keeps no change from its save: those rows
+must say that no setting is lost. The card's calls are the controller's own, made on its thread:
+while one is held the controller runs nothing else, its save neither, and the line says so.
+
+  host_verdict_test.py --host RUN_HOST --work DIR --held-calls LIBRARY
+
+Exit status 0 passes, 1 fails.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import tool_runs  # noqa: E402 - of tests/tools, which puts tools/ on the path
+import buspeer  # noqa: E402
+import rpcpeer  # noqa: E402
+import prepared  # noqa: E402
+from host_held_test import await_begin, still_held  # noqa: E402
+from host_tool_test import FAILURES, check  # noqa: E402
+
+# Wall-clock limits only bound a test that hangs.
+HANG = 120
+VALUE, VALUE_ID = "Language", 70
+OLD, NEW = "0", "1"
+VERDICTS = [("the change made in this run is not saved", (OLD,)),
+            ("the change may or may not be on the disk", (OLD, NEW)),
+            ("no setting is lost", (NEW,))]
+
+# What the disk holds, once the change is made: (the held library's calls, a part of the path, the
+# storage limit, what the console then does to make that call, the verdict it must give or None
+# for any that the next start agrees with).
+HOLDS = {
+    "area 1": ("pwrite64", "storage/area-1.bin", 2, [], None),
+    # The settings' save does not wait for the clock: it is done well within the limit.
+    "the clock's offset": ("fsync", "clock-offset", 8, ["set Systemzeit=12:30"], "no setting is lost"),
+    "the card": ("pwrite64", "/card/", 2, ["card save"], None),
+}
+
+
+def env_of(library, calls, path, hold, log):
+    return dict(os.environ, LD_PRELOAD=library, HELD_CALLS=calls, HELD_PATH=path, HELD_HOLD=hold, HELD_LOG=log,
+                HELD_EXE="/java")
+
+
+def row_files(work, number):
+    """The row's base path, and its hold and log files (gone)."""
+    base = os.path.join(work, "row%02d" % number)
+    holdfile, log = base + ".hold", base + ".log"
+    for stale in (holdfile, log):
+        if os.path.exists(stale):
+            os.remove(stale)
+    return base, holdfile, log
+
+
+class Console:
+    """A headless host whose lines are read as they come."""
+
+    def __init__(self, command, env):
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, env=env)
+        self.lines = []
+        self.reader = threading.Thread(target=lambda: self.lines.extend(self.process.stdout), daemon=True)
+        self.reader.start()
+
+    def send(self, *lines):
+        try:
+            self.process.stdin.write("".join(line + "\n" for line in lines))
+            self.process.stdin.flush()
+        except OSError:
+            pass  # ended: its checks tell
+
+    def until(self, pattern, deadline):
+        """Waits for a line that matches; its match, or None once the host ended or the time is up."""
+        while time.monotonic() < deadline:
+            for line in list(self.lines):
+                found = re.search(pattern, line)
+                if found:
+                    return found
+            if self.process.poll() is not None and not self.reader.is_alive():
+                return None
+            time.sleep(0.02)
+        return None
+
+    def end(self):
+        """Closes the input (the stop); the status and the output once the host ended."""
+        try:
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            status = self.process.wait(timeout=HANG)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            status = "(did not end)"
+        self.reader.join(HANG)
+        return status, "".join(self.lines)
+
+
+def made(console, deadline):
+    console.send("wait until %s = English within 30s" % VALUE, "echo changed")
+    return console.until(r"^changed$", deadline) is not None
+
+
+def by_wizard(console, ports, files, deadline):
+    # A first start shows the wizard's language page once the start-up screen is over.
+    console.send("advance 15s", "tap down", "tap ok")
+    return made(console, deadline)
+
+
+def by_console(console, ports, files, deadline):
+    console.send("set %s=English" % VALUE)
+    return made(console, deadline)
+
+
+def by_rpc(console, ports, files, deadline):
+    status, out, err = tool_runs.main(rpcpeer, ["--port", str(ports[4]), "code", "9843", "--", "set",
+                                                str(VALUE_ID), NEW])
+    return status == 0 and made(console, deadline)
+
+
+def by_bus(console, ports, files, deadline):
+    status, out, err = tool_runs.main(buspeer, ["write", str(VALUE_ID), NEW, "--port", str(ports[0])])
+    return status == 0 and made(console, deadline)
+
+
+def by_card(console, ports, files, deadline):
+    console.send("card load " + files["card file"])
+    return made(console, deadline)
+
+
+CONSOLE_SOURCES = {
+    "the keys in the start-up wizard": by_wizard,
+    "the console's set": by_console,
+    "a peer on the remote procedure server": by_rpc,
+    "a peer on the device bus": by_bus,
+    "a card's settings loaded": by_card,
+}
+
+
+def console_row(host, library, work, number, source, hold, files):
+    what = "%s, then %s held" % (source, hold)
+    calls, path, limit, then, verdict = HOLDS[hold]
+    base, holdfile, log = row_files(work, number)
+    if source == "the keys in the start-up wizard":
+        data = base
+        shutil.rmtree(data, ignore_errors=True)
+    else:
+        data = prepared.copy(host, work, "row%02d" % number)
+    if source == "a card's settings loaded":
+        os.makedirs(os.path.join(data, "card", "TK4"), exist_ok=True)
+        shutil.copy(files["card source"], os.path.join(data, "card", "TK4", files["card file"]))
+    deadline = time.monotonic() + HANG
+    console = Console([host, "--headless", "--no-frames", "--ascii", "--data", data, "--storage-limit", str(limit),
+                       "--rpc", "--uart", "4=0", "--rpc-allow", "values", "--uart", "0=0"],
+                      env_of(library, calls, path, holdfile, log))
+    console.until(r"^The controller runs", deadline)
+    ports = {int(found.group(1)): int(found.group(2)) for found in
+             (re.match(r"Serial port (\d): 127\.0\.0\.1:(\d+)", line) for line in list(console.lines)) if found}
+    changed = len(ports) == 2 and CONSOLE_SOURCES[source](console, ports, files, deadline)
+    check(changed, what + ": the change is made", "".join(console.lines))
+    # From now on the disk answers that call no more.
+    open(holdfile, "w").close()
+    console.send(*then)
+    if then:
+        check(await_begin(log, deadline), what + ": the call is held", "".join(console.lines))
+    status, out = console.end()
+    judge(host, data, what, status, out, limit, verdict, log, holdfile)
+
+
+def command_row(host, library, work, number, source, hold, files):
+    what = "%s, then %s held" % (source, hold)
+    calls, path, limit, _, verdict = HOLDS[hold]
+    _, holdfile, log = row_files(work, number)
+    data = prepared.copy(host, work, "row%02d" % number)
+    change = ["--set", VALUE + "=English"] if source == "--set" else ["--import", files["export"]]
+    # The start writes nothing to area 1 and no clock's offset: held from the start, the first such
+    # call is the command line's.
+    open(holdfile, "w").close()
+    clock = ["--set", "Systemzeit=12:30"] if hold == "the clock's offset" else []
+    result = subprocess.run([host, "--data", data, "--storage-limit", str(limit)] + change + clock,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            timeout=HANG, env=env_of(library, calls, path, holdfile, log))
+    # A command line saves its change before it ends: the clock's wait holds that, not the save.
+    judge(host, data, what, result.returncode, result.stdout, limit, None, log, holdfile)
+
+
+def judge(host, data, what, status, out, limit, verdict, log, holdfile):
+    held_still = still_held(log)
+    if os.path.exists(holdfile):
+        os.remove(holdfile)
+    told = [line for line in out.splitlines() if line.startswith("Error:")]
+    said = [words for words, _ in VERDICTS if told and words in told[-1]]
+    if not held_still and not told and status == 0:
+        # The change was saved before the call was held, by the command that made it (a card's
+        # load says "saved" once its settings are in storage): the stop had nothing to wait on.
+        check(verdict is None and "saved" in out, what + ": saved by the command that made it", out)
+        expected = (NEW,)
+    else:
+        check(held_still and len(told) == 1 and "has not returned for %d s" % limit in told[0] and len(said) == 1,
+              what + ": the host ends at the limit, in one Error: line that says what became of the change",
+              out + "\nstatus %s" % status)
+        if verdict is not None:
+            check(said == [verdict], what + ": the line says " + verdict, out)
+        if len(said) != 1:
+            return
+        expected = dict(VERDICTS)[said[0]]
+    start = subprocess.run([host, "--data", data, "--get", VALUE], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, timeout=HANG).stdout
+    found = re.search(re.escape(VALUE) + r" = .*\[raw (\d+)\]", start)
+    check(found is not None and found.group(1) in expected,
+          what + ": the next start reads what the line says (%s)" % " or ".join(expected), out + "\nnext start:\n" + start)
+
+
+def files_of(host, work):
+    """A settings file with Language English on the card, and one exported: made once."""
+    source = prepared.copy(host, work, "source", "english")
+    export = os.path.join(work, "english.set")
+    if os.path.exists(export):
+        os.remove(export)
+    saving = subprocess.run([host, "--data", source, "--headless", "--no-frames"], input="card save\n",
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=HANG)
+    exporting = subprocess.run([host, "--data", source, "--export", export], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=HANG)
+    saved = re.search(r"Settings saved to (TK4\d+\.SET)", saving.stdout)
+    if saved is None or not os.path.exists(export):
+        sys.exit("FAILED the settings files for the card's load and the import:\n" + saving.stdout
+                 + exporting.stdout)
+    return {"card file": saved.group(1), "card source": os.path.join(source, "card", "TK4", saved.group(1)),
+            "export": export}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--held-calls", required=True)
+    args = parser.parse_args()
+    host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
+    os.makedirs(work, exist_ok=True)
+    files = files_of(host, work)
+    rows = [(console_row, source, hold) for source in CONSOLE_SOURCES for hold in HOLDS]
+    # A command line plays no card.
+    rows += [(command_row, source, hold) for source in ("--set", "--import") for hold in HOLDS if hold != "the card"]
+    with concurrent.futures.ThreadPoolExecutor(6) as pool:
+        for done in [pool.submit(kind, host, library, work, number, source, hold, files)
+                     for number, (kind, source, hold) in enumerate(rows)]:
+            done.result()
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        sys.exit(1)
+    print("all passed")
+
+
+if __name__ == "__main__":
+    main()
