@@ -646,8 +646,8 @@ def refusal(args, cmd, value, answer):
 def quiet_line(args, link):
     """Why a monitor may hear nothing on a line whose host runs."""
     return ("monitor: no packet on %s in %g s. The controller sends its transmit cycles on serial port 0, once a"
-            " second, but holds them back for %d s after every parameter command (this tool's read, write and"
-            " the others; request 0x0600 ends the hold).\n" % (link.where, args.seconds, HOLD_SECONDS))
+            " second, but holds them back for %d s after a parameter command such as this tool's read or write"
+            " (request 0x0600 ends the hold).\n" % (link.where, args.seconds, HOLD_SECONDS))
 
 
 def no_controller(args):

@@ -510,7 +510,7 @@ class WhatTheToolSays(unittest.TestCase):
         bridge.wait()
         self.assertEqual((got, out, err.count("\n")), (0, "", 1), err)
         self.assertIn("no packet on the serial port on 127.0.0.1:%d in 0.2 s" % bridge.port, err)
-        self.assertIn("holds them back for %d s after every parameter command" % held, err)
+        self.assertIn("holds them back for %d s after a parameter command" % held, err)
 
     def test_a_line_the_host_ended_is_one_error_line(self):
         with ClosedLine():

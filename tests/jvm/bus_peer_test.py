@@ -385,7 +385,7 @@ def main():
         status, out, err = peer(ports[1], "monitor", "--seconds", "1")
         check(status == 0 and out == "" and err.count("\n") == 1 and not err.startswith("Error:")
               and "no packet on the serial port on 127.0.0.1:%d in 1 s" % ports[1] in err
-              and "holds them back for 10 s after every parameter command" in err,
+              and "holds them back for 10 s after a parameter command" in err,
               "a monitor that hears nothing says so, and that the controller holds its cycles back after a"
               " parameter command (%r)" % (out + err))
 
