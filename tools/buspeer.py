@@ -28,6 +28,7 @@ Python 3 standard library only.
   buspeer.py room 1 --port 4000 --frames <28 hex digits>
   buspeer.py remote 21.5 --port 4001
   buspeer.py read 0x1234 --port 4000
+  buspeer.py read Language --port 4000
   buspeer.py write 0x1234 42 --port 4000
   buspeer.py key 70 --port 4000
   buspeer.py id 766317539 --port 4000
@@ -44,6 +45,12 @@ The controller's bus address depends on its article number: 0x3511
 addresses for the controller's command set (command 0x1300, which changes
 nothing) and send to the one that answers, and a module answers the address
 that polls it.
+
+A value is named by its id (decimal, or hexadecimal as 0x46) or by its name,
+as the host names it (Language, in any case where no other name differs from
+it only so); the names are looked up in the build's value list
+(build/src/values/generated/values/value_list.tsv of this checkout, or
+--values FILE).
 
 The service tool's commands (read .. request) print the controller's answer;
 a negative value in an answer is a result code: -1012 another address's
@@ -69,6 +76,7 @@ import time
 from collections import namedtuple
 
 import serialport
+import value_names
 from serialport import FAILED, REFUSED, USAGE, Failure, Parser, seconds, tcp_port
 
 SYNC = 0xAA
@@ -79,6 +87,9 @@ REMOTE_KIND1_SOURCE = 0x111D
 CONTROLLER_ADDRESSES = (0x3511, 0x3711, 0x1F11, 0x3411)
 # Asks for the controller's command set: answered at once, and it holds no transmit cycle back.
 COMMAND_SET, COMMAND_SET_ANSWER = 0x1300, 0x1301
+# Seconds for which the controller holds its transmit cycles back after a parameter command
+# (command 0x0600 ends the hold): a monitor started right after a read may hear nothing.
+HOLD_SECONDS = 10
 
 # One decoded unit. Headers have index -1 and data None.
 Unit = namedtuple("Unit", "version mode dst src cmd count index data id value")
@@ -471,6 +482,21 @@ u16 = _ranged(0, 0xFFFF, "a 16-bit number")
 value_id = _ranged(0, 0xFFFF, "a value id on the bus (a 16-bit field)")
 
 
+class ValueName(str):
+    """A value's name on the command line: looked up once the whole line is read (--values may
+    follow it)."""
+
+
+def value_ref(text):
+    """A value id, checked at once, or a value's name (it starts with a letter)."""
+    return ValueName(text) if text.strip()[:1].isalpha() else value_id(text)
+
+
+def number_or_name(text):
+    """A session's number: a value's name stands where its id does."""
+    return ValueName(text) if text.strip()[:1].isalpha() else number(text)
+
+
 def celsius(text):
     try:
         return _tenths(text)
@@ -577,25 +603,28 @@ def parser():
         if name in SERVICE:
             p.add_argument("--me", type=u16, default=0x0010, metavar="ADDRESS",
                            help="this tool's bus address (default 0x0010)")
+            p.add_argument("--values", metavar="FILE",
+                           help="the value list the names are looked up in (default: the build's of this checkout,"
+                                " build/src/values/generated/values/value_list.tsv)")
             p.add_argument("--sub", type=_ranged(0, 0x7F, "a sub-index"), default=0,
                            help="the sub-index, the command's low byte (default 0)")
         if name in ("read", "write", "key"):
-            p.add_argument("id", type=value_id, metavar="ID", help="the value id")
+            p.add_argument("id", type=value_ref, metavar="ID", help="the value: its id or its name")
         if name == "write":
             p.add_argument("value", type=number, metavar="VALUE", help="the raw value")
         if name == "id":
             p.add_argument("key", type=number, metavar="KEY", help="the storage key")
         if name == "crc":
-            p.add_argument("first", type=value_id, metavar="FIRST", help="the first value id")
-            p.add_argument("last", type=value_id, metavar="LAST", help="the last value id")
+            p.add_argument("first", type=value_ref, metavar="FIRST", help="the first value: its id or its name")
+            p.add_argument("last", type=value_ref, metavar="LAST", help="the last value: its id or its name")
             p.add_argument("--flags", type=number, default=0x010E,
                            help="what goes in: bit 1 the id, 2 the key, 3 the data; the values of bit 8 block 1, 9"
                                 " block 2, 10 the volatile block, 11 diagnostics, 12 aliases, 13 computed values, 14"
                                 " constants (default 0x010E)")
         if name == "session":
             p.add_argument("action", choices=["open", "write", "close"], metavar="ACTION", help="open, write or close")
-            p.add_argument("numbers", type=number, nargs="*", metavar="N",
-                           help="open: SECONDS; write: ID VALUE; close: nothing")
+            p.add_argument("numbers", type=number_or_name, nargs="*", metavar="N",
+                           help="open: SECONDS; write: ID VALUE (ID the value's id or name); close: nothing")
         if name == "request":
             p.add_argument("cmd", type=number, metavar="CMD", help="the command, for example 0x0600")
             p.add_argument("--id", type=u16, default=0, help="the id field (default 0)")
@@ -612,6 +641,13 @@ def refusal(args, cmd, value, answer):
         code = signed32(answer.value)
         return "refused: result %d (%s)" % (code, RESULTS.get(code, "unknown result"))
     return None
+
+
+def quiet_line(args, link):
+    """Why a monitor may hear nothing on a line whose host runs."""
+    return ("monitor: no packet on %s in %g s. The controller sends its transmit cycles on serial port 0, once a"
+            " second, but holds them back for %d s after a parameter command such as this tool's read or write"
+            " (request 0x0600 ends the hold).\n" % (link.where, args.seconds, HOLD_SECONDS))
 
 
 def no_controller(args):
@@ -634,6 +670,26 @@ def no_answer(link, args, controller):
                 " write of an id that no value has" % (controller, args.what, args.id, args.seconds))
     return ("the controller (bus address 0x%04X) answers, but not command 0x%04X within %g s"
             % (controller, service_request(args)[0], args.seconds))
+
+
+def look_up_names(args):
+    """The values named on the command line by their ids; what was given stays in args.given."""
+    args.given = {}
+    try:
+        for field in ("id", "first", "last"):
+            word = getattr(args, field, None)
+            args.given[field] = str(word)
+            if isinstance(word, ValueName):
+                setattr(args, field, value_id(str(value_names.value_id(word, args.values))))
+        if args.what == "session":
+            args.given["numbers"] = [str(n) for n in args.numbers]
+            for at, word in enumerate(args.numbers):
+                if isinstance(word, ValueName):
+                    if args.action != "write" or at != 0:
+                        raise argparse.ArgumentTypeError("%r is not a whole number" % str(word))
+                    args.numbers[at] = value_names.value_id(word, args.values)
+    except (ValueError, argparse.ArgumentTypeError) as error:
+        raise Failure(USAGE, "%s: %s" % (args.what, error))
 
 
 def main(argv=None):
@@ -667,6 +723,7 @@ def run(args, out):
         raise Failure(USAGE, "%s: %s" % (args.what, error))
     if args.what == "session" and len(args.numbers) != {"open": 1, "write": 2, "close": 0}[args.action]:
         raise Failure(USAGE, "session: it takes open SECONDS, write ID VALUE or close (see buspeer.py session --help)")
+    look_up_names(args)
 
     try:
         link = Link(args.port)
@@ -676,11 +733,17 @@ def run(args, out):
     try:
         if args.what == "monitor":
             closed = []
+            heard = 0
             for unit in link.units(args.seconds, lambda: closed.append(True)):
                 out.write(describe(unit) + "\n")
+                heard += 1
             if closed:
                 # What was meant to be watched for that long was not: a host that stopped, or restarts.
                 raise Failure(FAILED, "monitor: the host closed %s before the %g s were over" % (link.where, args.seconds))
+            if not heard:
+                # A quiet line is no dead one: said, so that nobody takes it for one.
+                out.flush()
+                sys.stderr.write(quiet_line(args, link))
             return 0
         if args.what == "module":
             serve(link, 0x6650 + args.number, lambda unit: module_answer(
@@ -719,7 +782,8 @@ def run(args, out):
             raise Failure(FAILED, no_answer(link, args, controller))
         refused = refusal(args, cmd, value, answer)
         if refused:
-            given = [args.action] + args.numbers if args.what == "session" else [args.id, args.value]
+            given = ([args.action] + args.given["numbers"] if args.what == "session"
+                     else [args.given["id"], args.value])
             raise Failure(REFUSED, "%s %s: %s (its answer: %s)" % (args.what, " ".join(str(n) for n in given), refused,
                                                                    describe(answer)))
         out.write(describe(answer) + "\n")

@@ -3,9 +3,9 @@
 
 The layers are listed in host/layers.txt (bottom-up): a class may use the classes of its own
 layer and of the layers below it. A use is an import of a host class, a host class named by its
-whole name, or the simple name of a class of the file's own package, in code (comments, strings
-and character literals do not count; nor does a name that the file declares as a type of its own
-or imports from elsewhere). Classes that use each other, directly or around a circle, fail too,
+whole name, or the simple name of a class of the file's own package or of a host package it imports
+whole (import de.zorvo.zorvovm.*;), in code (comments, strings and character literals do not count;
+nor does a name that the file declares as a type of its own or imports from elsewhere). Classes that use each other, directly or around a circle, fail too,
 whatever their layers.
 
 Usage: check_host_layers.py [--root DIR]   (DIR defaults to the project's root)
@@ -23,7 +23,7 @@ WHOLE_PACKAGE = "platform/"
 # Comments, string literals (text blocks first) and character literals, in the order they start.
 NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"""(?:\\.|[^\\])*?"""|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])+\'',
                       re.DOTALL)
-IMPORT = re.compile(r"^\s*import\s+(static\s+)?([\w.]+)\s*;", re.MULTILINE)
+IMPORT = re.compile(r"^\s*import\s+(static\s+)?([\w.]+?)(\s*\.\s*\*)?\s*;", re.MULTILINE)
 QUALIFIED = re.compile(r"\b" + re.escape(PACKAGE) + r"\.(?:(platform)\.)?([A-Z]\w*)")
 DECLARED = re.compile(r"\b(?:class|interface|enum|record)\s+([A-Z]\w*)")
 NAME = re.compile(r"\b[A-Z]\w*\b")
@@ -77,10 +77,15 @@ def uses(key: str, file: str, classes: dict[str, str]) -> dict[str, int]:
             found[target] = line_of(at)
 
     shadowed = set(DECLARED.findall(text)) - {key.rsplit("/", 1)[-1]}
+    # The packages whose simple names the file may use: its own, then those it imports whole
+    # (a class of its own package hides one of the same name imported on demand, as in Java).
+    packages = [own]
     for match in IMPORT.finditer(text):
         whole = match.group(2)
         parts = whole.split(".")
-        if whole.startswith(PACKAGE + "."):
+        if match.group(3) and not match.group(1) and whole in (PACKAGE, PACKAGE + ".platform"):
+            packages.append("platform/" if whole.endswith(".platform") else "")
+        elif whole.startswith(PACKAGE + "."):
             rest = parts[len(PACKAGE.split(".")):]
             for size in (2, 1):
                 # The class itself, or a member or nested type of it.
@@ -88,7 +93,7 @@ def uses(key: str, file: str, classes: dict[str, str]) -> dict[str, int]:
                 if target in classes:
                     use(target, match.start())
                     break
-        elif not match.group(1):
+        elif not match.group(1) and not match.group(3):
             shadowed.add(parts[-1])
     for match in QUALIFIED.finditer(text):
         use((match.group(1) + "/" if match.group(1) else "") + match.group(2), match.start())
@@ -101,7 +106,10 @@ def uses(key: str, file: str, classes: dict[str, str]) -> dict[str, int]:
         # A member access (x.Name) is not a class of the package.
         if match.start() > 0 and body[match.start() - 1] == ".":
             continue
-        use(own + name, match.start())
+        for package in packages:
+            if package + name in classes:
+                use(package + name, match.start())
+                break
     return found
 
 

@@ -11,6 +11,10 @@ frames without CRC ([code, [parameters]]) and are read with method 18.
   rpcpeer.py --port P [--host H] [--timeout S] COMMAND [ARGUMENTS] [-- COMMAND ...]
 
 %(commands)s
+A value's ID is its id or its name, as the host names it (Language); the
+names are looked up in the build's value list (build/src/values/generated/
+values/value_list.tsv of this checkout, or --values FILE).
+
 Several commands may follow one another on one connection, separated by
 "--" (for example: code 9843 -- set 70 1; 9843 is the built-in operator
 code of level 1). "rpcpeer.py COMMAND --help" tells one command. The tool
@@ -28,6 +32,7 @@ import textwrap
 import time
 
 import serialport
+import value_names
 from serialport import FAILED, REFUSED, USAGE, Failure, Parser, seconds, tcp_port
 
 # ---- CRC-16/X-25 (reflected polynomial 0x1021, start 0xFFFF, final complement)
@@ -508,8 +513,10 @@ def check_command(words):
         except ValueError as error:
             raise Failure(USAGE, "%s: %s" % (words[0], error))
     numbers = words[1:2] if words[0] in ("set", "call") else words[1:]
-    for word in numbers:
-        if word not in ("--no-runs", "--seconds"):
+    for at, word in enumerate(numbers):
+        # A value's name is looked up once the whole command line is read.
+        named = at == 0 and words[0] in VALUE_COMMANDS and word.strip()[:1].isalpha()
+        if word not in ("--no-runs", "--seconds") and not named:
             try:
                 float(word) if words[0] == "events" else int(word, 0)
             except ValueError:
@@ -531,7 +538,19 @@ def command_help(argv):
 
 
 # The tool's own options, which no command takes: they may stand anywhere, as buspeer.py's do.
-TOOL_OPTIONS = ("--port", "--host", "--timeout")
+TOOL_OPTIONS = ("--port", "--host", "--timeout", "--values")
+# The commands whose first argument is a value: its id, or its name.
+VALUE_COMMANDS = ("get", "describe", "show", "set")
+
+
+def look_up_names(words, values):
+    """The command with a value's name as its id, looked up in the value list."""
+    if words[0] in VALUE_COMMANDS and len(words) > 1 and words[1].strip()[:1].isalpha():
+        try:
+            return words[:1] + [str(value_names.value_id(words[1], values))] + words[2:]
+        except ValueError as error:
+            raise Failure(USAGE, "%s: %s" % (words[0], error))
+    return words
 
 
 def hoist_options(argv):
@@ -561,6 +580,8 @@ def run_command_line(argv):
     parser.add_argument("--port", type=tcp_port, required=True, help="the TCP port of the server's serial port")
     parser.add_argument("--host", default="127.0.0.1", help="the host's address (default 127.0.0.1)")
     parser.add_argument("--timeout", type=seconds, default=5.0, help="seconds to wait for a reply (default 5)")
+    parser.add_argument("--values", metavar="FILE", help="the value list the names are looked up in (default: the"
+                        " build's of this checkout, build/src/values/generated/values/value_list.tsv)")
     parser.add_argument("words", nargs=argparse.REMAINDER, metavar="COMMAND ...", help="the commands (above)")
     args = parser.parse_args(argv)
     commands, current = [], []
@@ -575,6 +596,7 @@ def run_command_line(argv):
         commands.append(current)
     for words in commands or [[]]:
         check_command(words)
+    commands = [look_up_names(words, args.values) for words in commands]
     try:
         peer = Peer(args.port, args.host, args.timeout)
     except OSError as error:

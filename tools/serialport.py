@@ -6,6 +6,7 @@ Shared by the bus and remote-procedure peers (buspeer.py, rpcpeer.py)."""
 
 import argparse
 import os
+import re
 import socket
 import sys
 import time
@@ -77,6 +78,21 @@ def seconds(text):
     return value
 
 
+# The line the host sends a peer it turns away, as its serial port has all the peers it takes
+# (Uart.fullNotice), before it closes the connection.
+FULL_LINE = re.compile(rb"Serial port (\d+) takes no more peers: it takes (\d+) at a time\.\n")
+
+
+def turned_away(data):
+    """The failure of a peer the host turned away for a full line, when the bytes are its notice."""
+    full = FULL_LINE.match(data)
+    if full is None:
+        return None
+    return Failure(FAILED, "the host turned this peer away: serial port %s has the %s peers it takes at a time"
+                           " (end one of them, or wait until one ends, and try again)"
+                   % (full.group(1).decode(), full.group(2).decode()))
+
+
 def connect(port, host="127.0.0.1", timeout=5.0):
     return socket.create_connection((host, port), timeout=timeout)
 
@@ -86,8 +102,13 @@ def send(sock, data, where):
     try:
         sock.sendall(data)
     except OSError as error:
-        raise Failure(FAILED, "the line to %s was lost: %s (the host stopped or restarts)"
-                      % (where, error.strerror or error))
+        # A host that turned the peer away closed the line after its notice, which may wait unread.
+        try:
+            waiting = sock.recv(4096, socket.MSG_DONTWAIT)
+        except OSError:
+            waiting = b""
+        raise turned_away(waiting) or Failure(FAILED, "the line to %s was lost: %s (the host stopped or restarts)"
+                                              % (where, error.strerror or error))
 
 
 def received(sock, end, on_close=None):
@@ -108,4 +129,7 @@ def received(sock, end, on_close=None):
             if on_close is not None:
                 on_close()
             return
+        refused = turned_away(data)
+        if refused:
+            raise refused
         yield data

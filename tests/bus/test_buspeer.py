@@ -7,6 +7,7 @@ import concurrent.futures
 import io
 import os
 import random
+import re
 import socket
 import subprocess
 import sys
@@ -498,6 +499,18 @@ class WhatTheToolSays(unittest.TestCase):
         err = process.stderr.read().decode()
         process.stderr.close()
         self.assertEqual((process.wait(), err), (0, ""))
+
+    def test_a_quiet_line_is_told_with_the_controllers_hold(self):
+        # The hold a monitor that hears nothing tells of is the controller's own figure.
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "bus", "bus_task.h"),
+                  encoding="utf-8") as header:
+            held = int(re.search(r"BUS_STARTVERZOEGERUNG = (\d+);", header.read()).group(1))
+        bridge = FakeBridge()
+        got, out, err = run_main(buspeer, ["monitor", "--port", str(bridge.port), "--seconds", "0.2"])
+        bridge.wait()
+        self.assertEqual((got, out, err.count("\n")), (0, "", 1), err)
+        self.assertIn("no packet on the serial port on 127.0.0.1:%d in 0.2 s" % bridge.port, err)
+        self.assertIn("holds them back for %d s after a parameter command" % held, err)
 
     def test_a_line_the_host_ended_is_one_error_line(self):
         with ClosedLine():

@@ -3,7 +3,9 @@
 (tools/buspeer.py) as an extension module, a room controller, a remote
 sensor and a service tool: the host started as a user starts it with
 --uart 0=0 --uart 1=0 (free TCP ports, which it prints), several peers on
-one port at a time, and what each of them sees. Then hosts of the other
+one port at a time, and what each of them sees; the service tool's
+values named by their names, and a monitor that hears nothing told why a
+line may be quiet. Then hosts of the other
 article numbers, whose controllers have other bus addresses, with the tool's
 command line without --controller (run by its main in this interpreter,
 tool_runs.py; the module it plays is a process of its own).
@@ -201,6 +203,26 @@ def peer(port, *words):
     return tool_runs.main(buspeer, list(words) + ["--port", str(port)])
 
 
+def names(port, values):
+    """The service tool takes a value's name where it takes its id, as the host does."""
+    # (command line, status, what it prints). A tool of its own address: the answers to the test's
+    # tool do not reach it.
+    cases = [
+        (["read", "Language"], 0, "<- 3511 cmd 0100 id 0046 value"),
+        (["read", "language"], 0, "<- 3511 cmd 0100 id 0046 value"),
+        (["key", "Language"], 0, "<- 3511 cmd 1001 id 0046 value"),
+        (["crc", "Language", "InbetriebnahmeAbgeschlossen"], 0, "<- 3511 cmd 1705 id 010e value"),
+        (["write", "Language", "99"], 3, "Error: write Language 99: refused: the controller keeps"),
+        (["read", "Languag"], 2, "Error: read: no value named Languag; did you mean Language?"),
+        (["session", "write", "Language", "English"], 2, "Error: session: 'English' is not a whole"
+         " number"),
+    ]
+    for words, expected, says in cases:
+        status, out, err = peer(port, *(words + ["--values", values, "--me", "0x0030"]))
+        check(status == expected and says in out + err and ("Traceback" not in err),
+              "buspeer.py %s: status %d, %r (%r)" % (" ".join(words), expected, says, (out + err).strip()))
+
+
 def other_articles(host, work):
     """The tool finds the controller of every article without --controller; on article 1 it writes,
     plays a module that answers the controller, and says where the controller is when a request
@@ -322,6 +344,7 @@ def main():
         check(tool.read(BLOB, 1) == 0x44332211 and tool.read(BLOB, 3) == 0, "read back; nothing past its end")
         check(tool.ask(0x0200, LANGUAGE, 200) == (0x0100, LANGUAGE, 0), "a write out of range is refused")
         check(tool.read(BEDIENERCODE) == 0, "the operator code reads 0")
+        names(ports[0], args.values)
 
         crc = tool.ask(0x1704, 0x010E, 110 << 16 | 60)
         check(crc is not None and crc[2] == expected_crc(tool, table, 60, 110),
@@ -358,6 +381,13 @@ def main():
         check(wait_for("remote", lambda: tool.read(SENSOR_ZA) == 256 and tool.read(SENSOR_ZA_STATUS) == 7),
               "the remote temperature 25.6 degC with status 7")
         remote.close()
+        # Nothing is sent on the second line now: the monitor says why it may hear nothing.
+        status, out, err = peer(ports[1], "monitor", "--seconds", "1")
+        check(status == 0 and out == "" and err.count("\n") == 1 and not err.startswith("Error:")
+              and "no packet on the serial port on 127.0.0.1:%d in 1 s" % ports[1] in err
+              and "holds them back for 10 s after a parameter command" in err,
+              "a monitor that hears nothing says so, and that the controller holds its cycles back after a"
+              " parameter command (%r)" % (out + err))
 
         check(wait_for("online", lambda: tool.read(MODUL1_ONLINE) == 1), "module 1 counts as online")
         check(wait_for("inputs", lambda: tool.read(SENSOR_MODUL1_S1_STATUS) == 7),

@@ -27,8 +27,9 @@ foreach(required Java_de_zorvo_zorvovm_Controller_nativeRequestSave Java_de_zorv
     message(SEND_ERROR "not exported: ${required}")
   endif()
 endforeach()
-# The watch of the window's display (a lost one stops the host instead of ending it unsaved).
-foreach(method nativePrepare nativeWatch nativeBroken nativeAwaitLoss)
+# The watch of the window's display and of the window (a lost one stops the host instead of ending
+# it unsaved, or of leaving it without a window).
+foreach(method nativePrepare nativeWatch nativeBroken nativeAwaitLoss nativeWatchWindow nativeAwaitGone)
   if(NOT output MATCHES "Java_de_zorvo_zorvovm_DisplayLoss_${method}\n")
     message(SEND_ERROR "not exported: Java_de_zorvo_zorvovm_DisplayLoss_${method}")
   endif()

@@ -10,13 +10,18 @@ directory, whose peer reads the first change back before it makes its own,
 and a last start reads that. The peer is tools/rpcpeer.py's command line, run
 by its main in this interpreter (tool_runs.py).
 
+The window can also go while its X server runs on: another X client destroys
+it, or ends the connection of the client that made it (window_kill, as xkill
+or xdotool do). The host stops the same way, with the same status, and keeps
+the change; these hosts follow the kills on the same data directory.
+
 The X server is also killed at moments of the window's opening, from just
 before the host connects to it until the window is up. Either the window was
 (or began to be) up, and the host ends as above, or it goes on in the terminal
 and says truly why no window opened (never a refused permission); never
 silence, never Xlib's own exit.
 
-  host_display_loss_test.py --host RUN_HOST --work DIR [--xvfb XVFB]
+  host_display_loss_test.py --host RUN_HOST --work DIR --window-kill WINDOW_KILL [--xvfb XVFB]
 
 Exit status 0 passes, 1 fails, 77 skips (no Xvfb).
 """
@@ -41,8 +46,12 @@ from host_start_test import host_lines, start_reader, start_xvfb, stop  # noqa: 
 # Seconds a host may take to open its window, and to stop once its display is gone.
 DEADLINE = 120
 LANGUAGE = 70
-# The language each kill's peer sets (none the default): its number and name.
-LANGUAGES = {signal.SIGTERM: (1, "English"), signal.SIGKILL: (4, "Italiano")}
+# How each case on the one data directory takes the window away, in their order: the X server
+# killed, or another X client that destroys the window or ends its client's connection.
+ENDINGS = (signal.SIGTERM, signal.SIGKILL, "destroy", "kill")
+# The language each case's peer sets (none the default): its number and name.
+LANGUAGES = {signal.SIGTERM: (1, "English"), signal.SIGKILL: (4, "Italiano"), "destroy": (2, "Francais"),
+             "kill": (3, "Espanol")}
 # Seconds after the line that comes just before the window opens at which the X server is killed:
 # from before the host connects to it until the window is up, whatever the machine's speed.
 OPENING_KILLS = (0, 0.05, 0.1, 0.2, 0.3, 0.45, 0.6, 0.8, 1.2)
@@ -87,6 +96,30 @@ def window_host(host, xvfb, data, options, what):
                 child.wait()
 
 
+def ending_name(ending):
+    return {"destroy": "window destroyed by another X client",
+            "kill": "window's client ended by another X client"}.get(ending) or "X server killed with " + ending.name
+
+
+def take_window(window_kill, number, ending, process, lines, seen):
+    """Another X client takes the window away while the X server runs on: the host's status (None when
+    it did not end), its output and its Error: lines."""
+    taken = subprocess.run([window_kill, ending, "Controller"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           text=True, timeout=DEADLINE, env=dict(os.environ, DISPLAY=":" + number))
+    check(taken.returncode == 0, ending_name(ending) + ": window_kill finds the window", taken.stdout)
+    return host_end(process, lines, seen)
+
+
+def host_end(process, lines, seen):
+    """The host's status once it ended (None when it did not), its output and its Error: lines."""
+    try:
+        status = process.wait(timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        status = None
+    output = "".join(seen) + stop(process, lines, lambda p: None)
+    return status, output, [line for line in output.splitlines() if line.startswith("Error:")]
+
+
 def kill_server(server, number, kill_signal, process, lines, seen):
     """Ends the X server: the host's status (None when it did not end), its output and its Error: lines."""
     server.send_signal(kill_signal)
@@ -101,12 +134,7 @@ def kill_server(server, number, kill_signal, process, lines, seen):
                 os.unlink(path)
         except OSError:
             pass
-    try:
-        status = process.wait(timeout=DEADLINE)
-    except subprocess.TimeoutExpired:
-        status = None
-    output = "".join(seen) + stop(process, lines, lambda p: None)
-    return status, output, [line for line in output.splitlines() if line.startswith("Error:")]
+    return host_end(process, lines, seen)
 
 
 def kept(what, language, read):
@@ -115,20 +143,20 @@ def kept(what, language, read):
           % (what, language[1], read))
 
 
-def case(host, xvfb, data, kill_signal, listed, before):
-    """A kill under a host in its window; `before` is the kill before it on the same data directory
+def case(host, xvfb, window_kill, data, ending, listed, before):
+    """A window's end under a host in it; `before` is the case before it on the same data directory
     (its name and language), whose change this host's start reads back, or None. The language it
     read back, or None when it read nothing."""
-    what = "X server killed with " + kill_signal.name
+    what = ending_name(ending)
     with window_host(host, xvfb, data, ["--rpc", "--uart", "4=0", "--rpc-allow", "values"], what) as started:
         if started:
-            return window_case(host, data, kill_signal, listed, what, before, *started)
+            return window_case(host, window_kill, data, ending, listed, what, before, *started)
     return None
 
 
-def window_case(host, data, kill_signal, listed, what, before, server, number, process, lines):
-    """The host runs in its window; a peer reads the language back (after an earlier kill) and
-    sets its own, then the X server is killed."""
+def window_case(host, window_kill, data, ending, listed, what, before, server, number, process, lines):
+    """The host runs in its window; a peer reads the language back (after an earlier case) and
+    sets its own, then the X server is killed or the window taken away."""
     seen, port = [], None
     for line in host_lines(lines, DEADLINE):
         seen.append(line)
@@ -141,7 +169,7 @@ def window_case(host, data, kill_signal, listed, what, before, server, number, p
     check(running, what + ": the host runs in its window with the peer's port", "".join(seen))
     if not running:
         return None
-    number_set, name = LANGUAGES[kill_signal]
+    number_set, name = LANGUAGES[ending]
     status, out, err = tool_runs.main(rpcpeer, ["--port", str(port), "code", "9843", "--", "get", str(LANGUAGE),
                                                 "--", "set", str(LANGUAGE), str(number_set), "--", "get",
                                                 str(LANGUAGE)])
@@ -149,11 +177,19 @@ def window_case(host, data, kill_signal, listed, what, before, server, number, p
     read = re.fullmatch(r"\[(\d+)\]", replies[1]) if status == 0 and len(replies) == 4 else None
     changed = status == 0 and replies[-1:] == ["[%d]" % number_set]
     check(changed, "%s: the peer sets %s (%r)" % (what, name, out + err))
-    # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
-    status, output, errors = kill_server(server, number, kill_signal, process, lines, seen)
+    if isinstance(ending, signal.Signals):
+        # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
+        status, output, errors = kill_server(server, number, ending, process, lines, seen)
+    else:
+        status, output, errors = take_window(window_kill, number, ending, process, lines, seen)
     check(status is not None, what + ": the host ends")
-    check(len(errors) == 1 and ":" + number in errors[0] and "display" in errors[0],
-          what + ": one Error: line names the lost display", output)
+    # A destroyed window is told as such; a client's connection ended by another is either (both
+    # happen: the window goes and the connection breaks).
+    words = "destroyed" if ending == "destroy" else "lost" if isinstance(ending, signal.Signals) else ""
+    check(len(errors) == 1 and ":" + number in errors[0] and "display" in errors[0] and words in errors[0],
+          what + ": one Error: line names the display and what happened", output)
+    check(any(line.endswith("; saving what changed.") for line in output.splitlines()),
+          what + ": the host says at once that it saves what changed", output)
     check(status == listed and listed is not None,
           "%s: the host ends with the status --help lists for a lost display (%r, listed %r)"
           % (what, status, listed))
@@ -194,6 +230,7 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--xvfb", default="")
+    parser.add_argument("--window-kill", required=True)
     args = parser.parse_args()
     host = os.path.abspath(args.host)
     xvfb = args.xvfb or shutil.which("Xvfb") or ""
@@ -203,16 +240,16 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     listed = display_status(host)
     check(listed is not None, "--help lists a status for a lost display")
-    # The kills one after the other on one data directory: each next start reads back what the
-    # kill before it kept.
+    # The cases one after the other on one data directory: each next start reads back what the
+    # case before it kept.
     data = os.path.join(args.work, "kills")
     os.makedirs(data)
     before = None
-    for kill_signal in (signal.SIGTERM, signal.SIGKILL):
-        read = case(host, xvfb, data, kill_signal, listed, before)
+    for ending in ENDINGS:
+        read = case(host, xvfb, args.window_kill, data, ending, listed, before)
         if before is not None:
             kept(before[0], before[1], read)
-        before = ("X server killed with " + kill_signal.name, LANGUAGES[kill_signal])
+        before = (ending_name(ending), LANGUAGES[ending])
     last = subprocess.run([host, "--data", data, "--get", str(LANGUAGE)], stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, text=True, timeout=DEADLINE)
     found = re.search(r"Language = .*\[raw (\d+)\]", last.stdout)

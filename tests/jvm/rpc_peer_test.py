@@ -8,8 +8,10 @@ peer's user level before a write; the menu walked with keys, refused storage
 and serial-port indexes, events read by position up to the heartbeat; the
 bus peer of tools/buspeer.py and the remote procedure peer used at once; a
 second host that allows an update and restarts after it; a third whose peer
-sets a value and resets, and the value is there after the restart. Each
-host is a section of its own (peer, update, reset). The peers' command
+sets a value and resets, and the value is there after the restart; values
+named by their names; a line with the eight peers it takes, on which one
+more is turned away and told so. Each host is a section of its own (peer,
+update, reset). The peers' command
 lines run by their main in this interpreter (tool_runs.py).
 
   rpc_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV SECTION
@@ -38,6 +40,8 @@ from host_start_test import host_lines, start_reader, stop as stop_host, termina
 
 DEADLINE = 60
 LANGUAGE = 70
+# Peers a serial port takes at a time (the README's figure).
+LINE_PEERS = 8
 CODES = "1111,2221,2222,2223,3331,3332,4444"   # level 1, 2 (three), 3 (two), 4
 LEVEL3 = 3331
 EVENT3 = bytes.fromhex("00 09 82 03 81 1A 59 B4 9A C2 00")
@@ -201,19 +205,24 @@ def eventually(condition, seconds=DEADLINE, pause=0.05):
     return result
 
 
-def screen(process, lines):
-    """The display's text as the headless console prints it: the lines up to a mark echoed after
-    it."""
-    drain(lines)
-    mark = "@@screen %d" % time.monotonic_ns()
-    process.stdin.write("screen\necho %s\n" % mark)
+def console_lines(process, lines, command=""):
+    """The host's lines up to a mark that the console echoes after the command (or at once): all it
+    printed before it read the mark."""
+    mark = "@@mark %d" % time.monotonic_ns()
+    process.stdin.write(("%s\n" % command if command else "") + "echo %s\n" % mark)
     process.stdin.flush()
-    text = []
+    got = []
     for line in host_lines(lines, DEADLINE):
         if line.rstrip("\n") == mark:
             break
-        text.append(line)
-    return "".join(text)
+        got.append(line)
+    return got
+
+
+def screen(process, lines):
+    """The display's text as the headless console prints it."""
+    drain(lines)
+    return "".join(console_lines(process, lines, "screen"))
 
 
 def selected(text):
@@ -398,6 +407,58 @@ def section_side_by_side(process, rpc_port):
     check(rpc_ok, "the remote procedure peer reads it on port 4 meanwhile (%r)" % results["rpc"])
 
 
+def taken_on(port):
+    """A peer the host took on (it answers it), or None when the host turned it away."""
+    other = rpcpeer.Peer(port)
+    try:
+        if other.call(17, seconds=DEADLINE) is not None:
+            return other
+    except rpcpeer.Failure:
+        pass
+    other.close()
+    return None
+
+
+def section_full_line(process, lines, port):
+    """The line takes eight peers at a time: one more is turned away, and its tool says so in its own
+    words, the host once (not once per peer) until a place is free again; then a peer is taken on."""
+    others = []
+    try:
+        # The test's peer and seven more. The tools' peers before have left, but the host notices
+        # a peer's end only when it reads it: a place may be taken a moment longer.
+        while len(others) < LINE_PEERS - 1:
+            others.append(eventually(lambda: taken_on(port)))
+        console_lines(process, lines)
+        turned_away = [tool("rpcpeer.py", "--port", str(port), "get", str(LANGUAGE)) for _ in range(2)]
+        said = [line for line in console_lines(process, lines) if "turned a peer away" in line]
+        for status, out in turned_away:
+            check(status == 1 and out.count("\n") == 1 and out.startswith(
+                "Error: the host turned this peer away: serial port 4 has the 8 peers it takes at a time"),
+                "a ninth peer is told that the line has the peers it takes (%r)" % out)
+        check(len(said) == 1 and said[0].startswith("Serial port 4 turned a peer away: it takes 8 peers at a time"),
+              "the host says once that it turned peers away (%r)" % said)
+        others.pop().close()  # a place is free again
+        # The host frees the place once it sees the peer's end.
+        taken = eventually(lambda: tool("rpcpeer.py", "--port", str(port), "--timeout", str(DEADLINE), "get",
+                                        str(LANGUAGE))[0] == 0)
+        check(taken, "once a peer left, a peer is taken on again")
+    finally:
+        for other in others:
+            if other is not None:
+                other.close()
+
+
+def section_names(port, values):
+    """The tool takes a value's name where it takes its id, as the host does."""
+    cases = [(["get", "Language"], 0, "[0]"), (["describe", "language"], 0, "[0, 0, 16, 1, [[0, 16]], 70,"),
+             (["show", "Language", "1"], 0, "['English']"),
+             (["get", "Languag"], 2, "Error: get: no value named Languag; did you mean Language?")]
+    for words, expected, says in cases:
+        status, out = tool("rpcpeer.py", "--port", str(port), "--timeout", str(DEADLINE), "--values", values, *words)
+        check(status == expected and says in out, "rpcpeer.py %s: status %d, %r (%r)"
+              % (" ".join(words), expected, says, out))
+
+
 def section_codes(rpc_port):
     """The peer tool tells a code that opens no user level from one that does (method 5 answers []
     to both)."""
@@ -469,7 +530,7 @@ def section_allowed(host, data, started):
           + got)
 
 
-def run_peer(host, work, ids):
+def run_peer(host, work, ids, values):
     """The first host, with the sections one peer runs against it."""
     data = os.path.join(work, "data")
     os.makedirs(data)
@@ -489,6 +550,8 @@ def run_peer(host, work, ids):
         section_device(peer, process)
         section_side_by_side(process, port)
         section_codes(port)
+        section_names(port, values)
+        section_full_line(process, lines, port)
         section_events_end(peer, position, read_at)
         check(process.poll() is None, "the host keeps running")
     finally:
@@ -496,13 +559,13 @@ def run_peer(host, work, ids):
         stop(process, lines)
 
 
-def run_update(host, work, ids):
+def run_update(host, work, ids, values):
     data = os.path.join(work, "allowing")
     os.makedirs(data)
     section_allowed(host, data, start_allowing(host, data))
 
 
-def run_reset(host, work, ids):
+def run_reset(host, work, ids, values):
     data = os.path.join(work, "resetting")
     os.makedirs(data)
     section_reset_keeps(host, data)
@@ -521,7 +584,8 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
-    SECTIONS[args.section](os.path.abspath(args.host), os.path.abspath(args.work), value_ids(args.values))
+    SECTIONS[args.section](os.path.abspath(args.host), os.path.abspath(args.work), value_ids(args.values),
+                           os.path.abspath(args.values))
     if failures:
         print("%d failed" % len(failures))
         return 1

@@ -229,8 +229,9 @@ def peer_cases(bus, rpc):
     # (tool and arguments, status, what it says, what it must not say). These ask the host nothing
     # that another tool's question could answer: they run side by side.
     side_by_side = [
-        (["buspeer.py", "write", "abc", "1"] + bus_port, 2, "Error: write: ID: 'abc' is not a whole number",
-         ("_int",)),
+        # A value is its id or its name: a word that starts as a number is a mistyped id.
+        (["buspeer.py", "write", "7O", "1"] + bus_port, 2, "Error: write: ID: '7O' is not a whole number",
+         ("_int", "no value named")),
         (["buspeer.py", "--help"], 0, "request   send any parameter command", ()),
         (["buspeer.py", "remote", "--help"], 0, "--seconds SECONDS  how long to send (default 10)", ()),
         (["buspeer.py", "remote", "--help"], 0, "--kind {1,21}      the block kind", ()),

@@ -71,15 +71,25 @@ class HostLayerCheckTest(unittest.TestCase):
                 self.assertIn(f"{path}:{number}: {said}", result.stderr.replace(SOURCES + "/", ""))
 
     def test_a_planted_import_of_a_higher_class_fails(self):
-        root = self.project_copy()
-        file = os.path.join(root, SOURCES, "platform", "Way.java")
-        with open(file) as f:
-            text = f.read()
-        with open(file, "w") as f:
-            f.write(text.replace("import java.io.IOException;", "import de.zorvo.zorvovm.Main;\nimport java.io.IOException;", 1))
-        result = run(root)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("platform/Way (platform) uses Main of the higher layer start", result.stderr)
+        cases = (
+            # The import alone; a whole package's, then the class named; a static one of its members.
+            ("import de.zorvo.zorvovm.Main;", ""),
+            ("import de.zorvo.zorvovm.*;", "    static final Object X = Main.class;"),
+            ("import static de.zorvo.zorvovm.Main.*;", ""),
+        )
+        for imported, line in cases:
+            with self.subTest(imported=imported):
+                root = self.project_copy()
+                file = os.path.join(root, SOURCES, "platform", "Way.java")
+                with open(file) as f:
+                    text = f.read()
+                with open(file, "w") as f:
+                    f.write(text.replace("import java.io.IOException;", imported + "\nimport java.io.IOException;", 1))
+                if line:
+                    self.plant(root, "platform/Way.java", line)
+                result = run(root)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("platform/Way (platform) uses Main of the higher layer start", result.stderr)
 
     def test_downward_and_own_layer_uses_pass(self):
         root = self.tree(self.LAYERS, {
@@ -121,6 +131,19 @@ class HostLayerCheckTest(unittest.TestCase):
         result = run(root, process=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("classes that use each other (2 in one circle), such as: Middle -> Other -> Middle",
+                      result.stderr)
+
+    def test_classes_that_use_each_other_through_whole_package_imports_fail(self):
+        # Each imports the other's package whole and names the other only by its simple name.
+        root = self.tree(self.LAYERS, {
+            "platform/Base.java": "import de.zorvo.zorvovm.*;\npublic final class Base { Low l; }",
+            "Low.java": "import de.zorvo.zorvovm.platform.*;\nfinal class Low { Base b; }",
+            "Middle.java": "final class Middle {}", "Other.java": "final class Other {}",
+            "High.java": "final class High {}",
+        })
+        result = run(root)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("classes that use each other (2 in one circle), such as: Low -> platform/Base -> Low",
                       result.stderr)
 
     def test_a_class_outside_the_layers_fails(self):

@@ -5,7 +5,8 @@ package de.zorvo.zorvovm;
  * dropped) stops the host as Ctrl-C does, with its error: Xlib would end the process at once,
  * without the stop that saves what changed. Watched from the display's first request on when
  * {@link #prepare} ran before AWT loaded (jni_display.cpp); a loss while the window opens ends the
- * host the same way.
+ * host the same way. A window that another X client destroyed while its display runs on (AWT
+ * takes no notice) stops the host the same way, with words of its own ({@link #watchWindow}).
  *
  * <p>The thread that found the connection broken holds AWT's lock for good, so nothing after the
  * loss may touch AWT, and the stop ends with a halt: AWT's own shutdown hook waits for that lock.
@@ -13,6 +14,8 @@ package de.zorvo.zorvovm;
 final class DisplayLoss {
     /** The display that was lost, or null. */
     private static String lost;
+    /** The loss was the window's alone: another X client destroyed it. */
+    private static boolean windowOnly;
     /** The stop has passed {@link #stopEnds}: a loss after it ends the process itself. */
     private static boolean stopEnded;
     /** The window is up: from then on the main thread waits for the host's end. */
@@ -44,6 +47,29 @@ final class DisplayLoss {
         }
     }
 
+    /**
+     * Called once the window is up and its display watched: another X client that destroys the
+     * window stops the host as a lost display does. Where the window cannot be watched (no JAWT
+     * in this runtime, another windowing system) nothing is.
+     */
+    static void watchWindow(java.awt.Component frame) {
+        // On a thread of its own: finding the window takes AWT's lock, which the thread of a display
+        // lost meanwhile holds for good (that loss stops the host).
+        Thread watcher = new Thread(() -> {
+            try {
+                System.loadLibrary("jawt");
+            } catch (UnsatisfiedLinkError | SecurityException e) {
+                return;
+            }
+            if (nativeWatchWindow(frame)) {
+                nativeAwaitGone();
+                lost(String.valueOf(System.getenv("DISPLAY")), true);
+            }
+        }, "zvm-window-watch");
+        watcher.setDaemon(true);
+        watcher.start();
+    }
+
     /** Whether the display was lost since the window began to open. */
     static boolean seen() {
         return nativeBroken();
@@ -56,23 +82,30 @@ final class DisplayLoss {
         watching = true;
         Thread watcher = new Thread(() -> {
             nativeAwaitLoss();
-            lost(String.valueOf(System.getenv("DISPLAY")));
+            lost(String.valueOf(System.getenv("DISPLAY")), false);
         }, "zvm-display-watch");
         watcher.setDaemon(true);
         watcher.start();
     }
 
-    private static void lost(String display) {
+    private static void lost(String display, boolean window) {
         boolean opening;
         synchronized (DisplayLoss.class) {
+            if (lost != null || window && stopEnded) {
+                // Told once (a client killed by another ends both the window and the connection);
+                // a window that goes after the stop ended goes with the host.
+                return;
+            }
             lost = display;
+            windowOnly = window;
             if (stopEnded) {
                 // The stop had saved and ended, and AWT's hook may now wait for good.
                 tell(error());
                 Runtime.getRuntime().halt(ExitStatus.DISPLAY);
             }
             // Told at once: the save may take a while, and its verdict follows.
-            System.out.println("The window lost its display " + display + "; saving what changed.");
+            System.out.println((window ? "The window was destroyed on the display " + display + " by another program"
+                    : "The window lost its display " + display) + "; saving what changed.");
             System.out.flush();
             opening = !windowUp;
         }
@@ -108,7 +141,10 @@ final class DisplayLoss {
     }
 
     private static String error() {
-        return lost == null ? null
+        if (lost == null) {
+            return null;
+        }
+        return windowOnly ? "the window was destroyed on the display " + lost + " by another program (an X client)"
                 : "the window lost the display " + lost + " (its X server ended or the connection to it broke)";
     }
 
@@ -119,4 +155,8 @@ final class DisplayLoss {
     private static native boolean nativeBroken();
 
     private static native void nativeAwaitLoss();
+
+    private static native boolean nativeWatchWindow(java.awt.Component frame);
+
+    private static native void nativeAwaitGone();
 }

@@ -56,6 +56,8 @@ final class DisplayWindow {
     private final Led led;
     private final Buttons buttons;
     private final Map<Integer, Timer> pendingReleases = new HashMap<>();
+    /** Set on the event thread when the window is built. */
+    private volatile JFrame frame;
 
     private DisplayWindow(Controller controller) {
         this.controller = controller;
@@ -74,10 +76,13 @@ final class DisplayWindow {
         // Where DisplayLoss.prepare could not watch the display from its opening: AWT has it open by
         // now, and its own handler of a broken connection set.
         DisplayLoss.watch();
+        // Another X client may destroy the window while the display runs on.
+        DisplayLoss.watchWindow(window.frame);
     }
 
     private void build() {
         JFrame frame = new JFrame("Controller");
+        this.frame = frame;
         // Closing the window ends the host as the end of the console's input does.
         frame.setDefaultCloseOperation(WindowConstants.DO_NOTHING_ON_CLOSE);
         frame.addWindowListener(new WindowAdapter() {

@@ -24,7 +24,8 @@ import java.util.function.BiConsumer;
  * also listens on the loopback address there, as a shared line: up to {@value #PEER_LIMIT} peer
  * programs at a time each hear the port's transmit bytes and what the other peers send, and the
  * bytes each peer sends are received by the port. Bytes of two peers that send at the same moment
- * may interleave, as on a real line.
+ * may interleave, as on a real line. A peer beyond them is turned away: it is sent
+ * {@link #fullNotice} and the connection closes, and the host says so once until a place is free.
  */
 public class Uart extends PlatformComponent {
     /** Transmit bytes kept per port for {@link #takeSent}. */
@@ -32,6 +33,15 @@ public class Uart extends PlatformComponent {
     private static final int PEER_QUEUE = 1024;
     /** Peers a serial port's TCP port takes at a time. */
     public static final int PEER_LIMIT = 8;
+    /**
+     * The line a peer beyond {@link #PEER_LIMIT} is sent before its connection closes, which the
+     * peers of tools/ read (serialport.py): no packet of the device bus (no sync byte) nor a frame
+     * of the remote procedure server (no 0x00).
+     */
+    public static String fullNotice(int port) {
+        return "Serial port " + port + " takes no more peers: it takes " + PEER_LIMIT + " at a time.\n";
+    }
+
     /** The first and the longest pause after an accept that failed. */
     private static final long ACCEPT_PAUSE_MILLIS = 50;
     private static final long ACCEPT_PAUSE_LIMIT_MILLIS = 1000;
@@ -304,6 +314,8 @@ public class Uart extends PlatformComponent {
         final int port;
         final ServerSocket server;
         final List<Connection> connections = new CopyOnWriteArrayList<>();
+        /** A peer was turned away and the host said so; cleared when a place is free again. */
+        final java.util.concurrent.atomic.AtomicBoolean fullTold = new java.util.concurrent.atomic.AtomicBoolean();
 
         Line(int port, ServerSocket server) {
             this.port = port;
@@ -339,6 +351,26 @@ public class Uart extends PlatformComponent {
          * system out of file descriptors: the peer stays queued and the next accept fails alike)
          * is tried again after a pause that grows to a second, and said once until one succeeds.
          */
+        /**
+         * A peer beyond the limit: told why in a line before its connection closes. The host says
+         * it once, not for each peer a program that keeps trying sends, until a place is free.
+         */
+        private void turnAway(Socket accepted) {
+            if (!fullTold.getAndSet(true)) {
+                System.out.println("Serial port " + port + " turned a peer away: it takes " + PEER_LIMIT
+                        + " peers at a time, and further ones are turned away without a word until one of them"
+                        + " leaves.");
+            }
+            try (accepted) {
+                // The line fits the socket's buffer at once: a peer that reads nothing holds nobody.
+                byte[] notice = fullNotice(port).getBytes(java.nio.charset.StandardCharsets.US_ASCII);
+                accepted.getOutputStream().write(notice);
+                accepted.shutdownOutput();
+            } catch (IOException e) {
+                // The peer went away already.
+            }
+        }
+
         private void acceptLoop() {
             long pause = 0;
             while (!server.isClosed()) {
@@ -363,11 +395,7 @@ public class Uart extends PlatformComponent {
                 }
                 pause = 0;
                 if (connections.size() >= PEER_LIMIT) {
-                    try {
-                        accepted.close();
-                    } catch (IOException e) {
-                        // Refused anyway.
-                    }
+                    turnAway(accepted);
                     continue;
                 }
                 Connection connection = new Connection(this, accepted);
@@ -409,7 +437,9 @@ public class Uart extends PlatformComponent {
         }
 
         void close() {
-            line.connections.remove(this);
+            if (line.connections.remove(this)) {
+                line.fullTold.set(false);
+            }
             try {
                 socket.close();
             } catch (IOException e) {

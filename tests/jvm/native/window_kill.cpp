@@ -1,0 +1,106 @@
+// Another X client that takes a window away by its title while its X server
+// runs on: "destroy" destroys the window (XDestroyWindow), "kill" closes the
+// connection of the client that made it (XKillClient, as xkill -id or xdotool
+// windowkill do). The window test takes the host's window away with it.
+//
+//   window_kill destroy|kill TITLE      (on $DISPLAY)
+//
+// Prints the window's id. Exit status: 0 done, 1 no such window or no display,
+// 2 no libX11.
+//
+// libX11 is looked up at run time, as the host's library does, so that the
+// build needs no X headers.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Window = unsigned long;
+using OpenDisplay = void* (*)(const char*);
+using CloseDisplay = int (*)(void*);
+using DefaultRootWindow = Window (*)(void*);
+using QueryTree = int (*)(void*, Window, Window*, Window*, Window**, unsigned int*);
+using FetchName = int (*)(void*, Window, char**);
+using Free = int (*)(void*);
+using KillClient = int (*)(void*, Window);
+using DestroyWindow = int (*)(void*, Window);
+using Sync = int (*)(void*, int);
+
+struct X11 {
+  OpenDisplay Open;
+  CloseDisplay Close;
+  DefaultRootWindow Root;
+  QueryTree Tree;
+  FetchName Name;
+  Free Release;
+  KillClient Kill;
+  DestroyWindow Destroy;
+  Sync SyncAll;
+};
+
+template <typename Function>
+bool Bind(void* Library, const char* Name, Function& Target) {
+  Target = reinterpret_cast<Function>(dlsym(Library, Name));
+  return Target != nullptr;
+}
+
+// The first window below Parent (itself included) whose name is Title, or 0.
+Window Find(const X11& X, void* Display, Window Parent, const char* Title) {
+  char* Name = nullptr;
+  if (X.Name(Display, Parent, &Name) != 0 && Name != nullptr) {
+    const bool Match = std::strcmp(Name, Title) == 0;
+    X.Release(Name);
+    if (Match) return Parent;
+  }
+  Window Root = 0;
+  Window Up = 0;
+  Window* Children = nullptr;
+  unsigned int Count = 0;
+  if (X.Tree(Display, Parent, &Root, &Up, &Children, &Count) == 0) return 0;
+  Window Found = 0;
+  for (unsigned int I = 0; I < Count && Found == 0; ++I) Found = Find(X, Display, Children[I], Title);
+  if (Children != nullptr) X.Release(Children);
+  return Found;
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  if (Argc != 3 || (std::strcmp(Argv[1], "kill") != 0 && std::strcmp(Argv[1], "destroy") != 0)) {
+    std::fprintf(stderr, "usage: window_kill kill|destroy TITLE\n");
+    return 1;
+  }
+  const bool KillIt = std::strcmp(Argv[1], "kill") == 0;
+  void* Library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  X11 X{};
+  if (Library == nullptr || !Bind(Library, "XOpenDisplay", X.Open) || !Bind(Library, "XCloseDisplay", X.Close)
+      || !Bind(Library, "XDefaultRootWindow", X.Root) || !Bind(Library, "XQueryTree", X.Tree)
+      || !Bind(Library, "XFetchName", X.Name) || !Bind(Library, "XFree", X.Release)
+      || !Bind(Library, "XKillClient", X.Kill) || !Bind(Library, "XDestroyWindow", X.Destroy)
+      || !Bind(Library, "XSync", X.SyncAll)) {
+    std::fprintf(stderr, "window_kill: no libX11.so.6\n");
+    return 2;
+  }
+  void* Display = X.Open(nullptr);
+  if (Display == nullptr) {
+    std::fprintf(stderr, "window_kill: no display\n");
+    return 1;
+  }
+  const Window Target = Find(X, Display, X.Root(Display), Argv[2]);
+  if (Target == 0) {
+    std::fprintf(stderr, "window_kill: no window named %s\n", Argv[2]);
+    X.Close(Display);
+    return 1;
+  }
+  if (KillIt) {
+    X.Kill(Display, Target);
+  } else {
+    X.Destroy(Display, Target);
+  }
+  X.SyncAll(Display, 0);
+  std::printf("0x%lx\n", Target);
+  X.Close(Display);
+  return 0;
+}
