@@ -180,28 +180,37 @@ final class FileWatch {
      * cuts short (a file's call, the save under way while {@code saving}) and what the next start
      * finds.
      */
-    static String stoppedAgain(boolean saving) {
+    static StoppedAgain stoppedAgain(boolean saving) {
         FileStamps.Out out = FileStamps.longestOut();
+        // Looked at once: the line and the status say the same of a save that ends meanwhile.
+        SaveState.Loss loss = SaveState.now(out);
         String during;
         if (out != null && !onArea(out)) {
             during = " during " + call(out);
-        } else if (saving || SaveState.now(out) == SaveState.Loss.MAYBE) {
+        } else if (saving || loss == SaveState.Loss.MAYBE) {
             during = " while the settings were being saved: the save is cut short";
         } else {
             during = "";
         }
-        return "Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ");
+        return new StoppedAgain("Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ", loss),
+                loss != SaveState.Loss.NONE);
+    }
+
+    /** What a further signal says as it ends the host, and whether that end loses a setting. */
+    static final class StoppedAgain {
+        final String line;
+        final boolean losesSettings;
+
+        StoppedAgain(String line, boolean losesSettings) {
+            this.line = line;
+            this.losesSettings = losesSettings;
+        }
     }
 
     /** Whether the call is one of the storage areas'. */
     private static boolean onArea(FileStamps.Out out) {
         Known known = FILES.get(out.file);
         return known != null && known.kind == Kind.AREA;
-    }
-
-    /** Whether ending the host now loses a setting (made in this run and not saved for sure). */
-    static boolean losesSettings() {
-        return SaveState.now(FileStamps.longestOut()) != SaveState.Loss.NONE;
     }
 
     /** The call and its file in words: "a flush of storage area 1 (/d/storage/area-1.bin)". */
@@ -255,13 +264,16 @@ final class FileWatch {
      * the line's end; of {@code out}, the call cut short (or null).
      */
     private static String consequences(FileStamps.Out out, String lead) {
+        return consequences(out, lead, SaveState.now(out));
+    }
+
+    private static String consequences(FileStamps.Out out, String lead, SaveState.Loss loss) {
         StringBuilder said = new StringBuilder();
         String file = out != null ? fileLost(out) : null;
         if (file != null) {
             said.append(lead).append(file);
             lead = "; ";
         }
-        SaveState.Loss loss = SaveState.now(out);
         if (loss == SaveState.Loss.NONE && lineChanges && !SaveState.changedInRun()) {
             // The command line's change was not begun: the refusal rule's words.
             return said + ". " + Refusal.NOTHING_CHANGED;

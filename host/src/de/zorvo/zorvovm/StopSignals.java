@@ -107,9 +107,10 @@ final class StopSignals {
             return;
         }
         // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
-        HostOutput.tellAtOnce(FileWatch.stoppedAgain(saving));
+        FileWatch.StoppedAgain again = FileWatch.stoppedAgain(saving);
+        HostOutput.tellAtOnce(again.line);
         // A save cut short fails the stop where it loses a setting; one of the counters alone does not.
-        boolean failed = stopFailed && (!saving || FileWatch.losesSettings());
+        boolean failed = stopFailed && (!saving || again.losesSettings);
         Runtime.getRuntime().halt(failed ? ExitStatus.FAILED : status);
     }
 
