@@ -210,12 +210,15 @@ class FakeBridge:
     loopback port; records what the peer sends and plays bytes to it, and
     answers each unit it receives with what `respond` makes of it."""
 
-    def __init__(self, respond=None):
+    def __init__(self, respond=None, close_after=None):
         self.server = socket.create_server(("127.0.0.1", 0))
         self.port = self.server.getsockname()[1]
         self.received = bytearray()
         self.to_send = []
         self.respond = respond
+        # Once this many bytes came, the line is closed: a role that listens ends then, not when its
+        # time is up.
+        self.close_after = close_after
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
 
@@ -236,6 +239,8 @@ class FakeBridge:
                     self.received += data
                     for unit in receiver.feed(data) if self.respond else ():
                         conn.sendall(self.respond(unit) or b"")
+                    if self.close_after is not None and len(self.received) >= self.close_after:
+                        break
             except (socket.timeout, ConnectionError):
                 # A peer that ends may reset the line instead of closing it (it had bytes unread).
                 pass
@@ -285,13 +290,15 @@ class PeerRoles(unittest.TestCase):
         cases = [(["--controller", "0x3411"], 0x3411, 0x3411), ([], 0x1F11, 0x1F11), ([], 0x3411, 0x3411),
                  (["--controller", "0x3411"], 0x1F11, 0x3411)]
         for extra, poller, answered in cases:
-            bridge = FakeBridge()
+            expected = buspeer.module_answer(2, answered, [1000, 0x80000001])
+            # The role listens until the line closes once it answered (its time only bounds a hang).
+            bridge = FakeBridge(close_after=len(expected))
             poll = buspeer.packet10(0x6652, poller, 0x0100, b"\x01\x00\x00\x00")
             other = buspeer.packet10(0x6653, poller, 0x0100, b"")
             bridge.to_send = [other[:5], other[5:] + poll]
-            result, text = self.run_peer(bridge, ["module", "2", "--inputs", "1000,0x80000001"] + extra)
+            result, text = self.run_peer(bridge, ["module", "2", "--inputs", "1000,0x80000001"] + extra, seconds="30")
             self.assertEqual(result, 0)
-            self.assertEqual(bytes(bridge.received), buspeer.module_answer(2, answered, [1000, 0x80000001]), extra)
+            self.assertEqual(bytes(bridge.received), expected, extra)
             units = buspeer.decode(bytes(bridge.received))
             self.assertEqual([u.data for u in units[1:]], [(1000).to_bytes(4, "little"), bytes([1, 0, 0, 0x80])])
             self.assertIn("6652 <- %04x" % poller, text)
@@ -305,17 +312,19 @@ class PeerRoles(unittest.TestCase):
             self.assertEqual(text, "sent command %04x (the controller answers none)\n" % int(command, 16))
 
     def test_room_controller_answers_its_poll(self):
-        bridge = FakeBridge()
-        bridge.to_send = [buspeer.header30(0x2163, 0x3411, 4, 0)]
         frames = bytes(range(14))
-        result, _ = self.run_peer(bridge, ["room", "3", "--frames", frames.hex()])
+        expected = buspeer.packet30(0x0010, 0x2163, 5, frames)
+        bridge = FakeBridge(close_after=len(expected))
+        bridge.to_send = [buspeer.header30(0x2163, 0x3411, 4, 0)]
+        result, _ = self.run_peer(bridge, ["room", "3", "--frames", frames.hex()], seconds="30")
         self.assertEqual(result, 0)
-        self.assertEqual(bytes(bridge.received), buspeer.packet30(0x0010, 0x2163, 5, frames))
+        self.assertEqual(bytes(bridge.received), expected)
 
     def test_service_tool_reads_a_value(self):
         bridge = FakeBridge()
         bridge.to_send = [buspeer.packet20(0x0010, 0x3411, 0x0100, 0x1234, 0x59B49AC2)]
-        result, text = self.run_peer(bridge, ["read", "0x1234", "--controller", "0x3411"])
+        # The request ends with its answer (its time only bounds a hang).
+        result, text = self.run_peer(bridge, ["read", "0x1234", "--controller", "0x3411"], seconds="30")
         self.assertEqual(result, 0)
         self.assertEqual(bytes(bridge.received), buspeer.packet20(0x3411, 0x0010, 0x0300, 0x1234, 0))
         self.assertEqual(text.strip(), "20/0 0010 <- 3411 cmd 0100 id 1234 value 59b49ac2 (1505008322)")
