@@ -39,6 +39,7 @@ import signal
 import subprocess
 import sys
 import time
+import zlib
 
 from host_faults_test import Lines, end_of
 from host_status_test import launcher_checkout
@@ -121,11 +122,14 @@ def section_descriptors(host, work):
 
 
 # A user id of this test's own: no other process counts against its process limit.
-TEST_UID = 47391
+# Two user ids of each checkout's own (from where its tests are): the tests of several checkouts on
+# one machine do not count against each other's process limits either.
+_CHECKOUT_IDS = 2 * (zlib.crc32(os.path.realpath(__file__).encode()) % 5000)
+TEST_UID = 47391 + _CHECKOUT_IDS
 
 
 # The launcher's refusals run as another: the two tests run side by side.
-LAUNCHER_UID = 47392
+LAUNCHER_UID = TEST_UID + 1
 
 
 def as_user(limit, uid=TEST_UID):
