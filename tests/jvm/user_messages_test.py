@@ -268,7 +268,8 @@ def peer_cases(bus, rpc):
 
 def endless_console_input(host, work):
     """A console fed an endless stream without a line's end (/dev/zero): refused at its first
-    4096 characters in one Error: line, and the host stops as at the end of its input."""
+    4096 characters in one Error: line, and the host stops as at the end of its input, saying
+    that the input never ends."""
     data = prepared.copy(host, work, "endless")
     with open("/dev/zero", "rb") as zero:
         result = subprocess.run([host, "--data", data, "--headless", "--no-frames"], stdin=zero, stdout=subprocess.PIPE,
@@ -276,6 +277,9 @@ def endless_console_input(host, work):
     judge("run.sh --headless < /dev/zero", result.returncode, result.stdout, 2,
           "Error: the input holds a line of more than 4096 characters, which is no command; the commands end there")
     check(result.stdout.rstrip().endswith("Stopped."), "and the host stops as at the end of its input", result.stdout)
+    told = [line for line in result.stdout.splitlines() if " the input " in line and not line.startswith("Error:")]
+    check(told == ["The rest of the input was not read: it is /dev/zero, which never ends; the host stops."],
+          "the stop tells an input that never ends as such, and counts no lines of it", result.stdout)
 
 
 def input_cases(host, refusals, work, number):

@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.Buttons;
 import de.zorvo.zorvovm.platform.Display;
+import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.FileGate;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
@@ -361,6 +362,10 @@ final class HeadlessConsole {
         if (inputEnded) {
             return null;
         }
+        String endless = endlessInput();
+        if (endless != null) {
+            return endless;
+        }
         try {
             // The input thread reads only while it holds the lock, and not again once closed; while
             // it waits in a read, no whole line was there.
@@ -437,13 +442,36 @@ final class HeadlessConsole {
 
     /** In words, the lines of the input not run (null for none). */
     static String unrunLines(int lines, boolean more) {
-        if (lines == 0 && !more) {
-            return null;
+        if (lines == 0) {
+            // What was counted held no command: only the rest may.
+            return more ? "The rest of the input was not read: the host stops." : null;
         }
-        return (more ? "At least " + lines : String.valueOf(lines)) + (lines == 1 && !more ? " line" : " lines")
-                + " of the input " + (lines == 1 && !more ? "was" : "were") + " not run: the host stops"
-                + (more ? " (the rest of the input was not read)." : ".");
+        return (more ? "At least " : "") + lines + (lines == 1 ? " line of the input was" : " lines of the input were")
+                + " not run: the host stops" + (more ? " (the rest of the input was not read)." : ".");
     }
+
+    /**
+     * In words, what of the standard input was not run when the host stopped before its console
+     * read any (null for nothing): an input that never ends is told as such, not counted.
+     */
+    static String unrunInput() {
+        String endless = endlessInput();
+        if (endless != null) {
+            return endless;
+        }
+        Waiting waiting = waiting(System.in);
+        return unrunLines(waiting.lines, waiting.more);
+    }
+
+    /** The stop's words for a standard input that never ends (/dev/zero), else null. */
+    private static String endlessInput() {
+        String device = EntryKind.endlessDevice(STANDARD_INPUT);
+        return device == null ? null : "The rest of the input was not read: it is " + device
+                + ", which never ends; the host stops.";
+    }
+
+    /** The host's standard input as the system shows it to the process. */
+    private static final java.nio.file.Path STANDARD_INPUT = java.nio.file.Path.of("/proc/self/fd/0");
 
     /** Thrown when a wait ran out of time: ends the commands. */
     private static final class WaitRanOut extends RuntimeException {
