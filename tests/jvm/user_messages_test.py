@@ -190,6 +190,9 @@ def console_cases(session, work, full):
         ("get", 2, "Error: get: name the values to read, for example get Language Systemdatum"),
         ("png", 2, "Error: png: name the file, for example png display.png"),
         ("png " + png, 0, "Display written to " + png),
+        # A # within a word is the name's; one that begins a word begins a comment.
+        (f"png {work}/d#e.png", 0, f"Display written to {work}/d#e.png"),
+        (f"png {work}/shown.png # the picture", 0, f"Display written to {work}/shown.png"),
         ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
         ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")]
     if full:
@@ -198,6 +201,9 @@ def console_cases(session, work, full):
         got = session.command(command)
         judge("console: " + command, failed, "\n".join(got), failed, says)
     check(os.path.getsize(png) > 0, "png FILE writes the picture")
+    check(sorted(name for name in os.listdir(work) if name.endswith("png") or name == "d")
+          == ["d#e.png", "display.png", "shown.png"], "png writes the files named, no other",
+          " ".join(sorted(os.listdir(work))))
 
     got = session.command("input")
     names = [line.split()[0] for line in got if line[:1] in "SGI"]

@@ -43,7 +43,8 @@ final class HeadlessConsole {
     private static final long PLANT_WAIT_NANOS = 20_000_000_000L;
 
     static final String HELP = String.join("\n",
-            "Commands (one a line; # starts a comment; times are the controller's: 90, 90s, 5m, 2h, 1d, 1h30m):",
+            "Commands (one a line; a # at a word's start begins a comment; times are the controller's: 90, 90s,"
+                    + " 5m, 2h, 1d, 1h30m):",
             "  press|release|tap BUTTON   1-7 or " + String.join(", ", ButtonNames.NAMES),
             "  input                      list the inputs and what the controller reads from them",
             "  input NAME VALUE           set an input (input S1 45.0C, input S1 1077.9, input Ga1 2.0V,"
