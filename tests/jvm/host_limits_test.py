@@ -401,6 +401,40 @@ def section_memory(host, work):
           f"ulimit -v {need} MiB: the console runs in fast time (status {result.returncode})",
           result.stdout[-2000:] + result.stderr)
 
+    # What needs no controller is told under any memory limit: --help as without a limit, and a wrong
+    # command line refused as without one while the JVM can start to read it (683 MiB, below the
+    # host's figure); below even that the launcher prints the help itself. The data directory stays
+    # untouched.
+    plain = subprocess.run([host, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=DEADLINE)
+    ascii = subprocess.run([host, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=DEADLINE, env=dict(os.environ, LC_ALL="C"))
+    check(plain.returncode == 0 and plain.stdout.startswith("Usage:") and ascii.stdout != plain.stdout,
+          "--help without a limit, in UTF-8 and in ASCII", plain.stdout + ascii.stdout)
+    wrong = [(["--bogus"], "Error: unknown option --bogus\nSee run.sh --help.\n"),
+             (["--get", "Nope"], "Error: --get Nope: no value named Nope"),
+             (["--set", "Language=English", "--speed", "fast"], "Error: --speed fast: needs a whole number")]
+    for kib in (700000, 256 << 10, 64 << 10):
+        for args, env, wanted in ((["--help"], None, plain.stdout), (["--help"], {"LC_ALL": "C"}, ascii.stdout),
+                                  (["--ascii", "--help"], None, ascii.stdout)):
+            data = fresh(work, "memory-help")
+            result = subprocess.run([host, "--data", data] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, preexec_fn=limited(resource.RLIMIT_AS, kib << 10), timeout=DEADLINE,
+                                    env=dict(os.environ, **env) if env else None)
+            check(result.returncode == 0 and result.stdout == wanted and result.stderr == "" and not os.listdir(data),
+                  f"ulimit -v {kib}: {' '.join(args)}{' under LC_ALL=C' if env else ''} prints the help "
+                  f"(status {result.returncode})", result.stdout[:300] + result.stderr)
+        if kib != 700000:
+            continue
+        for args, says in wrong:
+            data = fresh(work, "memory-wrong")
+            result = subprocess.run([host, "--data", data] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, preexec_fn=limited(resource.RLIMIT_AS, kib << 10), timeout=DEADLINE)
+            check(result.returncode == 2 and result.stdout == "" and result.stderr.startswith(says)
+                  and result.stderr.endswith("\nSee run.sh --help.\n") and not os.listdir(data),
+                  f"ulimit -v {kib}: {' '.join(args)} is refused as a wrong command line (status {result.returncode})",
+                  result.stdout + result.stderr)
+
     # A crash of the JVM (a fault it cannot handle, here one sent by kill): its report goes to /tmp,
     # and it dumps no core, also where the limit would take one.
     def cores():

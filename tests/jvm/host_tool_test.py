@@ -914,6 +914,19 @@ def section_paths(host, work):
           and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)
     check("75 the controller asked for a reset" in out and "also without" in out and "reset lets" in out,
           "--help names the restart status and how reset and update combine", out)
+    # Every option --help lists is told as taken beside the value options or refused beside them,
+    # but for the value options themselves.
+    listed = set(re.findall(r"^  (--[a-z-]+|-h)\b", out, re.M))
+    taken = re.search(r"^The value options take these options beside them:\n(.*?)^those of a host that runs on[^\n]*\n"
+                      r"(.*?)^\S", out, re.M | re.S)
+    beside = set(re.findall(r"--[a-z-]+", taken.group(1))) if taken else set()
+    refused = set(re.findall(r"--[a-z-]+", taken.group(2))) if taken else set()
+    commands = {"--list", "--get", "--set", "--set-raw", "--export", "--import", "--help", "-h"}
+    check(taken is not None and "--storage-limit" in beside and not beside & refused
+          and listed - commands == beside | refused, "--help tells of each option whether the value options take it "
+          f"(not told: {sorted(listed - commands - beside - refused)})", out)
+    check("Several --set, --set-raw and --import are all or nothing" in " ".join(out.split()),
+          "--help counts --set-raw among the commands that are all or nothing", out)
 
     # The remote procedure server has a port of its own: the bus's are refused, as is a port that is none.
     for args, says in ((["--rpc", "0"], "carries the device bus"), (["--rpc", "1"], "carries the device bus"),
