@@ -18,13 +18,14 @@ test of its own:
                descriptor the caller gives is left open for the host (--png /dev/fd/N)
   memory       a memory limit (ulimit -v): below what the host needs the launcher refuses it in
                one line with both figures; at that figure a --set saves and the console runs in
-               fast time; a crash of the JVM leaves its report in /tmp, no core and nothing in
-               the current folder
+               fast time; --help and a wrong command line are told as without a limit, under
+               any limit (the help) or any the JVM starts under; a crash of the JVM leaves its
+               report in /tmp, no core and nothing in the current folder
   filesize     a file size limit below the storage areas' size: told at the start as that
                limit against the size, a --set refused in one line
   stop         the stop runs no further line of the console's input and says how many were
-               left, at most a bounded part of a long input; so do quit and a wait that runs
-               out
+               left, at most a bounded part of a long input, in good English; so do quit and a
+               wait that runs out
 
   host_limits_test.py --host RUN_HOST --work DIR SECTION
 
@@ -404,6 +405,40 @@ def section_memory(host, work):
           f"ulimit -v {need} MiB: the console runs in fast time (status {result.returncode})",
           result.stdout[-2000:] + result.stderr)
 
+    # What needs no controller is told under any memory limit: --help as without a limit, and a wrong
+    # command line refused as without one while the JVM can start to read it (683 MiB, below the
+    # host's figure); below even that the launcher prints the help itself. The data directory stays
+    # untouched.
+    plain = subprocess.run([host, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=DEADLINE)
+    ascii = subprocess.run([host, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=DEADLINE, env=dict(os.environ, LC_ALL="C"))
+    check(plain.returncode == 0 and plain.stdout.startswith("Usage:") and ascii.stdout != plain.stdout,
+          "--help without a limit, in UTF-8 and in ASCII", plain.stdout + ascii.stdout)
+    wrong = [(["--bogus"], "Error: unknown option --bogus\nSee run.sh --help.\n"),
+             (["--get", "Nope"], "Error: --get Nope: no value named Nope"),
+             (["--set", "Language=English", "--speed", "fast"], "Error: --speed fast: needs a whole number")]
+    for kib in (700000, 256 << 10, 64 << 10):
+        for args, env, wanted in ((["--help"], None, plain.stdout), (["--help"], {"LC_ALL": "C"}, ascii.stdout),
+                                  (["--ascii", "--help"], None, ascii.stdout)):
+            data = fresh(work, "memory-help")
+            result = subprocess.run([host, "--data", data] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, preexec_fn=limited(resource.RLIMIT_AS, kib << 10), timeout=DEADLINE,
+                                    env=dict(os.environ, **env) if env else None)
+            check(result.returncode == 0 and result.stdout == wanted and result.stderr == "" and not os.listdir(data),
+                  f"ulimit -v {kib}: {' '.join(args)}{' under LC_ALL=C' if env else ''} prints the help "
+                  f"(status {result.returncode})", result.stdout[:300] + result.stderr)
+        if kib != 700000:
+            continue
+        for args, says in wrong:
+            data = fresh(work, "memory-wrong")
+            result = subprocess.run([host, "--data", data] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, preexec_fn=limited(resource.RLIMIT_AS, kib << 10), timeout=DEADLINE)
+            check(result.returncode == 2 and result.stdout == "" and result.stderr.startswith(says)
+                  and result.stderr.endswith("\nSee run.sh --help.\n") and not os.listdir(data),
+                  f"ulimit -v {kib}: {' '.join(args)} is refused as a wrong command line (status {result.returncode})",
+                  result.stdout + result.stderr)
+
     # A crash of the JVM (a fault it cannot handle, here one sent by kill): its report goes to /tmp,
     # and it dumps no core, also where the limit would take one.
     def cores():
@@ -455,7 +490,28 @@ ENDED_BY_A_COMMAND = [
 ]
 
 
+# What follows quit beyond the part of a long input that is counted, and the line that tells it: (what,
+# what follows, the line). The input is a file: all of it is there to be counted.
+COUNTED_IN_PART = [
+    ("a line of 200 000 characters", "x" * 200_000,
+     "At least 1 line of the input was not run: the host stops (the rest of the input was not read)."),
+    ("comments alone", "# a comment\n" * 8000, "The rest of the input was not read: the host stops."),
+]
+
+
 def section_stop(host, work):
+    for what, rest, said in COUNTED_IN_PART:
+        data = fresh(work, "counted")
+        script = os.path.join(work, "counted.txt")
+        with open(script, "w") as counted:
+            counted.write("get Language\nquit\n" + rest)
+        with open(script) as stdin:
+            result = subprocess.run([host, "--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],
+                                    stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    timeout=DEADLINE)
+        told = [line for line in result.stdout.splitlines() if " the input " in line]
+        check(result.returncode == 0 and told == [said], f"after quit, {what}: {said!r} (status {result.returncode})",
+              result.stdout[-2000:])
     for what, script, want, ran, left in ENDED_BY_A_COMMAND:
         data = fresh(work, "ended")
         status, out, err, _ = run(host, ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data],

@@ -18,6 +18,9 @@ command line. Each section is a test of its own:
   clock    a time set goes on after a restart; an input outside its range
   paths    the bad paths: --png and --export into a folder, a missing folder,
            an unwritable place; --help
+  terminal on a terminal a long advance shows how far it got, at most once a
+           second, and Ctrl-C in it says how far it got; a script on a terminal
+           and a pipe get no such line
 
   host_tool_test.py --host RUN_HOST --work DIR SECTION
 
@@ -27,10 +30,13 @@ Exit status 0 passes, 1 fails.
 import argparse
 import concurrent.futures
 import os
+import pty
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 import prestart
@@ -384,6 +390,149 @@ class Session:
         start = len(self.log)
         status = self.close()
         return status, console_lines("\n".join(self.log[start:]))
+
+
+class Terminal:
+    """A headless host on a pseudo-terminal, as a person runs it in a terminal window: what it
+    prints there is read as it comes, by a thread, with the time each piece came. Its standard
+    input may be a file instead (a script run on a terminal), its standard output a pipe (read
+    as it comes too)."""
+
+    def __init__(self, host, args, script=None, piped=False):
+        self.chunks = []
+        self.changed = threading.Condition()
+        # The output looked at reached its end.
+        self.ended = False
+        out = os.pipe() if piped else None
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                if script:
+                    os.dup2(os.open(script, os.O_RDONLY), 0)
+                if out:
+                    os.dup2(out[1], 1)
+                os.execv(host, [host] + args)
+            finally:
+                os._exit(127)
+        readers = [self.fd]
+        if out:
+            os.close(out[1])
+            readers = [out[0], self.fd]
+        # What is read is the output looked at: the pipe's where there is one, else the terminal's.
+        for number, source in enumerate(readers):
+            threading.Thread(target=self._read, args=(source, number == 0), daemon=True).start()
+
+    def _read(self, source, kept):
+        while True:
+            try:
+                chunk = os.read(source, 65536)
+            except OSError:
+                chunk = b""
+            with self.changed:
+                if chunk and kept:
+                    self.chunks.append((time.monotonic(), chunk))
+                if not chunk and kept:
+                    self.ended = True
+                self.changed.notify_all()
+            if not chunk:
+                return
+
+    def text(self):
+        with self.changed:
+            return b"".join(chunk for _, chunk in self.chunks)
+
+    def until(self, test, timeout=300):
+        """Waits until test(output) holds; the time (monotonic) of the piece that made it hold."""
+        end = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                output = b"".join(chunk for _, chunk in self.chunks)
+                if test(output):
+                    return self.chunks[-1][0] if self.chunks else time.monotonic()
+                left = end - time.monotonic()
+                if left <= 0 or self.ended:
+                    raise RuntimeError("not seen; the output so far:\n" + output.decode(errors="replace")[-3000:])
+                self.changed.wait(left)
+
+    def type(self, text):
+        os.write(self.fd, text)
+
+    def end(self, timeout=300):
+        """Waits for the host's end: its exit status (a signal's as 128 + its number)."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                with self.changed:
+                    self.changed.wait_for(lambda: self.ended, timeout)
+                os.close(self.fd)
+                return os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status)
+            with self.changed:
+                self.changed.wait(0.1)
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        return None
+
+
+def seconds_of(text):
+    """A length of time as the host writes it ("2 h 3 min 5 s", "1.52 s") in seconds."""
+    units = {"d": 86400, "h": 3600, "min": 60, "s": 1, "ms": 0.001}
+    return sum(float(number) * units[unit] for number, unit in re.findall(r"([\d.]+) (d|h|min|s|ms)\b", text))
+
+
+PROGRESS = re.compile(rb"\rAdvancing: (.+?) of 30 d \((\d+) %\) *")
+CUT = re.compile(rb"\r +\rAdvanced (.+?) of 30 d \((\d+) %\) in ([\d.]+) s: the host stops\.\r?\n")
+
+
+def section_terminal(host, work):
+    # On a terminal a long advance shows how far it got, a line in place at most once a second;
+    # Ctrl-C there stops the host and says how far the advance got, the line blanked first.
+    data = tree_prepared.copy(host, work, "terminal")
+    args = ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data]
+    terminal = Terminal(host, args)
+    terminal.until(lambda out: b"Ctrl-C stops it." in out)
+    start = len(terminal.text())
+    typed = time.monotonic()
+    terminal.type(b"advance 30d\n")
+    terminal.until(lambda out: len(PROGRESS.findall(out[start:])) >= 2)
+    terminal.type(b"\x03")
+    told = terminal.until(lambda out: CUT.search(out[start:]) is not None)
+    status = terminal.end()
+    out = terminal.text()[start:]
+    shown = PROGRESS.findall(out)
+    cut = CUT.search(out)
+    text = out.decode(errors="replace")
+    check(status == 130 and cut is not None, f"Ctrl-C in an advance stops the host and says how far it got, the "
+          f"progress line blanked first (status {status})", text)
+    check(len(shown) >= 2 and [int(p) for _, p in shown] == sorted(int(p) for _, p in shown)
+          and len(shown) <= told - typed, f"the progress shows at most once a second ({len(shown)} lines in "
+          f"{told - typed:.1f} s), on and on", text)
+    rate = 0
+    if cut:
+        check(int(cut.group(2)) >= int(shown[-1][1]) and seconds_of(cut.group(1).decode()) > 0,
+              "the stop's line tells the time run, no less than the last progress line", text)
+        rate = seconds_of(cut.group(1).decode()) / max(0.1, float(cut.group(3)))
+    # A script on a terminal and a pipe get no progress line: an advance that runs some seconds (by
+    # the speed just seen) prints its one line.
+    length = f"{max(1, int(rate * 4 / 60))}m"
+    script = os.path.join(work, "advance.txt")
+    with open(script, "w") as f:
+        f.write(f"advance {length}\n")
+    for what, kind in (("a script on a terminal", "script"), ("a pipe", "pipe")):
+        data = tree_prepared.copy(host, work, "terminal-" + kind)
+        args = ["--headless", "--ascii", "--no-frames", "--speed", "0", "--data", data]
+        if kind == "script":
+            terminal = Terminal(host, args, script=script)
+        else:
+            terminal = Terminal(host, args, piped=True)
+            terminal.until(lambda out: b"Ctrl-C stops it." in out)
+            terminal.type(f"advance {length}\nquit\n".encode())
+        status = terminal.end()
+        text = terminal.text().decode(errors="replace")
+        ran = re.search(r"^Advanced .* in ([\d.]+) s \(", text, re.M)
+        check(status == 0 and ran is not None and "Advancing" not in text and "\r " not in text,
+              f"{what}: no progress line, the advance's own line alone (advance {length} in "
+              f"{ran.group(1) if ran else '?'} s, status {status})", text)
 
 
 def enter_operator_code(session, code):
@@ -765,6 +914,19 @@ def section_paths(host, work):
           and "7315" in out, "--help lists the exit statuses, the article numbers and the built-in codes", out)
     check("75 the controller asked for a reset" in out and "also without" in out and "reset lets" in out,
           "--help names the restart status and how reset and update combine", out)
+    # Every option --help lists is told as taken beside the value options or refused beside them,
+    # but for the value options themselves.
+    listed = set(re.findall(r"^  (--[a-z-]+|-h)\b", out, re.M))
+    taken = re.search(r"^The value options take these options beside them:\n(.*?)^those of a host that runs on[^\n]*\n"
+                      r"(.*?)^\S", out, re.M | re.S)
+    beside = set(re.findall(r"--[a-z-]+", taken.group(1))) if taken else set()
+    refused = set(re.findall(r"--[a-z-]+", taken.group(2))) if taken else set()
+    commands = {"--list", "--get", "--set", "--set-raw", "--export", "--import", "--help", "-h"}
+    check(taken is not None and "--storage-limit" in beside and not beside & refused
+          and listed - commands == beside | refused, "--help tells of each option whether the value options take it "
+          f"(not told: {sorted(listed - commands - beside - refused)})", out)
+    check("Several --set, --set-raw and --import are all or nothing" in " ".join(out.split()),
+          "--help counts --set-raw among the commands that are all or nothing", out)
 
     # The remote procedure server has a port of its own: the bus's are refused, as is a port that is none.
     for args, says in ((["--rpc", "0"], "carries the device bus"), (["--rpc", "1"], "carries the device bus"),
@@ -810,6 +972,7 @@ SECTIONS = {
     "article": section_article,
     "clock": section_clock,
     "paths": section_paths,
+    "terminal": section_terminal,
 }
 
 

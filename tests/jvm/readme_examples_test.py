@@ -6,9 +6,10 @@ directory of its own, and each command's output is compared with the lines
 the README prints under it, in their order ("..." stands for any lines).
 
 A block is run up to its first command that needs more than a shell: a
-window or a terminal to type into (--headless with nothing piped in),
-another program at the same time (serial ports, the remote procedures, "&"),
-or a file the example does not make (--import).
+window or a terminal to type into (--headless with nothing piped in; the
+lines typed into its console start with "console> "), or another program at
+the same time (serial ports, the remote procedures, "&"). An example makes
+the files it uses (head cuts a file the host wrote).
 
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
 
@@ -41,7 +42,6 @@ HOME = "/home/me"
 # Options of commands that need more than a shell (left out with what follows them in their
 # block), and why.
 LEFT_OUT = {
-    "--import": "it reads a file the example does not make",
     "--uart": "peers on its serial ports run beside it",
     "--rpc": "peers on its serial ports run beside it",
     "&": "it runs in the background",
@@ -60,14 +60,21 @@ VARYING = [
 ]
 
 
+# The mark of a line typed into the headless console (the host shows no prompt of its own).
+TYPED = "console> "
+
+
 def commands_of(block):
-    """The block's commands (continued lines joined) with the lines printed under each."""
+    """The block's commands (continued lines joined) with the lines printed under each; the lines
+    typed into a console are no lines it printed."""
     commands = []
     lines = block.splitlines()
     at = 0
     while at < len(lines):
         line = lines[at]
         at += 1
+        if line.startswith(TYPED):
+            continue
         if line.startswith("$ "):
             command = line[2:]
             while command.endswith("\\") and at < len(lines):
@@ -86,7 +93,7 @@ def runnable(command):
         return "no command"
     piped = "|" in words
     program = words[words.index("|") + 1] if piped else words[0]
-    if words[0] not in ("./run.sh", "printf") and not words[0].startswith("tools/"):
+    if words[0] not in ("./run.sh", "printf", "head") and not words[0].startswith("tools/"):
         return "not the host or a tool of the checkout"
     for word in words:
         if word in LEFT_OUT:

@@ -190,6 +190,9 @@ def console_cases(session, work, full):
         ("get", 2, "Error: get: name the values to read, for example get Language Systemdatum"),
         ("png", 2, "Error: png: name the file, for example png display.png"),
         ("png " + png, 0, "Display written to " + png),
+        # A # within a word is the name's; one that begins a word begins a comment.
+        (f"png {work}/d#e.png", 0, f"Display written to {work}/d#e.png"),
+        (f"png {work}/shown.png # the picture", 0, f"Display written to {work}/shown.png"),
         ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
         ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")]
     if full:
@@ -198,6 +201,9 @@ def console_cases(session, work, full):
         got = session.command(command)
         judge("console: " + command, failed, "\n".join(got), failed, says)
     check(os.path.getsize(png) > 0, "png FILE writes the picture")
+    check(sorted(name for name in os.listdir(work) if name.endswith("png") or name == "d")
+          == ["d#e.png", "display.png", "shown.png"], "png writes the files named, no other",
+          " ".join(sorted(os.listdir(work))))
 
     got = session.command("input")
     names = [line.split()[0] for line in got if line[:1] in "SGI"]
@@ -268,7 +274,8 @@ def peer_cases(bus, rpc):
 
 def endless_console_input(host, work):
     """A console fed an endless stream without a line's end (/dev/zero): refused at its first
-    4096 characters in one Error: line, and the host stops as at the end of its input."""
+    4096 characters in one Error: line, and the host stops as at the end of its input, saying
+    that the input never ends."""
     data = prepared.copy(host, work, "endless")
     with open("/dev/zero", "rb") as zero:
         result = subprocess.run([host, "--data", data, "--headless", "--no-frames"], stdin=zero, stdout=subprocess.PIPE,
@@ -276,6 +283,9 @@ def endless_console_input(host, work):
     judge("run.sh --headless < /dev/zero", result.returncode, result.stdout, 2,
           "Error: the input holds a line of more than 4096 characters, which is no command; the commands end there")
     check(result.stdout.rstrip().endswith("Stopped."), "and the host stops as at the end of its input", result.stdout)
+    told = [line for line in result.stdout.splitlines() if " the input " in line and not line.startswith("Error:")]
+    check(told == ["The rest of the input was not read: it is /dev/zero, which never ends; the host stops."],
+          "the stop tells an input that never ends as such, and counts no lines of it", result.stdout)
 
 
 def input_cases(host, refusals, work, number):

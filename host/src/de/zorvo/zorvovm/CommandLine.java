@@ -458,15 +458,14 @@ final class CommandLine {
         out.println("  --partial         with --import: load what a cut or joined file holds, over");
         out.println("                    the current settings");
         out.println("  --help            this text");
-        out.println("Several --set and --import are all or nothing: every value is checked first,");
-        out.println("then all are written and saved once; on a refusal nothing changes. A power cut");
-        out.println("during the save can keep the values of settings block 1 without those of");
-        out.println("block 2 (each block is saved whole on its own). They take");
-        out.println("--data, --article, --ascii, --input, --operator-codes, the configuration,");
-        out.println("--headless and --no-frames;");
-        out.println("the options of a host that runs on have no effect beside them and are refused:");
-        out.println("  " + String.join(" ", OPTIONS.entrySet().stream().filter(e -> e.getValue().runsOn)
-                .map(Map.Entry::getKey).toArray(String[]::new)));
+        out.println("Several --set, --set-raw and --import are all or nothing: every value is checked");
+        out.println("first, then all are written and saved once; on a refusal nothing changes. A");
+        out.println("power cut during the save can keep the values of settings block 1 without those");
+        out.println("of block 2 (each block is saved whole on its own).");
+        out.println("The value options take these options beside them:");
+        printWrapped(out, optionsWhere(option -> !option.runsOn));
+        out.println("those of a host that runs on would have no effect beside them and are refused:");
+        printWrapped(out, optionsWhere(option -> option.runsOn));
         out.println("Relative paths are taken from the directory you run run.sh in.");
         out.println();
         out.println("The plant: with the default article and 10386250 choose a preset by Schema");
@@ -494,6 +493,38 @@ final class CommandLine {
         out.println();
         out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
         out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
+    }
+
+    /**
+     * The options that pass the test, in the order --help lists them; not the value commands
+     * themselves, nor --help.
+     */
+    private static List<String> optionsWhere(java.util.function.Predicate<Option> test) {
+        java.util.Set<String> commands = new java.util.HashSet<>();
+        for (ValueCommand.Kind kind : ValueCommand.Kind.values()) {
+            commands.add(kind.option);
+        }
+        List<String> names = new ArrayList<>();
+        for (Map.Entry<String, Option> entry : OPTIONS.entrySet()) {
+            Option option = entry.getValue();
+            if (test.test(option) && !commands.contains(entry.getKey()) && option != OPTIONS.get("--help")) {
+                names.add(entry.getKey());
+            }
+        }
+        return names;
+    }
+
+    /** The words on indented lines of at most 80 columns. */
+    private static void printWrapped(PrintStream out, List<String> words) {
+        StringBuilder line = new StringBuilder("  ");
+        for (String word : words) {
+            if (line.length() > 2 && line.length() + 1 + word.length() > 80) {
+                out.println(line);
+                line.setLength(2);
+            }
+            line.append(line.length() > 2 ? " " : "").append(word);
+        }
+        out.println(line);
     }
 
     /** The article numbers the controller knows, with their edition. */

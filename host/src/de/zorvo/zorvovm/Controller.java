@@ -526,11 +526,20 @@ public class Controller implements PlatformHost {
      * kernel idled after the last tick (what the tick started has run).
      */
     public long advance(long nanos) throws InterruptedException {
+        return advance(nanos, null);
+    }
+
+    /**
+     * Runs the time forward as {@link #advance(long)} does, and ends it after the first tick after
+     * which {@code cut} holds (looked at as {@link #advanceUntil} looks at its condition; null:
+     * never); the time run.
+     */
+    public long advance(long nanos, BooleanSupplier cut) throws InterruptedException {
         Ticks current = currentTicks();
         if (current == null) {
             throw new IllegalStateException("the controller has not started");
         }
-        return current.advanceCarrying(nanos);
+        return current.advanceCarrying(nanos, cut);
     }
 
     /** What advances asked for beyond their whole ticks so far: the next advance runs it first. */
@@ -846,16 +855,25 @@ public class Controller implements PlatformHost {
             }
         }
 
-        /** Runs the time forward by {@code nanos} and what earlier advances carried; the time run. */
-        long advanceCarrying(long nanos) throws InterruptedException {
+        /**
+         * Runs the time forward by {@code nanos} and what earlier advances carried, or until
+         * {@code cut} holds after a step; the time run.
+         */
+        long advanceCarrying(long nanos, BooleanSupplier cut) throws InterruptedException {
             long steps;
+            long from;
             synchronized (this) {
                 long asked = carried + Math.max(0, nanos);
                 steps = asked / STEP;
                 carried = asked - steps * STEP;
+                from = time;
             }
-            runSteps(steps, null);
-            return steps * STEP;
+            if (!runSteps(steps, cut)) {
+                return steps * STEP;
+            }
+            synchronized (this) {
+                return Math.min(steps * STEP, time - from);
+            }
         }
 
         synchronized long carried() {

@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.Buttons;
 import de.zorvo.zorvovm.platform.Display;
+import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.FileGate;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
@@ -42,7 +43,8 @@ final class HeadlessConsole {
     private static final long PLANT_WAIT_NANOS = 20_000_000_000L;
 
     static final String HELP = String.join("\n",
-            "Commands (one a line; # starts a comment; times are the controller's: 90, 90s, 5m, 2h, 1d, 1h30m):",
+            "Commands (one a line; a # at a word's start begins a comment; times are the controller's: 90, 90s,"
+                    + " 5m, 2h, 1d, 1h30m):",
             "  press|release|tap BUTTON   1-7 or " + String.join(", ", ButtonNames.NAMES),
             "  input                      list the inputs and what the controller reads from them",
             "  input NAME VALUE           set an input (input S1 45.0C, input S1 1077.9, input Ga1 2.0V,"
@@ -172,22 +174,82 @@ final class HeadlessConsole {
 
     private void printLoop() {
         for (;;) {
+            boolean changed;
             synchronized (signal) {
-                while (!pending) {
-                    try {
-                        signal.wait();
-                    } catch (InterruptedException e) {
-                        return;
+                try {
+                    // Woken by a change, or when a terminal's line of an advance's progress is due.
+                    for (Advance shown = shownAdvance(); !pending && (shown == null || !shown.isDue());
+                            shown = shownAdvance()) {
+                        signal.wait(shown == null ? 0 : Math.max(1, (shown.due - System.nanoTime()) / 1_000_000L));
                     }
+                } catch (InterruptedException e) {
+                    return;
                 }
+                changed = pending;
                 pending = false;
             }
             try {
-                showChangesSoFar();
+                if (changed) {
+                    showChangesSoFar();
+                }
+                showProgress();
             } catch (RuntimeException | Error e) {
                 // The next change tries again.
             }
         }
+    }
+
+    /** How often a terminal shows how far an advance got, at most. */
+    private static final long PROGRESS_NANOS = 1_000_000_000L;
+
+    /** An advance under way. */
+    private static final class Advance {
+        /** The controller's time of the last tick before it, and how far it runs. */
+        final long from;
+        final long length;
+        /** When it began, and when a terminal's next line of its progress is due (System.nanoTime). */
+        final long began = System.nanoTime();
+        volatile long due = began + PROGRESS_NANOS;
+
+        Advance(long from, long length) {
+            this.from = from;
+            this.length = length;
+        }
+
+        boolean isDue() {
+            return System.nanoTime() - due >= 0;
+        }
+    }
+
+    /** The advance under way, or null: the stop says how far it got. */
+    private volatile Advance advancing;
+
+    /**
+     * Both standard input and output are a terminal: a person who waits for an advance sees it go
+     * on. A script or a pipe gets no such lines.
+     */
+    private static final boolean TERMINAL = System.console() != null;
+
+    /** The advance whose progress the terminal shows, or null. */
+    private Advance shownAdvance() {
+        return TERMINAL ? advancing : null;
+    }
+
+    /** Shows how far the advance under way got, once its line is due. */
+    private synchronized void showProgress() {
+        Advance shown = shownAdvance();
+        if (shown == null || !shown.isDue() || !printing) {
+            return;
+        }
+        shown.due = System.nanoTime() + PROGRESS_NANOS;
+        HostOutput.showProgress("Advancing: " + ran(shown));
+    }
+
+    /** How far the advance got, in words: "2 h 3 min of 1 d (8 %)". */
+    private String ran(Advance advance) {
+        long done = Math.max(0, Math.min(advance.length, controller.getTickNanos() - advance.from));
+        return Durations.text(done) + " of " + Durations.text(advance.length) + " ("
+                + (int) (100.0 * done / Math.max(1, advance.length)) + " %)";
     }
 
     /**
@@ -345,9 +407,18 @@ final class HeadlessConsole {
         }
     }
 
-    /** The stop has begun: the console runs no further line of its input. */
+    /**
+     * The stop has begun: the console runs no further line of its input, and an advance under way
+     * ends at its next tick, saying how far it got (the stop runs the controller's time at the
+     * PC's pace).
+     */
     void closeInput() {
         closed = true;
+        Advance cut = advancing;
+        if (cut != null) {
+            say(String.format(Locale.ROOT, "Advanced %s in %.1f s: the host stops.", ran(cut),
+                    (System.nanoTime() - cut.began) / 1e9));
+        }
     }
 
     /**
@@ -360,6 +431,10 @@ final class HeadlessConsole {
         int held = lineHeldBack ? 1 : 0;
         if (inputEnded) {
             return null;
+        }
+        String endless = endlessInput();
+        if (endless != null) {
+            return endless;
         }
         try {
             // The input thread reads only while it holds the lock, and not again once closed; while
@@ -437,13 +512,36 @@ final class HeadlessConsole {
 
     /** In words, the lines of the input not run (null for none). */
     static String unrunLines(int lines, boolean more) {
-        if (lines == 0 && !more) {
-            return null;
+        if (lines == 0) {
+            // What was counted held no command: only the rest may.
+            return more ? "The rest of the input was not read: the host stops." : null;
         }
-        return (more ? "At least " + lines : String.valueOf(lines)) + (lines == 1 && !more ? " line" : " lines")
-                + " of the input " + (lines == 1 && !more ? "was" : "were") + " not run: the host stops"
-                + (more ? " (the rest of the input was not read)." : ".");
+        return (more ? "At least " : "") + lines + (lines == 1 ? " line of the input was" : " lines of the input were")
+                + " not run: the host stops" + (more ? " (the rest of the input was not read)." : ".");
     }
+
+    /**
+     * In words, what of the standard input was not run when the host stopped before its console
+     * read any (null for nothing): an input that never ends is told as such, not counted.
+     */
+    static String unrunInput() {
+        String endless = endlessInput();
+        if (endless != null) {
+            return endless;
+        }
+        Waiting waiting = waiting(System.in);
+        return unrunLines(waiting.lines, waiting.more);
+    }
+
+    /** The stop's words for a standard input that never ends (/dev/zero), else null. */
+    private static String endlessInput() {
+        String device = EntryKind.endlessDevice(STANDARD_INPUT);
+        return device == null ? null : "The rest of the input was not read: it is " + device
+                + ", which never ends; the host stops.";
+    }
+
+    /** The host's standard input as the system shows it to the process. */
+    private static final java.nio.file.Path STANDARD_INPUT = java.nio.file.Path.of("/proc/self/fd/0");
 
     /** Thrown when a wait ran out of time: ends the commands. */
     private static final class WaitRanOut extends RuntimeException {
@@ -726,7 +824,8 @@ final class HeadlessConsole {
     /** Lets {@code nanos} of the controller's time pass. */
     private void sleep(long nanos) throws InterruptedException {
         if (controller.isTimeHeld()) {
-            holdingFrames(() -> controller.advance(nanos));
+            // Ended by the stop, as an advance is.
+            holdingFrames(() -> controller.advance(nanos, () -> closed));
             return;
         }
         long end = controller.getControllerNanos() + nanos;
@@ -797,7 +896,20 @@ final class HeadlessConsole {
     private void advance(long nanos) throws InterruptedException {
         long before = System.nanoTime();
         long[] ran = {0};
-        holdingFrames(() -> ran[0] = controller.advance(nanos));
+        advancing = new Advance(controller.getTickNanos(), nanos);
+        if (TERMINAL) {
+            // The print thread waits for the progress line's time from now on.
+            wake.run();
+        }
+        try {
+            holdingFrames(() -> ran[0] = controller.advance(nanos, () -> closed));
+        } finally {
+            advancing = null;
+        }
+        if (closed) {
+            // The stop said how far it got.
+            return;
+        }
         double seconds = (System.nanoTime() - before) / 1e9;
         long carried = controller.getCarriedNanos();
         say(String.format(Locale.ROOT, "Advanced %s in %.1f s (%.0f times real time).%s", Durations.text(ran[0]),

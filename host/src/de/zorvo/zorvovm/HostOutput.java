@@ -46,6 +46,11 @@ final class HostOutput {
     /** Standard error's descriptor and charset: a last line goes there past its stream's lock. */
     private FileOutputStream errTarget;
     private Charset errCharset;
+    /** Standard output's, where a progress line goes past its stream. */
+    private FileOutputStream outTarget;
+    private Charset outCharset;
+    /** The columns a progress line on standard output fills, 0 while none stands. Guarded by this. */
+    private int progressColumns;
 
     private final ArrayDeque<Chunk> queue = new ArrayDeque<>();
     /** Bytes queued or being written. */
@@ -230,6 +235,9 @@ final class HostOutput {
         if (descriptor == FileDescriptor.err) {
             errTarget = target;
             errCharset = charset;
+        } else {
+            outTarget = target;
+            outCharset = charset;
         }
         OutputStream queued = new OutputStream() {
             @Override
@@ -254,7 +262,40 @@ final class HostOutput {
         return new PrintStream(new BufferedOutputStream(queued, 8192), true, charset);
     }
 
+    /**
+     * Shows a line of progress on a terminal: it stands, without its end, until the next one
+     * takes its place or anything else is printed, which blanks it first (whatever prints it, on
+     * either stream: both go to the terminal). Its text is short and plain, so that it fits on one
+     * row.
+     */
+    static void showProgress(String text) {
+        HostOutput output = installed;
+        if (output != null) {
+            output.progressLine(text);
+        }
+    }
+
+    private synchronized void progressLine(String text) {
+        if (stopping || outTarget == null) {
+            return;
+        }
+        // Blanks what is left of a longer line before.
+        String line = "\r" + text + " ".repeat(Math.max(0, progressColumns - text.length()));
+        progressColumns = Math.max(progressColumns, text.length());
+        queue(new Chunk(outTarget, 0, line.getBytes(outCharset)));
+    }
+
     private synchronized void offer(Chunk chunk) {
+        if (progressColumns > 0) {
+            // The row goes to what follows: the progress line is blanked and the cursor back at its start.
+            String blank = "\r" + " ".repeat(progressColumns) + "\r";
+            progressColumns = 0;
+            queue(new Chunk(outTarget, 0, blank.getBytes(outCharset)));
+        }
+        queue(chunk);
+    }
+
+    private synchronized void queue(Chunk chunk) {
         while (!stopping && backlog > LIMIT) {
             try {
                 wait();

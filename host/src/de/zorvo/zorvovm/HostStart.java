@@ -55,8 +55,7 @@ final class HostStart {
      */
     static void tellUnrunInput() {
         if (StartChecks.consoleInput() && console == null) {
-            HeadlessConsole.Waiting waiting = HeadlessConsole.waiting(System.in);
-            String unread = HeadlessConsole.unrunLines(waiting.lines, waiting.more);
+            String unread = HeadlessConsole.unrunInput();
             if (unread != null) {
                 System.out.println(unread);
             }

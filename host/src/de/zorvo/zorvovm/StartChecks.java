@@ -37,6 +37,12 @@ final class StartChecks {
         }
     }
 
+    /**
+     * System property with the launcher's refusal of the start, set where it runs the JVM to check
+     * the command line alone (--help and a wrong command line need no controller).
+     */
+    static final String LAUNCHER_REFUSAL = "zorvovm.refusal";
+
     /** The console was to read standard input (set once the command line is checked). */
     private static volatile boolean consoleInput;
 
@@ -70,6 +76,12 @@ final class StartChecks {
         if (!options.commands.isEmpty()) {
             names = ValueNames.load();
             ValueCommands.check(names, options.commands);
+        }
+        // The launcher found too little memory for the controller: the command line was checked, and
+        // the start is refused in the launcher's words.
+        String launcherRefusal = System.getProperty(LAUNCHER_REFUSAL);
+        if (launcherRefusal != null) {
+            throw new UserError(ExitStatus.FAILED, launcherRefusal);
         }
         Path data = settings.getDataDirectory();
         // Its refusals quote --data as typed, as those of the other options do (the default as the path).

@@ -182,7 +182,7 @@ final class UserFiles {
 
     /**
      * The console's lines of a stream of UTF-8 text without their ends (\n, \r or \r\n) and without
-     * their comments (from a #), each of at most
+     * their comments (from a # that begins a word), each of at most
      * {@code most} characters, as a longer one is no command (and an endless stream without a
      * line's end, /dev/zero, would be read until the memory ran out). A line ends at its \r at
      * once: a \n that follows is passed over when the next line is read, so that a program that
@@ -230,6 +230,11 @@ final class UserFiles {
             return line.size() > 0 ? decoded(line) : null;
         }
 
+        /** Whether a comment begins at byte {@code at} of the line: a # at its start or after a blank. */
+        static boolean startsComment(byte[] line, int at) {
+            return line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t');
+        }
+
         /** Whether the last line held bytes that are not UTF-8 before its comment (each shown as \xNN). */
         boolean heldOtherBytes() {
             return otherBytes;
@@ -237,9 +242,10 @@ final class UserFiles {
 
         private String decoded(ByteArrayOutputStream line) {
             byte[] bytes = line.toByteArray();
-            // A # is one byte in UTF-8, never a part of another character's bytes.
+            // A # is one byte in UTF-8, never a part of another character's bytes. It begins a
+            // comment at a word's start only: within a word it is the word's (png d#e.png).
             for (int i = 0; i < bytes.length; i++) {
-                if (bytes[i] == '#') {
+                if (startsComment(bytes, i)) {
                     bytes = Arrays.copyOf(bytes, i);
                     break;
                 }

@@ -35,6 +35,37 @@ public final class EntryKind {
         }
     }
 
+    /**
+     * The kernel's memory devices whose reads always give bytes, never an end: zero (1, 5), full
+     * (1, 7, read as zero), random (1, 8) and urandom (1, 9), by their minor numbers (major 1).
+     */
+    private static final int MEMORY_DEVICES = 1;
+    private static final java.util.Set<Integer> ENDLESS_MINORS = java.util.Set.of(5, 7, 8, 9);
+
+    /**
+     * The name of the device at the end of the path's links when a read of it never ends
+     * (/dev/zero, /dev/urandom), else null: a file, a pipe, a terminal or any other device ends, or
+     * may. A link at the path is named by what it holds.
+     */
+    public static String endlessDevice(Path path) {
+        try {
+            if (((Integer) FileGate.getAttribute(path, "unix:mode") & TYPE) != CHARACTER_DEVICE) {
+                return null;
+            }
+            long device = (Long) FileGate.getAttribute(path, "unix:rdev");
+            // Linux's encoding of a device number: the low bits of the major above the minor's low byte.
+            long major = (device >>> 8) & 0xFFF;
+            long minor = (device & 0xFF) | ((device >>> 12) & ~0xFFL);
+            if (major != MEMORY_DEVICES || !ENDLESS_MINORS.contains((int) minor)) {
+                return null;
+            }
+            // A process's /proc/self/fd/N is a link that names what is open there.
+            return (FileGate.isSymbolicLink(path) ? FileGate.readSymbolicLink(path) : path).toString();
+        } catch (IOException | RuntimeException e) {
+            return null;
+        }
+    }
+
     /** The kinds of entries, each with its words; a link is "a symbolic link". */
     public enum Type {
         FOLDER("a folder"),
