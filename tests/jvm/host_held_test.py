@@ -105,8 +105,9 @@ def rows():
     maybe = "the change may or may not be on the disk, and the next start reads the last settings saved whole"
     not_saved = "the change made in this run is not saved"
     return [
-        # The start, before the change of a --set was made: nothing was changed.
-        Row("start-flush", "fdatasync", "storage/area-", ["a flush of storage area", unchanged], 1,
+        # A --set's start keeps its writes until the line went through: their flushes come once the
+        # change was made, before its save. The line is cautious; the change never reached the disk.
+        Row("start-flush", "fdatasync", "storage/area-", ["a flush of storage area", maybe], 1,
             command=["--set", VALUE + "=23"]),
         Row("start-write", "pwrite64", area0, ["a write to storage area 0", kept], 1, command=["--get", VALUE]),
         Row("start-open", "opens", area1, ["an open of storage area 1", unchanged], 1,

@@ -624,7 +624,11 @@ def section_once(host, work, calls):
         status, out = run([host, "--data", data, "--get", VALUE, "--set", "%s=%d" % (VALUE, value)] + extra,
                           env=failing(calls, "fdatasync", "EIO", path=only, first=first, log=log))
         judged(before, read_first(out), out)
-        check(failed_calls(log) > 0, name + ": flushes failed", out)
+        if status_expected == 3:
+            # A refused line keeps nothing: it flushes nothing that could fail.
+            check(failed_calls(log) == 0, name + ": no flush made", out)
+        else:
+            check(failed_calls(log) > 0, name + ": flushes failed", out)
         told = errors(out)
         storage = [line for line in out.splitlines() if line.startswith("Storage area")]
         check(status == status_expected and all(words in "\n".join(told) for words in saved_words)
@@ -646,9 +650,9 @@ def section_once(host, work, calls):
         # Area 0, which keeps the statistics and no setting, fails for good after the start's two
         # flushes: the settings are saved.
         ("area0", 0, 3, [], 0, [], "new"),
-        # The settings put back after a refusal cannot be saved: told as any save is, after the refusal.
-        ("taken-back", None, 3, ["--import", bad], 1, ["Nothing was changed.", "the settings as they were before this"
-                                                     " command line may not be saved again"], "old"),
+        # A refusal after a change: the change was never written, so nothing is saved back (a flush
+        # would fail), and the refusal is the one line.
+        ("taken-back", None, 1, ["--import", bad], 3, ["Nothing was changed."], "old"),
     ]
     # One after another on one data directory, each setting a value of its own (the value read first
     # is the case before's); the last one's next start a --get of its own.

@@ -17,7 +17,9 @@ command line. Each section is a test of its own:
   article  the data directory keeps the article its settings were made for
   clock    a time set goes on after a restart; an input outside its range
   paths    the bad paths: --png and --export into a folder, a missing folder,
-           an unwritable place; --help
+           an unwritable place, a --data past a missing folder; a new data
+           directory named by a value command, and the console's card, as the
+           start spells them; --help
   terminal on a terminal a long advance shows how far it got, at most once a
            second, and Ctrl-C in it says how far it got; a script on a terminal
            and a pipe get no such line
@@ -29,11 +31,13 @@ Exit status 0 passes, 1 fails.
 
 import argparse
 import concurrent.futures
+import hashlib
 import os
 import pty
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import threading
@@ -95,6 +99,23 @@ def fresh(work, name):
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
     return path
+
+
+def tree(root):
+    """Everything under root as the PC holds it: each entry's path, mode, size and content."""
+    found = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders + files:
+            path = os.path.join(folder, name)
+            info = os.lstat(path)
+            content = None
+            if stat.S_ISREG(info.st_mode):
+                with open(path, "rb") as handle:
+                    content = hashlib.sha256(handle.read()).hexdigest()
+            elif stat.S_ISLNK(info.st_mode):
+                content = os.readlink(path)
+            found[os.path.relpath(path, root)] = (info.st_mode, info.st_size if content is not None else 0, content)
+    return found
 
 
 def commission(host, data, *extra):
@@ -905,9 +926,34 @@ def section_paths(host, work):
             (["--data", data, "--export", "paths/nowhere/mine.set"], (4,), "Error: --export paths/nowhere/mine.set:"
              f" cannot write {data}/nowhere/mine.set: "),
             (["--data", "paths/pictures/../typed", "--headless"], (prestart.STARTS, 0),
-             f"Data directory: {data}/typed\n  storage areas: {data}/typed/storage\n")):
+             f"Data directory: {data}/typed\n  storage areas: {data}/typed/storage\n"),
+            # The path is taken as written: a ".." goes up from a folder only where that folder is.
+            (["--data", "paths/nowhere/../past", "--get", "Language"], (4,), f"Error: --data paths/nowhere/../past:"
+             f" the folder {data}/nowhere does not exist, and the path goes up from it with \"..\""),
+            (["--data", "paths/nowhere/../held", "--get", "Language"], (4,), f"Error: --data paths/nowhere/../held:"
+             f" the folder {data}/nowhere does not exist")):
+        if args[1].endswith("/held"):
+            # A data directory that holds settings, where the path leads once the folder is made.
+            held = tree_prepared.copy(host, work, "held", folder=data)
+            before = tree(held)
         got, out, err, _ = run(refusals, args, stdin="")
-        check(got in status and says in out + err, f"{' '.join(args)}: {says.strip()} (status {got})", out + err)
+        check(got in status and says in out + err and "holds no settings" not in out + err,
+              f"{' '.join(args)}: {says.strip()} (status {got})", out + err)
+    check(not os.path.exists(os.path.join(data, "nowhere")) and not os.path.exists(os.path.join(data, "past"))
+          and tree(held) == before, "a --data past a missing folder makes nothing, and changes nothing where it leads")
+
+    # A value command that begins a data directory names it in one line, as the start spells it; the
+    # console spells the data directory's paths as the start does.
+    begun = os.path.join(data, "begun")
+    status, out, err, _ = run(host, ["--data", "paths/pictures/../begun", "--get", "Language"])
+    check(status == 0 and out.startswith(f"Data directory: {begun}\n") and (out + err).count(begun) == 1,
+          "a value command on a new data directory names it in its first line", out + err)
+    status, out, err, _ = run(host, ["--data", "paths/pictures/../begun", "--get", "Language"])
+    check(status == 0 and "Data directory" not in out + err, "and says nothing of it once it holds settings", out + err)
+    status, out, err, _ = run(host, ["--data", "paths/pictures/../begun", "--headless", "--no-frames", "--speed", "0"],
+                              stdin="card\n")
+    check(status == 0 and f"; its files are in {begun}/card" in out and "/../" not in out + err,
+          "the console's card names its folder as the start does", out + err)
 
     status, out, err, _ = refusals.run(["--help"], agree=check)
     check(status == 0 and "130" in out and "143" in out and "10386247" in out and "10387739" in out

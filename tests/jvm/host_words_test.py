@@ -11,7 +11,10 @@ section a test of its own:
   lines    a console line whose bytes that are not UTF-8 lie in its comment
            runs; one with such bytes in its command is not run, and says so
   refused  a refused --set ends with "Nothing was changed.", whether or not a
-           setting before it was written and taken back
+           setting before it was written and taken back; a table of refusals on
+           new and used data directories: the files are as they were (names,
+           sizes, contents, modes), and the command the refusal points to then
+           goes through
   article  --help says what a data directory set up before it kept its
            article runs, and the run does so
   given    under a C locale and with --ascii, what the user gave is shown
@@ -30,6 +33,7 @@ A case whose subject is not a first start begins on a copy of a data directory s
 Exit status 0 passes, 1 fails.
 """
 
+import concurrent.futures
 import os
 import subprocess
 
@@ -37,7 +41,7 @@ import prepared
 import prestart
 import toolruns
 import tree_prepared
-from host_tool_test import check, fresh, run, run_section
+from host_tool_test import check, fresh, run, run_section, tree
 
 
 def run_bytes(host, args, stdin=b"", env=None, cwd=None):
@@ -109,6 +113,46 @@ def section_lines(host, work):
           "a command with such bytes is not run, and says so (status %d)" % status, out + err)
 
 
+NAME = "Heizung_Heizkreis3_TSommerNacht"
+
+
+def damaged(data):
+    """A used data directory whose settings block 2 is damaged in its second copy: a start mends it."""
+    with open(os.path.join(data, "storage", "area-1.bin"), "r+b") as handle:
+        handle.seek(786432 + 64)
+        byte = handle.read(1)
+        handle.seek(786432 + 64)
+        handle.write(bytes([byte[0] ^ 0xFF]))
+
+
+# Refusals of lines that change settings, one row a data directory of its own: (what, the data
+# directory: NEW (not there yet, in folders not there yet) or a kind of prepared.py and what is done
+# to it, the refused line, its status, what its Error: line says, the line it points to). The
+# refused line leaves the PC as it was; the line it points to then goes through.
+NEW = None
+REFUSALS = [
+    ("a solar scheme on the default article, new", NEW, None, ["--set", "Solar_SystemId=1-1-1"], 3,
+     "a solar scheme with another article (--article", ["--article", "1", "--set", "Solar_SystemId=1-1-1"]),
+    ("a solar scheme on the default article, used", "fresh", None, ["--set", "Solar_SystemId=1-1-1"], 3,
+     "the plant is chosen by Schema (its presets 1 .. 9", ["--set", "Schema=1"]),
+    ("an input, a time and a choice that is none, new", NEW, None,
+     ["--input", "S1=45C", "--set", "Systemzeit=12:00", "--set", "Language=Klingon"], 3,
+     "is none of the choices of Language: Deutsch, English",
+     ["--input", "S1=45C", "--set", "Systemzeit=12:00", "--set", "Language=English"]),
+    ("a value between two steps after a good one, used", "english", None,
+     ["--set", "Language=Deutsch", "--set", NAME + "=16.5"], 3, "takes 0.0 °C .. 40.0 °C in steps of 1.0 K",
+     ["--set", "Language=Deutsch", "--set", NAME + "=16"]),
+    ("a value between two steps, a copy damaged", "fresh", damaged, ["--set", NAME + "=16.5"], 3,
+     "in steps of 1.0 K", ["--set", NAME + "=16"]),
+    ("another article, its lock file gone", "fresh", lambda data: os.remove(os.path.join(data, "lock")),
+     ["--article", "1", "--set", "Language=English"], 2, "keeps article 10386247, which its settings were made"
+     " for; leave --article out", ["--set", "Language=English"]),
+    ("an article not kept yet", "fresh", lambda data: os.remove(os.path.join(data, "article")),
+     ["--article", "1", "--set", "Language=Klingon"], 3, "is none of the choices of Language",
+     ["--article", "1", "--set", "Language=English"]),
+]
+
+
 def section_refused(host, work):
     data = prepared.copy(host, work, "data")
     cases = [
@@ -119,6 +163,29 @@ def section_refused(host, work):
         status, out, err, _ = run(host, ["--data", data] + args)
         check(status == 3 and err.rstrip().endswith("Nothing was changed."),
               "%s ends with \"Nothing was changed.\" (status %d)" % (what, status), out + err)
+
+    def row(number, case):
+        what, kind, change, args, status, says, then = case
+        folder = fresh(work, "row%d" % number)
+        if kind is NEW:
+            target = os.path.join(folder, "new", "deeper", "data")
+        else:
+            target = prepared.copy(host, work, "data", kind, folder=folder)
+            if change is not None:
+                change(target)
+        before = tree(folder)
+        got, out, err, _ = run(host, ["--data", target] + args)
+        errors = [line for line in err.splitlines() if line.startswith("Error:")]
+        check(got == status and len(errors) == 1 and says in errors[0] and errors[0].endswith("Nothing was changed."),
+              "%s: refused (status %d)" % (what, got), out + err)
+        after = tree(folder)
+        changed = sorted(set(before) ^ set(after)) + sorted(k for k in before if k in after and before[k] != after[k])
+        check(not changed, "%s: the files are as they were" % what, "changed: %s\n%s" % (" ".join(changed), out + err))
+        got, out, err, _ = run(host, ["--data", target] + then)
+        check(got == 0, "%s: then %s goes through (status %d)" % (what, " ".join(then), got), out + err)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        list(pool.map(lambda item: row(*item), enumerate(REFUSALS)))
 
 
 def section_article(host, work):

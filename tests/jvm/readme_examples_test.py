@@ -257,7 +257,9 @@ def main():
                                         cwd=home, env=environment)
                 ran = result.stdout, result.returncode
             output, status = ran
-            for mine, named in back + [(home, HOME)]:
+            # The block's own data directory stands for the checkout's data/run.
+            default = os.path.join(os.path.dirname(home), "data")
+            for mine, named in back + [(default, HOME + "/solar/data/run"), (home, HOME)]:
                 output = output.replace(mine, named)
             actual = output.splitlines()
             consoles += "| ./run.sh" in command

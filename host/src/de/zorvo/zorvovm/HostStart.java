@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.Storage;
@@ -75,7 +76,10 @@ final class HostStart {
                 System.loadLibrary("zorvovm");
             }
         } catch (UnsatisfiedLinkError e) {
-            throw new UserError(ExitStatus.FAILED, "cannot load the controller library: " + e.getMessage());
+            // Nothing ran: the run leaves nothing it made for the data directory.
+            String stays = HeldChanges.takeBack();
+            throw new UserError(ExitStatus.FAILED, "cannot load the controller library: " + e.getMessage()
+                    + (stays != null ? "; " + stays : ""));
         }
 
         Controller controller = new Controller(settings);
@@ -147,6 +151,11 @@ final class HostStart {
                 tellUnrunInput();
             }
             controller.close();
+            // A line that changes settings and did not go through leaves nothing its run made.
+            String stays = HeldChanges.endOfRun();
+            if (stays != null) {
+                System.out.println(Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".");
+            }
             // The display's loss, then the picture's failure, then the stop's last line: in the order
             // they happened.
             String displayLost = DisplayLoss.stopEnds();

@@ -4,6 +4,7 @@ import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.FileGate;
 import de.zorvo.zorvovm.platform.FileReason;
+import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
 import de.zorvo.zorvovm.platform.PathWords;
@@ -94,37 +95,89 @@ final class StartChecks {
         if (FileGate.exists(data) && !FileGate.isDirectory(data)) {
             throw new UserError(ExitStatus.FILE, option + ": it is " + PathWords.describe(data) + ", not a folder");
         }
+        String unreachable = missingBeforeDots(data);
+        if (unreachable != null) {
+            throw new UserError(ExitStatus.FILE, option + ": " + unreachable);
+        }
+        // A line that changes settings keeps what its run would keep only once its commands went
+        // through; a run refused before the controller starts leaves nothing it made.
+        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
+        HeldChanges.begin(data, changes);
+        boolean fresh;
         try {
-            FileGate.createDirectories(data);
-        } catch (IOException e) {
-            if (!FileGate.isDirectory(data)) {
-                throw new UserError(ExitStatus.FILE, option + ": cannot use the directory " + data + ": "
-                        + FileReason.of(e));
+            try {
+                FileGate.createDirectories(data);
+            } catch (IOException e) {
+                if (!FileGate.isDirectory(data)) {
+                    throw new UserError(ExitStatus.FILE, option + ": cannot use the directory " + data + ": "
+                            + FileReason.of(e));
+                }
             }
+            // From here on as the start's lines spell it: ".." gone up from where the folder before it leads.
+            settings = settings.withDataDirectory(Way.withoutDots(data)).withWritesHeld(changes);
+            data = settings.getDataDirectory();
+            FileWatch.dataDirectory(settings);
+            checkFolders(option, settings);
+            String locked = DataDirectoryLock.acquire(data, settings.getStorageDirectory());
+            if (locked != null) {
+                throw new UserError(ExitStatus.FAILED, locked);
+            }
+            HeldChanges.taken(settings);
+            checkReadOnly(option, data, settings, options.commands);
+            fresh = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
+            settings = keptArticle(option, data, settings, options.articleGiven);
+        } catch (UserError e) {
+            String stays = HeldChanges.takeBack();
+            throw stays == null ? e : new UserError(e.status, Refusal.sentence(e.getMessage()) + " " + capital(stays));
         }
-        checkFolders(option, settings);
-        String locked = DataDirectoryLock.acquire(data, settings.getStorageDirectory());
-        if (locked != null) {
-            throw new UserError(ExitStatus.FAILED, locked);
-        }
-        checkReadOnly(option, data, settings, options.commands);
-        settings = keptArticle(option, data, settings, options.articleGiven);
         if (names == null) {
-            // Where it is, as the system reaches it: ".." gone up from where the folder before it leads.
-            System.out.println("Data directory: " + Way.withoutDots(data));
+            System.out.println("Data directory: " + data);
             System.out.println("  storage areas: " + Way.withoutDots(settings.getStorageDirectory()));
             System.out.println("  memory card:   " + Way.withoutDots(settings.getCardDirectory()));
             System.out.println("Article number: " + settings.getArticleNumber());
             for (ConfigurationFiles.Blob blob : options.configuration.values()) {
                 System.out.println("Configuration: " + blob.summary);
             }
+        } else if (fresh) {
+            // The value commands say where a data directory begins; the controller tells that it is new.
+            System.out.println("Data directory: " + data);
         }
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly != null) {
-            System.out.println("Storage: the data directory " + Way.withoutDots(data) + " is read-only for this run: " + readOnly
+            System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
                     + "; the settings, the inputs and the clock are read, and nothing set in this run is kept.");
         }
         return new Checked(options, settings, names);
+    }
+
+    /**
+     * Why the data directory cannot be reached as written, or null: a folder on the way to it
+     * does not exist and a ".." comes after it. The path is taken as the system takes it, which
+     * goes up from a folder only where that folder is; so nothing is made for such a path, not
+     * the missing folder either.
+     */
+    private static String missingBeforeDots(Path data) {
+        Path absolute = Way.absolute(data);
+        Path at = absolute.getRoot();
+        Path missing = null;
+        for (Path part : absolute) {
+            at = at.resolve(part);
+            if (missing == null && FileGate.notExists(at)) {
+                missing = at;
+            } else if (missing != null && part.toString().equals("..")) {
+                // Where its links lead, the missing folder as the system finds it.
+                Way way = Way.of(missing);
+                Path named = way.block == Way.Block.MISSING ? way.at : way.end != null ? way.end : missing;
+                return "the folder " + named + " does not exist, and the path goes up from it with \"..\": make that"
+                        + " folder, or write the path without it";
+            }
+        }
+        return null;
+    }
+
+    /** A clause as a sentence of its own. */
+    private static String capital(String clause) {
+        return Refusal.sentence(Character.toUpperCase(clause.charAt(0)) + clause.substring(1));
     }
 
     /**
@@ -243,12 +296,7 @@ final class StartChecks {
         }
         boolean fresh = !FileGate.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
         if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
-            try {
-                Stage2.keepArticle(file, settings.getArticleNumber());
-            } catch (IOException e) {
-                System.out.println("Article number: not kept in " + file + " (" + FileReason.of(e)
-                        + "); the next run takes the one it is given.");
-            }
+            HeldChanges.keepArticle(file, settings.getArticleNumber());
         }
         return settings;
     }
@@ -266,7 +314,8 @@ final class StartChecks {
                         + ", so nothing set could be kept there");
             }
         }
-        if (!FileGate.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1))) {
+        // Only where the system says that there are none: a file it cannot look at may hold them.
+        if (FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1))) {
             throw new UserError(ExitStatus.FAILED, option + ": " + where
                     + " and holds no settings: there is nothing to read, and nothing could be kept there");
         }

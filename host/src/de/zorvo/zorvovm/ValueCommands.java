@@ -6,6 +6,7 @@ import java.util.ArrayList;
 import java.util.List;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
+import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 
 /**
@@ -261,6 +262,8 @@ final class ValueCommands {
             }
             return failure.status;
         }
+        // The line goes through: what its run held back is kept from now on.
+        HeldChanges.commit(controller.getComponent(de.zorvo.zorvovm.platform.Storage.class));
         shown.print(held);
         if (toSave) {
             // Every settings block is saved and read back, whichever the values were in (values

@@ -97,6 +97,32 @@ public final class DataDirectoryLock {
         readOnly = null;
     }
 
+    /** Whether this process holds the directory for writing (its lock taken, not read-only). */
+    public static synchronized boolean held() {
+        return lock != null;
+    }
+
+    /**
+     * Removes the lock file {@code file}, which this run made, and lets the directory go: the
+     * file goes while its lock is still held, so that no other host takes it in between (one that
+     * opens the name later makes a new file and holds that). Null when it is gone, else why not.
+     */
+    public static synchronized String removeMade(Path file) {
+        // The watch would make it again.
+        if (watcher != null) {
+            watcher.interrupt();
+            watcher = null;
+        }
+        String failure = null;
+        try {
+            FileGate.deleteIfExists(file);
+        } catch (IOException | SecurityException e) {
+            failure = FileReason.of(e);
+        }
+        release();
+        return failure;
+    }
+
     /**
      * Why nothing of the data directory is written in this run ("its lock file cannot be
      * written (...)"), or null.

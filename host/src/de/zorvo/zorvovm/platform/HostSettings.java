@@ -27,16 +27,19 @@ public final class HostSettings {
     private final int articleNumber;
     private final int uartPortBase;
     private final Map<Integer, Integer> uartTcpPorts;
+    private final boolean writesHeld;
 
     public HostSettings(Path dataDirectory, int articleNumber, int uartPortBase) {
-        this(dataDirectory, articleNumber, uartPortBase, Map.of());
+        this(dataDirectory, articleNumber, uartPortBase, Map.of(), false);
     }
 
-    private HostSettings(Path dataDirectory, int articleNumber, int uartPortBase, Map<Integer, Integer> uartTcpPorts) {
+    private HostSettings(Path dataDirectory, int articleNumber, int uartPortBase, Map<Integer, Integer> uartTcpPorts,
+            boolean writesHeld) {
         this.dataDirectory = Way.absolute(dataDirectory);
         this.articleNumber = articleNumber;
         this.uartPortBase = uartPortBase;
         this.uartTcpPorts = Collections.unmodifiableMap(new TreeMap<>(uartTcpPorts));
+        this.writesHeld = writesHeld;
     }
 
     /**
@@ -63,15 +66,15 @@ public final class HostSettings {
     }
 
     public HostSettings withDataDirectory(Path directory) {
-        return new HostSettings(directory, articleNumber, uartPortBase, uartTcpPorts);
+        return new HostSettings(directory, articleNumber, uartPortBase, uartTcpPorts, writesHeld);
     }
 
     public HostSettings withArticleNumber(int number) {
-        return new HostSettings(dataDirectory, number, uartPortBase, uartTcpPorts);
+        return new HostSettings(dataDirectory, number, uartPortBase, uartTcpPorts, writesHeld);
     }
 
     public HostSettings withUartPortBase(int port) {
-        return new HostSettings(dataDirectory, articleNumber, port, uartTcpPorts);
+        return new HostSettings(dataDirectory, articleNumber, port, uartTcpPorts, writesHeld);
     }
 
     /**
@@ -84,7 +87,21 @@ public final class HostSettings {
         }
         Map<Integer, Integer> ports = new TreeMap<>(uartTcpPorts);
         ports.put(uart, tcp);
-        return new HostSettings(dataDirectory, articleNumber, uartPortBase, ports);
+        return new HostSettings(dataDirectory, articleNumber, uartPortBase, ports, writesHeld);
+    }
+
+    /**
+     * The storage areas take the controller's writes in memory until the command line is known to
+     * go through ({@link HeldChanges}): a line that changes settings leaves its data directory as it
+     * was when it is refused.
+     */
+    public HostSettings withWritesHeld(boolean held) {
+        return new HostSettings(dataDirectory, articleNumber, uartPortBase, uartTcpPorts, held);
+    }
+
+    /** Whether the storage holds its writes until the command line goes through. */
+    public boolean areWritesHeld() {
+        return writesHeld;
     }
 
     public Path getDataDirectory() {

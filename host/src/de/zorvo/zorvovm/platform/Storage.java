@@ -44,6 +44,12 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
  * writes it beside this one ({@link DataDirectoryLock} refuses to start one); an area that another
  * process holds is read-only for the run. Nothing else in the process opens the area files: the
  * system drops a process's lock on a file when any of its channels to that file closes.
+ *
+ * <p>A command line that changes settings holds the controller's writes and syncs in memory
+ * ({@link HostSettings#areWritesHeld}) until its commands went through: the controller reads what
+ * it wrote, and nothing reaches the files, nor is an area made or filled, until
+ * {@link #releaseHeldWrites} writes them in their order; a line that is refused leaves the areas as
+ * they were. An area that could not be made is told at the start as without holding.
  */
 public class Storage extends PlatformComponent {
     private static final int FILL_BLOCK = 64 * 1024;
@@ -81,6 +87,30 @@ public class Storage extends PlatformComponent {
     private volatile long callsBegun;
     /** Set by {@link #stopWrites}. */
     private final AtomicBoolean writesStopped = new AtomicBoolean();
+    /** The writes and syncs go to memory until {@link #releaseHeldWrites}. */
+    private boolean holding;
+    /** Per area: its file is made (or filled to its size) only once the held writes are released. */
+    private final boolean[] deferred;
+    /** The writes and syncs held, in their order. */
+    private final List<Held> held = new ArrayList<>();
+    /** Per area: the pages written while holding, by their number. */
+    private final List<Map<Integer, byte[]>> pages = new ArrayList<>();
+
+    /** A held write (its bytes at an offset of the area), or a held sync (no bytes). */
+    private static final class Held {
+        final int area;
+        final int offset;
+        final byte[] bytes;
+
+        Held(int area, int offset, byte[] bytes) {
+            this.area = area;
+            this.offset = offset;
+            this.bytes = bytes;
+        }
+    }
+
+    /** The size of a page of the held writes. */
+    private static final int PAGE = 4096;
 
     public Storage(int[] sizes) {
         super(sizes);
@@ -92,6 +122,15 @@ public class Storage extends PlatformComponent {
         unmade = new boolean[sizes.length];
         unsynced = new boolean[sizes.length];
         syncFailures = new AtomicIntegerArray(sizes.length);
+        deferred = new boolean[sizes.length];
+        for (int area = 0; area < sizes.length; area++) {
+            pages.add(new java.util.HashMap<>());
+        }
+    }
+
+    @Override
+    protected synchronized void attached(PlatformHost host) {
+        holding = host.getSettings().areWritesHeld();
     }
 
     /** Why the area is read-only in this run or failed last, or null while it works. */
@@ -115,6 +154,24 @@ public class Storage extends PlatformComponent {
 
     public synchronized void readStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
+        readFile(area, offset, buffer, bufferOffset, length);
+        // What was written while holding, over what the file holds.
+        Map<Integer, byte[]> written = pages.get(area);
+        if (written.isEmpty() || length == 0) {
+            return;
+        }
+        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
+            byte[] bytes = written.get(page);
+            if (bytes != null) {
+                int from = Math.max(offset, page * PAGE);
+                int to = Math.min(offset + length, (page + 1) * PAGE);
+                System.arraycopy(bytes, from - page * PAGE, buffer, bufferOffset + from - offset, to - from);
+            }
+        }
+    }
+
+    /** What the area's file holds there (erased where it is short or not made). */
+    private void readFile(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         try {
             FileChannel channel = channel(area);
             if (channel == null) {
@@ -146,6 +203,10 @@ public class Storage extends PlatformComponent {
         if (readOnly[area] != null) {
             // Told when the area was opened.
             throw new StorageFault("storage area " + area + " " + getProblem(area), null);
+        }
+        if (holding) {
+            hold(area, offset, buffer, bufferOffset, length);
+            return;
         }
         callsBegun++;
         try {
@@ -190,6 +251,10 @@ public class Storage extends PlatformComponent {
         if (writesStopped.get()) {
             // Its writes may not be on the disk: no sync after the stop gave the save up is one.
             throw stopped(area, null);
+        }
+        if (holding) {
+            held.add(new Held(area, 0, null));
+            return;
         }
         if (!unsynced[area] || channels[area] == null) {
             return;
@@ -269,6 +334,76 @@ public class Storage extends PlatformComponent {
         return writesStopped.compareAndSet(false, true);
     }
 
+    /** A write kept in memory: in the pages the reads look at, and in the order of the writes. */
+    private void hold(int area, int offset, byte[] buffer, int bufferOffset, int length) {
+        if (length == 0) {
+            return;
+        }
+        callsBegun++;
+        Map<Integer, byte[]> written = pages.get(area);
+        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
+            byte[] bytes = written.get(page);
+            if (bytes == null) {
+                int size = Math.min(PAGE, sizes[area] - page * PAGE);
+                bytes = new byte[size];
+                readFile(area, page * PAGE, bytes, 0, size);
+                written.put(page, bytes);
+            }
+            int from = Math.max(offset, page * PAGE);
+            int to = Math.min(offset + length, page * PAGE + bytes.length);
+            System.arraycopy(buffer, bufferOffset + from - offset, bytes, from - page * PAGE, to - from);
+        }
+        held.add(new Held(area, offset, Arrays.copyOfRange(buffer, bufferOffset, bufferOffset + length)));
+        callsReturned++;
+    }
+
+    /**
+     * The command line went through: the writes and syncs held so far go to the files in their
+     * order (an area not made yet is made first), and from now on each goes there at once. An
+     * area whose write fails takes none of its later ones, as a save stops at a copy it cannot
+     * write: the fault is told, and the area's other copy keeps what it held. Returns the line of
+     * the areas that turned out read-only, or null.
+     */
+    public synchronized String releaseHeldWrites() {
+        if (!holding) {
+            return null;
+        }
+        holding = false;
+        boolean anyDeferred = false;
+        for (int area = 0; area < sizes.length; area++) {
+            if (deferred[area]) {
+                anyDeferred = true;
+                deferred[area] = false;
+                if (channels[area] != null) {
+                    // A short file read until now: opened again to be filled.
+                    closeQuietly(channels[area]);
+                    channels[area] = null;
+                }
+            }
+        }
+        boolean[] failed = new boolean[sizes.length];
+        for (Held write : held) {
+            if (failed[write.area]) {
+                continue;
+            }
+            try {
+                if (write.bytes == null) {
+                    syncStorage(write.area);
+                } else {
+                    writeStorage(write.area, write.offset, write.bytes, 0, write.bytes.length);
+                }
+            } catch (StorageFault e) {
+                // Told where it happened.
+                failed[write.area] = true;
+            }
+        }
+        held.clear();
+        for (Map<Integer, byte[]> written : pages) {
+            written.clear();
+        }
+        return anyDeferred ? readOnlyNote() : null;
+    }
+
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
     private static final int REFUSED_SECONDS = 15;
 
@@ -312,7 +447,10 @@ public class Storage extends PlatformComponent {
             faults[area] = null;
             fileKeys[area] = null;
             unmade[area] = false;
+            deferred[area] = false;
+            pages.get(area).clear();
         }
+        held.clear();
         noRoom = null;
     }
 
@@ -351,7 +489,7 @@ public class Storage extends PlatformComponent {
      * tried again at the next call.
      */
     private FileChannel channel(int area) {
-        if (channels[area] != null || unmade[area]) {
+        if (channels[area] != null || unmade[area] || deferred[area]) {
             return channels[area];
         }
         Path file = getAreaFile(area);
@@ -380,6 +518,11 @@ public class Storage extends PlatformComponent {
                 notWritable = limited;
             } else if (before < sizes[area] && noRoom != null) {
                 notWritable = made + " (" + noRoom + ")";
+            } else if (holding && before < sizes[area]) {
+                // Made or filled once the command line goes through; until then it reads as it is.
+                deferred[area] = true;
+                channels[area] = existed ? openForReading(file) : null;
+                return channels[area];
             } else {
                 boolean folderMade = !FileGate.isDirectory(file.getParent());
                 FileGate.createDirectories(file.getParent());

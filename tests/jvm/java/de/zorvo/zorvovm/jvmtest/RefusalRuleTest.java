@@ -107,6 +107,9 @@ public final class RefusalRuleTest {
         lines.add(line("--config", work.resolve("badcfg.bin").toString()));
         lines.add(line("--bogus"));
         lines.add(new String[] {"--data", keeps.toString(), "--article", "5", "--set", "Language=English"});
+        // A folder that is not there, with ".." after it: the path cannot be reached as written.
+        Path unreachable = work.resolve("nowhere").resolve("..").resolve("past");
+        lines.add(new String[] {"--data", unreachable.toString(), "--set", "Language=English"});
         lines.add(new String[] {"--set", "Language"});
         lines.add(new String[] {"--set", "Language=Klingon"});
         lines.add(new String[] {"--set", "Language=English", "--set", "Language=Klingon"});
@@ -118,6 +121,15 @@ public final class RefusalRuleTest {
         for (String[] line : lines) {
             refused(line, true);
         }
+        // A refusal before the start leaves nothing it made: not the lock file of a directory it
+        // took, nor a folder for a path it refused.
+        try (java.util.stream.Stream<Path> left = Files.list(keeps)) {
+            List<String> kept = left.map(p -> p.getFileName().toString()).sorted().toList();
+            Check.that(kept.equals(List.of("article")), "--article 5 on a directory that keeps another leaves only its"
+                    + " article: " + kept);
+        }
+        Check.that(!Files.exists(work.resolve("nowhere")) && !Files.exists(work.resolve("past")),
+                "--data nowhere/../past makes neither nowhere nor past");
         // A line that changes nothing does not say it.
         for (String[] line : List.of(new String[] {"--bogus"}, new String[] {"--get", "Nope"},
                 new String[] {"--get", "Language", "--config", "nofile"}, new String[] {"--list", "Zzzz"})) {

@@ -1,0 +1,256 @@
+package de.zorvo.zorvovm.platform;
+
+import java.io.IOException;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+/**
+ * A run changes its data directory only when its command line goes through. A line that changes
+ * settings holds what it would keep there until its commands passed ({@link #commit}): the
+ * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article. A run
+ * refused before its controller starts, and a line that changes settings and ends without going
+ * through, remove what the run made in the data directory ({@link #takeBack}, {@link #endOfRun}):
+ * the folder and the folders on the way to it, its lock file, the folders of the storage and the
+ * card, the host's own files. What was there when the run took the directory stays, and so does
+ * a folder that holds anything else: no other host writes a directory whose lock this run holds,
+ * and a run that did not take it removes only the empty folders it made on the way.
+ */
+public final class HeldChanges {
+    private HeldChanges() {}
+
+    /** The run's data directory, once begun; null when no run is under way. */
+    private static Path data;
+    /** The folders on the way to it, the directory last, that did not exist when the run began. */
+    private static List<Path> missing = List.of();
+    /** Its lock file did not exist when the run began. */
+    private static boolean lockMissing;
+    /** The settings of the directory the run took (with its lock, or read-only), else null. */
+    private static HostSettings taken;
+    /**
+     * The entries of the data directory and of its storage and card folders when the run took
+     * it, by folder; a folder missing here did not exist then.
+     */
+    private static Map<Path, Set<Path>> present = Map.of();
+    /** The line changes settings: what it keeps waits for {@link #commit}. */
+    private static boolean holding;
+    /** The article to keep once the line goes through, or null. */
+    private static Path articleFile;
+    private static int article;
+
+    /**
+     * Before the run makes anything for its data directory: what is not there yet. {@code
+     * changes}: the command line changes settings, so that what it keeps waits for its commands.
+     */
+    public static synchronized void begin(Path directory, boolean changes) {
+        data = directory;
+        holding = changes;
+        taken = null;
+        present = Map.of();
+        articleFile = null;
+        List<Path> made = new ArrayList<>();
+        for (Path folder = directory; folder != null && FileGate.notExists(folder, LinkOption.NOFOLLOW_LINKS);
+                folder = folder.getParent()) {
+            made.add(0, folder);
+        }
+        missing = made;
+        lockMissing = FileGate.notExists(directory.resolve("lock"), LinkOption.NOFOLLOW_LINKS);
+    }
+
+    /**
+     * The run took the directory (its lock, or read-only): what is in it now was there before the
+     * run, and stays whatever happens.
+     */
+    public static synchronized void taken(HostSettings settings) {
+        taken = settings;
+        Map<Path, Set<Path>> entries = new HashMap<>();
+        for (Path folder : folders(settings)) {
+            if (FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
+                Set<Path> names = new HashSet<>();
+                try {
+                    for (Path entry : FileGate.list(folder)) {
+                        names.add(entry.getFileName());
+                    }
+                } catch (IOException | RuntimeException e) {
+                    // A folder that cannot be listed: none of it is taken for the run's.
+                    names = null;
+                }
+                entries.put(folder, names);
+            }
+        }
+        present = entries;
+    }
+
+    /** The folders whose new entries the run may have made, the deepest first. */
+    private static List<Path> folders(HostSettings settings) {
+        return List.of(settings.getCardDirectory(), settings.getStorageDirectory(), settings.getDataDirectory());
+    }
+
+    /**
+     * Keeps the article number in its file: now, or once a line that changes settings goes
+     * through. One that cannot be written is told in one line.
+     */
+    public static synchronized void keepArticle(Path file, int number) {
+        if (holding) {
+            articleFile = file;
+            article = number;
+        } else {
+            writeArticle(file, number);
+        }
+    }
+
+    private static void writeArticle(Path file, int number) {
+        try {
+            Stage2.keepArticle(file, number);
+        } catch (IOException e) {
+            System.out.println("Article number: not kept in " + file + " (" + FileReason.of(e)
+                    + "); the next run takes the one it is given.");
+        }
+    }
+
+    /**
+     * The command line went through: what it held is kept now (the storage's writes of its run
+     * so far, in their order, and the article), and nothing of the run is taken back. A line
+     * that the storage tells of (an area that turned out read-only) is printed.
+     */
+    public static synchronized void commit(Storage storage) {
+        if (data == null || !holding) {
+            return;
+        }
+        holding = false;
+        data = null;
+        String note = storage != null ? storage.releaseHeldWrites() : null;
+        if (note != null) {
+            System.out.println(note);
+        }
+        if (articleFile != null) {
+            writeArticle(articleFile, article);
+            articleFile = null;
+        }
+    }
+
+    /**
+     * The end of a run (its controller stopped): a line that changes settings and did not go
+     * through takes back what the run made ({@link #takeBack}). The line that says what stays,
+     * or null.
+     */
+    public static synchronized String endOfRun() {
+        return holding ? takeBack() : null;
+    }
+
+    /**
+     * Removes what the run made for its data directory and lets the directory go: for a run
+     * refused before its controller ran, and one whose line changes settings and did not go
+     * through. Null when nothing stays; else the words of what stays and why, as a clause
+     * ("the folder /x/d, which this run made, stays: it holds notes.txt").
+     */
+    public static synchronized String takeBack() {
+        if (data == null) {
+            return null;
+        }
+        List<String> stays = new ArrayList<>();
+        if (taken != null) {
+            List<OwnFiles.OwnFile> own = OwnFiles.of(taken);
+            for (Path folder : folders(taken)) {
+                if (!FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
+                    continue;
+                }
+                // A folder that was not there is the run's: its parent's turn removes it whole.
+                Set<Path> before = present.get(folder);
+                if (before == null) {
+                    continue;
+                }
+                for (Path entry : list(folder)) {
+                    boolean lock = entry.equals(taken.getDataDirectory().resolve("lock"));
+                    if (!lock && !before.contains(entry.getFileName())) {
+                        remove(entry, own, stays);
+                    }
+                }
+            }
+            if (lockMissing) {
+                Path lock = taken.getDataDirectory().resolve("lock");
+                String failure = DataDirectoryLock.removeMade(lock);
+                if (failure != null) {
+                    stays.add(lock + ", which this run made, stays: it cannot be removed (" + failure + ")");
+                }
+            }
+        }
+        // Without the directory taken it may be another host's by now: only what is empty goes, unsaid.
+        for (int i = missing.size() - 1; i >= 0; i--) {
+            if (!removeFolder(missing.get(i), taken != null ? stays : new ArrayList<>())) {
+                break;
+            }
+        }
+        data = null;
+        holding = false;
+        taken = null;
+        present = Map.of();
+        articleFile = null;
+        return stays.isEmpty() ? null : String.join("; ", stays);
+    }
+
+    /** The entries of the folder, or none when it cannot be listed. */
+    private static List<Path> list(Path folder) {
+        try {
+            List<Path> entries = FileGate.list(folder);
+            entries.sort(null);
+            return entries;
+        } catch (IOException | RuntimeException e) {
+            return List.of();
+        }
+    }
+
+    /**
+     * Removes an entry that appeared while the run held the directory: one of the host's own
+     * files, or a folder of such files and folders; whatever else is in it stays, and so does
+     * the folder (told when it is the run's).
+     */
+    private static void remove(Path entry, List<OwnFiles.OwnFile> own, List<String> stays) {
+        if (FileGate.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
+            for (Path inner : list(entry)) {
+                remove(inner, own, stays);
+            }
+            removeFolder(entry, stays);
+            return;
+        }
+        boolean ours = own.stream().anyMatch(file -> file.folder.equals(entry.getParent())
+                && file.names(entry.getFileName()));
+        if (ours) {
+            try {
+                FileGate.deleteIfExists(entry);
+            } catch (IOException | SecurityException e) {
+                stays.add(entry + ", which this run made, stays: it cannot be removed (" + FileReason.of(e) + ")");
+            }
+        }
+    }
+
+    /** Removes a folder the run made when it is empty; false (and what stays told) when it stays. */
+    private static boolean removeFolder(Path folder, List<String> stays) {
+        if (!FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
+            return !FileGate.exists(folder, LinkOption.NOFOLLOW_LINKS);
+        }
+        List<Path> inside = list(folder);
+        if (!inside.isEmpty()) {
+            List<String> names = new ArrayList<>();
+            for (Path entry : inside.subList(0, Math.min(3, inside.size()))) {
+                names.add(entry.getFileName().toString());
+            }
+            stays.add("the folder " + folder + ", which this run made, stays: it holds " + String.join(", ", names)
+                    + (inside.size() > 3 ? " and more" : "") + ", which this run did not make");
+            return false;
+        }
+        try {
+            FileGate.delete(folder);
+            return true;
+        } catch (IOException | SecurityException e) {
+            stays.add("the folder " + folder + ", which this run made, stays: it cannot be removed ("
+                    + FileReason.of(e) + ")");
+            return false;
+        }
+    }
+}
