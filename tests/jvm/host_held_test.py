@@ -106,8 +106,8 @@ def rows():
     not_saved = "the change made in this run is not saved"
     return [
         # A --set's start keeps its writes until the line went through: their flushes come once the
-        # change was made, before its save. The line is cautious; the change never reached the disk.
-        Row("start-flush", "fdatasync", "storage/area-", ["a flush of storage area", maybe], 1,
+        # change was made, before its save.
+        Row("start-flush", "fdatasync", "storage/area-", ["a flush of storage area", not_saved], 1,
             command=["--set", VALUE + "=23"]),
         Row("start-write", "pwrite64", area0, ["a write to storage area 0", kept], 1, command=["--get", VALUE]),
         Row("start-open", "opens", area1, ["an open of storage area 1", unchanged], 1,

@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.FileStamps;
+import de.zorvo.zorvovm.platform.Storage;
 
 /**
  * What of the settings the next start would miss if the host ended now, known without asking the
@@ -55,7 +56,10 @@ final class SaveState {
 
     /** Whether a setting was changed in this run, by anyone (saved or not). */
     static boolean changedInRun() {
-        int[] counts = counts();
+        return changedInRun(counts());
+    }
+
+    private static boolean changedInRun(int[] counts) {
         if (counts == null) {
             return false;
         }
@@ -93,6 +97,19 @@ final class SaveState {
                 notBegun = true;
             }
         }
-        return notBegun ? Loss.NOT_SAVED : begun ? Loss.MAYBE : Loss.NONE;
+        Loss loss = notBegun ? Loss.NOT_SAVED : begun ? Loss.MAYBE : Loss.NONE;
+        // A line that changes settings holds its storage's writes in memory until its commands
+        // passed (HeldChanges): what the counts know saved reaches the disk only with them.
+        Controller running = controller;
+        Storage areas = running != null ? running.getComponent(Storage.class) : null;
+        if (loss != Loss.NOT_SAVED && areas != null && changedInRun(counts)) {
+            if (areas.holdsWrites()) {
+                return Loss.NOT_SAVED;
+            }
+            if (areas.releasesHeldWrites()) {
+                return Loss.MAYBE;
+            }
+        }
+        return loss;
     }
 }

@@ -88,7 +88,9 @@ public class Storage extends PlatformComponent {
     /** Set by {@link #stopWrites}. */
     private final AtomicBoolean writesStopped = new AtomicBoolean();
     /** The writes and syncs go to memory until {@link #releaseHeldWrites}. */
-    private boolean holding;
+    private volatile boolean holding;
+    /** The writes held go to the files now. */
+    private volatile boolean releasing;
     /** Per area: its file is made (or filled to its size) only once the held writes are released. */
     private final boolean[] deferred;
     /** The writes and syncs held, in their order. */
@@ -368,7 +370,29 @@ public class Storage extends PlatformComponent {
         if (!holding) {
             return null;
         }
+        releasing = true;
         holding = false;
+        try {
+            return release();
+        } finally {
+            releasing = false;
+        }
+    }
+
+    /**
+     * Whether the writes go to memory now: a save the controller knows done is not on the disk.
+     * Read without the lock.
+     */
+    public boolean holdsWrites() {
+        return holding;
+    }
+
+    /** Whether the writes held go to the files now. Read without the lock. */
+    public boolean releasesHeldWrites() {
+        return releasing;
+    }
+
+    private String release() {
         boolean anyDeferred = false;
         for (int area = 0; area < sizes.length; area++) {
             if (deferred[area]) {
