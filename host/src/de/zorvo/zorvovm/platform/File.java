@@ -126,6 +126,11 @@ public class File extends PlatformComponent {
     private Path root;
     private int state = STATE_INSERTED;
     private boolean mounted;
+    /**
+     * The host has ended the card ({@link #close}): it mounts no more, so that nothing is made on
+     * the card once the stop began to take back what a refused command line's run made.
+     */
+    private boolean ended;
     /** Played full: no free space, files do not grow. */
     private boolean full;
     /** The file system that holds the card's directory, for its free space; null until asked. */
@@ -264,7 +269,7 @@ public class File extends PlatformComponent {
         operation(null, false);
         journal.mounting();
         try {
-            if ((state & STATE_INSERTED) == 0) {
+            if ((state & STATE_INSERTED) == 0 || ended) {
                 throw fault(NOT_READY, "no card");
             }
             Path card = getRoot();
@@ -584,7 +589,7 @@ public class File extends PlatformComponent {
     /** Empties the card. */
     public synchronized void mkFs() {
         operation(null, false);
-        if ((state & STATE_INSERTED) == 0) {
+        if ((state & STATE_INSERTED) == 0 || ended) {
             throw fault(NOT_READY, "mkFs: no card");
         }
         if (writeProtected()) {
@@ -673,9 +678,12 @@ public class File extends PlatformComponent {
         return count;
     }
 
+    /** The host ends: the card's files are closed, and it is mounted no more. */
     @Override
     public synchronized void close() {
+        ended = true;
         closeAll();
+        mounted = false;
     }
 
     /**
