@@ -58,6 +58,7 @@ public final class Main {
             status = ExitStatus.FAILED;
             HostStart.tellUnrunInput();
         } finally {
+            FileWatch.startOver();
             HostStart.commandsOver();
         }
         if (status != HostStart.RUNS_ON) {
