@@ -6,9 +6,10 @@ says what the next start finds; and the next start finds that. Each row holds on
 would) and checks:
 
   - the host ended while that call was still held: it waited for nothing the call holds;
-  - one Error: line, on standard error, with the call, the file and what is lost, each file by
-    its role and in one spelling;
-  - the status: 1, or the signal's when a signal asked for the stop;
+  - one Error: line, on standard error (on standard output where standard error is the file
+    held), with the call, the file and what is lost, each file by its role and in one spelling;
+  - the status: 1, or the signal's when a signal asked for the stop, or 4 where a standard
+    stream's file alone is held;
   - the next start: the settings as the line says, the file the line names left or missing.
 
 The rows: the start's flush, write, opens and locks of the storage areas and the making of their
@@ -19,7 +20,8 @@ and a second one during a held call. The words: a file whose temporary file took
 not missing (its close held); a temporary file whose open is held is not left; the card's save
 names the settings file it becomes; a temporary file another process left is named by its path;
 a --data with ".." spells each path one way; a --set whose start a signal cuts says that nothing
-was changed. They run side by
+was changed. The standard streams as files: standard output and error written into, and a
+script as standard input read from. They run side by
 side, each on a copy of one data directory prepared for the run, with a short limit. A row that
 starts a console, or runs a command once its start read the settings, may start on the data
 directory another row left (CHAINS): it reads the value first, and its start is that row's next
@@ -214,6 +216,18 @@ def rows():
         Row("set-start-signal", "opens", area1, ["Error: stopped at the start, during an open of storage area 1 (",
                                                  unchanged], 143,
             command=["--set", VALUE + "=23"], signals=1, limit=60, cut=True),
+        # The standard streams sent to files whose calls are held: told on the other stream, status 4.
+        Row("stdout-command", "writes", "-out/stdout.txt", ["a write to standard output (", "/stdout.txt)",
+                                                            "what the host printed to standard output from then on is"
+                                                            " lost", kept], 4,
+            command=["--get", VALUE], stdout=True),
+        Row("stdout-console", "writes", "-out/stdout.txt", ["a write to standard output (", kept], 4, console=[],
+            stdout=True),
+        Row("stderr-refusal", "writes", "-out/stderr.txt", ["a write to standard error (", unchanged], 4,
+            command=["--set", VALUE + "=999"], stderr=True),
+        Row("script", "reads", "-out/script.txt", ["a read of standard input (", "/script.txt)",
+                                                   "the lines of standard input from there on are not run", kept], 4,
+            script=["input S1 45C", "get " + VALUE], missing=["inputs"]),
         # A second signal during a held call ends the host at once and says what may be lost.
         Row("second-signal", "fsync", "inputs", ["Error: stopped again during a flush of the new content of the"
                                                   " inputs' file", "may be missing or old"], 1,

@@ -4,9 +4,11 @@ import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.FileStamps;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.QuietTimer;
+import de.zorvo.zorvovm.platform.StandardFiles;
 import de.zorvo.zorvovm.platform.Way;
 
 import java.nio.file.Path;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.ConcurrentHashMap;
@@ -46,7 +48,7 @@ final class FileWatch {
 
     /** What a file is to the user: what its name says and what is lost with it. */
     enum Kind {
-        AREA, LOCK, CLOCK, INPUTS, ARTICLE, CARD, EXPORT, PICTURE, GIVEN, FOLDER
+        AREA, LOCK, CLOCK, INPUTS, ARTICLE, CARD, EXPORT, PICTURE, GIVEN, FOLDER, STREAM
     }
 
     /** A file the user knows. */
@@ -117,6 +119,39 @@ final class FileWatch {
         }
         // A stop the JVM or the signals end before the command line's change was made says so.
         Runtime.getRuntime().addShutdownHook(new Thread(FileWatch::cutAtStart, "zvm-start-cut"));
+    }
+
+    /**
+     * The standard streams that are files on a disk (a script as standard input, output sent to
+     * a file), watched from now on as every file: known by their role, read and written through
+     * the gate. A terminal, a pipe or a device is not.
+     */
+    static void standardStreams() {
+        Path[] files = new Path[3];
+        Object[] identities = new Object[3];
+        String[] roles = {"standard input", "standard output", "standard error"};
+        for (int stream = 0; stream < 3; stream++) {
+            Path named = StandardFiles.named(stream);
+            if (named == null) {
+                continue;
+            }
+            // Known before its look, which the disk answers too; the system names it whole.
+            FILES.put(named, new Known(Kind.STREAM, roles[stream], named, true, named.getParent()));
+            BasicFileAttributes found = StandardFiles.look(stream, named);
+            if (found != null && found.isRegularFile()) {
+                files[stream] = named;
+                identities[stream] = found.fileKey();
+            } else {
+                FILES.remove(named);
+            }
+        }
+        if (files[1] != null && identities[1] != null && identities[1].equals(identities[2])) {
+            FILES.put(files[1], new Known(Kind.STREAM, "standard output and error", files[1], true, null));
+        }
+        HostOutput.watchFiles(files[1], files[2]);
+        if (files[0] != null) {
+            System.setIn(StandardFiles.input(files[0]));
+        }
     }
 
     /** The start is over: from now on the host's end is told by what ended it. */
@@ -241,8 +276,11 @@ final class FileWatch {
             HostOutput.tellAtOnce(line);
         }
         int asked = HostStop.endingStatus();
-        // As the signal that asked for the stop ends it; else a failure.
-        Runtime.getRuntime().halt(asked > 128 ? asked : ExitStatus.FAILED);
+        // As the signal that asked for the stop ends it; a standard stream's file alone is a file
+        // that could not be read or written; else a failure.
+        Known known = FILES.get(out.file);
+        boolean stream = known != null && known.kind == Kind.STREAM && SaveState.now(out) == SaveState.Loss.NONE;
+        Runtime.getRuntime().halt(asked > 128 ? asked : stream ? ExitStatus.FILE : ExitStatus.FAILED);
     }
 
     /**
@@ -398,6 +436,11 @@ final class FileWatch {
                 ? ", and its temporary file " + written.beside(out.file) + " is left" : "";
         if (target == null) {
             return cardLost(out, writing);
+        }
+        if (target.kind == Kind.STREAM) {
+            return out.call == FileStamps.Call.READ ? "the lines of " + target.what + " from there on are not run"
+                    : out.call == FileStamps.Call.WRITE ? "what the host printed to " + target.what
+                            + " from then on is lost" : null;
         }
         if (!writing) {
             return null;

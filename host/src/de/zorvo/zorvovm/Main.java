@@ -18,6 +18,7 @@ public final class Main {
             HostOutput.install();
             FileWatch.commandLine(Refusal.holdsChange(args));
             FileWatch.start();
+            FileWatch.standardStreams();
         } catch (UserError e) {
             Refusal.report(System.err, e, Refusal.holdsChange(args));
             System.exit(e.status);
