@@ -44,6 +44,8 @@ final class HostOutput {
 
     /** A further signal's last line waits this long at most for what is queued before it. */
     private static final long AT_ONCE_NANOS = 500_000_000L;
+    /** ...and this long at most for a writer that has not begun to write it. */
+    private static final long LATE_WRITER_NANOS = 5_000_000_000L;
 
     private static volatile HostOutput installed;
     /** The system's words for a write into a pipe that no program reads any more. */
@@ -294,11 +296,21 @@ final class HostOutput {
         }
     }
 
+    /**
+     * Waits for the queue to go out, {@code nanos} at most while a write is in progress (a reader
+     * that lags holds it), and up to {@link #LATE_WRITER_NANOS} while none is (the writer has not
+     * run yet on a busy machine: it is late, not held).
+     */
     private synchronized void awaitEmpty(long nanos) {
-        long end = System.nanoTime() + nanos;
+        long begin = System.nanoTime();
         try {
-            for (long left = nanos; backlog > 0 && left > 0; left = end - System.nanoTime()) {
-                wait(Math.max(1, left / 1_000_000L));
+            while (backlog > 0) {
+                long waited = System.nanoTime() - begin;
+                long left = (writeStarted != 0 ? nanos : LATE_WRITER_NANOS) - waited;
+                if (left <= 0) {
+                    return;
+                }
+                wait(Math.max(1, Math.min(left, STALL_NANOS) / 1_000_000L));
             }
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
