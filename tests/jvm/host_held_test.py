@@ -6,14 +6,22 @@ says what the next start finds; and the next start finds that. Each row holds on
 would) and checks:
 
   - the host ended while that call was still held: it waited for nothing the call holds;
-  - one Error: line, on standard error, with the call, the file and what is lost;
-  - the status: 1, or the signal's when a signal asked for the stop;
+  - one Error: line, on standard error (on standard output where standard error is the file
+    held), with the call, the file and what is lost, each file by its role and in one spelling;
+  - the status: 1, or the signal's when a signal asked for the stop, or 4 where a standard
+    stream's file alone is held;
   - the next start: the settings as the line says, the file the line names left or missing.
 
 The rows: the start's flush, write, opens and locks of the storage areas and the making of their
-folder (a --get and a --set); the stop's look at the areas, the clock's offset, the inputs' file,
-the card's save (its write and rename) and the card's mount; the picture (--png) at the stop; the
-export's flush and rename; a first signal and a second one during a held call. They run side by
+folder (a --get and a --set), and its look at the card's folder; the stop's look at the areas, the
+clock's offset, the inputs' file, the card's save (its write and rename) and the card's mount; the
+picture (--png) at the stop, and the console's png; the export's flush and rename; a first signal
+and a second one during a held call. The words: a file whose temporary file took its name is new,
+not missing (its close held); a temporary file whose open is held is not left; the card's save
+names the settings file it becomes; a temporary file another process left is named by its path;
+a --data with ".." spells each path one way; a --set whose start a signal cuts says that nothing
+was changed. The standard streams as files: standard output and error written into, and a
+script as standard input read from. They run side by
 side, each on a copy of one data directory prepared for the run, with a short limit. A row that
 starts a console, or runs a command once its start read the settings, may start on the data
 directory another row left (CHAINS): it reads the value first, and its start is that row's next
@@ -89,13 +97,27 @@ class Row:
 
     def __init__(self, name, calls, path, says, status, console=None, command=None, signals=0, stored=OLD,
                  left=(), missing=(), hold_at_signal=False, limit=LIMIT, fresh=False, marker=None,
-                 then=(), signal_first=False, extra=()):
+                 then=(), signal_first=False, extra=(), never=(), present=(), clean=(), planted=(), poll=None,
+                 dots=False, cut=False, stdout=False, stderr=False, script=None):
         self.name, self.calls, self.path, self.says, self.status = name, calls, path, says, status
         self.console, self.command, self.signals, self.stored = console, command, signals, stored
         self.left, self.missing, self.hold_at_signal, self.limit = left, missing, hold_at_signal, limit
         self.fresh, self.marker, self.signal_first, self.extra = fresh, marker, signal_first, list(extra)
         # With a marker: the calls are held from the marker's line on, and these console lines sent then.
         self.then = then
+        # Words the line must not hold; files that must be there; names of which no temporary file is left.
+        self.never, self.present, self.clean = never, present, clean
+        # Files put into the data directory before the start (a temporary file another process left).
+        self.planted = planted
+        # A console command (and the start of its answer's last line) asked again until the marker shows.
+        self.poll = poll
+        # The data directory given with "..": the line spells each path one way, without it.
+        self.dots = dots
+        # The stop cuts the start short: its line is the signal's, not the limit's.
+        self.cut = cut
+        # Standard output, or standard error, sent to a file (stdout.txt, stderr.txt in the output
+        # folder); a script file (its lines) as standard input.
+        self.stdout, self.stderr, self.script = stdout, stderr, script
 
 
 def rows():
@@ -139,8 +161,13 @@ def rows():
         Row("inputs-rename", "renames", "inputs", ["a rename of the new content of the inputs' file", kept], 1,
             console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
         # The card's save: its file written, then renamed to its name; never told as the storage's.
-        Row("card-write", "pwrite64", "/card/", ["a write to the memory card's file", "may be missing or old", kept],
-            1, console=["card save"]),
+        # Once the card is listed, the save's temporary file names the settings file it becomes.
+        Row("card-write", "pwrite64", "/card/", ["a write to the memory card's file TK4/SETTINGS.TMP",
+                                                 "the card's file TK4/TK400000.SET is not written",
+                                                 "and TK4/SETTINGS.TMP is left", kept],
+            1, console=[], poll=("card", "Settings files"), marker="the next save writes TK400000.SET",
+            then=["card save"], never=["may be missing or old"], present=["card/TK4/SETTINGS.TMP"],
+            missing=["card/TK4/TK400000.SET"]),
         Row("card-rename", "renames", "/card/", ["a rename of the memory card's file TK4/SETTINGS.TMP",
                                                  "the card's file TK4/TK400000.SET may be missing or old",
                                                  "and TK4/SETTINGS.TMP is left", kept], 1, console=["card save"]),
@@ -162,6 +189,46 @@ def rows():
         Row("export-rename", "renames", "x.set", ["a rename of the new content of the export", "is left"],
             1, command=["--set", VALUE + "=23", "--export", "@/x.set"], left=[".x.set."], missing=["x.set"],
             stored=VERDICT),
+        # A file whose temporary file took its name holds its new content: its close held after the rename.
+        Row("inputs-close", "closes", "/inputs", ["a close of the inputs' file (", "/inputs)",
+                                                  "the inputs' file holds its new content", kept], 1,
+            console=["input S1 45C"], never=["may be missing or old", "is left", "new content of"],
+            present=["inputs"], clean=[".inputs."]),
+        Row("export-close", "closes", "-out/x.set", ["a close of the export ", "x.set holds its new content", kept],
+            1, command=["--export", "@/x.set"], never=["may be missing or old", "is left"], present=["x.set"],
+            clean=[".x.set."]),
+        # The open of the temporary file held: none was made, none is said to be left.
+        Row("inputs-open", "opens", ".inputs.", ["an open of the new content of the inputs' file",
+                                                 "may be missing or old", kept], 1,
+            console=["input S1 45C"], never=["is left"], missing=["inputs"], clean=[".inputs."]),
+        # A temporary file another process left is no file of this host's: named by its path.
+        Row("foreign-temporary", "stats", ".inputs.0-deadbeef.tmp", ["a look at /", "/.inputs.0-deadbeef.tmp has",
+                                                                    kept], 1,
+            console=["input S1 45C"], never=["new content", "inputs' file"], planted=[".inputs.0-deadbeef.tmp"]),
+        # A --data given with "..": one spelling of the data directory in the line.
+        Row("inputs-dots", "fsync", ".inputs.", ["a flush of the new content of the inputs' file", "is left", kept], 1,
+            console=["input S1 45C"], never=["/../", "/./"], dots=True, missing=["inputs"], left=[".inputs."]),
+        # Each file by its role: the start's look at the card's folder, the console's picture.
+        Row("card-look", "stats", "/card", ["a look at the memory card's folder (", kept], 1,
+            command=["--get", VALUE]),
+        Row("png-look", "stats", "-out/x.png", ["a look at the picture ", "x.png has not", kept], 1,
+            console=["png @/x.png"], missing=["x.png"]),
+        # A signal while a --set's start is held (the data directory's lock on its areas): nothing was set.
+        Row("set-start-signal", "opens", area1, ["Error: stopped at the start, during an open of storage area 1 (",
+                                                 unchanged], 143,
+            command=["--set", VALUE + "=23"], signals=1, limit=60, cut=True),
+        # The standard streams sent to files whose calls are held: told on the other stream, status 4.
+        Row("stdout-command", "writes", "-out/stdout.txt", ["a write to standard output (", "/stdout.txt)",
+                                                            "what the host printed to standard output from then on is"
+                                                            " lost", kept], 4,
+            command=["--get", VALUE], stdout=True),
+        Row("stdout-console", "writes", "-out/stdout.txt", ["a write to standard output (", kept], 4, console=[],
+            stdout=True),
+        Row("stderr-refusal", "writes", "-out/stderr.txt", ["a write to standard error (", unchanged], 4,
+            command=["--set", VALUE + "=999"], stderr=True),
+        Row("script", "reads", "-out/script.txt", ["a read of standard input (", "/script.txt)",
+                                                   "the lines of standard input from there on are not run", kept], 4,
+            script=["input S1 45C", "get " + VALUE], missing=["inputs"]),
         # A second signal during a held call ends the host at once and says what may be lost.
         Row("second-signal", "fsync", "inputs", ["Error: stopped again during a flush of the new content of the"
                                                   " inputs' file", "may be missing or old"], 1,
@@ -210,7 +277,11 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
         shutil.rmtree(data, ignore_errors=True)
         if not row.fresh:
             shutil.copytree(prepared, data, symlinks=True)
+    for name in row.planted:
+        open(os.path.join(data, name), "w").close()
     os.makedirs(out_dir)
+    # The data directory as given: through the output folder and back where the row spells it so.
+    given = os.path.join(out_dir, "..", os.path.basename(data)) if row.dots else data
     hold, log = base + ".hold", base + ".log"
     for path in (hold, log):
         if os.path.exists(path):
@@ -221,23 +292,38 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
     extra = ["--png", os.path.join(out_dir, "p.png")] if "p.png" in row.path else []
     deadline = time.monotonic() + HANG
     console = row.console
+    # "@/NAME" is a file in the row's output folder.
+    placed = lambda text: text.replace("@/", out_dir + "/")
     if row.command is not None:
-        args = [os.path.join(out_dir, a[2:]) if a.startswith("@/") else a for a in row.command]
+        args = [placed(a) for a in row.command]
         if leader is not None:
             args = ["--get", VALUE] + args
-        command = [host, "--data", data] + limit + args
+        command = [host, "--data", given] + limit + args
         stdin = subprocess.DEVNULL
     else:
         if leader is not None:
             console = ["get " + VALUE] + console
-        command = [host, "--headless", "--no-frames", "--data", data] + limit + extra + row.extra
+        command = [host, "--headless", "--no-frames", "--data", given] + limit + extra + row.extra
         stdin = subprocess.PIPE
+    if console is not None:
+        console = [placed(line) for line in console]
+    if row.script is not None:
+        script = os.path.join(out_dir, "script.txt")
+        with open(script, "w") as lines:
+            lines.write("".join(line + "\n" for line in row.script))
+        stdin = open(script)
+        console = None
+    files = {k: open(os.path.join(out_dir, "std%s.txt" % k), "w") if wanted else subprocess.PIPE
+             for k, wanted in (("out", row.stdout), ("err", row.stderr))}
     began = time.monotonic()
-    process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+    process = subprocess.Popen(command, stdin=stdin, stdout=files["out"], stderr=files["err"], text=True,
                                env=held_env(library, row, hold, log))
+    for opened in [stdin] + list(files.values()):
+        if hasattr(opened, "close"):
+            opened.close()  # the host holds its own
     streams = {"out": [], "err": []}
     readers = [threading.Thread(target=lambda s=s, k=k: streams[k].extend(s), daemon=True)
-               for s, k in ((process.stdout, "out"), (process.stderr, "err"))]
+               for s, k in ((process.stdout, "out"), (process.stderr, "err")) if s is not None]
     for reader in readers:
         reader.start()
     if console is not None:
@@ -250,8 +336,14 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
                and not any(line.startswith(VALUE + " = ") for line in streams["out"])):
             time.sleep(0.02)
     if row.marker is not None:
+        asked = 0
         while (time.monotonic() < deadline and process.poll() is None
                and not any(row.marker in line for line in streams["out"])):
+            if row.poll is not None and sum(line.startswith(row.poll[1]) for line in list(streams["out"])) >= asked:
+                # Its answer came, without the marker: asked again a little later in the controller's time.
+                process.stdin.write(("sleep 100ms\n" if asked else "") + row.poll[0] + "\n")
+                process.stdin.flush()
+                asked += 1
             time.sleep(0.02)
         open(hold, "w").close()
         try:
@@ -302,9 +394,13 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
         waits = [line for line in out.splitlines() if line.startswith("The stop waits for ")]
         check(len(waits) == 1 and row.says[0].split(" during ")[-1] in waits[0],
               row.name + ": the stop said once which call it waits on", text)
-    check(len(told) == 1 and told[0] in err and all(words in told[0] for words in row.says)
-          and (row.signals == 2 or "has not returned for %d s" % row.limit in told[0]),
-          row.name + ": one Error: line on standard error that says " + "; ".join(row.says), text)
+    # Where standard error is the file held, the line goes to standard output.
+    other = out if row.stderr else err
+    check(len(told) == 1 and told[0] in other and all(words in told[0] for words in row.says)
+          and not any(words in told[0] for words in row.never)
+          and (row.signals == 2 or row.cut or "has not returned for %d s" % row.limit in told[0]),
+          row.name + ": one Error: line on standard %s that says " % ("output" if row.stderr else "error")
+          + "; ".join(row.says) + "".join(", not " + words for words in row.never), text)
     # A second signal after the stop's save ended ends the host as the signal does; one that cuts
     # the save short fails it.
     expected = row.status if row.signals < 2 or "no setting is lost" not in line else 143
@@ -333,6 +429,14 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
     for name in row.missing:
         check(not any(os.path.exists(os.path.join(folder, name)) for folder in folders),
               row.name + ": %s is not there, as the line says" % name, text)
+    for name in row.present:
+        check(any(os.path.exists(os.path.join(folder, name)) for folder in folders),
+              row.name + ": %s is there, as the line says" % name, text)
+    for name in row.clean:
+        left = [entry for folder in folders for entry in os.listdir(folder)
+                if entry.startswith(name) and entry.endswith(".tmp")]
+        check(not left, row.name + ": no temporary file of %s is left, as the line says" % name,
+              text + "\nleft: %s" % left)
     return data, seconds, following
 
 

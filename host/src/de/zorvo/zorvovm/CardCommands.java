@@ -284,9 +284,15 @@ final class CardCommands {
         long renames = card.getRenameCount();
         // What fails in the request is kept with it, as it happens.
         card.beginRequest(file);
+        // A disk that holds the save's file up is told with the settings file it becomes.
+        FileWatch.cardSave(file == null ? next : null);
         controller.setValues(new int[] {id(request)}, new int[] {1});
         int[][] answers = new int[1][];
-        waiter.await(() -> (answers[0] = controller.getValues(new int[] {phase, result}))[0] != 0, WAIT_NANOS);
+        try {
+            waiter.await(() -> (answers[0] = controller.getValues(new int[] {phase, result}))[0] != 0, WAIT_NANOS);
+        } finally {
+            FileWatch.cardSave(null);
+        }
         int[] answer = answers[0];
         String failed = card.endRequest(answer[1]);
         if (answer[0] == 0) {

@@ -4,12 +4,16 @@ import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.FileStamps;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.QuietTimer;
+import de.zorvo.zorvovm.platform.StandardFiles;
 import de.zorvo.zorvovm.platform.Way;
 
 import java.nio.file.Path;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.util.Map;
+import java.util.Objects;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * The one watch over the host's calls into the file system ({@link FileStamps}), from before the
@@ -44,7 +48,7 @@ final class FileWatch {
 
     /** What a file is to the user: what its name says and what is lost with it. */
     enum Kind {
-        AREA, LOCK, CLOCK, INPUTS, ARTICLE, CARD, EXPORT, PICTURE, GIVEN, FOLDER
+        AREA, LOCK, CLOCK, INPUTS, ARTICLE, CARD, EXPORT, PICTURE, GIVEN, FOLDER, STREAM
     }
 
     /** A file the user knows. */
@@ -52,29 +56,53 @@ final class FileWatch {
         final Kind kind;
         /** What it is ("storage area 1", "the export /o/x.set"). */
         final String what;
-        /** Its name as the user knows it. */
+        /** Its name as the user knows it, in the one spelling a line gives it. */
         final Path shown;
         /** Whether its name follows {@link #what} in brackets (the data directory's own files). */
         final boolean named;
+        /** Where the folder of {@link #shown} leads, or null while not looked at. */
+        final Path folderEnd;
 
-        Known(Kind kind, String what, Path shown, boolean named) {
+        Known(Kind kind, String what, Path shown, boolean named, Path folderEnd) {
             this.kind = kind;
             this.what = what;
             this.shown = shown;
             this.named = named;
+            this.folderEnd = folderEnd;
         }
 
         /** What it is and its name: "storage area 1 (/d/storage/area-1.bin)", "the export /o/x.set". */
         String words() {
             return named ? what + " (" + shown + ")" : what;
         }
+
+        /**
+         * A file beside it (its temporary file), spelt as its own folder is where that folder
+         * leads there, else as it is: one spelling of the folder in a line.
+         */
+        Path beside(Path file) {
+            Path folder = shown.getParent();
+            return folder != null && Objects.equals(folderEnd, file.getParent()) ? folder.resolve(file.getFileName())
+                    : file;
+        }
     }
 
     private static final Map<Path, Known> FILES = new ConcurrentHashMap<>();
-    /** The memory card's folder (its entries are the card's files), as named and where it leads. */
+    /** The memory card's folder (its entries are the card's files), as named and where it leads, to its shown name. */
     private static final Map<Path, Path> CARD = new ConcurrentHashMap<>();
+    /**
+     * The controller's save to the card writes its file under this name first, beside the file
+     * it becomes, and gives it that file's name once it is whole.
+     */
+    private static final String CARD_SAVE_TEMPORARY = "SETTINGS.TMP";
+    /** The settings file a save to the card under way becomes ("TK400001.SET"), or null where not known. */
+    private static volatile String cardSaving;
     /** The command line holds a change of the settings (--set, --set-raw, --import). */
     private static volatile boolean lineChanges;
+    /** The start is over: the command line's commands ran, or it was refused, as told. */
+    private static volatile boolean startOver;
+    /** The line of the host's end is told (the watch's, or that of a stop at the start). */
+    private static final AtomicBoolean TOLD = new AtomicBoolean();
 
     /**
      * Starts the watch; before the host's first call into the file system. A thread the system
@@ -89,6 +117,70 @@ final class FileWatch {
             }
             throw StartGate.refusedAtStart("zvm-file-watch");
         }
+        // A stop the JVM or the signals end before the command line's change was made says so.
+        Runtime.getRuntime().addShutdownHook(new Thread(FileWatch::cutAtStart, "zvm-start-cut"));
+    }
+
+    /**
+     * The standard streams that are files on a disk (a script as standard input, output sent to
+     * a file), watched from now on as every file: known by their role, read and written through
+     * the gate. A terminal, a pipe or a device is not.
+     */
+    static void standardStreams() {
+        Path[] files = new Path[3];
+        Object[] identities = new Object[3];
+        String[] roles = {"standard input", "standard output", "standard error"};
+        for (int stream = 0; stream < 3; stream++) {
+            Path named = StandardFiles.named(stream);
+            if (named == null) {
+                continue;
+            }
+            // Known before its look, which the disk answers too; the system names it whole.
+            FILES.put(named, new Known(Kind.STREAM, roles[stream], named, true, named.getParent()));
+            BasicFileAttributes found = StandardFiles.look(stream, named);
+            if (found != null && found.isRegularFile()) {
+                files[stream] = named;
+                identities[stream] = found.fileKey();
+            } else {
+                FILES.remove(named);
+            }
+        }
+        if (files[1] != null && identities[1] != null && identities[1].equals(identities[2])) {
+            FILES.put(files[1], new Known(Kind.STREAM, "standard output and error", files[1], true, null));
+        }
+        HostOutput.watchFiles(files[1], files[2]);
+        if (files[0] != null) {
+            System.setIn(StandardFiles.input(files[0]));
+        }
+    }
+
+    /** The start is over: from now on the host's end is told by what ended it. */
+    static void startOver() {
+        startOver = true;
+    }
+
+    /**
+     * A save to the card is under way that writes {@code file} (its name in the settings files'
+     * folder, as the controller offers it), or none is or its file is not known (null, empty).
+     */
+    static void cardSave(String file) {
+        cardSaving = file == null || file.isEmpty() ? null : file;
+    }
+
+    /**
+     * At the JVM's end: a stopping signal that ended a command line that changes the settings
+     * before its change was made says that nothing was changed (with the call it cut short).
+     * Any other end told its own.
+     */
+    private static void cutAtStart() {
+        int asked = HostStop.endingStatus();
+        if (!lineChanges || startOver || asked != 0 && asked <= 128 || StartGate.refusalTold()
+                || SaveState.changedInRun() || !TOLD.compareAndSet(false, true)) {
+            return;
+        }
+        FileStamps.Out out = FileStamps.longestOut();
+        HostOutput.tellAtOnce("Error: stopped at the start" + (out != null ? ", during " + call(out) : "") + ". "
+                + Refusal.NOTHING_CHANGED);
     }
 
     /** When a stop a signal asked for says what it waits on, if it still waits then (System.nanoTime), or 0. */
@@ -130,6 +222,7 @@ final class FileWatch {
 
     /** The data directory's own files, by what they are. */
     static void dataDirectory(HostSettings settings) {
+        CARD.clear();
         know(settings.getDataDirectory(), Kind.FOLDER, "the data directory", true);
         know(settings.getStorageDirectory(), Kind.FOLDER, "the storage areas' folder", true);
         for (int area = 0; area < 2; area++) {
@@ -140,39 +233,54 @@ final class FileWatch {
         know(settings.getInputsFile(), Kind.INPUTS, "the inputs' file", true);
         know(settings.getArticleFile(), Kind.ARTICLE, "the article's file", true);
         Path card = settings.getCardDirectory();
-        CARD.clear();
-        CARD.put(card, card);
+        // Known before the looks at where it leads: the disk answers them too.
+        Known folder = know(card, Kind.CARD, "the memory card's folder", true);
+        CARD.put(card, folder.shown);
+        CARD.put(folder.shown, folder.shown);
         Way way = Way.of(card);
         if (way.end != null) {
-            CARD.put(way.end, card);
+            CARD.put(way.end, folder.shown);
         }
-        know(card, Kind.CARD, "the memory card's folder", true);
     }
 
-    /** A file the user named: an export, the picture, a file read. */
+    /** A file the user named: an export, the picture, a file read; named as the user wrote it. */
     static void userFile(Path file, Kind kind) {
         String what = kind == Kind.EXPORT ? "the export " : kind == Kind.PICTURE ? "the picture " : "the file ";
         know(file, kind, what + file, false);
     }
 
-    /** Knows the file by its name and by where its links lead (the file the host writes). */
-    private static void know(Path file, Kind kind, String what, boolean named) {
-        Known known = new Known(kind, what, file, named);
+    /**
+     * Knows the file by its name, as the host shows it (the data directory's files as the
+     * start's lines show them, without "." and ".."), and by where its links lead (the file
+     * the host writes); known by its name before the looks that find the others.
+     */
+    private static Known know(Path file, Kind kind, String what, boolean named) {
+        FILES.put(file, new Known(kind, what, file, named, null));
+        Path shown = named ? Way.withoutDots(file) : file;
+        Path folder = shown.getParent();
+        Known known = new Known(kind, what, shown, named, folder != null ? Way.of(folder).end : null);
         FILES.put(file, known);
+        FILES.put(shown, known);
         Way way = Way.of(file);
-        if (way.end != null && !way.end.equals(file)) {
+        if (way.end != null) {
             FILES.put(way.end, known);
         }
+        return known;
     }
 
     /** A call has not returned for the limit: the host ends now, saying what is lost. */
     private static void stalled(FileStamps.Out out) {
         String line = "Error: " + call(out) + " has not returned for " + limitSeconds + " s: the disk does not answer"
                 + consequences(out, "; ");
-        HostOutput.tellAtOnce(line);
+        if (TOLD.compareAndSet(false, true)) {
+            HostOutput.tellAtOnce(line);
+        }
         int asked = HostStop.endingStatus();
-        // As the signal that asked for the stop ends it; else a failure.
-        Runtime.getRuntime().halt(asked > 128 ? asked : ExitStatus.FAILED);
+        // As the signal that asked for the stop ends it; a standard stream's file alone is a file
+        // that could not be read or written; else a failure.
+        Known known = FILES.get(out.file);
+        boolean stream = known != null && known.kind == Kind.STREAM && SaveState.now(out) == SaveState.Loss.NONE;
+        Runtime.getRuntime().halt(asked > 128 ? asked : stream ? ExitStatus.FILE : ExitStatus.FAILED);
     }
 
     /**
@@ -215,22 +323,28 @@ final class FileWatch {
 
     /** The call and its file in words: "a flush of storage area 1 (/d/storage/area-1.bin)". */
     static String call(FileStamps.Out out) {
-        return out.call.words + " " + subject(out.file);
+        return out.call.words + " " + subject(out);
     }
 
-    /** The file of a call as the user knows it. */
-    private static String subject(Path file) {
+    /**
+     * The file of a call as the user knows it: by its role where it is one of the host's own,
+     * else by its path (a temporary file another process left, say).
+     */
+    private static String subject(FileStamps.Out out) {
+        Path file = out.file;
         Known known = FILES.get(file);
         if (known != null) {
             return known.words();
         }
         Known written = temporaryOf(file);
         if (written != null) {
-            return "the new content of " + written.what + " (" + file + ")";
+            // Moved into place, it is the file itself, with its new content.
+            return out.movedTo != null ? written.words()
+                    : "the new content of " + written.what + " (" + written.beside(file) + ")";
         }
         Path card = cardEntry(file);
         if (card != null) {
-            return "the memory card's file " + card + " (" + file + ")";
+            return "the memory card's file " + card + " (" + cardShown(file) + ")";
         }
         return String.valueOf(file);
     }
@@ -259,6 +373,29 @@ final class FileWatch {
         return null;
     }
 
+    /** A file in the card's folder, in the spelling the card's folder is shown in. */
+    private static Path cardShown(Path file) {
+        for (Map.Entry<Path, Path> card : CARD.entrySet()) {
+            if (file.startsWith(card.getKey()) && !file.equals(card.getKey())) {
+                return card.getValue().resolve(card.getKey().relativize(file));
+            }
+        }
+        return file;
+    }
+
+    /**
+     * The settings file that the card's file {@code card} becomes when it is the temporary file
+     * of a save to the card, in words ("the card's file TK4/TK400001.SET"), or null.
+     */
+    private static String cardSavedAs(Path card) {
+        Path name = card.getFileName();
+        if (name == null || !name.toString().equalsIgnoreCase(CARD_SAVE_TEMPORARY)) {
+            return null;
+        }
+        String saving = cardSaving;
+        return saving != null ? "the card's file " + card.resolveSibling(saving) : "the settings file of the save";
+    }
+
     /**
      * What the next start finds, after {@code lead} (the separator after what goes before), with
      * the line's end; of {@code out}, the call cut short (or null).
@@ -281,22 +418,29 @@ final class FileWatch {
         return said.append(lead).append(loss.words).append('.').toString();
     }
 
-    /** What of the file itself may be missing or old when the host ends in that call, or null. */
+    /**
+     * What of the file itself the next start finds when the host ends in that call (missing or
+     * old, or its new content in place; the temporary file left, where it was made), or null.
+     */
     private static String fileLost(FileStamps.Out out) {
         Known known = FILES.get(out.file);
         Known written = known == null ? temporaryOf(out.file) : null;
+        if (written != null && out.movedTo != null) {
+            return renamed(written);
+        }
         Known target = known != null ? known : written;
         boolean writing = written != null || out.call == FileStamps.Call.RENAME || out.call == FileStamps.Call.WRITE
                 || out.call == FileStamps.Call.FLUSH;
-        String left = written != null ? ", and its temporary file " + out.file + " is left" : "";
+        // The open that makes the temporary file did not return: no such file is there to speak of.
+        String left = written != null && out.call != FileStamps.Call.OPEN
+                ? ", and its temporary file " + written.beside(out.file) + " is left" : "";
         if (target == null) {
-            Path card = cardEntry(out.file);
-            Path renamed = out.to != null ? cardEntry(out.to) : null;
-            if (card != null && renamed != null) {
-                // The card's file takes its name last, once it is whole.
-                return "the card's file " + renamed + " may be missing or old, and " + card + " is left";
-            }
-            return card != null && writing ? "the card's file " + card + " may be missing or old" : null;
+            return cardLost(out, writing);
+        }
+        if (target.kind == Kind.STREAM) {
+            return out.call == FileStamps.Call.READ ? "the lines of " + target.what + " from there on are not run"
+                    : out.call == FileStamps.Call.WRITE ? "what the host printed to " + target.what
+                            + " from then on is lost" : null;
         }
         if (!writing) {
             return null;
@@ -315,5 +459,40 @@ final class FileWatch {
             default:
                 return null;
         }
+    }
+
+    /** A file written whole whose temporary file took its name: it holds its new content. */
+    private static String renamed(Known file) {
+        switch (file.kind) {
+            case CLOCK:
+            case INPUTS:
+            case ARTICLE:
+            case EXPORT:
+            case PICTURE:
+                return file.what + " holds its new content";
+            default:
+                return null;
+        }
+    }
+
+    /** What of a file on the card the next start finds when the host ends in its call, or null. */
+    private static String cardLost(FileStamps.Out out, boolean writing) {
+        Path card = cardEntry(out.file);
+        if (card == null) {
+            return null;
+        }
+        Path renamed = out.to != null ? cardEntry(out.to) : null;
+        if (renamed != null) {
+            // The card's file takes its name last, once it is whole.
+            return "the card's file " + renamed + " may be missing or old, and " + card + " is left";
+        }
+        String becomes = cardSavedAs(card);
+        if (becomes != null) {
+            // Made by its open, and there until it is renamed.
+            boolean made = out.call == FileStamps.Call.WRITE || out.call == FileStamps.Call.FLUSH
+                    || out.call == FileStamps.Call.CLOSE;
+            return becomes + " is not written" + (made ? ", and " + card + " is left" : "");
+        }
+        return writing ? "the card's file " + card + " may be missing or old" : null;
     }
 }

@@ -808,6 +808,7 @@ final class HeadlessConsole {
             throw new UserError(ExitStatus.USAGE, "name the file, for example png display.png");
         }
         java.nio.file.Path file = UserFiles.userPath(name);
+        FileWatch.userFile(file, FileWatch.Kind.PICTURE);
         UserFiles.checkWritable(file, controller.getSettings());
         DisplayImage.writePng(controller, file);
         Display display = controller.getComponent(Display.class);

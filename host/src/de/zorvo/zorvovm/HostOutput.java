@@ -1,15 +1,19 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.FileReason;
+import de.zorvo.zorvovm.platform.StandardFiles;
 
 import java.io.BufferedOutputStream;
+import java.io.ByteArrayOutputStream;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.io.PrintStream;
 import java.nio.charset.Charset;
+import java.nio.file.Path;
 import java.util.ArrayDeque;
+import java.util.Iterator;
 
 /**
  * The host's standard output and error, written by a thread of their own: a reader that lags or
@@ -22,7 +26,9 @@ import java.util.ArrayDeque;
  * ends whatever the reader does, and a slow save does not cost its last lines. A write that fails
  * (a full disk, an I/O error) loses what the host printed: the host's end says so on the other
  * stream and fails ({@link #endStatus}). A reader that went away (a pipe closed, as by
- * {@code | head}) took what it wanted: that is no failure.
+ * {@code | head}) took what it wanted: that is no failure. A stream sent to a file on a disk has
+ * no reader: its writes are the disk's calls, watched as every file call ({@link #watchFiles}),
+ * and the stop waits for them as long as the watch lets it.
  */
 final class HostOutput {
     /** Beyond this much not yet written the reader lags: frames are left out. */
@@ -38,6 +44,8 @@ final class HostOutput {
 
     /** A further signal's last line waits this long at most for what is queued before it. */
     private static final long AT_ONCE_NANOS = 500_000_000L;
+    /** ...and this long at most for a writer that has not begun to write it. */
+    private static final long LATE_WRITER_NANOS = 5_000_000_000L;
 
     private static volatile HostOutput installed;
     /** The system's words for a write into a pipe that no program reads any more. */
@@ -51,6 +59,13 @@ final class HostOutput {
     private Charset outCharset;
     /** The columns a progress line on standard output fills, 0 while none stands. Guarded by this. */
     private int progressColumns;
+    /** Standard output's and error's descriptors and charsets, for a last line past a held write. */
+    private final FileOutputStream[] targets = new FileOutputStream[2];
+    private final Charset[] charsets = new Charset[2];
+    /** The file on a disk that standard output (0) or error (1) is, whose writes are watched, or null. */
+    private final Path[] files = new Path[2];
+    /** The stream of the write in progress, or -1 while none is. */
+    private int writing = -1;
 
     private final ArrayDeque<Chunk> queue = new ArrayDeque<>();
     /** Bytes queued or being written. */
@@ -161,6 +176,21 @@ final class HostOutput {
         return ended;
     }
 
+    /**
+     * Standard output or error that is a file on a disk (null: not one) from now on: its writes
+     * are stamped as the file's calls, so that a disk that does not answer ends the host at its
+     * limit, and the stop waits for them as long as that.
+     */
+    static void watchFiles(Path out, Path err) {
+        HostOutput output = installed;
+        if (output != null) {
+            synchronized (output) {
+                output.files[0] = out;
+                output.files[1] = err;
+            }
+        }
+    }
+
     private synchronized String[] lostStreams() {
         return lost.clone();
     }
@@ -202,17 +232,85 @@ final class HostOutput {
             return;
         }
         output.stop();
+        int held = output.heldFile();
+        if (shown != null && held >= 0) {
+            // Behind a write the disk holds nothing goes out: the line goes to the other stream.
+            output.around(1 - held, shown);
+            return;
+        }
         if (shown != null && output.errTarget != null) {
             output.offer(new Chunk(output.errTarget, 1, (shown + System.lineSeparator()).getBytes(output.errCharset)));
         }
         output.awaitEmpty(AT_ONCE_NANOS);
     }
 
-    private synchronized void awaitEmpty(long nanos) {
-        long end = System.nanoTime() + nanos;
+    /** The stream whose write to a file on a disk has been in progress for a while (a disk that holds it), or -1. */
+    private synchronized int heldFile() {
+        return writingFile() && System.nanoTime() - writeStarted > STALL_NANOS ? writing : -1;
+    }
+
+    /** Whether a write to a file on a disk is in progress. */
+    private synchronized boolean writingFile() {
+        return writing >= 0 && files[writing] != null;
+    }
+
+    /**
+     * Writes what waits for {@code stream} and then the line straight to it, past the writer
+     * held in a write of the other stream; on a thread of its own, waited for a short while at
+     * most (that stream may be on the same disk). A thread the system refuses leaves the line
+     * unwritten: the status tells.
+     */
+    private void around(int stream, String line) {
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        FileOutputStream target;
+        synchronized (this) {
+            target = targets[stream];
+            for (Iterator<Chunk> queued = queue.iterator(); queued.hasNext(); ) {
+                Chunk chunk = queued.next();
+                if (chunk.stream == stream) {
+                    bytes.writeBytes(chunk.bytes);
+                    backlog -= chunk.bytes.length;
+                    queued.remove();
+                }
+            }
+        }
+        if (target == null) {
+            return;
+        }
+        bytes.writeBytes((line + System.lineSeparator()).getBytes(charsets[stream]));
+        Thread last = new Thread(() -> {
+            try {
+                target.write(bytes.toByteArray());
+            } catch (IOException e) {
+                // Nowhere else to tell it.
+            }
+        }, "zvm-output-last");
+        last.setDaemon(true);
         try {
-            for (long left = nanos; backlog > 0 && left > 0; left = end - System.nanoTime()) {
-                wait(Math.max(1, left / 1_000_000L));
+            last.start();
+            last.join(AT_ONCE_NANOS / 1_000_000L);
+        } catch (OutOfMemoryError e) {
+            // Refused: the host ends without the line.
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    /**
+     * Waits for the queue to go out, {@code nanos} at most while a write is in progress (a reader
+     * that lags holds it), and up to {@link #LATE_WRITER_NANOS} while none is (the writer has not
+     * run yet on a busy machine: it is late, not held).
+     */
+    private synchronized void awaitEmpty(long nanos) {
+        long begin = System.nanoTime();
+        try {
+            while (backlog > 0) {
+                long waited = System.nanoTime() - begin;
+                long left = (writeStarted != 0 ? nanos : LATE_WRITER_NANOS) - waited;
+                if (left <= 0) {
+                    return;
+                }
+                wait(Math.max(1, Math.min(left, STALL_NANOS) / 1_000_000L));
             }
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
@@ -232,6 +330,8 @@ final class HostOutput {
             // The default, as the JDK does.
         }
         FileOutputStream target = new FileOutputStream(descriptor);
+        targets[index] = target;
+        charsets[index] = charset;
         if (descriptor == FileDescriptor.err) {
             errTarget = target;
             errCharset = charset;
@@ -335,6 +435,13 @@ final class HostOutput {
             while (backlog > 0) {
                 long now = System.nanoTime();
                 long left = Math.min(progress + STOP_STALL_NANOS - now, began + budget - now);
+                if (writingFile()) {
+                    // A write to a file on a disk: waited for as every file call, up to the watch's
+                    // limit, and not counted against a reader.
+                    wait(STALL_NANOS / 1_000_000L);
+                    began += System.nanoTime() - now;
+                    continue;
+                }
                 if (left <= 0) {
                     return;
                 }
@@ -350,6 +457,7 @@ final class HostOutput {
     private void writeLoop() {
         for (;;) {
             Chunk chunk;
+            Path file;
             synchronized (this) {
                 while (queue.isEmpty()) {
                     try {
@@ -360,10 +468,12 @@ final class HostOutput {
                 }
                 chunk = queue.poll();
                 writeStarted = System.nanoTime();
+                writing = chunk.stream;
+                file = files[chunk.stream];
             }
             String failure = null;
             try {
-                chunk.target.write(chunk.bytes);
+                StandardFiles.write(file, chunk.target, chunk.bytes);
             } catch (IOException e) {
                 // A reader that went away wants no more; any other failure lost what was printed.
                 failure = BROKEN_PIPE.equals(e.getMessage()) ? null : FileReason.of(e);
@@ -374,6 +484,7 @@ final class HostOutput {
                     lost[chunk.stream] = failure;
                 }
                 writeStarted = 0;
+                writing = -1;
                 backlog -= chunk.bytes.length;
                 progress = System.nanoTime();
                 if (backlog == 0 && framesLeftOut) {

@@ -18,6 +18,7 @@ public final class Main {
             HostOutput.install();
             FileWatch.commandLine(Refusal.holdsChange(args));
             FileWatch.start();
+            FileWatch.standardStreams();
         } catch (UserError e) {
             Refusal.report(System.err, e, Refusal.holdsChange(args));
             System.exit(e.status);
@@ -58,6 +59,7 @@ public final class Main {
             status = ExitStatus.FAILED;
             HostStart.tellUnrunInput();
         } finally {
+            FileWatch.startOver();
             HostStart.commandsOver();
         }
         if (status != HostStart.RUNS_ON) {

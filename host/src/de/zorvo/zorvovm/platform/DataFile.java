@@ -352,7 +352,11 @@ public final class DataFile {
         }
     }
 
-    /** Whether the path is one of the temporary files beside the file, which hold its new content while it is written. */
+    /**
+     * Whether the path is one of this process's temporary files beside the file, which hold its
+     * new content while it is written; one another process left is not. Makes no call into the
+     * file system.
+     */
     public static boolean isTemporaryOf(Path temporary, Path file) {
         Path name = temporary.getFileName();
         if (name == null || file.getFileName() == null || !file.toAbsolutePath().getParent()
@@ -361,7 +365,11 @@ public final class DataFile {
         }
         String prefix = Temporary.prefix(file);
         String text = name.toString();
-        return text.startsWith(prefix) && Temporary.AFTER_PREFIX.matcher(text.substring(prefix.length())).matches();
+        if (!text.startsWith(prefix)) {
+            return false;
+        }
+        Matcher matcher = Temporary.AFTER_PREFIX.matcher(text.substring(prefix.length()));
+        return matcher.matches() && matcher.group(1).equals(String.valueOf(Temporary.PROCESS));
     }
 
     /** The file that replaces an old one keeps its permissions; a new one gets a new file's. */

@@ -53,15 +53,21 @@ public final class FileStamps {
         public final Path file;
         /** Where a rename moves the file to, or null for any other call. */
         public final Path to;
+        /**
+         * Where the file is now when the same thread renamed it before this call (a file's close
+         * after its move into place): the call works on that file. Null for any other call.
+         */
+        public final Path movedTo;
         /** How long it is out, in the time the process ran. */
         public final long nanos;
         /** Whether the thread that made it serves the controller (a kernel thread). */
         public final String thread;
 
-        Out(Call call, Path file, Path to, long nanos, String thread) {
+        Out(Call call, Path file, Path to, Path movedTo, long nanos, String thread) {
             this.call = call;
             this.file = file;
             this.to = to;
+            this.movedTo = movedTo;
             this.nanos = nanos;
             this.thread = thread;
         }
@@ -78,6 +84,9 @@ public final class FileStamps {
         Path to;
         long began;
         boolean ownBound;
+        /** The last rename this thread made that returned: its file's old name and its new one. */
+        Path movedFrom;
+        Path movedTo;
         /** Calls begun and ended: a call is out while they differ; the fields above are published by begun. */
         volatile long begun;
         volatile long ended;
@@ -115,9 +124,16 @@ public final class FileStamps {
         return stamped(call, file, null, false, body);
     }
 
-    /** Runs a rename of {@code file} to {@code to}, stamped with both. */
+    /**
+     * Runs a rename of {@code file} to {@code to}, stamped with both; once it returned, a later
+     * call of this thread on the old name (a channel's close) is known to work on the new one.
+     */
     public static <T> T rename(Path file, Path to, Body<T> body) throws IOException {
-        return stamped(Call.RENAME, file, to, false, body);
+        T result = stamped(Call.RENAME, file, to, false, body);
+        Stamp stamp = OWN.get();
+        stamp.movedFrom = file;
+        stamp.movedTo = to;
+        return result;
     }
 
     /** {@link #call} of a call that answers nothing. */
@@ -211,13 +227,14 @@ public final class FileStamps {
         Call call = stamp.call;
         Path file = stamp.file;
         Path to = stamp.to;
+        Path movedTo = file != null && file.equals(stamp.movedFrom) && call != Call.RENAME ? stamp.movedTo : null;
         long began = stamp.began;
         boolean ownBound = stamp.ownBound;
         if (stamp.begun != begun || ownBound) {
             // Another call began meanwhile (looked at again next time), or a pipe's own bound holds.
             return null;
         }
-        return new Out(call, file, to, Math.max(0, now - began), stamp.threadName);
+        return new Out(call, file, to, movedTo, Math.max(0, now - began), stamp.threadName);
     }
 
     /** How often the watch looks at the stamps while a call is out. */
@@ -302,7 +319,7 @@ public final class FileStamps {
                     stamp.outFor += step;
                 }
                 if (stamp.outFor >= limit.getAsLong()) {
-                    stalled.accept(new Out(out.call, out.file, out.to, stamp.outFor, out.thread));
+                    stalled.accept(new Out(out.call, out.file, out.to, out.movedTo, stamp.outFor, out.thread));
                     return;
                 }
             }
