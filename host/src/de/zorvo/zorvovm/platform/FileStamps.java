@@ -180,11 +180,6 @@ public final class FileStamps {
             stamp.ownBound = ownBound;
             stamp.began = System.nanoTime();
             stamp.begun = stamp.begun + 1;
-            // After the stamp: a watch that parks reads it, or is woken here.
-            if (parked) {
-                parked = false;
-                LockSupport.unpark(watcher);
-            }
         }
         return stamp;
     }
@@ -237,20 +232,23 @@ public final class FileStamps {
         return new Out(call, file, to, movedTo, Math.max(0, now - began), stamp.threadName);
     }
 
-    /** How often the watch looks at the stamps while a call is out. */
+    /** How often the watch looks at the stamps while a call is out... */
     private static final long LOOK_NANOS = 200_000_000L;
+    /**
+     * ...and while none is: a call that begins is seen within a second, and counted from its begin
+     * (a look counts a second at most). A call costs nothing more: the host's own looks (its lock,
+     * the card's folder) come several times a second, and a wake-up for each cost more than this.
+     */
+    private static final long IDLE_LOOK_NANOS = QuietTimer.MOST_STEP_NANOS;
 
     private static volatile Thread watcher;
-    /** The watch waits for a call to begin: none was out when it last looked. */
-    private static volatile boolean parked;
 
     /**
      * Starts the one watch of the calls: when a call (not a pipe's) has been out for {@code limit}
      * (in the time the process runs: a Ctrl-Z does not count), {@code stalled} runs on the watch's
      * thread, once; it ends the host. {@code looked} runs after each look that found a call out.
-     * The watch looks five times a second while a call is out, and waits for the next call when
-     * none is: an idle host does not wake it. Once a run; a thread the system refuses is thrown as
-     * the JVM throws it.
+     * The watch looks five times a second while a call is out, and once a second while none is.
+     * Once a run; a thread the system refuses is thrown as the JVM throws it.
      */
     public static synchronized void watch(LongSupplier limit, Consumer<Out> stalled, Runnable looked) {
         if (watcher != null) {
@@ -271,25 +269,9 @@ public final class FileStamps {
         long last = System.nanoTime();
         boolean anyOut = true;
         for (;;) {
-            if (anyOut) {
-                try {
-                    Thread.sleep(LOOK_NANOS / 1_000_000L);
-                } catch (InterruptedException e) {
-                    return;
-                }
-            } else {
-                // Published before the stamps are read again: a call that begins from now on sees
-                // it and wakes the watch, or is seen here.
-                parked = true;
-                if (!anyOut()) {
-                    LockSupport.park();
-                    if (Thread.interrupted()) {
-                        return;
-                    }
-                }
-                parked = false;
-                // The wait is no time a call was out.
-                last = System.nanoTime();
+            LockSupport.parkNanos(anyOut ? LOOK_NANOS : IDLE_LOOK_NANOS);
+            if (Thread.interrupted()) {
+                return;
             }
             long now = System.nanoTime();
             // A look long after the one before found the process stopped (or not run): it counts
