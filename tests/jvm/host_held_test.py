@@ -153,9 +153,8 @@ def rows():
         Row("inputs-flush", "fsync", "inputs", ["a flush of the new content of the inputs' file", "may be missing or old",
                                                  "is left", kept], 1,
             console=["input S1 45C"], missing=["inputs"], left=[".inputs."]),
-        # A change not begun on the disk (the controller's time held: its save is not due yet). The
-        # host looks at the controller's saves once a second: with a limit of 1 s a busy machine
-        # could end it before a look after the start's own writes, which a save under way may hold.
+        # A change not begun on the disk (the controller's time held: its save is not due yet): not
+        # saved, whatever writes of the start were under way when it was made.
         Row("inputs-after-change", "fsync", "inputs", ["a flush of the new content of the inputs' file", not_saved], 1,
             console=["set %s=23" % VALUE, "input S1 45C"], extra=["--speed", "0"], missing=["inputs"], limit=3),
         Row("inputs-rename", "renames", "inputs", ["a rename of the new content of the inputs' file", kept], 1,

@@ -533,9 +533,9 @@ def section_terminal(host, work):
         check(int(cut.group(2)) >= int(shown[-1][1]) and seconds_of(cut.group(1).decode()) > 0,
               "the stop's line tells the time run, no less than the last progress line", text)
         rate = seconds_of(cut.group(1).decode()) / max(0.1, float(cut.group(3)))
-    # A script on a terminal and a pipe get no progress line: an advance that runs some seconds (by
-    # the speed just seen) prints its one line.
-    length = f"{max(1, int(rate * 4 / 60))}m"
+    # A script on a terminal and a pipe get no progress line: an advance that runs about two seconds
+    # (by the speed just seen), past the second a terminal's first line waits, prints its one line.
+    length = f"{max(1, int(rate * 2 / 60))}m"
     script = os.path.join(work, "advance.txt")
     with open(script, "w") as f:
         f.write(f"advance {length}\n")
