@@ -40,17 +40,13 @@ cmake --build build -j "$jobs"
 # sixteen took 102 s and a quarter more processor time than eight, 92 s: a
 # host's ticks run for as long as it lives, and side by side each lives longer.
 jvms=$((3 * jobs < 8 ? 3 * jobs : jobs > 8 ? jobs : 8))
-# The JVM tests that mostly wait (a stop's bounded wait, the serial peers, a virtual display) take
-# a "waits" slot instead, one a core and at least four: behind the jvms slots they kept the busy
-# JVM tests waiting while the processors idled.
-waits=$((jobs < 4 ? 4 : jobs))
 slots() {
   local i
   for ((i = 0; i < $1; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -gt 0 ] && echo ', ')" "$i"; done
 }
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s], "waits": [%s]}]}\n' \
-  "$(slots "$jobs")" "$(slots "$jvms")" "$(slots "$waits")" >build/test-resources.json
-ctest --test-dir build --output-on-failure -j $((jobs + jvms + waits)) --resource-spec-file "$PWD/build/test-resources.json"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s]}]}\n' \
+  "$(slots "$jobs")" "$(slots "$jvms")" >build/test-resources.json
+ctest --test-dir build --output-on-failure -j $((jobs + jvms)) --resource-spec-file "$PWD/build/test-resources.json"
 
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
 cmake --build build-asan -j "$jobs"

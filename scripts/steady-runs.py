@@ -3,7 +3,7 @@
 and prints each test's failures out of its runs: a test that fails now and then fails by timing
 somewhere, and shows here before it shows on CI.
 
-  scripts/steady-runs.py [--build DIR] [--runs N] [--cores LIST] [--hogs K] [--jvms N] [--waits N]
+  scripts/steady-runs.py [--build DIR] [--runs N] [--cores LIST] [--hogs K] [--jvms N]
                          [--regex R] [--label L] [--repeat N] [--keep DIR]
 
   --runs N     runs of the stage (default 3)
@@ -11,8 +11,6 @@ somewhere, and shows here before it shows on CI.
   --hogs K     K busy loops per processor beside it, at the tests' own priority
   --jvms N     slots of the "jvms" resource (test.sh gives 3 a core, at least 8): halved or
                doubled, the JVM tests overlap otherwise, as on a faster or slower machine
-  --waits N    slots of the "waits" resource, taken by the JVM tests that mostly wait (test.sh
-               gives one a core, at least 4)
   --regex R    only the tests that match (ctest -R), e.g. '^jvm_'
   --label L    only the tests with that label (ctest -L), e.g. jvm
   --repeat N   each test run up to N times in a run until it fails (ctest --repeat until-fail:N):
@@ -45,12 +43,12 @@ def processors(cores):
     return sorted(chosen)
 
 
-def resources(path, cores, jvms, waits):
+def resources(path, cores, jvms):
     def slots(count):
         return ", ".join('{"id": "%d", "slots": 1}' % i for i in range(count))
     with open(path, "w") as f:
-        f.write('{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s], "waits": [%s]}]}\n'
-                % (slots(cores), slots(jvms), slots(waits)))
+        f.write('{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s]}]}\n'
+                % (slots(cores), slots(jvms)))
 
 
 def hogs(count, cpus):
@@ -82,7 +80,6 @@ def main():
     parser.add_argument("--cores")
     parser.add_argument("--hogs", type=int, default=0)
     parser.add_argument("--jvms", type=int)
-    parser.add_argument("--waits", type=int)
     parser.add_argument("--regex")
     parser.add_argument("--label")
     parser.add_argument("--repeat", type=int)
@@ -94,19 +91,18 @@ def main():
     jobs = len(cpus)
     # As test.sh sizes them.
     jvms = args.jvms or (min(3 * jobs, 8) if jobs <= 8 else jobs)
-    waits = args.waits or max(4, jobs)
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
     runs, failures, seconds = {}, {}, []
     with tempfile.TemporaryDirectory() as work:
         spec = os.path.join(work, "resources.json")
-        resources(spec, jobs, jvms, waits)
+        resources(spec, jobs, jvms)
         loops = hogs(args.hogs * len(cpus), cpus)
         try:
             for run in range(1, args.runs + 1):
                 junit = os.path.join(work, "run%d.xml" % run)
                 command = ["taskset", "-c", ",".join(map(str, cpus)), "ctest", "--test-dir", args.build,
-                           "-j", str(jobs + jvms + waits), "--resource-spec-file", spec, "--output-junit", junit]
+                           "-j", str(jobs + jvms), "--resource-spec-file", spec, "--output-junit", junit]
                 if args.regex:
                     command += ["-R", args.regex]
                 if args.label:
@@ -137,8 +133,8 @@ def main():
                 loop.kill()
                 loop.wait()
     print()
-    print("%d run(s) on %d processor(s), %d JVM slot(s), %d waiting slot(s), %d busy loop(s): %.1f s to %.1f s a run"
-          % (args.runs, jobs, jvms, waits, args.hogs * len(cpus), min(seconds), max(seconds)))
+    print("%d run(s) on %d processor(s), %d JVM slot(s), %d busy loop(s): %.1f s to %.1f s a run"
+          % (args.runs, jobs, jvms, args.hogs * len(cpus), min(seconds), max(seconds)))
     if not failures:
         print("no test failed")
         return 0
