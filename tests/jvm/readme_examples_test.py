@@ -14,7 +14,7 @@ the files it uses (head cuts a file the host wrote).
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
 
 Each block runs in a directory of its own, which stands for the user's
-(/home/me in the README): ./run.sh there is the host on the block's data
+(the checkout, /home/me/solar in the README): ./run.sh there is the host on the block's data
 directory, and tools/ and examples/ are the checkout's. A data directory an
 example names (--data /tmp/partner) is one of the block's own.
 
@@ -259,7 +259,7 @@ def main():
             output, status = ran
             # The block's own data directory stands for the checkout's data/run.
             default = os.path.join(os.path.dirname(home), "data")
-            for mine, named in back + [(default, HOME + "/solar/data/run"), (home, HOME)]:
+            for mine, named in back + [(default, HOME + "/solar/data/run"), (home, HOME + "/solar")]:
                 output = output.replace(mine, named)
             actual = output.splitlines()
             consoles += "| ./run.sh" in command
