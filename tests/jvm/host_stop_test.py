@@ -560,6 +560,14 @@ def section_signals(host, work, sync_library):
         read_until(process, VALUE + " = 23", lines)
         java = java_below(process.pid)
         check(java is not None, what + ": the host's JVM runs below the launcher", "".join(lines))
+        # Whether the host still ran when the launcher returned: one that waits for it has reaped it.
+        on_exit = {}
+
+        def launcher_ended():
+            process.wait()
+            on_exit["host ran on"] = java is not None and alive(java)
+        watcher = threading.Thread(target=launcher_ended)
+        watcher.start()
         targets = {"group": lambda s: os.killpg(process.pid, s), "leader": lambda s: os.kill(process.pid, s),
                    "java": lambda s: os.kill(java, s) if java else None}
         for whom, number_sent in requests:
@@ -571,7 +579,8 @@ def section_signals(host, work, sync_library):
         # The input stays open: its end would stop the host by itself.
         out, status = finish(process, process.pid, env.get("ZVM_SYNC_HOLD") if env else None)
         out = "".join(lines) + out
-        gone = java is None or not alive(java)
+        watcher.join()
+        gone = not on_exit.get("host ran on", True) and (java is None or not alive(java))
         told = errors(out)
         return data, out, status, gone, told
 
@@ -581,7 +590,7 @@ def section_signals(host, work, sync_library):
         check(status == expected and gone and not told and raw == "230",
               "%s right after a change: saved, no Error: line, run.sh ends with %d once the host ended"
               % (what, expected), out + "\nstatus %s, JVM %s\nnext start:\n%s"
-              % (status, "ended" if gone else "still there", start))
+              % (status, "ended" if gone else "still ran when the launcher returned", start))
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         for done in [pool.submit(plain, number, *means[number]) for number in range(len(means))]:
@@ -604,7 +613,7 @@ def section_signals(host, work, sync_library):
     check(held_still and gone and len(told) == 1
           and told[0].startswith("Error: stopped again while the settings were being saved"),
           "a further SIGTERM to the group once the stop says it saves ends the host at once, in one Error: line",
-          out + "\nstatus %s, JVM %s" % (status, "ended" if gone else "still there"))
+          out + "\nstatus %s, JVM %s" % (status, "ended" if gone else "still ran when the launcher returned"))
 
 
 def section_once(host, work, calls):
