@@ -13,8 +13,8 @@ the files it uses (head cuts a file the host wrote).
 
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
 
-Each block runs in a directory of its own, which stands for the user's
-(the checkout, /home/me/solar in the README): ./run.sh there is the host on the block's data
+Each block runs in a directory of its own, which stands for the checkout the
+user runs it in (/home/me/solar in the README): ./run.sh there is the host on the block's data
 directory, and tools/ and examples/ are the checkout's. A data directory an
 example names (--data /tmp/partner) is one of the block's own.
 
