@@ -249,9 +249,12 @@ def held_line_row(host, library, work, number, source, resave, files):
     if os.path.exists(pipe):
         os.remove(pipe)
     os.mkfifo(pipe)
-    env = dict(env_of(library, "pwrite64", "storage/area-1", holdfile, log), HELD_ERRNO="EIO")
+    # The first write to area 1 fails; with the re-save held, every later one is held from then on.
+    env = dict(env_of(library, "pwrite64", "storage/area-1", holdfile, log), HELD_ERRNO="EIO", HELD_ERRNO_COUNT="1")
     if resave == "taken":
         env["HELD_COUNT"] = "1"
+    else:
+        open(holdfile, "w").close()
     host_process = subprocess.Popen([host, "--data", data, "--storage-limit", "5", "--set", VALUE + "=English",
                                      "--export", pipe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                     stderr=subprocess.STDOUT, text=True, env=env)
@@ -266,18 +269,6 @@ def held_line_row(host, library, work, number, source, resave, files):
         with open(pipe, "rb") as exported:
             exported.read()
     threading.Thread(target=read_late, daemon=True).start()
-    deadline = time.monotonic() + HANG
-    failed = False
-    while time.monotonic() < deadline and host_process.poll() is None:
-        if os.path.exists(log):
-            with open(log) as lines:
-                failed = any(line.startswith("end ") for line in lines)
-        if failed:
-            break
-        time.sleep(0.01)
-    if resave == "held" and failed:
-        # From now on the disk answers no write of area 1.
-        open(holdfile, "w").close()
     try:
         status = host_process.wait(timeout=HANG)
     except subprocess.TimeoutExpired:
@@ -285,12 +276,14 @@ def held_line_row(host, library, work, number, source, resave, files):
         status = "(did not end)"
     reader.join(HANG)
     out = "".join(output)
-    check(failed and "cannot be written" in out, what + ": the first write to area 1 fails", out)
+    written = []
+    if os.path.exists(log):
+        with open(log) as lines:
+            written = [line.split()[-1] for line in lines if line.startswith("end ")]
+    check(written[:1] == ["1"] and "cannot be written" in out, what + ": the first write to area 1 fails", out)
     if resave == "held":
         judge(host, data, what, status, out, 5, "the change may or may not be on the disk", log, holdfile)
         return
-    with open(log) as lines:
-        written = [line for line in lines if line.startswith("end ")]
     check(status == 0 and "The settings are saved." in out and len(written) > 1,
           what + ": the block is written again and saved", out + "\nstatus %s" % status)
     judge(host, data, what, status, out, 5, None, log, holdfile)
