@@ -6,7 +6,8 @@ is a test of its own:
         its output sent to a file; a change typed, then the terminal closed
         0, 0.1, 0.3, 1 and 1.5 s after its echo (SIGHUP to the shell, to the
         group, run.sh's copy, and the input's end): the next start reads the
-        change, the storage reads clean, and nothing says "stopped again"
+        change, the storage reads clean, and nothing says "stopped again"; the
+        same with the output on the terminal that closes, and under script
   after  one request that follows a stop begun another way: the input's end
         with a signal to the group right after it (as timeout stops a pipeline
         that feeds the console), for SIGTERM, SIGINT and SIGHUP 0, 0.2 and
@@ -106,9 +107,13 @@ def section_terminal(host, work):
         out = os.path.join(work, "terminal%d.out" % number)
         if os.path.exists(out):
             os.remove(out)
-        line = "%s --headless --no-frames --data %s --storage-limit 60 > %s 2>&1" % (run_sh, data, out)
-        if shell == "an interactive shell":
+        line = "%s --headless --no-frames --data %s --storage-limit 60" % (run_sh, data)
+        if shell != "output to the terminal":
+            line += " > %s 2>&1" % out
+        if shell in ("an interactive shell", "output to the terminal"):
             argv = ["bash", "--norc", "--noprofile", "-i"]
+        elif shell == "script":
+            argv = ["script", "-qfc", line, "/dev/null"]
         else:
             argv = ["sh", "-c", line]
         pid, master = pty.fork()
@@ -117,13 +122,21 @@ def section_terminal(host, work):
             os.execvpe(argv[0], argv, dict(os.environ, PS1="$ ", HISTFILE="/dev/null"))
         # The terminal's screen is read as a person's terminal shows it; nobody needs what it says.
         closing = threading.Event()
-        screen = threading.Thread(target=drain, args=(master, closing), daemon=True)
+        shown = []
+        screen = threading.Thread(target=drain, args=(master, closing, shown), daemon=True)
         screen.start()
-        if shell == "an interactive shell":
+        if argv[0] == "bash":
             os.write(master, (line + "\n").encode())
-        started = await_text(out, "Article number") and await_running(data)
-        os.write(master, ("set %s=23\n" % VALUE).encode())
-        echoed = await_text(out, VALUE + " = 23")
+        if shell == "output to the terminal":
+            started = await_shown(shown, "Article number") and await_running(data)
+            os.write(master, ("set %s=23\n" % VALUE).encode())
+            echoed = await_shown(shown, VALUE + " = 23")
+            with open(out, "w") as f:
+                f.write(b"".join(shown).decode("utf-8", "replace"))
+        else:
+            started = await_text(out, "Article number") and await_running(data)
+            os.write(master, ("set %s=23\n" % VALUE).encode())
+            echoed = await_text(out, VALUE + " = 23")
         hosts = hosts_on(data)
         time.sleep(delay)
         closing.set()
@@ -138,20 +151,36 @@ def section_terminal(host, work):
         clean_start(host, data, name)
 
     rows = [(shell, delay) for shell in ("an interactive shell", "sh -c") for delay in (0, 0.1, 0.3, 1, 1.5)]
+    # The host's output on the terminal that closes (its writes fail once it is gone), and the
+    # terminal of script, which closes its own as its terminal goes.
+    rows += [("output to the terminal", 0.3), ("script", 0.3)]
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         for done in [pool.submit(case, number, *row) for number, row in enumerate(rows)]:
             done.result()
 
 
-def drain(master, closing):
-    """Reads what the terminal shows until CLOSING is set; a read never holds the terminal open
-    past its close (a thread blocked in a read keeps the file open)."""
+def drain(master, closing, shown):
+    """Reads what the terminal shows into SHOWN until CLOSING is set; a read never holds the
+    terminal open past its close (a thread blocked in a read keeps the file open)."""
     try:
         while not closing.is_set():
-            if select.select([master], [], [], 0.05)[0] and not os.read(master, 4096):
-                return
+            if select.select([master], [], [], 0.05)[0]:
+                got = os.read(master, 4096)
+                if not got:
+                    return
+                shown.append(got)
     except OSError:
         pass
+
+
+def await_shown(shown, text):
+    """Waits until the terminal showed the text; False when it did not within the hang bound."""
+    end = time.monotonic() + HANG
+    while time.monotonic() < end:
+        if text.encode() in b"".join(shown):
+            return True
+        time.sleep(0.02)
+    return False
 
 
 def await_running(data):
