@@ -126,7 +126,7 @@ def damaged(data):
 
 
 # Refusals of lines that change settings, one row a data directory of its own: (what, the data
-# directory: NEW (not there yet, in folders not there yet) or a kind of prepared.py and what is done
+# directory: NEW (not there yet; the folder it goes into is, as --data needs) or a kind of prepared.py and what is done
 # to it, the refused line, its status, what its Error: line says, the line it points to). The
 # refused line leaves the PC as it was; the line it points to then goes through.
 NEW = None
@@ -168,7 +168,7 @@ def section_refused(host, work):
         what, kind, change, args, status, says, then = case
         folder = fresh(work, "row%d" % number)
         if kind is NEW:
-            target = os.path.join(folder, "new", "deeper", "data")
+            target = os.path.join(folder, "data")
         else:
             target = prepared.copy(host, work, "data", kind, folder=folder)
             if change is not None:
