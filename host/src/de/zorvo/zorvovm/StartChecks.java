@@ -67,7 +67,7 @@ final class StartChecks {
         }
         CommandLine.Options options = CommandLine.parse(args, notUtf8);
         if (options.help) {
-            CommandLine.usage(System.out);
+            CommandLine.usage(System.out, options.helpOf);
             return null;
         }
         HostSettings settings = options.settings;
