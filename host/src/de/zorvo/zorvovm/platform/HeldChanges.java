@@ -16,11 +16,13 @@ import java.util.Set;
  * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article; a line
  * that only reads a directory without settings holds them for good, so that a read makes nothing
  * and fixes no article. A run refused before its controller starts, a line that changes settings
- * and ends without going through, and such a read remove what the run made in the data directory ({@link #takeBack}, {@link #endOfRun}):
+ * and ends without going through, and such a read remove what the run made in the data directory
+ * ({@link #takeBack}, {@link #endOfRun}):
  * the folder and the folders on the way to it, its lock file, the folders of the storage and the
- * card, the host's own files. What was there when the run took the directory stays, and so does
- * a folder that holds anything else: no other host writes a directory whose lock this run holds,
- * and a run that did not take it removes only the empty folders it made on the way.
+ * card, the host's own files, and the files and folders its controller made on the card (a day's
+ * log). What was there when the run took the directory stays, and so does a folder that holds
+ * anything else: no other host writes a directory whose lock this run holds, and a run that did
+ * not take it removes only the empty folders it made on the way.
  */
 public final class HeldChanges {
     private HeldChanges() {}
@@ -61,6 +63,12 @@ public final class HeldChanges {
         taken = null;
         present = Map.of();
         articleFile = null;
+        // Only such a line's run (or such a read's) is taken back once its controller ran.
+        if (holding) {
+            MadeEntries.begin();
+        } else {
+            MadeEntries.end();
+        }
         List<Path> made = new ArrayList<>();
         for (Path folder = directory; folder != null && FileGate.notExists(folder, LinkOption.NOFOLLOW_LINKS);
                 folder = folder.getParent()) {
@@ -132,6 +140,7 @@ public final class HeldChanges {
         }
         holding = false;
         data = null;
+        MadeEntries.end();
         String note = storage != null ? storage.releaseHeldWrites() : null;
         if (note != null) {
             System.out.println(note);
@@ -150,8 +159,7 @@ public final class HeldChanges {
     /**
      * The end of a run (its controller stopped): a line that changes settings and did not go
      * through, and one that only read a directory without settings, take back what the run made
-     * ({@link #takeBack}). The line that says what stays,
-     * or null.
+     * ({@link #takeBack}). The line that says what stays, or null.
      */
     public static synchronized String endOfRun() {
         return holding ? takeBack() : null;
@@ -167,9 +175,35 @@ public final class HeldChanges {
         if (data == null) {
             return null;
         }
+        toldFolders.clear();
         List<String> stays = new ArrayList<>();
         if (taken != null) {
             List<OwnFiles.OwnFile> own = OwnFiles.of(taken);
+            // What the controller made, the last made first: a folder made in one that was there
+            // before is no new entry of the folders looked at below.
+            List<Path> byController = MadeEntries.all();
+            for (int i = byController.size() - 1; i >= 0; i--) {
+                Path entry = byController.get(i);
+                if (FileGate.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
+                    if (list(entry).isEmpty()) {
+                        removeFolder(entry, stays);
+                    }
+                } else {
+                    try {
+                        FileGate.deleteIfExists(entry);
+                    } catch (IOException | SecurityException e) {
+                        stays.add(entry + ", which this run made, stays: it cannot be removed (" + FileReason.of(e)
+                                + ")");
+                    }
+                }
+            }
+            for (Path entry : byController) {
+                // One that stays for what another put in it, also where it is no new entry of a
+                // folder looked at below.
+                if (FileGate.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
+                    removeFolder(entry, stays);
+                }
+            }
             for (Path folder : folders(taken)) {
                 if (!FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
                     continue;
@@ -206,6 +240,7 @@ public final class HeldChanges {
         taken = null;
         present = Map.of();
         articleFile = null;
+        MadeEntries.end();
         return stays.isEmpty() ? null : String.join("; ", stays);
     }
 
@@ -244,7 +279,23 @@ public final class HeldChanges {
         }
     }
 
-    /** Removes a folder the run made when it is empty; false (and what stays told) when it stays. */
+    /** The folders told to stay in the take-back under way: each is told once. */
+    private static final Set<Path> toldFolders = new HashSet<>();
+
+    /**
+     * Whether the run made the entry: one its controller made, a folder on the way to the data
+     * directory, or one of the host's own files (a lock, an area).
+     */
+    private static boolean runMade(Path entry) {
+        return MadeEntries.contains(entry) || missing.contains(entry) || taken != null
+                && OwnFiles.of(taken).stream().anyMatch(file -> file.folder.equals(entry.getParent())
+                        && file.names(entry.getFileName()));
+    }
+
+    /**
+     * Removes a folder the run made when it is empty; false when it stays, and why told once: what
+     * it holds that the run did not make (what of the run's stays in it is told by itself).
+     */
     private static boolean removeFolder(Path folder, List<String> stays) {
         if (!FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
             return !FileGate.exists(folder, LinkOption.NOFOLLOW_LINKS);
@@ -252,11 +303,16 @@ public final class HeldChanges {
         List<Path> inside = list(folder);
         if (!inside.isEmpty()) {
             List<String> names = new ArrayList<>();
-            for (Path entry : inside.subList(0, Math.min(3, inside.size()))) {
-                names.add(entry.getFileName().toString());
+            for (Path entry : inside) {
+                if (!runMade(entry)) {
+                    names.add(entry.getFileName().toString());
+                }
             }
-            stays.add("the folder " + folder + ", which this run made, stays: it holds " + String.join(", ", names)
-                    + (inside.size() > 3 ? " and more" : "") + ", which this run did not make");
+            if (!names.isEmpty() && toldFolders.add(folder)) {
+                stays.add("the folder " + folder + ", which this run made, stays: it holds "
+                        + String.join(", ", names.subList(0, Math.min(3, names.size())))
+                        + (names.size() > 3 ? " and more" : "") + ", which this run did not make");
+            }
             return false;
         }
         try {
