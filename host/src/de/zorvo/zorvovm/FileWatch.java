@@ -186,11 +186,18 @@ final class FileWatch {
     /** A call out this long during the stop is one the stop waits on, and says so. */
     private static final long WAIT_TOLD_NANOS = 1_000_000_000L;
     private static volatile boolean waitToldDone;
+    /** Runs once the stop said what it waits on (the stopping signals' {@code waitTold}). */
+    private static volatile Runnable waitToldHook = () -> {};
+
+    /** What runs once the stop said that it waits on a call that has not returned. */
+    static void onWaitTold(Runnable hook) {
+        waitToldHook = hook;
+    }
 
     /**
      * After each look of the watch that found a call out: once the stop has begun, by any request,
      * a call that has not returned for a second is told once, with what a further request does
-     * ({@link StopSignals#waitTold}). A call of the storage's is the save's, which "Saving the
+     * ({@link #onWaitTold}). A call of the storage's is the save's, which "Saving the
      * settings..." tells too; what holds it is said here.
      */
     private static void looked() {
@@ -205,7 +212,7 @@ final class FileWatch {
         System.out.println("The stop waits for " + call(out) + ", which has not returned for "
                 + TimeUnit.NANOSECONDS.toSeconds(out.nanos) + " s: a further Ctrl-C or SIGTERM ends the host at once.");
         System.out.flush();
-        StopSignals.waitTold();
+        waitToldHook.run();
     }
 
     /** Whether the command line holds a change of the settings: until it is made, nothing changed. */

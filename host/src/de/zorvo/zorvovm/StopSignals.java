@@ -46,6 +46,7 @@ final class StopSignals {
             return;
         }
         installed = true;
+        FileWatch.onWaitTold(StopSignals::waitTold);
         try {
             Class<?> signal = Class.forName("sun.misc.Signal");
             Class<?> handlerType = Class.forName("sun.misc.SignalHandler");
