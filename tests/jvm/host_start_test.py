@@ -6,7 +6,10 @@ wizard's language page (fresh). The pictures are compared by content with the
 frames in tests/jvm/frames: in the terminal dump of --headless --ascii, or in
 the window's pixels on a virtual X display.
 
-  host_start_test.py --host RUN_HOST --work DIR --frames DIR [--xvfb XVFB] headless|window
+  host_start_test.py --host RUN_HOST --work DIR --frames DIR [--xvfb XVFB] headless|window [commissioned|fresh]
+
+With a case named, only that case runs (the window's cases as a test each, side by side, each on
+an X server of its own).
 
 Exit status 0 passes, 1 fails, 77 skips (window mode without Xvfb).
 """
@@ -363,6 +366,7 @@ def main():
     parser.add_argument("--frames", required=True)
     parser.add_argument("--xvfb", default="")
     parser.add_argument("mode", choices=["headless", "window"])
+    parser.add_argument("case", nargs="?", choices=["commissioned", "fresh"])
     args = parser.parse_args()
     args.host = os.path.abspath(args.host)
 
@@ -393,9 +397,10 @@ def main():
     # In the terminal the two cases run at once, each on its own data
     # directory: most of their time is the splash's seconds. The window's
     # cases take turns on one X server, as reading the screen is most of
-    # their work.
+    # their work (the tests run them apart, a case each).
     cases = [(commissioned, main_menu, "commissioned: main menu", lambda: commission(args.host, commissioned)),
              (fresh, language, "fresh: wizard's language page", None)]
+    cases = [c for c in cases if args.case in (None, os.path.basename(c[0]))]
     failures = []
 
     def run(*arguments):

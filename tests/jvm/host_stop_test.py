@@ -280,13 +280,17 @@ def section_stuck(host, work, calls):
         area = os.path.join(os.path.realpath(data), "storage", "area-1.bin")
         # Each write to area 1 fails after 10 ms: the JVM tries an interrupted write again at once,
         # which would keep a core busy for nothing.
-        process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data, "--storage-limit", str(limit)],
+        # The controller's time is held: an advance runs it to the change's write.
+        process = subprocess.Popen([host, "--headless", "--no-frames", "--speed", "0", "--data", data,
+                                    "--storage-limit", str(limit)],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    env=failing(calls, "pwrite64", fault, path=area, delay_ms=10, log=log))
         lines = []
         process.stdin.write(("get %s\n" % VALUE if before else "") + "set %s=23\n" % VALUE)
         process.stdin.flush()
         read_until(process, VALUE + " = 23", lines)
+        process.stdin.write("advance 1m\n")
+        process.stdin.flush()
         if before:
             read = [line.split("[raw ")[-1].rstrip("]\n") for line in lines if line.startswith(VALUE + " = ")]
             check(read[:1] == ["140"] and "damaged" not in "".join(lines),

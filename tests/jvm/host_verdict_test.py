@@ -13,7 +13,11 @@ Where the storage areas answer, a held clock's offset keeps no change from its s
 must say that no setting is lost. The card's calls are the controller's own, made on its thread:
 while one is held the controller runs nothing else, its save neither, and the line says so.
 
-  host_verdict_test.py --host RUN_HOST --work DIR --held-calls LIBRARY
+The rows are grouped by the call held, a test each (they run side by side); a group's rows all at
+once, as they mostly wait out their limits:
+
+  host_verdict_test.py --host RUN_HOST --work DIR --held-calls LIBRARY GROUP
+  host_verdict_test.py --groups      # the groups' names, one a line
 
 Exit status 0 passes, 1 fails.
 """
@@ -53,6 +57,14 @@ HOLDS = {
     "the clock's offset": ("fsync", "clock-offset", 8, ["set Systemzeit=12:30"], "no setting is lost"),
     "the card": ("pwrite64", "/card/", 2, ["card save"], None),
 }
+
+
+# The groups' names of the held calls (the tests' names end with them).
+GROUP_NAMES = {"area 1": "area", "the clock's offset": "clock", "the card": "card"}
+
+
+def group_of(hold):
+    return GROUP_NAMES.get(hold) or re.sub(r"[^a-z0-9]+", "_", hold.lower()).strip("_")
 
 
 def env_of(library, calls, path, hold, log):
@@ -235,7 +247,8 @@ def files_of(host, work):
     export = os.path.join(work, "english.set")
     if os.path.exists(export):
         os.remove(export)
-    saving = subprocess.run([host, "--data", source, "--headless", "--no-frames"], input="card save\n",
+    # Held time: the card's command runs the controller's time as far as the save needs.
+    saving = subprocess.run([host, "--data", source, "--headless", "--no-frames", "--speed", "0"], input="card save\n",
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=HANG)
     exporting = subprocess.run([host, "--data", source, "--export", export], stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=HANG)
@@ -247,21 +260,38 @@ def files_of(host, work):
             "export": export}
 
 
+class Later:
+    """The files of files_of as they are asked for, once they are made."""
+
+    def __init__(self, future):
+        self.future = future
+
+    def __getitem__(self, name):
+        return self.future.result()[name]
+
+
 def main():
+    if sys.argv[1:] == ["--groups"]:
+        print("\n".join(sorted({group_of(hold) for hold in HOLDS})))
+        return
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-calls", required=True)
+    parser.add_argument("group", choices=sorted({group_of(hold) for hold in HOLDS}))
     args = parser.parse_args()
     host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
     os.makedirs(work, exist_ok=True)
-    files = files_of(host, work)
     rows = [(console_row, source, hold) for source in CONSOLE_SOURCES for hold in HOLDS]
     # A command line plays no card.
     rows += [(command_row, source, hold) for source in ("--set", "--import") for hold in HOLDS if hold != "the card"]
-    with concurrent.futures.ThreadPoolExecutor(6) as pool:
+    # The rows keep their numbers (their files' names) in every group.
+    rows = [(number, row) for number, row in enumerate(rows) if group_of(row[2]) == args.group]
+    with concurrent.futures.ThreadPoolExecutor(len(rows) + 1) as pool:
+        # Made beside the rows: only a card's load and an import wait for them.
+        files = Later(pool.submit(files_of, host, work))
         for done in [pool.submit(kind, host, library, work, number, source, hold, files)
-                     for number, (kind, source, hold) in enumerate(rows)]:
+                     for number, (kind, source, hold) in rows]:
             done.result()
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))

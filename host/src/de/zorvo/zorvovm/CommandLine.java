@@ -433,7 +433,9 @@ final class CommandLine {
         out.println("  --no-frames       with --headless: print no display frames (the console's");
         out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
-        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ")");
+        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ");");
+        out.println("                    its folder must exist. The first run that keeps something");
+        out.println("                    makes it; value options that only read leave nothing there");
         out.println("  --article NUMBER  the device's article number (default "
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + "); the known ones:");
         for (String line : ARTICLES) {
@@ -514,6 +516,9 @@ final class CommandLine {
         out.println("first, then all are written and saved once; on a refusal nothing changes. A");
         out.println("power cut during the save can keep the values of settings block 1 without those");
         out.println("of block 2 (each block is saved whole on its own).");
+        out.println("Presets first: a line runs its --import and --set Schema (which load presets)");
+        out.println("before its other --set and --set-raw, so a value it prints is the value kept;");
+        out.println("a line where a later command still sets such a value back is refused.");
         out.println("The value options take these options beside them:");
         printWrapped(out, optionsWhere(option -> !option.runsOn));
         out.println("those of a host that runs on would have no effect beside them and are refused:");

@@ -79,6 +79,11 @@ public class Storage extends PlatformComponent {
     /** The faults told in this run, by area and problem: each is told once, however often it comes back. */
     private final java.util.Set<String> told = new java.util.HashSet<>();
     /**
+     * The read-only areas told in this run, by area and cause: the start's line and the one of the
+     * areas made once a command line went through tell each once.
+     */
+    private final java.util.Set<String> readOnlyTold = new java.util.HashSet<>();
+    /**
      * The storage calls (writes and syncs) that returned, failed ones too: a save's progress, read
      * without the lock, which a call that hangs in the system holds.
      */
@@ -549,7 +554,7 @@ public class Storage extends PlatformComponent {
                 return channels[area];
             } else {
                 boolean folderMade = !FileGate.isDirectory(file.getParent());
-                FileGate.createDirectories(file.getParent());
+                MadeEntries.makeFolders(file.getParent());
                 FileChannel channel = opener.open(file);
                 String held = lockAgainstOthers(channel);
                 if (held != null) {
@@ -680,8 +685,8 @@ public class Storage extends PlatformComponent {
 
     /**
      * The areas that are read-only for this run for a cause of their own (not a read-only data
-     * directory, which is told with its lock) in one line; null when there is none. The areas are
-     * opened for it.
+     * directory, which is told with its lock) in one line; null when there is none, or none that
+     * was not told before in this run. The areas are opened for it.
      */
     public synchronized String readOnlyNote() {
         if (DataDirectoryLock.readOnlyReason() != null) {
@@ -696,7 +701,7 @@ public class Storage extends PlatformComponent {
                 // Told as a fault.
                 continue;
             }
-            if (readOnly[area] != null) {
+            if (readOnly[area] != null && readOnlyTold.add(area + " " + readOnly[area])) {
                 causes.computeIfAbsent(readOnly[area], c -> new ArrayList<>()).add(area);
                 anyUnmade |= unmade[area];
             }
