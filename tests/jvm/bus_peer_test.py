@@ -10,7 +10,10 @@ article numbers, whose controllers have other bus addresses, with the tool's
 command line without --controller (run by its main in this interpreter,
 tool_runs.py; the module it plays is a process of its own).
 
-  bus_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV [--trace FILE]
+  bus_peer_test.py --host RUN_HOST --work DIR --values VALUE_LIST.TSV [--trace FILE] [session|articles]
+
+The plain product's session and the other articles' hosts are two groups, a test each (side by
+side); without a group both run.
 
 VALUE_LIST.TSV is the build's listing of the value table (ids, names, types,
 blocks), from which the checksum over a range of values is worked out with
@@ -300,8 +303,22 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--values", required=True)
     parser.add_argument("--trace")
+    parser.add_argument("group", nargs="?", choices=["session", "articles"])
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
+    if args.group != "articles":
+        session(args)
+    if args.group != "session":
+        os.makedirs(args.work, exist_ok=True)
+        other_articles(os.path.abspath(args.host), args.work)
+    if failures:
+        print("%d failed" % len(failures))
+        return 1
+    return 0
+
+
+def session(args):
+    """The plain product's host with several peers on its serial ports."""
     data = os.path.join(args.work, "data")
     os.makedirs(data)
     table = value_table(args.values)
@@ -309,8 +326,8 @@ def main():
     process, ports = start_host(os.path.abspath(args.host), data)
     if len(ports) < 2:
         process.kill()
-        print("FAILED the host did not name its two serial ports' TCP ports")
-        return 1
+        check(False, "the host named its two serial ports' TCP ports")
+        return
     monitor = Monitor(ports[0])
     tool = Tool(ports[0])
     other = Tool(ports[0], OTHER_TOOL)
@@ -408,11 +425,6 @@ def main():
     with open(trace, "w", encoding="ascii") as f:
         f.write("\n".join(monitor.trace()) + "\n")
     print("The monitor's trace: " + trace)
-    other_articles(os.path.abspath(args.host), args.work)
-    if failures:
-        print("%d failed" % len(failures))
-        return 1
-    return 0
 
 
 if __name__ == "__main__":

@@ -27,7 +27,10 @@ starts a console, or runs a command once its start read the settings, may start 
 directory another row left (CHAINS): it reads the value first, and its start is that row's next
 start.
 
-  host_held_test.py --host RUN_HOST --work DIR --held-calls LIBRARY
+  host_held_test.py --host RUN_HOST --work DIR --held-calls LIBRARY [chains|rows]
+
+The chains and the rows that follow no other are two groups, a test each (side by side); without a
+group both run.
 
 Exit status 0 passes, 1 fails.
 """
@@ -135,8 +138,9 @@ def rows():
         Row("start-open", "opens", area1, ["an open of storage area 1", unchanged], 1,
             command=["--set", VALUE + "=23"]),
         Row("start-lock", "fcntl", area1, ["a lock of storage area 1", kept], 1, command=["--get", VALUE]),
+        # A new data directory's first start (a read of value commands makes nothing there).
         Row("start-folder", "mkdirs", "/storage", ["the making of the storage areas' folder", kept], 1,
-            command=["--get", VALUE], fresh=True, stored=None),
+            console=[], fresh=True, stored=None),
         # A first signal during a held call at the start: the call's limit ends the host, as the signal does.
         Row("start-signal", "fdatasync", "storage/area-", ["a flush of storage area", kept], 143,
             command=["--get", VALUE], signals=1),
@@ -455,6 +459,7 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-calls", required=True)
+    parser.add_argument("group", nargs="?", choices=["chains", "rows"])
     args = parser.parse_args()
     host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
     os.makedirs(work, exist_ok=True)
@@ -466,9 +471,10 @@ def main():
         sys.exit("FAILED %s" % error)
     table = rows()
     chained = {name for names in CHAINS for name in names}
+    groups = {"chains": CHAINS, "rows": [[row.name] for row in table if row.name not in chained]}
     with concurrent.futures.ThreadPoolExecutor(6) as pool:
         futures = [pool.submit(chain, host, library, prepared, work, table, names)
-                   for names in CHAINS + [[row.name] for row in table if row.name not in chained]]
+                   for group in groups if args.group in (None, group) for names in groups[group]]
         for future in futures:
             for name, seconds in future.result().items():
                 print("       %s: %.1f s" % (name, seconds))

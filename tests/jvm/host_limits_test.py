@@ -22,7 +22,8 @@ test of its own:
                any limit (the help) or any the JVM starts under; a crash of the JVM leaves its
                report in /tmp, no core and nothing in the current folder
   filesize     a file size limit below the storage areas' size: told at the start as that
-               limit against the size, a --set refused in one line
+               limit against the size, a --set refused in one line; a limit between the
+               areas' sizes on a new data directory: the area not made told once a run
   stop         the stop runs no further line of the console's input and says how many were
                left, at most a bounded part of a long input, in good English; so do quit and a
                wait that runs out
@@ -480,6 +481,22 @@ def section_filesize(host, work):
     check(result.returncode == 0 and len(told) == 1 and "ulimit -f 500" in told[0] and "read-only for this run" in told[0],
           "the console's start tells the limit in one line", result.stdout + result.stderr)
     check("InbetriebnahmeAbgeschlossen = Ja" in result.stdout, "the settings are read", result.stdout)
+
+    # A limit between the areas' sizes on a new data directory: area 1 is made and keeps the change,
+    # area 0 is not, and its line comes once a run, whether it is told at the start or again when
+    # a command line's held writes make the areas.
+    def between():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (2000 * 1024, 2000 * 1024))
+    for what, args, stdin in (("--set", ["--set", "Language=English"], None),
+                              ("the console", ["--headless", "--ascii", "--no-frames"], "set Language=English\n")):
+        result = subprocess.run([host, "--data", fresh(work, "between")] + args, input=stdin, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, preexec_fn=between, timeout=DEADLINE)
+        told = re.findall(r"^Storage area.*$", result.stdout + result.stderr, re.M)
+        check(result.returncode == 0 and len(told) == 1 and told[0].startswith("Storage area 0 ")
+              and "needs 3072 KiB" in told[0] and "ulimit -f 2000" in told[0],
+              f"ulimit -f 2000, a new data directory, {what}: the area-0 line once (status {result.returncode})",
+              result.stdout + result.stderr)
 
 
 # Commands that end a script themselves, and what follows them: (what, the input, the status, how

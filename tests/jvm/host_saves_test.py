@@ -380,10 +380,8 @@ def section_dirs(host, work):
     # An export the filesystem cannot take (files cannot grow beyond 16 KB; an export is 55 KB) fails in
     # one line, status 4, and leaves the folder as it was: the file it would replace whole, no new file,
     # no temporary one. The data directory is read-only for the run, so that only the export meets the limit.
-    # (A copy of the last zone's data directory: a start of its own is saved.)
-    zoned = data
-    data = fresh(work, "export-full")
-    shutil.copytree(zoned, data, symlinks=True, dirs_exist_ok=True)
+    # (A copy of a data directory that holds settings: a read-only one without them is refused.)
+    data = prepared.copy(host, work, "export-full")
     if not freeze(data):
         print("skip   an export on a full filesystem: the filesystem has no read-only flag for root")
     else:
@@ -844,11 +842,11 @@ def section_targets(host, work):
     # The refusals before the controller starts, in one JVM (prestart.py).
     refusals = prestart.Refusals(host)
 
-    def refused(args, agree=None, timeout=300):
-        """As run_text, for a case refused before the controller starts; one not over within timeout
-        seconds says so in its output, with no status."""
+    def refused(args, agree=None, timeout=300, by=None):
+        """As run_text, for a case refused before the controller starts (in the JVM BY, else the
+        test's); one not over within timeout seconds says so in its output, with no status."""
         try:
-            status, out, err, _ = refusals.run(args, timeout=timeout, agree=agree)
+            status, out, err, _ = (by or refusals).run(args, timeout=timeout, agree=agree)
         except subprocess.TimeoutExpired:
             return None, "(still running after %d s: it waits without bound)" % timeout
         return status, out + err
@@ -868,8 +866,9 @@ def section_targets(host, work):
     no_writer = "cannot read PIPE: no program writes into the pipe (none opened it within 10 s)"
     pipe_cases = {}
     # The configuration files are read before the controller starts: their rows are refusals of the
-    # command line, each waiting its 10 s in the refusals' JVM.
+    # command line, each waiting its 10 s in a refusals' JVM of its own (side by side).
     before_start = ("config", "config-blob")
+    waiting_refusals = {name: prestart.Refusals(host) for name in before_start}
     # (name, arguments, status, what it says, the program at the other end, standard input)
     for name, args, wanted, says, serve, stdin in (
             ("export", ["--export", "PIPE"], 4, "Error: --export PIPE: " + no_reader, None, b""),
@@ -896,7 +895,7 @@ def section_targets(host, work):
             try:
                 if name in before_start:
                     # Two that wait without bound, one after the other, fail within HANG.
-                    status, text = refused(argv, timeout=HANG // 2)
+                    status, text = refused(argv, timeout=HANG // 2, by=waiting_refusals[name])
                     out, err = text.encode(), ""
                 else:
                     status, out, err = run_bytes(host, argv, stdin=stdin)
@@ -916,9 +915,9 @@ def section_targets(host, work):
     # The served import is the start after the SIGTERMs' (terminated runs it): it reads their save first.
     waiting.extend(function for name, function in pipe_cases.items() if name != "import-served"
                    and name not in before_start)
-    # The configuration's rows begin now, one after the other, while the cases are set up: their
-    # 20 s in the refusals' JVM then end about when the other cases do.
-    configuration = concurrent.futures.ThreadPoolExecutor(max_workers=1)
+    # The configuration's rows begin now, while the cases are set up: their 10 s then end about when
+    # the other cases do.
+    configuration = concurrent.futures.ThreadPoolExecutor(max_workers=len(before_start))
     configured = [configuration.submit(pipe_cases[name]) for name in before_start]
 
     def picture_stopped(name, folder, language, again):
@@ -970,6 +969,10 @@ def section_targets(host, work):
                 and "no setting is lost" in output and "Language = Italiano" in after)
         check(waited or cut or kept, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
               "having saved, or the save is cut short and said so (status %s)" % status, output + after)
+
+    # The pipes' cases wait for their 10 s each: they begin now, all at once, while the others are set up.
+    idle = concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting))
+    waited = [idle.submit(function) for function in waiting]
 
     # -- The data directory's own files, however named: refused, each left as it was. The command
     # line's cases run on one directory, the console's on another (each host on its own).
@@ -1248,13 +1251,12 @@ def section_targets(host, work):
         check(status == 4, "console: the status of the first failure, 4 (%s)" % status, text(rest))
 
     try:
-        # The pipes' cases wait for their 10 s each: they run all at once, beside the others.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting)) as idle, \
-                concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            futures = [idle.submit(function) for function in waiting] + [pool.submit(function) for function in cases]
-            for future in futures + configured:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            futures = [pool.submit(function) for function in cases]
+            for future in waited + futures + configured:
                 future.result()
     finally:
+        idle.shutdown()
         configuration.shutdown()
         fcntl.lockf(locked, fcntl.LOCK_UN)
         locked.close()

@@ -6,7 +6,10 @@ wizard's language page (fresh). The pictures are compared by content with the
 frames in tests/jvm/frames: in the terminal dump of --headless --ascii, or in
 the window's pixels on a virtual X display.
 
-  host_start_test.py --host RUN_HOST --work DIR --frames DIR [--xvfb XVFB] headless|window
+  host_start_test.py --host RUN_HOST --work DIR --frames DIR [--xvfb XVFB] headless|window [commissioned|fresh]
+
+With a case named, only that case runs (the window's cases as a test each, side by side, each on
+an X server of its own).
 
 Exit status 0 passes, 1 fails, 77 skips (window mode without Xvfb).
 """
@@ -238,6 +241,13 @@ def read_xwd(path):
 
 def window_frame(path):
     """The display's pixels as the window shows them, or None while no display is on the screen."""
+    found = window_display(path)
+    return found[0] if found else None
+
+
+def window_display(path):
+    """(the display's pixels as the window shows them, the screen's x and y of its top left corner),
+    or None while no display is on the screen."""
     try:
         data, start, width, height, bytes_per_line, lit, dark, offset = read_xwd(path)
     except (OSError, struct.error, ValueError):
@@ -274,7 +284,7 @@ def window_frame(path):
         row = start + (top + y * SCALE) * bytes_per_line + left * 4 + offset
         line = data[row:row + WIDTH * pitch]
         bits.append([1 if colour == dark else 0 for colour in zip(line[0::pitch], line[1::pitch], line[2::pitch])])
-    return shapes_of(bits)
+    return shapes_of(bits), left, top
 
 
 # Display numbers are taken from a random place in a wide range, upwards: the lowest free one, which
@@ -356,6 +366,7 @@ def main():
     parser.add_argument("--frames", required=True)
     parser.add_argument("--xvfb", default="")
     parser.add_argument("mode", choices=["headless", "window"])
+    parser.add_argument("case", nargs="?", choices=["commissioned", "fresh"])
     args = parser.parse_args()
     args.host = os.path.abspath(args.host)
 
@@ -386,9 +397,10 @@ def main():
     # In the terminal the two cases run at once, each on its own data
     # directory: most of their time is the splash's seconds. The window's
     # cases take turns on one X server, as reading the screen is most of
-    # their work.
+    # their work (the tests run them apart, a case each).
     cases = [(commissioned, main_menu, "commissioned: main menu", lambda: commission(args.host, commissioned)),
              (fresh, language, "fresh: wizard's language page", None)]
+    cases = [c for c in cases if args.case in (None, os.path.basename(c[0]))]
     failures = []
 
     def run(*arguments):

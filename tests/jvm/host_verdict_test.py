@@ -18,9 +18,14 @@ through (an export to a pipe that is read late): when they are let out, the firs
 fails. Then a re-save the disk holds may or may not have put the change there (the line says so);
 the same line whose re-save the disk takes writes the block again and saves it. A new data
 directory where no one changed anything loses no setting, whatever call the disk holds; a --set
-before an --import whose read is held changed nothing, as the --import alone.
+before an --import whose read is held changed nothing, as the --import alone. These rows are the
+group "lines".
 
-  host_verdict_test.py --host RUN_HOST --work DIR --held-calls LIBRARY
+The rows are grouped by the call held, a test each (they run side by side); a group's rows all at
+once, as they mostly wait out their limits:
+
+  host_verdict_test.py --host RUN_HOST --work DIR --held-calls LIBRARY GROUP
+  host_verdict_test.py --groups      # the groups' names, one a line
 
 Exit status 0 passes, 1 fails.
 """
@@ -60,6 +65,27 @@ HOLDS = {
     "the clock's offset": ("fsync", "clock-offset", 8, ["set Systemzeit=12:30"], "no setting is lost"),
     "the card": ("pwrite64", "/card/", 2, ["card save"], None),
 }
+
+
+# The groups' names of the held calls (the tests' names end with them).
+GROUP_NAMES = {"area 1": "area", "the clock's offset": "clock", "the card": "card"}
+
+
+def group_of(hold):
+    return GROUP_NAMES.get(hold) or re.sub(r"[^a-z0-9]+", "_", hold.lower()).strip("_")
+
+
+# The rows of a command line's held writes, a new data directory and a held import: a group of
+# their own.
+LINES = "lines"
+
+
+def group_of_row(row):
+    return LINES if row[0] in (held_line_row, new_directory_row, import_held_row) else group_of(row[2])
+
+
+def groups():
+    return sorted({group_of(hold) for hold in HOLDS} | {LINES})
 
 
 def env_of(library, calls, path, hold, log):
@@ -335,7 +361,8 @@ def files_of(host, work):
     export = os.path.join(work, "english.set")
     if os.path.exists(export):
         os.remove(export)
-    saving = subprocess.run([host, "--data", source, "--headless", "--no-frames"], input="card save\n",
+    # Held time: the card's command runs the controller's time as far as the save needs.
+    saving = subprocess.run([host, "--data", source, "--headless", "--no-frames", "--speed", "0"], input="card save\n",
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=HANG)
     exporting = subprocess.run([host, "--data", source, "--export", export], stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=HANG)
@@ -347,24 +374,41 @@ def files_of(host, work):
             "export": export}
 
 
+class Later:
+    """The files of files_of as they are asked for, once they are made."""
+
+    def __init__(self, future):
+        self.future = future
+
+    def __getitem__(self, name):
+        return self.future.result()[name]
+
+
 def main():
+    if sys.argv[1:] == ["--groups"]:
+        print("\n".join(groups()))
+        return
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-calls", required=True)
+    parser.add_argument("group", choices=groups())
     args = parser.parse_args()
     host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
     os.makedirs(work, exist_ok=True)
-    files = files_of(host, work)
     rows = [(console_row, source, hold) for source in CONSOLE_SOURCES for hold in HOLDS]
     # A command line plays no card.
     rows += [(command_row, source, hold) for source in ("--set", "--import") for hold in HOLDS if hold != "the card"]
     rows += [(held_line_row, "--set", resave) for resave in ("held", "taken")]
     rows += [(new_directory_row, None, None)]
     rows += [(import_held_row, source, None) for source in ("--import", "--set, then an --import")]
-    with concurrent.futures.ThreadPoolExecutor(6) as pool:
+    # The rows keep their numbers (their files' names) in every group.
+    rows = [(number, row) for number, row in enumerate(rows) if group_of_row(row) == args.group]
+    with concurrent.futures.ThreadPoolExecutor(len(rows) + 1) as pool:
+        # Made beside the rows: only a card's load and an import wait for them.
+        files = Later(pool.submit(files_of, host, work))
         for done in [pool.submit(kind, host, library, work, number, source, hold, files)
-                     for number, (kind, source, hold) in enumerate(rows)]:
+                     for number, (kind, source, hold) in rows]:
             done.result()
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))

@@ -13,8 +13,9 @@ section a test of its own:
   refused  a refused --set ends with "Nothing was changed.", whether or not a
            setting before it was written and taken back; a table of refusals on
            new and used data directories: the files are as they were (names,
-           sizes, contents, modes), and the command the refusal points to then
-           goes through
+           sizes, contents, modes; the card's daily log that the run's
+           controller wrote is gone too), and the command the refusal points
+           to then goes through
   article  --help says what a data directory set up before it kept its
            article runs, and the run does so
   given    under a C locale and with --ascii, what the user gave is shown
@@ -36,6 +37,8 @@ Exit status 0 passes, 1 fails.
 import concurrent.futures
 import os
 import subprocess
+import threading
+import time
 
 import prepared
 import prestart
@@ -116,7 +119,7 @@ def section_lines(host, work):
 NAME = "Heizung_Heizkreis3_TSommerNacht"
 
 
-def damaged(data):
+def damaged(host, data):
     """A used data directory whose settings block 2 is damaged in its second copy: a start mends it."""
     with open(os.path.join(data, "storage", "area-1.bin"), "r+b") as handle:
         handle.seek(786432 + 64)
@@ -125,9 +128,54 @@ def damaged(data):
         handle.write(bytes([byte[0] ^ 0xFF]))
 
 
+def card_logging(host, data):
+    """A used data directory whose controller logs to the card every 10 seconds, with a card that
+    holds a log of another day: a run's own log goes into folders it makes, and beside that one."""
+    status, out, err, _ = run(host, ["--data", data, "--set", "SDKarte_Logging_Intervall=0:10"])
+    check(status == 0, "the card's logging set to every 10 seconds", out + err)
+    older = os.path.join(data, "card", "TK4", "2025", "01")
+    os.makedirs(older)
+    with open(os.path.join(older, "20250101.TXT"), "w") as log:
+        log.write("Datum\tZeit\r\n")
+
+
+def logs(data):
+    """The daily logs on the card of a data directory."""
+    return {os.path.join(folder, name) for folder, _, names in os.walk(os.path.join(data, "card"))
+            for name in names if name.endswith(".TXT")}
+
+
+class SlowImport:
+    """A pipe for --import whose writer gives a byte a second, so that the host reads on, until a
+    daily log of the run is on the card; then what is no settings file, and its end."""
+
+    def __init__(self, folder, data):
+        self.path = os.path.join(folder, "slow.set")
+        os.mkfifo(self.path)
+        self.data = data
+        self.before = logs(data)
+        self.logged = False
+        self.thread = threading.Thread(target=self.feed, daemon=True)
+        self.thread.start()
+
+    def feed(self):
+        with open(self.path, "wb", buffering=0) as pipe:
+            # Bounded: a log that never comes fails the row, not the run of the tests.
+            for _ in range(180):
+                if logs(self.data) - self.before:
+                    self.logged = True
+                    break
+                pipe.write(b"x")
+                time.sleep(1)
+            pipe.write(b"no settings file\n")
+
+
+# The --import whose pipe gives its bytes slowly (SlowImport): the run's controller runs meanwhile.
+SLOW = "SLOW"
 # Refusals of lines that change settings, one row a data directory of its own: (what, the data
-# directory: NEW (not there yet, in folders not there yet) or a kind of prepared.py and what is done
-# to it, the refused line, its status, what its Error: line says, the line it points to). The
+# directory: NEW (not there yet; the folder it goes into is, as --data needs) or a kind of prepared.py and what
+# is done to it (given the launcher and the directory), the refused line, its status, what its Error: line says,
+# the line it points to). The
 # refused line leaves the PC as it was; the line it points to then goes through.
 NEW = None
 REFUSALS = [
@@ -144,12 +192,16 @@ REFUSALS = [
      ["--set", "Language=Deutsch", "--set", NAME + "=16"]),
     ("a value between two steps, a copy damaged", "fresh", damaged, ["--set", NAME + "=16.5"], 3,
      "in steps of 1.0 K", ["--set", NAME + "=16"]),
-    ("another article, its lock file gone", "fresh", lambda data: os.remove(os.path.join(data, "lock")),
+    ("another article, its lock file gone", "fresh", lambda host, data: os.remove(os.path.join(data, "lock")),
      ["--article", "1", "--set", "Language=English"], 2, "keeps article 10386247, which its settings were made"
      " for; leave --article out", ["--set", "Language=English"]),
-    ("an article not kept yet", "fresh", lambda data: os.remove(os.path.join(data, "article")),
+    ("an article not kept yet", "fresh", lambda host, data: os.remove(os.path.join(data, "article")),
      ["--article", "1", "--set", "Language=Klingon"], 3, "is none of the choices of Language",
      ["--article", "1", "--set", "Language=English"]),
+    # What the run's controller wrote on the card goes with the rest: its daily log, and the folders
+    # of its year and month made for it in one that was there.
+    ("card logging on, an --import that comes slowly", "fresh", card_logging,
+     ["--set", "Language=English", "--import", SLOW], 3, "not a settings file", ["--set", "Language=English"]),
 ]
 
 
@@ -168,16 +220,22 @@ def section_refused(host, work):
         what, kind, change, args, status, says, then = case
         folder = fresh(work, "row%d" % number)
         if kind is NEW:
-            target = os.path.join(folder, "new", "deeper", "data")
+            target = os.path.join(folder, "data")
         else:
             target = prepared.copy(host, work, "data", kind, folder=folder)
             if change is not None:
-                change(target)
+                change(host, target)
+        slow = SlowImport(fresh(work, "row%d-pipe" % number), target) if SLOW in args else None
+        if slow is not None:
+            args = [slow.path if arg == SLOW else arg for arg in args]
         before = tree(folder)
         got, out, err, _ = run(host, ["--data", target] + args)
         errors = [line for line in err.splitlines() if line.startswith("Error:")]
         check(got == status and len(errors) == 1 and says in errors[0] and errors[0].endswith("Nothing was changed."),
               "%s: refused (status %d)" % (what, got), out + err)
+        if slow is not None:
+            slow.thread.join()
+            check(slow.logged, "%s: the run's controller wrote its daily log" % what, out + err)
         after = tree(folder)
         changed = sorted(set(before) ^ set(after)) + sorted(k for k in before if k in after and before[k] != after[k])
         check(not changed, "%s: the files are as they were" % what, "changed: %s\n%s" % (" ".join(changed), out + err))

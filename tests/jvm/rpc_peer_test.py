@@ -437,6 +437,9 @@ def section_full_line(process, lines, port):
                 "a ninth peer is told that the line has the peers it takes (%r)" % out)
         check(len(said) == 1 and said[0].startswith("Serial port 4 turned a peer away: it takes 8 peers at a time"),
               "the host says once that it turned peers away (%r)" % said)
+        # What the host says the peers are told is what they are told.
+        check(len(said) == 1 and '"Serial port 4 takes no more peers: it takes 8 at a time."' in said[0]
+              and "without a word" not in said[0], "the host's line quotes what each further peer is told (%r)" % said)
         others.pop().close()  # a place is free again
         # The host frees the place once it sees the peer's end.
         taken = eventually(lambda: tool("rpcpeer.py", "--port", str(port), "--timeout", str(DEADLINE), "get",

@@ -102,6 +102,12 @@ def command_line_cases(work, busy_port, free_port, full):
          f"Error: serial port 0 cannot be opened: TCP port {busy_port} is in use by another program",
          ("not listening", "The controller runs")),
         (["--help"], 0, "presets there are depends on the article: --list Schema lists them", ("1 to 11",)),
+        # A second name is no unknown option; an option's help is that option's, not the whole help.
+        (["--get", "Language", "Bedienercode"], 2,
+         "Error: --get Language Bedienercode: --get takes one name; give --get again", ("unknown option",)),
+        (["--set", "--help"], 0, "--set VALUE=X set a value as the controller's menu does: X as --get shows it",
+         ("needs a value", "Exit status", "--get VALUE")),
+        (["--list", "-h"], 0, "--list [PATTERN] list value names, ids, types and ranges", ("Exit status", "--set")),
         (["--set-raw", "Language:1=1"], 2, "Language is a single value, not a byte block that is written a word at a"
          " time; name it without \":1\"", ("has no words",)),
         (["--headless", "--rpc-allow", "all"], 2, "Error: --rpc-allow goes with --rpc: without it no remote procedure"
@@ -113,7 +119,7 @@ def run_command_line(host, refusals, work, case, number):
     args, status, says, never = case
     # A wrong command line and the help end before the controller starts; the others start it on a
     # data directory set up before.
-    before = status == 2 or args == ["--help"]
+    before = status == 2 or "--help" in args or "-h" in args
     data = fresh(work, "line%d" % number) if before else prepared.copy(host, work, "line%d" % number)
     got, out, err, _ = run(refusals if before else host, ["--data", data] + args, stdin="", timeout=LIMIT)
     judge("run.sh " + " ".join(args), got, out + err, status, says, never)

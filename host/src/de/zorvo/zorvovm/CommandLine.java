@@ -27,6 +27,8 @@ final class CommandLine {
         boolean ascii;
         boolean partial;
         boolean help;
+        /** The option whose help was asked for (--set --help), or null for the whole help. */
+        String helpOf;
         HostSettings settings = HostSettings.defaults();
         /** --article was given (else the data directory's kept article, or the default). */
         boolean articleGiven;
@@ -107,6 +109,8 @@ final class CommandLine {
          * options end before it would.
          */
         boolean runsOn;
+        /** A value command's kind, or null: it takes one argument, and a second word is told as such. */
+        ValueCommand.Kind command;
 
         Option(String argument, String needs, boolean optionalArgument, OptionAction action) {
             this.argument = argument;
@@ -169,8 +173,10 @@ final class CommandLine {
                 (o, a) -> configure(o, ConfigurationFiles.namedBlob(a))));
         for (ValueCommand.Kind kind : ValueCommand.Kind.values()) {
             boolean optional = kind == ValueCommand.Kind.LIST;
-            OPTIONS.put(kind.option, new Option(kind.argument, kind.needs, optional,
-                    (o, a) -> o.commands.add(new ValueCommand(kind, a == null ? "" : a))));
+            Option option = new Option(kind.argument, kind.needs, optional,
+                    (o, a) -> o.commands.add(new ValueCommand(kind, a == null ? "" : a)));
+            option.command = kind;
+            OPTIONS.put(kind.option, option);
         }
         OPTIONS.put("--storage-limit", new Option("SECONDS", "a number of seconds", false,
                 (o, a) -> FileWatch.setLimit(number(a, 1, MAX_STORAGE_LIMIT))));
@@ -203,6 +209,10 @@ final class CommandLine {
         return text;
     }
 
+    private static boolean isHelp(String word) {
+        return word.equals("--help") || word.equals("-h");
+    }
+
     /** Whether the word is one of the host's options, alone or with its =VALUE. */
     private static boolean isOption(String word) {
         int equals = word.indexOf('=');
@@ -233,6 +243,13 @@ final class CommandLine {
                 throw new UserError(ExitStatus.USAGE, "unknown option " + arg);
             }
             String argument = inline;
+            if (option.argument != null && argument == null && i + 1 < args.length && isHelp(args[i + 1])) {
+                // The help in the argument's place asks for that option's help (--set --help).
+                options.help = true;
+                options.helpOf = arg;
+                i++;
+                continue;
+            }
             if (option.argument != null && argument == null) {
                 // An option in its place means the argument was left out ("--data --get X" would
                 // take --get as the directory and then call X an unknown option).
@@ -261,6 +278,11 @@ final class CommandLine {
             }
             if (option.runsOn) {
                 runningOn.add(arg);
+            }
+            if (option.command != null && argument != null && i + 1 < args.length && !args[i + 1].startsWith("-")) {
+                // A second name, not an unknown option: each value command takes one.
+                throw new UserError(ExitStatus.USAGE, arg + " " + argument + " " + args[i + 1] + ": " + arg + " takes "
+                        + option.command.one + "; give " + arg + " again");
             }
         }
         if (!options.commands.isEmpty() && !runningOn.isEmpty()) {
@@ -364,6 +386,36 @@ final class CommandLine {
         }
     }
 
+    /**
+     * The help of one option ({@code --set --help}): its lines of the whole help, or the whole
+     * help for null.
+     */
+    static void usage(PrintStream out, String option) {
+        if (option == null) {
+            usage(out);
+            return;
+        }
+        java.io.ByteArrayOutputStream bytes = new java.io.ByteArrayOutputStream();
+        try (PrintStream text = new PrintStream(bytes, true, java.nio.charset.StandardCharsets.UTF_8)) {
+            usage(text);
+        }
+        String[] lines = bytes.toString(java.nio.charset.StandardCharsets.UTF_8).split("\n", -1);
+        String continued = " ".repeat(USAGE_COLUMN);
+        for (int i = 0; i < lines.length; i++) {
+            if (lines[i].equals("  " + option) || lines[i].startsWith("  " + option + " ")) {
+                out.println(lines[i]);
+                for (int j = i + 1; j < lines.length && lines[j].startsWith(continued); j++) {
+                    out.println(lines[j]);
+                }
+                break;
+            }
+        }
+        out.println("run.sh --help lists every option, the exit statuses and the window's keys.");
+    }
+
+    /** The column where an option's words begin in the help (their later lines are indented so). */
+    private static final int USAGE_COLUMN = 20;
+
     static void usage(PrintStream out) {
         out.println("Usage: run.sh [options]");
         out.println("Runs the controller in a window that shows its display and takes its buttons");
@@ -381,7 +433,9 @@ final class CommandLine {
         out.println("  --no-frames       with --headless: print no display frames (the console's");
         out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
-        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ")");
+        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ");");
+        out.println("                    its folder must exist. The first run that keeps something");
+        out.println("                    makes it; value options that only read leave nothing there");
         out.println("  --article NUMBER  the device's article number (default "
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + "); the known ones:");
         for (String line : ARTICLES) {
@@ -462,6 +516,9 @@ final class CommandLine {
         out.println("first, then all are written and saved once; on a refusal nothing changes. A");
         out.println("power cut during the save can keep the values of settings block 1 without those");
         out.println("of block 2 (each block is saved whole on its own).");
+        out.println("Presets first: a line runs its --import and --set Schema (which load presets)");
+        out.println("before its other --set and --set-raw, so a value it prints is the value kept;");
+        out.println("a line where a later command still sets such a value back is refused.");
         out.println("The value options take these options beside them:");
         printWrapped(out, optionsWhere(option -> !option.runsOn));
         out.println("those of a host that runs on would have no effect beside them and are refused:");

@@ -6,24 +6,29 @@ package de.zorvo.zorvovm;
  */
 final class ValueCommand {
     enum Kind {
-        GET("--get", "VALUE", "a value's name or id, as in --get Language", false),
-        LIST("--list", "PATTERN", null, false),
-        SET("--set", "VALUE=X", "a value's name or id and what to set it to, as in --set Language=English", true),
-        SET_RAW("--set-raw", "VALUE=N", "a value's name or id and a raw number, as in --set-raw Language=1", true),
-        EXPORT("--export", "FILE", "the name of the file to write", false),
-        IMPORT("--import", "FILE", "the name of a settings file", true);
+        GET("--get", "VALUE", "a value's name or id, as in --get Language", "one name", false),
+        LIST("--list", "PATTERN", null, "one pattern", false),
+        SET("--set", "VALUE=X", "a value's name or id and what to set it to, as in --set Language=English",
+                "one VALUE=X", true),
+        SET_RAW("--set-raw", "VALUE=N", "a value's name or id and a raw number, as in --set-raw Language=1",
+                "one VALUE=N", true),
+        EXPORT("--export", "FILE", "the name of the file to write", "one file", false),
+        IMPORT("--import", "FILE", "the name of a settings file", "one file", true);
 
         final String option;
         /** The argument as --help shows it, and what it is in words. */
         final String argument;
         final String needs;
+        /** What it takes, once a command: a second word after it is told so. */
+        final String one;
         /** It changes settings: all such commands of a run change all or nothing. */
         final boolean changes;
 
-        Kind(String option, String argument, String needs, boolean changes) {
+        Kind(String option, String argument, String needs, String one, boolean changes) {
             this.option = option;
             this.argument = argument;
             this.needs = needs;
+            this.one = one;
             this.changes = changes;
         }
     }

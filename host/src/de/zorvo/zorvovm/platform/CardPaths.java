@@ -182,7 +182,7 @@ final class CardPaths {
         } catch (NoSuchFileException e) {
             if (!FileGate.isSymbolicLink(card)) {
                 try {
-                    FileGate.createDirectories(card);
+                    MadeEntries.makeFolders(card);
                     return FileGate.readAttributes(card, ENTRY_ATTRIBUTES);
                 } catch (IOException again) {
                     throw faults.unreadable("the card's folder " + card + " is gone and cannot be made again: "

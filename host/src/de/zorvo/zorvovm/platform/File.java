@@ -274,7 +274,7 @@ public class File extends PlatformComponent {
             }
             Path card = getRoot();
             try {
-                FileGate.createDirectories(card);
+                MadeEntries.makeFolders(card);
             } catch (IOException e) {
                 String problem = folderProblem();
                 throw writeFault(DISK_ERROR, problem != null ? "the card cannot be read: " + problem
@@ -332,6 +332,10 @@ public class File extends PlatformComponent {
                 options.add(StandardOpenOption.CREATE_NEW);
             }
             FileChannel channel = openChecked(target, options);
+            if (!target.exists) {
+                // A refused command line's run takes it back.
+                MadeEntries.made(target.path);
+            }
             // Records accumulate: a writer that may find the file already there starts at its end.
             long position = write && (mode & MODE_OPEN_ALWAYS) != 0 ? channel.size() : 0;
             files[slot] = new OpenFile(channel, mode, target.path, position);
@@ -514,6 +518,7 @@ public class File extends PlatformComponent {
         }
         try {
             FileGate.move(source.path, target.path, StandardCopyOption.ATOMIC_MOVE);
+            MadeEntries.renamed(source.path, target.path);
             renames++;
             lastRenamed = target.path.getFileName().toString();
             wrote();
@@ -545,6 +550,7 @@ public class File extends PlatformComponent {
         }
         try {
             FileGate.createDirectory(target.path);
+            MadeEntries.made(target.path);
             wrote();
         } catch (IOException e) {
             throw writeFault(DISK_ERROR, target.name + " cannot be made on the card: " + FileReason.of(e));

@@ -13,13 +13,16 @@ import java.util.Set;
 /**
  * A run changes its data directory only when its command line goes through. A line that changes
  * settings holds what it would keep there until its commands passed ({@link #commit}): the
- * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article. A run
- * refused before its controller starts, and a line that changes settings and ends without going
- * through, remove what the run made in the data directory ({@link #takeBack}, {@link #endOfRun}):
+ * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article; a line
+ * that only reads a directory without settings holds them for good, so that a read makes nothing
+ * and fixes no article. A run refused before its controller starts, a line that changes settings
+ * and ends without going through, and such a read remove what the run made in the data directory
+ * ({@link #takeBack}, {@link #endOfRun}):
  * the folder and the folders on the way to it, its lock file, the folders of the storage and the
- * card, the host's own files. What was there when the run took the directory stays, and so does
- * a folder that holds anything else: no other host writes a directory whose lock this run holds,
- * and a run that did not take it removes only the empty folders it made on the way.
+ * card, the host's own files, and the files and folders its controller made on the card (a day's
+ * log). What was there when the run took the directory stays, and so does a folder that holds
+ * anything else: no other host writes a directory whose lock this run holds, and a run that did
+ * not take it removes only the empty folders it made on the way.
  */
 public final class HeldChanges {
     private HeldChanges() {}
@@ -39,20 +42,33 @@ public final class HeldChanges {
     private static Map<Path, Set<Path>> present = Map.of();
     /** The line changes settings: what it keeps waits for {@link #commit}. */
     private static boolean holding;
+    /**
+     * The line only reads a directory that holds no settings yet: it keeps nothing there, and
+     * what its run made goes at its end, however it ends.
+     */
+    private static boolean reading;
     /** The article to keep once the line goes through, or null. */
     private static Path articleFile;
     private static int article;
 
     /**
      * Before the run makes anything for its data directory: what is not there yet. {@code
-     * changes}: the command line changes settings, so that what it keeps waits for its commands.
+     * changes}: the command line changes settings, so that what it keeps waits for its commands;
+     * {@code reads}: it only reads a directory that holds no settings, so that it keeps nothing.
      */
-    public static synchronized void begin(Path directory, boolean changes) {
+    public static synchronized void begin(Path directory, boolean changes, boolean reads) {
         data = directory;
-        holding = changes;
+        holding = changes || reads;
+        reading = reads && !changes;
         taken = null;
         present = Map.of();
         articleFile = null;
+        // Only such a line's run (or such a read's) is taken back once its controller ran.
+        if (holding) {
+            MadeEntries.begin();
+        } else {
+            MadeEntries.end();
+        }
         List<Path> made = new ArrayList<>();
         for (Path folder = directory; folder != null && FileGate.notExists(folder, LinkOption.NOFOLLOW_LINKS);
                 folder = folder.getParent()) {
@@ -119,11 +135,12 @@ public final class HeldChanges {
      * that the storage tells of (an area that turned out read-only) is printed.
      */
     public static synchronized void commit(Storage storage) {
-        if (data == null || !holding) {
+        if (data == null || !holding || reading) {
             return;
         }
         holding = false;
         data = null;
+        MadeEntries.end();
         String note = storage != null ? storage.releaseHeldWrites() : null;
         if (note != null) {
             System.out.println(note);
@@ -134,10 +151,15 @@ public final class HeldChanges {
         }
     }
 
+    /** Whether the run only reads a directory that holds no settings, and keeps nothing there. */
+    public static synchronized boolean reading() {
+        return reading;
+    }
+
     /**
      * The end of a run (its controller stopped): a line that changes settings and did not go
-     * through takes back what the run made ({@link #takeBack}). The line that says what stays,
-     * or null.
+     * through, and one that only read a directory without settings, take back what the run made
+     * ({@link #takeBack}). The line that says what stays, or null.
      */
     public static synchronized String endOfRun() {
         return holding ? takeBack() : null;
@@ -153,9 +175,35 @@ public final class HeldChanges {
         if (data == null) {
             return null;
         }
+        toldFolders.clear();
         List<String> stays = new ArrayList<>();
         if (taken != null) {
             List<OwnFiles.OwnFile> own = OwnFiles.of(taken);
+            // What the controller made, the last made first: a folder made in one that was there
+            // before is no new entry of the folders looked at below.
+            List<Path> byController = MadeEntries.all();
+            for (int i = byController.size() - 1; i >= 0; i--) {
+                Path entry = byController.get(i);
+                if (FileGate.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
+                    if (list(entry).isEmpty()) {
+                        removeFolder(entry, stays);
+                    }
+                } else {
+                    try {
+                        FileGate.deleteIfExists(entry);
+                    } catch (IOException | SecurityException e) {
+                        stays.add(entry + ", which this run made, stays: it cannot be removed (" + FileReason.of(e)
+                                + ")");
+                    }
+                }
+            }
+            for (Path entry : byController) {
+                // One that stays for what another put in it, also where it is no new entry of a
+                // folder looked at below.
+                if (FileGate.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
+                    removeFolder(entry, stays);
+                }
+            }
             for (Path folder : folders(taken)) {
                 if (!FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
                     continue;
@@ -188,9 +236,11 @@ public final class HeldChanges {
         }
         data = null;
         holding = false;
+        reading = false;
         taken = null;
         present = Map.of();
         articleFile = null;
+        MadeEntries.end();
         return stays.isEmpty() ? null : String.join("; ", stays);
     }
 
@@ -229,7 +279,23 @@ public final class HeldChanges {
         }
     }
 
-    /** Removes a folder the run made when it is empty; false (and what stays told) when it stays. */
+    /** The folders told to stay in the take-back under way: each is told once. */
+    private static final Set<Path> toldFolders = new HashSet<>();
+
+    /**
+     * Whether the run made the entry: one its controller made, a folder on the way to the data
+     * directory, or one of the host's own files (a lock, an area).
+     */
+    private static boolean runMade(Path entry) {
+        return MadeEntries.contains(entry) || missing.contains(entry) || taken != null
+                && OwnFiles.of(taken).stream().anyMatch(file -> file.folder.equals(entry.getParent())
+                        && file.names(entry.getFileName()));
+    }
+
+    /**
+     * Removes a folder the run made when it is empty; false when it stays, and why told once: what
+     * it holds that the run did not make (what of the run's stays in it is told by itself).
+     */
     private static boolean removeFolder(Path folder, List<String> stays) {
         if (!FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
             return !FileGate.exists(folder, LinkOption.NOFOLLOW_LINKS);
@@ -237,11 +303,16 @@ public final class HeldChanges {
         List<Path> inside = list(folder);
         if (!inside.isEmpty()) {
             List<String> names = new ArrayList<>();
-            for (Path entry : inside.subList(0, Math.min(3, inside.size()))) {
-                names.add(entry.getFileName().toString());
+            for (Path entry : inside) {
+                if (!runMade(entry)) {
+                    names.add(entry.getFileName().toString());
+                }
             }
-            stays.add("the folder " + folder + ", which this run made, stays: it holds " + String.join(", ", names)
-                    + (inside.size() > 3 ? " and more" : "") + ", which this run did not make");
+            if (!names.isEmpty() && toldFolders.add(folder)) {
+                stays.add("the folder " + folder + ", which this run made, stays: it holds "
+                        + String.join(", ", names.subList(0, Math.min(3, names.size())))
+                        + (names.size() > 3 ? " and more" : "") + ", which this run did not make");
+            }
             return false;
         }
         try {

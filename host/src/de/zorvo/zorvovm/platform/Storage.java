@@ -79,6 +79,11 @@ public class Storage extends PlatformComponent {
     /** The faults told in this run, by area and problem: each is told once, however often it comes back. */
     private final java.util.Set<String> told = new java.util.HashSet<>();
     /**
+     * The read-only areas told in this run, by area and cause: the start's line and the one of the
+     * areas made once a command line went through tell each once.
+     */
+    private final java.util.Set<String> readOnlyTold = new java.util.HashSet<>();
+    /**
      * The storage calls (writes and syncs) that returned, failed ones too: a save's progress, read
      * without the lock, which a call that hangs in the system holds.
      */
@@ -298,6 +303,19 @@ public class Storage extends PlatformComponent {
      */
     public long getProgress() {
         return callsReturned;
+    }
+
+    /**
+     * Whether a write or sync of an area failed and none of it has succeeded since: the
+     * controller's saves do not go forward. Read without the lock, as a hanging call holds it.
+     */
+    public boolean failing() {
+        for (String fault : faults) {
+            if (fault != null) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /** The storage calls begun so far (each write and sync that went to the system). */
@@ -558,7 +576,7 @@ public class Storage extends PlatformComponent {
                 return channels[area];
             } else {
                 boolean folderMade = !FileGate.isDirectory(file.getParent());
-                FileGate.createDirectories(file.getParent());
+                MadeEntries.makeFolders(file.getParent());
                 FileChannel channel = opener.open(file);
                 String held = lockAgainstOthers(channel);
                 if (held != null) {
@@ -689,8 +707,8 @@ public class Storage extends PlatformComponent {
 
     /**
      * The areas that are read-only for this run for a cause of their own (not a read-only data
-     * directory, which is told with its lock) in one line; null when there is none. The areas are
-     * opened for it.
+     * directory, which is told with its lock) in one line; null when there is none, or none that
+     * was not told before in this run. The areas are opened for it.
      */
     public synchronized String readOnlyNote() {
         if (DataDirectoryLock.readOnlyReason() != null) {
@@ -705,7 +723,7 @@ public class Storage extends PlatformComponent {
                 // Told as a fault.
                 continue;
             }
-            if (readOnly[area] != null) {
+            if (readOnly[area] != null && readOnlyTold.add(area + " " + readOnly[area])) {
                 causes.computeIfAbsent(readOnly[area], c -> new ArrayList<>()).add(area);
                 anyUnmade |= unmade[area];
             }

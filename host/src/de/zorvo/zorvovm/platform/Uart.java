@@ -357,9 +357,10 @@ public class Uart extends PlatformComponent {
          */
         private void turnAway(Socket accepted) {
             if (!fullTold.getAndSet(true)) {
+                // The host's line quotes what each peer turned away is told: it is said once, not once a peer.
                 System.out.println("Serial port " + port + " turned a peer away: it takes " + PEER_LIMIT
-                        + " peers at a time, and further ones are turned away without a word until one of them"
-                        + " leaves.");
+                        + " peers at a time; until one of them leaves, each further one is told \""
+                        + fullNotice(port).strip() + "\" and its connection is closed.");
             }
             try (accepted) {
                 // The line fits the socket's buffer at once: a peer that reads nothing holds nobody.
