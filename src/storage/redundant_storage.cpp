@@ -630,6 +630,9 @@ Zvm_Error SyncWritten(RedsState* State) {
     return Continue;
   }
   if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
+  // After a sync held in memory, the copy let out before this one may have
+  // failed with it: neither is known on the disk.
+  if (State->SyncHeld) State->Unsure[State->Target] = static_cast<uint8_t>(CopyBit(true) | CopyBit(false));
   State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY : REDS_ERROR_MIRROR;
   return RawCopyFailed(State, Primary);
 }
