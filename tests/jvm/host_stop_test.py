@@ -27,9 +27,12 @@
         a kill of run.sh, of the JVM or of the group, a service manager's SIGTERM to
         each process, a closed terminal (SIGHUP to run.sh alone or to the group):
         the change is saved each time, no Error: line, and run.sh ends once the host
-        ended, with the status of the signal asked for; a further request to the
-        group once the stop said it is still saving (a flush held) ends the host at
-        once and says the save is cut short
+        ended, with the status of the signal asked for; a further request of each
+        kind (Ctrl-C, SIGTERM, SIGHUP, the input's end) while the save goes forward
+        (its flushes slowed) is told once and the change is saved; a further request
+        to the group once the stop said what it waits on (a flush held), and two
+        Ctrl-C 0.3 s apart while the flush is held, end the host once that line is
+        out and say the save is cut short
   once  one failed save is one Error: line: every flush of a --set's save
         failing is told by the --set alone (its stop tries no second save), and
         each storage fault once; area 0 failing for good fails no save (it
