@@ -183,6 +183,19 @@ def in_order(expected, actual):
     return True
 
 
+def contents_agree(readme):
+    """Whether the README's table of contents lists its sections, each under its own, in their
+    order, each linked to its title's anchor."""
+    listed = re.findall(r"^( *)- \[(.*)\]\(#(.*)\)$", readme.split("\n## ", 2)[1], re.M)
+    titles = []
+    for hashes, title in re.findall(r"^(#{2,4}) (.*)$", readme, re.M):
+        if title == "Contents":
+            continue
+        anchor = re.sub(r"[^\w\- ]", "", title.replace("`", "")).lower().replace(" ", "-")
+        titles.append(("  " * (len(hashes) - 2), title, anchor))
+    return listed == titles
+
+
 def clone_at(work, host):
     """The fresh clone's directory: ./run.sh in it is the host on its data/run unless the command
     names a data directory."""
@@ -259,7 +272,8 @@ def main():
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     with open(args.readme, encoding="utf-8") as f:
-        blocks = examples(f.read())
+        readme = f.read()
+    blocks = examples(readme)
     # The tools' "#!/usr/bin/env python3" finds this test's interpreter first: the one on the PATH
     # may be a slow wrapper (pyenv's shim costs more than a second of the processors a start).
     interpreter = os.path.join(work, "bin")
@@ -303,6 +317,9 @@ def main():
             command, why = left[0]
             after = ", and the %d after it" % (len(left) - 1) if len(left) > 1 else ""
             print("left   $ %s (%s)%s" % (command, why, after))
+    if not contents_agree(readme):
+        failures += 1
+        print("FAILED the table of contents at the top lists the sections as their titles stand")
     if ran < 8 or consoles < 1:
         print("FAILED only %d examples found in the README, %d of them console scripts" % (ran, consoles))
         return 1
