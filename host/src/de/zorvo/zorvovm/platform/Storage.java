@@ -298,6 +298,19 @@ public class Storage extends PlatformComponent {
         return callsReturned;
     }
 
+    /**
+     * Whether a write or sync of an area failed and none of it has succeeded since: the
+     * controller's saves do not go forward. Read without the lock, as a hanging call holds it.
+     */
+    public boolean failing() {
+        for (String fault : faults) {
+            if (fault != null) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     /** The storage calls begun so far (each write and sync that went to the system). */
     public long getCallsBegun() {
         return callsBegun;
