@@ -762,8 +762,10 @@ def section_article(host, work):
          "Solar_SystemId = 1-1-1   [raw 10101]", "1"),
         ("a directory set up before its article was kept runs the default without --article",
          [solar, without_article_file], ["--list", "Schema"], 0, "presets of article 10386247:", None),
-        ("and keeps the first --article given", [solar, without_article_file], ["--article", "1", "--list", "Schema"],
-         0, "presets of article 1:", "1"),
+        ("and keeps the first --article given to a line that saves", [solar, without_article_file],
+         ["--article", "1", "--set", "Language=Deutsch"], 0, "Language = Deutsch", "1"),
+        ("a read runs it, and keeps none", [solar, without_article_file], ["--article", "1", "--list", "Schema"], 0,
+         "presets of article 1:", None),
         ("a file that holds no article number is refused", [article_file("10386247 or so\n")], ["--list", "Schema"], 4,
          "Error: --data {data}: {data}/article, the article the data directory keeps, does not hold an article number"
          " (1 to 2147483647); write the article's number into it, or remove it to keep the one --article gives\n",

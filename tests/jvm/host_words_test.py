@@ -258,9 +258,11 @@ def section_article(host, work):
     status, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"], stdin="")
     check(status == 0 and "Article number: 10386247" in out and not os.path.exists(os.path.join(data, "article")),
           "without --article it runs the default and keeps none", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--get", "Language"])
+    # A read keeps none (the article is fixed by a line that saves).
+    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--set", "Language=Deutsch"])
     with open(os.path.join(data, "article")) as handle:
-        check(status == 0 and handle.read() == "1\n", "the first --article given is kept", out + err)
+        check(status == 0 and handle.read() == "1\n", "the first --article given to a line that saves is kept",
+              out + err)
 
 
 # What the user gave, as the ASCII output shows it, one row a run: (what, how the output is ASCII

@@ -118,8 +118,8 @@ final class StartChecks {
         boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
         // A line that only reads a directory without settings runs the controller on its defaults
         // and keeps nothing: the article of a directory is fixed by the first line that saves into it.
-        boolean reads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty()
-                && FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
+        boolean onlyReads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty();
+        boolean reads = onlyReads && FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
         HeldChanges.begin(data, changes, reads);
         boolean fresh;
         try {
@@ -143,7 +143,7 @@ final class StartChecks {
             HeldChanges.taken(settings);
             checkReadOnly(option, data, settings, options.commands);
             fresh = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
-            settings = keptArticle(option, data, settings, options.articleGiven);
+            settings = keptArticle(option, data, settings, options.articleGiven, !onlyReads);
         } catch (UserError e) {
             String stays = HeldChanges.takeBack();
             throw stays == null ? e : new UserError(e.status, Refusal.sentence(e.getMessage()) + " " + capital(stays));
@@ -292,9 +292,10 @@ final class StartChecks {
      * for: without --article the kept one; another --article is refused (a solar scheme chosen
      * for one article means something else to another). A new data directory keeps this run's;
      * one set up before the article was kept keeps a --article given, and runs the default
-     * without one, as it did.
+     * without one, as it did. Only a run that may save ({@code saves}) keeps one: never a read.
      */
-    private static HostSettings keptArticle(String option, Path data, HostSettings settings, boolean given) {
+    private static HostSettings keptArticle(String option, Path data, HostSettings settings, boolean given,
+            boolean saves) {
         Path file = settings.getArticleFile();
         String what = "the article the data directory keeps";
         // What is in its place was told by checkFolders: a file is there or none.
@@ -314,7 +315,7 @@ final class StartChecks {
             return settings.withArticleNumber(kept);
         }
         boolean fresh = !FileGate.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
-        if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
+        if ((fresh || given) && saves && DataDirectoryLock.readOnlyReason() == null) {
             HeldChanges.keepArticle(file, settings.getArticleNumber());
         }
         return settings;

@@ -224,14 +224,30 @@ final class ValueCommands {
         final ValueCommand command;
         /** The setting written: the value itself, not an alias of it, and its word of a block. */
         final String key;
-        final ValueNames.Request request;
+        /** Its name as the command gave it. */
+        final String name;
+        /** The value whose texts it is shown in, or -1 for a raw number. */
+        final int textId;
+        /** The words read back (the value itself, an alias's target: a unit chosen later moves no alias). */
+        final int[] words;
         final int[] values;
 
-        Printed(ValueCommand command, String key, ValueNames.Request request, int[] values) {
+        Printed(ValueCommand command, String key, String name, int textId, int[] words, int[] values) {
             this.command = command;
             this.key = key;
-            this.request = request;
+            this.name = name;
+            this.textId = textId;
+            this.words = words;
             this.values = values;
+        }
+
+        /** The value as the command printed it, and with its raw number. */
+        String text(ValueTexts texts, int value) {
+            return textId < 0 ? String.valueOf(value) : texts.text(textId, value);
+        }
+
+        String withRaw(ValueTexts texts, int value) {
+            return textId < 0 ? value + " (raw)" : text(texts, value) + " [raw " + value + "]";
         }
     }
 
@@ -245,16 +261,11 @@ final class ValueCommands {
      */
     private void refuseUndone(List<Printed> printed, ValueCommand later) {
         for (Printed earlier : printed) {
-            int[] now = controller.getValues(earlier.request.requestWords());
+            int[] now = controller.getValues(earlier.words);
             if (!java.util.Arrays.equals(now, earlier.values)) {
-                ValueNames.Entry entry = earlier.request.entry;
-                String name = entry.name + (earlier.request.word >= 0 ? ":" + earlier.request.word : "");
-                String was = earlier.request.word >= 0 || entry.blockLength() > 0 ? String.valueOf(earlier.values[0])
-                        : texts.text(entry.id, earlier.values[0]);
-                String back = earlier.request.word >= 0 || entry.blockLength() > 0 ? now[0] + " [raw]"
-                        : texts.text(entry.id, now[0]) + " [raw " + now[0] + "]";
-                throw new UserError(ExitStatus.REFUSED, name + " = " + was + " would not be kept: " + later.written()
-                        + " after it sets " + name + " to " + back + "; give the two in separate lines")
+                throw new UserError(ExitStatus.REFUSED, earlier.name + " = " + earlier.text(texts, earlier.values[0])
+                        + " would not be kept: " + later.written() + " after it sets " + earlier.name + " to "
+                        + earlier.withRaw(texts, now[0]) + "; give the two in separate lines")
                         .about(earlier.command.written());
             }
         }
@@ -566,8 +577,9 @@ final class ValueCommands {
         int now = controller.getValues(new int[] {entry.id})[0];
         out.println(entry.name + " = " + texts.text(entry.id, now) + "   " + rawNote(entry, now) + note);
         if (target.kept == ValueInfo.Kept.SETTINGS && !CLOCK_VALUES.contains(entry.name)) {
-            lastPrinted = new Printed(command, (info.isAlias() ? info.target : entry.id) + ":" + request.word, request,
-                    new int[] {now});
+            int id = info.isAlias() ? info.target : entry.id;
+            lastPrinted = new Printed(command, id + ":-1", entry.name, id, new int[] {id},
+                    controller.getValues(new int[] {id}));
         }
         return target.kept == ValueInfo.Kept.SETTINGS || target.kept == ValueInfo.Kept.STORED;
     }
@@ -654,7 +666,8 @@ final class ValueCommands {
         out.println(name + " = " + back[0] + " (raw; no change routines ran)"
                 + (info.kept == ValueInfo.Kept.VOLATILE ? "   (volatile: not stored)" : ""));
         if (info.kept == ValueInfo.Kept.SETTINGS) {
-            lastPrinted = new Printed(command, request.entry.id + ":" + request.word, request, back);
+            lastPrinted = new Printed(command, request.entry.id + ":" + request.word, name, -1, request.requestWords(),
+                    back);
         }
         return info.kept == ValueInfo.Kept.SETTINGS;
     }
