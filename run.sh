@@ -63,15 +63,18 @@ fi
 # in the background so that a signal to this script alone reaches it too; its standard input
 # stays the script's. A background job ignores Ctrl-C: it reaches the host as a SIGTERM from here.
 # A stop of the whole group (a closed terminal, timeout, a service manager) reaches the host
-# twice, from the system and from here: the host takes copies of one request that come at once
-# as that one request. This script ends when the host has ended, with its status.
+# twice, from the system and from here: the host takes any request after the first as a further
+# one, which never cuts its save short. This script ends when the host has ended, with its status;
+# a signal that comes while it restarts the host ends the restart, before or after the new host
+# began.
 restart=75
 child=
 stopped=
 passed=
 pass_on() {
-  stopped=$1
-  passed=$2
+  # The first request's status stands; later ones are passed on as well.
+  stopped=${stopped:-$1}
+  passed=${passed:-$2}
   [ -n "$child" ] && kill "-$2" "$child" 2>/dev/null
   return 0
 }
@@ -79,8 +82,11 @@ trap 'pass_on 130 TERM' INT
 trap 'pass_on 143 TERM' TERM
 trap 'pass_on 129 HUP' HUP
 while :; do
+  [ -z "$stopped" ] || exit "$stopped"
   "$build/host/run-host" "$@" <&0 &
   child=$!
+  # A signal trapped while the host was being started found no host to pass it to.
+  [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
   status=0
   wait "$child" || status=$?
   # A trapped signal ends the wait early: wait for the host's own end.
@@ -91,10 +97,10 @@ while :; do
   child=
   # The host's end stands where the signal only cut short what its stop waited on (a pipe the
   # picture goes to: status 4); the signal passed on ends it with that signal's status, told as
-  # the signal this script got (a Ctrl-C passed on as SIGTERM: 130), and no restart follows a
-  # signal.
+  # the signal this script got (a Ctrl-C passed on as SIGTERM: 130), as does a stop that had
+  # ended well before the signal reached the host, and no restart follows a signal.
   if [ -n "$stopped" ]; then
-    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ]; then
+    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] || [ "$status" -eq 0 ]; then
       exit "$stopped"
     fi
     exit "$status"

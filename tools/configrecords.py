@@ -25,8 +25,9 @@ length, CRC-32 of the payload, CRC-32 of the header's first 24 bytes; little-end
 payload. Type 4 value presets (subtype 1 the base set, N + 2 set N): flags (bit 0 ignored), then
 u16 id and u32 value each; type 5 three texts ended by 0; type 6 a u32; type 2 the end.
 Names are checked against the value list in data/values; the tool needs Python 3 only. A
-failure is one line that starts with "Error:"; exit status 0 done, 1 a file cannot be read or
-written, 2 a wrong command line or source.
+failure is one line that starts with "Error:"; exit status (as run.sh's for the same causes) 0
+done, 2 a wrong command line, 3 a source or chain that is refused (a wrong line or name, not
+UTF-8, a damaged chain), 4 a file cannot be read or written.
 """
 
 import os
@@ -42,7 +43,7 @@ END, PRESET, STRINGS, WORD = 2, 4, 5, 6
 SCHEMA_LAST = 9999
 # The longest chain the controller keeps.
 CHAIN_LIMIT = 65536
-FILE_ERROR, USAGE = 1, 2
+USAGE, REFUSED, FILE_ERROR = 2, 3, 4
 TYPE_NAMES = {END: "end", PRESET: "value presets", STRINGS: "strings", WORD: "word"}
 
 
@@ -161,13 +162,13 @@ def build(source_text, values):
             else:
                 raise ValueError("unknown line: %s" % words[0])
         except ValueError as e:
-            raise Failure(USAGE, "line %d: %s" % (number, e)) from None
+            raise Failure(REFUSED, "line %d: %s" % (number, e)) from None
     for kind, subtype, _, payload in records:
         if kind == PRESET and len(payload) == 4:
-            raise Failure(USAGE, "preset %s sets no value" % ("base" if subtype == 1 else subtype - 2))
+            raise Failure(REFUSED, "preset %s sets no value" % ("base" if subtype == 1 else subtype - 2))
     chain = b"".join(record(k, s, o, bytes(p)) for k, s, o, p in records) + record(END, 0, 0, b"")
     if len(chain) > CHAIN_LIMIT:
-        raise Failure(USAGE, "the chain is %d bytes; the controller keeps at most %d" % (len(chain), CHAIN_LIMIT))
+        raise Failure(REFUSED, "the chain is %d bytes; the controller keeps at most %d" % (len(chain), CHAIN_LIMIT))
     return chain
 
 
@@ -182,22 +183,22 @@ def records_of(chain):
         available = len(chain) - offset
         where = "record at byte %d" % offset
         if available < 8:
-            raise Failure(USAGE, "%s: the chain ends without an end record" % where)
+            raise Failure(REFUSED, "%s: the chain ends without an end record" % where)
         magic, total = struct.unpack_from("<II", chain, offset)
         if magic != MAGIC:
-            raise Failure(USAGE, "%s: no record (magic 0x%08X)" % (where, magic))
+            raise Failure(REFUSED, "%s: no record (magic 0x%08X)" % (where, magic))
         if total > available:
-            raise Failure(USAGE, "%s: its length %d runs past the end" % (where, total))
+            raise Failure(REFUSED, "%s: its length %d runs past the end" % (where, total))
         if available < HEADER:
-            raise Failure(USAGE, "%s: the header is cut" % where)
+            raise Failure(REFUSED, "%s: the header is cut" % where)
         _, _, kind, subtype, order, length, payload_crc, header_crc = struct.unpack_from("<IIHHb3xIII", chain, offset)
         if zlib.crc32(chain[offset:offset + 24]) != header_crc:
-            raise Failure(USAGE, "%s: the header's CRC-32 does not match" % where)
+            raise Failure(REFUSED, "%s: the header's CRC-32 does not match" % where)
         if total < HEADER + length:
-            raise Failure(USAGE, "%s: its payload of %d bytes does not fit its length %d" % (where, length, total))
+            raise Failure(REFUSED, "%s: its payload of %d bytes does not fit its length %d" % (where, length, total))
         payload = chain[offset + HEADER:offset + HEADER + length]
         if zlib.crc32(payload) != payload_crc:
-            raise Failure(USAGE, "%s: the payload's CRC-32 does not match" % where)
+            raise Failure(REFUSED, "%s: the payload's CRC-32 does not match" % where)
         yield offset, kind, subtype, order, payload
         offset += total
         if kind == END:
@@ -243,7 +244,7 @@ def main(argv):
             try:
                 source = read(argv[1]).decode("utf-8")
             except UnicodeDecodeError:
-                raise Failure(USAGE, "%s is not UTF-8 text" % argv[1]) from None
+                raise Failure(REFUSED, "%s is not UTF-8 text" % argv[1]) from None
             try:
                 chain = build(source, Values())
             except Failure as e:

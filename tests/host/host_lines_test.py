@@ -89,6 +89,8 @@ def judge_example(host, root, work, readme):
         written = " ".join(words)
         if words[0] == "./run.sh":
             words = [host] + [data if word == "/tmp/partner" else word for word in words[1:]]
+            # The lines that name the data directory name this one.
+            expected = [line.replace("/tmp/partner", data) for line in expected]
         elif words[0].startswith("tools/"):
             words = [sys.executable, os.path.join(root, words[0])] + words[1:]
         else:

@@ -48,10 +48,12 @@ DEADLINE = 120
 LANGUAGE = 70
 # How each case on the one data directory takes the window away, in their order: the X server
 # killed, or another X client that destroys the window or ends its client's connection.
-ENDINGS = (signal.SIGTERM, signal.SIGKILL, "destroy", "kill")
+# A logout: the X server ends, and SIGHUP follows (the stop begun by the loss takes it as a
+# further request, and ends as that signal ends it).
+ENDINGS = (signal.SIGTERM, signal.SIGKILL, "destroy", "kill", "logout")
 # The language each case's peer sets (none the default): its number and name.
 LANGUAGES = {signal.SIGTERM: (1, "English"), signal.SIGKILL: (4, "Italiano"), "destroy": (2, "Francais"),
-             "kill": (3, "Espanol")}
+             "kill": (3, "Espanol"), "logout": (5, "language 5")}
 # Seconds after the line that comes just before the window opens at which the X server is killed:
 # from before the host connects to it until the window is up, whatever the machine's speed.
 OPENING_KILLS = (0, 0.05, 0.1, 0.2, 0.3, 0.45, 0.6, 0.8, 1.2)
@@ -98,7 +100,8 @@ def window_host(host, xvfb, data, options, what):
 
 def ending_name(ending):
     return {"destroy": "window destroyed by another X client",
-            "kill": "window's client ended by another X client"}.get(ending) or "X server killed with " + ending.name
+            "kill": "window's client ended by another X client",
+            "logout": "a logout (X server killed with SIGTERM, then SIGHUP)"}.get(ending) or "X server killed with " + ending.name
 
 
 def take_window(window_kill, number, ending, process, lines, seen):
@@ -177,7 +180,17 @@ def window_case(host, window_kill, data, ending, listed, what, before, server, n
     read = re.fullmatch(r"\[(\d+)\]", replies[1]) if status == 0 and len(replies) == 4 else None
     changed = status == 0 and replies[-1:] == ["[%d]" % number_set]
     check(changed, "%s: the peer sets %s (%r)" % (what, name, out + err))
-    if isinstance(ending, signal.Signals):
+    if ending == "logout":
+        server.send_signal(signal.SIGTERM)
+        server.wait()
+        for line in host_lines(lines, DEADLINE):
+            seen.append(line)
+            if line.endswith("; saving what changed.\n"):
+                break
+        process.send_signal(signal.SIGHUP)
+        status, output, errors = host_end(process, lines, seen)
+        listed = 128 + signal.SIGHUP
+    elif isinstance(ending, signal.Signals):
         # Xvfb itself ends the clients' connections on SIGTERM; on SIGKILL the system does.
         status, output, errors = kill_server(server, number, ending, process, lines, seen)
     else:
@@ -185,14 +198,15 @@ def window_case(host, window_kill, data, ending, listed, what, before, server, n
     check(status is not None, what + ": the host ends")
     # A destroyed window is told as such; a client's connection ended by another is either (both
     # happen: the window goes and the connection breaks).
-    words = "destroyed" if ending == "destroy" else "lost" if isinstance(ending, signal.Signals) else ""
+    words = "destroyed" if ending == "destroy" else "lost" if isinstance(ending, signal.Signals) or ending == "logout" \
+        else ""
     check(len(errors) == 1 and ":" + number in errors[0] and "display" in errors[0] and words in errors[0],
           what + ": one Error: line names the display and what happened", output)
     check(any(line.endswith("; saving what changed.") for line in output.splitlines()),
           what + ": the host says at once that it saves what changed", output)
     check(status == listed and listed is not None,
-          "%s: the host ends with the status --help lists for a lost display (%r, listed %r)"
-          % (what, status, listed))
+          "%s: the host ends with the status --help lists for a lost display, or the signal's that followed"
+          " (%r, listed %r)" % (what, status, listed))
     return int(read.group(1)) if read else None
 
 

@@ -138,8 +138,9 @@ def rows():
         Row("start-open", "opens", area1, ["an open of storage area 1", unchanged], 1,
             command=["--set", VALUE + "=23"]),
         Row("start-lock", "fcntl", area1, ["a lock of storage area 1", kept], 1, command=["--get", VALUE]),
+        # A new data directory's first start (a read of value commands makes nothing there).
         Row("start-folder", "mkdirs", "/storage", ["the making of the storage areas' folder", kept], 1,
-            command=["--get", VALUE], fresh=True, stored=None),
+            console=[], fresh=True, stored=None),
         # A first signal during a held call at the start: the call's limit ends the host, as the signal does.
         Row("start-signal", "fdatasync", "storage/area-", ["a flush of storage area", kept], 143,
             command=["--get", VALUE], signals=1),

@@ -380,10 +380,8 @@ def section_dirs(host, work):
     # An export the filesystem cannot take (files cannot grow beyond 16 KB; an export is 55 KB) fails in
     # one line, status 4, and leaves the folder as it was: the file it would replace whole, no new file,
     # no temporary one. The data directory is read-only for the run, so that only the export meets the limit.
-    # (A copy of the last zone's data directory: a start of its own is saved.)
-    zoned = data
-    data = fresh(work, "export-full")
-    shutil.copytree(zoned, data, symlinks=True, dirs_exist_ok=True)
+    # (A copy of a data directory that holds settings: a read-only one without them is refused.)
+    data = prepared.copy(host, work, "export-full")
     if not freeze(data):
         print("skip   an export on a full filesystem: the filesystem has no read-only flag for root")
     else:

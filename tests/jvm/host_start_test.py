@@ -241,6 +241,13 @@ def read_xwd(path):
 
 def window_frame(path):
     """The display's pixels as the window shows them, or None while no display is on the screen."""
+    found = window_display(path)
+    return found[0] if found else None
+
+
+def window_display(path):
+    """(the display's pixels as the window shows them, the screen's x and y of its top left corner),
+    or None while no display is on the screen."""
     try:
         data, start, width, height, bytes_per_line, lit, dark, offset = read_xwd(path)
     except (OSError, struct.error, ValueError):
@@ -277,7 +284,7 @@ def window_frame(path):
         row = start + (top + y * SCALE) * bytes_per_line + left * 4 + offset
         line = data[row:row + WIDTH * pitch]
         bits.append([1 if colour == dark else 0 for colour in zip(line[0::pitch], line[1::pitch], line[2::pitch])])
-    return shapes_of(bits)
+    return shapes_of(bits), left, top
 
 
 # Display numbers are taken from a random place in a wide range, upwards: the lowest free one, which

@@ -27,9 +27,12 @@
         a kill of run.sh, of the JVM or of the group, a service manager's SIGTERM to
         each process, a closed terminal (SIGHUP to run.sh alone or to the group):
         the change is saved each time, no Error: line, and run.sh ends once the host
-        ended, with the status of the signal asked for; a further request to the
-        group once the stop said it is still saving (a flush held) ends the host at
-        once and says the save is cut short
+        ended, with the status of the signal asked for; a further request of each
+        kind (Ctrl-C, SIGTERM, SIGHUP, the input's end) while the save goes forward
+        (its flushes slowed) is told once and the change is saved; a further request
+        to the group once the stop said what it waits on (a flush held), and two
+        Ctrl-C 0.3 s apart while the flush is held, end the host once that line is
+        out and say the save is cut short
   once  one failed save is one Error: line: every flush of a --set's save
         failing is told by the --set alone (its stop tries no second save), and
         each storage fault once; area 0 failing for good fails no save (it
@@ -574,16 +577,26 @@ def section_signals(host, work, sync_library):
         watcher.start()
         targets = {"group": lambda s: os.killpg(process.pid, s), "leader": lambda s: os.kill(process.pid, s),
                    "java": lambda s: os.kill(java, s) if java else None}
+        targets["input"] = lambda s: process.stdin.close()
         for whom, number_sent in requests:
             targets[whom](number_sent)
         if further:
-            # Asked again on purpose once the stop said it still saves (its flush is held).
-            read_until(process, "Saving the settings...", lines)
-            targets["group"](term)
+            # Asked again on purpose: once the stop began its save (a flush of it began), or once
+            # the stop said what it waits on, or 0.3 s after the first.
+            when, whom, number_sent = further
+            if when == "saving":
+                await_flush(env["ZVM_SYNC_LOG"], 2)
+            elif when == "waits":
+                read_until(process, "The stop waits for", lines)
+            else:
+                time.sleep(when)
+            targets[whom](number_sent)
         # The input stays open: its end would stop the host by itself.
         out, status = finish(process, process.pid, env.get("ZVM_SYNC_HOLD") if env else None)
         out = "".join(lines) + out
         watcher.join()
+        if not process.stdin.closed:
+            process.stdin.close()
         gone = not on_exit.get("host ran on", True) and (java is None or not alive(java))
         told = errors(out)
         return data, out, status, gone, told
@@ -600,24 +613,61 @@ def section_signals(host, work, sync_library):
         for done in [pool.submit(plain, number, *means[number]) for number in range(len(means))]:
             done.result()
 
-    # A further request made on purpose: the stop's flush of the change is held, the stop says that
-    # it still saves after a second, and a second SIGTERM to the group ends the host at once.
-    log, hold = os.path.join(work, "signals-further.log"), os.path.join(work, "signals-further.hold")
-    for beside in (log, hold):
-        if os.path.exists(beside):
-            os.remove(beside)
-    open(hold, "w").close()
-    # A start syncs the statistics twice; the save of the change syncs from the third on.
-    env = held(sync_library, log, hold=hold, first=3)
-    data, out, status, gone, told = case(len(means), "further", False, [("group", term)], 143, env=env, further=True)
-    begun, ended = flushes(log)
-    held_still = os.path.exists(hold) and bool(begun - ended)
-    if os.path.exists(hold):
-        os.remove(hold)
-    check(held_still and gone and len(told) == 1
-          and told[0].startswith("Error: stopped again while the settings were being saved"),
-          "a further SIGTERM to the group once the stop says it saves ends the host at once, in one Error: line",
-          out + "\nstatus %s, JVM %s" % (status, "ended" if gone else "still ran when the launcher returned"))
+    # A further request while the save goes forward (each of its flushes slowed, none long enough to
+    # be told as one the stop waits on), by each path: told once, and the save goes on.
+    kinds = [("Ctrl-C", "group", sigint), ("SIGTERM", "java", term), ("SIGHUP", "java", hup),
+             ("the input's end", "input", None)]
+
+    def saving(number, what, whom, number_sent):
+        log = os.path.join(work, "signals-saving%d.log" % number)
+        if os.path.exists(log):
+            os.remove(log)
+        # A start syncs the statistics twice; the save of the change syncs from the third on.
+        env = held(sync_library, log, delay_ms=400, first=3)
+        name = "%s while the stop's save goes forward" % what
+        data, out, status, gone, told = case(len(means) + number, name, False, [("group", term)], 143, env=env,
+                                             further=("saving", whom, number_sent))
+        raw, start = stored(host, data)
+        check(status == 143 and gone and not told and out.count("The settings are being saved; the host ends when"
+                                                                " they are.") == 1 and raw == "230",
+              name + ": told once, the save goes on, status 143, the change saved",
+              out + "\nstatus %s\nnext start:\n%s" % (status, start))
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(saving, number, *kind) for number, kind in enumerate(kinds)]:
+            done.result()
+
+    # A further request once the stop said what it waits on (the flush of the change held), and one
+    # made before that line (two Ctrl-C 0.3 s apart): each ends the host at once, the second as soon
+    # as the line is out, not at the storage limit, saying the save is cut short.
+    def waits(number, what, first, further, expected):
+        log, hold = os.path.join(work, "signals-waits%d.log" % number), os.path.join(work, "signals-waits%d.hold"
+                                                                                    % number)
+        for beside in (log, hold):
+            if os.path.exists(beside):
+                os.remove(beside)
+        open(hold, "w").close()
+        env = held(sync_library, log, hold=hold, first=3)
+        data, out, status, gone, told = case(len(means) + len(kinds) + number, what, False, [first], expected,
+                                             env=env, further=further)
+        begun, ended = flushes(log)
+        held_still = os.path.exists(hold) and bool(begun - ended)
+        if os.path.exists(hold):
+            os.remove(hold)
+        said = out.splitlines()
+        waited = [at for at, line in enumerate(said) if line.startswith("The stop waits for a flush of storage area")]
+        check(held_still and gone and status == expected and len(told) == 1 and waited
+              and told[0].startswith("Error: stopped again while the settings were being saved")
+              and said.index(told[0]) > waited[0],
+              what + ": the host ends once the stop said what it waits on, in one Error: line, status %d" % expected,
+              out + "\nstatus %s, JVM %s" % (status, "ended" if gone else "still ran when the launcher returned"))
+
+    rows = [("a further SIGTERM to the group once the stop says it waits", ("group", term), ("waits", "group", term),
+             1),
+            ("two Ctrl-C 0.3 s apart while the stop's flush is held", ("group", sigint), (0.3, "group", sigint), 1)]
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for done in [pool.submit(waits, number, *row) for number, row in enumerate(rows)]:
+            done.result()
 
 
 def section_once(host, work, calls):

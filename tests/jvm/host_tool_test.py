@@ -754,13 +754,18 @@ def section_article(host, work):
         ("another --article is refused", [solar], ["--article", "10386247", "--list", "Schema"], 2,
          "Error: --article 10386247: the data directory {data} keeps article 1, which its settings were made for;"
          " leave --article out, or give another directory with --data\nSee run.sh --help.\n", "1"),
-        ("a new directory's first run keeps the default", [["--list", "Schema"]], ["--article", "1", "--list", "Schema"],
+        ("a new directory's first save keeps the default", [["--set", "Language=Deutsch"]],
+         ["--article", "1", "--list", "Schema"],
          2, "Error: --article 1: the data directory {data} keeps article 10386247, which its settings were made for;"
          " leave --article out, or give another directory with --data\nSee run.sh --help.\n", "10386247"),
+        ("a read keeps none", [["--list", "Schema"]], ["--article", "1", "--set", "Solar_SystemId=1-1-1"], 0,
+         "Solar_SystemId = 1-1-1   [raw 10101]", "1"),
         ("a directory set up before its article was kept runs the default without --article",
          [solar, without_article_file], ["--list", "Schema"], 0, "presets of article 10386247:", None),
-        ("and keeps the first --article given", [solar, without_article_file], ["--article", "1", "--list", "Schema"],
-         0, "presets of article 1:", "1"),
+        ("and keeps the first --article given to a line that saves", [solar, without_article_file],
+         ["--article", "1", "--set", "Language=Deutsch"], 0, "Language = Deutsch", "1"),
+        ("a read runs it, and keeps none", [solar, without_article_file], ["--article", "1", "--list", "Schema"], 0,
+         "presets of article 1:", None),
         ("a file that holds no article number is refused", [article_file("10386247 or so\n")], ["--list", "Schema"], 4,
          "Error: --data {data}: {data}/article, the article the data directory keeps, does not hold an article number"
          " (1 to 2147483647); write the article's number into it, or remove it to keep the one --article gives\n",
@@ -931,7 +936,11 @@ def section_paths(host, work):
             (["--data", "paths/nowhere/../past", "--get", "Language"], (4,), f"Error: --data paths/nowhere/../past:"
              f" the folder {data}/nowhere does not exist, and the path goes up from it with \"..\""),
             (["--data", "paths/nowhere/../held", "--get", "Language"], (4,), f"Error: --data paths/nowhere/../held:"
-             f" the folder {data}/nowhere does not exist")):
+             f" the folder {data}/nowhere does not exist"),
+            # A missing folder on the way is refused as --export and --png refuse it: the first write
+            # makes the data directory itself, no folder before it.
+            (["--data", "paths/nowhere/sub", "--set", "Language=English"], (4,), "Error: --data paths/nowhere/sub:"
+             f" the folder {data}/nowhere does not exist; make it, or give another directory with --data")):
         if args[1].endswith("/held"):
             # A data directory that holds settings, where the path leads once the folder is made.
             held = tree_prepared.copy(host, work, "held", folder=data)
@@ -945,7 +954,7 @@ def section_paths(host, work):
     # A value command that begins a data directory names it in one line, as the start spells it; the
     # console spells the data directory's paths as the start does.
     begun = os.path.join(data, "begun")
-    status, out, err, _ = run(host, ["--data", "paths/pictures/../begun", "--get", "Language"])
+    status, out, err, _ = run(host, ["--data", "paths/pictures/../begun", "--set", "Language=Deutsch"])
     check(status == 0 and out.startswith(f"Data directory: {begun}\n") and (out + err).count(begun) == 1,
           "a value command on a new data directory names it in its first line", out + err)
     status, out, err, _ = run(host, ["--data", "paths/pictures/../begun", "--get", "Language"])

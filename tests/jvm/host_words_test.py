@@ -174,8 +174,9 @@ class SlowImport:
 # The --import whose pipe gives its bytes slowly (SlowImport): the run's controller runs meanwhile.
 SLOW = "SLOW"
 # Refusals of lines that change settings, one row a data directory of its own: (what, the data
-# directory: NEW (not there yet, in folders not there yet) or a kind of prepared.py and what is done
-# to it (given the launcher and the directory), the refused line, its status, what its Error: line says, the line it points to). The
+# directory: NEW (not there yet; the folder it goes into is, as --data needs) or a kind of prepared.py and what
+# is done to it (given the launcher and the directory), the refused line, its status, what its Error: line says,
+# the line it points to). The
 # refused line leaves the PC as it was; the line it points to then goes through.
 NEW = None
 REFUSALS = [
@@ -221,7 +222,7 @@ def section_refused(host, work):
         what, kind, change, args, status, says, then = case
         folder = fresh(work, "row%d" % number)
         if kind is NEW:
-            target = os.path.join(folder, "new", "deeper", "data")
+            target = os.path.join(folder, "data")
         else:
             target = prepared.copy(host, work, "data", kind, folder=folder)
             if change is not None:
@@ -264,9 +265,11 @@ def section_article(host, work):
     status, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames", "--speed", "0"], stdin="")
     check(status == 0 and "Article number: 10386247" in out and not os.path.exists(os.path.join(data, "article")),
           "without --article it runs the default and keeps none", out + err)
-    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--get", "Language"])
+    # A read keeps none (the article is fixed by a line that saves).
+    status, out, err, _ = run(host, ["--data", data, "--article", "1", "--set", "Language=Deutsch"])
     with open(os.path.join(data, "article")) as handle:
-        check(status == 0 and handle.read() == "1\n", "the first --article given is kept", out + err)
+        check(status == 0 and handle.read() == "1\n", "the first --article given to a line that saves is kept",
+              out + err)
 
 
 # What the user gave, as the ASCII output shows it, one row a run: (what, how the output is ASCII

@@ -10,6 +10,12 @@ Each section is a test of its own:
              Schema names a configuration only where its presets add numbers; refused before the
              start: a name or value left out, a configuration file the controller cannot use,
              the options of a host that runs on beside a value option
+  kept       a line keeps every value it prints: a value that a later Schema or import would set
+             back is kept (the presets load first), a Schema set that an import after it sets
+             back refuses the line, and the next start reads what was printed; a read on a missing
+             data directory (--get, --list, a refused --list, --export) leaves nothing, and a
+             first --article 1 --set after it is taken; a --list pattern that finds nothing
+             says its rule and the nearest names
   read_only  a set in the console of a read-only data directory says that it is not kept, and
              an input or a time set is not kept either
   spaces     names and values are read without the blanks around them, wherever a name is
@@ -27,6 +33,7 @@ Exit status 0 passes, 1 fails.
 import concurrent.futures
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -260,6 +267,69 @@ def section_spaces(host, work):
         session.close()
 
 
+def section_kept(host, work):
+    data = prepared.copy(host, work, "kept", "commissioned")
+    before = os.path.join(work, "before.set")
+    # A line keeps every value it prints: the presets a --set of Schema or an --import loads come
+    # first, the values named after them. Each row runs on the directory as the row before left it,
+    # so that a row's first --get reads what the next start reads. (What, the line, its status, what
+    # it prints in this order, what it must not print.)
+    rows = [
+        ("a value a later Schema would set back is kept", ["--export", before, "--set", SUMMER + "=18",
+                                                           "--set", "Schema=3", "--get", SUMMER], 0,
+         ["Schema = 0003", SUMMER + " = 18.0", SUMMER + " = 18.0", "The settings are saved."], [SUMMER + " = 14.0"]),
+        ("and so is one a later import would set back", ["--get", SUMMER, "--set", SUMMER + "=19", "--import", before,
+                                                         "--get", SUMMER], 0,
+         [SUMMER + " = 18.0", "Imported", SUMMER + " = 19.0", SUMMER + " = 19.0", "The settings are saved."],
+         [SUMMER + " = 14.0"]),
+        ("a Schema set that an import after it sets back refuses the line, naming both",
+         ["--get", SUMMER, "--set", "Schema=3", "--import", before], 3,
+         [SUMMER + " = 19.0", "Error: --set Schema=3: Schema = 0003 would not be kept: --import %s after it sets Schema"
+          " to " % before, "Nothing was changed."], ["Saving"]),
+        ("and the next start reads what was printed and saved", ["--get", SUMMER], 0, [SUMMER + " = 19.0"], []),
+    ]
+    for what, args, wanted, says, never in rows:
+        status, out, err, _ = run(host, ["--data", data] + args)
+        text = out + err
+        check(status == wanted and min(in_order(text, says)) >= 0 and not any(n in text for n in never),
+              "%s: status %d (%d), %s" % (what, wanted, status, " / ".join(says)), text)
+
+    # A read on a missing data directory makes nothing, refused or not: the controller runs on its
+    # defaults, and the directory takes the article of the first line that saves into it.
+    reads = [
+        ("--get", ["--get", "Language"], 0, ["Language = Deutsch"]),
+        ("--list", ["--list", "language"], 0, ["1 value"]),
+        # A pattern that finds nothing says its rule and the names nearest to it.
+        ("a refused --list", ["--list", "Heizkreis1_*"], 2,
+         ['Error: --list Heizkreis1_*: no value name matches "Heizkreis1_*": a pattern with * or ? matches the whole'
+          ' name from its start', "; the nearest names: Heizung_Heizkreis1_", ' ("*Heizkreis1_*" finds them)']),
+        ("--export", ["--export", os.path.join(work, "new.set")], 0, ["Exported 7704 settings"]),
+    ]
+
+    def read(number):
+        what, args, wanted, says = reads[number]
+        missing = os.path.join(work, "missing%d" % number)
+        shutil.rmtree(missing, ignore_errors=True)
+        status, out, err, _ = run(host, ["--data", missing] + args)
+        text = out + err
+        told = "Data directory: %s (it holds no settings; a line that only reads leaves nothing there)\n" % missing
+        return [(status == wanted and min(in_order(text, says)) >= 0 and (wanted != 0 or out.startswith(told)),
+                 "%s on a missing data directory: status %d (%d), %s" % (what, wanted, status, " / ".join(says)), text),
+                (not os.path.lexists(missing), what + " on a missing data directory leaves nothing there",
+                 "\n".join(os.listdir(missing)) if os.path.isdir(missing) else "")]
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(reads)) as pool:
+        for outcome in pool.map(read, range(len(reads))):
+            for passed, what, output in outcome:
+                check(passed, what, output)
+    missing = os.path.join(work, "missing0")
+    status, out, err, _ = run(host, ["--data", missing, "--article", "1", "--set", "Solar_SystemId=1-1-1"])
+    path = os.path.join(missing, "article")
+    kept = open(path, encoding="ascii").read().strip() if os.path.exists(path) else None
+    check(status == 0 and "Solar_SystemId = 1-1-1   [raw 10101]" in out and kept == "1",
+          "after them a first --article 1 --set Solar_SystemId=1-1-1 is taken and keeps article 1", out + err)
+
+
 def freeze(path):
     """Makes a data directory read-only by its lock file (as root by the immutable flag, which
     root cannot write past either); False when the filesystem cannot do it."""
@@ -328,6 +398,7 @@ def section_read_only(host, work):
 SECTIONS = {
     "console": section_console,
     "commands": section_commands,
+    "kept": section_kept,
     "read_only": section_read_only,
     "spaces": section_spaces,
 }

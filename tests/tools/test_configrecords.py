@@ -83,6 +83,34 @@ class ConfigRecordsTest(unittest.TestCase):
                     list(configrecords.records_of(bytes(damaged)))
                 self.assertEqual(str(caught.exception), message)
 
+    def test_exit_statuses_are_the_hosts_for_the_same_causes(self):
+        import contextlib
+        import io
+        import tempfile
+        with tempfile.TemporaryDirectory() as work:
+            wrong = os.path.join(work, "wrong.txt")
+            with open(wrong, "w") as f:
+                f.write("preset 5\n  Nirgends = 1\n")
+            damaged = os.path.join(work, "damaged.bin")
+            with open(damaged, "wb") as f:
+                f.write(b"\0" * 40)
+            missing = os.path.join(work, "missing.txt")
+            # (arguments, status): run.sh's 2 wrong command line, 3 a file refused, 4 a file not read or written.
+            cases = [
+                (["frob"], 2),
+                (["build", missing, os.path.join(work, "out.bin")], 4),
+                (["show", missing], 4),
+                (["build", wrong, os.path.join(work, "nowhere", "out.bin")], 3),
+                (["show", damaged], 3),
+            ]
+            for args, status in cases:
+                with self.subTest(args=args):
+                    err = io.StringIO()
+                    with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
+                        got = configrecords.main(args)
+                    self.assertEqual(got, status, err.getvalue())
+                    self.assertTrue(err.getvalue().startswith("Error: ") and err.getvalue().count("\n") == 1)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -433,16 +433,19 @@ final class CommandLine {
         out.println("  --no-frames       with --headless: print no display frames (the console's");
         out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
         out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
-        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ")");
+        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ");");
+        out.println("                    its folder must exist. The first run that keeps something");
+        out.println("                    makes it; value options that only read leave nothing there");
         out.println("  --article NUMBER  the device's article number (default "
                 + HostSettings.DEFAULT_ARTICLE_NUMBER + "); the known ones:");
         for (String line : ARTICLES) {
             out.println("                      " + line);
         }
         out.println("                    any other number is the standard edition. A data directory");
-        out.println("                    keeps the article it was set up with: a run without");
-        out.println("                    --article takes it, another is refused. One set up before");
-        out.println("                    it kept its article keeps the first --article given and");
+        out.println("                    keeps the article it was set up with (by the first run");
+        out.println("                    that saves there, not a read): a run without --article");
+        out.println("                    takes it, another is refused. One set up before it kept");
+        out.println("                    its article keeps the first --article given and");
         out.println("                    runs the default article without one");
         out.println("  --input NAME=VALUE  set an input at the start (S1=45C, S1=1077.9, Ga1=2.0V,");
         out.println("                    IMP=on); inputs are kept in the data directory");
@@ -489,10 +492,11 @@ final class CommandLine {
         out.println("(Bedienercode); the level it opens decides which lines can be changed.");
         out.println();
         out.println("Values and settings (the host starts the controller without window, runs these");
-        out.println("in the order given, saves what was set or imported, and ends):");
+        out.println("in the order given, presets first (below), saves what was set or imported, and");
+        out.println("ends):");
         out.println("  --list [PATTERN]  list value names, ids, types and ranges, and the choices of");
-        out.println("                    a choice value; PATTERN is a part of the name or a glob");
-        out.println("                    (Sensor_*_Type), any case");
+        out.println("                    a choice value; PATTERN is a part of the name, or a glob");
+        out.println("                    of the whole name from its start (Sensor_*_Type), any case");
         out.println("  --get VALUE       print a value as the controller shows it and its raw number;");
         out.println("                    VALUE is its name (Bedienercode) or id (71); a byte block");
         out.println("                    one 4-byte word at a time (Netzwerk_MacAdresse:7)");
@@ -514,6 +518,9 @@ final class CommandLine {
         out.println("first, then all are written and saved once; on a refusal nothing changes. A");
         out.println("power cut during the save can keep the values of settings block 1 without those");
         out.println("of block 2 (each block is saved whole on its own).");
+        out.println("Presets first: a line runs its --import and --set Schema (which load presets)");
+        out.println("before its other --set and --set-raw, so a value it prints is the value kept;");
+        out.println("a line where a later command still sets such a value back is refused.");
         out.println("The value options take these options beside them:");
         printWrapped(out, optionsWhere(option -> !option.runsOn));
         out.println("those of a host that runs on would have no effect beside them and are refused:");

@@ -56,6 +56,12 @@ final class DisplayWindow {
     private final Led led;
     private final Buttons buttons;
     private final Map<Integer, Timer> pendingReleases = new HashMap<>();
+    /** Keys pressed while the buttons had the keys: only their release releases a button. */
+    private final java.util.Set<Integer> heldKeys = new java.util.HashSet<>();
+    /** The display, which takes the keys back from an input field. */
+    private JComponent screen;
+    /** Says which has the keys: the buttons, an input field, or nothing (another window is active). */
+    private final JLabel keysLabel = new JLabel(" ");
     /** Set on the event thread when the window is built. */
     private volatile JFrame frame;
 
@@ -88,19 +94,25 @@ final class DisplayWindow {
         frame.addWindowListener(new WindowAdapter() {
             @Override
             public void windowClosing(WindowEvent e) {
-                HostStop.end(ExitStatus.OK);
+                StopSignals.request(ExitStatus.OK);
             }
         });
         JPanel main = new JPanel(new BorderLayout(8, 8));
         main.setBorder(BorderFactory.createEmptyBorder(8, 8, 8, 8));
 
         JComponent screen = new Screen();
+        this.screen = screen;
         JComponent lamp = new Lamp();
         JPanel top = new JPanel(new FlowLayout(FlowLayout.LEFT, 8, 0));
         top.add(screen);
         top.add(lamp);
         main.add(top, BorderLayout.NORTH);
-        main.add(buttonRow(), BorderLayout.CENTER);
+        JPanel middle = new JPanel(new BorderLayout(0, 4));
+        middle.add(buttonRow(), BorderLayout.NORTH);
+        keysLabel.setHorizontalAlignment(JLabel.CENTER);
+        keysLabel.setFont(keysLabel.getFont().deriveFont(Font.BOLD));
+        middle.add(keysLabel, BorderLayout.SOUTH);
+        main.add(middle, BorderLayout.CENTER);
         main.add(ioPanel(), BorderLayout.SOUTH);
         frame.setContentPane(main);
         frame.pack();
@@ -112,9 +124,27 @@ final class DisplayWindow {
         }
         // The LED blinks by itself: repaint it a few times a second.
         new Timer(100, e -> lamp.repaint()).start();
-        KeyboardFocusManager.getCurrentKeyboardFocusManager().addKeyEventDispatcher(this::key);
+        KeyboardFocusManager focus = KeyboardFocusManager.getCurrentKeyboardFocusManager();
+        focus.addKeyEventDispatcher(this::key);
+        focus.addPropertyChangeListener("focusOwner", e -> showKeys(focus.getFocusOwner()));
+        showKeys(focus.getFocusOwner());
         screen.requestFocusInWindow();
     }
+
+    /** Names in the window what the keyboard plays now. */
+    private void showKeys(java.awt.Component owner) {
+        if (owner instanceof JTextComponent) {
+            Object input = ((JComponent) owner).getClientProperty(INPUT_NAME);
+            keysLabel.setText("Keys: the " + input + " field (Enter sets it, Escape leaves it)");
+        } else if (owner != null && SwingUtilities.getWindowAncestor(owner) == frame) {
+            keysLabel.setText("Keys: the buttons (arrows, Enter = OK, Escape = back, F, 1 to 7)");
+        } else {
+            keysLabel.setText("Keys: none (another window has them; click the display)");
+        }
+    }
+
+    /** The client property of an input field: the input's name. */
+    private static final String INPUT_NAME = "zorvovm.input";
 
     private JComponent buttonRow() {
         JPanel row = new JPanel(new FlowLayout(FlowLayout.CENTER, 4, 0));
@@ -176,6 +206,20 @@ final class DisplayWindow {
                 field.setHorizontalAlignment(JTextField.RIGHT);
                 field.setToolTipText(IoTerms.inputName(channel) + " in " + IoTerms.inputUnit(kind)
                         + (kind == IoTerms.KIND_RESISTANCE ? ", or a temperature such as 20.5C" : ""));
+                field.putClientProperty(INPUT_NAME, IoTerms.inputName(channel));
+                // Escape leaves the field as the input is, and gives the keys back to the buttons.
+                field.getInputMap(JComponent.WHEN_FOCUSED).put(javax.swing.KeyStroke.getKeyStroke(KeyEvent.VK_ESCAPE, 0),
+                        "leave");
+                field.getActionMap().put("leave", new javax.swing.AbstractAction() {
+                    private static final long serialVersionUID = 1L;
+
+                    @Override
+                    public void actionPerformed(java.awt.event.ActionEvent e) {
+                        field.setText(stripUnit(IoTerms.inputText(input, current)));
+                        field.setBackground(UIManager.getColor("TextField.background"));
+                        screen.requestFocusInWindow();
+                    }
+                });
                 inputs.add(field, at);
                 JLabel unit = new JLabel(IoTerms.inputUnit(kind));
                 inputs.add(unit, at);
@@ -193,6 +237,8 @@ final class DisplayWindow {
                         field.setBackground(new Color(0xFF, 0xD0, 0xD0));
                         reading.setText(problem.getMessage());
                     }
+                    // Set or refused (the field shows which), the keys play the buttons again.
+                    screen.requestFocusInWindow();
                 });
                 refreshes.add(() -> {
                     if (field.getBackground().getRed() != 0xFF || field.getBackground().getGreen() != 0xD0) {
@@ -236,8 +282,9 @@ final class DisplayWindow {
     }
 
     /**
-     * Keys of the buttons, unless an input field has the focus (a click on the display takes it
-     * back); the keyboard's own repeat does not release a held button.
+     * Keys of the buttons, unless an input field has the focus (Enter or Escape in it, or a click on
+     * the display, gives them back); the keyboard's own repeat does not release a held button, and
+     * a key's release whose press went to a field (the Enter that set it) releases none.
      */
     private boolean key(KeyEvent event) {
         if (KeyboardFocusManager.getCurrentKeyboardFocusManager().getFocusOwner() instanceof JTextComponent) {
@@ -253,12 +300,17 @@ final class DisplayWindow {
             if (release != null) {
                 release.stop();
             }
+            heldKeys.add(code);
             buttons.setPressed(index, true);
             return true;
         }
         if (event.getID() == KeyEvent.KEY_RELEASED) {
+            if (!heldKeys.contains(code)) {
+                return true;
+            }
             Timer release = new Timer(RELEASE_DELAY_MS, e -> {
                 pendingReleases.remove(code);
+                heldKeys.remove(code);
                 buttons.setPressed(index, false);
             });
             release.setRepeats(false);

@@ -183,36 +183,36 @@ final class FileWatch {
                 + Refusal.NOTHING_CHANGED);
     }
 
-    /** When a stop a signal asked for says what it waits on, if it still waits then (System.nanoTime), or 0. */
-    private static volatile long waitTold;
+    /** A call out this long during the stop is one the stop waits on, and says so. */
+    private static final long WAIT_TOLD_NANOS = 1_000_000_000L;
     private static volatile boolean waitToldDone;
+    /** Runs once the stop said what it waits on (the stopping signals' {@code waitTold}). */
+    private static volatile Runnable waitToldHook = () -> {};
 
-    /**
-     * A signal asked for the stop: if it still waits on a call at {@code tellAt} (System.nanoTime),
-     * it says so once, and that a further signal ends the host at once; a signal from then on is
-     * one of its own, not a copy of the first ({@link StopSignals}).
-     */
-    static void stopAsked(long tellAt) {
-        if (waitTold == 0) {
-            waitTold = tellAt == 0 ? 1 : tellAt;
-        }
+    /** What runs once the stop said that it waits on a call that has not returned. */
+    static void onWaitTold(Runnable hook) {
+        waitToldHook = hook;
     }
 
-    /** After each look of the watch that found a call out. */
+    /**
+     * After each look of the watch that found a call out: once the stop has begun, by any request,
+     * a call that has not returned for a second is told once, with what a further request does
+     * ({@link #onWaitTold}). A call of the storage's is the save's, which "Saving the
+     * settings..." tells too; what holds it is said here.
+     */
     private static void looked() {
-        long tellAt = waitTold;
-        if (tellAt == 0 || waitToldDone || System.nanoTime() - tellAt < 0) {
+        if (waitToldDone || !HostStop.begun()) {
             return;
         }
         FileStamps.Out out = FileStamps.longestOut();
-        // A call of the storage's is the save's, which says so itself ("Saving the settings...").
-        if (out == null || onArea(out)) {
+        if (out == null || out.nanos < WAIT_TOLD_NANOS) {
             return;
         }
         waitToldDone = true;
         System.out.println("The stop waits for " + call(out) + ", which has not returned for "
                 + TimeUnit.NANOSECONDS.toSeconds(out.nanos) + " s: a further Ctrl-C or SIGTERM ends the host at once.");
         System.out.flush();
+        waitToldHook.run();
     }
 
     /** Whether the command line holds a change of the settings: until it is made, nothing changed. */
@@ -411,8 +411,10 @@ final class FileWatch {
             said.append(lead).append(file);
             lead = "; ";
         }
-        if (loss == SaveState.Loss.NONE && lineChanges && !SaveState.changedInRun()) {
-            // The command line's change was not begun: the refusal rule's words.
+        boolean notLetOut = file == null && SaveState.lineHeld();
+        if (lineChanges && (notLetOut || loss == SaveState.Loss.NONE && !SaveState.changedInRun())) {
+            // The command line's change was not made, or its commands had not gone through (its
+            // writes are held in memory) and no file of its run is lost: the refusal rule's words.
             return said + ". " + Refusal.NOTHING_CHANGED;
         }
         return said.append(lead).append(loss.words).append('.').toString();

@@ -135,6 +135,14 @@ final class HeadlessConsole {
                 (condition, nanos) -> awaitCondition(condition, controller.getControllerNanos() + nanos));
     }
 
+    /** The input ended or broke off by itself, whether the stop had begun or not. */
+    private volatile boolean endedByItself;
+
+    /** Whether the input ended or broke off by itself, not closed by the stop. */
+    boolean endedByItself() {
+        return endedByItself;
+    }
+
     /** Starts printing and reading commands; {@code end} takes the exit status once the input ends. */
     void start(IntConsumer end) {
         Display display = controller.getComponent(Display.class);
@@ -356,6 +364,7 @@ final class HeadlessConsole {
             for (String line; ; ) {
                 line = nextLine(lines);
                 if (line == null) {
+                    endedByItself = true;
                     inputEnded = !closed;
                     break;
                 }
@@ -380,6 +389,7 @@ final class HeadlessConsole {
             }
         } catch (IOException e) {
             // The input broke off: as its end.
+            endedByItself = true;
             inputEnded = true;
         } catch (UserError e) {
             failed(e.status, e.getMessage());

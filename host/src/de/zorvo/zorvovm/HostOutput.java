@@ -50,6 +50,10 @@ final class HostOutput {
     private static volatile HostOutput installed;
     /** The system's words for a write into a pipe that no program reads any more. */
     private static final String BROKEN_PIPE = "Broken pipe";
+    /** ...and for a write to a terminal that hung up (its window closed, its connection dropped). */
+    private static final String HUNG_UP = "Input/output error";
+    /** Whether standard output (0) or error (1) is a terminal. */
+    private final boolean[] terminals = new boolean[2];
 
     /** Standard error's descriptor and charset: a last line goes there past its stream's lock. */
     private FileOutputStream errTarget;
@@ -121,6 +125,9 @@ final class HostOutput {
         writer.setDaemon(true);
         // Started first: a thread the system refuses leaves the JDK's own streams, which tell it.
         StartGate.start(writer);
+        for (int stream = 0; stream < 2; stream++) {
+            output.terminals[stream] = StandardFiles.terminal(stream + 1);
+        }
         output.streams[0] = output.stream(FileDescriptor.out, "sun.stdout.encoding");
         output.streams[1] = output.stream(FileDescriptor.err, "sun.stderr.encoding");
         System.setOut(output.streams[0]);
@@ -475,8 +482,10 @@ final class HostOutput {
             try {
                 StandardFiles.write(file, chunk.target, chunk.bytes);
             } catch (IOException e) {
-                // A reader that went away wants no more; any other failure lost what was printed.
-                failure = BROKEN_PIPE.equals(e.getMessage()) ? null : FileReason.of(e);
+                // A reader that went away wants no more, as a terminal that is gone: nobody is left
+                // to tell. Any other failure lost what was printed.
+                failure = BROKEN_PIPE.equals(e.getMessage()) || terminals[chunk.stream] && HUNG_UP.equals(e.getMessage())
+                        ? null : FileReason.of(e);
             }
             Runnable toldFlowing = null;
             synchronized (this) {

@@ -137,6 +137,7 @@ final class HostStart {
                     DisplayImage.write(picture, options.png, waits == null ? null : () -> {
                         System.out.println("The display goes to " + options.png + ": " + waits + ".");
                         System.out.flush();
+                        StopSignals.waitTold();
                     });
                     System.out.println("Display written to " + options.png);
                 } catch (UserError e) {
@@ -189,7 +190,10 @@ final class HostStart {
             }
             if (displayLost != null) {
                 // AWT's own hook would wait for good on the lock of the lost display's thread.
-                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK ? exitStatus : ExitStatus.DISPLAY);
+                // A signal that came after the loss (a logout's SIGHUP) ends it as that signal does.
+                int signalled = HostStop.endingStatus();
+                Runtime.getRuntime().halt(signalled > 128 ? signalled : exitStatus != ExitStatus.OK ? exitStatus
+                        : ExitStatus.DISPLAY);
             }
         });
         if (!stopReady) {
@@ -359,7 +363,15 @@ final class HostStart {
             HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
             // Set before it starts: a stop that begins meanwhile closes its input.
             console = started;
-            if (!StartGate.unlessStopping(() -> started.start(HostStop::end))) {
+            // The input's end begins the stop, or is a further request to one begun another way; an
+            // input the stop closed asks nothing.
+            if (!StartGate.unlessStopping(() -> started.start(status -> {
+                if (!HostStop.begun()) {
+                    HostStop.end(status);
+                } else if (started.endedByItself()) {
+                    StopSignals.request(ExitStatus.OK);
+                }
+            }))) {
                 console = null;
                 return RUNS_ON;
             }

@@ -150,6 +150,19 @@ final class HostStop {
     private static final AtomicInteger ending = new AtomicInteger(NOT_ENDING);
 
     /**
+     * A further request to stop came while the stop runs: a signal's status stands for an end
+     * that was no failure (the input's end, the window's loss, a reset, all of which a closed
+     * terminal or a logout can bring first), so that the host ends as that signal ends it and
+     * run.sh starts no host again.
+     */
+    static void askedAgain(int status) {
+        if (status > 128) {
+            ending.updateAndGet(now -> now == NOT_ENDING || now == ExitStatus.OK || now == ExitStatus.RESTART
+                    || now == ExitStatus.DISPLAY ? status : now);
+        }
+    }
+
+    /**
      * Runs the stop on its own thread and ends the JVM with {@code status} after it, without
      * waiting here (the caller may be a thread the stop needs); nothing when a stop has begun.
      */

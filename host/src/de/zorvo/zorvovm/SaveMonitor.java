@@ -240,6 +240,11 @@ public final class SaveMonitor {
             if (storage.writesStopped()) {
                 return new SaveResult(false, "the storage was given up", false, true, true);
             }
+            if (storage.failing() && HostStop.begun()) {
+                // The stop's save does not go forward, as the storage's line said: a further
+                // request to stop ends the host at once.
+                StopSignals.waitTold();
+            }
             // A call out now is the watch's: it ends the host if the call stays out that long.
             if (!quiet.moving(storage.getProgress()) && !FileStamps.anyOut()) {
                 boolean first = storage.stopWrites();
@@ -304,9 +309,7 @@ public final class SaveMonitor {
     }
 
     /** How long a stop's save runs before it says so. */
-    // No sooner than a further signal counts as one of its own (not a copy of the one that began
-    // the stop): whoever reads the line and asks again is heard.
-    private static final long SAVING_TOLD_MILLIS = TimeUnit.NANOSECONDS.toMillis(StopSignals.COPY_NANOS);
+    private static final long SAVING_TOLD_MILLIS = 1000;
 
     private static final java.util.concurrent.atomic.AtomicBoolean savingTold =
             new java.util.concurrent.atomic.AtomicBoolean();

@@ -99,10 +99,28 @@ final class StartChecks {
         if (unreachable != null) {
             throw new UserError(ExitStatus.FILE, option + ": " + unreachable);
         }
+        if (options.dataGiven != null) {
+            // As for --export and --png: the folder it goes into is the user's, and a mistyped one is
+            // refused rather than made; the data directory itself is made by the first run that keeps
+            // something there.
+            Path folder = Way.absolute(data).getParent();
+            Way way = folder != null ? Way.of(folder) : null;
+            String missing = way == null ? null : way.block == Way.Block.MISSING ? PathWords.blocked(way)
+                    : way.block == null && FileGate.notExists(way.end) ? "the folder " + way.end + " does not exist"
+                    : null;
+            if (missing != null) {
+                throw new UserError(ExitStatus.FILE, option + ": " + missing + "; make it, or give another directory"
+                        + " with --data (no folder is made on the way to it)");
+            }
+        }
         // A line that changes settings keeps what its run would keep only once its commands went
         // through; a run refused before the controller starts leaves nothing it made.
         boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
-        HeldChanges.begin(data, changes);
+        // A line that only reads a directory without settings runs the controller on its defaults
+        // and keeps nothing: the article of a directory is fixed by the first line that saves into it.
+        boolean onlyReads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty();
+        boolean reads = onlyReads && FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
+        HeldChanges.begin(data, changes, reads);
         boolean fresh;
         try {
             try {
@@ -114,7 +132,7 @@ final class StartChecks {
                 }
             }
             // From here on as the start's lines spell it: ".." gone up from where the folder before it leads.
-            settings = settings.withDataDirectory(Way.withoutDots(data)).withWritesHeld(changes);
+            settings = settings.withDataDirectory(Way.withoutDots(data)).withWritesHeld(changes || reads);
             data = settings.getDataDirectory();
             FileWatch.dataDirectory(settings);
             checkFolders(option, settings);
@@ -125,7 +143,7 @@ final class StartChecks {
             HeldChanges.taken(settings);
             checkReadOnly(option, data, settings, options.commands);
             fresh = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
-            settings = keptArticle(option, data, settings, options.articleGiven);
+            settings = keptArticle(option, data, settings, options.articleGiven, !onlyReads);
         } catch (UserError e) {
             String stays = HeldChanges.takeBack();
             throw stays == null ? e : new UserError(e.status, Refusal.sentence(e.getMessage()) + " " + capital(stays));
@@ -140,7 +158,8 @@ final class StartChecks {
             }
         } else if (fresh) {
             // The value commands say where a data directory begins; the controller tells that it is new.
-            System.out.println("Data directory: " + data);
+            System.out.println("Data directory: " + data + (HeldChanges.reading()
+                    ? " (it holds no settings; a line that only reads leaves nothing there)" : ""));
         }
         String readOnly = DataDirectoryLock.readOnlyReason();
         if (readOnly != null) {
@@ -273,9 +292,10 @@ final class StartChecks {
      * for: without --article the kept one; another --article is refused (a solar scheme chosen
      * for one article means something else to another). A new data directory keeps this run's;
      * one set up before the article was kept keeps a --article given, and runs the default
-     * without one, as it did.
+     * without one, as it did. Only a run that may save ({@code saves}) keeps one: never a read.
      */
-    private static HostSettings keptArticle(String option, Path data, HostSettings settings, boolean given) {
+    private static HostSettings keptArticle(String option, Path data, HostSettings settings, boolean given,
+            boolean saves) {
         Path file = settings.getArticleFile();
         String what = "the article the data directory keeps";
         // What is in its place was told by checkFolders: a file is there or none.
@@ -295,7 +315,7 @@ final class StartChecks {
             return settings.withArticleNumber(kept);
         }
         boolean fresh = !FileGate.exists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
-        if ((fresh || given) && DataDirectoryLock.readOnlyReason() == null) {
+        if ((fresh || given) && saves && DataDirectoryLock.readOnlyReason() == null) {
             HeldChanges.keepArticle(file, settings.getArticleNumber());
         }
         return settings;

@@ -6,32 +6,36 @@ import java.lang.reflect.Proxy;
 
 /**
  * Ctrl-C, SIGTERM and SIGHUP run the host's stop ({@link HostStop}), as the JVM's own handling
- * does, and a further one always ends the host: it ends a wait on a user's file (a picture
- * written into a pipe whose reader is slow) at once, and otherwise ends the host where the stop
- * stands, after it said what is not saved. The system would otherwise pass over a signal that
- * comes while the host is already stopping. One request often arrives more than once: a stop of
- * the whole process group (a closed terminal, {@code timeout}, a service manager) reaches the
- * host and the launcher, which passes its copy on. Signals that follow one the host took within
- * {@link #COPY_NANOS} are copies of it, and pass; a person who asks again does so later (the stop
- * says "Saving the settings..." a second after it began). The signal API is the JDK's unsupported one, reached by
- * name, so that a JDK without it only loses the further signal (the stop still ends by the bounds
- * of its waits).
+ * does. One request often arrives by several paths: a closed terminal sends SIGHUP to the group,
+ * the launcher passes its copy on, and the input ends with a read error; a stop of the whole
+ * group ({@code timeout}, a service manager) ends the program that feeds the input too; a logout
+ * takes the window's display and sends SIGHUP. So the first request, by any path, begins the
+ * stop, and a further one never cuts a save that goes forward: it is told once, and kept. Only
+ * once the stop said that it waits on a call that has not returned ({@link #waitTold}) does a
+ * further request end the host at once, saying what that loses; one kept from before ends it as
+ * soon as that line is out. The signal API is the JDK's unsupported one, reached by name, so that
+ * a JDK without it only loses the further signal (the stop still ends by the bounds of its waits).
  */
 final class StopSignals {
     private StopSignals() {}
 
-    /** The thread that a further signal interrupts, or null while none waits. */
+    /** The thread that a further request interrupts, or null while none waits. */
     private static volatile Thread waiting;
-    /** The stop's save may be under way: a further signal cuts it short. */
+    /** The stop's save may be under way: a further request cuts it short. */
     private static volatile boolean saving;
     /** The stop failed already, or fails if cut short now. */
     private static volatile boolean stopFailed;
     private static boolean installed;
-    /** How long after a signal the host took another one is a copy of the same request. */
-    static final long COPY_NANOS = 1_000_000_000L;
-    /** When the last signal the host took came (System.nanoTime), while {@link #took}. */
-    private static long takenAt;
-    private static boolean took;
+    /** The stop said it waits on a call that has not returned: a further request ends the host. */
+    private static boolean waits;
+    /** A further request came before the stop said it waits: the status it asked for, or 0. */
+    private static int kept;
+    /** "The settings are being saved..." was told. */
+    private static boolean keptTold;
+
+    /** A further request is ending the host. */
+    private static final java.util.concurrent.atomic.AtomicBoolean ending =
+            new java.util.concurrent.atomic.AtomicBoolean();
 
     /** The signals that stop the host. */
     private static final String[] STOPPING = {"INT", "TERM", "HUP"};
@@ -42,6 +46,7 @@ final class StopSignals {
             return;
         }
         installed = true;
+        FileWatch.onWaitTold(StopSignals::waitTold);
         try {
             Class<?> signal = Class.forName("sun.misc.Signal");
             Class<?> handlerType = Class.forName("sun.misc.SignalHandler");
@@ -72,38 +77,70 @@ final class StopSignals {
         }
     }
 
-    /**
-     * Whether a signal that came now is one to act on, not a copy of the one taken just before
-     * (which then stands for both).
-     */
-    private static synchronized boolean taken() {
-        long now = System.nanoTime();
-        if (took && now - takenAt < COPY_NANOS) {
-            return false;
-        }
-        if (!took && !HostStop.begun()) {
-            // The stop this asks for says what it waits on once its copies are past.
-            FileWatch.stopAsked(now + COPY_NANOS);
-        }
-        took = true;
-        takenAt = now;
-        return true;
+    /** A stopping signal: the stop, or a further request. */
+    private static void handle(int number) {
+        request(128 + number);
     }
 
-    /** A stopping signal: the stop, or a further one's end of it. */
-    private static void handle(int number) {
-        if (!taken()) {
-            return;
-        }
-        int status = 128 + number;
+    /**
+     * A request to stop, by any path (a signal: {@code status} 128 + its number; the window
+     * closed: 0): the first begins the stop, a further one is kept or ends the host
+     * ({@link StopSignals}).
+     */
+    static void request(int status) {
         if (!HostStop.begun()) {
-            HostStop.exit(status);
+            if (status > 128) {
+                HostStop.exit(status);
+            } else {
+                HostStop.end(status);
+            }
             return;
         }
+        HostStop.askedAgain(status);
+        boolean now;
+        boolean tell = false;
+        synchronized (StopSignals.class) {
+            now = waits;
+            if (!now) {
+                kept = kept != 0 ? kept : status == 0 ? -1 : status;
+                tell = saving && !keptTold;
+                keptTold |= tell;
+            }
+        }
+        if (now) {
+            endNow(status);
+        } else if (tell) {
+            // The save goes on; whoever asked again learns why the host is still there.
+            System.out.println("The settings are being saved; the host ends when they are.");
+            System.out.flush();
+        }
+    }
+
+    /**
+     * The stop said that it waits on a call that has not returned (its line is out): a further
+     * request from now on ends the host at once, and one that came before ends it now.
+     */
+    static void waitTold() {
+        int asked;
+        synchronized (StopSignals.class) {
+            waits = true;
+            asked = kept;
+        }
+        if (asked != 0) {
+            endNow(asked);
+        }
+    }
+
+    /** Ends a wait on a user's file, or the host where its stop stands, saying what that loses. */
+    private static void endNow(int status) {
         Thread thread = waiting;
         if (thread != null && !FileStamps.anyOut()) {
             // A wait on a pipe's reader ends; a call the disk holds would not.
             thread.interrupt();
+            return;
+        }
+        if (!ending.compareAndSet(false, true)) {
+            // A copy of the request that ends the host (the group's signal and the launcher's).
             return;
         }
         // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
@@ -111,7 +148,9 @@ final class StopSignals {
         HostOutput.tellAtOnce(again.line);
         // A save cut short fails the stop where it loses a setting; one of the counters alone does not.
         boolean failed = stopFailed && (!saving || again.losesSettings);
-        Runtime.getRuntime().halt(failed ? ExitStatus.FAILED : status);
+        int signalled = HostStop.endingStatus();
+        Runtime.getRuntime().halt(failed ? ExitStatus.FAILED : signalled > 128 ? signalled : status > 0 ? status
+                : ExitStatus.OK);
     }
 
     /**
@@ -124,7 +163,10 @@ final class StopSignals {
         stopFailed = failed;
     }
 
-    /** A further signal from now on interrupts the calling thread, until {@link #done}. */
+    /**
+     * A further request from now on interrupts the calling thread, until {@link #done}, once its
+     * wait was told ({@link #waitTold}).
+     */
     static void interruptCaller() {
         waiting = Thread.currentThread();
     }

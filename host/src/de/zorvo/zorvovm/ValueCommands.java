@@ -138,8 +138,9 @@ final class ValueCommands {
      * are saved once, at the end. What the commands print shows only when they all passed
      * (of a failed run, the output of the reading commands before the first change).
      */
-    int run(List<ValueCommand> commands) throws InterruptedException {
+    int run(List<ValueCommand> given) throws InterruptedException {
         clockNoteTold = null;
+        List<ValueCommand> commands = presetsFirst(given);
         runToPlant();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         if (changing) {
@@ -182,6 +183,94 @@ final class ValueCommands {
         }
     }
 
+    /**
+     * The commands in the order they run: the ones that load presets over the settings (a --set
+     * of Schema, an --import) first of the changes, in their order, and the other commands after
+     * them in theirs; so a value a line sets is not set back by a preset loaded later in it. The
+     * reads before the first change stay before it, and read the settings as they were.
+     */
+    private List<ValueCommand> presetsFirst(List<ValueCommand> commands) {
+        int first = 0;
+        while (first < commands.size() && !commands.get(first).kind.changes) {
+            first++;
+        }
+        List<ValueCommand> ordered = new ArrayList<>(commands.subList(0, first));
+        List<ValueCommand> rest = new ArrayList<>();
+        for (ValueCommand command : commands.subList(first, commands.size())) {
+            (loadsPresets(command) ? ordered : rest).add(command);
+        }
+        ordered.addAll(rest);
+        return ordered;
+    }
+
+    /** Whether the command loads presets over the settings: an --import, or a --set of Schema. */
+    private boolean loadsPresets(ValueCommand command) {
+        if (command.kind == ValueCommand.Kind.IMPORT) {
+            return true;
+        }
+        if (command.kind != ValueCommand.Kind.SET) {
+            return false;
+        }
+        try {
+            return ((ValueNames.Request) split(names, command, words)[0]).entry.name.equals(ValueListing.PRESET_VALUE);
+        } catch (IllegalArgumentException e) {
+            // Refused when it runs.
+            return false;
+        }
+    }
+
+    /** A setting a command of the line printed, to be kept as printed. */
+    private static final class Printed {
+        final ValueCommand command;
+        /** The setting written: the value itself, not an alias of it, and its word of a block. */
+        final String key;
+        /** Its name as the command gave it. */
+        final String name;
+        /** The value whose texts it is shown in, or -1 for a raw number. */
+        final int textId;
+        /** The words read back (the value itself, an alias's target: a unit chosen later moves no alias). */
+        final int[] words;
+        final int[] values;
+
+        Printed(ValueCommand command, String key, String name, int textId, int[] words, int[] values) {
+            this.command = command;
+            this.key = key;
+            this.name = name;
+            this.textId = textId;
+            this.words = words;
+            this.values = values;
+        }
+
+        /** The value as the command printed it, and with its raw number. */
+        String text(ValueTexts texts, int value) {
+            return textId < 0 ? String.valueOf(value) : texts.text(textId, value);
+        }
+
+        String withRaw(ValueTexts texts, int value) {
+            return textId < 0 ? value + " (raw)" : text(texts, value) + " [raw " + value + "]";
+        }
+    }
+
+    /** The setting the last --set or --set-raw printed, when it is one kept as printed; else null. */
+    private Printed lastPrinted;
+
+    /**
+     * Refuses the line when a command set back a setting that an earlier command of it printed
+     * (a preset an earlier --set of Schema loaded, a rule of the controller), naming both: the
+     * line would have printed and saved a value the next start does not read.
+     */
+    private void refuseUndone(List<Printed> printed, ValueCommand later) {
+        for (Printed earlier : printed) {
+            int[] now = controller.getValues(earlier.words);
+            if (!java.util.Arrays.equals(now, earlier.values)) {
+                throw new UserError(ExitStatus.REFUSED, earlier.name + " = " + earlier.text(texts, earlier.values[0])
+                        + " would not be kept: " + later.written() + " after it sets " + earlier.name + " to "
+                        + earlier.withRaw(texts, now[0]) + "; give the two in separate lines")
+                        .about(earlier.command.written());
+            }
+        }
+    }
+
     /** {@link #run} once it may set: the clock as it stood before, to be put back on a refusal. */
     private int runInOrder(List<ValueCommand> commands, de.zorvo.zorvovm.platform.Rtc rtc,
             de.zorvo.zorvovm.platform.Rtc.Kept clock, long clockSetsBefore) throws InterruptedException {
@@ -193,9 +282,11 @@ final class ValueCommands {
         // before it was written and taken back.
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         UserError failure = null;
+        List<Printed> printed = new ArrayList<>();
         for (ValueCommand command : commands) {
             java.io.ByteArrayOutputStream buffer = new java.io.ByteArrayOutputStream();
             out = new PrintStream(buffer, true, StandardCharsets.UTF_8);
+            lastPrinted = null;
             try {
                 switch (command.kind) {
                     case GET:
@@ -217,6 +308,17 @@ final class ValueCommands {
                         out.println(files.importFrom(command, () -> wrote = true));
                         toSave = true;
                         break;
+                }
+                if (command.kind.changes) {
+                    if (lastPrinted != null) {
+                        // A setting set again is kept as set last.
+                        String key = lastPrinted.key;
+                        printed.removeIf(p -> p.key.equals(key));
+                    }
+                    refuseUndone(printed, command);
+                    if (lastPrinted != null) {
+                        printed.add(lastPrinted);
+                    }
                 }
             } catch (UserError e) {
                 failure = e.about(command.written());
@@ -430,7 +532,8 @@ final class ValueCommands {
     /** A checked write; true when a setting was written that must be saved. */
     private boolean set(ValueCommand command) {
         Object[] parsed = split(names, command, words);
-        ValueNames.Entry entry = ((ValueNames.Request) parsed[0]).entry;
+        ValueNames.Request request = (ValueNames.Request) parsed[0];
+        ValueNames.Entry entry = request.entry;
         String text = (String) parsed[1];
         ValueInfo info = controller.describe(entry.id, 0);
         refuseReadOnly(entry, info);
@@ -473,6 +576,11 @@ final class ValueCommands {
         // Read after the clock was written: the value as the controller holds it then.
         int now = controller.getValues(new int[] {entry.id})[0];
         out.println(entry.name + " = " + texts.text(entry.id, now) + "   " + rawNote(entry, now) + note);
+        if (target.kept == ValueInfo.Kept.SETTINGS && !CLOCK_VALUES.contains(entry.name)) {
+            int id = info.isAlias() ? info.target : entry.id;
+            lastPrinted = new Printed(command, id + ":-1", entry.name, id, new int[] {id},
+                    controller.getValues(new int[] {id}));
+        }
         return target.kept == ValueInfo.Kept.SETTINGS || target.kept == ValueInfo.Kept.STORED;
     }
 
@@ -557,6 +665,10 @@ final class ValueCommands {
         String name = request.entry.name + (request.word >= 0 ? ":" + request.word : "");
         out.println(name + " = " + back[0] + " (raw; no change routines ran)"
                 + (info.kept == ValueInfo.Kept.VOLATILE ? "   (volatile: not stored)" : ""));
+        if (info.kept == ValueInfo.Kept.SETTINGS) {
+            lastPrinted = new Printed(command, request.entry.id + ":" + request.word, name, -1, request.requestWords(),
+                    back);
+        }
         return info.kept == ValueInfo.Kept.SETTINGS;
     }
 }

@@ -23,7 +23,7 @@ final class ValueListing {
     void list(String pattern, PrintStream out) {
         List<ValueNames.Entry> found = names.find(pattern);
         if (found.isEmpty()) {
-            throw new UserError(ExitStatus.USAGE, "no value name matches \"" + pattern + "\"");
+            throw new UserError(ExitStatus.USAGE, "no value name matches \"" + pattern + "\": " + nothingFound(pattern));
         }
         out.printf("%5s  %-40s %-11s %-9s %s%n", "id", "name", "type", "kept", "range");
         for (ValueNames.Entry entry : found) {
@@ -45,6 +45,39 @@ final class ValueListing {
             }
         }
         out.println(found.size() + (found.size() == 1 ? " value" : " values"));
+    }
+
+    /** Names shown as the nearest to a pattern that finds nothing. */
+    private static final int NEAREST = 5;
+
+    /**
+     * Why a pattern found nothing, by its rule, and the names nearest to it: those it finds
+     * anywhere in the name (a glob matches from the start), else those fewest edits away.
+     */
+    private String nothingFound(String pattern) {
+        String typed = pattern.strip();
+        boolean glob = typed.contains("*") || typed.contains("?");
+        String rule = glob ? "a pattern with * or ? matches the whole name from its start (one without them,"
+                + " any part of it)" : "a pattern without * or ? matches any part of the name";
+        List<String> nearest = new ArrayList<>();
+        String anywhere = null;
+        if (glob && !typed.startsWith("*")) {
+            anywhere = "*" + typed;
+            for (ValueNames.Entry entry : names.find(anywhere)) {
+                nearest.add(entry.name);
+            }
+        }
+        int more = Math.max(0, nearest.size() - NEAREST);
+        if (nearest.isEmpty()) {
+            anywhere = null;
+            nearest.addAll(names.suggest(typed.replace("*", "").replace("?", "")));
+        }
+        if (nearest.isEmpty()) {
+            return rule + "; no name is near it";
+        }
+        return rule + "; the nearest names: " + String.join(", ", nearest.subList(0, Math.min(NEAREST, nearest.size())))
+                + (more > 0 ? " and " + more + " more" : "")
+                + (anywhere != null ? " (\"" + anywhere + "\" finds them)" : "");
     }
 
     /** The value that holds the preset chosen last; its numbers depend on the article. */

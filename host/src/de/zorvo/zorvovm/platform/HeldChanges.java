@@ -13,9 +13,11 @@ import java.util.Set;
 /**
  * A run changes its data directory only when its command line goes through. A line that changes
  * settings holds what it would keep there until its commands passed ({@link #commit}): the
- * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article. A run
- * refused before its controller starts, and a line that changes settings and ends without going
- * through, remove what the run made in the data directory ({@link #takeBack}, {@link #endOfRun}):
+ * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article; a line
+ * that only reads a directory without settings holds them for good, so that a read makes nothing
+ * and fixes no article. A run refused before its controller starts, a line that changes settings
+ * and ends without going through, and such a read remove what the run made in the data directory
+ * ({@link #takeBack}, {@link #endOfRun}):
  * the folder and the folders on the way to it, its lock file, the folders of the storage and the
  * card, the host's own files, and the files and folders its controller made on the card (a day's
  * log). What was there when the run took the directory stays, and so does a folder that holds
@@ -40,22 +42,29 @@ public final class HeldChanges {
     private static Map<Path, Set<Path>> present = Map.of();
     /** The line changes settings: what it keeps waits for {@link #commit}. */
     private static boolean holding;
+    /**
+     * The line only reads a directory that holds no settings yet: it keeps nothing there, and
+     * what its run made goes at its end, however it ends.
+     */
+    private static boolean reading;
     /** The article to keep once the line goes through, or null. */
     private static Path articleFile;
     private static int article;
 
     /**
      * Before the run makes anything for its data directory: what is not there yet. {@code
-     * changes}: the command line changes settings, so that what it keeps waits for its commands.
+     * changes}: the command line changes settings, so that what it keeps waits for its commands;
+     * {@code reads}: it only reads a directory that holds no settings, so that it keeps nothing.
      */
-    public static synchronized void begin(Path directory, boolean changes) {
+    public static synchronized void begin(Path directory, boolean changes, boolean reads) {
         data = directory;
-        holding = changes;
+        holding = changes || reads;
+        reading = reads && !changes;
         taken = null;
         present = Map.of();
         articleFile = null;
-        // Only such a line's run is taken back once its controller ran.
-        if (changes) {
+        // Only such a line's run (or such a read's) is taken back once its controller ran.
+        if (holding) {
             MadeEntries.begin();
         } else {
             MadeEntries.end();
@@ -126,7 +135,7 @@ public final class HeldChanges {
      * that the storage tells of (an area that turned out read-only) is printed.
      */
     public static synchronized void commit(Storage storage) {
-        if (data == null || !holding) {
+        if (data == null || !holding || reading) {
             return;
         }
         holding = false;
@@ -142,10 +151,15 @@ public final class HeldChanges {
         }
     }
 
+    /** Whether the run only reads a directory that holds no settings, and keeps nothing there. */
+    public static synchronized boolean reading() {
+        return reading;
+    }
+
     /**
      * The end of a run (its controller stopped): a line that changes settings and did not go
-     * through takes back what the run made ({@link #takeBack}). The line that says what stays,
-     * or null.
+     * through, and one that only read a directory without settings, take back what the run made
+     * ({@link #takeBack}). The line that says what stays, or null.
      */
     public static synchronized String endOfRun() {
         return holding ? takeBack() : null;
@@ -222,6 +236,7 @@ public final class HeldChanges {
         }
         data = null;
         holding = false;
+        reading = false;
         taken = null;
         present = Map.of();
         articleFile = null;

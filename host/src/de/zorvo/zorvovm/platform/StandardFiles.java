@@ -32,6 +32,16 @@ public final class StandardFiles {
     }
 
     /**
+     * Whether the stream's descriptor (0, 1 or 2) is a terminal, by the name the system gives it
+     * (which stays once the terminal hung up).
+     */
+    public static boolean terminal(int descriptor) {
+        Path target = named(descriptor);
+        String name = target != null ? target.toString() : "";
+        return name.startsWith("/dev/pts/") || name.startsWith("/dev/tty") || name.equals("/dev/console");
+    }
+
+    /**
      * What is behind the stream's descriptor, looked at as a look at {@code named} (the disk
      * answers it; a regular file is a file on a disk, anything else a terminal, a pipe or a
      * device), or null where the system shows nothing.

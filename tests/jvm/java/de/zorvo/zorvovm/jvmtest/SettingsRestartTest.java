@@ -7,8 +7,8 @@ import java.util.List;
 import java.util.concurrent.TimeUnit;
 
 /**
- * The host's command line in three JVMs on one data directory: set a value and export the
- * settings; change the value and import the export; read the value after a restart.
+ * The host's command line in four JVMs on one data directory: set a value and export the
+ * settings; change the value; import the export; read the value after a restart.
  */
 public final class SettingsRestartTest {
     private SettingsRestartTest() {}
@@ -34,12 +34,14 @@ public final class SettingsRestartTest {
         String first = host(data, "--set", "Bedienercode=9843", "--export", file.toString());
         Check.that(first.contains("Bedienercode = 9843") && first.contains("The settings are saved."),
                 "a value set by name and saved");
-        String second = host(data, "--get", "Bedienercode", "--set", "71=9736", "--import", file.toString(),
-                "--get", "Bedienercode");
+        String second = host(data, "--get", "Bedienercode", "--set", "71=9736");
         Check.that(second.contains("Bedienercode = 9843   [raw 9843]\nBedienercode = 9736   [raw 9736]\n"),
                 "the value survived a restart");
-        Check.that(second.contains("Imported") && second.endsWith("Stopped.\n")
-                && second.lastIndexOf("Bedienercode = 9843") > second.indexOf("Imported"), "the import brought it back");
+        // An import in the line of a --set would load before it: the import comes in a line of its own.
+        String imported = host(data, "--get", "Bedienercode", "--import", file.toString(), "--get", "Bedienercode");
+        Check.that(imported.contains("Bedienercode = 9736   [raw 9736]\n") && imported.contains("Imported")
+                && imported.endsWith("Stopped.\n")
+                && imported.lastIndexOf("Bedienercode = 9843") > imported.indexOf("Imported"), "the import brought it back");
         String third = host(data, "--get", "Bedienercode", "--get", "Netzwerk_MacAdresse:0");
         Check.that(third.contains("Bedienercode = 9843"), "the imported value survived a restart");
         Check.that(third.contains("Netzwerk_MacAdresse:0 = 0"), "a word of a raw block by name");

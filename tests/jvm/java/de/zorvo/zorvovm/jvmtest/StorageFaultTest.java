@@ -626,7 +626,8 @@ public final class StorageFaultTest {
         // The first start's date is the PC's, not the defaults' (read at either end of the run:
         // midnight may fall in between).
         String before = controllerDate();
-        Run run = host(fresh, "--get", "Systemdatum", "--get", "Bedienercode");
+        // A setting saved as it is: a line that only reads would keep nothing of the directory.
+        Run run = host(fresh, "--get", "Systemdatum", "--get", "Bedienercode", "--set", "Language=Deutsch");
         String after = controllerDate();
         Check.that(run.output.contains("Systemdatum = " + before) || run.output.contains("Systemdatum = " + after),
                 "a new data directory's first date is today's");

@@ -95,10 +95,11 @@ public final class StorageSyncTest {
     }
 
     static void get(Path data) throws Exception {
-        List<String> command = Check.hostCommand("--data", data.toString(), "--get", "Language");
+        // A first save makes the areas (a read keeps nothing of a directory without settings).
+        List<String> command = Check.hostCommand("--data", data.toString(), "--set", "Language=Deutsch");
         Process first = new ProcessBuilder(command).redirectErrorStream(true).start();
         System.out.print(new String(first.getInputStream().readAllBytes(), StandardCharsets.UTF_8));
-        Check.that(first.waitFor(120, TimeUnit.SECONDS) && first.exitValue() == 0, "a first start makes the areas");
+        Check.that(first.waitFor(120, TimeUnit.SECONDS) && first.exitValue() == 0, "a first save makes the areas");
         byte[][] disk = {Files.readAllBytes(data.resolve("storage/area-0.bin")),
                 Files.readAllBytes(data.resolve("storage/area-1.bin"))};
 
