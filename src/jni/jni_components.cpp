@@ -509,7 +509,7 @@ Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters) {
   if (Result < 0) return Result;
   const Zvm_JniMethod Methods[] = {{&B.ReadStorage, "readStorage", "(II[BII)V"},
                                    {&B.WriteStorage, "writeStorage", "(II[BII)V"},
-                                   {&B.SyncStorage, "syncStorage", "(I)V"},
+                                   {&B.SyncStorage, "syncStorage", "(I)Z"},
                                    {&B.GetSyncFailures, "getSyncFailures", "(I)I"}};
   IntArrays Arrays{Count, Sizes, nullptr};
   // A missing storage is not an error of the start-up; its calls answer -1023.
@@ -589,8 +589,9 @@ Zvm_Error Storage_SyncStorage(int32_t Area) {
   if (Env == nullptr) return ZVM_ERROR_NULL;
   Zvm_Error Result = Storage_CheckAccess(Area, 0, 0);
   if (Result < 0) return Result;
-  Env->CallVoidMethod(B.Storage, B.SyncStorage, static_cast<jint>(Area));
-  return StorageCallResult(Env);
+  jboolean Held = Env->CallBooleanMethod(B.Storage, B.SyncStorage, static_cast<jint>(Area));
+  Result = StorageCallResult(Env);
+  return Result >= 0 && Held == JNI_TRUE ? STORAGE_SYNC_HELD : Result;
 }
 
 Zvm_Error Storage_GetSyncFailures(int32_t Area, uint32_t* Count) {

@@ -328,21 +328,23 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeRequestSave(JNIEnv
   return static_cast<jint>(Controller_RequestSave(Everything == JNI_TRUE));
 }
 
-// The settings changes of blocks 1 and 2 into the array, four figures a block
-// (made, begun, saved, at the start; Settings_GetChangeCounts). Read without
-// the kernel: a storage call that does not return holds the controller, not
-// these. The entries written.
+// The settings changes of blocks 1 and 2 into the array, five figures a block
+// (made, made as of someone's last change, begun, saved, at the start;
+// Settings_GetChangeCounts). Read without the kernel: a storage call that
+// does not return holds the controller, not these. The entries written.
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_Controller_nativeGetSettingsChanges(JNIEnv* Env, jobject,
                                                                                 jintArray Counts) {
   if (Counts == nullptr) return 0;
-  jint Values[8];
+  constexpr int32_t Figures = 5;
+  jint Values[2 * Figures];
   for (int32_t Block = 1; Block <= 2; ++Block) {
     SettingsChangeCounts C = Settings_GetChangeCounts(Block);
-    jint* At = Values + 4 * (Block - 1);
+    jint* At = Values + Figures * (Block - 1);
     At[0] = static_cast<jint>(C.Made);
-    At[1] = static_cast<jint>(C.Begun);
-    At[2] = static_cast<jint>(C.Saved);
-    At[3] = static_cast<jint>(C.AtStart);
+    At[1] = static_cast<jint>(C.Someone);
+    At[2] = static_cast<jint>(C.Begun);
+    At[3] = static_cast<jint>(C.Saved);
+    At[4] = static_cast<jint>(C.AtStart);
   }
   jsize Count = Smallest(Env->GetArrayLength(Counts), static_cast<jsize>(sizeof Values / sizeof Values[0]));
   Env->SetIntArrayRegion(Counts, 0, Count, Values);

@@ -134,5 +134,5 @@ uint32_t Storage_CountSyncFailures(int32_t Area);
 // before its writes: a sync that succeeds while the count moved meanwhile
 // fails all the same (STORAGE_ERROR_TOLD: the host told the sync that
 // failed), as that one may have taken the writes' fault with it. *Failures
-// is the count now.
+// is the count now. STORAGE_SYNC_HELD where the host held the sync in memory.
 Zvm_Error Storage_SyncWrites(int32_t Area, uint32_t* Failures);

@@ -129,6 +129,12 @@ Zvm_Error Rtc_SetTime(int32_t Time);
 // ZVM_ERROR_HOST_EXCEPTION for another exception, ZVM_ERROR_HOST_REFUSED when a
 // local frame was refused.
 constexpr Zvm_Error STORAGE_ERROR_TOLD = -1019;
+// A sync that the host answers from memory: it holds the area's writes and
+// syncs there (a command line's, until its commands went through) and lets
+// them out later in their order. Nothing of them is on the disk until a sync
+// after that returns with no failed sync of the area meanwhile; the host
+// counts a letting out that failed as a failed sync.
+constexpr Zvm_Error STORAGE_SYNC_HELD = 1;
 Zvm_Error Storage_Initialize(int32_t Count, const int32_t* Parameters);
 Zvm_Error Storage_ReadStorage(int32_t Area, int32_t Offset, uint8_t* Buffer, int32_t Length);
 Zvm_Error Storage_WriteStorage(int32_t Area, int32_t Offset, const uint8_t* Buffer, int32_t Length);

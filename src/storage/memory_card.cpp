@@ -112,7 +112,8 @@ void UpdateFirmwareSignature() {
   }
   if (std::memcmp(Descriptor->Target.Variable(), Signature, sizeof Signature) == 0) return;
   std::memcpy(Descriptor->Target.Variable(), Signature, sizeof Signature);
-  Settings_MarkChanged(Descriptor->Target.Variable(), sizeof Signature, 1);
+  // A new data directory gets it at the first pass: no one changed a setting.
+  Settings_MarkChanged(Descriptor->Target.Variable(), sizeof Signature, SETTINGS_QUIET_OWN);
 }
 
 // The files of a card that is gone (or failed) are not offered.

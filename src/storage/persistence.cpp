@@ -438,6 +438,7 @@ Zvm_Error RedundantStorage_TickSM(RedsState* State) {
     State->SaveCountdown2 = static_cast<int32_t>(State->Descriptor->Block2WriteInterval);
   }
   Flags |= REDS_CHECK_RAM1 | REDS_CHECK_RAM2;
+  if (State->Held) State->LookAtHeld = 1;
   // Now and then every copy is checked, so that one that went bad while the
   // controller runs is written again.
   if (State->VerifyCountdown > 0 && --State->VerifyCountdown == 0) {

@@ -74,8 +74,10 @@ int32_t CountedBlock(const RedsState* State, int32_t Target) {
   return Target == REDS_TARGET_BLOCK1 ? 1 : Target == REDS_TARGET_BLOCK2 ? 2 : 0;
 }
 
-// The target's data as its last write took them are on the disk.
+// The target's data as its last write took them are on the disk, unless
+// the host holds that write in memory.
 void NoteTargetSaved(const RedsState* State, int32_t Target) {
+  if (State->Held & (1u << Target)) return;
   if (int32_t Block = CountedBlock(State, Target)) Settings_NoteSaved(Block, State->WrittenChanges[Target]);
 }
 
@@ -250,6 +252,8 @@ const uint8_t* TargetCrcSlot(const RedsState* State) { return State->Data + Stat
 
 int32_t AreaOf(int32_t Target) { return Target == REDS_TARGET_STATISTICS ? 0 : 1; }
 uint8_t BitOf(int32_t Target) { return static_cast<uint8_t>(1u << Target); }
+// A copy's bit of Unsure.
+uint8_t CopyBit(bool Primary) { return Primary ? 1 : 2; }
 
 const char* NameOf(int32_t Target) {
   return Target == REDS_TARGET_BLOCK1   ? "settings block 1"
@@ -362,6 +366,10 @@ void WriteEnded(RedsState* State, int32_t Fault) {
   if (State->Unsure[Target] == 0) {
     State->Verified |= Bit;
     State->SavedCrc[Target] = State->WrittenCrc[Target];
+    if (State->SyncHeld) {
+      State->Held |= Bit;
+      State->HeldFailures[Target] = State->SyncFailures;
+    }
     NoteTargetSaved(State, Target);
   }
   if (Asked) State->SaveVerifying |= Bit;
@@ -408,6 +416,27 @@ Zvm_Error FinishVerify(RedsState* State) {
   return EndJob(State, ZVM_ERROR_NOT_READ_BACK);
 }
 
+// A write the host held in memory: on the disk once a sync of its area
+// after the hold returns with no failed sync meanwhile (the host counts a
+// hold let out with a failure as one), so its changes count as saved only
+// then. One that did not get there is written again; neither copy is known
+// on the disk.
+void LookAtHeldWrite(RedsState* State, int32_t Target) {
+  uint8_t Bit = BitOf(Target);
+  if ((State->Held & Bit) == 0) return;
+  uint32_t Failures = State->HeldFailures[Target];
+  Zvm_Error Result = Storage_SyncWrites(AreaOf(Target), &Failures);
+  if (Result == STORAGE_SYNC_HELD) return;
+  State->Held &= static_cast<uint8_t>(~Bit);
+  if (Result >= 0) {
+    NoteTargetSaved(State, Target);
+    return;
+  }
+  State->Verified &= static_cast<uint8_t>(~Bit);
+  State->Unsure[Target] = static_cast<uint8_t>(CopyBit(true) | CopyBit(false));
+  State->Flags |= WriteRequestOf(Target);
+}
+
 // A write of a target whose area could not be read at start-up is refused
 // (the step fails): what the area holds may be the only good copy. False
 // when refused.
@@ -416,6 +445,9 @@ bool StartWrite(RedsState* State, int32_t Target) {
     EndSaveTarget(State, Target, REDS_FAULT_NOT_READ);
     return false;
   }
+  // Before the write takes new data: a hold let out since counts for the old.
+  LookAtHeldWrite(State, Target);
+  State->Held &= static_cast<uint8_t>(~BitOf(Target));
   SetTarget(State, Target);
   if (State->SaveTargets & BitOf(Target)) State->SaveWriting |= BitOf(Target);
   State->Job = REDS_JOB_WRITE;
@@ -483,6 +515,12 @@ void StartJob(RedsState* State, int32_t Job, int32_t Target) {
 Zvm_Error ChooseJob(RedsState* State) {
   State->Step = 0;
   State->ReadFault = 0;
+  if (State->LookAtHeld) {
+    State->LookAtHeld = 0;
+    for (int32_t Target = REDS_TARGET_BLOCK1; Target <= REDS_TARGET_STATISTICS; ++Target) {
+      LookAtHeldWrite(State, Target);
+    }
+  }
   for (;;) {
     uint32_t& Flags = State->Flags;
     auto Take = [&Flags](uint32_t Bit) {
@@ -550,7 +588,6 @@ bool PrimaryIsGood(const RedsState* State) { return (State->PrimaryGood & Target
 
 constexpr int32_t StepSyncFirstCopy = 14;
 
-uint8_t CopyBit(bool Primary) { return Primary ? 1 : 2; }
 
 // After a copy's raw image its keyed image: the copy goes on the disk whole
 // before the other is touched.
@@ -586,10 +623,16 @@ Zvm_Error SyncWritten(RedsState* State) {
   Zvm_Error Result = Storage_SyncWrites(State->Area, &State->SyncFailures);
   bool Primary = (State->FirstMirror != 0) == (State->FirstKept != 0);
   if (Result >= 0) {
+    // The host lets held writes out in their order: the copy is whole
+    // before the other once the hold ends well (LookAtHeldWrite).
+    State->SyncHeld = Result == STORAGE_SYNC_HELD ? 1 : 0;
     State->Unsure[State->Target] &= static_cast<uint8_t>(~CopyBit(Primary));
     return Continue;
   }
   if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
+  // After a sync held in memory, the copy let out before this one may have
+  // failed with it: neither is known on the disk.
+  if (State->SyncHeld) State->Unsure[State->Target] = static_cast<uint8_t>(CopyBit(true) | CopyBit(false));
   State->ErrorFlags |= Primary ? REDS_ERROR_PRIMARY : REDS_ERROR_MIRROR;
   return RawCopyFailed(State, Primary);
 }
@@ -710,6 +753,7 @@ Zvm_Error StepWrite(RedsState* State) {
     switch (State->Step) {
       case 0:
         State->FaultTold = 0;
+        State->SyncHeld = 0;
         // A write may end with its first copy: flags of copies it never
         // reaches must not stay from a read before.
         State->ErrorFlags = 0;
@@ -1246,7 +1290,9 @@ uint32_t RedundantStorage_RequestSaveNow(RedsState* State, uint8_t Targets, bool
   for (int32_t Target = REDS_TARGET_BLOCK1; Target <= REDS_TARGET_STATISTICS; ++Target) {
     uint8_t Bit = BitOf(Target);
     if ((Targets & Bit) == 0) continue;
-    if (OnlyChanged && (State->Verified & Bit) && State->Unsure[Target] == 0 &&
+    // A target the host holds in memory is written again: it is not known
+    // on the disk.
+    if (OnlyChanged && (State->Verified & Bit) && State->Unsure[Target] == 0 && (State->Held & Bit) == 0 &&
         State->SavedCrc[Target] == TargetCrc32(State, Target)) {
       // What changed was changed back, or is saved already.
       if (int32_t Block = CountedBlock(State, Target)) Settings_NoteSaved(Block, Made[Target]);

@@ -277,6 +277,18 @@ struct RedsState {
   // until the write's own sync means that sync's success says nothing of
   // the write's blocks.
   uint32_t SyncFailures;
+  // The running write's last sync was held in memory by the host
+  // (STORAGE_SYNC_HELD): what it wrote is not on the disk yet.
+  uint8_t SyncHeld;
+  // Target bits: the last write ended whole, read back and synced, but the
+  // host held its syncs in memory: its data count as saved only once a sync
+  // of the area after the hold returns with no failed sync meanwhile
+  // (HeldFailures: the count when the write ended); a target whose hold was
+  // let out with a failure is written again. Looked at once a second
+  // (LookAtHeld, set by the tick) and before the target's next write.
+  uint8_t Held;
+  uint8_t LookAtHeld;
+  uint32_t HeldFailures[3];
 };
 
 // The state of the saves for the host.

@@ -27,6 +27,7 @@ SettingsState State;
 // read by any host thread without a lock.
 struct ChangeCounter {
   std::atomic<uint32_t> Made{0};
+  std::atomic<uint32_t> Someone{0};
   std::atomic<uint32_t> Begun{0};
   std::atomic<uint32_t> Saved{0};
   std::atomic<uint32_t> AtStart{0};
@@ -35,16 +36,19 @@ ChangeCounter Changes[2];
 
 ChangeCounter* CounterOf(int32_t Block) { return Block == 1 || Block == 2 ? &Changes[Block - 1] : nullptr; }
 
-void Count(int32_t Block) {
-  // After the bytes changed: a write that takes the data before this count
-  // leaves the change counted as not begun, never the other way round.
-  if (ChangeCounter* C = CounterOf(Block)) C->Made.fetch_add(1, std::memory_order_release);
-}
-
 // Raises a figure to Made unless it is there already (in serial order).
 void RaiseTo(std::atomic<uint32_t>& Figure, uint32_t Made) {
   uint32_t Now = Figure.load(std::memory_order_relaxed);
   if (static_cast<int32_t>(Made - Now) > 0) Figure.store(Made, std::memory_order_release);
+}
+
+void Count(int32_t Block, bool Own) {
+  // After the bytes changed: a write that takes the data before this count
+  // leaves the change counted as not begun, never the other way round.
+  ChangeCounter* C = CounterOf(Block);
+  if (C == nullptr) return;
+  uint32_t Made = C->Made.fetch_add(1, std::memory_order_acq_rel) + 1;
+  if (!Own) RaiseTo(C->Someone, Made);
 }
 
 void NoRequest(int32_t, int32_t) {}
@@ -89,7 +93,7 @@ Zvm_Error Settings_MarkChanged(void* Address, uint32_t Length, int32_t Quiet) {
   int Block = (Address != nullptr && Length != 0) ? ValueStore_GetBlock(Address) : 0;
   uint8_t Pending;
   if (Block == 1 || Block == 2) {
-    if (Block == 1 || !Quiet) Count(Block);
+    if (Block == 1 || !Quiet) Count(Block, Quiet == SETTINGS_QUIET_OWN);
     uint8_t Own = Block == 1 ? CYCLE_SAVE_BLOCK1 : CYCLE_SAVE_BLOCK2;
     RequestRamRefresh(Own);
     if (Quiet) return ZVM_OK;
@@ -237,12 +241,13 @@ SettingsChangeCounts Settings_GetChangeCounts(int32_t Block) {
   Counts.AtStart = C->AtStart.load(std::memory_order_acquire);
   Counts.Saved = C->Saved.load(std::memory_order_acquire);
   Counts.Begun = C->Begun.load(std::memory_order_acquire);
+  Counts.Someone = C->Someone.load(std::memory_order_acquire);
   Counts.Made = C->Made.load(std::memory_order_acquire);
   return Counts;
 }
 
 void Settings_CountChange(const void* Address) {
-  if (Address != nullptr) Count(ValueStore_GetBlock(Address));
+  if (Address != nullptr) Count(ValueStore_GetBlock(Address), false);
 }
 
 void Settings_NoteWriteBegun(int32_t Block, uint32_t Made) {
@@ -260,6 +265,7 @@ void Settings_SettleStartChanges() {
   for (ChangeCounter& C : Changes) {
     uint32_t Made = C.Made.load(std::memory_order_acquire);
     RaiseTo(C.AtStart, Made);
+    RaiseTo(C.Someone, Made);
     RaiseTo(C.Begun, Made);
     RaiseTo(C.Saved, Made);
   }
@@ -269,6 +275,7 @@ void Settings_ResetForTest() {
   State = SettingsState{};
   for (ChangeCounter& C : Changes) {
     C.Made.store(0);
+    C.Someone.store(0);
     C.Begun.store(0);
     C.Saved.store(0);
     C.AtStart.store(0);

@@ -17,6 +17,9 @@ constexpr int32_t SETTINGS_LOCK_SECONDS = 10;
 // block. Quiet: refresh the RAM image only, no save. A null or empty range
 // with Quiet clear writes the saves that are pending (when no lock is held).
 Zvm_Error Settings_MarkChanged(void* Address, uint32_t Length, int32_t Quiet);
+// Quiet for a change the controller makes of its own accord (its firmware
+// signature in a new data directory): counted, but as no one's change.
+constexpr int32_t SETTINGS_QUIET_OWN = 2;
 // Copies Length bytes at Address from the default image of their settings
 // block and marks them changed; inside the volatile block the bytes are
 // zeroed without a change report; anywhere else nothing happens.
@@ -49,6 +52,10 @@ uint32_t Settings_GetValueSize(uint16_t Type);
 struct SettingsChangeCounts {
   // Changes counted so far.
   uint32_t Made;
+  // Made as of the last change that someone made (the user, a peer, the
+  // keys, the card, a command): the controller's own changes
+  // (SETTINGS_QUIET_OWN) after it lose nothing that anyone set.
+  uint32_t Someone;
   // Made when the running or last write of the block took its data.
   uint32_t Begun;
   // Made when the data of the block last known on the disk were taken: a
@@ -64,7 +71,8 @@ SettingsChangeCounts Settings_GetChangeCounts(int32_t Block);
 // a host); nothing outside the two blocks.
 void Settings_CountChange(const void* Address);
 // The storage took the block's data for a write (Begun), or knows them on
-// the disk (Saved) as of the count Made it read before it took them.
+// the disk (Saved: the flush that put them there returned and they read
+// back as written) as of the count Made it read before it took them.
 void Settings_NoteWriteBegun(int32_t Block, uint32_t Made);
 void Settings_NoteSaved(int32_t Block, uint32_t Made);
 // The start is over: everything it changed counts as its own.

@@ -990,6 +990,9 @@ Zvm_Error Storage_SyncStorage(int32_t Area) {
     ++C().SyncFailures[Area];
     return ZVM_ERROR_OVERFLOW;
   }
+  if (Fault != C().AreaFaults.end() && Fault->second.first == fakehost::components::StorageFault::SyncHeld) {
+    return STORAGE_SYNC_HELD;
+  }
   return 0;
 }
 

@@ -119,8 +119,12 @@ void SetStorageSizes(std::vector<int32_t> Sizes);
 // error; the device is full from byte FullAt on (a write that reaches past
 // it reports an error, the rest work); every write reaches the area but its
 // flush reports an error, and so does every sync of the area (a failing disk,
-// a lost network share). None ends the fault.
-enum class StorageFault { None, WriteError, WriteLost, ReadError, Full, FlushError };
+// a lost network share); every sync answers that the host holds the writes
+// in memory (STORAGE_SYNC_HELD: a command line's, until it went through; they
+// are in the area all the same, and a later sync finds them on the disk
+// unless CountFailedSync says that letting them out failed). None ends the
+// fault.
+enum class StorageFault { None, WriteError, WriteLost, ReadError, Full, FlushError, SyncHeld };
 void SetStorageFault(int32_t Area, StorageFault Fault, uint32_t FullAt = 0);
 // A sync of the area failed (another writer's, say): counted as the host
 // counts it (Storage_GetSyncFailures).

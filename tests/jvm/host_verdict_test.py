@@ -13,6 +13,14 @@ Where the storage areas answer, a held clock's offset keeps no change from its s
 must say that no setting is lost. The card's calls are the controller's own, made on its thread:
 while one is held the controller runs nothing else, its save neither, and the line says so.
 
+A command line that changes settings holds its storage writes in memory until its commands went
+through (an export to a pipe that is read late): when they are let out, the first write to area 1
+fails. Then a re-save the disk holds may or may not have put the change there (the line says so);
+the same line whose re-save the disk takes writes the block again and saves it. A new data
+directory where no one changed anything loses no setting, whatever call the disk holds; a --set
+before an --import whose read is held changed nothing, as the --import alone. These rows are the
+group "lines".
+
 The rows are grouped by the call held, a test each (they run side by side); a group's rows all at
 once, as they mostly wait out their limits:
 
@@ -65,6 +73,19 @@ GROUP_NAMES = {"area 1": "area", "the clock's offset": "clock", "the card": "car
 
 def group_of(hold):
     return GROUP_NAMES.get(hold) or re.sub(r"[^a-z0-9]+", "_", hold.lower()).strip("_")
+
+
+# The rows of a command line's held writes, a new data directory and a held import: a group of
+# their own.
+LINES = "lines"
+
+
+def group_of_row(row):
+    return LINES if row[0] in (held_line_row, new_directory_row, import_held_row) else group_of(row[2])
+
+
+def groups():
+    return sorted({group_of(hold) for hold in HOLDS} | {LINES})
 
 
 def env_of(library, calls, path, hold, log):
@@ -214,7 +235,7 @@ def command_row(host, library, work, number, source, hold, files):
     judge(host, data, what, result.returncode, result.stdout, limit, None, log, holdfile)
 
 
-def judge(host, data, what, status, out, limit, verdict, log, holdfile):
+def judge(host, data, what, status, out, limit, verdict, log, holdfile, kept=(NEW,)):
     held_still = still_held(log)
     if os.path.exists(holdfile):
         os.remove(holdfile)
@@ -233,12 +254,105 @@ def judge(host, data, what, status, out, limit, verdict, log, holdfile):
             check(said == [verdict], what + ": the line says " + verdict, out)
         if len(said) != 1:
             return
-        expected = dict(VERDICTS)[said[0]]
+        # No setting lost: the change, or the settings as they were where no one made one.
+        expected = kept if said[0] == "no setting is lost" else dict(VERDICTS)[said[0]]
     start = subprocess.run([host, "--data", data, "--get", VALUE], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True, timeout=HANG).stdout
     found = re.search(re.escape(VALUE) + r" = .*\[raw (\d+)\]", start)
     check(found is not None and found.group(1) in expected,
           what + ": the next start reads what the line says (%s)" % " or ".join(expected), out + "\nnext start:\n" + start)
+
+
+def held_line_row(host, library, work, number, source, resave, files):
+    """A --set whose held writes are let out once an export to a pipe is read, 8 s later: the first
+    write to area 1 fails (EIO). RESAVE "held": the disk holds every later write of area 1, and the
+    line at the limit must say that the change may or may not be on the disk; "taken": the
+    controller writes the block again, and the line saves the change."""
+    what = "a held command line whose writes fail when let out, then a re-save the disk " + resave
+    _, holdfile, log = row_files(work, number)
+    data = prepared.copy(host, work, "row%02d" % number)
+    pipe = os.path.join(work, "row%02d.pipe" % number)
+    if os.path.exists(pipe):
+        os.remove(pipe)
+    os.mkfifo(pipe)
+    # The first write to area 1 fails; with the re-save held, every later one is held from then on.
+    env = dict(env_of(library, "pwrite64", "storage/area-1", holdfile, log), HELD_ERRNO="EIO", HELD_ERRNO_COUNT="1")
+    if resave == "taken":
+        env["HELD_COUNT"] = "1"
+    else:
+        open(holdfile, "w").close()
+    host_process = subprocess.Popen([host, "--data", data, "--storage-limit", "5", "--set", VALUE + "=English",
+                                     "--export", pipe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, env=env)
+    output = []
+    reader = threading.Thread(target=lambda: output.extend(host_process.stdout), daemon=True)
+    reader.start()
+
+    def read_late():
+        # Late enough for the controller's save of the change (4 s after it) to be held in memory;
+        # earlier, the line's own save takes it, and the line still says what became of it.
+        time.sleep(8)
+        with open(pipe, "rb") as exported:
+            exported.read()
+    threading.Thread(target=read_late, daemon=True).start()
+    try:
+        status = host_process.wait(timeout=HANG)
+    except subprocess.TimeoutExpired:
+        host_process.kill()
+        status = "(did not end)"
+    reader.join(HANG)
+    out = "".join(output)
+    written = []
+    if os.path.exists(log):
+        with open(log) as lines:
+            written = [line.split()[-1] for line in lines if line.startswith("end ")]
+    check(written[:1] == ["1"] and "cannot be written" in out, what + ": the first write to area 1 fails", out)
+    if resave == "held":
+        judge(host, data, what, status, out, 5, "the change may or may not be on the disk", log, holdfile)
+        return
+    check(status == 0 and "The settings are saved." in out and len(written) > 1,
+          what + ": the block is written again and saved", out + "\nstatus %s" % status)
+    judge(host, data, what, status, out, 5, None, log, holdfile)
+
+
+def new_directory_row(host, library, work, number, source, hold, files):
+    """A new data directory whose controller only ran 2 s: no one changed a setting, and the line at
+    the limit of a flush the disk holds says that none is lost."""
+    what = "a new data directory with no change, then a flush of area 1 held"
+    base, holdfile, log = row_files(work, number)
+    shutil.rmtree(base, ignore_errors=True)
+    open(holdfile, "w").close()
+    deadline = time.monotonic() + HANG
+    console = Console([host, "--headless", "--no-frames", "--speed", "0", "--data", base, "--storage-limit", "3"],
+                      env_of(library, "fdatasync", "storage/area-1", holdfile, log))
+    console.send("advance 2s", "echo advanced")
+    check(console.until(r"^advanced$", deadline) is not None, what + ": the time advanced", "".join(console.lines))
+    status, out = console.end()
+    judge(host, base, what, status, out, 3, "no setting is lost", log, holdfile, kept=(OLD,))
+
+
+def import_held_row(host, library, work, number, source, hold, files):
+    """An --import whose read the disk holds, alone or after a --set: nothing of the line was
+    changed, and the line says so in the refusal rule's words."""
+    what = "%s whose read is held" % source
+    _, holdfile, log = row_files(work, number)
+    data = prepared.copy(host, work, "row%02d" % number)
+    change = ["--set", VALUE + "=English"] if source.startswith("--set") else []
+    open(holdfile, "w").close()
+    result = subprocess.run([host, "--data", data, "--storage-limit", "3"] + change + ["--import", files["export"]],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            timeout=HANG, env=env_of(library, "reads", os.path.basename(files["export"]), holdfile,
+                                                     log))
+    held_still = still_held(log)
+    os.remove(holdfile)
+    told = [line for line in result.stdout.splitlines() if line.startswith("Error:")]
+    check(held_still and result.returncode == 1 and len(told) == 1 and "has not returned for 3 s" in told[0]
+          and told[0].endswith("Nothing was changed."), what + ": the line says that nothing was changed",
+          result.stdout + "\nstatus %s" % result.returncode)
+    start = subprocess.run([host, "--data", data, "--get", VALUE], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, timeout=HANG).stdout
+    check(re.search(re.escape(VALUE) + r" = .*\[raw %s\]" % OLD, start) is not None,
+          what + ": the next start reads the settings as they were", start)
 
 
 def files_of(host, work):
@@ -272,21 +386,24 @@ class Later:
 
 def main():
     if sys.argv[1:] == ["--groups"]:
-        print("\n".join(sorted({group_of(hold) for hold in HOLDS})))
+        print("\n".join(groups()))
         return
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-calls", required=True)
-    parser.add_argument("group", choices=sorted({group_of(hold) for hold in HOLDS}))
+    parser.add_argument("group", choices=groups())
     args = parser.parse_args()
     host, work, library = os.path.abspath(args.host), os.path.abspath(args.work), os.path.abspath(args.held_calls)
     os.makedirs(work, exist_ok=True)
     rows = [(console_row, source, hold) for source in CONSOLE_SOURCES for hold in HOLDS]
     # A command line plays no card.
     rows += [(command_row, source, hold) for source in ("--set", "--import") for hold in HOLDS if hold != "the card"]
+    rows += [(held_line_row, "--set", resave) for resave in ("held", "taken")]
+    rows += [(new_directory_row, None, None)]
+    rows += [(import_held_row, source, None) for source in ("--import", "--set, then an --import")]
     # The rows keep their numbers (their files' names) in every group.
-    rows = [(number, row) for number, row in enumerate(rows) if group_of(row[2]) == args.group]
+    rows = [(number, row) for number, row in enumerate(rows) if group_of_row(row) == args.group]
     with concurrent.futures.ThreadPoolExecutor(len(rows) + 1) as pool:
         # Made beside the rows: only a card's load and an import wait for them.
         files = Later(pool.submit(files_of, host, work))

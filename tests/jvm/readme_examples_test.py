@@ -1,35 +1,36 @@
 #!/usr/bin/env python3
-"""The README's examples are what the host prints: every example block of
-README.md is run again, command by command as written (through the shell,
-so that a script piped into the headless console is run too), on a new data
-directory of its own, and each command's output is compared with the lines
-the README prints under it, in their order ("..." stands for any lines).
+"""The README's examples are what the host prints, run as a new user runs them:
+every example block of README.md, top to bottom, in one directory that stands
+for a fresh clone (/home/me/solar in the README), command by command as written
+(through the shell, so that a script piped into the headless console is run too),
+and each command's output is compared with the lines the README prints under it,
+line for line and in their order ("..." stands for any lines). So a block that
+leans on what an earlier one left (the data directory's article, a setting) fails
+here as it fails for the reader.
 
-A block is run up to its first command that needs more than a shell: a
-window or a terminal to type into (--headless with nothing piped in; the
-lines typed into its console start with "console> "), or another program at
-the same time (serial ports, the remote procedures, "&"). An example makes
-the files it uses (head cuts a file the host wrote).
+A headless console typed into (the lines that start with "console> " under
+./run.sh --headless) gets those lines as its input; its lines are the README's
+in their order, with the frames and lines the running controller prints meanwhile
+between them (a session in progress). A block is run up to its first command that
+needs another program at the same time (serial ports, the remote procedures, "&").
+An example makes the files it uses (head cuts a file the host wrote).
 
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
 
-Each block runs in a directory of its own, which stands for the checkout the
-user runs it in (/home/me/solar in the README): ./run.sh there is the host on the block's data
-directory, and tools/ and examples/ are the checkout's. A data directory an
-example names (--data /tmp/partner) is one of the block's own.
+./run.sh in the clone is the host on the clone's data/run, and tools/ and examples/
+are the checkout's. A data directory an example names outside the clone
+(--data /tmp/partner) is one of the test's own.
 
 Exit status 0 passes, 1 fails.
 """
 
 import argparse
-import concurrent.futures
 import os
 import re
 import shlex
 import shutil
 import subprocess
 import sys
-import threading
 
 import tree_prepared
 
@@ -47,9 +48,12 @@ LEFT_OUT = {
     "&": "it runs in the background",
 }
 
-# Parts of a line that differ from run to run, by design: (pattern, how far a number may differ;
-# None: any value). Outside the named groups the lines must be equal.
+# Parts of a line that differ from run to run, by design, or that depend on the settings (the
+# README says so where it shows them): (pattern, how far a number may differ; None: any value).
+# Outside the named groups the lines must be equal.
 VARYING = [
+    # A CRC over settings: its value depends on them (the README marks it so).
+    (re.compile(r"^20/0 0010 <- \S+ cmd 1705 id \S+ value (?P<crc>[0-9a-f]{8}) \((?P<number>\d+)\)$"), None),
     # The clock in the title line of a screen: the PC's time.
     (re.compile(r"^  \S.*   (?P<clock>\d{1,2}:\d{2})$"), None),
     # How fast an advance ran: the machine's speed.
@@ -65,8 +69,8 @@ TYPED = "console> "
 
 
 def commands_of(block):
-    """The block's commands (continued lines joined) with the lines printed under each; the lines
-    typed into a console are no lines it printed."""
+    """The block's commands (continued lines joined) with the lines printed under each and the
+    lines typed into its console (no lines it printed)."""
     commands = []
     lines = block.splitlines()
     at = 0
@@ -74,19 +78,21 @@ def commands_of(block):
         line = lines[at]
         at += 1
         if line.startswith(TYPED):
+            if commands:
+                commands[-1][2].append(line[len(TYPED):])
             continue
         if line.startswith("$ "):
             command = line[2:]
             while command.endswith("\\") and at < len(lines):
                 command = command[:-1].rstrip() + " " + lines[at].strip()
                 at += 1
-            commands.append([command, []])
+            commands.append([command, [], []])
         elif commands:
             commands[-1][1].append(line)
     return commands
 
 
-def runnable(command):
+def runnable(command, typed):
     """Why the command is left out, or None when the test runs it."""
     words = shlex.split(command)
     if not words:
@@ -98,8 +104,8 @@ def runnable(command):
     for word in words:
         if word in LEFT_OUT:
             return LEFT_OUT[word]
-    if program == "./run.sh" and "--headless" in words and not piped:
-        return "its console is typed into"
+    if program == "./run.sh" and "--headless" in words and not piped and not typed:
+        return "its console is typed into while other programs run"
     return None
 
 
@@ -108,10 +114,10 @@ def examples(readme):
     blocks = []
     for block in re.findall(r"```text\n(.*?)```", readme, re.S):
         run, left = [], []
-        for command, expected in commands_of(block):
-            why = None if left else runnable(command)
+        for command, expected, typed in commands_of(block):
+            why = None if left else runnable(command, typed)
             if why is None and not left:
-                run.append((command, expected))
+                run.append((command, expected, typed))
             else:
                 left.append((command, why))
         if run or left:
@@ -162,12 +168,42 @@ def matches(expected, actual):
     return bool(actual) and line_matches(expected[0], actual[0]) and matches(expected[1:], actual[1:])
 
 
-def home_for(work, number, host):
-    """The block's directory: ./run.sh in it is the host on the block's data directory unless the
-    command names one."""
-    home = os.path.join(work, "block%d" % number, "home")
+def in_order(expected, actual):
+    """Whether the README's lines of a console typed into come in the output in their order, any
+    lines between them ("..." too stands for any)."""
+    at = 0
+    for line in expected:
+        if line == "...":
+            continue
+        while at < len(actual) and not line_matches(line, actual[at]):
+            at += 1
+        if at == len(actual):
+            return False
+        at += 1
+    return True
+
+
+def contents_agree(readme):
+    """Whether the README's table of contents lists its sections, each under its own, in their
+    order, each linked to its title's anchor."""
+    listed = re.findall(r"^( *)- \[(.*)\]\(#(.*)\)$", readme.split("\n## ", 2)[1], re.M)
+    titles = []
+    for hashes, title in re.findall(r"^(#{2,4}) (.*)$", readme, re.M):
+        if title == "Contents":
+            continue
+        anchor = re.sub(r"[^\w\- ]", "", title.replace("`", "")).lower().replace(" ", "-")
+        titles.append(("  " * (len(hashes) - 2), title, anchor))
+    return listed == titles
+
+
+def clone_at(work, host):
+    """The fresh clone's directory: ./run.sh in it is the host on its data/run unless the command
+    names a data directory."""
+    home = os.path.join(work, "clone", "home")
     os.makedirs(home)
-    data = os.path.join(work, "block%d" % number, "data")
+    data = os.path.join(home, "data", "run")
+    # The clone's data/ (the checkout keeps it), without data/run.
+    os.makedirs(os.path.dirname(data))
     for name in ("tools", "examples"):
         os.symlink(os.path.join(CHECKOUT, name), os.path.join(home, name))
     with open(os.path.join(home, "run.sh"), "w", encoding="utf-8") as f:
@@ -178,17 +214,22 @@ def home_for(work, number, host):
 
 
 def own_data_directories(command, home):
-    """The command with each data directory it names put in the block's directory, and the
-    replacements that turn the block's paths back into the README's."""
-    back = []
+    """The command with each data directory it names outside the clone put in the test's own
+    folder, the replacements that turn those paths back into the README's, and the path of each
+    data directory named (one in the clone by its place there)."""
+    back, named_paths = [], []
 
     def own(found):
         named = found.group(2)
+        if not named.startswith("/"):
+            named_paths.append(os.path.join(home, named))
+            return found.group(0)
         mine = os.path.join(os.path.dirname(home), "named" + re.sub(r"[^A-Za-z0-9]", "_", named))
         back.append((mine, named))
+        named_paths.append(mine)
         return found.group(1) + shlex.quote(mine)
 
-    return re.sub(r"(--data\s+)(\S+)", own, command), back
+    return re.sub(r"(--data\s+)(\S+)", own, command), back, named_paths
 
 
 # The kinds of data directories that tests set up once for the run, by the commands that set them up.
@@ -202,17 +243,13 @@ def prepared_start(command, home, host, work):
     words = shlex.split(command)
     if words[:2] != ["./run.sh", "--data"] or words[3:] not in PREPARED:
         return None
-    _, back = own_data_directories(command, home)
-    mine, _ = back[0]
+    _, _, named = own_data_directories(command, home)
+    mine = named[0]
     if os.path.exists(mine):
         return None
     _, said = tree_prepared.made(host, work, os.path.basename(mine), words[3:], folder=os.path.dirname(mine))
     made = tree_prepared.source(host, work, words[3:])
     return said.replace(made + ".making", mine).replace(made, mine), 0
-
-
-# The tools' runs in this interpreter change its current folder: one at a time.
-TOOL_LOCK = threading.Lock()
 
 
 def tool_start(command, home):
@@ -222,8 +259,7 @@ def tool_start(command, home):
     if (not words[0].startswith("tools/") or any(c in command for c in "|&;<>$`*?()#~{}[]\\")
             or not os.path.isfile(os.path.join(home, words[0]))):
         return None
-    with TOOL_LOCK:
-        status, out, err = tool_runs.script(os.path.join(home, words[0]), words[1:], cwd=home)
+    status, out, err = tool_runs.script(os.path.join(home, words[0]), words[1:], cwd=home)
     return out + err, status
 
 
@@ -236,60 +272,54 @@ def main():
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     with open(args.readme, encoding="utf-8") as f:
-        blocks = examples(f.read())
+        readme = f.read()
+    blocks = examples(readme)
     # The tools' "#!/usr/bin/env python3" finds this test's interpreter first: the one on the PATH
     # may be a slow wrapper (pyenv's shim costs more than a second of the processors a start).
     interpreter = os.path.join(work, "bin")
     os.makedirs(interpreter)
     os.symlink(sys.executable, os.path.join(interpreter, "python3"))
     environment = dict(os.environ, PATH=interpreter + os.pathsep + os.environ.get("PATH", ""))
-    def run_block(number, block):
-        """The block's commands in order, in a home of its own: (report lines, failures, commands, consoles)."""
-        host = os.path.abspath(args.host)
-        home = home_for(work, number, host)
-        report, failed, consoles = [], 0, 0
-        for command, expected in block:
-            shell_command, back = own_data_directories(command, home)
-            ran = prepared_start(command, home, host, work) or tool_start(command, home)
-            if ran is None:
+    host = os.path.abspath(args.host)
+    home = clone_at(work, host)
+    failures = ran = consoles = 0
+    # One clone, the blocks in the README's order: what an example finds is what the ones before
+    # it left, as for the reader.
+    for run, left in blocks:
+        for command, expected, typed in run:
+            shell_command, back, _ = own_data_directories(command, home)
+            outcome = prepared_start(command, home, host, work) or tool_start(command, home)
+            if outcome is None:
+                stdin = "".join(line + "\n" for line in typed) if typed else None
                 result = subprocess.run(["bash", "-c", shell_command], stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, timeout=300,
+                                        stderr=subprocess.STDOUT, input=stdin,
+                                        stdin=None if typed else subprocess.DEVNULL, text=True, timeout=300,
                                         cwd=home, env=environment)
-                ran = result.stdout, result.returncode
-            output, status = ran
-            # The block's own data directory stands for the checkout's data/run.
-            default = os.path.join(os.path.dirname(home), "data")
-            for mine, named in back + [(default, HOME + "/solar/data/run"), (home, HOME + "/solar")]:
+                outcome = result.stdout, result.returncode
+            output, status = outcome
+            for mine, named in back + [(home, HOME + "/solar")]:
                 output = output.replace(mine, named)
             actual = output.splitlines()
-            consoles += "| ./run.sh" in command
+            consoles += "| ./run.sh" in command or bool(typed)
+            ran += 1
             # A command shown failing says so in an "Error:" line; any other ends with status 0.
             failing = any(line.startswith("Error:") for line in expected)
-            if matches(expected, actual) and (status != 0) == failing:
-                report.append("ok     $ " + command)
+            agrees = in_order(expected, actual) if typed else matches(expected, actual)
+            if agrees and (status != 0) == failing:
+                print("ok     $ " + command, flush=True)
             else:
-                failed += 1
-                report.append("FAILED $ " + command)
-                report.append("  the README prints:\n" + "\n".join("    | " + line for line in expected))
-                report.append("  it printed (exit status %d):\n" % status
-                              + "\n".join("    | " + line for line in actual))
-        return report, failed, len(block), consoles
-
-    failures = ran = consoles = 0
-    # The blocks are independent of each other (a home and data directories of their own): they run
-    # beside each other, as most of their time is the start and stop of hosts; each block's commands
-    # run in their order.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(blocks))) as pool:
-        outcomes = list(pool.map(lambda item: run_block(item[0], item[1][0]), enumerate(blocks)))
-    for (block, left), (report, failed, count, block_consoles) in zip(blocks, outcomes):
-        print("\n".join(report), flush=True)
-        failures += failed
-        ran += count
-        consoles += block_consoles
+                failures += 1
+                print("FAILED $ " + command)
+                print("  the README prints:\n" + "\n".join("    | " + line for line in expected))
+                print("  it printed (exit status %d):\n" % status + "\n".join("    | " + line for line in actual),
+                      flush=True)
         if left:
             command, why = left[0]
             after = ", and the %d after it" % (len(left) - 1) if len(left) > 1 else ""
             print("left   $ %s (%s)%s" % (command, why, after))
+    if not contents_agree(readme):
+        failures += 1
+        print("FAILED the table of contents at the top lists the sections as their titles stand")
     if ran < 8 or consoles < 1:
         print("FAILED only %d examples found in the README, %d of them console scripts" % (ran, consoles))
         return 1

@@ -201,6 +201,88 @@ TEST_F(StorageFaultTest, TheChangeCountsFollowEachChangeToTheDisk) {
   EXPECT_EQ(Counts(1).Saved, Start + 6);
 }
 
+// A write whose syncs the host held in memory (a command line's, until it went through) is begun,
+// not saved: its count rises only once a sync after the hold returns with no failed sync of the
+// area meanwhile. A hold that ended with a failure leaves the block to be written again, and the
+// storage writes it at once; a save of what changed does not pass over a block held in memory.
+TEST_F(StorageFaultTest, AWriteHeldInTheHostsMemoryIsSavedOnlyOnceTheDiskHasIt) {
+  Settings_SettleStartChanges();
+  auto Counts = [](int32_t Block) { return Settings_GetChangeCounts(Block); };
+  auto Block1Writes = [] {
+    int Count = 0;
+    for (auto [Area, Position] : storagespy::WriteLog()) Count += Area == 1 && Position < Block2Base ? 1 : 0;
+    return Count;
+  };
+  uint8_t Seed = 0x21;
+  for (bool Fails : {false, true}) {
+    SCOPED_TRACE(Fails ? "the hold ends with a failure" : "the hold ends well");
+    ValueStoreBlock1[600] = Seed++;
+    Settings_MarkChanged(&ValueStoreBlock1[600], 1, 0);
+    RedundantStorage_RequestUpdateDataInRamSM(State.get(), 1, 0);
+    uint32_t Made = Counts(1).Made;
+    uint32_t Before = Counts(1).Saved;
+    SetStorageFault(1, StorageFault::SyncHeld);
+    // The save is done as far as the storage goes: written, read back and verified in memory.
+    EXPECT_EQ(Save().Done, Number);
+    EXPECT_EQ(Counts(1).Begun, Made);
+    EXPECT_EQ(Counts(1).Saved, Before);
+    // Still held a second later; and a save of what changed writes the block again.
+    Seconds(State.get(), 1);
+    EXPECT_EQ(Counts(1).Saved, Before);
+    storagespy::WriteLog().clear();
+    EXPECT_EQ(Save(REDS_TARGET_BIT_BLOCK1, true).Done, Number);
+    EXPECT_GT(Block1Writes(), 0);
+    EXPECT_EQ(Counts(1).Saved, Before);
+
+    // The hold ends: the host lets the writes out (here they are in the area already), well or not.
+    SetStorageFault(1, StorageFault::None);
+    if (Fails) fakehost::components::CountFailedSync(1);
+    storagespy::WriteLog().clear();
+    RedundantStorage_TickSM(State.get());
+    RedundantStorage_ProcessSM(State.get());
+    if (Fails) {
+      // Not saved: the look at the hold asked for the block's write, which has not run yet.
+      EXPECT_EQ(Counts(1).Saved, Before);
+      EXPECT_EQ(Block1Writes(), 0);
+    } else {
+      EXPECT_EQ(Counts(1).Saved, Made);
+    }
+    for (int i = 0; i < 10; ++i) RedundantStorage_RunToCompletion(State.get());
+    EXPECT_EQ(Counts(1).Saved, Made);
+    EXPECT_EQ(Block1Writes() > 0, Fails);
+    // Both copies whole on the disk again: a save of what changed writes nothing more.
+    storagespy::WriteLog().clear();
+    EXPECT_EQ(Save(REDS_TARGET_BIT_BLOCK1, true).Done, Number);
+    EXPECT_EQ(Block1Writes(), 0);
+  }
+}
+
+// The controller's own change of a settings byte (its firmware signature in a new data directory)
+// is counted, but as no one's: someone's last change stays where it was.
+TEST_F(StorageFaultTest, TheControllersOwnChangeIsNoOnesChange) {
+  Settings_SettleStartChanges();
+  auto Counts = [](int32_t Block) { return Settings_GetChangeCounts(Block); };
+  uint32_t Start = Counts(1).Made;
+  EXPECT_EQ(Counts(1).Someone, Start);
+  ValueStoreBlock1[600] = 0x31;
+  Settings_MarkChanged(&ValueStoreBlock1[600], 1, SETTINGS_QUIET_OWN);
+  EXPECT_EQ(Counts(1).Made, Start + 1);
+  EXPECT_EQ(Counts(1).Someone, Start);
+  // Quiet all the same: no save is asked for.
+  EXPECT_EQ(Counts(1).Begun, Start);
+  ValueStoreBlock1[601] = 0x32;
+  Settings_MarkChanged(&ValueStoreBlock1[601], 1, 1);
+  EXPECT_EQ(Counts(1).Someone, Start + 2);
+  Settings_CountChange(&ValueStoreBlock1[602]);
+  EXPECT_EQ(Counts(1).Someone, Start + 3);
+  Settings_MarkChanged(&ValueStoreBlock1[600], 1, SETTINGS_QUIET_OWN);
+  EXPECT_EQ(Counts(1).Made, Start + 4);
+  EXPECT_EQ(Counts(1).Someone, Start + 3);
+  // The start's changes are its own: someone's count starts there.
+  Settings_SettleStartChanges();
+  EXPECT_EQ(Counts(1).Someone, Start + 4);
+}
+
 // Fault 2 and the fault kinds of a device: a save that cannot reach both
 // copies of area 1 fails, however well area 0 takes its statistics.
 TEST_F(StorageFaultTest, ASaveFailsWhenArea1CannotBeWritten) {

@@ -14,6 +14,9 @@
 //   HELD_HOLD    a file: a call acted on then waits for as long as it exists.
 //   HELD_ERRNO   a call acted on fails with this errno (EIO, ENOSPC, 28, ...)
 //                instead of running (close closes the fd and then fails).
+//   HELD_ERRNO_COUNT  only the first N calls acted on fail, at once (without
+//                HELD_HOLD's wait); the later ones are held and then run: a
+//                disk that fails a write and then stops answering.
 //   HELD_LOG     a file that gets "begin CALL PATH N" as a matching call
 //                begins and "end CALL PATH N" as it returns (N counts the
 //                matching calls; bytes below 0x21, 0x7f and '\' in PATH are
@@ -118,6 +121,7 @@ struct Settings {
   long DelayMs;
   char Hold[PATH_MAX];
   int Errno;  // 0: none
+  long ErrnoCount;  // 0: every call acted on fails
   char Log[PATH_MAX];
   bool Detail;
 };
@@ -188,6 +192,7 @@ void Configure() {
   Config.DelayMs = EnvNumber("HELD_DELAY_MS", 0);
   CopyEnv("HELD_HOLD", Config.Hold, sizeof Config.Hold);
   Config.Errno = ParseErrno(std::getenv("HELD_ERRNO"));
+  Config.ErrnoCount = EnvNumber("HELD_ERRNO_COUNT", 0);
   CopyEnv("HELD_LOG", Config.Log, sizeof Config.Log);
   Config.Detail = EnvNumber("HELD_LOG_DETAIL", 0) != 0;
 }
@@ -313,11 +318,12 @@ bool Begin(Call& C, int DirFd, const char* Path, int SecondDirFd, const char* Se
   }
   C.Ordinal = ++Matched;
   bool Acted = C.Ordinal >= Config.From && (Config.Count <= 0 || C.Ordinal < Config.From + Config.Count);
-  if (Acted) C.Act = Config.Errno != 0 ? "fail" : "hold";
+  bool Failing = Config.Errno != 0 && (Config.ErrnoCount <= 0 || C.Ordinal < Config.From + Config.ErrnoCount);
+  if (Acted) C.Act = Failing ? "fail" : "hold";
   Log(C, "begin", 0, 0);
   if (Acted) {
     if (Config.DelayMs > 0) Sleep(Config.DelayMs);
-    if (Config.Hold[0] != '\0') {
+    if (Config.Hold[0] != '\0' && !(Failing && Config.ErrnoCount > 0)) {
       while (syscall(SYS_faccessat, AT_FDCWD, Config.Hold, F_OK) == 0) Sleep(10);
     }
   }

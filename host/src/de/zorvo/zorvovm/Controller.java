@@ -214,9 +214,10 @@ public class Controller implements PlatformHost {
     public native int nativeGetSaveStatus(int[] status);
 
     /**
-     * The changes of settings blocks 1 and 2 into {@code counts}, four a block: made, begun (when
-     * the block's last write took its data), saved (known on the disk), at the start (the start's
-     * own); see {@link SaveState}. Answers without the controller: a call that holds it does not
+     * The changes of settings blocks 1 and 2 into {@code counts}, five a block: made, made as of
+     * the last change someone made (not the controller of its own accord), begun (when the block's
+     * last write took its data), saved (its flush returned and it read back as written), at the
+     * start (the start's own); see {@link SaveState}. Answers without the controller: a call that holds it does not
      * hold this one. The number of entries written.
      */
     public native int nativeGetSettingsChanges(int[] counts);

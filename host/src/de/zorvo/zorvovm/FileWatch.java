@@ -411,8 +411,10 @@ final class FileWatch {
             said.append(lead).append(file);
             lead = "; ";
         }
-        if (loss == SaveState.Loss.NONE && lineChanges && !SaveState.changedInRun()) {
-            // The command line's change was not begun: the refusal rule's words.
+        boolean notLetOut = file == null && SaveState.lineHeld();
+        if (lineChanges && (notLetOut || loss == SaveState.Loss.NONE && !SaveState.changedInRun())) {
+            // The command line's change was not made, or its commands had not gone through (its
+            // writes are held in memory) and no file of its run is lost: the refusal rule's words.
             return said + ". " + Refusal.NOTHING_CHANGED;
         }
         return said.append(lead).append(loss.words).append('.').toString();

@@ -30,13 +30,16 @@ final class SaveState {
         }
     }
 
-    // The figures of a settings block in Controller.nativeGetSettingsChanges, four a block.
-    private static final int MADE = 0;
-    private static final int BEGUN = 1;
-    private static final int SAVED = 2;
-    private static final int AT_START = 3;
+    // The figures of a settings block in Controller.nativeGetSettingsChanges, five a block: the
+    // count as of someone's last change stands for the changes; the controller's own after it
+    // (a new directory's first writes) are no one's.
+    private static final int SOMEONE = 1;
+    private static final int BEGUN = 2;
+    private static final int SAVED = 3;
+    private static final int AT_START = 4;
+    private static final int PER_BLOCK = 5;
     private static final int BLOCKS = 2;
-    private static final int FIGURES = 4 * BLOCKS;
+    private static final int FIGURES = PER_BLOCK * BLOCKS;
 
     private static volatile Controller controller;
 
@@ -54,7 +57,7 @@ final class SaveState {
         return counts;
     }
 
-    /** Whether a setting was changed in this run, by anyone (saved or not). */
+    /** Whether someone changed a setting in this run (saved or not). */
     static boolean changedInRun() {
         return changedInRun(counts());
     }
@@ -64,7 +67,7 @@ final class SaveState {
             return false;
         }
         for (int block = 0; block < BLOCKS; block++) {
-            if (counts[4 * block + MADE] != counts[4 * block + AT_START]) {
+            if (counts[PER_BLOCK * block + SOMEONE] != counts[PER_BLOCK * block + AT_START]) {
                 return true;
             }
         }
@@ -73,9 +76,10 @@ final class SaveState {
 
     /**
      * What would be lost if the host ended now: a change of the settings whose block no write has
-     * taken is lost; one that a write took (under way, or failed part of the way) may be on the
-     * disk; nothing, when every change is known saved. The call that has not returned ({@code out},
-     * or null) is told by whoever asks: the counts already say what it holds up.
+     * taken is lost; one that a write took (under way, held in memory, or failed part of the way)
+     * may be on the disk; nothing, when every change someone made is saved (its write's flush
+     * returned and it read back). The call that has not returned ({@code out}, or null) is told by
+     * whoever asks: the counts already say what it holds up.
      */
     static Loss now(FileStamps.Out out) {
         int[] counts = counts();
@@ -86,12 +90,13 @@ final class SaveState {
         boolean notBegun = false;
         boolean begun = false;
         for (int block = 0; block < BLOCKS; block++) {
-            int saved = counts[4 * block + SAVED];
-            if (counts[4 * block + MADE] == saved) {
+            int saved = counts[PER_BLOCK * block + SAVED];
+            // Counts wrap: saved as of someone's last change or later.
+            if (saved - counts[PER_BLOCK * block + SOMEONE] >= 0) {
                 continue;
             }
-            // Counts wrap: a write that took a later count than the last saved one.
-            if (counts[4 * block + BEGUN] - saved > 0) {
+            // A write that took a later count than the last saved one.
+            if (counts[PER_BLOCK * block + BEGUN] - saved > 0) {
                 begun = true;
             } else {
                 notBegun = true;
@@ -99,17 +104,20 @@ final class SaveState {
         }
         Loss loss = notBegun ? Loss.NOT_SAVED : begun ? Loss.MAYBE : Loss.NONE;
         // A line that changes settings holds its storage's writes in memory until its commands
-        // passed (HeldChanges): what the counts know saved reaches the disk only with them.
-        Controller running = controller;
-        Storage areas = running != null ? running.getComponent(Storage.class) : null;
-        if (loss != Loss.NOT_SAVED && areas != null && changedInRun(counts)) {
-            if (areas.holdsWrites()) {
-                return Loss.NOT_SAVED;
-            }
-            if (areas.releasesHeldWrites()) {
-                return Loss.MAYBE;
-            }
+        // passed (HeldChanges): the library counts them begun, and none of them is on the disk.
+        if (loss == Loss.MAYBE && lineHeld()) {
+            return Loss.NOT_SAVED;
         }
         return loss;
+    }
+
+    /**
+     * Whether the storage holds the run's writes in memory now: the command line that changes
+     * settings has not gone through, and nothing of its run is on the disk.
+     */
+    static boolean lineHeld() {
+        Controller running = controller;
+        Storage areas = running != null ? running.getComponent(Storage.class) : null;
+        return areas != null && areas.holdsWrites();
     }
 }

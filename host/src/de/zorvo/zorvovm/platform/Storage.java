@@ -251,20 +251,26 @@ public class Storage extends PlatformComponent {
     /**
      * Puts every write of the area so far on the disk; returns at once when there is none. A
      * failure is a fault of the area, as a failed write is: what was written since the last sync
-     * may or may not be on the disk.
+     * may or may not be on the disk. True when the sync is held in memory with the writes ({@link
+     * #holdsWrites}): nothing of them is on the disk until a sync after {@link #releaseHeldWrites}
+     * returns, with no failed sync of the area meanwhile (a release that failed counts as one).
      */
-    public synchronized void syncStorage(int area) {
+    public synchronized boolean syncStorage(int area) {
         checkedArea(area);
         if (writesStopped.get()) {
             // Its writes may not be on the disk: no sync after the stop gave the save up is one.
             throw stopped(area, null);
         }
         if (holding) {
-            held.add(new Held(area, 0, null));
-            return;
+            // A sync with nothing written since the last one held is that one.
+            Held last = held.isEmpty() ? null : held.get(held.size() - 1);
+            if (last == null || last.area != area || last.bytes != null) {
+                held.add(new Held(area, 0, null));
+            }
+            return true;
         }
         if (!unsynced[area] || channels[area] == null) {
-            return;
+            return false;
         }
         callsBegun++;
         try {
@@ -277,6 +283,7 @@ public class Storage extends PlatformComponent {
             callsReturned++;
         }
         unsynced[area] = false;
+        return false;
     }
 
     /**
@@ -435,8 +442,10 @@ public class Storage extends PlatformComponent {
                     writeStorage(write.area, write.offset, write.bytes, 0, write.bytes.length);
                 }
             } catch (StorageFault e) {
-                // Told where it happened.
+                // Told where it happened. Counted as a failed sync of the area: the controller
+                // holds what it wrote there as not on the disk, and writes it again.
                 failed[write.area] = true;
+                syncFailures.incrementAndGet(write.area);
             }
         }
         held.clear();
