@@ -79,6 +79,10 @@ def configuration_example(readme):
     return []
 
 
+# The data directory the README's example names (in the checkout, or of old in /tmp): this test's own in its place.
+README_DATA = ("data/partner", "/tmp/partner")
+
+
 def judge_example(host, root, work, readme):
     """The configuration example, run from the checkout as the README runs it, on a data directory
     of its own in place of the README's."""
@@ -88,9 +92,10 @@ def judge_example(host, root, work, readme):
     for words, expected in commands:
         written = " ".join(words)
         if words[0] == "./run.sh":
-            words = [host] + [data if word == "/tmp/partner" else word for word in words[1:]]
+            words = [host] + [data if word in README_DATA else word for word in words[1:]]
             # The lines that name the data directory name this one.
-            expected = [line.replace("/tmp/partner", data) for line in expected]
+            expected = [line.replace("/home/me/solar/data/partner", data).replace("/tmp/partner", data)
+                        for line in expected]
         elif words[0].startswith("tools/"):
             words = [sys.executable, os.path.join(root, words[0])] + words[1:]
         else:

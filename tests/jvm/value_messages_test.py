@@ -13,7 +13,8 @@ Each section is a test of its own:
   kept       a line keeps every value it prints: a value that a later Schema or import would set
              back is kept (the presets load first), a Schema set that an import after it sets
              back refuses the line, and the next start reads what was printed; a read on a missing
-             data directory (--get, --list, a refused --list, --export) leaves nothing, and a
+             data directory (--get, --list, a refused --list, --export, a refused --list beside
+             an --input) leaves nothing, and a
              first --article 1 --set after it is taken; a --list pattern that finds nothing
              says its rule and the nearest names
   read_only  a set in the console of a read-only data directory says that it is not kept, and
@@ -304,6 +305,9 @@ def section_kept(host, work):
          ['Error: --list Heizkreis1_*: no value name matches "Heizkreis1_*": a pattern with * or ? matches the whole'
           ' name from its start', "; the nearest names: Heizung_Heizkreis1_", ' ("*Heizkreis1_*" finds them)']),
         ("--export", ["--export", os.path.join(work, "new.set")], 0, ["Exported 7704 settings"]),
+        # An input set beside reads is kept only when the line goes through.
+        ("a refused --list beside an --input", ["--input", "S1=45C", "--list", "zzz*"], 2,
+         ['Error: --list zzz*: no value name matches "zzz*"']),
     ]
 
     def read(number):

@@ -363,6 +363,10 @@ final class HeadlessConsole {
         try {
             for (String line; ; ) {
                 line = nextLine(lines);
+                if (line == CLOSED) {
+                    // The stop closed it: nothing more is read.
+                    break;
+                }
                 if (line == null) {
                     endedByItself = true;
                     inputEnded = !closed;
@@ -407,11 +411,15 @@ final class HeadlessConsole {
         return status;
     }
 
-    /** The next line of the input, or null at its end or once the stop has begun. */
+    /** What {@link #nextLine} gives once the stop has begun (compared by identity). */
+    @SuppressWarnings("StringOperationCanBeSimplified")
+    private static final String CLOSED = new String("closed");
+
+    /** The next line of the input, null at its end, or {@link #CLOSED} once the stop has begun. */
     private String nextLine(UserFiles.Lines lines) throws IOException {
         reading.lock();
         try {
-            return closed ? null : lines.next();
+            return closed ? CLOSED : lines.next();
         } finally {
             reading.unlock();
         }

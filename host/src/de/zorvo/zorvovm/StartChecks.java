@@ -119,8 +119,11 @@ final class StartChecks {
         // A line that only reads a directory without settings runs the controller on its defaults
         // and keeps nothing: the article of a directory is fixed by the first line that saves into it.
         boolean onlyReads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty();
-        boolean reads = onlyReads && FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
-        HeldChanges.begin(data, changes, reads);
+        boolean unset = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
+        boolean reads = onlyReads && unset;
+        // Reads with inputs set keep what they made there only once they went through, as changes do.
+        boolean holds = changes || !options.commands.isEmpty() && unset;
+        HeldChanges.begin(data, holds && !reads, reads);
         boolean fresh;
         try {
             try {
@@ -132,7 +135,7 @@ final class StartChecks {
                 }
             }
             // From here on as the start's lines spell it: ".." gone up from where the folder before it leads.
-            settings = settings.withDataDirectory(Way.withoutDots(data)).withWritesHeld(changes || reads);
+            settings = settings.withDataDirectory(Way.withoutDots(data)).withWritesHeld(holds);
             data = settings.getDataDirectory();
             FileWatch.dataDirectory(settings);
             checkFolders(option, settings);

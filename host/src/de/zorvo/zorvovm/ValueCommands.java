@@ -132,7 +132,8 @@ final class ValueCommands {
     }
 
     /**
-     * Runs the commands in order. The commands that change settings (--set, --set-raw, --import)
+     * Runs the commands in order, the ones that load presets first of the changes
+     * ({@link #presetsFirst}). The commands that change settings (--set, --set-raw, --import)
      * change all or nothing: they are carried out in order with every check, and when one is
      * refused the settings go back to what they were before the first of them; otherwise they
      * are saved once, at the end. What the commands print shows only when they all passed
@@ -241,11 +242,12 @@ final class ValueCommands {
             this.values = values;
         }
 
-        /** The value as the command printed it, and with its raw number. */
+        /** A value of it as the command printed it. */
         String text(ValueTexts texts, int value) {
             return textId < 0 ? String.valueOf(value) : texts.text(textId, value);
         }
 
+        /** That, with its raw number. */
         String withRaw(ValueTexts texts, int value) {
             return textId < 0 ? value + " (raw)" : text(texts, value) + " [raw " + value + "]";
         }
