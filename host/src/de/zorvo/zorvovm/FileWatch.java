@@ -118,7 +118,13 @@ final class FileWatch {
             throw StartGate.refusedAtStart("zvm-file-watch");
         }
         // A stop the JVM or the signals end before the command line's change was made says so.
-        Runtime.getRuntime().addShutdownHook(new Thread(FileWatch::cutAtStart, "zvm-start-cut"));
+        Thread cut = new Thread(FileWatch::cutAtStart, "zvm-start-cut");
+        try {
+            Runtime.getRuntime().addShutdownHook(cut);
+        } catch (IllegalStateException e) {
+            // A signal ended the JVM before this hook was in (a stop right after the start): said now.
+            cutAtStart();
+        }
     }
 
     /**

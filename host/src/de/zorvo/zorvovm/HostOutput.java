@@ -134,10 +134,15 @@ final class HostOutput {
         System.setErr(output.streams[1]);
         // Runs beside the host's own stop: writers no longer wait for room, and what is queued goes
         // out while the reader takes it.
-        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
-            output.stop();
-            output.drain();
-        }, "zvm-output-stop"));
+        try {
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                output.stop();
+                output.drain();
+            }, "zvm-output-stop"));
+        } catch (IllegalStateException e) {
+            // A signal ended the JVM before this hook was in (a stop right after the start): the
+            // writer, a daemon, goes with it.
+        }
         installed = output;
     }
 
