@@ -134,10 +134,13 @@ final class HostOutput {
         System.setErr(output.streams[1]);
         // Runs beside the host's own stop: writers no longer wait for room, and what is queued goes
         // out while the reader takes it.
-        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+        if (!StartGate.addShutdownHook(new Thread(() -> {
             output.stop();
             output.drain();
-        }, "zvm-output-stop"));
+        }, "zvm-output-stop"))) {
+            // Stopped before the host took the signals over: nothing of the start goes on.
+            StartGate.awaitJvmEnd();
+        }
         installed = output;
     }
 
