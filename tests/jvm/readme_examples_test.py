@@ -11,9 +11,12 @@ here as it fails for the reader.
 A headless console typed into (the lines that start with "console> " under
 ./run.sh --headless) gets those lines as its input; its lines are the README's
 in their order, with the frames and lines the running controller prints meanwhile
-between them (a session in progress). A block is run up to its first command that
-needs another program at the same time (serial ports, the remote procedures, "&").
-An example makes the files it uses (head cuts a file the host wrote).
+between them (a session in progress). A host whose serial ports are on TCP runs
+while the block's later commands, its peers, run beside it (in another terminal,
+for the reader): they begin once it printed the README's lines of it, on free
+TCP ports of the test's told as the README's, a peer with "&" in the background
+until the block ends, and the host ends at the block's end as its console's
+input ends. An example makes the files it uses (head cuts a file the host wrote).
 
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
 
@@ -29,8 +32,10 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import subprocess
 import sys
+import threading
 
 import tree_prepared
 
@@ -40,13 +45,6 @@ import tool_runs  # noqa: E402
 CHECKOUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 HOME = "/home/me"
 
-# Options of commands that need more than a shell (left out with what follows them in their
-# block), and why.
-LEFT_OUT = {
-    "--uart": "peers on its serial ports run beside it",
-    "--rpc": "peers on its serial ports run beside it",
-    "&": "it runs in the background",
-}
 
 # Parts of a line that differ from run to run, by design, or that depend on the settings (the
 # README says so where it shows them): (pattern, how far a number may differ; None: any value).
@@ -94,19 +92,88 @@ def commands_of(block):
 
 def runnable(command, typed):
     """Why the command is left out, or None when the test runs it."""
-    words = shlex.split(command)
+    words = shlex.split(command, comments=True)
     if not words:
         return "no command"
     piped = "|" in words
     program = words[words.index("|") + 1] if piped else words[0]
     if words[0] not in ("./run.sh", "printf", "head") and not words[0].startswith("tools/"):
         return "not the host or a tool of the checkout"
-    for word in words:
-        if word in LEFT_OUT:
-            return LEFT_OUT[word]
-    if program == "./run.sh" and "--headless" in words and not piped and not typed:
-        return "its console is typed into while other programs run"
+    if program == "./run.sh" and "--headless" in words and not piped and not typed and not serving(command):
+        return "a console typed into, without its lines"
     return None
+
+
+def serving(command):
+    """Whether the command is a host that runs while the block's next commands (its peers) run
+    beside it: one whose serial ports are on TCP."""
+    words = shlex.split(command, comments=True)
+    return words[:1] == ["./run.sh"] and "--headless" in words and "|" not in words and any(
+        word in ("--uart", "--uart-port") for word in words)
+
+
+# The TCP ports an example names (--uart N=PORT, --port PORT): each block's are put on free ports
+# of the test's (another test may hold the README's), and told back as the README's in the output.
+PORT_WORDS = re.compile(r"(--uart \d=|--uart-port |--port )(\d{4,5})\b")
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def own_ports(block):
+    """The block's TCP ports, each mapped to a free one: {README's: test's}."""
+    ports = {}
+    for command, _, _ in block:
+        for _, port in PORT_WORDS.findall(command):
+            ports.setdefault(port, str(free_port()))
+    return ports
+
+
+def on_ports(command, ports):
+    return PORT_WORDS.sub(lambda found: found.group(1) + ports.get(found.group(2), found.group(2)), command)
+
+
+def ports_back(output, ports):
+    for named, mine in ports.items():
+        output = re.sub(r"\b%s\b" % mine, named, output)
+    return output
+
+
+class Serving:
+    """A host the block's later commands talk to, its output read as it comes."""
+
+    def __init__(self, shell_command, home, environment):
+        self.process = subprocess.Popen(["bash", "-c", shell_command], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, cwd=home,
+                                        env=environment)
+        self.lines = []
+        self.changed = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append(line.rstrip("\n"))
+                self.changed.notify_all()
+        with self.changed:
+            self.lines.append(None)
+            self.changed.notify_all()
+
+    def await_lines(self, test):
+        """Until its output passes the test (lines so far, the end not among them) or it ended."""
+        with self.changed:
+            self.changed.wait_for(lambda: None in self.lines or test([l for l in self.lines if l is not None]),
+                                  timeout=300)
+
+    def end(self):
+        """Ends it as the end of its console's input does: (output, status)."""
+        self.process.stdin.close()
+        status = self.process.wait(timeout=300)
+        self.await_lines(lambda lines: False)
+        return "\n".join(line for line in self.lines if line is not None) + "\n", status
 
 
 def examples(readme):
@@ -240,7 +307,7 @@ def prepared_start(command, home, host, work):
     """(output, status) of a command that sets a new data directory up as a kind made once for the
     run: a copy of the kind where the command names it, and what the run that made it printed
     (stdout and stderr, ended with status 0), its data directory's paths as the command's; else None."""
-    words = shlex.split(command)
+    words = shlex.split(command, comments=True)
     if words[:2] != ["./run.sh", "--data"] or words[3:] not in PREPARED:
         return None
     _, _, named = own_data_directories(command, home)
@@ -255,7 +322,7 @@ def prepared_start(command, home, host, work):
 def tool_start(command, home):
     """(output, status) of a command that is a tool of tools/ with its arguments, nothing more for
     the shell, run by its file in this interpreter in the folder `home`; else None."""
-    words = shlex.split(command)
+    words = shlex.split(command, comments=True)
     if (not words[0].startswith("tools/") or any(c in command for c in "|&;<>$`*?()#~{}[]\\")
             or not os.path.isfile(os.path.join(home, words[0]))):
         return None
@@ -285,10 +352,46 @@ def main():
     failures = ran = consoles = 0
     # One clone, the blocks in the README's order: what an example finds is what the ones before
     # it left, as for the reader.
+    def report(command, expected, output, status, in_between):
+        """Compares a command's output with the README's lines: ok, or what differs."""
+        actual = output.splitlines()
+        # A command shown failing says so in an "Error:" line; any other ends with status 0.
+        failing = any(line.startswith("Error:") for line in expected)
+        agrees = in_order(expected, actual) if in_between else matches(expected, actual)
+        if agrees and (status != 0) == failing:
+            print("ok     $ " + command, flush=True)
+            return 0
+        print("FAILED $ " + command)
+        print("  the README prints:\n" + "\n".join("    | " + line for line in expected))
+        print("  it printed (exit status %d):\n" % status + "\n".join("    | " + line for line in actual), flush=True)
+        return 1
+
     for run, left in blocks:
+        ports = own_ports(run)
+        server = None
+        beside = []
         for command, expected, typed in run:
-            shell_command, back, _ = own_data_directories(command, home)
-            outcome = prepared_start(command, home, host, work) or tool_start(command, home)
+            shell_command, back, _ = own_data_directories(on_ports(command, ports), home)
+
+            def readme_words(text):
+                for mine, named in back + [(home, HOME + "/solar")]:
+                    text = text.replace(mine, named)
+                return ports_back(text, ports)
+            consoles += "| ./run.sh" in command or bool(typed)
+            ran += 1
+            if serving(command):
+                # The peers that follow run once it shows what the README shows of it.
+                server = (command, expected, Serving(shell_command, home, environment), readme_words)
+                server[2].await_lines(lambda lines: in_order(expected, [readme_words(l) for l in lines]))
+                continue
+            if shell_command.rstrip().split("#")[0].rstrip().endswith("&"):
+                # A peer in the background: it runs beside the rest of the block, which ends it.
+                beside.append(subprocess.Popen(["bash", "-c", "exec " + shell_command.split("#")[0].rstrip()[:-1]],
+                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL, cwd=home, env=environment))
+                print("ok     $ " + command + "   (runs beside the rest of the block)", flush=True)
+                continue
+            outcome = prepared_start(command, home, host, work) or tool_start(on_ports(command, ports), home)
             if outcome is None:
                 stdin = "".join(line + "\n" for line in typed) if typed else None
                 result = subprocess.run(["bash", "-c", shell_command], stdout=subprocess.PIPE,
@@ -297,22 +400,14 @@ def main():
                                         cwd=home, env=environment)
                 outcome = result.stdout, result.returncode
             output, status = outcome
-            for mine, named in back + [(home, HOME + "/solar")]:
-                output = output.replace(mine, named)
-            actual = output.splitlines()
-            consoles += "| ./run.sh" in command or bool(typed)
-            ran += 1
-            # A command shown failing says so in an "Error:" line; any other ends with status 0.
-            failing = any(line.startswith("Error:") for line in expected)
-            agrees = in_order(expected, actual) if typed else matches(expected, actual)
-            if agrees and (status != 0) == failing:
-                print("ok     $ " + command, flush=True)
-            else:
-                failures += 1
-                print("FAILED $ " + command)
-                print("  the README prints:\n" + "\n".join("    | " + line for line in expected))
-                print("  it printed (exit status %d):\n" % status + "\n".join("    | " + line for line in actual),
-                      flush=True)
+            failures += report(command, expected, readme_words(output), status, bool(typed))
+        for peer in beside:
+            peer.terminate()
+            peer.wait()
+        if server is not None:
+            command, expected, serving_host, readme_words = server
+            output, status = serving_host.end()
+            failures += report(command, expected, readme_words(output), status, True)
         if left:
             command, why = left[0]
             after = ", and the %d after it" % (len(left) - 1) if len(left) > 1 else ""

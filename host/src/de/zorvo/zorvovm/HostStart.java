@@ -56,7 +56,7 @@ final class HostStart {
      */
     static void tellUnrunInput() {
         if (StartChecks.consoleInput() && console == null) {
-            String unread = HeadlessConsole.unrunInput();
+            String unread = ConsoleInput.unrunInput();
             if (unread != null) {
                 System.out.println(unread);
             }
