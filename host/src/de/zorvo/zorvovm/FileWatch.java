@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.FileStamps;
+import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.StandardFiles;
@@ -118,12 +119,9 @@ final class FileWatch {
             throw StartGate.refusedAtStart("zvm-file-watch");
         }
         // A stop the JVM or the signals end before the command line's change was made says so.
-        Thread cut = new Thread(FileWatch::cutAtStart, "zvm-start-cut");
-        try {
-            Runtime.getRuntime().addShutdownHook(cut);
-        } catch (IllegalStateException e) {
-            // A signal ended the JVM before this hook was in (a stop right after the start): said now.
-            cutAtStart();
+        if (!StartGate.addShutdownHook(new Thread(FileWatch::cutAtStart, "zvm-start-cut"))) {
+            // Stopped before the host took the signals over: nothing was made, nothing is said.
+            StartGate.awaitJvmEnd();
         }
     }
 
@@ -160,9 +158,12 @@ final class FileWatch {
         }
     }
 
-    /** The start is over: from now on the host's end is told by what ended it. */
+    /**
+     * The start is over: from now on the host's end is told by what ended it; not once the stop
+     * began, which tells the start's end itself.
+     */
     static void startOver() {
-        startOver = true;
+        StartGate.beforeStop(() -> startOver = true);
     }
 
     /**
@@ -174,19 +175,30 @@ final class FileWatch {
     }
 
     /**
-     * At the JVM's end: a stopping signal that ended a command line that changes the settings
-     * before its change was made says that nothing was changed (with the call it cut short).
-     * Any other end told its own.
+     * At the JVM's end, and at a stop that came before the controller's start was over: a
+     * stopping signal that ended a command line that changes the settings before its change was
+     * made says that nothing was changed (with the call it cut short, and what of the run stays
+     * where it could not be taken back); true when that line is told, here or before. Any other
+     * end told its own; what stays of a start stopped before its stop was set up is told on a
+     * line of its own there.
      */
-    private static void cutAtStart() {
+    static boolean cutAtStart() {
         int asked = HostStop.endingStatus();
+        String stays = HeldChanges.staysAtStop();
         if (!lineChanges || startOver || asked != 0 && asked <= 128 || StartGate.refusalTold()
-                || SaveState.changedInRun() || !TOLD.compareAndSet(false, true)) {
-            return;
+                || SaveState.changedInRun()) {
+            if (stays != null && TOLD.compareAndSet(false, true)) {
+                HostOutput.tellAtOnce(Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".");
+            }
+            return false;
         }
-        FileStamps.Out out = FileStamps.longestOut();
-        HostOutput.tellAtOnce("Error: stopped at the start" + (out != null ? ", during " + call(out) : "") + ". "
-                + Refusal.NOTHING_CHANGED);
+        if (TOLD.compareAndSet(false, true)) {
+            FileStamps.Out out = FileStamps.longestOut();
+            HostOutput.tellAtOnce("Error: stopped at the start" + (out != null ? ", during " + call(out) : "") + ". "
+                    + Refusal.NOTHING_CHANGED + (stays != null ? " " + Character.toUpperCase(stays.charAt(0))
+                    + stays.substring(1) + "." : ""));
+        }
+        return true;
     }
 
     /** A call out this long during the stop is one the stop waits on, and says so. */

@@ -2,7 +2,6 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.Buttons;
 import de.zorvo.zorvovm.platform.Display;
-import de.zorvo.zorvovm.platform.EntryKind;
 import de.zorvo.zorvovm.platform.FileGate;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
@@ -18,7 +17,6 @@ import java.util.Locale;
 import java.util.concurrent.locks.LockSupport;
 import java.util.function.BooleanSupplier;
 import java.util.function.IntConsumer;
-import java.util.function.Supplier;
 
 /**
  * The host without a window: prints every new display frame as text, and changes of the LED and
@@ -450,7 +448,7 @@ final class HeadlessConsole {
         if (inputEnded) {
             return null;
         }
-        String endless = endlessInput();
+        String endless = ConsoleInput.endlessInput();
         if (endless != null) {
             return endless;
         }
@@ -458,18 +456,18 @@ final class HeadlessConsole {
             // The input thread reads only while it holds the lock, and not again once closed; while
             // it waits in a read, no whole line was there.
             if (!reading.tryLock(READ_LOCK_MILLIS, java.util.concurrent.TimeUnit.MILLISECONDS)) {
-                return unrunLines(held, false);
+                return ConsoleInput.unrunLines(held, false);
             }
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
-            return unrunLines(held, false);
+            return ConsoleInput.unrunLines(held, false);
         }
         try {
             // Before the input thread read anything (or where it could not start) the lines wait
             // in the standard input itself.
             BufferedInputStream buffered = input;
-            Waiting waiting = waiting(buffered != null ? buffered : System.in);
-            return unrunLines(held + waiting.lines, waiting.more);
+            ConsoleInput.Waiting waiting = ConsoleInput.waiting(buffered != null ? buffered : System.in);
+            return ConsoleInput.unrunLines(held + waiting.lines, waiting.more);
         } finally {
             reading.unlock();
         }
@@ -477,89 +475,6 @@ final class HeadlessConsole {
 
     /** How long the stop waits for a line being read to end, to count what follows it. */
     private static final long READ_LOCK_MILLIS = 100;
-    /** The most of the input the stop reads to count its lines. */
-    static final int COUNTED_BYTES = 64 * 1024;
-
-    /** Lines of commands that are already there on an input, counted without waiting. */
-    static final class Waiting {
-        final int lines;
-        /** More input was there than was counted. */
-        final boolean more;
-
-        Waiting(int lines, boolean more) {
-            this.lines = lines;
-            this.more = more;
-        }
-    }
-
-    /**
-     * Counts the lines that hold a command (not blank before a #) among the bytes the input
-     * holds now, up to {@link #COUNTED_BYTES}; reads only what is there, never waits.
-     */
-    static Waiting waiting(InputStream in) {
-        byte[] chunk = new byte[8192];
-        int lines = 0;
-        int read = 0;
-        boolean command = false;
-        boolean comment = false;
-        try {
-            for (int there; read < COUNTED_BYTES && (there = in.available()) > 0; ) {
-                int n = in.read(chunk, 0, Math.min(Math.min(there, chunk.length), COUNTED_BYTES - read));
-                if (n <= 0) {
-                    break;
-                }
-                read += n;
-                for (int i = 0; i < n; i++) {
-                    byte b = chunk[i];
-                    if (b == '\n' || b == '\r') {
-                        lines += command ? 1 : 0;
-                        command = false;
-                        comment = false;
-                    } else if (b == '#') {
-                        comment = true;
-                    } else if (!comment && b != ' ' && b != '\t') {
-                        command = true;
-                    }
-                }
-            }
-            return new Waiting(lines + (command ? 1 : 0), read >= COUNTED_BYTES && in.available() > 0);
-        } catch (IOException e) {
-            return new Waiting(lines + (command ? 1 : 0), false);
-        }
-    }
-
-    /** In words, the lines of the input not run (null for none). */
-    static String unrunLines(int lines, boolean more) {
-        if (lines == 0) {
-            // What was counted held no command: only the rest may.
-            return more ? "The rest of the input was not read: the host stops." : null;
-        }
-        return (more ? "At least " : "") + lines + (lines == 1 ? " line of the input was" : " lines of the input were")
-                + " not run: the host stops" + (more ? " (the rest of the input was not read)." : ".");
-    }
-
-    /**
-     * In words, what of the standard input was not run when the host stopped before its console
-     * read any (null for nothing): an input that never ends is told as such, not counted.
-     */
-    static String unrunInput() {
-        String endless = endlessInput();
-        if (endless != null) {
-            return endless;
-        }
-        Waiting waiting = waiting(System.in);
-        return unrunLines(waiting.lines, waiting.more);
-    }
-
-    /** The stop's words for a standard input that never ends (/dev/zero), else null. */
-    private static String endlessInput() {
-        String device = EntryKind.endlessDevice(STANDARD_INPUT);
-        return device == null ? null : "The rest of the input was not read: it is " + device
-                + ", which never ends; the host stops.";
-    }
-
-    /** The host's standard input as the system shows it to the process. */
-    private static final java.nio.file.Path STANDARD_INPUT = java.nio.file.Path.of("/proc/self/fd/0");
 
     /** Thrown when a wait ran out of time: ends the commands. */
     private static final class WaitRanOut extends RuntimeException {
@@ -951,7 +866,8 @@ final class HeadlessConsole {
             text = within.group(1).trim();
             limit = Durations.parse(within.group(2));
         }
-        Condition condition = condition(text);
+        ConsoleConditions.Condition condition = ConsoleConditions.of(text, controller, terms, names, values,
+                this::needValues);
         long start = controller.getControllerNanos();
         if (!awaitCondition(condition.test, start + limit)) {
             throw new WaitRanOut("wait until " + text + ": not within " + Durations.text(limit) + " ("
@@ -959,86 +875,6 @@ final class HeadlessConsole {
         }
         say("wait until " + text + ": after " + Durations.text(controller.getControllerNanos() - start)
                 + " (" + condition.now.get() + ")");
-    }
-
-    /** A condition of "wait until": its test and what it looks at, in words. */
-    private static final class Condition {
-        final BooleanSupplier test;
-        final Supplier<String> now;
-
-        Condition(BooleanSupplier test, Supplier<String> now) {
-            this.test = test;
-            this.now = now;
-        }
-    }
-
-    private static final java.util.regex.Pattern COMPARISON =
-            java.util.regex.Pattern.compile("(\\S+)\\s*(==|=|!=|<=|>=|<|>)\\s*(.+)");
-
-    private Condition condition(String text) throws InterruptedException {
-        String[] words = text.split("\\s+");
-        String first = words[0].toLowerCase(Locale.ROOT);
-        Output output = controller.getComponent(Output.class);
-        if ((first.equals("relay") || first.equals("output")) && words.length == 3 && output != null) {
-            int channel = IoTerms.outputChannel(first + " " + words[1], output.getChannelCount());
-            boolean on = onOff(words[2]);
-            if (channel < 0) {
-                throw new UserError(ExitStatus.USAGE, "which " + first + "? relay R1 to R7, output A to D");
-            }
-            return new Condition(() -> (output.getOutputValue(channel) != 0) == on,
-                    () -> terms.outputText(output, channel));
-        }
-        Led led = controller.getComponent(Led.class);
-        if (first.equals("led") && led != null) {
-            String wanted = "LED " + text.substring(3).trim().toLowerCase(Locale.ROOT);
-            return new Condition(() -> IoTerms.ledText(led).equals(wanted), () -> IoTerms.ledText(led));
-        }
-        java.util.regex.Matcher comparison = COMPARISON.matcher(text);
-        if (comparison.matches()) {
-            needValues();
-            ValueNames.Entry entry;
-            try {
-                entry = names.parseReadable(comparison.group(1), ValueCommand.Words.CONSOLE).entry;
-            } catch (IllegalArgumentException e) {
-                throw new UserError(ExitStatus.USAGE, e.getMessage());
-            }
-            String operator = comparison.group(2);
-            int wanted = values.valueOf(entry, comparison.group(3).trim());
-            int[] request = {entry.id};
-            return new Condition(() -> compare(controller.getValues(request)[0], operator, wanted),
-                    () -> entry.name + " = " + values.textNow(entry.id));
-        }
-        throw new UserError(ExitStatus.USAGE, "cannot read the condition \"" + text
-                + "\": relay R1 on|off, output A on|off, led green, NAME = VALUE (or != < <= > >=)");
-    }
-
-    private static boolean onOff(String word) {
-        switch (word.toLowerCase(Locale.ROOT)) {
-            case "on":
-                return true;
-            case "off":
-                return false;
-            default:
-                throw new UserError(ExitStatus.USAGE, "on or off, not " + word);
-        }
-    }
-
-    private static boolean compare(int value, String operator, int wanted) {
-        switch (operator) {
-            case "=":
-            case "==":
-                return value == wanted;
-            case "!=":
-                return value != wanted;
-            case "<":
-                return value < wanted;
-            case "<=":
-                return value <= wanted;
-            case ">":
-                return value > wanted;
-            default:
-                return value >= wanted;
-        }
     }
 
     private static Thread daemon(String name, Runnable body) {

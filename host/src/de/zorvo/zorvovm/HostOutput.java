@@ -134,14 +134,12 @@ final class HostOutput {
         System.setErr(output.streams[1]);
         // Runs beside the host's own stop: writers no longer wait for room, and what is queued goes
         // out while the reader takes it.
-        try {
-            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
-                output.stop();
-                output.drain();
-            }, "zvm-output-stop"));
-        } catch (IllegalStateException e) {
-            // A signal ended the JVM before this hook was in (a stop right after the start): the
-            // writer, a daemon, goes with it.
+        if (!StartGate.addShutdownHook(new Thread(() -> {
+            output.stop();
+            output.drain();
+        }, "zvm-output-stop"))) {
+            // Stopped before the host took the signals over: nothing of the start goes on.
+            StartGate.awaitJvmEnd();
         }
         installed = output;
     }

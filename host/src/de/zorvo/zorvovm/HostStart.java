@@ -57,7 +57,7 @@ final class HostStart {
      */
     static void tellUnrunInput() {
         if (StartChecks.consoleInput() && console == null) {
-            String unread = HeadlessConsole.unrunInput();
+            String unread = ConsoleInput.unrunInput();
             if (unread != null) {
                 System.out.println(unread);
             }
@@ -171,7 +171,9 @@ final class HostStart {
                 System.err.println("Error: --png " + options.pngGiven + ": " + pngFailure.getMessage());
                 System.err.flush();
             }
-            if (reportStop) {
+            // A stop before the controller's start was over, of a line that would change settings,
+            // says that nothing was changed, and no more.
+            if (reportStop && (StartGate.started() || !FileWatch.cutAtStart())) {
                 if (options.commands.isEmpty()) {
                     System.out.println();
                 }
@@ -200,7 +202,6 @@ final class HostStart {
             // Stopped while it started: nothing ran, nothing is to be saved.
             return ExitStatus.FAILED;
         }
-        StopSignals.install();
         // A window may take seconds to open on a busy machine: the controller's time begins once it
         // shows, so that it shows the start-up screen too.
         boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;

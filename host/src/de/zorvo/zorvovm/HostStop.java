@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.StartPhases;
 
 import java.util.concurrent.CompletableFuture;
@@ -67,14 +68,16 @@ final class HostStop {
      * a {@link UserError}. The stopping signals reach it once they are taken over from the JVM.
      */
     static boolean install(Consumer<Standby> body) {
-        HostStop stop = new HostStop(body);
-        try {
-            Runtime.getRuntime().addShutdownHook(stop.hook);
-        } catch (IllegalStateException e) {
-            return false;
-        }
-        current = stop;
-        return true;
+        // Once the stop began (a signal before it was set up) nothing is: the start was taken back.
+        boolean[] ready = {false};
+        StartGate.beforeStop(() -> {
+            HostStop stop = new HostStop(body);
+            if (StartGate.addShutdownHook(stop.hook)) {
+                current = stop;
+                ready[0] = true;
+            }
+        });
+        return ready[0];
     }
 
     /** Runs the stop, or waits for the one that runs. */
@@ -107,8 +110,13 @@ final class HostStop {
     static void exit(int status) {
         // Of two ends at once (a SIGTERM while value commands end), the first one's status.
         ending.compareAndSet(NOT_ENDING, status);
+        // Nothing of the start goes on from now on: the stop set up before runs, or, when none was
+        // (a signal early in the start), what the run made is taken back and nothing more is made.
+        StartGate.stopBegins();
         HostStop stop = current;
-        if (stop != null) {
+        if (stop == null) {
+            HeldChanges.stopAtStart();
+        } else {
             stop.runAndWait();
             try {
                 Runtime.getRuntime().removeShutdownHook(stop.hook);

@@ -1,5 +1,6 @@
 package de.zorvo.zorvovm;
 
+import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.StartPhases;
 
 import java.io.PrintStream;
@@ -17,6 +18,9 @@ public final class Main {
         StartPhases.reached("main");
         // A reader that lags holds the host's output, not the host; a disk that does not answer
         // holds it no longer than the storage limit, from the first call on.
+        // The stopping signals are the host's from its first step: a stop at any moment of the start
+        // takes back what the start made, and the start adds nothing to a JVM that ends.
+        StopSignals.install();
         try {
             HostOutput.install();
             FileWatch.commandLine(Refusal.holdsChange(args));
@@ -49,11 +53,18 @@ public final class Main {
             StartPhases.reached("checked");
             status = checked == null ? ExitStatus.OK : starter.start(checked);
         } catch (UserError e) {
-            Refusal.report(System.err, e, Refusal.holdsChange(args));
+            // Not once the stop began: it took the run back, and tells its end.
+            StartGate.beforeStop(() -> {
+                Refusal.report(System.err, e, Refusal.holdsChange(args));
+                if (StartGate.refusalTold()) {
+                    HostStart.tellUnrunInput();
+                }
+                FileWatch.startOver();
+            });
             status = e.status;
-            if (StartGate.refusalTold()) {
-                HostStart.tellUnrunInput();
-            }
+        } catch (HeldChanges.Stopped e) {
+            // A stop took the run back while it started: it ends the host.
+            status = ExitStatus.FAILED;
         } catch (OutOfMemoryError e) {
             if (!StartGate.refused(e)) {
                 throw e;

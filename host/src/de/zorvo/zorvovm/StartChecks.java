@@ -127,7 +127,9 @@ final class StartChecks {
         boolean fresh;
         try {
             try {
-                FileGate.createDirectories(data);
+                // Each step that makes something goes one at a time with a stop's take-back.
+                Path made = data;
+                HeldChanges.making(() -> FileGate.createDirectories(made));
             } catch (IOException e) {
                 if (!FileGate.isDirectory(data)) {
                     throw new UserError(ExitStatus.FILE, option + ": cannot use the directory " + data + ": "
@@ -139,11 +141,19 @@ final class StartChecks {
             data = settings.getDataDirectory();
             FileWatch.dataDirectory(settings);
             checkFolders(option, settings);
-            String locked = DataDirectoryLock.acquire(data, settings.getStorageDirectory());
+            // The lock and what the directory holds with it, in one step: a stop between the two
+            // would leave a lock file it cannot tell from another host's.
+            HostSettings locking = settings;
+            String locked = HeldChanges.making(() -> {
+                String refused = DataDirectoryLock.acquire(locking.getDataDirectory(), locking.getStorageDirectory());
+                if (refused == null) {
+                    HeldChanges.taken(locking);
+                }
+                return refused;
+            });
             if (locked != null) {
                 throw new UserError(ExitStatus.FAILED, locked);
             }
-            HeldChanges.taken(settings);
             checkReadOnly(option, data, settings, options.commands);
             fresh = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
             settings = keptArticle(option, data, settings, options.articleGiven, !onlyReads);
@@ -151,7 +161,19 @@ final class StartChecks {
             String stays = HeldChanges.takeBack();
             throw stays == null ? e : new UserError(e.status, Refusal.sentence(e.getMessage()) + " " + capital(stays));
         }
-        if (names == null) {
+        HostSettings started = settings;
+        Path shown = data;
+        boolean commands = names != null;
+        boolean made = fresh;
+        // Not once a stop began meanwhile: it took the run back, and tells its end.
+        StartGate.beforeStop(() -> tellDataDirectory(options, started, shown, commands, made));
+        return new Checked(options, settings, names);
+    }
+
+    /** The data directory the run took, in the start's lines. */
+    private static void tellDataDirectory(CommandLine.Options options, HostSettings settings, Path data,
+            boolean commands, boolean fresh) {
+        if (!commands) {
             System.out.println("Data directory: " + data);
             System.out.println("  storage areas: " + Way.withoutDots(settings.getStorageDirectory()));
             System.out.println("  memory card:   " + Way.withoutDots(settings.getCardDirectory()));
@@ -169,7 +191,6 @@ final class StartChecks {
             System.out.println("Storage: the data directory " + data + " is read-only for this run: " + readOnly
                     + "; the settings, the inputs and the clock are read, and nothing set in this run is kept.");
         }
-        return new Checked(options, settings, names);
     }
 
     /**

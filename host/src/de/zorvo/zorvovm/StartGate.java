@@ -51,11 +51,13 @@ final class StartGate {
     /**
      * The controller's start is over (its kernel runs): from now on a refused thread ends a host
      * whose stop saves what changed. False when a refused thread was told before: the start failed,
-     * nothing of the run goes on, and the stop has nothing to save.
+     * nothing of the run goes on, and the stop has nothing to save; so too when the stop began
+     * meanwhile.
      */
     static boolean controllerStarted() {
         synchronized (GATE) {
-            if (refusalTold.get()) {
+            // A stop that began while the controller started found nothing to save.
+            if (refusalTold.get() || stopping) {
                 return false;
             }
             started = true;
@@ -72,6 +74,33 @@ final class StartGate {
     static void stopBegins() {
         synchronized (GATE) {
             stopping = true;
+        }
+    }
+
+    /**
+     * Adds a hook to the JVM's end; false when the JVM ends already (a stop that came before the
+     * host took the stopping signals over, or one that ends the host while it starts).
+     */
+    static boolean addShutdownHook(Thread hook) {
+        try {
+            Runtime.getRuntime().addShutdownHook(hook);
+            return true;
+        } catch (IllegalStateException e) {
+            return false;
+        }
+    }
+
+    /**
+     * The JVM ends already: the calling thread of the start adds nothing to it, says nothing, and
+     * waits for its end.
+     */
+    static void awaitJvmEnd() {
+        for (;;) {
+            try {
+                Thread.sleep(Long.MAX_VALUE);
+            } catch (InterruptedException e) {
+                // The end comes all the same.
+            }
         }
     }
 
@@ -98,6 +127,20 @@ final class StartGate {
     static boolean unlessStopping(Runnable step) {
         synchronized (GATE) {
             if (stopping || refusalTold.get()) {
+                return false;
+            }
+            step.run();
+            return true;
+        }
+    }
+
+    /**
+     * Runs a step of the start (a line it tells, a stop it sets up) unless the stop has begun,
+     * which then tells the start's end itself; false when it did not run.
+     */
+    static boolean beforeStop(Runnable step) {
+        synchronized (GATE) {
+            if (stopping) {
                 return false;
             }
             step.run();

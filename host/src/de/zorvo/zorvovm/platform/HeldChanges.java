@@ -9,6 +9,8 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.locks.ReentrantLock;
 
 /**
  * A run changes its data directory only when its command line goes through. A line that changes
@@ -51,12 +53,101 @@ public final class HeldChanges {
     private static Path articleFile;
     private static int article;
 
+    /** The host stops before its controller ran ({@link #stopAtStart}): the start makes nothing more. */
+    private static volatile boolean stopped;
+    /** That stop took the run back. Guarded by the class. */
+    private static boolean takenBackAtStop;
+    /** What of the run stays after that stop took it back, in words, or null. Guarded by the class. */
+    private static String staysAtStop;
+    /** Held while a step of the start makes something ({@link #making}). */
+    private static final ReentrantLock STEP = new ReentrantLock();
+    /**
+     * How long a call of a step under way may be out before the stop takes it as one the disk
+     * holds, and ends without it.
+     */
+    private static final long HELD_NANOS = TimeUnit.SECONDS.toNanos(1);
+
+    /** A step of the start that would make something after the host's stop took the run back. */
+    public static final class Stopped extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        Stopped() {
+            super("the host stops", null, false, false);
+        }
+    }
+
+    /** A step of the start that makes something for the data directory. */
+    public interface Step<T, E extends Exception> {
+        T run() throws E;
+    }
+
+    /**
+     * Runs a step of the start that makes something for the data directory (the folder, its lock
+     * file), one at a time with the stop's take-back: {@link Stopped} once the host stops, and a
+     * stop that came while the step was out takes back what it made once it returned.
+     */
+    public static <T, E extends Exception> T making(Step<T, E> step) throws E {
+        STEP.lock();
+        try {
+            if (stopped) {
+                throw new Stopped();
+            }
+            return step.run();
+        } finally {
+            if (stopped) {
+                takeBackAtStop();
+            }
+            STEP.unlock();
+        }
+    }
+
+    /**
+     * The host stops before its controller ran (a signal in its start): nothing more is made
+     * ({@link Stopped}), and what the run made is taken back ({@link #takeBack}). A step of the
+     * start under way is waited for while its calls return; one whose call the disk holds is not,
+     * and takes the run back itself should that call return.
+     */
+    public static void stopAtStart() {
+        stopped = true;
+        try {
+            while (!STEP.tryLock(10, TimeUnit.MILLISECONDS)) {
+                FileStamps.Out out = FileStamps.longestOut();
+                if (out != null && out.nanos >= HELD_NANOS) {
+                    return;
+                }
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return;
+        }
+        try {
+            takeBackAtStop();
+        } finally {
+            STEP.unlock();
+        }
+    }
+
+    private static synchronized void takeBackAtStop() {
+        if (!takenBackAtStop) {
+            takenBackAtStop = true;
+            staysAtStop = takeBack();
+        }
+    }
+
+    /** What of the run stays after {@link #stopAtStart} took it back, as a clause, or null. */
+    public static synchronized String staysAtStop() {
+        return staysAtStop;
+    }
+
     /**
      * Before the run makes anything for its data directory: what is not there yet. {@code
      * changes}: the command line changes settings, so that what it keeps waits for its commands;
      * {@code reads}: it only reads a directory that holds no settings, so that it keeps nothing.
      */
     public static synchronized void begin(Path directory, boolean changes, boolean reads) {
+        if (stopped) {
+            throw new Stopped();
+        }
         data = directory;
         holding = changes || reads;
         reading = reads && !changes;
@@ -112,6 +203,9 @@ public final class HeldChanges {
      * through. One that cannot be written is told in one line.
      */
     public static synchronized void keepArticle(Path file, int number) {
+        if (stopped) {
+            throw new Stopped();
+        }
         if (holding) {
             articleFile = file;
             article = number;
