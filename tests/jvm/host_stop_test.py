@@ -7,11 +7,12 @@
         is waited for, status 0, and the next start reads the values set; a
         --set whose flushes each take 0.4 s more tells its save in order before
         "Stopped." when a SIGTERM comes while it saves
-  stuck  writes to storage area 1 the system keeps interrupting (EINTR) or
-        refusing for now (EAGAIN): a SIGTERM ends the host with one Error: line
-        that names one limit, status 1, and the next start reads the values as
-        they were; a further SIGTERM ends it at once, says what may be lost,
-        and the next start reads the values as they were
+  stuck_once, stuck_again  writes to storage area 1 the system keeps
+        interrupting (EINTR) or refusing for now (EAGAIN): a SIGTERM ends the
+        host with one Error: line that names one limit, status 1, and the next
+        start reads the values as they were (stuck_once); a further SIGTERM ends
+        it, says what may be lost, and the next start reads the values as they
+        were (stuck_again)
   faults  an area that cannot be opened is told once in a run; a data
         directory whose file system takes no locks (ENOLCK) runs read-only and
         says so, and a --set there is refused in one line: no host writes it
@@ -269,14 +270,14 @@ def section_paused(host, work, library, calls):
           "\"Stopped.\"", out)
 
 
-def section_stuck(host, work, calls):
+def section_stuck(host, work, calls, signals):
     def case(fault, signals, data, before):
         """The case on the data directory the case BEFORE left (its console reads the value first,
         and is that case's next start), or on a copy; the data directory it leaves."""
         # The limit is shortened: one signal waits it out; two end the host long before it.
         limit = 2 if signals == 1 else 60
         if data is None:
-            data = copied(host, work, "stuck")
+            data = copied(host, work, "stuck%d" % signals)
         log = os.path.join(work, "stuck-%s-%d.log" % (fault, signals))
         if os.path.exists(log):
             os.remove(log)
@@ -330,7 +331,7 @@ def section_stuck(host, work, calls):
 
     # One after another, each the next start of the one before; the last one's is a --get.
     data = what = None
-    for fault, signals in (("EINTR", 1), ("EAGAIN", 1), ("EINTR", 2), ("EAGAIN", 2)):
+    for fault in ("EINTR", "EAGAIN"):
         data, what = case(fault, signals, data, what)
     raw, start = stored(host, data)
     check(raw == "140" and "damaged" not in start, what + ": the next start reads the values as they were", start)
@@ -733,14 +734,15 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-sync", required=True)
     parser.add_argument("--held-calls", required=True)
-    parser.add_argument("section", choices=["paused", "stuck", "faults", "order", "stalled", "verdicts", "once",
-                                            "signals"])
+    parser.add_argument("section", choices=["paused", "stuck_once", "stuck_again", "faults", "order", "stalled",
+                                            "verdicts", "once", "signals"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     host = os.path.abspath(args.host)
     library, calls = os.path.abspath(args.held_sync), os.path.abspath(args.held_calls)
     sections = {"paused": lambda: section_paused(host, args.work, library, calls),
-                "stuck": lambda: section_stuck(host, args.work, calls),
+                "stuck_once": lambda: section_stuck(host, args.work, calls, 1),
+                "stuck_again": lambda: section_stuck(host, args.work, calls, 2),
                 "faults": lambda: section_faults(host, args.work, calls),
                 "order": lambda: section_order(host, args.work),
                 "stalled": lambda: section_stalled(host, args.work, library),

@@ -130,10 +130,11 @@ def damaged(host, data):
 
 
 def card_logging(host, data):
-    """A used data directory whose controller logs to the card every 10 seconds, with a card that
-    holds a log of another day: a run's own log goes into folders it makes, and beside that one."""
-    status, out, err, _ = run(host, ["--data", data, "--set", "SDKarte_Logging_Intervall=0:10"])
-    check(status == 0, "the card's logging set to every 10 seconds", out + err)
+    """A used data directory whose controller logs to the card every second (its shortest interval:
+    a run's log comes within its first seconds), with a card that holds a log of another day: a
+    run's own log goes into folders it makes, and beside that one."""
+    status, out, err, _ = run(host, ["--data", data, "--set", "SDKarte_Logging_Intervall=0:01"])
+    check(status == 0, "the card's logging set to every second", out + err)
     older = os.path.join(data, "card", "TK4", "2025", "01")
     os.makedirs(older)
     with open(os.path.join(older, "20250101.TXT"), "w") as log:
@@ -147,9 +148,9 @@ def logs(data):
 
 
 class SlowImport:
-    """A pipe for --import whose writer gives a byte a second, so that the host reads on, until a
-    daily log of the run is on the card; then (after LOGGED, given the log's path) what is no
-    settings file, and its end."""
+    """A pipe for --import whose writer gives a byte every tenth of a second, so that the host reads
+    on, until a daily log of the run is on the card; then (after LOGGED, given the log's path) what
+    is no settings file, and its end."""
 
     def __init__(self, folder, data, logged=None):
         self.path = os.path.join(folder, "slow.set")
@@ -164,7 +165,7 @@ class SlowImport:
     def feed(self):
         with open(self.path, "wb", buffering=0) as pipe:
             # Bounded: a log that never comes fails the row, not the run of the tests.
-            for _ in range(180):
+            for _ in range(1800):
                 new = logs(self.data) - self.before
                 if new:
                     self.logged = True
@@ -172,7 +173,7 @@ class SlowImport:
                         self.on_log(sorted(new)[0])
                     break
                 pipe.write(b"x")
-                time.sleep(1)
+                time.sleep(0.1)
             pipe.write(b"no settings file\n")
 
 
@@ -212,15 +213,16 @@ REFUSALS = [
 
 
 def section_refused(host, work):
-    data = prepared.copy(host, work, "data")
-    cases = [
-        ("a refused --set alone", ["--set", "Language=Klingon"]),
-        ("a refused --set after one applied", ["--set", "Language=English", "--set", "Language=Klingon"]),
-    ]
-    for what, args in cases:
-        status, out, err, _ = run(host, ["--data", data] + args)
-        check(status == 3 and err.rstrip().endswith("Nothing was changed."),
-              "%s ends with \"Nothing was changed.\" (status %d)" % (what, status), out + err)
+    def alone():
+        data = prepared.copy(host, work, "data")
+        cases = [
+            ("a refused --set alone", ["--set", "Language=Klingon"]),
+            ("a refused --set after one applied", ["--set", "Language=English", "--set", "Language=Klingon"]),
+        ]
+        for what, args in cases:
+            status, out, err, _ = run(host, ["--data", data] + args)
+            check(status == 3 and err.rstrip().endswith("Nothing was changed."),
+                  "%s ends with \"Nothing was changed.\" (status %d)" % (what, status), out + err)
 
     def row(number, case):
         what, kind, change, args, status, says, then = case
@@ -275,10 +277,12 @@ def section_refused(host, work):
               and all(after[k] == before[k] for k in before), "and all else the run made is gone", " ".join(left))
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        aside = pool.submit(another)
-        list(pool.map(lambda item: row(*item), enumerate(REFUSALS)))
-        aside.result()
-
+        # A slow import's rows wait out their controller's start-up delay: they begin first.
+        rows = sorted(enumerate(REFUSALS), key=lambda item: SLOW not in item[1][3])
+        futures = [pool.submit(another)] + [pool.submit(row, *item) for item in rows]
+        alone()
+        for future in futures:
+            future.result()
 
 
 def section_article(host, work):

@@ -4,6 +4,7 @@ import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.QuietTimer;
+import de.zorvo.zorvovm.platform.StartPhases;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -82,6 +83,7 @@ final class HostStart {
                     + (stays != null ? "; " + stays : ""));
         }
 
+        StartPhases.reached("library");
         Controller controller = new Controller(settings);
         controller.setSpeed(options.speed);
         if (options.operatorCodes != null) {
@@ -241,6 +243,7 @@ final class HostStart {
             // A thread was refused while it started: told, and the stop ends the host.
             return ExitStatus.FAILED;
         }
+        StartPhases.reached("started");
         SaveState.know(controller);
         try {
             return runOn(controller, checked);
@@ -284,6 +287,7 @@ final class HostStart {
                 ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
                 commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
                 int status = commands.run(options.commands);
+                StartPhases.reached("commands");
                 reportStop = status == ExitStatus.OK;
                 return status;
             } finally {

@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.HeldChanges;
+import de.zorvo.zorvovm.platform.StartPhases;
 
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.BlockingQueue;
@@ -125,6 +126,7 @@ final class HostStop {
         }
         // A refused thread was told as an Error: line: the run failed, whatever ended it.
         int ended = ending.get() == ExitStatus.OK && StartGate.refusalTold() ? ExitStatus.FAILED : ending.get();
+        StartPhases.print();
         // Output lost on its way (a full disk) fails a run that went well.
         System.exit(HostOutput.endStatus(ended));
     }

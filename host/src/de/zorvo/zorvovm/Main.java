@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.HeldChanges;
+import de.zorvo.zorvovm.platform.StartPhases;
 
 import java.io.PrintStream;
 
@@ -14,6 +15,7 @@ public final class Main {
 
     /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
+        StartPhases.reached("main");
         // A reader that lags holds the host's output, not the host; a disk that does not answer
         // holds it no longer than the storage limit, from the first call on.
         // The stopping signals are the host's from its first step: a stop at any moment of the start
@@ -48,6 +50,7 @@ public final class Main {
         int status;
         try {
             StartChecks.Checked checked = StartChecks.check(args, notUtf8);
+            StartPhases.reached("checked");
             status = checked == null ? ExitStatus.OK : starter.start(checked);
         } catch (UserError e) {
             // Not once the stop began: it took the run back, and tells its end.

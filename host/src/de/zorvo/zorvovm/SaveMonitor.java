@@ -16,6 +16,11 @@ import java.util.concurrent.atomic.AtomicReference;
 public final class SaveMonitor {
     /** How often the storage's state is looked at while waiting. */
     private static final long POLL_MILLIS = 20;
+    /**
+     * How often the controller's save status is asked for while a save runs: a save is mostly done
+     * within a tick or two, and a look every tick added as much to a --get's stop.
+     */
+    private static final long STATUS_POLL_MILLIS = 2;
 
     // Entries of nativeGetSaveStatus.
     private static final int ASKED = 0;
@@ -196,13 +201,13 @@ public final class SaveMonitor {
             if (outcome != null) {
                 return outcome;
             }
-            Thread.sleep(POLL_MILLIS);
+            Thread.sleep(STATUS_POLL_MILLIS);
         }
     }
 
     private void awaitQuietPolled() throws InterruptedException {
         while (status()[BUSY] != 0) {
-            Thread.sleep(POLL_MILLIS);
+            Thread.sleep(STATUS_POLL_MILLIS);
         }
     }
 

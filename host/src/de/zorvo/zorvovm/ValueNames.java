@@ -4,6 +4,8 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.HashMap;
@@ -22,6 +24,12 @@ import java.util.stream.Collectors;
 public final class ValueNames {
     /** The listing inside the jar, beside this class. */
     public static final String RESOURCE = "value-names.tsv";
+    /**
+     * System property with the path of the same listing as a file of its own (the launcher sets it):
+     * read as a file, it costs a value command a tenth of what the jar's resource does (the jar
+     * is opened for it alone, as the classes come from the class archive).
+     */
+    static final String FILE_PROPERTY = "zorvovm.names";
 
     /** One value: id, name and its type as the value list writes it (i16, u8, bit0, raw32, blob12, ...). */
     public static final class Entry {
@@ -79,6 +87,14 @@ public final class ValueNames {
 
     /** The listing of this jar. */
     public static ValueNames load() {
+        String file = System.getProperty(FILE_PROPERTY);
+        if (file != null) {
+            try {
+                return new ValueNames(new String(Files.readAllBytes(Path.of(file)), StandardCharsets.UTF_8));
+            } catch (IOException | RuntimeException e) {
+                // The jar's own listing, as without the file.
+            }
+        }
         InputStream stream = ValueNames.class.getResourceAsStream(RESOURCE);
         if (stream == null) {
             throw new IllegalStateException("the jar lacks " + RESOURCE);

@@ -26,6 +26,7 @@ public class Display extends PlatformComponent {
 
     /** The library has written a new frame into the frame buffer. */
     public void invalidate() {
+        StartPhases.reached("frame");
         synchronized (this) {
             frame = frameBuffer.clone();
             frameCount++;

@@ -161,7 +161,11 @@ public class Storage extends PlatformComponent {
 
     public synchronized void readStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
+        long begun = StartPhases.kept() ? System.nanoTime() : 0;
         readFile(area, offset, buffer, bufferOffset, length);
+        if (begun != 0) {
+            StartPhases.storageRead(System.nanoTime() - begun);
+        }
         // What was written while holding, over what the file holds.
         Map<Integer, byte[]> written = pages.get(area);
         if (written.isEmpty() || length == 0) {

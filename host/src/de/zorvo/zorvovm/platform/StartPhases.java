@@ -1,0 +1,80 @@
+package de.zorvo.zorvovm.platform;
+
+import java.time.Instant;
+import java.util.LinkedHashMap;
+import java.util.Map;
+
+/**
+ * Where a run's time goes, for scripts/bench-host.sh: with the system property
+ * {@value #PROPERTY} set (to the PC's time in nanoseconds since 1970 when the launcher was started),
+ * the first time each point of the run is reached is kept, and the points are printed to standard
+ * error as the host ends, as "phase NAME MILLISECONDS" since that time; the time spent in the
+ * storage's reads is added up as a phase of its own. Without the property nothing is kept.
+ */
+public final class StartPhases {
+    private StartPhases() {}
+
+    static final String PROPERTY = "zorvovm.phases";
+
+    /** The launcher's start, in nanoseconds of System.nanoTime (0: nothing is kept). */
+    private static final long ORIGIN = origin();
+    private static final Map<String, Long> POINTS = new LinkedHashMap<>();
+    private static long storageNanos;
+
+    private static long origin() {
+        String given = System.getProperty(PROPERTY);
+        if (given == null) {
+            return 0;
+        }
+        Instant now = Instant.now();
+        long sinceLaunch = (now.getEpochSecond() * 1_000_000_000L + now.getNano()) - Long.parseLong(given.trim());
+        return System.nanoTime() - sinceLaunch;
+    }
+
+    /** Whether the run's points are kept. */
+    public static boolean kept() {
+        return ORIGIN != 0;
+    }
+
+    /** The run has reached the point NAME (only its first time counts). */
+    public static void reached(String name) {
+        if (ORIGIN != 0) {
+            long now = System.nanoTime();
+            synchronized (POINTS) {
+                POINTS.putIfAbsent(name, now);
+            }
+        }
+    }
+
+    /** A read of the storage took NANOS. */
+    public static void storageRead(long nanos) {
+        if (ORIGIN != 0) {
+            synchronized (POINTS) {
+                storageNanos += nanos;
+            }
+        }
+    }
+
+    /** Prints the points reached (the host ends). */
+    public static void print() {
+        if (ORIGIN == 0) {
+            return;
+        }
+        reached("exit");
+        // Without a Formatter: its classes, loaded for this alone, would cost the end a share.
+        StringBuilder lines = new StringBuilder();
+        synchronized (POINTS) {
+            for (Map.Entry<String, Long> point : POINTS.entrySet()) {
+                line(lines, point.getKey(), point.getValue() - ORIGIN);
+            }
+            line(lines, "storage-reads", storageNanos);
+        }
+        System.err.print(lines);
+        System.err.flush();
+    }
+
+    private static void line(StringBuilder lines, String name, long nanos) {
+        long tenths = nanos / 100_000;
+        lines.append("phase ").append(name).append(' ').append(tenths / 10).append('.').append(tenths % 10).append('\n');
+    }
+}
