@@ -20,7 +20,7 @@ beside busy loops). The host cannot take the signal before it runs; such a run
 made nothing, and that is checked.
 
 The moments are those of the PC's clock, and no outcome depends on which a run
-meets: each is checked against every way.
+meets: each is checked against every way. In every run each line comes once.
 
 The sweep's rows fall into two halves (GROUPS), a test each (side by side): every other row of its
 list, so that each half holds moments from 0 to 2 s of both kinds (a late moment takes longer than
@@ -78,7 +78,9 @@ def one(host, work, kind, moment):
     if output.startswith(JVM_SET_UP):
         return [(tree(folder) == before and status in (1,) + STOPPED,
                  f"{what}: the JVM ended as it set itself up, before the host ran; nothing was made", output)]
-    results = [("Exception" not in output and "\tat " not in output, f"{what}: no stack trace")]
+    told = [line for line in lines if line.strip()]
+    results = [("Exception" not in output and "\tat " not in output, f"{what}: no stack trace"),
+               (len(set(told)) == len(told), f"{what}: each line once")]
     if tree(folder) == before:
         results.append((status in STOPPED and len(said) <= 1
                         and all(line == "Stopped." or line.startswith("Error: ")

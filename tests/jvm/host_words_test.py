@@ -15,7 +15,8 @@ section a test of its own:
            new and used data directories: the files are as they were (names,
            sizes, contents, modes; the card's daily log that the run's
            controller wrote is gone too), and the command the refusal points
-           to then goes through
+           to then goes through; a file of another's in the folder the run
+           made for its log keeps that folder, whose line names that file alone
   article  --help says what a data directory set up before it kept its
            article runs, and the run does so
   given    under a C locale and with --ascii, what the user gave is shown
@@ -148,14 +149,16 @@ def logs(data):
 
 class SlowImport:
     """A pipe for --import whose writer gives a byte every tenth of a second, so that the host reads
-    on, until a daily log of the run is on the card; then what is no settings file, and its end."""
+    on, until a daily log of the run is on the card; then (after LOGGED, given the log's path) what
+    is no settings file, and its end."""
 
-    def __init__(self, folder, data):
+    def __init__(self, folder, data, logged=None):
         self.path = os.path.join(folder, "slow.set")
         os.mkfifo(self.path)
         self.data = data
         self.before = logs(data)
         self.logged = False
+        self.on_log = logged
         self.thread = threading.Thread(target=self.feed, daemon=True)
         self.thread.start()
 
@@ -163,8 +166,11 @@ class SlowImport:
         with open(self.path, "wb", buffering=0) as pipe:
             # Bounded: a log that never comes fails the row, not the run of the tests.
             for _ in range(1800):
-                if logs(self.data) - self.before:
+                new = logs(self.data) - self.before
+                if new:
                     self.logged = True
+                    if self.on_log is not None:
+                        self.on_log(sorted(new)[0])
                     break
                 pipe.write(b"x")
                 time.sleep(0.1)
@@ -244,10 +250,36 @@ def section_refused(host, work):
         got, out, err, _ = run(host, ["--data", target] + then)
         check(got == 0, "%s: then %s goes through (status %d)" % (what, " ".join(then), got), out + err)
 
+    def another():
+        """A file of another's in a folder the run made for its log: that folder stays, and its line
+        names what in it the run did not make; what the run made in it and around it goes."""
+        target = prepared.copy(host, work, "data", "fresh", folder=fresh(work, "another"))
+        card_logging(host, target)
+        before = tree(target)
+        theirs = []
+
+        def put_theirs(log):
+            year = os.path.dirname(os.path.dirname(log))
+            theirs.append(year)
+            with open(os.path.join(year, "notes.txt"), "w") as notes:
+                notes.write("mine\n")
+        slow = SlowImport(fresh(work, "another-pipe"), target, put_theirs)
+        got, out, err, _ = run(host, ["--data", target, "--set", "Language=English", "--import", slow.path])
+        slow.thread.join()
+        stays = [line for line in out.splitlines() if "stays" in line]
+        year = theirs[0] if theirs else "(no log)"
+        check(got == 3 and stays == [f"The folder {year}, which this run made, stays: it holds notes.txt, which this"
+                                     " run did not make."],
+              "another's file in the log's folder the run made: that folder stays, said once and truly", out + err)
+        after = tree(target)
+        left = sorted(set(after) - set(before))
+        check(left == [os.path.relpath(year, target), os.path.relpath(os.path.join(year, "notes.txt"), target)]
+              and all(after[k] == before[k] for k in before), "and all else the run made is gone", " ".join(left))
+
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        # A slow import's row waits out its controller's start-up delay: it begins first.
+        # A slow import's rows wait out their controller's start-up delay: they begin first.
         rows = sorted(enumerate(REFUSALS), key=lambda item: SLOW not in item[1][3])
-        futures = [pool.submit(row, *item) for item in rows]
+        futures = [pool.submit(another)] + [pool.submit(row, *item) for item in rows]
         alone()
         for future in futures:
             future.result()

@@ -185,18 +185,18 @@ final class FileWatch {
     static boolean cutAtStart() {
         int asked = HostStop.endingStatus();
         String stays = HeldChanges.staysAtStop();
+        String staysSaid = stays == null ? null : Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".";
         if (!lineChanges || startOver || asked != 0 && asked <= 128 || StartGate.refusalTold()
                 || SaveState.changedInRun()) {
-            if (stays != null && TOLD.compareAndSet(false, true)) {
-                HostOutput.tellAtOnce(Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".");
+            if (staysSaid != null && TOLD.compareAndSet(false, true)) {
+                HostOutput.tellAtOnce(staysSaid);
             }
             return false;
         }
         if (TOLD.compareAndSet(false, true)) {
             FileStamps.Out out = FileStamps.longestOut();
             HostOutput.tellAtOnce("Error: stopped at the start" + (out != null ? ", during " + call(out) : "") + ". "
-                    + Refusal.NOTHING_CHANGED + (stays != null ? " " + Character.toUpperCase(stays.charAt(0))
-                    + stays.substring(1) + "." : ""));
+                    + Refusal.NOTHING_CHANGED + (staysSaid != null ? " " + staysSaid : ""));
         }
         return true;
     }

@@ -323,7 +323,12 @@ public final class StorageFaultTest {
             child.destroy();
             Check.that(child.waitFor(60, TimeUnit.SECONDS), "stopped after " + delay + " ms");
             String output = Files.readString(log);
-            Check.that(!output.contains("Exception") && !output.contains("\tat "),
+            // A signal while the JVM sets itself up, before any of the host's code runs, begins the
+            // JVM's shutdown, and the JVM's next phase then fails: its own end, which no host code
+            // can take (the launcher execs the JVM). Every other output is the host's.
+            boolean jvmSetUp = output.startsWith("Error occurred during initialization of VM\n"
+                    + "java.lang.InternalError: Bad level: ");
+            Check.that(jvmSetUp || !output.contains("Exception") && !output.contains("\tat "),
                     "no stack trace for a stop after " + delay + " ms: " + output.lines().findFirst().orElse(""));
         }
     }
