@@ -20,6 +20,10 @@ input ends. An example makes the files it uses (head cuts a file the host wrote)
 
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
 
+A block whose host serves peers on its serial ports, and whose every host names a data directory
+of its own that no other block names, leans on no other block: it runs beside the others (its
+peers' seconds were most of the test's time).
+
 ./run.sh in the clone is the host on the clone's data/run, and tools/ and examples/
 are the checkout's. A data directory an example names outside the clone
 (--data /tmp/partner) is one of the test's own.
@@ -28,6 +32,7 @@ Exit status 0 passes, 1 fails.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shlex
@@ -303,6 +308,27 @@ def own_data_directories(command, home):
 PREPARED = [tree_prepared.SOLAR, tree_prepared.COMMISSIONED]
 
 
+def named_data(run, home):
+    """The data directories the block's hosts name, or None when a host of it names none."""
+    named = set()
+    for command, _, _ in run:
+        if shlex.split(command, comments=True)[:1] == ["./run.sh"]:
+            _, _, paths = own_data_directories(command, home)
+            if not paths:
+                return None
+            named.update(paths)
+    return named
+
+
+def apart(blocks, home):
+    """The numbers of the blocks that run beside the others: each serves peers, and its hosts' data
+    directories are its own."""
+    named = [named_data(run, home) for run, _ in blocks]
+    return {number for number, (run, _) in enumerate(blocks)
+            if any(serving(command) for command, _, _ in run) and named[number]
+            and not any(named[number] & (other or set()) for at, other in enumerate(named) if at != number)}
+
+
 def prepared_start(command, home, host, work):
     """(output, status) of a command that sets a new data directory up as a kind made once for the
     run: a copy of the kind where the command names it, and what the run that made it printed
@@ -349,7 +375,8 @@ def main():
     environment = dict(os.environ, PATH=interpreter + os.pathsep + os.environ.get("PATH", ""))
     host = os.path.abspath(args.host)
     home = clone_at(work, host)
-    failures = ran = consoles = 0
+    printing = threading.Lock()
+
     # One clone, the blocks in the README's order: what an example finds is what the ones before
     # it left, as for the reader.
     def report(command, expected, output, status, in_between):
@@ -358,15 +385,19 @@ def main():
         # A command shown failing says so in an "Error:" line; any other ends with status 0.
         failing = any(line.startswith("Error:") for line in expected)
         agrees = in_order(expected, actual) if in_between else matches(expected, actual)
-        if agrees and (status != 0) == failing:
-            print("ok     $ " + command, flush=True)
-            return 0
-        print("FAILED $ " + command)
-        print("  the README prints:\n" + "\n".join("    | " + line for line in expected))
-        print("  it printed (exit status %d):\n" % status + "\n".join("    | " + line for line in actual), flush=True)
-        return 1
+        with printing:
+            if agrees and (status != 0) == failing:
+                print("ok     $ " + command, flush=True)
+                return 0
+            print("FAILED $ " + command)
+            print("  the README prints:\n" + "\n".join("    | " + line for line in expected))
+            print("  it printed (exit status %d):\n" % status + "\n".join("    | " + line for line in actual),
+                  flush=True)
+            return 1
 
-    for run, left in blocks:
+    def run_block(run, left):
+        """Runs a block; (its failures, its commands run, its consoles)."""
+        failures = ran = consoles = 0
         ports = own_ports(run)
         server = None
         beside = []
@@ -412,6 +443,14 @@ def main():
             command, why = left[0]
             after = ", and the %d after it" % (len(left) - 1) if len(left) > 1 else ""
             print("left   $ %s (%s)%s" % (command, why, after))
+        return failures, ran, consoles
+
+    aside = apart(blocks, home)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(aside))) as pool:
+        started = [pool.submit(run_block, *blocks[number]) for number in sorted(aside)]
+        counts = [run_block(*block) for number, block in enumerate(blocks) if number not in aside]
+        counts += [future.result() for future in started]
+    failures, ran, consoles = (sum(count[at] for count in counts) for at in range(3))
     if not contents_agree(readme):
         failures += 1
         print("FAILED the table of contents at the top lists the sections as their titles stand")
