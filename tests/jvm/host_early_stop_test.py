@@ -22,7 +22,11 @@ made nothing, and that is checked.
 The moments are those of the PC's clock, and no outcome depends on which a run
 meets: each is checked against every way. In every run each line comes once.
 
-  host_early_stop_test.py --host RUN_HOST --work DIR
+The sweep's rows fall into two halves (GROUPS), a test each (side by side): every other row of its
+list, so that each half holds moments from 0 to 2 s of both kinds (a late moment takes longer than
+an early one, a used directory longer than a new one).
+
+  host_early_stop_test.py --host RUN_HOST --work DIR even|odd
 
 Exit status 0 passes, 1 fails.
 """
@@ -40,6 +44,8 @@ from host_tool_test import arguments, check, fresh, report, tree
 MOMENTS = range(0, 2001, 25)
 # The used directory's moments: every fourth.
 USED_EVERY = 4
+# The halves of the sweep: every other row of its list, from the first or from the second.
+GROUPS = {"even": 0, "odd": 1}
 # The statuses of a stop by SIGTERM: the JVM's (128 + 15), or the signal's own before the JVM took it.
 STOPPED = (128 + signal.SIGTERM, -signal.SIGTERM)
 # The JVM's own end when the signal began its shutdown while it set itself up.
@@ -89,9 +95,10 @@ def one(host, work, kind, moment):
 
 
 def main():
-    host, work, _ = arguments()
+    host, work, group = arguments(GROUPS)
     rows = [("new", moment) for moment in MOMENTS]
     rows += [("used", moment) for number, moment in enumerate(MOMENTS) if number % USED_EVERY == 0]
+    rows = rows[GROUPS[group]::2]
     # Hosts side by side: the sweep costs about a core for as long as its longest moments.
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         outcomes = list(pool.map(lambda row: one(host, work, *row), rows))
