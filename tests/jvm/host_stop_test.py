@@ -322,10 +322,15 @@ def section_stuck(host, work, calls, signals):
                   what + ": ends, status %d, one Error: line that names one limit" % expected,
                   out + "\nstatus %s" % status)
         else:
+            # Kept until the stop said what it waits on (a write interrupted, or refused, again and
+            # again), then the end at once.
+            said = out.splitlines()
+            waits = [at for at, line in enumerate(said) if line.startswith("The stop waits for a write to storage area 1")]
             check(status == 1 and len(told) == 1 and told[0].startswith("Error: stopped again while the settings were"
-                                                                       " being saved"),
-                  what + ": the second ends it at once and says what may be lost, in one Error: line",
-                  out + "\nstatus %s" % status)
+                                                                       " being saved")
+                  and waits and said.index(told[0]) > waits[0],
+                  what + ": the second ends it once the stop said what it waits on, and says what may be lost, in"
+                  " one Error: line", out + "\nstatus %s" % status)
         # No write of the change reached the area: the next start reads the values as they were.
         return data, what
 

@@ -226,9 +226,21 @@ final class FileWatch {
         if (out == null || out.nanos < WAIT_TOLD_NANOS) {
             return;
         }
-        waitToldDone = true;
-        System.out.println("The stop waits for " + call(out) + ", which has not returned for "
-                + TimeUnit.NANOSECONDS.toSeconds(out.nanos) + " s: a further Ctrl-C or SIGTERM ends the host at once.");
+        tellWait(call(out) + ", which has not returned for " + TimeUnit.NANOSECONDS.toSeconds(out.nanos) + " s");
+    }
+
+    /**
+     * Says once that the stop waits for {@code what} (a call and why it is waited on), and that a
+     * further request ends the host at once; the first of the stop's waits is the one told.
+     */
+    static void tellWait(String what) {
+        synchronized (FileWatch.class) {
+            if (waitToldDone) {
+                return;
+            }
+            waitToldDone = true;
+        }
+        System.out.println("The stop waits for " + what + ": a further Ctrl-C or SIGTERM ends the host at once.");
         System.out.flush();
         waitToldHook.run();
     }

@@ -240,10 +240,16 @@ public final class SaveMonitor {
             if (storage.writesStopped()) {
                 return new SaveResult(false, "the storage was given up", false, true, true);
             }
-            if (storage.failing() && HostStop.begun()) {
-                // The stop's save does not go forward, as the storage's line said: a further
-                // request to stop ends the host at once.
-                StopSignals.waitTold();
+            if (HostStop.begun()) {
+                // The stop's save does not go forward: a write the system refuses again and again
+                // is waited on, and says so, as a call that does not return; one that failed was
+                // told by the storage's line. A further request to stop ends the host at once.
+                String refused = storage.refusedFor(REFUSED_TOLD_NANOS);
+                if (refused != null) {
+                    FileWatch.tellWait(refused);
+                } else if (storage.failing()) {
+                    StopSignals.waitTold();
+                }
             }
             // A call out now is the watch's: it ends the host if the call stays out that long.
             if (!quiet.moving(storage.getProgress()) && !FileStamps.anyOut()) {
@@ -307,6 +313,9 @@ public final class SaveMonitor {
     static void failureTold() {
         failureTold = true;
     }
+
+    /** How long a write the system refuses for now is tried before the stop says it waits on it. */
+    private static final long REFUSED_TOLD_NANOS = 1_000_000_000L;
 
     /** How long a stop's save runs before it says so. */
     private static final long SAVING_TOLD_MILLIS = 1000;

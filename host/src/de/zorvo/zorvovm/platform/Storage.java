@@ -229,7 +229,11 @@ public class Storage extends PlatformComponent {
                 if (written == 0) {
                     // The system asks to try again later (EAGAIN): so it is, as long as the stop
                     // lets it, for as long as a save may go without a write.
-                    refused = refused != null ? refused : new QuietTimer(TimeUnit.SECONDS.toNanos(REFUSED_SECONDS));
+                    if (refused == null) {
+                        refused = new QuietTimer(TimeUnit.SECONDS.toNanos(REFUSED_SECONDS));
+                        refusedArea = area;
+                        refusedSince = System.nanoTime();
+                    }
                     if (writesStopped.get() || !refused.moving(position)) {
                         throw new IOException("Resource temporarily unavailable");
                     }
@@ -237,6 +241,7 @@ public class Storage extends PlatformComponent {
                 }
                 position += written;
             }
+            refusedSince = 0;
             unsynced[area] = true;
             checkStillThere(area);
         } catch (IOException e) {
@@ -246,6 +251,7 @@ public class Storage extends PlatformComponent {
             throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
                     + "again", e);
         } finally {
+            refusedSince = 0;
             callsReturned++;
         }
         faults[area] = null;
@@ -461,6 +467,27 @@ public class Storage extends PlatformComponent {
 
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
     private static final int REFUSED_SECONDS = 15;
+    /** Since when (System.nanoTime) the write under way has been refused for now, or 0. */
+    private volatile long refusedSince;
+    /** The area of that write. */
+    private volatile int refusedArea;
+
+    /**
+     * The write under way that the system has refused for now (EAGAIN) again and again, in words
+     * with how long ("a write to storage area 1 (/d/storage/area-1.bin), which the system has
+     * refused for 2 s"), once it has been refused for at least {@code nanos}; otherwise null. Read
+     * without the lock, which the write holds.
+     */
+    public String refusedFor(long nanos) {
+        long since = refusedSince;
+        long now = System.nanoTime();
+        if (since == 0 || now - since < nanos) {
+            return null;
+        }
+        int area = refusedArea;
+        return "a write to storage area " + area + " (" + getAreaFile(area) + "), which the system has refused for "
+                + TimeUnit.NANOSECONDS.toSeconds(now - since) + " s";
+    }
 
     private static void pause() {
         try {
