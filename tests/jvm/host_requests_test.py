@@ -21,28 +21,20 @@ is a test of its own:
 Exit status 0 passes, 1 fails.
 """
 
-import argparse
 import concurrent.futures
 import os
 import pty
 import select
 import signal
 import subprocess
-import sys
 import threading
 import time
 
 import prepared
 from host_status_test import launcher_checkout
-from host_stop_test import HANG, VALUE, errors, finish, read_until, stored
-from host_tool_test import FAILURES, check
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import rpcpeer  # noqa: E402
-
-CODES = "1111,2221,2222,2223,3331,3332,4444"
-LEVEL3 = 3331
-LANGUAGE = 70
+from host_stop_test import HANG, VALUE, alive, errors, finish, read_until, stored
+from host_tool_test import check, run_section
+from rpc_peer_test import CODES, LANGUAGE, LEVEL3, eventually, rpcpeer
 
 
 def hosts_on(data):
@@ -61,34 +53,14 @@ def hosts_on(data):
     return found
 
 
-def await_gone(pids):
-    """Waits until the processes ended; False when one still runs after the hang bound."""
-    end = time.monotonic() + HANG
-    while time.monotonic() < end:
-        if not any(os.path.exists("/proc/%d" % pid) and not zombie(pid) for pid in pids):
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def zombie(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return False
-
-
 def await_text(path, text):
     """Waits until the file holds the text; False when it did not within the hang bound."""
-    end = time.monotonic() + HANG
-    while time.monotonic() < end:
-        if os.path.exists(path):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                if text in f.read():
-                    return True
-        time.sleep(0.02)
-    return False
+    def holds():
+        if not os.path.exists(path):
+            return False
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return text in f.read()
+    return eventually(holds, HANG)
 
 
 def clean_start(host, data, name):
@@ -128,13 +100,14 @@ def section_terminal(host, work):
         if argv[0] == "bash":
             os.write(master, (line + "\n").encode())
         if shell == "output to the terminal":
-            started = await_shown(shown, "Article number") and await_running(data)
+            started = eventually(lambda: b"Article number" in b"".join(shown), HANG) \
+                and eventually(lambda: hosts_on(data), HANG)
             os.write(master, ("set %s=23\n" % VALUE).encode())
-            echoed = await_shown(shown, VALUE + " = 23")
+            echoed = eventually(lambda: (VALUE + " = 23").encode() in b"".join(shown), HANG)
             with open(out, "w") as f:
                 f.write(b"".join(shown).decode("utf-8", "replace"))
         else:
-            started = await_text(out, "Article number") and await_running(data)
+            started = await_text(out, "Article number") and eventually(lambda: hosts_on(data), HANG)
             os.write(master, ("set %s=23\n" % VALUE).encode())
             echoed = await_text(out, VALUE + " = 23")
         hosts = hosts_on(data)
@@ -142,7 +115,7 @@ def section_terminal(host, work):
         closing.set()
         screen.join()
         os.close(master)
-        ended = await_gone(hosts)
+        ended = eventually(lambda: not any(alive(pid) for pid in hosts), HANG)
         os.waitpid(pid, 0)
         with open(out, encoding="utf-8", errors="replace") as f:
             said = f.read()
@@ -171,25 +144,6 @@ def drain(master, closing, shown):
                 shown.append(got)
     except OSError:
         pass
-
-
-def await_shown(shown, text):
-    """Waits until the terminal showed the text; False when it did not within the hang bound."""
-    end = time.monotonic() + HANG
-    while time.monotonic() < end:
-        if text.encode() in b"".join(shown):
-            return True
-        time.sleep(0.02)
-    return False
-
-
-def await_running(data):
-    end = time.monotonic() + HANG
-    while time.monotonic() < end:
-        if hosts_on(data):
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def launched(run_sh, data, extra=()):
@@ -272,20 +226,7 @@ def section_restart(host, work):
     reset_then(host, work, run_sh, "leader")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("section", choices=["terminal", "after", "restart"])
-    args = parser.parse_args()
-    os.makedirs(args.work, exist_ok=True)
-    host = os.path.abspath(args.host)
-    {"terminal": section_terminal, "after": section_after, "restart": section_restart}[args.section](host, args.work)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        return 1
-    return 0
-
+SECTIONS = {"terminal": section_terminal, "after": section_after, "restart": section_restart}
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_section(SECTIONS)

@@ -201,8 +201,8 @@ final class FileWatch {
         return true;
     }
 
-    /** A call out this long during the stop is one the stop waits on, and says so. */
-    private static final long WAIT_TOLD_NANOS = 1_000_000_000L;
+    /** A call out this long during the stop, or a write refused this long, is one the stop waits on. */
+    static final long WAIT_TOLD_NANOS = 1_000_000_000L;
     private static volatile boolean waitToldDone;
     /** Runs once the stop said what it waits on (the stopping signals' {@code waitTold}). */
     private static volatile Runnable waitToldHook = () -> {};

@@ -244,7 +244,7 @@ public final class SaveMonitor {
                 // The stop's save does not go forward: a write the system refuses again and again
                 // is waited on, and says so, as a call that does not return; one that failed was
                 // told by the storage's line. A further request to stop ends the host at once.
-                String refused = storage.refusedFor(REFUSED_TOLD_NANOS);
+                String refused = storage.refusedFor(FileWatch.WAIT_TOLD_NANOS);
                 if (refused != null) {
                     FileWatch.tellWait(refused);
                 } else if (storage.failing()) {
@@ -313,9 +313,6 @@ public final class SaveMonitor {
     static void failureTold() {
         failureTold = true;
     }
-
-    /** How long a write the system refuses for now is tried before the stop says it waits on it. */
-    private static final long REFUSED_TOLD_NANOS = 1_000_000_000L;
 
     /** How long a stop's save runs before it says so. */
     private static final long SAVING_TOLD_MILLIS = 1000;

@@ -3,6 +3,7 @@ package de.zorvo.zorvovm;
 import de.zorvo.zorvovm.platform.FileStamps;
 
 import java.lang.reflect.Proxy;
+import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * Ctrl-C, SIGTERM and SIGHUP run the host's stop ({@link HostStop}), as the JVM's own handling
@@ -34,8 +35,7 @@ final class StopSignals {
     private static boolean keptTold;
 
     /** A further request is ending the host. */
-    private static final java.util.concurrent.atomic.AtomicBoolean ending =
-            new java.util.concurrent.atomic.AtomicBoolean();
+    private static final AtomicBoolean ending = new AtomicBoolean();
 
     /** The signals that stop the host. */
     private static final String[] STOPPING = {"INT", "TERM", "HUP"};
