@@ -33,13 +33,14 @@ configure() {
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
 cmake --build build -j "$jobs"
 # The JVM tests mostly wait on the controller's real time: beside the busy
-# tests (a "cores" slot each, one per core) up to eight JVM tests run (a "jvms"
-# slot each; see tests/CMakeLists.txt), at most three a core and at least one.
-# On two cores fewer left the cores idle in some of their waits (this tree's
-# tests: 230 s with one a core, 185 s with two, 171 s with three); on eight,
-# sixteen took 102 s and a quarter more processor time than eight, 92 s: a
-# host's ticks run for as long as it lives, and side by side each lives longer.
-jvms=$((3 * jobs < 8 ? 3 * jobs : jobs > 8 ? jobs : 8))
+# tests (a "cores" slot each, one per core) the JVM tests run in "jvms" slots
+# (see tests/CMakeLists.txt): three a core up to four cores, two a core from
+# there on. On two cores fewer left the cores idle in some of their waits (230 s
+# with one a core, 185 s with two, 171 s with three); on eight, the first stage
+# took 56.4 s with 8, 39.5 s with 12, 32.0 s with 16 and 28.9 s with 24, and
+# 24 took an eighth more processor time than 16: a host's ticks run for as long
+# as it lives, and side by side each lives longer.
+jvms=$((jobs <= 4 ? 3 * jobs : 2 * jobs))
 slots() {
   local i
   for ((i = 0; i < $1; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -gt 0 ] && echo ', ')" "$i"; done

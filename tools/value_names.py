@@ -5,8 +5,10 @@ need them: the build's listing for the Java host, and the peers of tools/
 (buspeer.py, rpcpeer.py), which take a value's name where they take its id, as
 the host does.
 
-As a program it writes the host's listing: one line per value,
-id<TAB>name<TAB>type.
+As a program it writes the host's listing: one line per value in id order,
+id<TAB>name<TAB>type, then one line per value in the order of its name in lower
+case, name<TAB>id, where the header says they begin: the host finds a name and
+an id by a binary search of each.
 
     value_names.py LISTING OUTPUT
 """
@@ -137,9 +139,18 @@ def main(argv):
         values = rows(source)
     except ListError as error:
         sys.exit(str(error))
-    with open(target, "w", encoding="utf-8") as out:
-        out.write("# id\tname\ttype\n")
-        out.writelines(f"{value_id}\t{name}\t{kind}\n" for value_id, name, kind in values)
+    unlike = [name for _, name, _ in values if not name.isascii()]
+    if unlike:
+        sys.exit(f"{source}: value names are ASCII, and {unlike[0]} is not")
+    entries = "".join(f"{value_id}\t{name}\t{kind}\n" for value_id, name, kind in sorted(values))
+    by_name = "".join(f"{name}\t{value_id}\n" for name, value_id in
+                      sorted(((name, value_id) for value_id, name, _ in values), key=lambda v: (v[0].lower(), v[0])))
+    header = "# id\tname\ttype; then name\tid by name from byte %010d\n"
+    start = len(header % 0) + len(entries)
+    with open(target, "w", encoding="ascii", newline="\n") as out:
+        out.write(header % start)
+        out.write(entries)
+        out.write(by_name)
 
 
 if __name__ == "__main__":

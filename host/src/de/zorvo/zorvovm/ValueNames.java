@@ -7,6 +7,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Comparator;
 import java.util.HashMap;
 import java.util.List;
@@ -65,11 +66,21 @@ public final class ValueNames {
     }
 
     /**
-     * The listing as it stands: a command that names a few values by their exact names or ids
-     * finds each with one search of the text, without taking the whole listing apart (which
-     * costs a short command most of its time). The maps are made on the first need.
+     * The listing's bytes as they stand: a command that names a few values finds each by a binary
+     * search of its two parts (the lines in id order, then each name with its id in the order of
+     * its lower case), without taking the whole listing apart or even decoding it (either costs a
+     * short command most of its time). The maps are made on the first need of all names.
      */
-    private final String listing;
+    private final byte[] bytes;
+    /** Where the lines in id order begin and end, and where the names' part ends; -1: no names' part. */
+    private final int entriesStart;
+    private final int entriesEnd;
+    private final int namesEnd;
+    /** The listing decoded, for the maps and a listing without the names' part. */
+    private volatile String listing;
+
+    /** The header's words before the byte where the names' part begins (ten digits). */
+    private static final String NAMES_FROM = "by name from byte ";
 
     /** The listing taken apart. */
     private static final class Maps {
@@ -81,8 +92,27 @@ public final class ValueNames {
 
     private volatile Maps maps;
 
-    private ValueNames(String listing) {
-        this.listing = listing;
+    private ValueNames(byte[] bytes) {
+        this.bytes = bytes;
+        int headerEnd = indexOf((byte) '\n', 0, bytes.length);
+        int namesStart = -1;
+        if (headerEnd > 0 && bytes[0] == '#') {
+            String header = new String(bytes, 0, headerEnd, StandardCharsets.UTF_8);
+            int at = header.indexOf(NAMES_FROM);
+            if (at >= 0 && header.length() >= at + NAMES_FROM.length() + 10) {
+                try {
+                    namesStart = Integer.parseInt(header, at + NAMES_FROM.length(), at + NAMES_FROM.length() + 10, 10);
+                } catch (NumberFormatException e) {
+                    namesStart = -1;
+                }
+            }
+        }
+        if (namesStart <= headerEnd || namesStart > bytes.length || bytes[namesStart - 1] != '\n') {
+            namesStart = -1;
+        }
+        entriesStart = headerEnd + 1;
+        entriesEnd = namesStart < 0 ? bytes.length : namesStart;
+        namesEnd = namesStart < 0 ? -1 : bytes.length;
     }
 
     /** The listing of this jar. */
@@ -90,7 +120,7 @@ public final class ValueNames {
         String file = System.getProperty(FILE_PROPERTY);
         if (file != null) {
             try {
-                return new ValueNames(new String(Files.readAllBytes(Path.of(file)), StandardCharsets.UTF_8));
+                return new ValueNames(Files.readAllBytes(Path.of(file)));
             } catch (IOException | RuntimeException e) {
                 // The jar's own listing, as without the file.
             }
@@ -100,34 +130,52 @@ public final class ValueNames {
             throw new IllegalStateException("the jar lacks " + RESOURCE);
         }
         try (stream) {
-            return new ValueNames(new String(stream.readAllBytes(), StandardCharsets.UTF_8));
+            return new ValueNames(stream.readAllBytes());
         } catch (IOException e) {
             throw new UncheckedIOException(e);
         }
     }
 
+    private int indexOf(byte b, int from, int to) {
+        for (int i = from; i < to; i++) {
+            if (bytes[i] == b) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    private String listing() {
+        String current = listing;
+        if (current == null) {
+            current = new String(bytes, 0, entriesEnd, StandardCharsets.UTF_8);
+            listing = current;
+        }
+        return current;
+    }
+
     /** The end of the line that starts at {@code start}, before its line break. */
-    private int lineEnd(int start) {
-        int end = listing.indexOf('\n', start);
-        return end < 0 ? listing.length() : end;
+    private static int lineEnd(String text, int start) {
+        int end = text.indexOf('\n', start);
+        return end < 0 ? text.length() : end;
     }
 
     /** The entry of the line from {@code start} to {@code end}, or null for a comment or a short line. */
-    private Entry entryOf(int start, int end) {
-        if (end > start && listing.charAt(end - 1) == '\r') {
+    private static Entry entryOf(String text, int start, int end) {
+        if (end > start && text.charAt(end - 1) == '\r') {
             end--;
         }
-        int first = listing.indexOf('\t', start);
-        int second = first < 0 || first >= end ? -1 : listing.indexOf('\t', first + 1);
-        if (listing.startsWith("#", start) || second < 0 || second >= end) {
+        int first = text.indexOf('\t', start);
+        int second = first < 0 || first >= end ? -1 : text.indexOf('\t', first + 1);
+        if (text.startsWith("#", start) || second < 0 || second >= end) {
             return null;
         }
-        int third = listing.indexOf('\t', second + 1);
+        int third = text.indexOf('\t', second + 1);
         if (third < 0 || third > end) {
             third = end;
         }
-        return new Entry(Integer.parseInt(listing, start, first, 10), listing.substring(first + 1, second),
-                listing.substring(second + 1, third));
+        return new Entry(Integer.parseInt(text, start, first, 10), text.substring(first + 1, second),
+                text.substring(second + 1, third));
     }
 
     private Maps maps() {
@@ -136,16 +184,16 @@ public final class ValueNames {
             return current;
         }
         current = new Maps();
-        for (int start = 0; start < listing.length(); ) {
-            int end = lineEnd(start);
-            Entry entry = entryOf(start, end);
+        String text = listing();
+        for (int start = 0; start < text.length(); ) {
+            int end = lineEnd(text, start);
+            Entry entry = entryOf(text, start, end);
             if (entry != null) {
                 current.byName.put(entry.name, entry);
                 current.byId.put(entry.id, entry);
                 String lower = entry.name.toLowerCase(Locale.ROOT);
-                if (current.byLowerName.putIfAbsent(lower, entry) != null) {
-                    current.byLowerName.put(lower, null);
-                }
+                // A name that two or more values share apart from case stays null.
+                current.byLowerName.put(lower, current.byLowerName.containsKey(lower) ? null : entry);
             }
             start = end + 1;
         }
@@ -153,20 +201,141 @@ public final class ValueNames {
         return current;
     }
 
-    /** The entry whose name (or id, with {@code isId}) is {@code field}, by a search of the listing. */
-    private Entry search(String field, boolean isId) {
-        if (field.isEmpty() || field.indexOf('\t') >= 0 || field.indexOf('\n') >= 0) {
-            return null;
+    /** The start of the line that holds {@code at}, not before {@code from}. */
+    private int lineStart(int at, int from) {
+        while (at > from && bytes[at - 1] != '\n') {
+            at--;
         }
-        String needle = (isId ? "\n" : "\t") + field + "\t";
-        for (int at = listing.indexOf(needle); at >= 0; at = listing.indexOf(needle, at + 1)) {
-            int start = isId ? at + 1 : listing.lastIndexOf('\n', at) + 1;
-            Entry entry = entryOf(start, lineEnd(start));
-            if (entry != null && (isId ? String.valueOf(entry.id).equals(field) : entry.name.equals(field))) {
-                return entry;
+        return at;
+    }
+
+    /** The end of the line that starts at {@code start} (its line break, or {@code to}). */
+    private int lineEnd(int start, int to) {
+        int end = indexOf((byte) '\n', start, to);
+        return end < 0 ? to : end;
+    }
+
+    /** The entry of the id by a binary search of the lines in id order, or null. */
+    private Entry searchId(int id) {
+        int low = entriesStart;
+        int high = entriesEnd;
+        while (low < high) {
+            int start = lineStart(low + (high - low) / 2, low);
+            int end = lineEnd(start, high);
+            long lineId = 0;
+            int at = start;
+            for (; at < end && bytes[at] >= '0' && bytes[at] <= '9' && lineId <= Integer.MAX_VALUE; at++) {
+                lineId = lineId * 10 + (bytes[at] - '0');
+            }
+            if (at == start || at == end || bytes[at] != '\t') {
+                // Not a line of the generator's: the listing is taken apart instead.
+                return maps().byId.get(id);
+            }
+            if (lineId == id) {
+                return entryOf(new String(bytes, start, end - start, StandardCharsets.UTF_8), 0, end - start);
+            }
+            if (lineId < id) {
+                low = end + 1;
+            } else {
+                high = start;
             }
         }
         return null;
+    }
+
+    private static byte lower(byte b) {
+        return b >= 'A' && b <= 'Z' ? (byte) (b + ('a' - 'A')) : b;
+    }
+
+    /** The name of the names' line at {@code start} in lower case against {@code key}, as compareTo does. */
+    private int compareLower(int start, int tab, byte[] key) {
+        int length = Math.min(tab - start, key.length);
+        for (int i = 0; i < length; i++) {
+            int difference = (lower(bytes[start + i]) & 0xFF) - (key[i] & 0xFF);
+            if (difference != 0) {
+                return difference;
+            }
+        }
+        return (tab - start) - key.length;
+    }
+
+    /**
+     * The values whose names are {@code name} apart from case, by a binary search of the names'
+     * part: their ids, the one spelled exactly so first. Null where the names' part is not the
+     * generator's.
+     */
+    private int[] searchName(String name) {
+        String lowerName = name.toLowerCase(Locale.ROOT);
+        byte[] key = lowerName.getBytes(StandardCharsets.UTF_8);
+        if (key.length != lowerName.length() || key.length == 0) {
+            // Names are ASCII: nothing else matches.
+            return new int[0];
+        }
+        int low = entriesEnd;
+        int high = namesEnd;
+        int found = -1;
+        while (low < high) {
+            int start = lineStart(low + (high - low) / 2, low);
+            int end = lineEnd(start, high);
+            int tab = indexOf((byte) '\t', start, end);
+            if (tab < 0) {
+                return null;
+            }
+            int order = compareLower(start, tab, key);
+            if (order == 0) {
+                found = start;
+                break;
+            }
+            if (order < 0) {
+                low = end + 1;
+            } else {
+                high = start;
+            }
+        }
+        if (found < 0) {
+            return new int[0];
+        }
+        // The lines of the same name apart from case lie side by side.
+        int first = found;
+        while (first > entriesEnd) {
+            int previous = lineStart(first - 1, entriesEnd);
+            int tab = indexOf((byte) '\t', previous, first - 1);
+            if (tab < 0 || compareLower(previous, tab, key) != 0) {
+                break;
+            }
+            first = previous;
+        }
+        byte[] exact = name.getBytes(StandardCharsets.UTF_8);
+        List<Integer> ids = new ArrayList<>();
+        for (int start = first; start < namesEnd; ) {
+            int end = lineEnd(start, namesEnd);
+            int tab = indexOf((byte) '\t', start, end);
+            if (tab < 0 || compareLower(start, tab, key) != 0) {
+                break;
+            }
+            int id;
+            try {
+                id = Integer.parseInt(new String(bytes, tab + 1, end - tab - 1, StandardCharsets.UTF_8));
+            } catch (NumberFormatException e) {
+                return null;
+            }
+            if (Arrays.equals(bytes, start, tab, exact, 0, exact.length)) {
+                ids.add(0, id);
+            } else {
+                ids.add(id);
+            }
+            start = end + 1;
+        }
+        int[] result = new int[ids.size()];
+        for (int i = 0; i < result.length; i++) {
+            result[i] = ids.get(i);
+        }
+        return result;
+    }
+
+    /** The entry where it is spelled exactly {@code name}, else null. */
+    private static Entry exactly(Entry entry, String name) {
+        return entry != null && entry.name.equals(name) ? entry : null;
     }
 
     public int size() {
@@ -176,13 +345,34 @@ public final class ValueNames {
     /** The value of that exact name, or null. */
     public Entry byName(String name) {
         Maps current = maps;
-        return current != null ? current.byName.get(name) : search(name, false);
+        if (current != null) {
+            return current.byName.get(name);
+        }
+        int[] ids = namesEnd < 0 ? null : searchName(name);
+        if (ids == null) {
+            return maps().byName.get(name);
+        }
+        return ids.length == 0 ? null : exactly(searchId(ids[0]), name);
     }
 
     /** The value of that name in any case (when the name is unique apart from case), or null. */
     public Entry byNameIgnoringCase(String name) {
-        Entry exact = byName(name);
-        return exact != null ? exact : maps().byLowerName.get(name.toLowerCase(Locale.ROOT));
+        Maps current = maps;
+        int[] ids = current != null || namesEnd < 0 ? null : searchName(name);
+        if (ids == null) {
+            current = maps();
+            Entry exact = current.byName.get(name);
+            return exact != null ? exact : current.byLowerName.get(name.toLowerCase(Locale.ROOT));
+        }
+        if (ids.length == 0) {
+            return null;
+        }
+        Entry first = searchId(ids[0]);
+        if (first != null && first.name.equals(name)) {
+            return first;
+        }
+        // A name that two values share apart from case is found by its exact spelling only.
+        return ids.length == 1 ? first : null;
     }
 
     /**
@@ -257,7 +447,10 @@ public final class ValueNames {
     /** The value of that id, or null. */
     public Entry byId(int id) {
         Maps current = maps;
-        return current != null ? current.byId.get(id) : search(String.valueOf(id), true);
+        if (current != null) {
+            return current.byId.get(id);
+        }
+        return namesEnd < 0 ? maps().byId.get(id) : searchId(id);
     }
 
     /**
