@@ -31,13 +31,23 @@ public class Stage2 extends PlatformComponent {
             throw new IllegalArgumentException(kept.problem);
         }
         String text = kept.text != null ? kept.text.trim() : "";
-        if (text.matches("[0-9]{1,10}")) {
+        if (digits(text) && text.length() <= 10) {
             long number = Long.parseLong(text);
             if (number >= 1 && number <= Integer.MAX_VALUE) {
                 return (int) number;
             }
         }
         throw new IllegalArgumentException("does not hold an article number (1 to " + Integer.MAX_VALUE + ")");
+    }
+
+    /** One or more ASCII digits and nothing else (a pattern costs a start more than this). */
+    private static boolean digits(String text) {
+        for (int i = 0; i < text.length(); i++) {
+            if (text.charAt(i) < '0' || text.charAt(i) > '9') {
+                return false;
+            }
+        }
+        return !text.isEmpty();
     }
 
     /** Keeps the article number in {@code file}, written whole. */

@@ -655,9 +655,17 @@ public class Storage extends PlatformComponent {
         long limit = Long.MAX_VALUE;
         try {
             for (String line : FileGate.readAllLines(Paths.get("/proc/self/limits"))) {
-                String[] words = line.trim().split("\\s+");
-                if (line.startsWith("Max file size") && words.length > 3 && words[3].matches("\\d+")) {
-                    limit = Long.parseLong(words[3]);
+                // "Max file size  <soft> <hard> bytes", the soft limit a number or "unlimited"
+                // (taken apart by hand: a pattern costs a start more than the rest of this).
+                if (line.startsWith("Max file size")) {
+                    String soft = line.substring("Max file size".length()).strip();
+                    int end = 0;
+                    while (end < soft.length() && soft.charAt(end) >= '0' && soft.charAt(end) <= '9') {
+                        end++;
+                    }
+                    if (end > 0 && end < 19 && (end == soft.length() || soft.charAt(end) == ' ')) {
+                        limit = Long.parseLong(soft.substring(0, end));
+                    }
                 }
             }
         } catch (IOException | RuntimeException e) {
