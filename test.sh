@@ -33,14 +33,14 @@ configure() {
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
 cmake --build build -j "$jobs"
 # The JVM tests mostly wait on the controller's real time: beside the busy
-# tests (a "cores" slot each, one per core) the JVM tests run in "jvms" slots
-# (see tests/CMakeLists.txt): three a core up to four cores, two a core from
-# there on. On two cores fewer left the cores idle in some of their waits (230 s
-# with one a core, 185 s with two, 171 s with three); on eight, the first stage
-# took 56.4 s with 8, 39.5 s with 12, 32.0 s with 16 and 28.9 s with 24, and
-# 24 took an eighth more processor time than 16: a host's ticks run for as long
-# as it lives, and side by side each lives longer.
-jvms=$((jobs <= 4 ? 3 * jobs : 2 * jobs))
+# tests (a "cores" slot each, one per core) the JVM tests run in "jvms" slots,
+# three a core (see tests/CMakeLists.txt). On two cores fewer left the cores
+# idle in some of their waits (230 s with one a core, 185 s with two, 171 s with
+# three). On eight, with nothing to rebuild, test.sh took 49.2 and 51.2 s with
+# two a core, 43.9 and 44.6 s with three and 44.7 s with four, and no more
+# processor time with three than with two (once the cores are busy, more hosts
+# side by side only live longer, and a host's ticks run for as long as it lives).
+jvms=$((3 * jobs))
 slots() {
   local i
   for ((i = 0; i < $1; i++)); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -gt 0 ] && echo ', ')" "$i"; done

@@ -9,7 +9,7 @@ somewhere, and shows here before it shows on CI.
   --runs N     runs of the stage (default 3)
   --cores L    the processors it runs on (taskset -c L, "0,1" for two); ctest's jobs follow them
   --hogs K     K busy loops per processor beside it, at the tests' own priority
-  --jvms N     slots of the "jvms" resource (test.sh gives 3 a core up to 4 cores, 2 a core from there on): halved or
+  --jvms N     slots of the "jvms" resource (test.sh gives 3 a core): halved or
                doubled, the JVM tests overlap otherwise, as on a faster or slower machine
   --regex R    only the tests that match (ctest -R), e.g. '^jvm_'
   --label L    only the tests with that label (ctest -L), e.g. jvm
@@ -90,7 +90,7 @@ def main():
     cpus = processors(args.cores)
     jobs = len(cpus)
     # As test.sh sizes them.
-    jvms = args.jvms or (3 * jobs if jobs <= 4 else 2 * jobs)
+    jvms = args.jvms or 3 * jobs
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
     runs, failures, seconds = {}, {}, []

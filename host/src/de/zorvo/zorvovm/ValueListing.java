@@ -150,7 +150,7 @@ final class ValueListing {
         }
         for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
             String text = controller.nativeFormatValue(entry.id, (int) v).trim();
-            if (text.isEmpty() || ValueTexts.NUMBER.matcher(text).matches() || ValueTexts.TIME.matcher(text).matches()) {
+            if (text.isEmpty() || ValueTexts.Patterns.NUMBER.matcher(text).matches() || ValueTexts.Patterns.TIME.matcher(text).matches()) {
                 return new ArrayList<>();
             }
             listed.add(text + " (" + v + ")");

@@ -69,15 +69,15 @@ final class ValueTexts {
         String second = controller.nativeFormatValue(entry.id, (int) Math.min(Integer.MAX_VALUE,
                 (long) info.nominalMin + info.step));
         // A time first: "1:00" would also read as the number 1 with the unit ":00".
-        Matcher ta = TIME.matcher(first);
-        Matcher tb = TIME.matcher(second);
+        Matcher ta = Patterns.TIME.matcher(first);
+        Matcher tb = Patterns.TIME.matcher(second);
         if (ta.matches() && tb.matches()) {
             long minutes = Long.parseLong(tb.group(1)) * 60 + Long.parseLong(tb.group(2))
                     - Long.parseLong(ta.group(1)) * 60 - Long.parseLong(ta.group(2));
             return minutes / 60 + ":" + String.format("%02d", minutes % 60);
         }
-        Matcher a = NUMBER.matcher(first);
-        Matcher b = NUMBER.matcher(second);
+        Matcher a = Patterns.NUMBER.matcher(first);
+        Matcher b = Patterns.NUMBER.matcher(second);
         if (a.matches() && b.matches() && a.group(2).equals(b.group(2))) {
             BigDecimal difference = new BigDecimal(b.group(1).replace(',', '.'))
                     .subtract(new BigDecimal(a.group(1).replace(',', '.')));
@@ -135,13 +135,22 @@ final class ValueTexts {
                 + range);
     }
 
-    static final Pattern TIME = Pattern.compile("\\s*(\\d{1,3}):([0-5]\\d)\\s*");
-    static final Pattern NUMBER = Pattern.compile("\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*(.*?)\\s*");
-    /** Grouped numbers as the counters print them: "2 000.00". */
-    private static final Pattern GROUPED = Pattern.compile("\\s*([-+]?\\d{1,3}(?: \\d{3})+(?:[.,]\\d+)?)\\s*(.*?)\\s*");
-    private static final Pattern DATE = Pattern.compile("\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\s*");
-    private static final Pattern DAYS_HOURS = Pattern.compile("\\s*(\\d+)\\s*d,?\\s*(\\d+)\\s*h\\s*");
-    private static final Pattern SYSTEM = Pattern.compile("\\s*(\\d{1,2})-(\\d{1,2})-(\\d{1,2})\\s*");
+    /** The texts' patterns, made on their first use: a start that reads values needs none of them. */
+    static final class Patterns {
+        private Patterns() {}
+
+        static final Pattern TIME = Pattern.compile("\\s*(\\d{1,3}):([0-5]\\d)\\s*");
+        static final Pattern NUMBER = Pattern.compile("\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*(.*?)\\s*");
+        /** Grouped numbers as the counters print them: "2 000.00". */
+        static final Pattern GROUPED = Pattern.compile("\\s*([-+]?\\d{1,3}(?: \\d{3})+(?:[.,]\\d+)?)\\s*(.*?)\\s*");
+        static final Pattern DATE = Pattern.compile("\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\s*");
+        static final Pattern DAYS_HOURS = Pattern.compile("\\s*(\\d+)\\s*d,?\\s*(\\d+)\\s*h\\s*");
+        static final Pattern SYSTEM = Pattern.compile("\\s*(\\d{1,2})-(\\d{1,2})-(\\d{1,2})\\s*");
+        /** A number and a unit after it, with or without blanks between them. */
+        static final Pattern NUMBER_AND_UNIT =
+                Pattern.compile("\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*([\\p{L}°%µΩ].*?)\\s*");
+    }
+
     /** The first day of the controller's dates. */
     private static final java.time.LocalDate EPOCH = java.time.LocalDate.of(2001, 1, 1);
 
@@ -222,15 +231,15 @@ final class ValueTexts {
      * when the text or the value is no plain number. Throws for a wrong unit or too many decimals.
      */
     private Integer number(ValueNames.Entry entry, ValueInfo info, String text) {
-        Matcher number = NUMBER.matcher(text);
-        Matcher grouped = GROUPED.matcher(text);
+        Matcher number = Patterns.NUMBER.matcher(text);
+        Matcher grouped = Patterns.GROUPED.matcher(text);
         if (grouped.matches()) {
             number = grouped;
         }
         String sample = controller.nativeFormatValue(entry.id, info.min);
-        Matcher shape = GROUPED.matcher(sample);
+        Matcher shape = Patterns.GROUPED.matcher(sample);
         if (!shape.matches()) {
-            shape = NUMBER.matcher(sample);
+            shape = Patterns.NUMBER.matcher(sample);
         }
         if (!number.matches() || !shape.matches()) {
             return null;
@@ -267,9 +276,9 @@ final class ValueTexts {
         }
         // The value prints as given: its decimals were read right.
         String printed = controller.nativeFormatValue(entry.id, value);
-        Matcher back = GROUPED.matcher(printed);
+        Matcher back = Patterns.GROUPED.matcher(printed);
         if (!back.matches()) {
-            back = NUMBER.matcher(printed);
+            back = Patterns.NUMBER.matcher(printed);
         }
         if (back.matches() && new BigDecimal(back.group(1).replace(" ", "").replace(',', '.')).compareTo(given) == 0
                 || decimals == 0 && cutNumber(printed, value)) {
@@ -299,14 +308,14 @@ final class ValueTexts {
     private Integer shaped(ValueNames.Entry entry, ValueInfo info, String text) {
         List<Long> candidates = new ArrayList<>();
         int current = controller.getValues(new int[] {entry.id})[0];
-        Matcher time = TIME.matcher(text);
+        Matcher time = Patterns.TIME.matcher(text);
         if (time.matches()) {
             // A time of day in minutes, or a duration in minutes or seconds.
             long minutes = Long.parseLong(time.group(1)) * 60 + Long.parseLong(time.group(2));
             candidates.add(minutes);
             candidates.add(minutes * 60);
         }
-        Matcher date = DATE.matcher(text);
+        Matcher date = Patterns.DATE.matcher(text);
         if (date.matches()) {
             try {
                 long days = java.time.temporal.ChronoUnit.DAYS.between(EPOCH, java.time.LocalDate.of(
@@ -319,7 +328,7 @@ final class ValueTexts {
                 throw new UserError(ExitStatus.REFUSED, text + " for " + entry.name + ": no such date");
             }
         }
-        Matcher daysHours = DAYS_HOURS.matcher(text);
+        Matcher daysHours = Patterns.DAYS_HOURS.matcher(text);
         if (daysHours.matches()) {
             long hours = Long.parseLong(daysHours.group(1)) * 24 + Long.parseLong(daysHours.group(2));
             // Seconds that print so: the whole hours first, then the value's own seconds past them.
@@ -327,7 +336,7 @@ final class ValueTexts {
             candidates.add(hours * 3600 + Math.floorMod(current, 3600));
             candidates.add(hours);
         }
-        Matcher system = SYSTEM.matcher(text);
+        Matcher system = Patterns.SYSTEM.matcher(text);
         if (system.matches()) {
             candidates.add(Long.parseLong(system.group(1)) * 10000 + Long.parseLong(system.group(2)) * 100
                     + Long.parseLong(system.group(3)));
@@ -345,7 +354,7 @@ final class ValueTexts {
             // Offered or not, the number is checked as such (the scheme table refuses it).
             return (int) (long) candidates.get(candidates.size() - 1);
         }
-        if (date.matches() && DATE.matcher(controller.nativeFormatValue(entry.id, current)).matches()) {
+        if (date.matches() && Patterns.DATE.matcher(controller.nativeFormatValue(entry.id, current)).matches()) {
             // A real date the date value does not reach (its count starts on 01.01.2001 and ends within
             // 32 bits): refused with the value's range, as a date within reach beyond it is.
             boolean before = java.time.LocalDate.of(Integer.parseInt(date.group(3)), Integer.parseInt(date.group(2)),
@@ -368,7 +377,7 @@ final class ValueTexts {
         }
         for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
             String text = controller.nativeFormatValue(entry.id, (int) v).trim();
-            if (!text.isEmpty() && !NUMBER.matcher(text).matches()) {
+            if (!text.isEmpty() && !Patterns.NUMBER.matcher(text).matches()) {
                 texts.putIfAbsent(text, (int) v);
             }
         }
@@ -385,8 +394,8 @@ final class ValueTexts {
         List<BigDecimal> numbers = new ArrayList<>();
         for (long v = info.nominalMin; v <= info.nominalMax; v += info.step) {
             String text = controller.nativeFormatValue(entry.id, (int) v).trim();
-            Matcher number = NUMBER.matcher(text);
-            if (!number.matches() || TIME.matcher(text).matches() || texts.putIfAbsent(text, (int) v) != null) {
+            Matcher number = Patterns.NUMBER.matcher(text);
+            if (!number.matches() || Patterns.TIME.matcher(text).matches() || texts.putIfAbsent(text, (int) v) != null) {
                 return null;
             }
             numbers.add(new BigDecimal(number.group(1).replace(',', '.')));
@@ -400,10 +409,6 @@ final class ValueTexts {
         return null;
     }
 
-    /** A number and a unit after it, with or without blanks between them. */
-    private static final Pattern NUMBER_AND_UNIT =
-            Pattern.compile("\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*([\\p{L}°%µΩ].*?)\\s*");
-
     /**
      * The text as typed, then a number and its unit written the other ways: a unit is written after
      * a blank ("30 °C") and a percentage without one ("30%"), and a choice is found by its text
@@ -411,7 +416,7 @@ final class ValueTexts {
      */
     static List<String> spellings(String text) {
         List<String> spellings = new ArrayList<>(List.of(text));
-        Matcher unit = NUMBER_AND_UNIT.matcher(text);
+        Matcher unit = Patterns.NUMBER_AND_UNIT.matcher(text);
         if (unit.matches()) {
             for (String spelling : List.of(unit.group(1) + unit.group(2), unit.group(1) + " " + unit.group(2))) {
                 if (!spellings.contains(spelling)) {
