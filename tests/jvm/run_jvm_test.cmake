@@ -2,7 +2,8 @@
 # on any JNI warning in its output, or when EXPECT (a regular expression) is
 # not found in it.
 #   cmake -DJAVA=<java> -DOPTIONS=<JVM options> -DCLASSPATH=<a:b> -DMAIN=<class> [-DLIBRARY=<.so>]
-#         [-DDATA=<data directory>] [-DARGS=<argument>] [-DEXPECT=<regex>] -P run_jvm_test.cmake
+#         [-DDATA=<data directory>] [-DARGS=<argument>] [-DEXPECT=<regex>] [-DARCHIVE=<class archive>]
+#         -P run_jvm_test.cmake
 # With the host launcher's options (OPTIONS: C1 only, the serial collector, ...):
 # a test program is a short run; the hosts it starts take them too.
 separate_arguments(options UNIX_COMMAND "${OPTIONS}")
@@ -12,6 +13,10 @@ if(DATA)
 endif()
 if(LIBRARY)
   list(APPEND command -Dzvm.test.library=${LIBRARY})
+endif()
+if(ARCHIVE)
+  # The program's own start, not the hosts it starts (they map it as the launcher does).
+  list(APPEND command -XX:SharedArchiveFile=${ARCHIVE} -Xlog:cds=off -Xlog:cds+dynamic=off)
 endif()
 list(APPEND command -cp ${CLASSPATH} ${MAIN})
 if(DEFINED ARGS)
