@@ -134,8 +134,11 @@ final class StopSignals {
     /** Ends a wait on a user's file, or the host where its stop stands, saying what that loses. */
     private static void endNow(int status) {
         Thread thread = waiting;
-        if (thread != null && !FileStamps.anyOut()) {
-            // A wait on a pipe's reader ends; a call the disk holds would not.
+        FileStamps.Out out = FileStamps.longestOut();
+        if (thread != null && (out == null || out.nanos < FileWatch.WAIT_TOLD_NANOS)) {
+            // A wait on a pipe's reader ends; a call the disk holds would not. A call under way
+            // meanwhile (the card's look of its folder, say) is not held until it is out as long
+            // as the stop tells one it waits on.
             thread.interrupt();
             return;
         }
