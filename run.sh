@@ -72,10 +72,14 @@ child=
 stopped=
 passed=
 pass_on() {
-  # The first request's status stands; later ones are passed on as well.
+  # The first request's status stands; later ones are passed on as well. A host that ended just
+  # before (a stop of the whole group reaches it too) takes no signal: that is no failure of this
+  # script, which runs under set -e.
   stopped=${stopped:-$1}
   passed=${passed:-$2}
-  [ -n "$child" ] && kill "-$2" "$child" 2>/dev/null
+  if [ -n "$child" ]; then
+    kill "-$2" "$child" 2>/dev/null || true
+  fi
   return 0
 }
 trap 'pass_on 130 TERM' INT

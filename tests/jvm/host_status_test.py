@@ -8,7 +8,9 @@ the host under test):
   - a console script ends with its first failure's status, also when a later "wait until" runs out;
   - a Ctrl-C or SIGTERM while the stop waits for a program to read the picture's pipe ends that
     wait: the picture is refused, status 4, through either launcher; a signal that stops a
-    running host still ends it with 130 or 143 through run.sh.
+    running host still ends it with 130 or 143 through run.sh;
+  - a SIGTERM to run.sh's group that its host ends on at once: run.sh ends with 143 every time,
+    whether its trap finds the host still there or gone (a stand-in host, as the race is run.sh's).
 
   host_status_test.py --host RUN_HOST --work DIR
 
@@ -144,11 +146,35 @@ def one(host, run_sh, top, work, number, case):
               "%s: the lost output is told in one line" % what, text)
 
 
+def group_ends_at_once(work):
+    """run.sh's group stopped while its host ends on the same signal at once: 60 tries (the trap
+    came after the host was gone in some 8 of 100 on an 8-core machine, and ended run.sh with 1)."""
+    checkout = os.path.dirname(launcher_checkout(os.path.join(work, "quick-host"), fresh(work, "quick")))
+    quick = os.path.join(checkout, "build", "host", "run-host")
+    os.remove(quick)
+    with open(quick, "w") as f:
+        f.write("#!/bin/sh\ntrap 'exit 143' TERM\necho ready\nwhile :; do sleep 0.01; done\n")
+    os.chmod(quick, 0o755)
+    statuses = {}
+    for _ in range(60):
+        process = subprocess.Popen([os.path.join(checkout, "run.sh")], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   start_new_session=True)
+        ready = process.stdout.readline()
+        os.killpg(process.pid, signal.SIGTERM)
+        out = ready + process.stdout.read()
+        status = process.wait()
+        statuses.setdefault(status, out)
+    check(list(statuses) == [143], "a SIGTERM to run.sh's group that its host ends on at once: status 143 every"
+          " time (%s)" % ", ".join(map(str, sorted(statuses))), "".join(statuses.values()))
+
+
 def main():
     host, top, _ = arguments()
     work = fresh(top, "cases")
     os.chdir(work)
     run_sh = launcher_checkout(host, work)
+    group_ends_at_once(work)
     table = cases(work)
     if not os.path.exists("/dev/full"):
         print("skip   the cases of lost output: this system has no /dev/full")
