@@ -77,9 +77,10 @@ def display_status(host):
 
 
 @contextlib.contextmanager
-def window_host(host, xvfb, data, options, what):
-    """A host on an X server of its own, with empty input: (server, display number, process, lines), or
-    None when Xvfb did not start; both are ended when the case leaves."""
+def window_host(host, xvfb, data, options, what, env=None):
+    """A host on an X server of its own, with empty input (and `env` beside the environment): (server,
+    display number, process, lines), or None when Xvfb did not start; both are ended when the case
+    leaves."""
     server, number = start_xvfb(xvfb)
     if not number:
         server.kill()
@@ -88,7 +89,8 @@ def window_host(host, xvfb, data, options, what):
         yield None
         return
     process = subprocess.Popen([host, "--data", data] + options, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True, cwd=data, env=dict(os.environ, DISPLAY=":" + number))
+                               stderr=subprocess.STDOUT, text=True, cwd=data,
+                               env=dict(os.environ, DISPLAY=":" + number, **(env or {})))
     try:
         yield server, number, process, start_reader(process.stdout)
     finally:
@@ -146,18 +148,27 @@ def kept(what, language, read):
           % (what, language[1], read))
 
 
-def case(host, xvfb, window_kill, data, ending, listed, before):
+def case(host, xvfb, window_kill, held_calls, data, ending, listed, before):
     """A window's end under a host in it; `before` is the case before it on the same data directory
     (its name and language), whose change this host's start reads back, or None. The language it
     read back, or None when it read nothing."""
     what = ending_name(ending)
-    with window_host(host, xvfb, data, ["--rpc", "--uart", "4=0", "--rpc-allow", "values"], what) as started:
+    # A logout's stop holds its save's flushes (held_calls) for as long as the hold file exists:
+    # the SIGHUP that follows the display's loss comes while the stop saves, as a person's does.
+    hold = os.path.join(os.path.dirname(data), "logout.hold")
+    env = dict(LD_PRELOAD=held_calls, HELD_CALLS="syncs", HELD_PATH=os.path.join(data, "storage"), HELD_HOLD=hold,
+               HELD_EXE="/java") if ending == "logout" else None
+    with window_host(host, xvfb, data, ["--rpc", "--uart", "4=0", "--rpc-allow", "values"], what, env) as started:
         if started:
-            return window_case(host, window_kill, data, ending, listed, what, before, *started)
+            try:
+                return window_case(host, window_kill, data, ending, listed, what, before, *started, hold=hold)
+            finally:
+                if os.path.exists(hold):
+                    os.remove(hold)
     return None
 
 
-def window_case(host, window_kill, data, ending, listed, what, before, server, number, process, lines):
+def window_case(host, window_kill, data, ending, listed, what, before, server, number, process, lines, hold):
     """The host runs in its window; a peer reads the language back (after an earlier case) and
     sets its own, then the X server is killed or the window taken away."""
     seen, port = [], None
@@ -181,6 +192,7 @@ def window_case(host, window_kill, data, ending, listed, what, before, server, n
     changed = status == 0 and replies[-1:] == ["[%d]" % number_set]
     check(changed, "%s: the peer sets %s (%r)" % (what, name, out + err))
     if ending == "logout":
+        open(hold, "w").close()
         server.send_signal(signal.SIGTERM)
         server.wait()
         for line in host_lines(lines, DEADLINE):
@@ -188,6 +200,12 @@ def window_case(host, window_kill, data, ending, listed, what, before, server, n
             if line.endswith("; saving what changed.\n"):
                 break
         process.send_signal(signal.SIGHUP)
+        # The stop says that it took the further request; then its save goes on.
+        for line in host_lines(lines, DEADLINE):
+            seen.append(line)
+            if line.startswith("The settings are being saved; the host ends when they are."):
+                break
+        os.remove(hold)
         status, output, errors = host_end(process, lines, seen)
         listed = 128 + signal.SIGHUP
     elif isinstance(ending, signal.Signals):
@@ -245,6 +263,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--xvfb", default="")
     parser.add_argument("--window-kill", required=True)
+    parser.add_argument("--held-calls", required=True)
     args = parser.parse_args()
     host = os.path.abspath(args.host)
     xvfb = args.xvfb or shutil.which("Xvfb") or ""
@@ -260,7 +279,7 @@ def main():
     os.makedirs(data)
     before = None
     for ending in ENDINGS:
-        read = case(host, xvfb, args.window_kill, data, ending, listed, before)
+        read = case(host, xvfb, args.window_kill, os.path.abspath(args.held_calls), data, ending, listed, before)
         if before is not None:
             kept(before[0], before[1], read)
         before = (ending_name(ending), LANGUAGES[ending])
