@@ -200,10 +200,12 @@ def window_case(host, window_kill, data, ending, listed, what, before, server, n
             if line.endswith("; saving what changed.\n"):
                 break
         process.send_signal(signal.SIGHUP)
-        # The stop says that it took the further request; then its save goes on.
+        # The stop says that it took the further request, or (a signal that came before the stop
+        # began takes no line) that it waits for the held flush; then its save goes on.
         for line in host_lines(lines, DEADLINE):
             seen.append(line)
-            if line.startswith("The settings are being saved; the host ends when they are."):
+            if line.startswith("The settings are being saved; the host ends when they are.") \
+                    or line.startswith("The stop waits for "):
                 break
         os.remove(hold)
         status, output, errors = host_end(process, lines, seen)

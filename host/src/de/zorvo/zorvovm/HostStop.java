@@ -108,8 +108,12 @@ final class HostStop {
      * {@code status}, or with the status of an end asked for before; the shutdown hook is not needed then (a thread that the system may refuse).
      */
     static void exit(int status) {
-        // Of two ends at once (a SIGTERM while value commands end), the first one's status.
-        ending.compareAndSet(NOT_ENDING, status);
+        // Of two ends at once (a SIGTERM while value commands end), the first one's status; a signal
+        // that comes after an end without failure was asked for (a lost display's, before its stop
+        // began) sets the status, as one that comes once the stop has begun does.
+        if (!ending.compareAndSet(NOT_ENDING, status)) {
+            askedAgain(status);
+        }
         // Nothing of the start goes on from now on: the stop set up before runs, or, when none was
         // (a signal early in the start), what the run made is taken back and nothing more is made.
         StartGate.stopBegins();
