@@ -93,17 +93,13 @@ final class CommandLine {
         }
     }
 
-    /** What an option does with its argument (null for an option without one). */
-    interface OptionAction {
-        void apply(Options options, String argument);
-    }
-
     static final class Option {
         final String argument;
         /** What the argument is, in words, for the option given without it. */
         final String needs;
         final boolean optionalArgument;
-        final OptionAction action;
+        /** Its name in the table ("-h" is "--help"). */
+        String name;
         /**
          * What it sets acts only on a host that runs on, with its window or console: the value
          * options end before it would.
@@ -112,15 +108,14 @@ final class CommandLine {
         /** A value command's kind, or null: it takes one argument, and a second word is told as such. */
         ValueCommand.Kind command;
 
-        Option(String argument, String needs, boolean optionalArgument, OptionAction action) {
+        Option(String argument, String needs, boolean optionalArgument) {
             this.argument = argument;
             this.needs = needs;
             this.optionalArgument = optionalArgument;
-            this.action = action;
         }
 
-        Option(OptionAction action) {
-            this(null, null, false, action);
+        Option() {
+            this(null, null, false);
         }
 
         Option runsOn() {
@@ -137,52 +132,107 @@ final class CommandLine {
     static final Map<String, Option> OPTIONS = new LinkedHashMap<>();
 
     static {
-        OPTIONS.put("--headless", new Option((o, a) -> o.headless = true));
-        OPTIONS.put("--ascii", new Option((o, a) -> o.ascii = true));
-        OPTIONS.put("--no-frames", new Option((o, a) -> o.frames = false));
-        OPTIONS.put("--data", new Option("DIR", "a directory", false,
-                (o, a) -> {
-                    o.settings = o.settings.withDataDirectory(dataPath(a));
-                    o.dataGiven = a;
-                }));
-        OPTIONS.put("--article", new Option("NUMBER", "an article number", false,
-                (o, a) -> {
-                    o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE));
-                    o.articleGiven = true;
-                }));
-        OPTIONS.put("--uart-port", new Option("PORT", "a TCP port number", false,
-                (o, a) -> o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT))).runsOn());
-        OPTIONS.put("--uart", new Option("N=PORT", "a serial port and its TCP port, as in --uart 0=4000", false,
-                (o, a) -> o.settings = uartTcpPort(o.settings, a)).runsOn());
-        OPTIONS.put("--rpc", new Option("N", null, true, (o, a) -> o.rpcPort = RemoteAccess.port(a)).runsOn());
-        OPTIONS.put("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false,
-                (o, a) -> o.rpcAllowed = RemoteAccess.parse(a)).runsOn());
-        OPTIONS.put("--png", new Option("FILE", "a file name", false, (o, a) -> {
-            o.png = UserFiles.userPath(a);
-            o.pngGiven = a;
-        }).runsOn());
-        OPTIONS.put("--speed", new Option("N", "a number", false, (o, a) -> o.speed = number(a, 0, MAX_SPEED))
-                .runsOn());
-        OPTIONS.put("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false,
-                (o, a) -> o.inputs.add(inputArgument(a))));
-        OPTIONS.put("--operator-codes", new Option("CODES", "seven operator codes separated by commas", false,
-                (o, a) -> o.operatorCodes = operatorCodes(a)));
-        OPTIONS.put("--config", new Option("FILE", "a configuration file (a chain of records)", false,
-                (o, a) -> configure(o, ConfigurationFiles.recordChain(UserFiles.userPath(a)))));
-        OPTIONS.put("--config-blob", new Option("NAME=FILE", "a blob's name and its file, as in --config-blob customization-id=id.bin", false,
-                (o, a) -> configure(o, ConfigurationFiles.namedBlob(a))));
+        add("--headless", new Option());
+        add("--ascii", new Option());
+        add("--no-frames", new Option());
+        add("--data", new Option("DIR", "a directory", false));
+        add("--article", new Option("NUMBER", "an article number", false));
+        add("--uart-port", new Option("PORT", "a TCP port number", false).runsOn());
+        add("--uart", new Option("N=PORT", "a serial port and its TCP port, as in --uart 0=4000", false).runsOn());
+        add("--rpc", new Option("N", null, true).runsOn());
+        add("--rpc-allow", new Option("LIST", "a list of method groups, as in --rpc-allow values,reset", false).runsOn());
+        add("--png", new Option("FILE", "a file name", false).runsOn());
+        add("--speed", new Option("N", "a number", false).runsOn());
+        add("--input", new Option("NAME=VALUE", "an input and its value, as in --input S1=45C", false));
+        add("--operator-codes", new Option("CODES", "seven operator codes separated by commas", false));
+        add("--config", new Option("FILE", "a configuration file (a chain of records)", false));
+        add("--config-blob", new Option("NAME=FILE", "a blob's name and its file, as in --config-blob customization-id=id.bin", false));
         for (ValueCommand.Kind kind : ValueCommand.Kind.values()) {
-            boolean optional = kind == ValueCommand.Kind.LIST;
-            Option option = new Option(kind.argument, kind.needs, optional,
-                    (o, a) -> o.commands.add(new ValueCommand(kind, a == null ? "" : a)));
+            Option option = new Option(kind.argument, kind.needs, kind == ValueCommand.Kind.LIST);
             option.command = kind;
-            OPTIONS.put(kind.option, option);
+            add(kind.option, option);
         }
-        OPTIONS.put("--storage-limit", new Option("SECONDS", "a number of seconds", false,
-                (o, a) -> FileWatch.setLimit(number(a, 1, MAX_STORAGE_LIMIT))));
-        OPTIONS.put("--partial", new Option((o, a) -> o.partial = true));
-        OPTIONS.put("--help", new Option((o, a) -> o.help = true));
+        add("--storage-limit", new Option("SECONDS", "a number of seconds", false));
+        add("--partial", new Option());
+        add("--help", new Option());
         OPTIONS.put("-h", OPTIONS.get("--help"));
+    }
+
+    private static void add(String name, Option option) {
+        option.name = name;
+        OPTIONS.put(name, option);
+    }
+
+    /**
+     * What an option does with its argument (null for an option without one): one switch, not a
+     * lambda an option, as linking each cost every start a quarter of a millisecond.
+     */
+    private static void apply(Option option, Options o, String a) {
+        if (option.command != null) {
+            o.commands.add(new ValueCommand(option.command, a == null ? "" : a));
+            return;
+        }
+        switch (option.name) {
+            case "--headless":
+                o.headless = true;
+                break;
+            case "--ascii":
+                o.ascii = true;
+                break;
+            case "--no-frames":
+                o.frames = false;
+                break;
+            case "--data":
+                o.settings = o.settings.withDataDirectory(dataPath(a));
+                o.dataGiven = a;
+                break;
+            case "--article":
+                o.settings = o.settings.withArticleNumber(number(a, 1, Integer.MAX_VALUE));
+                o.articleGiven = true;
+                break;
+            case "--uart-port":
+                o.settings = o.settings.withUartPortBase(number(a, 1, MAX_UART_PORT));
+                break;
+            case "--uart":
+                o.settings = uartTcpPort(o.settings, a);
+                break;
+            case "--rpc":
+                o.rpcPort = RemoteAccess.port(a);
+                break;
+            case "--rpc-allow":
+                o.rpcAllowed = RemoteAccess.parse(a);
+                break;
+            case "--png":
+                o.png = UserFiles.userPath(a);
+                o.pngGiven = a;
+                break;
+            case "--speed":
+                o.speed = number(a, 0, MAX_SPEED);
+                break;
+            case "--input":
+                o.inputs.add(inputArgument(a));
+                break;
+            case "--operator-codes":
+                o.operatorCodes = operatorCodes(a);
+                break;
+            case "--config":
+                configure(o, ConfigurationFiles.recordChain(UserFiles.userPath(a)));
+                break;
+            case "--config-blob":
+                configure(o, ConfigurationFiles.namedBlob(a));
+                break;
+            case "--storage-limit":
+                FileWatch.setLimit(number(a, 1, MAX_STORAGE_LIMIT));
+                break;
+            case "--partial":
+                o.partial = true;
+                break;
+            case "--help":
+                o.help = true;
+                break;
+            default:
+                throw new IllegalStateException("the option " + option.name + " does nothing");
+        }
     }
 
     /**
@@ -271,7 +321,7 @@ final class CommandLine {
                         + " name; rename the file or give another name");
             }
             try {
-                option.action.apply(options, argument);
+                apply(option, options, argument);
             } catch (UserError e) {
                 throw new UserError(e.status, arg + " " + (argument != null && argument.isEmpty() ? "\"\"" : argument)
                         + ": " + e.getMessage());
