@@ -156,8 +156,35 @@ public class Storage extends PlatformComponent {
 
     /** The file that holds the area. */
     public Path getAreaFile(int area) {
-        return HostSettings.areaFile(settings().getStorageDirectory(), checkedArea(area));
+        checkedArea(area);
+        HostSettings current = settings();
+        AreaFiles known = areaFiles;
+        if (known == null || known.of != current) {
+            known = new AreaFiles(current, sizes.length);
+            areaFiles = known;
+        }
+        return known.files[area];
     }
+
+    /**
+     * The areas' files as the settings name them, named once: every write looks at its file (a
+     * new data directory's first save makes hundreds), and each name cost a string and two paths.
+     */
+    private static final class AreaFiles {
+        final HostSettings of;
+        final Path[] files;
+
+        AreaFiles(HostSettings of, int count) {
+            this.of = of;
+            Path directory = of.getStorageDirectory();
+            files = new Path[count];
+            for (int area = 0; area < count; area++) {
+                files[area] = HostSettings.areaFile(directory, area);
+            }
+        }
+    }
+
+    private volatile AreaFiles areaFiles;
 
     public synchronized void readStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
