@@ -84,6 +84,13 @@ final class HostStart {
         }
 
         StartPhases.reached("library");
+        if (options.commands.isEmpty()) {
+            // The host's jar, opened now and held open by its class loader for a host that runs on:
+            // a class or a file of it that the class archive does not hold (a serial port's peer, a
+            // fault's words) is read from it later, also where the system has no file descriptor to
+            // spare by then.
+            HostStart.class.getResource("HostStart.class");
+        }
         Controller controller = new Controller(settings);
         controller.setSpeed(options.speed);
         if (options.operatorCodes != null) {

@@ -13,6 +13,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Objects;
 import java.util.TreeMap;
 import java.util.regex.Pattern;
 import java.util.stream.Collectors;
@@ -115,9 +116,26 @@ public final class ValueNames {
         namesEnd = namesStart < 0 ? -1 : bytes.length;
     }
 
+    /**
+     * The listing read once for the file it was read from (the property's): the start, the console
+     * and the value commands each ask for it.
+     */
+    private static volatile Loaded loaded;
+
+    private record Loaded(String file, ValueNames names) {}
+
     /** The listing of this jar. */
     public static ValueNames load() {
         String file = System.getProperty(FILE_PROPERTY);
+        Loaded known = loaded;
+        if (known == null || !Objects.equals(known.file, file)) {
+            known = new Loaded(file, read(file));
+            loaded = known;
+        }
+        return known.names;
+    }
+
+    private static ValueNames read(String file) {
         if (file != null) {
             try {
                 return new ValueNames(Files.readAllBytes(Path.of(file)));
