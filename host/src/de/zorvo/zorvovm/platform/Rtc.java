@@ -12,7 +12,9 @@ import java.time.zone.ZoneOffsetTransition;
 import java.time.zone.ZoneOffsetTransitionRule;
 import java.time.zone.ZoneRules;
 import java.util.List;
+import java.util.TimeZone;
 import java.util.function.LongSupplier;
+import java.util.function.ToIntFunction;
 
 /**
  * The real-time clock, in seconds since 2001-01-01 00:00 of the controller's clock, plus what the
@@ -41,8 +43,8 @@ public class Rtc extends PlatformComponent {
     private static final ZoneRules DEVICE_SUMMER_TIME = deviceRules(true);
     private static final ZoneRules DEVICE_STANDARD_TIME = deviceRules(false);
 
-    /** The PC's zone (TZ), read at the start. */
-    private final ZoneId pcZone;
+    /** The PC's zone (TZ), read at the start: its offset from UTC at an instant, in seconds. */
+    private final ToIntFunction<Instant> pcOffset;
     /** The PC's clock: milliseconds since 1970 (UTC). */
     private final LongSupplier pcMillis;
     /** No time was set (no offset kept): the clock follows the PC's local time. */
@@ -85,14 +87,24 @@ public class Rtc extends PlatformComponent {
     private static final long RETRY_NANOS = 10_000_000_000L;
 
     public Rtc() {
-        this(ZoneId.systemDefault(), System::currentTimeMillis);
+        // The zone as the JVM's own clock takes it (TZ, else the system's), without the rules of
+        // java.time: their provider reads the zone database a second time, a share of every start.
+        this(offsetsOf(TimeZone.getDefault()), System::currentTimeMillis);
     }
 
     /** The clock of a PC in {@code pcZone} whose clock reads {@code pcMillis} (ms since 1970, UTC). */
     public Rtc(ZoneId pcZone, LongSupplier pcMillis) {
+        this(instant -> pcZone.getRules().getOffset(instant).getTotalSeconds(), pcMillis);
+    }
+
+    private Rtc(ToIntFunction<Instant> pcOffset, LongSupplier pcMillis) {
         super();
-        this.pcZone = pcZone;
+        this.pcOffset = pcOffset;
         this.pcMillis = pcMillis;
+    }
+
+    private static ToIntFunction<Instant> offsetsOf(TimeZone zone) {
+        return instant -> zone.getOffset(instant.toEpochMilli()) / 1000;
     }
 
     @Override
@@ -133,7 +145,7 @@ public class Rtc extends PlatformComponent {
             synchronized (this) {
                 if (followsPc && !pcDifferenceTaken) {
                     long now = ownSeconds();
-                    pcDifference = followingPc(now, pcZone, summerTime) - now;
+                    pcDifference = followingPc(now, pcOffset, summerTime) - now;
                     pcDifferenceTaken = true;
                 }
             }
@@ -166,9 +178,14 @@ public class Rtc extends PlatformComponent {
      * controller would show it.
      */
     public static long followingPc(long utc, ZoneId zone, boolean summerTime) {
+        return followingPc(utc, instant -> zone.getRules().getOffset(instant).getTotalSeconds(), summerTime);
+    }
+
+    /** {@link #followingPc(long, ZoneId, boolean)} of a PC whose offset from UTC is {@code pcOffset}'s (seconds). */
+    private static long followingPc(long utc, ToIntFunction<Instant> pcOffset, boolean summerTime) {
         Instant instant = Instant.ofEpochSecond(utc + EPOCH_2001);
         LocalDateTime wall = LocalDateTime.ofEpochSecond(instant.getEpochSecond(), 0,
-                zone.getRules().getOffset(instant));
+                ZoneOffset.ofTotalSeconds(pcOffset.applyAsInt(instant)));
         ZoneRules device = summerTime ? DEVICE_SUMMER_TIME : DEVICE_STANDARD_TIME;
         List<ZoneOffset> offsets = device.getValidOffsets(wall);
         long epoch;
