@@ -208,6 +208,21 @@ public class Storage extends PlatformComponent {
         }
     }
 
+    /**
+     * The bytes of a small read or write (the controller's are a page each) pass through one direct
+     * buffer, as the calls hold the lock: a heap buffer cost each call a temporary direct buffer of
+     * the system's and one copy more.
+     */
+    private static final int SMALL_CALL = 4096;
+    private ByteBuffer small;
+
+    private ByteBuffer small(int length) {
+        if (small == null) {
+            small = ByteBuffer.allocateDirect(SMALL_CALL);
+        }
+        return small.clear().limit(length);
+    }
+
     /** What the area's file holds there (erased where it is short or not made). */
     private void readFile(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         try {
@@ -216,16 +231,23 @@ public class Storage extends PlatformComponent {
                 Arrays.fill(buffer, bufferOffset, bufferOffset + length, (byte) 0xFF);
                 return;
             }
-            ByteBuffer target = ByteBuffer.wrap(buffer, bufferOffset, length);
+            ByteBuffer target = length <= SMALL_CALL ? small(length) : ByteBuffer.wrap(buffer, bufferOffset, length);
+            int start = target.position();
             long position = offset;
             while (target.hasRemaining()) {
                 int read = channel.read(target, position);
                 if (read < 0) {
-                    // A file cut short by hand reads as erased.
-                    Arrays.fill(buffer, target.position(), bufferOffset + length, (byte) 0xFF);
                     break;
                 }
                 position += read;
+            }
+            int got = target.position() - start;
+            if (target.isDirect()) {
+                target.flip().get(buffer, bufferOffset, got);
+            }
+            if (got < length) {
+                // A file cut short by hand reads as erased.
+                Arrays.fill(buffer, bufferOffset + got, bufferOffset + length, (byte) 0xFF);
             }
         } catch (IOException e) {
             throw fault(area, "cannot be read", "the controller goes on without it", e);
@@ -248,7 +270,8 @@ public class Storage extends PlatformComponent {
         }
         callsBegun++;
         try {
-            ByteBuffer source = ByteBuffer.wrap(buffer, bufferOffset, length);
+            ByteBuffer source = length <= SMALL_CALL ? small(length).put(buffer, bufferOffset, length).flip()
+                    : ByteBuffer.wrap(buffer, bufferOffset, length);
             long position = offset;
             QuietTimer refused = null;
             while (source.hasRemaining()) {
