@@ -19,8 +19,6 @@ import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.Arrays;
 import java.util.concurrent.ThreadLocalRandom;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 
 /**
  * A file kept whole: the data directory's small files (the clock's offset, the inputs) and the
@@ -253,16 +251,36 @@ public final class DataFile {
         /** The most digits of a process number (the system gives numbers below 2^22). */
         private static final int PROCESS_DIGITS = 7;
         private static final String SUFFIX = ".tmp";
-        private static final Pattern AFTER_PREFIX = Pattern.compile("(\\d{1," + PROCESS_DIGITS + "})-[0-9a-f]{8}"
-                + Pattern.quote(SUFFIX));
         private static final long PROCESS = ProcessHandle.current().pid();
 
         private Temporary() {}
 
         /** A new name beside the file, of this process (the file is made with it, never one that is there). */
         static Path beside(Path file) {
-            return file.resolveSibling(prefix(file) + PROCESS + "-"
-                    + String.format("%08x", ThreadLocalRandom.current().nextInt()) + SUFFIX);
+            String random = Integer.toHexString(ThreadLocalRandom.current().nextInt());
+            return file.resolveSibling(prefix(file) + PROCESS + "-" + "0".repeat(8 - random.length()) + random + SUFFIX);
+        }
+
+        /**
+         * The process number in what follows the prefix of a temporary file's name (1 to 7 digits,
+         * "-", 8 small hexadecimal digits and the suffix), or null where that is no such name. By
+         * hand, as the name is made: a pattern and a formatter cost each start that keeps a file
+         * about a millisecond.
+         */
+        static String processOf(String afterPrefix) {
+            int dash = afterPrefix.indexOf('-');
+            if (dash < 1 || dash > PROCESS_DIGITS || afterPrefix.length() != dash + 9 + SUFFIX.length()
+                    || !afterPrefix.endsWith(SUFFIX)) {
+                return null;
+            }
+            for (int i = 0; i < dash + 9; i++) {
+                char c = afterPrefix.charAt(i);
+                boolean digit = c >= '0' && c <= '9';
+                if (i < dash ? !digit : i > dash && !digit && (c < 'a' || c > 'f')) {
+                    return null;
+                }
+            }
+            return afterPrefix.substring(0, dash);
         }
 
         /**
@@ -296,13 +314,13 @@ public final class DataFile {
             String prefix = prefix(file);
             DirectoryStream.Filter<Path> ours = entry -> {
                 String name = entry.getFileName().toString();
-                return name.startsWith(prefix) && AFTER_PREFIX.matcher(name.substring(prefix.length())).matches();
+                return name.startsWith(prefix) && processOf(name.substring(prefix.length())) != null;
             };
             try {
                 for (Path entry : FileGate.list(file.toAbsolutePath().getParent(), ours)) {
-                    Matcher matcher = AFTER_PREFIX.matcher(entry.getFileName().toString().substring(prefix.length()));
-                    if (matcher.matches()) {
-                        removeUnheld(entry, ProcessHandle.of(Long.parseLong(matcher.group(1))).isEmpty());
+                    String process = processOf(entry.getFileName().toString().substring(prefix.length()));
+                    if (process != null) {
+                        removeUnheld(entry, ProcessHandle.of(Long.parseLong(process)).isEmpty());
                     }
                 }
             } catch (IOException | RuntimeException e) {
@@ -368,8 +386,7 @@ public final class DataFile {
         if (!text.startsWith(prefix)) {
             return false;
         }
-        Matcher matcher = Temporary.AFTER_PREFIX.matcher(text.substring(prefix.length()));
-        return matcher.matches() && matcher.group(1).equals(String.valueOf(Temporary.PROCESS));
+        return String.valueOf(Temporary.PROCESS).equals(Temporary.processOf(text.substring(prefix.length())));
     }
 
     /** The file that replaces an old one keeps its permissions; a new one gets a new file's. */
