@@ -2,7 +2,9 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.FileStamps;
 
-import java.lang.reflect.Proxy;
+import java.lang.invoke.LambdaMetafactory;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.MethodType;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
@@ -50,20 +52,20 @@ final class StopSignals {
         try {
             Class<?> signal = Class.forName("sun.misc.Signal");
             Class<?> handlerType = Class.forName("sun.misc.SignalHandler");
-            Object handler = Proxy.newProxyInstance(handlerType.getClassLoader(), new Class<?>[] {handlerType},
-                    (proxy, method, arguments) -> {
-                        switch (method.getName()) {
-                            case "handle":
-                                handle((Integer) signal.getMethod("getNumber").invoke(arguments[0]));
-                                return null;
-                            case "hashCode":
-                                return System.identityHashCode(proxy);
-                            case "equals":
-                                return proxy == arguments[0];
-                            default:
-                                return "the stop's signal handler";
-                        }
-                    });
+            // The handler made as a lambda is: a proxy class, spun at every start, cost it several
+            // milliseconds more. (The types are named at run time: the compiler refuses them.)
+            MethodHandles.Lookup lookup = MethodHandles.lookup();
+            Object handler;
+            try {
+                handler = LambdaMetafactory.metafactory(lookup, "handle", MethodType.methodType(handlerType),
+                        MethodType.methodType(void.class, signal),
+                        lookup.findStatic(StopSignals.class, "signalled", MethodType.methodType(void.class, Object.class)),
+                        MethodType.methodType(void.class, signal)).getTarget().invoke();
+            } catch (RuntimeException | Error e) {
+                throw e;
+            } catch (Throwable e) {
+                throw new IllegalStateException(e);
+            }
             for (String name : STOPPING) {
                 try {
                     Object which = signal.getConstructor(String.class).newInstance(name);
@@ -75,6 +77,11 @@ final class StopSignals {
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
             // The JVM's own handling runs the stop; a further signal waits for its bounds.
         }
+    }
+
+    /** The handler's call: a stopping signal (a sun.misc.Signal). */
+    private static void signalled(Object signal) throws ReflectiveOperationException {
+        handle((Integer) signal.getClass().getMethod("getNumber").invoke(signal));
     }
 
     /** A stopping signal: the stop, or a further request. */
