@@ -53,6 +53,17 @@ def hosts_on(data):
     return found
 
 
+def running(pid):
+    """Whether a thread of PID still runs. Its first thread shows as a zombie as soon as it has
+    ended, while the others may still be ending, and they hold the host's files (the data
+    directory's lock) until the last of them has ended."""
+    try:
+        threads = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return False
+    return any(alive(int(thread)) for thread in threads)
+
+
 def await_text(path, text):
     """Waits until the file holds the text; False when it did not within the hang bound."""
     def holds():
@@ -115,7 +126,7 @@ def section_terminal(host, work):
         closing.set()
         screen.join()
         os.close(master)
-        ended = eventually(lambda: not any(alive(pid) for pid in hosts), HANG)
+        ended = eventually(lambda: not any(running(pid) for pid in hosts), HANG)
         os.waitpid(pid, 0)
         with open(out, encoding="utf-8", errors="replace") as f:
             said = f.read()
