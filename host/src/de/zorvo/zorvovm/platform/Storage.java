@@ -211,7 +211,7 @@ public class Storage extends PlatformComponent {
     /**
      * The bytes of a small read or write (the controller's are a page each) pass through one direct
      * buffer, as the calls hold the lock: a heap buffer cost each call a temporary direct buffer of
-     * the system's and one copy more.
+     * the JDK's and one copy more.
      */
     private static final int SMALL_CALL = 4096;
     private ByteBuffer small;
