@@ -21,58 +21,163 @@ final class ConsoleInput {
         final int lines;
         /** More input was there than was counted. */
         final boolean more;
+        /** The first of them that changes something ({@link #changes}), or null. */
+        final String firstChange;
+        /** It is the first of them. */
+        final boolean changeLeads;
 
-        Waiting(int lines, boolean more) {
+        Waiting(int lines, boolean more, String firstChange, boolean changeLeads) {
             this.lines = lines;
             this.more = more;
+            this.firstChange = firstChange;
+            this.changeLeads = changeLeads;
         }
     }
 
     /**
-     * Counts the lines that hold a command (not blank before a #) among the bytes the input
-     * holds now, up to {@link #COUNTED_BYTES}; reads only what is there, never waits.
+     * Counts the lines that hold a command (not blank before a comment) among the bytes the input
+     * holds now, up to {@link #COUNTED_BYTES}, and finds the first that changes something; reads
+     * only what is there, never waits.
      */
     static Waiting waiting(InputStream in) {
         byte[] chunk = new byte[8192];
         int lines = 0;
         int read = 0;
-        boolean command = false;
-        boolean comment = false;
+        java.io.ByteArrayOutputStream line = new java.io.ByteArrayOutputStream();
+        String firstChange = null;
+        boolean leads = false;
         try {
-            for (int there; read < COUNTED_BYTES && (there = in.available()) > 0; ) {
-                int n = in.read(chunk, 0, Math.min(Math.min(there, chunk.length), COUNTED_BYTES - read));
-                if (n <= 0) {
-                    break;
-                }
-                read += n;
-                for (int i = 0; i < n; i++) {
-                    byte b = chunk[i];
-                    if (b == '\n' || b == '\r') {
-                        lines += command ? 1 : 0;
-                        command = false;
-                        comment = false;
-                    } else if (b == '#') {
-                        comment = true;
-                    } else if (!comment && b != ' ' && b != '\t') {
-                        command = true;
+            try {
+                for (int there; read < COUNTED_BYTES && (there = in.available()) > 0; ) {
+                    int n = in.read(chunk, 0, Math.min(Math.min(there, chunk.length), COUNTED_BYTES - read));
+                    if (n <= 0) {
+                        break;
+                    }
+                    read += n;
+                    for (int i = 0; i < n; i++) {
+                        byte b = chunk[i];
+                        if (b == '\n' || b == '\r') {
+                            String command = command(line);
+                            line.reset();
+                            if (command != null) {
+                                if (firstChange == null && changes(command)) {
+                                    firstChange = command;
+                                    leads = lines == 0;
+                                }
+                                lines++;
+                            }
+                        } else if (line.size() < LONGEST_KEPT) {
+                            line.write(b);
+                        }
                     }
                 }
+            } catch (IOException e) {
+                // What was read before counts.
             }
-            return new Waiting(lines + (command ? 1 : 0), read >= COUNTED_BYTES && in.available() > 0);
+            String last = command(line);
+            if (last != null) {
+                if (firstChange == null && changes(last)) {
+                    firstChange = last;
+                    leads = lines == 0;
+                }
+                lines++;
+            }
+            return new Waiting(lines, read >= COUNTED_BYTES && in.available() > 0, firstChange, leads);
         } catch (IOException e) {
-            return new Waiting(lines + (command ? 1 : 0), false);
+            return new Waiting(lines, false, firstChange, leads);
         }
     }
 
-    /** In words, the lines of the input not run (null for none). */
-    static String unrunLines(int lines, boolean more) {
+    /** The bytes of a line kept to name it: a longer one is named by its start. */
+    private static final int LONGEST_KEPT = 256;
+
+    /** A line's command, without its comment and blanks, or null where it holds none. */
+    private static String command(java.io.ByteArrayOutputStream line) {
+        byte[] bytes = line.toByteArray();
+        int end = bytes.length;
+        for (int i = 0; i < bytes.length; i++) {
+            if (UserFiles.Lines.startsComment(bytes, i)) {
+                end = i;
+                break;
+            }
+        }
+        String command = new String(bytes, 0, end, java.nio.charset.StandardCharsets.UTF_8).trim();
+        return command.isEmpty() ? null : command;
+    }
+
+    /**
+     * Whether a console line changes something the run keeps or the controller acts on: a value
+     * set, an input set, a button, the memory card, a picture written.
+     */
+    static boolean changes(String line) {
+        String[] words = line.trim().split("\\s+");
+        switch (words[0].toLowerCase(java.util.Locale.ROOT)) {
+            case "set":
+            case "press":
+            case "release":
+            case "tap":
+                return true;
+            case "input":
+            case "inputs":
+                return words.length >= 3;
+            case "card":
+            case "png":
+                return words.length >= 2;
+            default:
+                return false;
+        }
+    }
+
+    /**
+     * In words, the lines of the input not run (null for none): {@code read}, the ones the console
+     * had read already, in their order, then those {@code waiting} on its input; the first that
+     * changes something is named.
+     */
+    static String unrunLines(java.util.List<String> read, Waiting waiting) {
+        int lines = read.size() + waiting.lines;
         if (lines == 0) {
             // What was counted held no command: only the rest may.
-            return more ? "The rest of the input was not read: the host stops." : null;
+            return waiting.more ? "The rest of the input was not read: the host stops." : null;
         }
+        String first = null;
+        for (String line : read) {
+            if (changes(line)) {
+                first = line;
+                break;
+            }
+        }
+        first = first != null ? first : waiting.firstChange;
+        String named = "";
+        if (first != null) {
+            String shown = visible(first.length() > SHOWN ? first.substring(0, SHOWN) + "..." : first);
+            boolean leads = read.isEmpty() ? waiting.changeLeads : read.get(0).equals(first);
+            named = lines == 1 ? " (" + shown + ")" : leads ? " (the first: " + shown + ")"
+                    : " (the first change: " + shown + ")";
+        }
+        boolean more = waiting.more;
         return (more ? "At least " : "") + lines + (lines == 1 ? " line of the input was" : " lines of the input were")
-                + " not run: the host stops" + (more ? " (the rest of the input was not read)." : ".");
+                + " not run" + named + ": the host stops" + (more ? " (the rest of the input was not read)." : ".");
     }
+
+    /**
+     * A command as it is told back: a control character in it (a NUL, an escape) is not sent to
+     * the terminal but shown by its number, a backslash, "u" and four hexadecimal digits.
+     */
+    static String visible(String line) {
+        StringBuilder out = new StringBuilder(line.length());
+        for (int i = 0; i < line.length(); i++) {
+            char c = line.charAt(i);
+            if (c < 0x20 || c == 0x7F) {
+                out.append(String.format(java.util.Locale.ROOT, "\\u%04X", (int) c));
+            } else {
+                out.append(c);
+            }
+        }
+        return out.toString();
+    }
+
+    /** The most of a line a stop's words show. */
+    private static final int SHOWN = 60;
 
     /**
      * In words, what of the standard input was not run when the host stopped before its console
@@ -83,8 +188,7 @@ final class ConsoleInput {
         if (endless != null) {
             return endless;
         }
-        Waiting waiting = waiting(System.in);
-        return unrunLines(waiting.lines, waiting.more);
+        return unrunLines(java.util.List.of(), waiting(System.in));
     }
 
     /** The stop's words for a standard input that never ends (/dev/zero), else null. */

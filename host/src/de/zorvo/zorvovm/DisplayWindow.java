@@ -94,7 +94,7 @@ final class DisplayWindow {
         frame.addWindowListener(new WindowAdapter() {
             @Override
             public void windowClosing(WindowEvent e) {
-                StopSignals.request(ExitStatus.OK);
+                StopState.request(ExitStatus.OK);
             }
         });
         JPanel main = new JPanel(new BorderLayout(8, 8));

@@ -14,7 +14,6 @@ import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
-import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * The one watch over the host's calls into the file system ({@link FileStamps}), from before the
@@ -102,8 +101,6 @@ final class FileWatch {
     private static volatile boolean lineChanges;
     /** The start is over: the command line's commands ran, or it was refused, as told. */
     private static volatile boolean startOver;
-    /** The line of the host's end is told (the watch's, or that of a stop at the start). */
-    private static final AtomicBoolean TOLD = new AtomicBoolean();
 
     /**
      * Starts the watch; before the host's first call into the file system. A thread the system
@@ -183,17 +180,17 @@ final class FileWatch {
      * line of its own there.
      */
     static boolean cutAtStart() {
-        int asked = HostStop.endingStatus();
+        int asked = StopState.endingStatus();
         String stays = HeldChanges.staysAtStop();
         String staysSaid = stays == null ? null : Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".";
         if (!lineChanges || startOver || asked != 0 && asked <= 128 || StartGate.refusalTold()
                 || SaveState.changedInRun()) {
-            if (staysSaid != null && TOLD.compareAndSet(false, true)) {
+            if (staysSaid != null && StopState.claimEndLine()) {
                 HostOutput.tellAtOnce(staysSaid);
             }
             return false;
         }
-        if (TOLD.compareAndSet(false, true)) {
+        if (StopState.claimEndLine()) {
             FileStamps.Out out = FileStamps.longestOut();
             HostOutput.tellAtOnce("Error: stopped at the start" + (out != null ? ", during " + call(out) : "") + ". "
                     + Refusal.NOTHING_CHANGED + (staysSaid != null ? " " + staysSaid : ""));
@@ -201,29 +198,18 @@ final class FileWatch {
         return true;
     }
 
-    /** A call out this long during the stop, or a write refused this long, is one the stop waits on. */
-    static final long WAIT_TOLD_NANOS = 1_000_000_000L;
-    private static volatile boolean waitToldDone;
-    /** Runs once the stop said what it waits on (the stopping signals' {@code waitTold}). */
-    private static volatile Runnable waitToldHook = () -> {};
-
-    /** What runs once the stop said that it waits on a call that has not returned. */
-    static void onWaitTold(Runnable hook) {
-        waitToldHook = hook;
-    }
-
     /**
      * After each look of the watch that found a call out: once the stop has begun, by any request,
-     * a call that has not returned for a second is told once, with what a further request does
-     * ({@link #onWaitTold}). A call of the storage's is the save's, which "Saving the
-     * settings..." tells too; what holds it is said here.
+     * a call that has not returned for a second is told once, with what a further request does.
+     * A call of the storage's is the save's, which "Saving the settings..." tells too; what holds
+     * it is said here.
      */
     private static void looked() {
-        if (waitToldDone || !HostStop.begun()) {
+        if (!StopState.begun()) {
             return;
         }
         FileStamps.Out out = FileStamps.longestOut();
-        if (out == null || out.nanos < WAIT_TOLD_NANOS) {
+        if (out == null || out.nanos < StopState.WAIT_TOLD_NANOS) {
             return;
         }
         tellWait(call(out) + ", which has not returned for " + TimeUnit.NANOSECONDS.toSeconds(out.nanos) + " s");
@@ -234,15 +220,7 @@ final class FileWatch {
      * further request ends the host at once; the first of the stop's waits is the one told.
      */
     static void tellWait(String what) {
-        synchronized (FileWatch.class) {
-            if (waitToldDone) {
-                return;
-            }
-            waitToldDone = true;
-        }
-        System.out.println("The stop waits for " + what + ": a further Ctrl-C or SIGTERM ends the host at once.");
-        System.out.flush();
-        waitToldHook.run();
+        StopState.tellWait("The stop waits for " + what + ": a further Ctrl-C or SIGTERM ends the host at once.");
     }
 
     /** Whether the command line holds a change of the settings: until it is made, nothing changed. */
@@ -302,10 +280,10 @@ final class FileWatch {
     private static void stalled(FileStamps.Out out) {
         String line = "Error: " + call(out) + " has not returned for " + limitSeconds + " s: the disk does not answer"
                 + consequences(out, "; ");
-        if (TOLD.compareAndSet(false, true)) {
+        if (StopState.claimEndLine()) {
             HostOutput.tellAtOnce(line);
         }
-        int asked = HostStop.endingStatus();
+        int asked = StopState.endingStatus();
         // As the signal that asked for the stop ends it; a standard stream's file alone is a file
         // that could not be read or written; else a failure.
         Known known = FILES.get(out.file);
@@ -318,9 +296,9 @@ final class FileWatch {
      * cuts short (a file's call, the save under way while {@code saving}) and what the next start
      * finds.
      */
-    static StoppedAgain stoppedAgain(boolean saving) {
+    static String stoppedAgain(boolean saving) {
         FileStamps.Out out = FileStamps.longestOut();
-        // Looked at once: the line and the status say the same of a save that ends meanwhile.
+        // Looked at once: the line says one thing of a save that ends meanwhile.
         SaveState.Loss loss = SaveState.now(out);
         String during;
         if (out != null && !onArea(out)) {
@@ -330,19 +308,7 @@ final class FileWatch {
         } else {
             during = "";
         }
-        return new StoppedAgain("Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ", loss),
-                loss != SaveState.Loss.NONE);
-    }
-
-    /** What a further signal says as it ends the host, and whether that end loses a setting. */
-    static final class StoppedAgain {
-        final String line;
-        final boolean losesSettings;
-
-        StoppedAgain(String line, boolean losesSettings) {
-            this.line = line;
-            this.losesSettings = losesSettings;
-        }
+        return "Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ", loss);
     }
 
     /** Whether the call is one of the storage areas'. */

@@ -108,8 +108,18 @@ final class HeadlessConsole {
     private final java.util.concurrent.locks.ReentrantLock reading = new java.util.concurrent.locks.ReentrantLock();
     /** Set when the stop begins: from then on no line of the input is run. */
     private volatile boolean closed;
-    /** A line was read after the stop began and not run. */
-    private volatile boolean lineHeldBack;
+    /** The line read after the stop began, not run, or null. */
+    private volatile String lineHeldBack;
+    /**
+     * Held while a command acts (sets, presses, prints what it read); the stop takes it as it
+     * closes the input, so that a line acts whole before the stop's save or not at all, and is
+     * then told as not run.
+     */
+    private final java.util.concurrent.locks.ReentrantLock acting = new java.util.concurrent.locks.ReentrantLock();
+    /** The line whose command runs, from its read to its end, or null. Guarded by {@link #acting}. */
+    private String inHand;
+    /** Whether the command of {@link #inHand} acted. Guarded by {@link #acting}. */
+    private boolean inHandActed;
     /** The input ended (or broke off) before the stop: nothing of it is left to be told unrun. */
     private volatile boolean inputEnded;
 
@@ -372,13 +382,14 @@ final class HeadlessConsole {
                 }
                 if (closed) {
                     // The stop has begun: it says what was left (finish).
-                    lineHeldBack = !line.trim().isEmpty();
+                    lineHeldBack = line.trim().isEmpty() ? null : line.trim();
                     break;
                 }
                 String command = line.trim();
                 if (command.isEmpty()) {
                     continue;
                 }
+                holding(command);
                 if (lines.heldOtherBytes()) {
                     // Its names would be other names; the line is shown with each such byte as \\xNN.
                     failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, and the"
@@ -388,7 +399,10 @@ final class HeadlessConsole {
                 if (!run(command)) {
                     break;
                 }
+                holding(null);
             }
+        } catch (NotRun e) {
+            // The stop began before the line acted: it is told with what was left (finish).
         } catch (IOException e) {
             // The input broke off: as its end.
             endedByItself = true;
@@ -407,6 +421,54 @@ final class HeadlessConsole {
             }
         }
         return status;
+    }
+
+    /** The line whose command runs now (null: none), not acted yet. */
+    private void holding(String line) {
+        acting.lock();
+        try {
+            inHand = line;
+            inHandActed = false;
+        } finally {
+            acting.unlock();
+        }
+    }
+
+    /** Thrown where a command would act once the stop has begun: its line is told as not run. */
+    private static final class NotRun extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        NotRun() {
+            super(null, null, false, false);
+        }
+    }
+
+    /** A command's act: what it does once whatever it waits for beforehand is there. */
+    private interface Act {
+        void run() throws InterruptedException;
+    }
+
+    /**
+     * Runs a command's act whole, unless the stop has begun: then it throws {@link NotRun} and
+     * the line is told as not run. A command that waits long acts with an empty act first
+     * ({@link #begin}) and waits outside it, since the stop waits for an act under way.
+     */
+    private void act(Act body) throws InterruptedException {
+        acting.lock();
+        try {
+            if (closed) {
+                throw new NotRun();
+            }
+            inHandActed = true;
+            body.run();
+        } finally {
+            acting.unlock();
+        }
+    }
+
+    /** A command begins what may take long (a sleep, a card's answer): from now on it ran. */
+    private void begin() throws InterruptedException {
+        act(() -> {});
     }
 
     /** What {@link #nextLine} gives once the stop has begun (compared by identity). */
@@ -429,7 +491,21 @@ final class HeadlessConsole {
      * PC's pace).
      */
     void closeInput() {
-        closed = true;
+        boolean locked = false;
+        try {
+            // An act under way ends first, so that it comes before the stop's save; its own bounds
+            // (a clock's write, a slow disk's picture) end it, and this one ends a stuck one's wait.
+            locked = acting.tryLock(ACT_WAIT_MILLIS, java.util.concurrent.TimeUnit.MILLISECONDS);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        try {
+            closed = true;
+        } finally {
+            if (locked) {
+                acting.unlock();
+            }
+        }
         Advance cut = advancing;
         if (cut != null) {
             say(String.format(Locale.ROOT, "Advanced %s in %.1f s: the host stops.", ran(cut),
@@ -444,9 +520,24 @@ final class HeadlessConsole {
      * long script is not read to its end.
      */
     private String notRun() {
-        int held = lineHeldBack ? 1 : 0;
+        // The line in hand whose command did not act, then the one read once the stop began.
+        java.util.List<String> read = new java.util.ArrayList<>();
+        if (acting.tryLock()) {
+            try {
+                if (inHand != null && !inHandActed) {
+                    read.add(inHand);
+                }
+            } finally {
+                acting.unlock();
+            }
+        }
+        String heldBack = lineHeldBack;
+        if (heldBack != null) {
+            read.add(heldBack);
+        }
+        ConsoleInput.Waiting none = new ConsoleInput.Waiting(0, false, null, false);
         if (inputEnded) {
-            return null;
+            return ConsoleInput.unrunLines(read, none);
         }
         String endless = ConsoleInput.endlessInput();
         if (endless != null) {
@@ -456,18 +547,17 @@ final class HeadlessConsole {
             // The input thread reads only while it holds the lock, and not again once closed; while
             // it waits in a read, no whole line was there.
             if (!reading.tryLock(READ_LOCK_MILLIS, java.util.concurrent.TimeUnit.MILLISECONDS)) {
-                return ConsoleInput.unrunLines(held, false);
+                return ConsoleInput.unrunLines(read, none);
             }
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
-            return ConsoleInput.unrunLines(held, false);
+            return ConsoleInput.unrunLines(read, none);
         }
         try {
-            // Before the input thread read anything (or where it could not start) the lines wait
-            // in the standard input itself.
+            // What the console's buffer and the input hold; before the input thread read anything
+            // (or where it could not start) the lines wait in the standard input itself.
             BufferedInputStream buffered = input;
-            ConsoleInput.Waiting waiting = ConsoleInput.waiting(buffered != null ? buffered : System.in);
-            return ConsoleInput.unrunLines(held + waiting.lines, waiting.more);
+            return ConsoleInput.unrunLines(read, ConsoleInput.waiting(buffered != null ? buffered : System.in));
         } finally {
             reading.unlock();
         }
@@ -475,6 +565,8 @@ final class HeadlessConsole {
 
     /** How long the stop waits for a line being read to end, to count what follows it. */
     private static final long READ_LOCK_MILLIS = 100;
+    /** How long the stop waits for a command's act under way: longer than any act's own bound. */
+    private static final long ACT_WAIT_MILLIS = 8_000;
 
     /** Thrown when a wait ran out of time: ends the commands. */
     private static final class WaitRanOut extends RuntimeException {
@@ -495,7 +587,10 @@ final class HeadlessConsole {
         }
     }
 
-    /** Runs one command line; false for "quit". */
+    /**
+     * Runs one command line; false for "quit". Each command acts through {@link #act}, after what
+     * it waits for beforehand (the controller's plant): once the stop has begun it does not act.
+     */
     boolean run(String line) {
         // Its words are the user's: a refusal quotes them as given.
         GivenText.consoleLine(line);
@@ -510,76 +605,87 @@ final class HeadlessConsole {
                     break;
                 case "input":
                 case "inputs":
-                    input(words);
+                    act(() -> input(words));
                     break;
                 case "outputs":
-                    outputs();
+                    act(this::outputs);
                     break;
                 case "frame":
-                    printFrame();
+                    act(this::printFrame);
                     break;
                 case "frames":
-                    frames(words);
+                    act(() -> frames(words));
                     break;
                 case "screen":
-                    screen();
+                    act(this::screen);
                     break;
                 case "png":
-                    png(rest);
+                    act(() -> png(rest));
                     break;
                 case "get":
                     needValues();
-                    if (words.length < 2) {
-                        throw new UserError(ExitStatus.USAGE, "name the values to read, for example get Language Systemdatum");
-                    }
-                    values.getAtOnce(Arrays.asList(words).subList(1, words.length));
+                    act(() -> {
+                        if (words.length < 2) {
+                            throw new UserError(ExitStatus.USAGE, "name the values to read, for example get Language"
+                                    + " Systemdatum");
+                        }
+                        values.getAtOnce(Arrays.asList(words).subList(1, words.length));
+                    });
                     break;
                 case "set":
-                    needValues();
-                    values.runOne(ValueCommand.Kind.SET, rest);
+                    needPlant();
+                    act(() -> values.runReady(ValueCommand.Kind.SET, rest));
                     break;
                 case "list":
-                    needValues();
-                    values.runOne(ValueCommand.Kind.LIST, rest);
+                    needPlant();
+                    act(() -> values.runReady(ValueCommand.Kind.LIST, rest));
                     break;
                 case "sleep":
+                    begin();
                     sleep(Durations.parse(rest));
                     break;
                 case "wait":
+                    begin();
                     waitUntil(rest);
                     break;
                 case "advance":
+                    begin();
                     advance(Durations.parse(rest));
                     break;
                 case "echo":
-                    say(rest);
+                    act(() -> say(rest));
                     break;
                 case "card":
+                    // It acts as it begins and then waits for the controller's answer.
+                    begin();
                     cards.run(words);
                     break;
                 case "help":
-                    say(HELP);
+                    act(() -> say(HELP));
                     break;
                 case "quit":
                 case "exit":
+                    begin();
                     return false;
                 default:
-                    throw new UserError(ExitStatus.USAGE, "unknown command \"" + words[0] + "\" ('help' lists them)");
+                    act(() -> {
+                        throw new UserError(ExitStatus.USAGE, "unknown command \"" + words[0] + "\" ('help' lists them)");
+                    });
             }
         } catch (UserError e) {
-            failed(e.status, visible(line) + ": " + e.getMessage());
+            failed(e.status, ConsoleInput.visible(line) + ": " + e.getMessage());
         } catch (IllegalArgumentException e) {
-            failed(ExitStatus.USAGE, visible(line) + ": " + e.getMessage());
+            failed(ExitStatus.USAGE, ConsoleInput.visible(line) + ": " + e.getMessage());
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             return false;
-        } catch (WaitRanOut e) {
+        } catch (WaitRanOut | NotRun e) {
             throw e;
         } catch (RuntimeException | Error e) {
             // A fault of the host or the JVM (out of file descriptors, a class that could not load)
             // fails this command alone: the console reads on, and its end still stops the host.
             boolean noDescriptors = descriptorsUsedUp(e);
-            failed(noDescriptors ? ExitStatus.FILE : ExitStatus.FAILED, visible(line) + ": " + fault(e, noDescriptors));
+            failed(noDescriptors ? ExitStatus.FILE : ExitStatus.FAILED, ConsoleInput.visible(line) + ": " + fault(e, noDescriptors));
         }
         return true;
     }
@@ -619,26 +725,15 @@ final class HeadlessConsole {
                 + (message == null || message.isBlank() ? "" : ": " + message.strip().replaceAll("\\s+", " ")) + ")";
     }
 
-    /**
-     * A command as it is told back: a control character in it (a NUL, an escape) is not sent to
-     * the terminal but shown by its number, a backslash, "u" and four hexadecimal digits.
-     */
-    static String visible(String line) {
-        StringBuilder out = new StringBuilder(line.length());
-        for (int i = 0; i < line.length(); i++) {
-            char c = line.charAt(i);
-            if (c < 0x20 || c == 0x7F) {
-                out.append(String.format(Locale.ROOT, "\\u%04X", (int) c));
-            } else {
-                out.append(c);
-            }
-        }
-        return out.toString();
-    }
-
     private synchronized void say(String text) {
         out.println(text);
         out.flush();
+    }
+
+    /** {@link #needValues}, and the controller's plant set up, as a --set waits for it. */
+    private void needPlant() throws InterruptedException {
+        needValues();
+        values.awaitPlant();
     }
 
     private void needValues() throws InterruptedException {
@@ -663,7 +758,9 @@ final class HeadlessConsole {
         if (verb.equals("tap")) {
             // Timed by the ticks, not by this thread: however late it runs, the controller sees
             // one press of the same length. The wait only lets the next command see its effect.
-            Buttons.Tap tap = buttons.tap(index, TAP_NANOS, TAP_PAUSE_NANOS);
+            Buttons.Tap[] started = new Buttons.Tap[1];
+            act(() -> started[0] = buttons.tap(index, TAP_NANOS, TAP_PAUSE_NANOS));
+            Buttons.Tap tap = started[0];
             long limit = controller.getControllerNanos() + TAP_LIMIT_NANOS;
             if (!awaitCondition(tap::isOver, limit)) {
                 throw new UserError(ExitStatus.FAILED, "the controller did not take the tap");
@@ -677,7 +774,7 @@ final class HeadlessConsole {
                 awaitCondition(() -> threading.getIdleCount() > idles, limit);
             }
         } else {
-            buttons.setPressed(index, verb.equals("press"));
+            act(() -> buttons.setPressed(index, verb.equals("press")));
         }
     }
 

@@ -133,30 +133,27 @@ final class HostStart {
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
-                StopSignals.endsNow(false, !saved);
+                StopState.saveOver();
             }
             if (picture != null) {
                 // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe (the
                 // line that says so comes once nothing else is left to wait for).
                 String waits = DataFile.readerWait(options.png);
-                StopSignals.interruptCaller();
+                StopState.interruptible();
                 try {
-                    DisplayImage.write(picture, options.png, waits == null ? null : () -> {
-                        System.out.println("The display goes to " + options.png + ": " + waits + ".");
-                        System.out.flush();
-                        StopSignals.waitTold();
-                    });
+                    DisplayImage.write(picture, options.png, waits == null ? null
+                            : () -> StopState.tellWait("The display goes to " + options.png + ": " + waits + "."));
                     System.out.println("Display written to " + options.png);
                 } catch (UserError e) {
                     pngFailure = e;
                 } finally {
-                    StopSignals.done();
+                    StopState.done();
                 }
             }
             HeadlessConsole printing = console;
             if (printing != null) {
                 printing.finish();
-            } else if (StartGate.refusalTold()) {
+            } else {
                 // Stopped before the console started: its waiting lines were not run.
                 tellUnrunInput();
             }
@@ -192,6 +189,11 @@ final class HostStart {
                 Runtime.getRuntime().halt(exitStatus != ExitStatus.OK && exitStatus != ExitStatus.RESTART
                         ? exitStatus : ExitStatus.FAILED);
             }
+            if (StopState.cutShort()) {
+                // A further request ended the picture's wait: the stop was cut short.
+                System.out.flush();
+                Runtime.getRuntime().halt(ExitStatus.FAILED);
+            }
             if (pngFailure != null && exitStatus == ExitStatus.OK) {
                 // The picture asked for is missing: the stop fails (a restart goes on without it).
                 System.out.flush();
@@ -200,7 +202,7 @@ final class HostStart {
             if (displayLost != null) {
                 // AWT's own hook would wait for good on the lock of the lost display's thread.
                 // A signal that came after the loss (a logout's SIGHUP) ends it as that signal does.
-                int signalled = HostStop.endingStatus();
+                int signalled = StopState.endingStatus();
                 Runtime.getRuntime().halt(signalled > 128 ? signalled : exitStatus != ExitStatus.OK ? exitStatus
                         : ExitStatus.DISPLAY);
             }
@@ -273,9 +275,9 @@ final class HostStart {
         CommandLine.Options options = checked.options;
         HostSettings settings = checked.settings;
         ValueNames names = checked.names;
-        // From now on a stop has settings to save: a further signal before its save ended (while
-        // its picture is drawn too) says so as it ends the host.
-        StopSignals.endsNow(true, true);
+        // From now on a stop has settings to save: a further request that ends the host before its
+        // save ended (while its picture is drawn too) says so.
+        StopState.settingsToSave();
         if (names == null) {
             // The value commands tell it where it fits.
             String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
@@ -377,7 +379,7 @@ final class HostStart {
                 if (!HostStop.begun()) {
                     HostStop.end(status);
                 } else if (started.endedByItself()) {
-                    StopSignals.request(ExitStatus.OK);
+                    StopState.request(ExitStatus.OK);
                 }
             }))) {
                 console = null;

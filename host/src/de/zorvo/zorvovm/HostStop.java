@@ -7,7 +7,6 @@ import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.LinkedBlockingQueue;
-import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Consumer;
 
 /**
@@ -15,7 +14,7 @@ import java.util.function.Consumer;
  * so that a system that refuses new threads by the time the host stops (a process limit, little
  * memory) cannot keep it from saving. Whatever ends the host runs it once: the end of the
  * commands, the console's end, the controller's reset, Ctrl-C or SIGTERM (through
- * {@link StopSignals}), and the JVM's own end (a shutdown hook, for the window's close and any
+ * {@link StopState}), and the JVM's own end (a shutdown hook, for the window's close and any
  * other exit). Its callers wait until it ended; it ends the host itself where the settings were
  * not saved. A host that runs on waits for its end here ({@link #awaitEnd}).
  */
@@ -82,6 +81,7 @@ final class HostStop {
 
     /** Runs the stop, or waits for the one that runs. */
     private void runAndWait() {
+        StopState.begins();
         runner.run(run);
         boolean interrupted = false;
         for (;;) {
@@ -99,8 +99,7 @@ final class HostStop {
 
     /** Whether the stop has begun. */
     static boolean begun() {
-        HostStop stop = current;
-        return stop != null && stop.runner.task.isDone();
+        return StopState.begun();
     }
 
     /**
@@ -111,11 +110,12 @@ final class HostStop {
         // Of two ends at once (a SIGTERM while value commands end), the first one's status; a signal
         // that comes after an end without failure was asked for (a lost display's, before its stop
         // began) sets the status, as one that comes once the stop has begun does.
-        if (!ending.compareAndSet(NOT_ENDING, status)) {
-            askedAgain(status);
+        if (!StopState.firstEnd(status)) {
+            StopState.raise(status);
         }
         // Nothing of the start goes on from now on: the stop set up before runs, or, when none was
         // (a signal early in the start), what the run made is taken back and nothing more is made.
+        StopState.begins();
         StartGate.stopBegins();
         HostStop stop = current;
         if (stop == null) {
@@ -128,8 +128,11 @@ final class HostStop {
                 // The JVM stops already: its hook finds the stop done.
             }
         }
-        // A refused thread was told as an Error: line: the run failed, whatever ended it.
-        int ended = ending.get() == ExitStatus.OK && StartGate.refusalTold() ? ExitStatus.FAILED : ending.get();
+        // A refused thread was told as an Error: line: the run failed, whatever ended it; so did a
+        // stop that a further request cut short.
+        int asked = StopState.endingStatus();
+        int ended = StopState.cutShort() || asked == ExitStatus.OK && StartGate.refusalTold() ? ExitStatus.FAILED
+                : asked;
         StartPhases.print();
         // Output lost on its way (a full disk) fails a run that went well.
         System.exit(HostOutput.endStatus(ended));
@@ -151,29 +154,6 @@ final class HostStop {
         return END.take();
     }
 
-    private static final int NOT_ENDING = Integer.MIN_VALUE;
-
-    /** The status of what asked the host to end first (a signal's 128 + its number), or 0 while nothing did. */
-    static int endingStatus() {
-        int status = ending.get();
-        return status == NOT_ENDING ? 0 : status;
-    }
-    /** The status of what ended the host first. */
-    private static final AtomicInteger ending = new AtomicInteger(NOT_ENDING);
-
-    /**
-     * A further request to stop came while the stop runs: a signal's status stands for an end
-     * that was no failure (the input's end, the window's loss, a reset, all of which a closed
-     * terminal or a logout can bring first), so that the host ends as that signal ends it and
-     * run.sh starts no host again.
-     */
-    static void askedAgain(int status) {
-        if (status > 128) {
-            ending.updateAndGet(now -> now == NOT_ENDING || now == ExitStatus.OK || now == ExitStatus.RESTART
-                    || now == ExitStatus.DISPLAY ? status : now);
-        }
-    }
-
     /**
      * Runs the stop on its own thread and ends the JVM with {@code status} after it, without
      * waiting here (the caller may be a thread the stop needs); nothing when a stop has begun.
@@ -183,6 +163,7 @@ final class HostStop {
         if (stop == null) {
             return;
         }
+        StopState.begins();
         stop.runner.run(() -> {
             stop.run.run();
             exit(status);

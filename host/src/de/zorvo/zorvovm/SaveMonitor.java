@@ -240,15 +240,13 @@ public final class SaveMonitor {
             if (storage.writesStopped()) {
                 return new SaveResult(false, "the storage was given up", false, true, true);
             }
-            if (HostStop.begun()) {
+            if (StopState.begun()) {
                 // The stop's save does not go forward: a write the system refuses again and again
                 // is waited on, and says so, as a call that does not return; one that failed was
-                // told by the storage's line. A further request to stop ends the host at once.
-                String refused = storage.refusedFor(FileWatch.WAIT_TOLD_NANOS);
+                // told by the storage's line, and the save ends by itself.
+                String refused = storage.refusedFor(StopState.WAIT_TOLD_NANOS);
                 if (refused != null) {
                     FileWatch.tellWait(refused);
-                } else if (storage.failing()) {
-                    StopSignals.waitTold();
                 }
             }
             // A call out now is the watch's: it ends the host if the call stays out that long.
@@ -371,10 +369,13 @@ public final class SaveMonitor {
         });
         java.util.concurrent.atomic.AtomicBoolean slowTold = new java.util.concurrent.atomic.AtomicBoolean();
         SaveResult outcome = watch(controller, ended, result, tellsSlow ? () -> {
-            tellSaving(out);
+            // A further request told that the host saves already.
+            if (!StopState.furtherTold()) {
+                tellSaving(out);
+            }
             slowTold.set(true);
         } : null);
-        if (slowTold.get() || announced.getAsBoolean()) {
+        if (slowTold.get() || announced.getAsBoolean() || StopState.furtherTold()) {
             // A stop that said it saves says how the save ended: done here, or failed (below, or as
             // told before).
             if (outcome.saved) {

@@ -98,7 +98,7 @@ final class ValueCommands {
      * (collector fields, stores, the functions linked to an input) check and list as the menus
      * show them; a controller that does not get there in time is taken as it is.
      */
-    private void awaitPlant() throws InterruptedException {
+    void awaitPlant() throws InterruptedException {
         long end = System.nanoTime() + PLANT_WAIT_MILLIS * 1_000_000;
         while (controller.nativeIsPlantKnown() == 0 && System.nanoTime() < end) {
             Thread.sleep(10);
@@ -395,7 +395,6 @@ final class ValueCommands {
 
     /** Runs one value command given as its option's argument; true when a setting was written. */
     boolean runOne(ValueCommand.Kind kind, String argument) {
-        clockNoteTold = null;
         // As --set does: until the plant is set up the ranges that follow it are empty (a store's
         // priority takes 1 .. 0), and a console's first line would be refused by them.
         try {
@@ -403,6 +402,12 @@ final class ValueCommands {
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }
+        return runReady(kind, argument);
+    }
+
+    /** {@link #runOne} once the plant is set up (or was waited for): it waits for nothing more. */
+    boolean runReady(ValueCommand.Kind kind, String argument) {
+        clockNoteTold = null;
         try {
             switch (kind) {
                 case GET:

@@ -1,0 +1,241 @@
+package de.zorvo.zorvovm;
+
+import de.zorvo.zorvovm.platform.FileStamps;
+
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
+
+/**
+ * Where the host's stop stands, in one place: the requests to stop by any path (a signal, the
+ * window closed, the console's input ended), the line that says what the stop waits on, and the
+ * status the host ends with. The signals, the window, the console, the file watch and the save
+ * report here and keep no state of the stop of their own.
+ *
+ * <pre>
+ *              first request                  "The stop waits for ..." is out
+ *   RUNS ─────────────────────▶ STOPS ────────────────────────────────────▶ WAITS
+ *                               │  ▲                                          │
+ *          a further request:   └──┘                  a further request:      │
+ *          told once while the save                   ends the host at once,  │
+ *          goes on; never kept for later              saying what is lost ────┴──▶ cut short (status 1)
+ *
+ *   STOPS or WAITS ── the stop's end ──▶ the host ends with the status of what asked first
+ *                                        (a signal's raises an end that was no failure)
+ * </pre>
+ *
+ * One act often reaches the host by several paths at once (a closed terminal: SIGHUP to the group,
+ * run.sh's copy, the input's end), and a person may ask twice before the stop has said anything:
+ * neither cuts the save, so that a slow disk never loses a change by a request nobody meant as
+ * "cut it short". Only a request made after the stop said that it waits (the line is out before
+ * the state changes) does; the person who read that line decides.
+ */
+final class StopState {
+    private StopState() {}
+
+    /** A call out this long during the stop, or a write refused this long, is one the stop waits on. */
+    static final long WAIT_TOLD_NANOS = 1_000_000_000L;
+
+    private enum Phase { RUNS, STOPS, WAITS }
+
+    /** What the stop's save stands at: whether cutting the stop short now can lose a setting. */
+    enum Save {
+        /** Nothing of the run is to be saved (the controller's start was not over). */
+        NONE,
+        /** The save may be under way. */
+        UNDER_WAY,
+        /** The save ended: saved, or told as failed. */
+        OVER
+    }
+
+    private static final Object LOCK = new Object();
+    /** Guarded by LOCK; read without it where a stale look is harmless. */
+    private static volatile Phase phase = Phase.RUNS;
+    /** The line that the stop waits is being told (guarded by LOCK). */
+    private static boolean waitLine;
+    /** A further request was told ("The host saves the settings, then ends."); guarded by LOCK. */
+    private static boolean furtherTold;
+    /** The thread whose wait a further request ends, or null (guarded by LOCK). */
+    private static Thread waiting;
+    /** One value, written at once: a status never comes of half of two writes. */
+    private static volatile Save save = Save.NONE;
+    /** A further request after the wait line ended a wait: the stop was cut short. */
+    private static volatile boolean cut;
+    /** A further request is ending the host at once. */
+    private static final AtomicBoolean ENDING_NOW = new AtomicBoolean();
+    /** The line of the host's end is told (the file watch's, or that of a stop at the start). */
+    private static final AtomicBoolean END_LINE = new AtomicBoolean();
+
+    private static final int NOT_ENDING = Integer.MIN_VALUE;
+    /** The status of what asked the host to end first. */
+    private static final AtomicInteger STATUS = new AtomicInteger(NOT_ENDING);
+
+    /** What a first request does: it begins the stop. */
+    private static volatile java.util.function.IntConsumer begin = status -> {};
+    /** The line of a further request that ends the host, given whether the save may be under way. */
+    private static volatile java.util.function.Function<Boolean, String> stoppedAgain = saving -> "Error: stopped again.";
+
+    /**
+     * What the stop does of a request, from those above that do it: {@code first} begins the stop,
+     * {@code line} says what a further one that ends the host cuts short.
+     */
+    static void install(java.util.function.IntConsumer first, java.util.function.Function<Boolean, String> line) {
+        begin = first;
+        stoppedAgain = line;
+    }
+
+    // ---- The requests
+
+    /**
+     * A request to stop by any path ({@code status}: a signal's 128 + its number; the window
+     * closed or the input ended: 0): the first begins the stop; a further one is told once while
+     * the save goes on, or ends the host at once once the stop said that it waits.
+     */
+    static void request(int status) {
+        if (!begun()) {
+            begin.accept(status);
+            return;
+        }
+        raise(status);
+        boolean now;
+        boolean tell = false;
+        synchronized (LOCK) {
+            now = phase == Phase.WAITS;
+            if (!now && save == Save.UNDER_WAY && !furtherTold) {
+                furtherTold = tell = true;
+            }
+        }
+        if (now) {
+            endNow();
+        } else if (tell) {
+            // True whether one act came by several paths or a person asked again: what the host does now.
+            System.out.println("The host saves the settings, then ends.");
+            System.out.flush();
+        }
+    }
+
+    /** The stop begins (whatever began it); from now on a request is a further one. */
+    static void begins() {
+        synchronized (LOCK) {
+            if (phase == Phase.RUNS) {
+                phase = Phase.STOPS;
+            }
+        }
+    }
+
+    /** Whether the stop has begun. */
+    static boolean begun() {
+        return phase != Phase.RUNS;
+    }
+
+    /** Whether a further request was told while the save went on: the stop says how the save ended. */
+    static boolean furtherTold() {
+        synchronized (LOCK) {
+            return furtherTold;
+        }
+    }
+
+    /**
+     * Says once that the stop waits (the whole line, which ends with what a further request does);
+     * from then on, and not before the line is out, a further request ends the host at once. Only
+     * the first of the stop's waits is told, and none before the stop began.
+     */
+    static void tellWait(String line) {
+        synchronized (LOCK) {
+            if (phase != Phase.STOPS || waitLine) {
+                return;
+            }
+            waitLine = true;
+        }
+        System.out.println(line);
+        System.out.flush();
+        synchronized (LOCK) {
+            phase = Phase.WAITS;
+        }
+    }
+
+    /** Ends a wait on a user's file, or the host where its stop stands, saying what that loses. */
+    private static void endNow() {
+        synchronized (LOCK) {
+            FileStamps.Out out = FileStamps.longestOut();
+            if (waiting != null && (out == null || out.nanos < WAIT_TOLD_NANOS)) {
+                // A wait on a pipe's reader ends; a call the disk holds would not. Interrupted under
+                // the lock that done() takes: the interrupt never outlives the wait.
+                cut = true;
+                waiting.interrupt();
+                return;
+            }
+        }
+        if (!ENDING_NOW.compareAndSet(false, true)) {
+            // A copy of the request that ends the host (the group's signal and the launcher's).
+            return;
+        }
+        // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
+        HostOutput.tellAtOnce(stoppedAgain.apply(save == Save.UNDER_WAY));
+        Runtime.getRuntime().halt(ExitStatus.FAILED);
+    }
+
+    /** Whether a further request cut the stop short (it then ends with status 1). */
+    static boolean cutShort() {
+        return cut;
+    }
+
+    // ---- The save
+
+    /** From now on the stop has settings to save: cutting it short may lose some. */
+    static void settingsToSave() {
+        save = Save.UNDER_WAY;
+    }
+
+    /** The stop's save ended, saved or told as failed. */
+    static void saveOver() {
+        save = Save.OVER;
+    }
+
+    // ---- A wait a further request ends
+
+    /** A further request from now on interrupts the calling thread's wait, until {@link #done}. */
+    static void interruptible() {
+        synchronized (LOCK) {
+            waiting = Thread.currentThread();
+        }
+    }
+
+    /** No thread waits any more; an interrupt that came meanwhile is cleared. */
+    static void done() {
+        synchronized (LOCK) {
+            waiting = null;
+        }
+        // No interrupt comes after the lock was given back: one that came before is cleared here.
+        Thread.interrupted();
+    }
+
+    // ---- The status
+
+    /** The first end asked for sets the status; false when one was asked for before. */
+    static boolean firstEnd(int status) {
+        return STATUS.compareAndSet(NOT_ENDING, status);
+    }
+
+    /**
+     * A signal's status stands for an end that was no failure (the input's end, the window's loss,
+     * a reset, all of which a closed terminal or a logout can bring first), so that the host ends
+     * as that signal ends it and run.sh starts no host again.
+     */
+    static void raise(int status) {
+        if (status > 128) {
+            STATUS.updateAndGet(now -> now == NOT_ENDING || now == ExitStatus.OK || now == ExitStatus.RESTART
+                    || now == ExitStatus.DISPLAY ? status : now);
+        }
+    }
+
+    /** The status of what asked the host to end first (a signal's 128 + its number), or 0 while nothing did. */
+    static int endingStatus() {
+        int status = STATUS.get();
+        return status == NOT_ENDING ? 0 : status;
+    }
+
+    /** Claims the line of the host's end (the file watch's, or a stop's at the start); false when told. */
+    static boolean claimEndLine() {
+        return END_LINE.compareAndSet(false, true);
+    }
+}
