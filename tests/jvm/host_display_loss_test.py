@@ -204,7 +204,7 @@ def window_case(host, window_kill, data, ending, listed, what, before, server, n
         # began takes no line) that it waits for the held flush; then its save goes on.
         for line in host_lines(lines, DEADLINE):
             seen.append(line)
-            if line.startswith("The settings are being saved; the host ends when they are.") \
+            if line.startswith("The host saves the settings, then ends.") \
                     or line.startswith("The stop waits for "):
                 break
         os.remove(hold)

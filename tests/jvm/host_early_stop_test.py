@@ -33,6 +33,7 @@ Exit status 0 passes, 1 fails.
 
 import concurrent.futures
 import os
+import re
 import signal
 import subprocess
 import time
@@ -75,7 +76,8 @@ def one(host, work, kind, moment):
     start = {f"Data directory: {data}", "Storage: a new data directory: the controller starts on its defaults."}
     said = [line for line in lines if line not in start]
     what = f"{kind} data directory, SIGTERM {moment} ms after the start"
-    if output.startswith(JVM_SET_UP):
+    if re.fullmatch(re.escape(JVM_SET_UP) + r"[^\n]*\n?", output):
+        # Only its two lines are the JVM's own end; anything more gets every check below.
         return [(tree(folder) == before and status in (1,) + STOPPED,
                  f"{what}: the JVM ended as it set itself up, before the host ran; nothing was made", output)]
     told = [line for line in lines if line.strip()]

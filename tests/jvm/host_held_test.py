@@ -404,9 +404,9 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
           and (row.signals == 2 or row.cut or "has not returned for %d s" % row.limit in told[0]),
           row.name + ": one Error: line on standard %s that says " % ("output" if row.stderr else "error")
           + "; ".join(row.says) + "".join(", not " + words for words in row.never), text)
-    # A second signal after the stop's save ended ends the host as the signal does; one that cuts
-    # the save short fails it.
-    expected = row.status if row.signals < 2 or "no setting is lost" not in line else 143
+    # A second signal once the stop said what it waits on cuts the stop short: status 1, whatever
+    # it cut.
+    expected = row.status
     check(status == expected, row.name + ": status %s" % expected, text)
     if leader is not None:
         expected, what = leader

@@ -15,15 +15,32 @@ is a test of its own:
         the change kept, run.sh's status the signal's, no "stopped again"
   restart  a SIGTERM to run.sh as the host ends for a peer's reset: no host
         starts again, and run.sh ends with the signal's status
+  slow  the same paths with a slow disk, each flush of storage area 1 taking
+        2.5 s, so that the stop says that it waits before its save ends: a
+        terminal closed under an interactive shell and under sh -c, timeout
+        stopping a pipeline into the console with SIGTERM, SIGINT and SIGHUP, a
+        group SIGTERM and SIGHUP, SIGTERM to the JVM and run.sh at once, and a
+        person's second SIGTERM 0.3 s after the first: every copy of one act
+        and every request before the "waits" line is no cut: "The settings
+        are saved.", the change kept, the signal's status, no "stopped again"
+  unrun  the console's lines read and not run: the stop asked by SIGTERM to
+        run.sh (a pipeline of two lines) or Ctrl-C (a terminal) as soon as the
+        console read a set, which then mostly still waits for the controller's
+        first second: a line that ran is echoed and kept; every line read or
+        waiting and not run is counted and the first change named, and the
+        next start reads the value as it was
 
-  host_requests_test.py --host RUN_HOST --work DIR SECTION
+  host_requests_test.py --host RUN_HOST --work DIR [--held-calls LIBRARY] SECTION
 
 Exit status 0 passes, 1 fails.
 """
 
+import argparse
 import concurrent.futures
+import glob
 import os
 import pty
+import re
 import select
 import signal
 import subprocess
@@ -32,8 +49,8 @@ import time
 
 import prepared
 from host_status_test import launcher_checkout
-from host_stop_test import HANG, VALUE, alive, errors, finish, read_until, stored
-from host_tool_test import check, run_section
+from host_stop_test import HANG, VALUE, alive, errors, finish, java_below, read_until, stored
+from host_tool_test import check, report
 from rpc_peer_test import CODES, LANGUAGE, LEVEL3, eventually, rpcpeer
 
 
@@ -81,56 +98,64 @@ def clean_start(host, data, name):
           name + ": the next start reads the change, from storage that reads clean", start)
 
 
+def closed_terminal(host, work, run_sh, name, data, shell, delay, env=None):
+    """A change typed into the console run from a terminal (SHELL: an interactive shell, sh -c,
+    script, or the output on the terminal itself), then the terminal closed DELAY s after its
+    echo; what the host printed."""
+    out = data + ".out"
+    if os.path.exists(out):
+        os.remove(out)
+    line = "%s --headless --no-frames --data %s --storage-limit 60" % (run_sh, data)
+    if shell != "output to the terminal":
+        line += " > %s 2>&1" % out
+    if shell in ("an interactive shell", "output to the terminal"):
+        argv = ["bash", "--norc", "--noprofile", "-i"]
+    elif shell == "script":
+        argv = ["script", "-qfc", line, "/dev/null"]
+    else:
+        argv = ["sh", "-c", line]
+    pid, master = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execvpe(argv[0], argv, dict(env or os.environ, PS1="$ ", HISTFILE="/dev/null"))
+    # The terminal's screen is read as a person's terminal shows it; nobody needs what it says.
+    closing = threading.Event()
+    shown = []
+    screen = threading.Thread(target=drain, args=(master, closing, shown), daemon=True)
+    screen.start()
+    if argv[0] == "bash":
+        os.write(master, (line + "\n").encode())
+    if shell == "output to the terminal":
+        started = eventually(lambda: b"Article number" in b"".join(shown), HANG) \
+            and eventually(lambda: hosts_on(data), HANG)
+        os.write(master, ("set %s=23\n" % VALUE).encode())
+        echoed = eventually(lambda: (VALUE + " = 23").encode() in b"".join(shown), HANG)
+        with open(out, "w") as f:
+            f.write(b"".join(shown).decode("utf-8", "replace"))
+    else:
+        started = await_text(out, "Article number") and eventually(lambda: hosts_on(data), HANG)
+        os.write(master, ("set %s=23\n" % VALUE).encode())
+        echoed = await_text(out, VALUE + " = 23")
+    hosts = hosts_on(data)
+    time.sleep(delay)
+    closing.set()
+    screen.join()
+    os.close(master)
+    ended = eventually(lambda: not any(running(pid) for pid in hosts), HANG)
+    os.waitpid(pid, 0)
+    with open(out, encoding="utf-8", errors="replace") as f:
+        said = f.read()
+    check(started and echoed and hosts and ended, name + ": the host started, echoed the change and ended", said)
+    return said
+
+
 def section_terminal(host, work):
     run_sh = launcher_checkout(host, work)
 
     def case(number, shell, delay):
         name = "%s, closed %.1f s after the echo" % (shell, delay)
         data = prepared.copy(host, work, "terminal%d" % number)
-        out = os.path.join(work, "terminal%d.out" % number)
-        if os.path.exists(out):
-            os.remove(out)
-        line = "%s --headless --no-frames --data %s --storage-limit 60" % (run_sh, data)
-        if shell != "output to the terminal":
-            line += " > %s 2>&1" % out
-        if shell in ("an interactive shell", "output to the terminal"):
-            argv = ["bash", "--norc", "--noprofile", "-i"]
-        elif shell == "script":
-            argv = ["script", "-qfc", line, "/dev/null"]
-        else:
-            argv = ["sh", "-c", line]
-        pid, master = pty.fork()
-        if pid == 0:
-            os.chdir(work)
-            os.execvpe(argv[0], argv, dict(os.environ, PS1="$ ", HISTFILE="/dev/null"))
-        # The terminal's screen is read as a person's terminal shows it; nobody needs what it says.
-        closing = threading.Event()
-        shown = []
-        screen = threading.Thread(target=drain, args=(master, closing, shown), daemon=True)
-        screen.start()
-        if argv[0] == "bash":
-            os.write(master, (line + "\n").encode())
-        if shell == "output to the terminal":
-            started = eventually(lambda: b"Article number" in b"".join(shown), HANG) \
-                and eventually(lambda: hosts_on(data), HANG)
-            os.write(master, ("set %s=23\n" % VALUE).encode())
-            echoed = eventually(lambda: (VALUE + " = 23").encode() in b"".join(shown), HANG)
-            with open(out, "w") as f:
-                f.write(b"".join(shown).decode("utf-8", "replace"))
-        else:
-            started = await_text(out, "Article number") and eventually(lambda: hosts_on(data), HANG)
-            os.write(master, ("set %s=23\n" % VALUE).encode())
-            echoed = await_text(out, VALUE + " = 23")
-        hosts = hosts_on(data)
-        time.sleep(delay)
-        closing.set()
-        screen.join()
-        os.close(master)
-        ended = eventually(lambda: not any(running(pid) for pid in hosts), HANG)
-        os.waitpid(pid, 0)
-        with open(out, encoding="utf-8", errors="replace") as f:
-            said = f.read()
-        check(started and echoed and hosts and ended, name + ": the host started, echoed the change and ended", said)
+        said = closed_terminal(host, work, run_sh, name, data, shell, delay)
         check("stopped again" not in said and not errors(said), name + ": no Error: line", said)
         clean_start(host, data, name)
 
@@ -157,11 +182,11 @@ def drain(master, closing, shown):
         pass
 
 
-def launched(run_sh, data, extra=()):
+def launched(run_sh, data, extra=(), env=None):
     """run.sh started as a terminal's job (a process group of its own) on the console."""
     return subprocess.Popen([run_sh, "--headless", "--no-frames", "--data", data, "--storage-limit", "60"]
                             + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            text=True, start_new_session=True)
+                            text=True, start_new_session=True, env=env)
 
 
 def section_after(host, work):
@@ -237,7 +262,231 @@ def section_restart(host, work):
     reset_then(host, work, run_sh, "leader")
 
 
-SECTIONS = {"terminal": section_terminal, "after": section_after, "restart": section_restart}
+# A disk whose flushes of storage area 1 take this long each: longer than the second after which
+# the stop says what it waits on, well inside the storage limit.
+SLOW_MS = 2500
+
+
+def slow_disk(library):
+    """The environment of a host whose flushes of storage area 1 are slow (held_calls.cpp)."""
+    return dict(os.environ, LD_PRELOAD=library, HELD_CALLS="syncs", HELD_PATH="area-1", HELD_DELAY_MS=str(SLOW_MS),
+                HELD_EXE="/java")
+
+
+def saved_slowly(host, data, name, said, status=None, expected=None):
+    """Checks a stop on a slow disk that no request cut: it went on past the line that says what it
+    waits on, saved, with the status of the signal asked for; the next start reads the change."""
+    check("The stop waits for a flush of storage area 1" in said,
+          name + ": the save went on past the line that says what the stop waits on", said)
+    check("The settings are saved." in said and "stopped again" not in said and not errors(said)
+          and (expected is None or status == expected),
+          name + ": saved, nothing cut short" + ("" if expected is None else ", status %d" % expected),
+          said + "\nstatus %s" % status)
+    clean_start(host, data, name)
+
+
+def section_slow(host, work, library):
+    run_sh = launcher_checkout(host, work)
+    env = slow_disk(library)
+    statuses = {signal.SIGTERM: 143, signal.SIGINT: 130, signal.SIGHUP: 129}
+
+    def terminal(number, shell):
+        name = "slow disk: %s, the terminal closed 0.3 s after the echo" % shell
+        data = prepared.copy(host, work, "slow-terminal%d" % number)
+        said = closed_terminal(host, work, run_sh, name, data, shell, 0.3, env)
+        saved_slowly(host, data, name, said)
+
+    def under_timeout(number, sent):
+        name = "slow disk: timeout -s %s ends a pipeline into the console" % signal.Signals(sent).name[3:]
+        data = prepared.copy(host, work, "slow-timeout%d" % number)
+        # The shell outlives the signal (its trap runs once the pipeline ended) to tell run.sh's status.
+        script = ("trap : TERM INT HUP; (echo set %s=23; sleep 600) | %s --headless --no-frames --data %s"
+                  " --storage-limit 60; echo \"run.sh ended with ${PIPESTATUS[1]}\"" % (VALUE, run_sh, data))
+        process = subprocess.Popen(["timeout", "-s", signal.Signals(sent).name[3:], "600", "bash", "-c", script],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, env=env)
+        lines = []
+        echoed = read_until(process, VALUE + " = 23", lines)
+        # As its time runs out: timeout takes SIGALRM for that, whatever time it was given.
+        process.send_signal(signal.SIGALRM)
+        out, _ = finish(process, process.pid)
+        said = "".join(lines) + out
+        ended = [line for line in said.splitlines() if line.startswith("run.sh ended with ")]
+        status = int(ended[0].split()[-1]) if ended else None
+        check(echoed, name + ": the change echoed", said)
+        saved_slowly(host, data, name, said, status, statuses[sent])
+
+    def signalled(number, what, requests, expected):
+        name = "slow disk: " + what
+        data = prepared.copy(host, work, "slow-signals%d" % number)
+        process = launched(run_sh, data, env=env)
+        lines = []
+        process.stdin.write("set %s=23\n" % VALUE)
+        process.stdin.flush()
+        echoed = read_until(process, VALUE + " = 23", lines)
+        java = java_below(process.pid)
+        targets = {"group": lambda sent: os.killpg(process.pid, sent), "run.sh": lambda sent: os.kill(process.pid, sent),
+                   "java": lambda sent: os.kill(java, sent)}
+        for whom, sent, pause in requests:
+            time.sleep(pause)
+            targets[whom](sent)
+        # The input stays open: its end would be a request of its own.
+        out, status = finish(process, process.pid)
+        check(echoed and java is not None, name + ": the change echoed by the host's JVM", "".join(lines))
+        saved_slowly(host, data, name, "".join(lines) + out, status, expected)
+
+    term, hup = signal.SIGTERM, signal.SIGHUP
+    rows = [(terminal, (number, shell)) for number, shell in enumerate(("an interactive shell", "sh -c"))]
+    rows += [(under_timeout, (number, sent)) for number, sent in enumerate(statuses)]
+    rows += [(signalled, (number,) + row) for number, row in enumerate([
+        ("a SIGTERM to the group", [("group", term, 0)], 143),
+        ("a SIGHUP to the group", [("group", hup, 0)], 129),
+        ("a SIGTERM to the JVM and to run.sh at once", [("java", term, 0), ("run.sh", term, 0)], 143),
+        ("a person's second SIGTERM 0.3 s after the first", [("run.sh", term, 0), ("run.sh", term, 0.3)], 143)])]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(function, *arguments) for function, arguments in rows]:
+            done.result()
+
+
+def console_thread(java):
+    """The /proc folder of the console's input thread of the JVM, or None while there is none."""
+    for task in glob.glob("/proc/%d/task/*" % java):
+        try:
+            with open(os.path.join(task, "comm")) as f:
+                if f.read().startswith("zvm-console-inp"):
+                    return task
+        except OSError:
+            pass
+    return None
+
+
+def bytes_read(task):
+    """What the thread has read so far, in bytes (its rchar), or -1."""
+    try:
+        with open(os.path.join(task, "io")) as f:
+            return int(next(line for line in f if line.startswith("rchar:")).split()[1])
+    except (OSError, StopIteration, TypeError):
+        return -1
+
+
+def waits_in_read(task):
+    """Whether the thread waits in a read of standard input."""
+    try:
+        with open(os.path.join(task, "syscall")) as f:
+            return f.read().startswith("0 0x0 ")
+    except (OSError, TypeError):
+        return False
+
+
+def section_unrun(host, work):
+    """The stop comes as soon as the console read its lines, mostly while the set waits for the
+    controller's first second (a second of the PC's time). Whichever way a run meets it, what the
+    host says agrees with what it did: a line that ran is echoed and kept, every line read or
+    waiting and not run is counted, the first change among them named, and the next start reads
+    what ran."""
+    run_sh = launcher_checkout(host, work)
+    told = {"not run": 0, "ran": 0}
+
+    def typed_and_read(java, write):
+        """Writes the lines once the console waits in a read of its input, then waits until it read
+        them (its thread's count of bytes read grew)."""
+        task = [None]
+        ready = eventually(lambda: waits_in_read(task.__setitem__(0, console_thread(java)) or task[0]), HANG)
+        before = bytes_read(task[0])
+        write()
+        return ready and before >= 0 and eventually(lambda: bytes_read(task[0]) > before, HANG)
+
+    def language(data):
+        return subprocess.run([host, "--data", data, "--get", "Language"], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True).stdout
+
+    def judged(name, said, status, expected, data, before, unrun):
+        """UNRUN: the stop's words when the set did not run, given the lines after it that did not."""
+        ran = "Language = Fran" in said
+        told["ran" if ran else "not run"] += 1
+        if ran:
+            check(language(data).startswith("Language = Fran") and "(set Language" not in said,
+                  name + ": the set ran before the stop (echoed), and the next start reads it", said)
+        else:
+            check(unrun in said and language(data) == before,
+                  name + ": the set did not run, and is told so by name; the next start reads the language as it"
+                  " was", said + "\nnext start:\n" + language(data))
+        check(status == expected and not errors(said), name + ": status %d, no Error: line" % expected,
+              said + "\nstatus %s" % status)
+
+    def pipeline(number):
+        name = "two lines into the console, run.sh stopped as soon as they were read (%d)" % number
+        data = prepared.copy(host, work, "unrun-pipe%d" % number)
+        before = language(data)
+        process = launched(run_sh, data)
+        lines = []
+        started = read_until(process, "The controller runs", lines)
+        java = java_below(process.pid)
+
+        def write():
+            process.stdin.write("set Language=Francais\nget Language\n")
+            process.stdin.flush()
+        read = java is not None and typed_and_read(java, write)
+        os.kill(process.pid, signal.SIGTERM)
+        out, status = finish(process, process.pid)
+        said = "".join(lines) + out
+        check(started and read, name + ": the console read the lines", said)
+        judged(name, said, status, 143, data, before,
+               "2 lines of the input were not run (the first: set Language=Francais): the host stops.")
+
+    def terminal(number):
+        name = "a set typed at a terminal, then Ctrl-C as soon as it was read (%d)" % number
+        data = prepared.copy(host, work, "unrun-terminal%d" % number)
+        before = language(data)
+        pid, master = pty.fork()
+        if pid == 0:
+            os.chdir(work)
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"], dict(os.environ, PS1="$ ", HISTFILE="/dev/null"))
+        closing = threading.Event()
+        shown = []
+        screen = threading.Thread(target=drain, args=(master, closing, shown), daemon=True)
+        screen.start()
+        os.write(master, ("%s --headless --no-frames --data %s\n" % (run_sh, data)).encode())
+        started = eventually(lambda: b"The controller runs" in b"".join(shown), HANG) \
+            and eventually(lambda: hosts_on(data), HANG)
+        hosts = hosts_on(data)
+        read = bool(hosts) and typed_and_read(hosts[0], lambda: os.write(master, b"set Language=Francais\n"))
+        os.write(master, b"\x03")
+        ended = eventually(lambda: not any(running(host_pid) for host_pid in hosts), HANG)
+        os.write(master, b"echo \"run.sh ended with $?\"\n")
+        status = eventually(lambda: re.search(rb"run.sh ended with (\d+)", b"".join(shown)), HANG)
+        os.write(master, b"exit\n")
+        os.waitpid(pid, 0)
+        closing.set()
+        screen.join()
+        os.close(master)
+        said = b"".join(shown).decode("utf-8", "replace").replace("\r\n", "\n")
+        check(started and read and ended, name + ": the console read the line, and the host ended", said)
+        judged(name, said, int(status.group(1)) if status else None, 130, data, before,
+               "1 line of the input was not run (set Language=Francais): the host stops.")
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(row, number) for number in range(3) for row in (pipeline, terminal)]:
+            done.result()
+    print("the set did not run in %d runs, ran in %d" % (told["not run"], told["ran"]))
+
+
+SECTIONS = {"terminal": section_terminal, "after": section_after, "restart": section_restart, "unrun": section_unrun}
+# The sections that need the held-calls library.
+HELD = {"slow": section_slow}
 
 if __name__ == "__main__":
-    run_section(SECTIONS)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--held-calls")
+    parser.add_argument("section", choices=sorted(list(SECTIONS) + list(HELD)))
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    work = os.path.abspath(args.work)
+    os.chdir(work)
+    if args.section in HELD:
+        HELD[args.section](os.path.abspath(args.host), work, os.path.abspath(args.held_calls))
+    else:
+        SECTIONS[args.section](os.path.abspath(args.host), work)
+    report()

@@ -948,10 +948,11 @@ def section_targets(host, work):
     def terminated():
         # SIGTERM while the stop's picture finds no reader: the host ends, having saved (the next
         # start, the second case's, reads it; the served import's start reads what the second saved).
-        # Further signals while the stop's picture waits for a reader end that wait at once (the
-        # settings are saved by then). One that comes before the save ended (a busy machine's stop
-        # may still draw its picture or save) ends the host there and says what may be lost; the
-        # next start then reads the last whole save.
+        # Further signals while the stop's picture waits for a reader, once it said so, end that wait
+        # at once (the settings are saved by then): the stop is cut short, status 1. One that comes
+        # before that line cuts nothing; one after a line that the save waits (a busy machine's
+        # stop may still save) ends the host there and says what may be lost; the next start then
+        # reads the last whole save.
         folder = fresh(work, "pipe-terminated")
         status, output, _ = picture_stopped("terminated", folder, "English", False)
         again, again_output, after = picture_stopped("terminated-again", folder, "Italiano", True)
@@ -960,15 +961,11 @@ def section_targets(host, work):
               "ends with the picture's error, having saved (status %s)" % status, output + after)
         status, output = again, again_output
         after = pipe_cases["import-served"](data=folder, first=["--get", "Language"])
-        waited = status == 4 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
+        waited = status == 1 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
         cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
                and re.search(r"Language = (Italiano|English)", after) is not None)
-        # A cut that loses no setting (the settings were saved, the counters not yet) ends the host
-        # as the signal does; the next start reads the language set.
-        kept = (status == 128 + signal.SIGTERM and "Error: stopped again while the settings were being saved" in output
-                and "no setting is lost" in output and "Language = Italiano" in after)
-        check(waited or cut or kept, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
-              "having saved, or the save is cut short and said so (status %s)" % status, output + after)
+        check(waited or cut, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
+              "having saved, or the save is cut short and said so, status 1 (status %s)" % status, output + after)
 
     # The pipes' cases wait for their 10 s each: they begin now, all at once, while the others are set up.
     idle = concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting))

@@ -10,9 +10,9 @@
   stuck_once, stuck_again  writes to storage area 1 the system keeps
         interrupting (EINTR) or refusing for now (EAGAIN): a SIGTERM ends the
         host with one Error: line that names one limit, status 1, and the next
-        start reads the values as they were (stuck_once); a further SIGTERM ends
-        it, says what may be lost, and the next start reads the values as they
-        were (stuck_again)
+        start reads the values as they were (stuck_once); a further SIGTERM once
+        the stop said what it waits on ends it, says what may be lost, status 1,
+        and the next start reads the values as they were (stuck_again)
   faults  an area that cannot be opened is told once in a run; a data
         directory whose file system takes no locks (ENOLCK) runs read-only and
         says so, and a --set there is refused in one line: no host writes it
@@ -30,10 +30,11 @@
         the change is saved each time, no Error: line, and run.sh ends once the host
         ended, with the status of the signal asked for; a further request of each
         kind (Ctrl-C, SIGTERM, SIGHUP, the input's end) while the save goes forward
-        (its flushes slowed) is told once and the change is saved; a further request
-        to the group once the stop said what it waits on (a flush held), and two
-        Ctrl-C 0.3 s apart while the flush is held, end the host once that line is
-        out and say the save is cut short
+        (its flushes slowed) is told once and the change is saved; with a flush
+        held, a further request to the group once the stop said what it waits on
+        ends the host at once, status 1, saying the save is cut short; a second
+        Ctrl-C 0.3 s after the first, before that line, cuts nothing, and a third
+        after the line ends it so
   once  one failed save is one Error: line: every flush of a --set's save
         failing is told by the --set alone (its stop tries no second save), and
         each storage fault once; area 0 failing for good fails no save (it
@@ -304,8 +305,8 @@ def section_stuck(host, work, calls, signals):
               "".join(lines))
         process.send_signal(signal.SIGTERM)
         if signals == 2:
-            # The stop says it saves after a second: the second signal comes while it waits.
-            read_until(process, "Saving the settings...", lines)
+            # Once the stop said what it waits on, the second signal ends it.
+            read_until(process, "The stop waits for", lines)
             process.send_signal(signal.SIGTERM)
         # The input stays open: its end would stop the host by itself.
         out, status = finish(process, process.pid)
@@ -322,8 +323,8 @@ def section_stuck(host, work, calls, signals):
                   what + ": ends, status %d, one Error: line that names one limit" % expected,
                   out + "\nstatus %s" % status)
         else:
-            # Kept until the stop said what it waits on (a write interrupted, or refused, again and
-            # again), then the end at once.
+            # After the stop said what it waits on (a write interrupted, or refused, again and again),
+            # the end at once.
             said = out.splitlines()
             waits = [at for at, line in enumerate(said) if line.startswith("The stop waits for a write to storage area 1")]
             check(status == 1 and len(told) == 1 and told[0].startswith("Error: stopped again while the settings were"
@@ -561,7 +562,7 @@ def section_signals(host, work, sync_library):
         ("a closed terminal (SIGHUP to the group)", False, [("group", hup)], 129),
     ]
 
-    def case(number, what, under_timeout, requests, expected, env=None, further=False):
+    def case(number, what, under_timeout, requests, expected, env=None, further=None):
         data = copied(host, work, "signals%d" % number)
         command = ([shutil.which("timeout"), "600"] if under_timeout else []) + [
             run_sh, "--headless", "--no-frames", "--data", data, "--storage-limit", "60"]
@@ -586,10 +587,9 @@ def section_signals(host, work, sync_library):
         targets["input"] = lambda s: process.stdin.close()
         for whom, number_sent in requests:
             targets[whom](number_sent)
-        if further:
+        for when, whom, number_sent in further or []:
             # Asked again on purpose: once the stop began its save (a flush of it began), or once
-            # the stop said what it waits on, or 0.3 s after the first.
-            when, whom, number_sent = further
+            # the stop said what it waits on, or 0.3 s after the request before.
             if when == "saving":
                 await_flush(env["ZVM_SYNC_LOG"], 2)
             elif when == "waits":
@@ -632,10 +632,10 @@ def section_signals(host, work, sync_library):
         env = held(sync_library, log, delay_ms=400, first=3)
         name = "%s while the stop's save goes forward" % what
         data, out, status, gone, told = case(len(means) + number, name, False, [("group", term)], 143, env=env,
-                                             further=("saving", whom, number_sent))
+                                             further=[("saving", whom, number_sent)])
         raw, start = stored(host, data)
-        check(status == 143 and gone and not told and out.count("The settings are being saved; the host ends when"
-                                                                " they are.") == 1 and raw == "230",
+        check(status == 143 and gone and not told and out.count("The host saves the settings, then ends.") == 1
+              and raw == "230",
               name + ": told once, the save goes on, status 143, the change saved",
               out + "\nstatus %s\nnext start:\n%s" % (status, start))
 
@@ -643,9 +643,9 @@ def section_signals(host, work, sync_library):
         for done in [pool.submit(saving, number, *kind) for number, kind in enumerate(kinds)]:
             done.result()
 
-    # A further request once the stop said what it waits on (the flush of the change held), and one
-    # made before that line (two Ctrl-C 0.3 s apart): each ends the host at once, the second as soon
-    # as the line is out, not at the storage limit, saying the save is cut short.
+    # A further request once the stop said what it waits on (the flush of the change held) ends the
+    # host at once, saying the save is cut short; one made before that line (a second Ctrl-C 0.3 s
+    # after the first) is told and cuts nothing, and a third after the line ends it.
     def waits(number, what, first, further, expected):
         log, hold = os.path.join(work, "signals-waits%d.log" % number), os.path.join(work, "signals-waits%d.hold"
                                                                                     % number)
@@ -664,13 +664,14 @@ def section_signals(host, work, sync_library):
         waited = [at for at, line in enumerate(said) if line.startswith("The stop waits for a flush of storage area")]
         check(held_still and gone and status == expected and len(told) == 1 and waited
               and told[0].startswith("Error: stopped again while the settings were being saved")
-              and said.index(told[0]) > waited[0],
+              and said.index(told[0]) > waited[0] and said.count("The host saves the settings, then ends.") <= 1,
               what + ": the host ends once the stop said what it waits on, in one Error: line, status %d" % expected,
               out + "\nstatus %s, JVM %s" % (status, "ended" if gone else "still ran when the launcher returned"))
 
-    rows = [("a further SIGTERM to the group once the stop says it waits", ("group", term), ("waits", "group", term),
-             1),
-            ("two Ctrl-C 0.3 s apart while the stop's flush is held", ("group", sigint), (0.3, "group", sigint), 1)]
+    rows = [("a further SIGTERM to the group once the stop says it waits", ("group", term),
+             [("waits", "group", term)], 1),
+            ("two Ctrl-C 0.3 s apart while the stop's flush is held, a third once it says it waits", ("group", sigint),
+             [(0.3, "group", sigint), ("waits", "group", sigint)], 1)]
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         for done in [pool.submit(waits, number, *row) for number, row in enumerate(rows)]:
             done.result()

@@ -313,10 +313,11 @@ public final class StorageFaultTest {
 
     /** A stop right after the start: no stack trace, whenever it comes. */
     static void earlyStops(Path root) throws IOException, InterruptedException {
-        Path data = root.resolve("early");
-        Files.createDirectories(data);
-        Path log = root.resolve("early.log");
         for (int delay : new int[] {150, 300, 450, 600}) {
+            // A folder of its own for each delay: what one run made is not taken for another's.
+            Path folder = Files.createDirectories(root.resolve("early-" + delay));
+            Path data = folder.resolve("data");
+            Path log = root.resolve("early-" + delay + ".log");
             Process child = new ProcessBuilder(command(data, "--headless")).redirectErrorStream(true)
                     .redirectOutput(log.toFile()).start();
             Thread.sleep(delay);
@@ -325,13 +326,23 @@ public final class StorageFaultTest {
             String output = Files.readString(log);
             // A signal while the JVM sets itself up, before any of the host's code runs, begins the
             // JVM's shutdown, and the JVM's next phase then fails: its own end, which no host code
-            // can take (the launcher execs the JVM). Every other output is the host's.
-            boolean jvmSetUp = output.startsWith("Error occurred during initialization of VM\n"
-                    + "java.lang.InternalError: Bad level: ");
-            Check.that(jvmSetUp || !output.contains("Exception") && !output.contains("\tat "),
+            // can take (the launcher execs the JVM). Only its two lines, with nothing made, are it.
+            if (JVM_SET_UP.matcher(output).matches()) {
+                Check.that(!Files.exists(data), "the JVM's own end after " + delay + " ms made nothing");
+                continue;
+            }
+            Check.that(!output.contains("Exception") && !output.contains("\tat "),
                     "no stack trace for a stop after " + delay + " ms: " + output.lines().findFirst().orElse(""));
+            java.util.List<String> told = output.lines().filter(line -> !line.isBlank()).collect(
+                    java.util.stream.Collectors.toList());
+            Check.that(told.size() == new java.util.HashSet<>(told).size(),
+                    "each line once for a stop after " + delay + " ms: " + output);
         }
     }
+
+    /** The whole output of the JVM's own end while it sets itself up: its two lines, no more. */
+    private static final java.util.regex.Pattern JVM_SET_UP = java.util.regex.Pattern.compile(
+            "Error occurred during initialization of VM\njava\\.lang\\.InternalError: Bad level: [^\n]*\n?");
 
     /**
      * A full disk on a fresh directory: the storage areas are not begun, and the refused set tells
