@@ -290,7 +290,7 @@ final class CommandLine {
             }
             Option option = OPTIONS.get(arg);
             if (option == null) {
-                throw new UserError(ExitStatus.USAGE, "unknown option " + arg);
+                throw unknownOption(arg);
             }
             String argument = inline;
             if (option.argument != null && argument == null && i + 1 < args.length && isHelp(args[i + 1])) {
@@ -366,6 +366,34 @@ final class CommandLine {
                     + " is open");
         }
         return options;
+    }
+
+    /**
+     * The refusal of a word that is no option, with the options nearest to it (NearNames, the
+     * measure of the value names; their dashes aside, which every option has). A word's value after
+     * "=" is no part of its name.
+     */
+    private static UserError unknownOption(String word) {
+        int equals = word.indexOf('=');
+        String name = word.startsWith("-") && equals > 0 ? word.substring(0, equals) : word;
+        String typed = name.replaceFirst("^-+", "");
+        java.util.Set<String> bare = new java.util.LinkedHashSet<>();
+        List<String> near = new ArrayList<>();
+        for (Option option : OPTIONS.values()) {
+            String own = option.name.substring(2);
+            bare.add(own);
+            if (own.equalsIgnoreCase(typed)) {
+                // Its dashes or its case mistyped: that option alone.
+                near.add(option.name);
+            }
+        }
+        if (near.isEmpty()) {
+            for (String close : NearNames.near(typed, bare, 3, true)) {
+                near.add("--" + close);
+            }
+        }
+        return new UserError(ExitStatus.USAGE, "unknown option " + name
+                + (near.isEmpty() ? "" : "; did you mean " + String.join(", ", near) + "?"));
     }
 
     /** The data directory as the user wrote it; an empty name would be the current directory. */
