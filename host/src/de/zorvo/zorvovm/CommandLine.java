@@ -293,10 +293,11 @@ final class CommandLine {
                 throw unknownOption(arg);
             }
             String argument = inline;
-            if (option.argument != null && argument == null && i + 1 < args.length && isHelp(args[i + 1])) {
-                // The help in the argument's place asks for that option's help (--set --help).
+            if (argument == null && i + 1 < args.length && isHelp(args[i + 1])) {
+                // The help right after an option (in its argument's place, if it takes one) asks for
+                // that option's help: --set --help, --headless --help.
                 options.help = true;
-                options.helpOf = arg;
+                options.helpOf = option.name;
                 i++;
                 continue;
             }
@@ -334,6 +335,10 @@ final class CommandLine {
                 throw new UserError(ExitStatus.USAGE, arg + " " + argument + " " + args[i + 1] + ": " + arg + " takes "
                         + option.command.one + "; give " + arg + " again");
             }
+        }
+        if (options.help) {
+            // Nothing runs: how the options go together is no reason to withhold the help.
+            return options;
         }
         if (!options.commands.isEmpty() && !runningOn.isEmpty()) {
             // The value commands end before a frame is drawn, a port is told or the time is run.
@@ -480,7 +485,8 @@ final class CommandLine {
         String[] lines = bytes.toString(java.nio.charset.StandardCharsets.UTF_8).split("\n", -1);
         String continued = " ".repeat(USAGE_COLUMN);
         for (int i = 0; i < lines.length; i++) {
-            if (lines[i].equals("  " + option) || lines[i].startsWith("  " + option + " ")) {
+            if (lines[i].equals("  " + option) || lines[i].startsWith("  " + option + " ")
+                    || lines[i].startsWith("  " + option + ",")) {
                 out.println(lines[i]);
                 for (int j = i + 1; j < lines.length && lines[j].startsWith(continued); j++) {
                     out.println(lines[j]);
@@ -591,7 +597,8 @@ final class CommandLine {
         out.println("                    whole file is loaded");
         out.println("  --partial         with --import: load what a cut or joined file holds, over");
         out.println("                    the current settings");
-        out.println("  --help            this text");
+        out.println("  --help, -h        print this help; after another option, that option's part");
+        out.println("                    of it alone (--set --help, --headless --help)");
         out.println("Several --set, --set-raw and --import are all or nothing: every value is checked");
         out.println("first, then all are written and saved once; on a refusal nothing changes. A");
         out.println("power cut during the save can keep the values of settings block 1 without those");
