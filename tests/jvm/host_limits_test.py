@@ -421,7 +421,7 @@ def section_memory(host, work):
              (["--set", "Language=English", "--speed", "fast"], "Error: --speed fast: needs a whole number")]
     for kib in (700000, 256 << 10, 64 << 10):
         for args, env, wanted in ((["--help"], None, plain.stdout), (["--help"], {"LC_ALL": "C"}, ascii.stdout),
-                                  (["--ascii", "--help"], None, ascii.stdout)):
+                                  (["--help", "--ascii"], None, ascii.stdout)):
             data = fresh(work, "memory-help")
             result = subprocess.run([host, "--data", data] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                     text=True, preexec_fn=limited(resource.RLIMIT_AS, kib << 10), timeout=DEADLINE,

@@ -108,6 +108,11 @@ def command_line_cases(work, busy_port, free_port, full):
         (["--set", "--help"], 0, "--set VALUE=X set a value as the controller's menu does: X as --get shows it",
          ("needs a value", "Exit status", "--get VALUE")),
         (["--list", "-h"], 0, "--list [PATTERN] list value names, ids, types and ranges", ("Exit status", "--set")),
+        (["--headless", "--help"], 0, "--headless print each new display frame in the terminal",
+         ("Exit status", "--no-frames")),
+        (["--partial", "--help"], 0, "--partial with --import: load what a cut or joined file holds",
+         ("Exit status", "goes with")),
+        (["--sett", "Language=English"], 2, "Error: unknown option --sett; did you mean --set?", ("--get",)),
         (["--set-raw", "Language:1=1"], 2, "Language is a single value, not a byte block that is written a word at a"
          " time; name it without \":1\"", ("has no words",)),
         (["--headless", "--rpc-allow", "all"], 2, "Error: --rpc-allow goes with --rpc: without it no remote procedure"

@@ -290,13 +290,14 @@ final class CommandLine {
             }
             Option option = OPTIONS.get(arg);
             if (option == null) {
-                throw new UserError(ExitStatus.USAGE, "unknown option " + arg);
+                throw unknownOption(arg);
             }
             String argument = inline;
-            if (option.argument != null && argument == null && i + 1 < args.length && isHelp(args[i + 1])) {
-                // The help in the argument's place asks for that option's help (--set --help).
+            if (argument == null && i + 1 < args.length && isHelp(args[i + 1])) {
+                // The help right after an option (in its argument's place, if it takes one) asks for
+                // that option's help: --set --help, --headless --help.
                 options.help = true;
-                options.helpOf = arg;
+                options.helpOf = option.name;
                 i++;
                 continue;
             }
@@ -335,6 +336,10 @@ final class CommandLine {
                         + option.command.one + "; give " + arg + " again");
             }
         }
+        if (options.help) {
+            // Nothing runs: how the options go together is no reason to withhold the help.
+            return options;
+        }
         if (!options.commands.isEmpty() && !runningOn.isEmpty()) {
             // The value commands end before a frame is drawn, a port is told or the time is run.
             List<String> named = new ArrayList<>(runningOn);
@@ -366,6 +371,34 @@ final class CommandLine {
                     + " is open");
         }
         return options;
+    }
+
+    /**
+     * The refusal of a word that is no option, with the options nearest to it (NearNames, the
+     * measure of the value names; their dashes aside, which every option has). A word's value after
+     * "=" is no part of its name.
+     */
+    private static UserError unknownOption(String word) {
+        int equals = word.indexOf('=');
+        String name = word.startsWith("-") && equals > 0 ? word.substring(0, equals) : word;
+        String typed = name.replaceFirst("^-+", "");
+        java.util.Set<String> bare = new java.util.LinkedHashSet<>();
+        List<String> near = new ArrayList<>();
+        for (Option option : OPTIONS.values()) {
+            String own = option.name.substring(2);
+            bare.add(own);
+            if (own.equalsIgnoreCase(typed)) {
+                // Its dashes or its case mistyped: that option alone.
+                near.add(option.name);
+            }
+        }
+        if (near.isEmpty()) {
+            for (String close : NearNames.near(typed, bare, 3, true)) {
+                near.add("--" + close);
+            }
+        }
+        return new UserError(ExitStatus.USAGE, "unknown option " + name
+                + (near.isEmpty() ? "" : "; did you mean " + String.join(", ", near) + "?"));
     }
 
     /** The data directory as the user wrote it; an empty name would be the current directory. */
@@ -452,7 +485,8 @@ final class CommandLine {
         String[] lines = bytes.toString(java.nio.charset.StandardCharsets.UTF_8).split("\n", -1);
         String continued = " ".repeat(USAGE_COLUMN);
         for (int i = 0; i < lines.length; i++) {
-            if (lines[i].equals("  " + option) || lines[i].startsWith("  " + option + " ")) {
+            if (lines[i].equals("  " + option) || lines[i].startsWith("  " + option + " ")
+                    || lines[i].startsWith("  " + option + ",")) {
                 out.println(lines[i]);
                 for (int j = i + 1; j < lines.length && lines[j].startsWith(continued); j++) {
                     out.println(lines[j]);
@@ -563,7 +597,8 @@ final class CommandLine {
         out.println("                    whole file is loaded");
         out.println("  --partial         with --import: load what a cut or joined file holds, over");
         out.println("                    the current settings");
-        out.println("  --help            this text");
+        out.println("  --help, -h        print this help; after another option, that option's part");
+        out.println("                    of it alone (--set --help, --headless --help)");
         out.println("Several --set, --set-raw and --import are all or nothing: every value is checked");
         out.println("first, then all are written and saved once; on a refusal nothing changes. A");
         out.println("power cut during the save can keep the values of settings block 1 without those");

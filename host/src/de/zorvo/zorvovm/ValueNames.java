@@ -8,7 +8,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Comparator;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
@@ -421,45 +420,13 @@ public final class ValueNames {
         return found;
     }
 
-    /** Up to five names close to a name that does not exist: the names that contain it, else the
-     * names fewest edits away; never the name as given. */
+    /** Up to five names close to a name that does not exist (NearNames); never the name as given. */
     public List<String> suggest(String name) {
-        Map<Integer, Entry> byId = maps().byId;
-        String typed = name.strip();
-        String lower = typed.toLowerCase(Locale.ROOT);
-        List<String> containing = byId.values().stream().map(e -> e.name).filter(n -> !n.equals(typed))
-                .filter(n -> n.toLowerCase(Locale.ROOT).contains(lower))
-                .sorted(Comparator.comparingInt(String::length)).limit(5).collect(Collectors.toList());
-        if (!containing.isEmpty() && lower.length() >= 3) {
-            return containing;
+        List<String> all = new ArrayList<>();
+        for (Entry entry : maps().byId.values()) {
+            all.add(entry.name);
         }
-        return byId.values().stream().map(e -> e.name).filter(n -> !n.equals(typed))
-                .map(n -> Map.entry(n, distance(lower, n.toLowerCase(Locale.ROOT))))
-                .filter(e -> e.getValue() <= Math.max(2, lower.length() / 3))
-                .sorted(Map.Entry.<String, Integer>comparingByValue().thenComparing(Map.Entry.comparingByKey()))
-                .limit(5).map(Map.Entry::getKey).collect(Collectors.toList());
-    }
-
-    /** Edits (insert, delete, replace) from one text to the other. */
-    private static int distance(String a, String b) {
-        if (Math.abs(a.length() - b.length()) > Math.max(2, a.length() / 3)) {
-            return Integer.MAX_VALUE;
-        }
-        int[] row = new int[b.length() + 1];
-        for (int j = 0; j <= b.length(); j++) {
-            row[j] = j;
-        }
-        for (int i = 1; i <= a.length(); i++) {
-            int diagonal = row[0];
-            row[0] = i;
-            for (int j = 1; j <= b.length(); j++) {
-                int above = row[j];
-                row[j] = Math.min(Math.min(row[j] + 1, row[j - 1] + 1),
-                        diagonal + (a.charAt(i - 1) == b.charAt(j - 1) ? 0 : 1));
-                diagonal = above;
-            }
-        }
-        return row[b.length()];
+        return NearNames.near(name.strip(), all, 5, false);
     }
 
     /** The value of that id, or null. */

@@ -64,8 +64,22 @@ public final class MainAccess {
      * directory it took is let go.
      */
     public static Outcome run(Controller controller, String... args) throws InterruptedException {
-        Printed printed = caught(args, checked -> Main.runCommands(controller, System.out, System.err, args),
-                StandardCharsets.UTF_8, StandardCharsets.UTF_8);
+        return outcome(caught(args, checked -> Main.runCommands(controller, System.out, System.err, args),
+                StandardCharsets.UTF_8, StandardCharsets.UTF_8));
+    }
+
+    /** The status of a command line that got as far as the controller's start (not made). */
+    public static final int STARTS = MainCases.STARTS;
+
+    /**
+     * Runs a command line as the host does up to the controller's start, which it does not make
+     * (status {@link #STARTS}), its output caught; the data directory it took is let go.
+     */
+    public static Outcome unstarted(String... args) throws InterruptedException {
+        return outcome(caught(args, checked -> STARTS, StandardCharsets.UTF_8, StandardCharsets.UTF_8));
+    }
+
+    private static Outcome outcome(Printed printed) {
         return new Outcome(printed.status, new String(printed.out, StandardCharsets.UTF_8),
                 new String(printed.err, StandardCharsets.UTF_8));
     }
