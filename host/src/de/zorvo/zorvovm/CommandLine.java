@@ -620,7 +620,9 @@ final class CommandLine {
         out.println("--config's value presets among them).");
         out.println();
         out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed,");
-        out.println("or a serial port cannot listen on its TCP port (in use by another program);");
+        out.println("another host uses the data directory, a serial port cannot listen on its TCP");
+        out.println("port (in use by another program), or a further Ctrl-C or SIGTERM cut the stop");
+        out.println("short once it said what it waits on (whatever the signal);");
         out.println("2 wrong command line or console command (unknown option, command or value");
         out.println("name); 3 a value, file or card command was refused (out of range, cannot be");
         out.println("set, not kept as written, not a whole settings file, a write-protected or full");
@@ -631,7 +633,8 @@ final class CommandLine {
         out.println(ExitStatus.RESTART + " the controller asked for a reset (a remote peer's reset or update): what");
         out.println("changed was saved and run.sh starts the host again;");
         out.println("129 stopped as its terminal closed (SIGHUP); 130 stopped by Ctrl-C; 143 stopped");
-        out.println("by kill (SIGTERM); each of these three stops saves what changed first. Every");
+        out.println("by kill (SIGTERM); each of these three stops saves what changed first (a");
+        out.println("further request before the stop says what it waits on cuts nothing). Every");
         out.println("failure is one line that starts with \"Error:\" (a wrong command line adds one");
         out.println("that points to this text); the peers in tools/ keep to the same statuses.");
         out.println();
