@@ -22,7 +22,10 @@ is a test of its own:
         group SIGTERM and SIGHUP, SIGTERM to the JVM and run.sh at once, and a
         person's second SIGTERM 0.3 s after the first: every copy of one act
         and every request before the "waits" line is no cut: "The settings
-        are saved.", the change kept, the signal's status, no "stopped again"
+        are saved.", the change kept, the signal's status, no "stopped again";
+        and a failing disk (each flush of area 1 fails): a second SIGTERM after
+        the storage's line of the fault, with no "waits" line, cuts nothing
+        either: the save's own failure is told
   unrun  the console's lines read and not run: the stop asked by SIGTERM to
         run.sh (a pipeline of two lines) or Ctrl-C (a terminal) as soon as the
         console read a set, which then mostly still waits for the controller's
@@ -335,8 +338,29 @@ def section_slow(host, work, library):
         check(echoed and java is not None, name + ": the change echoed by the host's JVM", "".join(lines))
         saved_slowly(host, data, name, "".join(lines) + out, status, expected)
 
+    def failing():
+        name = "failing disk: a second SIGTERM after the storage's line of the fault"
+        data = prepared.copy(host, work, "failing")
+        process = launched(run_sh, data, env=dict(os.environ, LD_PRELOAD=library, HELD_CALLS="syncs",
+                                                   HELD_PATH="area-1", HELD_ERRNO="EIO", HELD_EXE="/java"))
+        lines = []
+        process.stdin.write("set %s=23\n" % VALUE)
+        process.stdin.flush()
+        echoed = read_until(process, VALUE + " = 23", lines)
+        os.kill(process.pid, signal.SIGTERM)
+        fault = read_until(process, "Storage area 1 ", lines)
+        os.kill(process.pid, signal.SIGTERM)
+        out, status = finish(process, process.pid)
+        said = "".join(lines) + out
+        check(echoed and fault, name + ": the change echoed, the fault told", said)
+        check("stopped again" not in said and "The stop waits for" not in said
+              and any(line.startswith("Error: the settings may not be saved at the stop") for line in said.splitlines())
+              and status == 1, name + ": nothing cut short, the save's failure told, status 1",
+              said + "\nstatus %s" % status)
+
     term, hup = signal.SIGTERM, signal.SIGHUP
-    rows = [(terminal, (number, shell)) for number, shell in enumerate(("an interactive shell", "sh -c"))]
+    rows = [(failing, ())]
+    rows += [(terminal, (number, shell)) for number, shell in enumerate(("an interactive shell", "sh -c"))]
     rows += [(under_timeout, (number, sent)) for number, sent in enumerate(statuses)]
     rows += [(signalled, (number,) + row) for number, row in enumerate([
         ("a SIGTERM to the group", [("group", term, 0)], 143),
