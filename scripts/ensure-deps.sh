@@ -7,7 +7,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
   zlib1g-dev libclang-rt-dev strace)
-optional=(xvfb)
+optional=(xvfb openbox)
 
 # One query for all of them: the packages not installed.
 missing_of() {

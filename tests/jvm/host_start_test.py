@@ -359,6 +359,16 @@ def run_window(host, data, display, expectation, what):
     print(f"{what}: the window showed the page after the splash")
 
 
+def xvfb_or_skip(given):
+    """The Xvfb a window's test runs (given, or the one on the PATH), or None once it said that it
+    skips (exit status 77) for want of one."""
+    xvfb = given or shutil.which("Xvfb") or ""
+    if os.path.exists(xvfb):
+        return xvfb
+    print("SKIP: no Xvfb on this machine for the window")
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -370,9 +380,8 @@ def main():
     args = parser.parse_args()
     args.host = os.path.abspath(args.host)
 
-    xvfb = args.xvfb or shutil.which("Xvfb") or ""
-    if args.mode == "window" and not os.path.exists(xvfb):
-        print("SKIP: no Xvfb on this machine for the window")
+    xvfb = xvfb_or_skip(args.xvfb) if args.mode == "window" else ""
+    if xvfb is None:
         sys.exit(77)
     splash = read_frame_file(os.path.join(args.frames, "splash.txt"))
     main_menu = read_frame_file(os.path.join(args.frames, "main_menu_title.txt"))
