@@ -318,7 +318,7 @@ def start_xvfb(xvfb, *options):
 
 def start_window_server(xvfb, work):
     """The X server the window's cases take turns on, its screen in a file: (process, display number,
-    the screen file). Its screen holds the window (580 x 667 pixels now) with room to spare, and is no
+    the screen file). Its screen holds the window (747 x 703 pixels now) with room to spare, and is no
     larger: the file is read five times a second. It is not reset when a case's host leaves it."""
     screen_dir = os.path.join(work, "screen")
     os.makedirs(screen_dir, exist_ok=True)
