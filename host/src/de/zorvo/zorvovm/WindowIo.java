@@ -42,7 +42,10 @@ final class WindowIo {
     static final String INPUT_NAME = "zorvovm.input";
     private static final Color REFUSED = new Color(0xFF, 0xD0, 0xD0);
     private static final Color REFUSAL_TEXT = new Color(0xA0, 0x00, 0x00);
-    /** The readings' least width keeps a sensor's whole ("-888.8 °C (Pt1000)"), the window opens with room for a direct sensor's. */
+    /**
+     * The readings' least width keeps a sensor's reading whole; the window opens with room for a
+     * direct sensor's.
+     */
     private static final String LEAST_READING = "-888.8 \u00b0C (Pt1000)";
     private static final String OPENING_READING = "999.9 \u00b0C (direct sensor: no sensor set up)";
     /** The outputs' column is as wide as a signal output's line that is on. */

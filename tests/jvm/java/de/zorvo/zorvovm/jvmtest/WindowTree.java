@@ -81,7 +81,8 @@ public final class WindowTree {
 
     private static void describe(StringBuilder json, long asked) {
         Component focus = KeyboardFocusManager.getCurrentKeyboardFocusManager().getFocusOwner();
-        json.append("{\"asked\": ").append(asked).append(", \"focus\": ").append(quoted(focus != null ? focus.getName() : null))
+        json.append("{\"asked\": ").append(asked)
+                .append(", \"focus\": ").append(quoted(focus != null ? focus.getName() : null))
                 .append(", \"frames\": [");
         String comma = "";
         for (Frame frame : Frame.getFrames()) {
