@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing. The Java runtime is the full
 # one (openjdk-17-jre beside the headless JDK): the host's window needs its windowing library. A
-# machine without a display (CI) runs the same runtime headless; the test of the window draws it on a
-# virtual display (xvfb), which is tried but not required: without it that one test is skipped.
+# machine without a display (CI) runs the same runtime headless; the tests of the window draw it on a
+# virtual display (xvfb), one of them under a window manager (openbox), which are tried but not
+# required: without Xvfb those tests are skipped.
 # strace is the flush benchmark's (scripts/bench-flush.sh): it counts the storage's flushes and delays them.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
   zlib1g-dev libclang-rt-dev strace)
-optional=(xvfb)
+optional=(xvfb openbox)
 
 # One query for all of them: the packages not installed.
 missing_of() {
@@ -33,5 +34,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing packages: ${missing[*]} ${missing_optional[*]}"
   install "${missing[@]}" "${missing_optional[@]}" || install "${missing[@]}"
 elif ! install "${missing_optional[@]}" >/dev/null 2>&1; then
-  echo "Not installed (optional): ${missing_optional[*]}; the window test is skipped."
+  echo "Not installed (optional): ${missing_optional[*]}; the window's tests are skipped."
 fi

@@ -318,7 +318,7 @@ def start_xvfb(xvfb, *options):
 
 def start_window_server(xvfb, work):
     """The X server the window's cases take turns on, its screen in a file: (process, display number,
-    the screen file). Its screen holds the window (580 x 667 pixels now) with room to spare, and is no
+    the screen file). Its screen holds the window (747 x 703 pixels now) with room to spare, and is no
     larger: the file is read five times a second. It is not reset when a case's host leaves it."""
     screen_dir = os.path.join(work, "screen")
     os.makedirs(screen_dir, exist_ok=True)
@@ -359,6 +359,16 @@ def run_window(host, data, display, expectation, what):
     print(f"{what}: the window showed the page after the splash")
 
 
+def xvfb_or_skip(given):
+    """The Xvfb a window's test runs (given, or the one on the PATH), or None once it said that it
+    skips (exit status 77) for want of one."""
+    xvfb = given or shutil.which("Xvfb") or ""
+    if os.path.exists(xvfb):
+        return xvfb
+    print("SKIP: no Xvfb on this machine for the window")
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -370,9 +380,8 @@ def main():
     args = parser.parse_args()
     args.host = os.path.abspath(args.host)
 
-    xvfb = args.xvfb or shutil.which("Xvfb") or ""
-    if args.mode == "window" and not os.path.exists(xvfb):
-        print("SKIP: no Xvfb on this machine for the window")
+    xvfb = xvfb_or_skip(args.xvfb) if args.mode == "window" else ""
+    if xvfb is None:
         sys.exit(77)
     splash = read_frame_file(os.path.join(args.frames, "splash.txt"))
     main_menu = read_frame_file(os.path.join(args.frames, "main_menu_title.txt"))

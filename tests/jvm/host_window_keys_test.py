@@ -57,9 +57,8 @@ def main():
     parser.add_argument("--xvfb", default="")
     args = parser.parse_args()
     host = os.path.abspath(args.host)
-    xvfb = args.xvfb or shutil.which("Xvfb") or ""
-    if not os.path.exists(xvfb):
-        print("SKIP: no Xvfb on this machine for the window")
+    xvfb = window.xvfb_or_skip(args.xvfb)
+    if xvfb is None:
         return 77
     shutil.rmtree(args.work, ignore_errors=True)
     data = os.path.join(args.work, "data")

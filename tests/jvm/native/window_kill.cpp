@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "x_window_search.h"
+
 namespace {
 
 using Window = unsigned long;
@@ -46,25 +48,6 @@ bool Bind(void* Library, const char* Name, Function& Target) {
   return Target != nullptr;
 }
 
-// The first window below Parent (itself included) whose name is Title, or 0.
-Window Find(const X11& X, void* Display, Window Parent, const char* Title) {
-  char* Name = nullptr;
-  if (X.Name(Display, Parent, &Name) != 0 && Name != nullptr) {
-    const bool Match = std::strcmp(Name, Title) == 0;
-    X.Release(Name);
-    if (Match) return Parent;
-  }
-  Window Root = 0;
-  Window Up = 0;
-  Window* Children = nullptr;
-  unsigned int Count = 0;
-  if (X.Tree(Display, Parent, &Root, &Up, &Children, &Count) == 0) return 0;
-  Window Found = 0;
-  for (unsigned int I = 0; I < Count && Found == 0; ++I) Found = Find(X, Display, Children[I], Title);
-  if (Children != nullptr) X.Release(Children);
-  return Found;
-}
-
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -88,7 +71,7 @@ int main(int Argc, char** Argv) {
     std::fprintf(stderr, "window_kill: no display\n");
     return 1;
   }
-  const Window Target = Find(X, Display, X.Root(Display), Argv[2]);
+  const Window Target = FindNamed(X, Display, X.Root(Display), Argv[2]);
   if (Target == 0) {
     std::fprintf(stderr, "window_kill: no window named %s\n", Argv[2]);
     X.Close(Display);

@@ -2,11 +2,8 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.Buttons;
 import de.zorvo.zorvovm.platform.Display;
-import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
-import de.zorvo.zorvovm.platform.Output;
 
-import java.awt.BorderLayout;
 import java.awt.Color;
 import java.awt.Dimension;
 import java.awt.FlowLayout;
@@ -14,7 +11,6 @@ import java.awt.Font;
 import java.awt.Graphics;
 import java.awt.GridBagConstraints;
 import java.awt.GridBagLayout;
-import java.awt.GridLayout;
 import java.awt.Insets;
 import java.awt.KeyboardFocusManager;
 import java.awt.event.KeyEvent;
@@ -23,9 +19,7 @@ import java.awt.event.WindowEvent;
 import java.awt.event.MouseAdapter;
 import java.awt.event.MouseEvent;
 import java.lang.reflect.InvocationTargetException;
-import java.util.ArrayList;
 import java.util.HashMap;
-import java.util.List;
 import java.util.Map;
 
 import javax.swing.BorderFactory;
@@ -34,10 +28,8 @@ import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JPanel;
-import javax.swing.JTextField;
 import javax.swing.SwingUtilities;
 import javax.swing.Timer;
-import javax.swing.UIManager;
 import javax.swing.WindowConstants;
 import javax.swing.text.JTextComponent;
 
@@ -97,8 +89,23 @@ final class DisplayWindow {
                 StopState.request(ExitStatus.OK);
             }
         });
-        JPanel main = new JPanel(new BorderLayout(8, 8));
+        // A column of rows: the display, the buttons, the line of the keys, the note, and the
+        // inputs and outputs, which take what the window has beyond its least size.
+        JPanel main = new JPanel(new GridBagLayout()) {
+            private static final long serialVersionUID = 1L;
+
+            @Override
+            public void doLayout() {
+                super.doLayout();
+                // Its texts' lines at this width may need more room than the window's least size.
+                SwingUtilities.invokeLater(DisplayWindow.this::fitLeastSize);
+            }
+        };
         main.setBorder(BorderFactory.createEmptyBorder(8, 8, 8, 8));
+        GridBagConstraints row = new GridBagConstraints();
+        row.gridx = 0;
+        row.weightx = 1;
+        row.insets = new Insets(0, 0, 4, 0);
 
         JComponent screen = new Screen();
         this.screen = screen;
@@ -106,16 +113,25 @@ final class DisplayWindow {
         JPanel top = new JPanel(new FlowLayout(FlowLayout.LEFT, 8, 0));
         top.add(screen);
         top.add(lamp);
-        main.add(top, BorderLayout.NORTH);
-        JPanel middle = new JPanel(new BorderLayout(0, 4));
-        middle.add(buttonRow(), BorderLayout.NORTH);
+        row.anchor = GridBagConstraints.WEST;
+        main.add(top, row);
+        row.fill = GridBagConstraints.HORIZONTAL;
+        main.add(buttonRow(), row);
+        keysLabel.setName("keys");
         keysLabel.setHorizontalAlignment(JLabel.CENTER);
         keysLabel.setFont(keysLabel.getFont().deriveFont(Font.BOLD));
-        middle.add(keysLabel, BorderLayout.SOUTH);
-        main.add(middle, BorderLayout.CENTER);
-        main.add(ioPanel(), BorderLayout.SOUTH);
+        main.add(keysLabel, row);
+        // What an input's field set, or why it was refused: whole, in as many lines as it takes.
+        WrappingText note = new WrappingText(0);
+        note.setName("note");
+        main.add(note, row);
+        row.fill = GridBagConstraints.BOTH;
+        row.weighty = 1;
+        row.insets = new Insets(4, 0, 0, 0);
+        main.add(WindowIo.panel(controller, led, screen::requestFocusInWindow, note), row);
         frame.setContentPane(main);
         frame.pack();
+        fitLeastSize();
         frame.setLocationByPlatform(true);
         frame.setVisible(true);
 
@@ -131,10 +147,24 @@ final class DisplayWindow {
         screen.requestFocusInWindow();
     }
 
+    /**
+     * Holds the window at its content's least size or larger (a window manager keeps a person's
+     * resizing to it): every input's name, field, unit and reading stays in sight.
+     */
+    private void fitLeastSize() {
+        Dimension least = frame.getRootPane().getMinimumSize();
+        Insets edges = frame.getInsets();
+        least.width += edges.left + edges.right;
+        least.height += edges.top + edges.bottom;
+        if (!frame.isMinimumSizeSet() || !least.equals(frame.getMinimumSize())) {
+            frame.setMinimumSize(least);
+        }
+    }
+
     /** Names in the window what the keyboard plays now. */
     private void showKeys(java.awt.Component owner) {
         if (owner instanceof JTextComponent) {
-            Object input = ((JComponent) owner).getClientProperty(INPUT_NAME);
+            Object input = ((JComponent) owner).getClientProperty(WindowIo.INPUT_NAME);
             keysLabel.setText("Keys: the " + input + " field (Enter sets it, Escape leaves it)");
         } else if (owner != null && SwingUtilities.getWindowAncestor(owner) == frame) {
             keysLabel.setText("Keys: the buttons (arrows, Enter = OK, Escape = back, F, 1 to 7)");
@@ -142,9 +172,6 @@ final class DisplayWindow {
             keysLabel.setText("Keys: none (another window has them; click the display)");
         }
     }
-
-    /** The client property of an input field: the input's name. */
-    private static final String INPUT_NAME = "zorvovm.input";
 
     private JComponent buttonRow() {
         JPanel row = new JPanel(new FlowLayout(FlowLayout.CENTER, 4, 0));
@@ -168,117 +195,6 @@ final class DisplayWindow {
             row.add(button);
         }
         return row;
-    }
-
-    private JComponent ioPanel() {
-        JPanel panel = new JPanel(new BorderLayout(8, 0));
-        Input input = controller.getComponent(Input.class);
-        Output output = controller.getComponent(Output.class);
-        ValueNames names;
-        try {
-            names = ValueNames.load();
-        } catch (IllegalStateException e) {
-            names = null;  // without the listing the inputs are shown without readings
-        }
-        IoTerms terms = new IoTerms(controller, names);
-        List<Runnable> refreshes = new ArrayList<>();
-        if (input != null) {
-            JPanel inputs = new JPanel(new GridBagLayout());
-            inputs.setBorder(BorderFactory.createTitledBorder("Inputs (Enter sets; S1 .. S10 also take 20.5C)"));
-            GridBagConstraints at = new GridBagConstraints();
-            at.insets = new Insets(1, 4, 1, 4);
-            at.anchor = GridBagConstraints.WEST;
-            at.gridy = 0;
-            for (String heading : new String[] {"input", "value", "", "controller reads"}) {
-                JLabel label = new JLabel(heading);
-                label.setFont(label.getFont().deriveFont(Font.ITALIC));
-                inputs.add(label, at);
-            }
-            int row = 0;
-            for (int channel : IoTerms.listingOrder(input.getChannelCount())) {
-                int current = channel;
-                int kind = input.getMainKind(channel);
-                at.gridy = ++row;
-                JLabel name = new JLabel(IoTerms.inputName(channel));
-                name.setFont(name.getFont().deriveFont(Font.BOLD));
-                inputs.add(name, at);
-                JTextField field = new JTextField(stripUnit(IoTerms.inputText(input, channel)), 8);
-                field.setHorizontalAlignment(JTextField.RIGHT);
-                field.setToolTipText(IoTerms.inputName(channel) + " in " + IoTerms.inputUnit(kind)
-                        + (kind == IoTerms.KIND_RESISTANCE ? ", or a temperature such as 20.5C" : ""));
-                field.putClientProperty(INPUT_NAME, IoTerms.inputName(channel));
-                // Escape leaves the field as the input is, and gives the keys back to the buttons.
-                field.getInputMap(JComponent.WHEN_FOCUSED).put(javax.swing.KeyStroke.getKeyStroke(KeyEvent.VK_ESCAPE, 0),
-                        "leave");
-                field.getActionMap().put("leave", new javax.swing.AbstractAction() {
-                    private static final long serialVersionUID = 1L;
-
-                    @Override
-                    public void actionPerformed(java.awt.event.ActionEvent e) {
-                        field.setText(stripUnit(IoTerms.inputText(input, current)));
-                        field.setBackground(UIManager.getColor("TextField.background"));
-                        screen.requestFocusInWindow();
-                    }
-                });
-                inputs.add(field, at);
-                JLabel unit = new JLabel(IoTerms.inputUnit(kind));
-                inputs.add(unit, at);
-                JLabel reading = new JLabel(" ");
-                reading.setPreferredSize(new Dimension(190, reading.getPreferredSize().height));
-                inputs.add(reading, at);
-                field.addActionListener(e -> {
-                    try {
-                        String set = terms.setInput(input, current, field.getText());
-                        field.setText(stripUnit(IoTerms.inputText(input, current)));
-                        field.setToolTipText(set);
-                        field.setBackground(UIManager.getColor("TextField.background"));
-                    } catch (IllegalArgumentException problem) {
-                        field.setToolTipText(problem.getMessage());
-                        field.setBackground(new Color(0xFF, 0xD0, 0xD0));
-                        reading.setText(problem.getMessage());
-                    }
-                    // Set or refused (the field shows which), the keys play the buttons again.
-                    screen.requestFocusInWindow();
-                });
-                refreshes.add(() -> {
-                    if (field.getBackground().getRed() != 0xFF || field.getBackground().getGreen() != 0xD0) {
-                        reading.setText(terms.reading(current));
-                    }
-                });
-            }
-            panel.add(inputs, BorderLayout.CENTER);
-        }
-        if (output != null) {
-            JPanel outputs = new JPanel(new GridLayout(0, 1, 4, 2));
-            outputs.setBorder(BorderFactory.createTitledBorder("Outputs"));
-            JLabel[] labels = new JLabel[output.getChannelCount()];
-            for (int channel = 0; channel < labels.length; channel++) {
-                labels[channel] = new JLabel();
-                outputs.add(labels[channel]);
-            }
-            JLabel ledLabel = new JLabel();
-            outputs.add(ledLabel);
-            Runnable refresh = () -> {
-                for (int channel = 0; channel < labels.length; channel++) {
-                    labels[channel].setText(terms.outputText(output, channel));
-                }
-                ledLabel.setText(led != null ? IoTerms.ledText(led) : "");
-            };
-            refreshes.add(refresh);
-            output.addChangeListener(() -> SwingUtilities.invokeLater(refresh));
-            panel.add(outputs, BorderLayout.EAST);
-        }
-        // The readings follow the controller's once a second; the values are read on this thread
-        // through the host's calls, which wait for the controller's threads to be idle.
-        Runnable all = () -> refreshes.forEach(Runnable::run);
-        all.run();
-        new Timer(1000, e -> all.run()).start();
-        return panel;
-    }
-
-    private static String stripUnit(String text) {
-        int space = text.indexOf(' ');
-        return space > 0 ? text.substring(0, space) : text;
     }
 
     /**
@@ -355,6 +271,7 @@ final class DisplayWindow {
             int width = display != null ? display.getWidth() : 128;
             int height = display != null ? display.getHeight() : 64;
             setPreferredSize(new Dimension(width * SCALE, height * SCALE));
+            setMinimumSize(getPreferredSize());
             setFocusable(true);
             addMouseListener(new MouseAdapter() {
                 @Override
@@ -379,6 +296,7 @@ final class DisplayWindow {
 
         Lamp() {
             setPreferredSize(new Dimension(24, 24));
+            setMinimumSize(getPreferredSize());
         }
 
         @Override
