@@ -129,7 +129,10 @@ final class StartChecks {
             try {
                 // Each step that makes something goes one at a time with a stop's take-back.
                 Path made = data;
-                HeldChanges.making(() -> FileGate.createDirectories(made));
+                HeldChanges.making(() -> {
+                    HeldChanges.makeDirectory(made);
+                    return null;
+                });
             } catch (IOException e) {
                 if (!FileGate.isDirectory(data)) {
                     throw new UserError(ExitStatus.FILE, option + ": cannot use the directory " + data + ": "

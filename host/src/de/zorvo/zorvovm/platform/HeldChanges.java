@@ -24,17 +24,17 @@ import java.util.concurrent.locks.ReentrantLock;
  * card, the host's own files, and the files and folders its controller made on the card (a day's
  * log). What was there when the run took the directory stays, and so does a folder that holds
  * anything else: no other host writes a directory whose lock this run holds, and a run that did
- * not take it removes only the empty folders it made on the way.
+ * not take it removes only the empty folders it made on the way. What the run made is what its
+ * own calls made (a mkdir, an open that makes its file), never what a look before found missing:
+ * another process may make it in between.
  */
 public final class HeldChanges {
     private HeldChanges() {}
 
     /** The run's data directory, once begun; null when no run is under way. */
     private static Path data;
-    /** The folders on the way to it, the directory last, that did not exist when the run began. */
-    private static List<Path> missing = List.of();
-    /** Its lock file did not exist when the run began. */
-    private static boolean lockMissing;
+    /** The folders on the way to it, the directory last, that this run made. Guarded by the class. */
+    private static List<Path> madeFolders = new ArrayList<>();
     /** The settings of the directory the run took (with its lock, or read-only), else null. */
     private static HostSettings taken;
     /**
@@ -140,7 +140,7 @@ public final class HeldChanges {
     }
 
     /**
-     * Before the run makes anything for its data directory: what is not there yet. {@code
+     * Before the run makes anything for its data directory: from now on what it makes is noted. {@code
      * changes}: the command line changes settings, so that what it keeps waits for its commands;
      * {@code reads}: it only reads a directory that holds no settings, so that it keeps nothing.
      */
@@ -160,13 +160,19 @@ public final class HeldChanges {
         } else {
             MadeEntries.end();
         }
-        List<Path> made = new ArrayList<>();
-        for (Path folder = directory; folder != null && FileGate.notExists(folder, LinkOption.NOFOLLOW_LINKS);
-                folder = folder.getParent()) {
-            made.add(0, folder);
-        }
-        missing = made;
-        lockMissing = FileGate.notExists(directory.resolve("lock"), LinkOption.NOFOLLOW_LINKS);
+        madeFolders = new ArrayList<>();
+    }
+
+    /**
+     * Makes the data directory with the folders on the way to it (as {@link
+     * FileGate#createDirectories}): those this run made go with a take-back.
+     */
+    public static void makeDirectory(Path directory) throws IOException {
+        MadeEntries.makeFolders(directory, HeldChanges::madeFolder);
+    }
+
+    private static synchronized void madeFolder(Path folder) {
+        madeFolders.add(folder);
     }
 
     /**
@@ -314,7 +320,7 @@ public final class HeldChanges {
                     }
                 }
             }
-            if (lockMissing) {
+            if (DataDirectoryLock.lockFileMade()) {
                 Path lock = taken.getDataDirectory().resolve("lock");
                 String failure = DataDirectoryLock.removeMade(lock);
                 if (failure != null) {
@@ -323,8 +329,8 @@ public final class HeldChanges {
             }
         }
         // Without the directory taken it may be another host's by now: only what is empty goes, unsaid.
-        for (int i = missing.size() - 1; i >= 0; i--) {
-            if (!removeFolder(missing.get(i), taken != null ? stays : new ArrayList<>())) {
+        for (int i = madeFolders.size() - 1; i >= 0; i--) {
+            if (!removeFolder(madeFolders.get(i), taken != null ? stays : new ArrayList<>())) {
                 break;
             }
         }
@@ -351,15 +357,18 @@ public final class HeldChanges {
 
     /**
      * Removes an entry that appeared while the run held the directory: one of the host's own
-     * files, or a folder of such files and folders; whatever else is in it stays, and so does
-     * the folder (told when it is the run's).
+     * files, or a folder the run made of such files and folders; whatever else is in it stays,
+     * and so does the folder (told when it is the run's). A folder the run did not make stays,
+     * empty or not: another process may have made it.
      */
     private static void remove(Path entry, List<OwnFiles.OwnFile> own, List<String> stays) {
         if (FileGate.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
             for (Path inner : list(entry)) {
                 remove(inner, own, stays);
             }
-            removeFolder(entry, stays);
+            if (runMade(entry)) {
+                removeFolder(entry, stays);
+            }
             return;
         }
         boolean ours = own.stream().anyMatch(file -> file.folder.equals(entry.getParent())
@@ -381,7 +390,7 @@ public final class HeldChanges {
      * directory, or one of the host's own files (a lock, an area).
      */
     private static boolean runMade(Path entry) {
-        return MadeEntries.contains(entry) || missing.contains(entry) || taken != null
+        return MadeEntries.contains(entry) || madeFolders.contains(entry) || taken != null
                 && OwnFiles.of(taken).stream().anyMatch(file -> file.folder.equals(entry.getParent())
                         && file.names(entry.getFileName()));
     }
