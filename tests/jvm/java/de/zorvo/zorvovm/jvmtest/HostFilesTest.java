@@ -142,7 +142,7 @@ public final class HostFilesTest {
             Path card = settings.getCardDirectory();
             Path theirs = card.resolve("LOG");
             Path ours = theirs.resolve("2026");
-            HeldChanges.begin(data, true, false);
+            HeldChanges.begin(data, HeldChanges.Hold.COMMANDS);
             MadeEntriesAccess.beforeEachMkdir(folder -> {
                 try {
                     if (another && folder.equals(data)) {
