@@ -15,8 +15,11 @@ section a test of its own:
            new and used data directories: the files are as they were (names,
            sizes, contents, modes; the card's daily log that the run's
            controller wrote is gone too), and the command the refusal points
-           to then goes through; a file of another's in the folder the run
-           made for its log keeps that folder, whose line names that file alone
+           to then goes through; so too for a host's start that fails once its
+           controller runs (a serial port's TCP port taken, the remote procedure
+           server's, an input beyond its sensor's curve), its error line as it
+           was; a file of another's in the folder the run made for its log
+           keeps that folder, whose line names that file alone
   article  --help says what a data directory set up before it kept its
            article runs, and the run does so
   given    under a C locale and with --ascii, what the user gave is shown
@@ -37,6 +40,7 @@ Exit status 0 passes, 1 fails.
 
 import concurrent.futures
 import os
+import socket
 import subprocess
 import threading
 import time
@@ -212,7 +216,43 @@ REFUSALS = [
 ]
 
 
+# A TCP port another program holds (the test itself): BUSY in a row's arguments and words.
+BUSY = "BUSY"
+TAKEN = "Error: serial port %d cannot be opened: TCP port BUSY is in use by another program"
+
+
+def inputs_kept(host, data):
+    """Inputs kept in the data directory: its inputs' file, which a failed start leaves as it was."""
+    status, out, err, _ = run(host, ["--data", data, "--input", "S2=30C", "--get", "Language"])
+    if status != 0 or not os.path.isfile(os.path.join(data, "inputs")):
+        raise RuntimeError("the inputs could not be kept:\n" + out + err)
+
+
+# A host's start that fails once its controller runs, in the same rows: its error line is as it
+# was (no "Nothing was changed.": the line changes no setting), and what the run made is gone.
+START_FAILURES = [
+    ("a serial port whose TCP port is taken, new", NEW, None, ["--headless", "--uart", "0=" + BUSY], 1, TAKEN % 0,
+     ["--article", "1", "--set", "Solar_SystemId=1-1-1"]),
+    ("a serial port whose TCP port is taken, used", "commissioned", None, ["--headless", "--uart", "0=" + BUSY], 1,
+     TAKEN % 0, ["--set", "Schema=1"]),
+    ("the remote procedure server's TCP port taken, new", NEW, None, ["--headless", "--rpc", "--uart", "4=" + BUSY], 1,
+     TAKEN % 4, ["--article", "1", "--get", "Solar_SystemId"]),
+    # A temperature is read by the sensor's curve, which the running controller has.
+    ("an input beyond its sensor's curve, new", NEW, None, ["--headless", "--input", "S1=5000C"], 3,
+     "Error: --input S1=5000C: 5000.0 °C lies outside the curve of the sensor of S1",
+     ["--article", "1", "--set", "Solar_SystemId=1-1-1"]),
+    ("a serial port taken beside an input, used with its inputs kept", "fresh", inputs_kept,
+     ["--headless", "--input", "S1=45C", "--uart", "0=" + BUSY], 1, TAKEN % 0, ["--input", "S1=45C", "--get", "Language"]),
+]
+
+
 def section_refused(host, work):
+    # Held for the section: a port no host of its rows can listen on.
+    busy = socket.socket()
+    busy.bind(("127.0.0.1", 0))
+    busy.listen()
+    port = str(busy.getsockname()[1])
+
     def alone():
         data = prepared.copy(host, work, "data")
         cases = [
@@ -226,6 +266,9 @@ def section_refused(host, work):
 
     def row(number, case):
         what, kind, change, args, status, says, then = case
+        args = [arg.replace(BUSY, port) for arg in args]
+        says = says.replace(BUSY, port)
+        changes = any(arg in ("--set", "--set-raw", "--import") for arg in args)
         folder = fresh(work, "row%d" % number)
         if kind is NEW:
             target = os.path.join(folder, "data")
@@ -237,9 +280,10 @@ def section_refused(host, work):
         if slow is not None:
             args = [slow.path if arg == SLOW else arg for arg in args]
         before = tree(folder)
-        got, out, err, _ = run(host, ["--data", target] + args)
+        got, out, err, _ = run(host, ["--data", target] + args, stdin="")
         errors = [line for line in err.splitlines() if line.startswith("Error:")]
-        check(got == status and len(errors) == 1 and says in errors[0] and errors[0].endswith("Nothing was changed."),
+        check(got == status and len(errors) == 1 and says in errors[0]
+              and errors[0].endswith("Nothing was changed.") == changes,
               "%s: refused (status %d)" % (what, got), out + err)
         if slow is not None:
             slow.thread.join()
@@ -278,11 +322,12 @@ def section_refused(host, work):
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         # A slow import's rows wait out their controller's start-up delay: they begin first.
-        rows = sorted(enumerate(REFUSALS), key=lambda item: SLOW not in item[1][3])
+        rows = sorted(enumerate(REFUSALS + START_FAILURES), key=lambda item: SLOW not in item[1][3])
         futures = [pool.submit(another)] + [pool.submit(row, *item) for item in rows]
         alone()
         for future in futures:
             future.result()
+    busy.close()
 
 
 def section_article(host, work):

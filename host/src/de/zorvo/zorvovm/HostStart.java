@@ -285,16 +285,22 @@ final class HostStart {
                 System.out.println(readOnlyAreas);
             }
         }
-        // On a line that changes settings the inputs are one of its changes: told once all passed.
-        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
-        java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
-        Runnable inputsBack = setInputs(controller, options.inputs, changes
-                ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
-        tellUnofferedPreset(controller, names);
+        Storage storage = controller.getComponent(Storage.class);
+        // Each input of --input is read first: a refused one ends the start with none set.
+        List<IoTerms.InputSetting> inputs = inputSettings(controller, options.inputs);
         if (names != null) {
+            // On a line that changes settings the inputs are one of its changes: told once all passed.
+            boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
+            java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
+            Runnable inputsBack = setInputs(controller, inputs, changes
+                    ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
+            tellUnofferedPreset(controller, names);
             try {
                 ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
                 commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
+                // The start is over: a line that reads settings kept before goes through now, one
+                // that changes them with its commands (HeldChanges).
+                StartGate.unlessStopping(() -> HeldChanges.startOver(storage));
                 int status = commands.run(options.commands);
                 StartPhases.reached("commands");
                 reportStop = status == ExitStatus.OK;
@@ -303,6 +309,7 @@ final class HostStart {
                 commandsEnded.countDown();
             }
         }
+        tellUnofferedPreset(controller, null);
         if (!StartGate.unlessStopping(() -> {})) {
             return RUNS_ON;
         }
@@ -332,6 +339,13 @@ final class HostStart {
                         ? "127.0.0.1:" + tcp : "not listening: the remote procedure server is closed (--rpc)")));
             }
         }
+        // Every step that can fail the start passed: the run goes through and keeps what it made
+        // (HeldChanges). A failure or a stop before took it all back, as a refusal does.
+        if (!StartGate.unlessStopping(() -> HeldChanges.startOver(storage))) {
+            return RUNS_ON;
+        }
+        // Set once the run keeps them: a start that failed left the inputs' file as it was.
+        setInputs(controller, inputs, System.out);
         // The device's reset: what changed is saved by the stop, and run.sh starts the host anew.
         controller.setRestartHandler(() -> {
             System.out.println("The controller asked for a reset: saving what changed; the host ends with status "
@@ -417,17 +431,16 @@ final class HostStart {
     }
 
     /**
-     * Sets the inputs of --input on the started controller, all or none: each is read first (a
-     * temperature by its sensor's curve), and a refused one ends the host with no input set. What
-     * puts them back as they were: value commands that change all or nothing take them back too.
+     * The inputs of --input for the started controller, each read (a temperature by its sensor's
+     * curve); a refused one ends the host with no input set.
      */
-    private static Runnable setInputs(Controller controller, List<String> inputs, PrintStream out) {
+    private static List<IoTerms.InputSetting> inputSettings(Controller controller, List<String> inputs) {
+        List<IoTerms.InputSetting> settings = new ArrayList<>();
         if (inputs.isEmpty()) {
-            return () -> {};
+            return settings;
         }
         de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
         IoTerms terms = new IoTerms(controller, ValueNames.load());
-        List<IoTerms.InputSetting> settings = new ArrayList<>();
         for (String text : inputs) {
             int equals = text.indexOf('=');
             int channel = IoTerms.inputChannel(text.substring(0, equals).trim(), input.getChannelCount());
@@ -440,6 +453,18 @@ final class HostStart {
                         + (inputs.size() > 1 ? "; no input was set" : ""));
             }
         }
+        return settings;
+    }
+
+    /**
+     * Sets the inputs read by {@link #inputSettings}, all of them. What puts them back as they
+     * were: value commands that change all or nothing take them back too.
+     */
+    private static Runnable setInputs(Controller controller, List<IoTerms.InputSetting> settings, PrintStream out) {
+        if (settings.isEmpty()) {
+            return () -> {};
+        }
+        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
         List<int[]> before = new ArrayList<>();
         for (IoTerms.InputSetting setting : settings) {
             before.add(new int[] {setting.channel, setting.kind, input.valueOf(setting.channel, setting.kind)});

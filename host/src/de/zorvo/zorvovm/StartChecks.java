@@ -114,22 +114,28 @@ final class StartChecks {
             }
         }
         // A line that changes settings keeps what its run would keep only once its commands went
-        // through; a run refused before the controller starts leaves nothing it made.
+        // through, a host that runs on once its start is over; a run that ends before leaves
+        // nothing it made.
         boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
         // A line that only reads a directory without settings runs the controller on its defaults
         // and keeps nothing: the article of a directory is fixed by the first line that saves into it.
         boolean onlyReads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty();
         boolean unset = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
-        boolean reads = onlyReads && unset;
         // Reads with inputs set keep what they made there only once they went through, as changes do.
-        boolean holds = changes || !options.commands.isEmpty() && unset;
-        HeldChanges.begin(data, holds && !reads, reads);
+        HeldChanges.Hold hold = onlyReads && unset ? HeldChanges.Hold.READ
+                : options.commands.isEmpty() ? HeldChanges.Hold.START
+                : changes || unset ? HeldChanges.Hold.COMMANDS : HeldChanges.Hold.NOTHING;
+        boolean holds = hold != HeldChanges.Hold.NOTHING;
+        HeldChanges.begin(data, hold);
         boolean fresh;
         try {
             try {
                 // Each step that makes something goes one at a time with a stop's take-back.
                 Path made = data;
-                HeldChanges.making(() -> FileGate.createDirectories(made));
+                HeldChanges.making(() -> {
+                    HeldChanges.makeDirectory(made);
+                    return null;
+                });
             } catch (IOException e) {
                 if (!FileGate.isDirectory(data)) {
                     throw new UserError(ExitStatus.FILE, option + ": cannot use the directory " + data + ": "

@@ -35,6 +35,8 @@ public final class DataDirectoryLock {
     private static Object lockKey;
     private static String readOnly;
     private static Thread watcher;
+    /** The lock file was made by this process's open of it, not found there (a take-back removes it then). */
+    private static boolean made;
 
     private DataDirectoryLock() {}
 
@@ -95,6 +97,15 @@ public final class DataDirectoryLock {
         lockFile = null;
         lockKey = null;
         readOnly = null;
+        made = false;
+    }
+
+    /**
+     * Whether this process made the lock file it took (its open made it): one another process
+     * made, however shortly before, is not this run's to remove.
+     */
+    public static synchronized boolean lockFileMade() {
+        return made;
     }
 
     /** Whether this process holds the directory for writing (its lock taken, not read-only). */
@@ -136,9 +147,14 @@ public final class DataDirectoryLock {
                 + "); stop it first, or give this one another directory with --data.";
     }
 
-    /** The lock file opened for writing and locked; false when another process holds it. */
+    /** The lock file opened for writing (made when missing) and locked; false when another process holds it. */
     private static boolean take(Path file) throws IOException {
-        FileChannel opened = FileGate.open(file, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
+        // Mostly there: opened as it is first, made only where it is missing.
+        MadeEntries.Opened open = MadeEntries.open(options -> FileGate.open(file, options), true,
+                StandardOpenOption.WRITE);
+        FileChannel opened = open.channel;
+        // Whatever becomes of the lock: the file there now is this open's, or another process's.
+        made = open.made;
         FileLock taken;
         try {
             taken = tryLock(opened, false);

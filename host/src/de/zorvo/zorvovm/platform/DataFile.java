@@ -178,7 +178,7 @@ public final class DataFile {
      * would hold the host up).
      */
     static void replace(Path target, String content) throws IOException {
-        FileGate.createDirectories(target.getParent());
+        MadeEntries.makeFolders(target.getParent());
         write(reached(target, Way.of(target)), content.getBytes(StandardCharsets.US_ASCII));
     }
 

@@ -552,6 +552,11 @@ public class File extends PlatformComponent {
             FileGate.createDirectory(target.path);
             MadeEntries.made(target.path);
             wrote();
+        } catch (FileAlreadyExistsException e) {
+            // Came meanwhile: as one found there, and not this run's.
+            if (!FileGate.isDirectory(target.path, LinkOption.NOFOLLOW_LINKS)) {
+                throw fault(EXIST, target.name + " came on the card meanwhile, where a folder is to be made");
+            }
         } catch (IOException e) {
             throw writeFault(DISK_ERROR, target.name + " cannot be made on the card: " + FileReason.of(e));
         }

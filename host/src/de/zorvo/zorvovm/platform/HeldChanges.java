@@ -13,28 +13,50 @@ import java.util.concurrent.TimeUnit;
 import java.util.concurrent.locks.ReentrantLock;
 
 /**
- * A run changes its data directory only when its command line goes through. A line that changes
- * settings holds what it would keep there until its commands passed ({@link #commit}): the
+ * A run changes its data directory only when it goes through: a host that runs on once its start
+ * is over ({@link #startOver}: the controller runs and the host's ports are open), a line that
+ * changes settings once its commands passed ({@link #commit}), one that reads settings kept before
+ * once its start is over. Until then a run holds what it would keep there ({@link Hold}): the
  * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article; a line
  * that only reads a directory without settings holds them for good, so that a read makes nothing
- * and fixes no article. A run refused before its controller starts, a line that changes settings
- * and ends without going through, and such a read remove what the run made in the data directory
- * ({@link #takeBack}, {@link #endOfRun}):
- * the folder and the folders on the way to it, its lock file, the folders of the storage and the
- * card, the host's own files, and the files and folders its controller made on the card (a day's
- * log). What was there when the run took the directory stays, and so does a folder that holds
- * anything else: no other host writes a directory whose lock this run holds, and a run that did
- * not take it removes only the empty folders it made on the way.
+ * and fixes no article. One rule for every run that ends before it went through, whatever ended
+ * it (a refusal, a failing step of the start such as a serial port that cannot listen, a stop,
+ * such a read's end): it removes what the run made in the data directory ({@link #takeBack},
+ * {@link #endOfRun}): the folder and the folders on the way to it, its lock file, the folders of
+ * the storage and the card, the host's own files, and the files and folders its controller made on
+ * the card (a day's log). What was there when the run took the directory stays, and so does a
+ * folder that holds anything else: no other host writes a directory whose lock this run holds, and
+ * a run that did not take it removes only the empty folders it made on the way. What the run made
+ * is what its own calls made (a mkdir, an open that makes its file), never what a look before
+ * found missing: another process may make it in between.
  */
 public final class HeldChanges {
     private HeldChanges() {}
 
-    /** The run's data directory, once begun; null when no run is under way. */
+    /**
+     * What a run holds until it goes through, and when it goes through: what it keeps from then
+     * on stays, and nothing of it is taken back.
+     */
+    public enum Hold {
+        /** A line of commands that reads settings kept before: holds nothing; through once its start is over. */
+        NOTHING,
+        /** A host that runs on: holds what it keeps until its start is over ({@link #startOver}). */
+        START,
+        /**
+         * A line that changes settings (or sets inputs where none are kept yet): holds what it
+         * keeps until its commands passed ({@link #commit}).
+         */
+        COMMANDS,
+        /** A line that only reads a directory without settings: keeps nothing, and never goes through. */
+        READ
+    }
+
+    /** The run's data directory, once begun; null when no run is under way or it went through. */
     private static Path data;
-    /** The folders on the way to it, the directory last, that did not exist when the run began. */
-    private static List<Path> missing = List.of();
-    /** Its lock file did not exist when the run began. */
-    private static boolean lockMissing;
+    /** What the run holds, and when it goes through. */
+    private static Hold hold = Hold.NOTHING;
+    /** The folders on the way to it, the directory last, that this run made. Guarded by the class. */
+    private static List<Path> madeFolders = new ArrayList<>();
     /** The settings of the directory the run took (with its lock, or read-only), else null. */
     private static HostSettings taken;
     /**
@@ -42,7 +64,7 @@ public final class HeldChanges {
      * it, by folder; a folder missing here did not exist then.
      */
     private static Map<Path, Set<Path>> present = Map.of();
-    /** The line changes settings: what it keeps waits for {@link #commit}. */
+    /** What the run keeps waits until it goes through. */
     private static boolean holding;
     /**
      * The line only reads a directory that holds no settings yet: it keeps nothing there, and
@@ -140,33 +162,34 @@ public final class HeldChanges {
     }
 
     /**
-     * Before the run makes anything for its data directory: what is not there yet. {@code
-     * changes}: the command line changes settings, so that what it keeps waits for its commands;
-     * {@code reads}: it only reads a directory that holds no settings, so that it keeps nothing.
+     * Before the run makes anything for its data directory: from now on what it makes is noted,
+     * and what it keeps is held as {@code hold} says.
      */
-    public static synchronized void begin(Path directory, boolean changes, boolean reads) {
+    public static synchronized void begin(Path directory, Hold hold) {
         if (stopped) {
             throw new Stopped();
         }
         data = directory;
-        holding = changes || reads;
-        reading = reads && !changes;
+        HeldChanges.hold = hold;
+        holding = hold != Hold.NOTHING;
+        reading = hold == Hold.READ;
         taken = null;
         present = Map.of();
         articleFile = null;
-        // Only such a line's run (or such a read's) is taken back once its controller ran.
-        if (holding) {
-            MadeEntries.begin();
-        } else {
-            MadeEntries.end();
-        }
-        List<Path> made = new ArrayList<>();
-        for (Path folder = directory; folder != null && FileGate.notExists(folder, LinkOption.NOFOLLOW_LINKS);
-                folder = folder.getParent()) {
-            made.add(0, folder);
-        }
-        missing = made;
-        lockMissing = FileGate.notExists(directory.resolve("lock"), LinkOption.NOFOLLOW_LINKS);
+        madeFolders = new ArrayList<>();
+        MadeEntries.begin();
+    }
+
+    /**
+     * Makes the data directory with the folders on the way to it (as {@link
+     * FileGate#createDirectories}): those this run made go with a take-back.
+     */
+    public static void makeDirectory(Path directory) throws IOException {
+        MadeEntries.makeFolders(directory, HeldChanges::madeFolder);
+    }
+
+    private static synchronized void madeFolder(Path folder) {
+        madeFolders.add(folder);
     }
 
     /**
@@ -224,18 +247,39 @@ public final class HeldChanges {
     }
 
     /**
-     * The command line went through: what it held is kept now (the storage's writes of its run
-     * so far, in their order, and the article), and nothing of the run is taken back. A line
-     * that the storage tells of (an area that turned out read-only) is printed.
+     * The commands of a line that changes settings passed: the run goes through ({@link
+     * #goThrough}). Nothing for any other run.
      */
     public static synchronized void commit(Storage storage) {
-        if (data == null || !holding || reading) {
-            return;
+        if (data != null && hold == Hold.COMMANDS) {
+            goThrough(storage);
         }
+    }
+
+    /**
+     * The start is over (the controller runs, the host's ports are open, and the host goes on
+     * for the user with its commands, or its console and window): a host that runs on, and a line
+     * that reads settings kept before, go through ({@link #goThrough}). A line that changes
+     * settings goes through with its commands ({@link #commit}), one that only reads a directory
+     * without settings never.
+     */
+    public static synchronized void startOver(Storage storage) {
+        if (data != null && (hold == Hold.START || hold == Hold.NOTHING)) {
+            goThrough(storage);
+        }
+    }
+
+    /**
+     * The run went through: what it held is kept now (the storage's writes of its run so far, in
+     * their order, and the article), and nothing of the run is taken back. A line that the storage
+     * tells of (an area that turned out read-only) is printed.
+     */
+    private static void goThrough(Storage storage) {
+        boolean held = holding;
         holding = false;
         data = null;
         MadeEntries.end();
-        String note = storage != null ? storage.releaseHeldWrites() : null;
+        String note = held && storage != null ? storage.releaseHeldWrites() : null;
         if (note != null) {
             System.out.println(note);
         }
@@ -251,19 +295,19 @@ public final class HeldChanges {
     }
 
     /**
-     * The end of a run (its controller stopped): a line that changes settings and did not go
-     * through, and one that only read a directory without settings, take back what the run made
-     * ({@link #takeBack}). The line that says what stays, or null.
+     * The end of a run (its controller stopped): a run that did not go through (a start that
+     * failed or was stopped, a line whose commands did not pass, one that only read a directory
+     * without settings) takes back what it made ({@link #takeBack}). The line that says what
+     * stays, or null.
      */
     public static synchronized String endOfRun() {
-        return holding ? takeBack() : null;
+        return data != null ? takeBack() : null;
     }
 
     /**
-     * Removes what the run made for its data directory and lets the directory go: for a run
-     * refused before its controller ran, and one whose line changes settings and did not go
-     * through. Null when nothing stays; else the words of what stays and why, as a clause
-     * ("the folder /x/d, which this run made, stays: it holds notes.txt").
+     * Removes what the run made for its data directory and lets the directory go: for a run that
+     * ends before it went through. Null when nothing stays; else the words of what stays and why,
+     * as a clause ("the folder /x/d, which this run made, stays: it holds notes.txt").
      */
     public static synchronized String takeBack() {
         if (data == null) {
@@ -314,7 +358,7 @@ public final class HeldChanges {
                     }
                 }
             }
-            if (lockMissing) {
+            if (DataDirectoryLock.lockFileMade()) {
                 Path lock = taken.getDataDirectory().resolve("lock");
                 String failure = DataDirectoryLock.removeMade(lock);
                 if (failure != null) {
@@ -323,8 +367,8 @@ public final class HeldChanges {
             }
         }
         // Without the directory taken it may be another host's by now: only what is empty goes, unsaid.
-        for (int i = missing.size() - 1; i >= 0; i--) {
-            if (!removeFolder(missing.get(i), taken != null ? stays : new ArrayList<>())) {
+        for (int i = madeFolders.size() - 1; i >= 0; i--) {
+            if (!removeFolder(madeFolders.get(i), taken != null ? stays : new ArrayList<>())) {
                 break;
             }
         }
@@ -351,15 +395,18 @@ public final class HeldChanges {
 
     /**
      * Removes an entry that appeared while the run held the directory: one of the host's own
-     * files, or a folder of such files and folders; whatever else is in it stays, and so does
-     * the folder (told when it is the run's).
+     * files, or a folder the run made of such files and folders; whatever else is in it stays,
+     * and so does the folder (told when it is the run's). A folder the run did not make stays,
+     * empty or not: another process may have made it.
      */
     private static void remove(Path entry, List<OwnFiles.OwnFile> own, List<String> stays) {
         if (FileGate.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
             for (Path inner : list(entry)) {
                 remove(inner, own, stays);
             }
-            removeFolder(entry, stays);
+            if (runMade(entry)) {
+                removeFolder(entry, stays);
+            }
             return;
         }
         boolean ours = own.stream().anyMatch(file -> file.folder.equals(entry.getParent())
@@ -381,7 +428,7 @@ public final class HeldChanges {
      * directory, or one of the host's own files (a lock, an area).
      */
     private static boolean runMade(Path entry) {
-        return MadeEntries.contains(entry) || missing.contains(entry) || taken != null
+        return MadeEntries.contains(entry) || madeFolders.contains(entry) || taken != null
                 && OwnFiles.of(taken).stream().anyMatch(file -> file.folder.equals(entry.getParent())
                         && file.names(entry.getFileName()));
     }

@@ -5,6 +5,7 @@ import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.file.FileSystemException;
 import java.nio.file.NoSuchFileException;
+import java.nio.file.OpenOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
@@ -656,9 +657,21 @@ public class Storage extends PlatformComponent {
                 channels[area] = existed ? openForReading(file) : null;
                 return channels[area];
             } else {
-                boolean folderMade = !FileGate.isDirectory(file.getParent());
-                MadeEntries.makeFolders(file.getParent());
-                FileChannel channel = opener.open(file);
+                // What this run's calls made, not what the looks found missing: another process
+                // may make either in between.
+                boolean folderMade = MadeEntries.makeFolders(file.getParent()).contains(file.getParent());
+                MadeEntries.Opened opened = MadeEntries.open(options -> opener.open(file, options), existed,
+                        StandardOpenOption.READ, StandardOpenOption.WRITE);
+                FileChannel channel = opened.channel;
+                if (!opened.made && !existed) {
+                    // Made by another meanwhile: a take-back puts it back to its size at the open.
+                    try {
+                        before = channel.size();
+                    } catch (IOException e) {
+                        closeQuietly(channel);
+                        throw e;
+                    }
+                }
                 String held = lockAgainstOthers(channel);
                 if (held != null) {
                     closeQuietly(channel);
@@ -671,7 +684,7 @@ public class Storage extends PlatformComponent {
                         faults[area] = null;
                         return channel;
                     } catch (IOException e) {
-                        takeBack(file, channel, existed, before, folderMade);
+                        takeBack(file, channel, opened.made, before, folderMade);
                         notWritable = made + " (" + FileReason.of(e) + ")";
                     }
                 }
@@ -773,9 +786,9 @@ public class Storage extends PlatformComponent {
      * A filling that failed is taken back: a file this run made is removed (with its folder, when
      * this run made that and it is empty), another cut to its size.
      */
-    private static void takeBack(Path file, FileChannel channel, boolean existed, long before, boolean folderMade) {
+    private static void takeBack(Path file, FileChannel channel, boolean made, long before, boolean folderMade) {
         try {
-            if (existed) {
+            if (!made) {
                 channel.truncate(before);
             }
         } catch (IOException e) {
@@ -783,7 +796,7 @@ public class Storage extends PlatformComponent {
         }
         closeQuietly(channel);
         try {
-            if (!existed) {
+            if (made) {
                 FileGate.deleteIfExists(file);
             }
             if (folderMade) {
@@ -872,17 +885,16 @@ public class Storage extends PlatformComponent {
     private static final int LOCK_LOOKS = 5;
     private static final long LOCK_LOOK_MILLIS = 20;
 
-    /** Opens an area's file for reading and writing, made when missing. */
+    /** Opens an area's file with the options given (reading and writing, and CREATE_NEW to make it). */
     interface Opener {
-        FileChannel open(Path file) throws IOException;
+        FileChannel open(Path file, OpenOption... options) throws IOException;
     }
 
     /**
      * How area files are opened for writing: a test puts a channel between that records the writes
      * and syncs of a save, to make the states a power cut may leave from them.
      */
-    static volatile Opener opener = file -> FileGate.open(file, StandardOpenOption.CREATE,
-            StandardOpenOption.READ, StandardOpenOption.WRITE);
+    static volatile Opener opener = FileGate::open;
 
     private static FileChannel openForReading(Path file) throws IOException {
         if (FileGate.isDirectory(file)) {

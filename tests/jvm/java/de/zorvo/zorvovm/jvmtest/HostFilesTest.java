@@ -1,13 +1,17 @@
 package de.zorvo.zorvovm.jvmtest;
 
 import de.zorvo.zorvovm.MainAccess;
+import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.DataFile;
+import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.KeeperAccess;
+import de.zorvo.zorvovm.platform.MadeEntriesAccess;
 import de.zorvo.zorvovm.platform.OwnFiles;
 
 import java.io.IOException;
 import java.io.RandomAccessFile;
+import java.io.UncheckedIOException;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
@@ -80,11 +84,113 @@ public final class HostFilesTest {
         }
     }
 
+    /**
+     * An open that makes its file when missing (the lock's, a storage area's) takes the file for
+     * its own only where its own open made it: each case with what another process does right
+     * before the first open (make the file, remove it), whether the look found it, and whether
+     * the open made it.
+     */
+    static void openMakesOnlyItsOwn(Path work) throws IOException {
+        Path folder = Files.createDirectories(work.resolve("opens"));
+        Object[][] cases = {
+            {"missing, made by another after the look", false, "make", false},
+            {"there, removed by another after the look", true, "remove", true},
+            {"missing, nothing meanwhile", false, null, true},
+            {"there, nothing meanwhile", true, null, false},
+        };
+        int number = 0;
+        for (Object[] row : cases) {
+            Path file = folder.resolve("f" + number++);
+            boolean there = (Boolean) row[1];
+            if (there) {
+                Files.writeString(file, "theirs");
+            }
+            String meanwhile = (String) row[2];
+            boolean[] done = {false};
+            boolean made = MadeEntriesAccess.openMakes(file, there, () -> {
+                if (meanwhile == null || done[0]) {
+                    return;
+                }
+                done[0] = true;
+                try {
+                    if (meanwhile.equals("make")) {
+                        Files.writeString(file, "theirs");
+                    } else {
+                        Files.delete(file);
+                    }
+                } catch (IOException e) {
+                    throw new UncheckedIOException(e);
+                }
+            });
+            Check.that(made == (Boolean) row[3] && Files.isRegularFile(file), row[0] + ": "
+                    + (made ? "made by this open" : "opened as it is, not this run's"));
+        }
+    }
+
+    /**
+     * A refused run takes back only what its own calls made: where another process makes the
+     * data directory, its lock file and a folder on the card's way between the run's look and its
+     * mkdir, those stay (and the card's folder the run made, which holds that folder, says so);
+     * where none does, all of it goes.
+     */
+    static void takeBackLeavesWhatOthersMade(Path work) throws IOException {
+        for (boolean another : new boolean[] {true, false}) {
+            String what = another ? "with another process's folders and lock file" : "made by the run alone";
+            Path data = Files.createDirectories(work.resolve(another ? "raced" : "alone")).resolve("D");
+            HostSettings settings = HostSettings.defaults().withDataDirectory(data);
+            Path lock = data.resolve("lock");
+            Path card = settings.getCardDirectory();
+            Path theirs = card.resolve("LOG");
+            Path ours = theirs.resolve("2026");
+            HeldChanges.begin(data, HeldChanges.Hold.COMMANDS);
+            MadeEntriesAccess.beforeEachMkdir(folder -> {
+                try {
+                    if (another && folder.equals(data)) {
+                        Files.createDirectory(data);
+                        Files.createFile(lock);
+                    } else if (another && folder.equals(theirs)) {
+                        Files.createDirectory(theirs);
+                    }
+                } catch (IOException e) {
+                    throw new UncheckedIOException(e);
+                }
+            });
+            String stays;
+            try {
+                HeldChanges.makeDirectory(data);
+                Check.that(DataDirectoryLock.acquire(data, settings.getStorageDirectory()) == null,
+                        what + ": the run takes the lock");
+                HeldChanges.taken(settings);
+                MadeEntriesAccess.makeFolders(ours);
+                Check.that(MadeEntriesAccess.made(card) && MadeEntriesAccess.made(ours)
+                        && MadeEntriesAccess.made(theirs) == !another, what + ": the run made the card's folder and "
+                        + ours.getFileName() + (another ? ", not " + theirs.getFileName() : " and the folder between"));
+                stays = HeldChanges.takeBack();
+            } finally {
+                MadeEntriesAccess.beforeEachMkdir(null);
+                DataDirectoryLock.release();
+            }
+            if (another) {
+                Check.that(Files.isDirectory(data) && Files.isRegularFile(lock) && Files.isDirectory(theirs)
+                        && !Files.exists(ours), what + ": the take-back leaves the data directory, its lock file and "
+                        + theirs.getFileName() + ", and removes " + ours.getFileName());
+                Check.that(("the folder " + card + ", which this run made, stays: it holds LOG, which this run did not"
+                        + " make").equals(stays), what + ": the card's folder stays for what it holds, said so ("
+                        + stays + ")");
+            } else {
+                Check.that(!Files.exists(data) && stays == null, what + ": the take-back removes all of it (" + stays
+                        + ")");
+            }
+        }
+    }
+
     public static void main(String[] args) throws IOException {
         Path work = TestFiles.freshDataDirectory();
         dotDotAfterALink(work);
         leftTemporaryFiles(work);
         putBackReadsNoFurther(work);
+        openMakesOnlyItsOwn(work);
+        takeBackLeavesWhatOthersMade(work);
         Check.finish();
     }
 }

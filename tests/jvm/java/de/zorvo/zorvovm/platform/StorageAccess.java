@@ -2,7 +2,6 @@ package de.zorvo.zorvovm.platform;
 
 import java.nio.channels.FileChannel;
 import java.nio.file.Path;
-import java.nio.file.StandardOpenOption;
 import java.util.function.BiFunction;
 
 /** Lets the JVM tests put a channel of their own between the host's storage and its area files. */
@@ -14,10 +13,6 @@ public final class StorageAccess {
      * that {@code wrap} makes of the file's own channel.
      */
     public static void wrapAreaChannels(BiFunction<Path, FileChannel, FileChannel> wrap) {
-        Storage.opener = file -> {
-            FileChannel channel = FileGate.open(file, StandardOpenOption.CREATE, StandardOpenOption.READ,
-                    StandardOpenOption.WRITE);
-            return wrap.apply(file, channel);
-        };
+        Storage.opener = (file, options) -> wrap.apply(file, FileGate.open(file, options));
     }
 }
