@@ -214,8 +214,12 @@ final class HostStart {
         // A window may take seconds to open on a busy machine: the controller's time begins once it
         // shows, so that it shows the start-up screen too.
         boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;
-        if (window) {
+        // So too the console's first frame is the display before anything was drawn, however late
+        // the console starts.
+        if (window || names == null && options.headless) {
             controller.holdTicks();
+        }
+        if (window) {
             // Before AWT loads: a display lost from its first request on stops the host.
             DisplayLoss.prepare();
         }
@@ -399,6 +403,7 @@ final class HostStart {
                 console = null;
                 return RUNS_ON;
             }
+            controller.releaseTicks();
         }
         StartGate.unlessStopping(() -> System.out.println("The controller runs; Ctrl-C stops it."));
         return RUNS_ON;
