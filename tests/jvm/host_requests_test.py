@@ -15,7 +15,7 @@ is a test of its own:
         the change kept, run.sh's status the signal's, no "stopped again"
   restart  a SIGTERM to run.sh as the host ends for a peer's reset: no host
         starts again, and run.sh ends with the signal's status
-  slow  the same paths with a slow disk, each flush of storage area 1 taking
+  slow_terminals, slow_timeouts, slow_signals  the same paths with a slow disk, each flush of storage area 1 taking
         2.5 s, so that the stop says that it waits before its save ends: a
         terminal closed under an interactive shell and under sh -c, timeout
         stopping a pipeline into the console with SIGTERM, SIGINT and SIGHUP, a
@@ -288,7 +288,7 @@ def saved_slowly(host, data, name, said, status=None, expected=None):
     clean_start(host, data, name)
 
 
-def section_slow(host, work, library):
+def section_slow(host, work, library, group):
     run_sh = launcher_checkout(host, work)
     env = slow_disk(library)
     statuses = {signal.SIGTERM: 143, signal.SIGINT: 130, signal.SIGHUP: 129}
@@ -359,15 +359,18 @@ def section_slow(host, work, library):
               said + "\nstatus %s" % status)
 
     term, hup = signal.SIGTERM, signal.SIGHUP
-    rows = [(failing, ())]
-    rows += [(terminal, (number, shell)) for number, shell in enumerate(("an interactive shell", "sh -c"))]
-    rows += [(under_timeout, (number, sent)) for number, sent in enumerate(statuses)]
-    rows += [(signalled, (number,) + row) for number, row in enumerate([
-        ("a SIGTERM to the group", [("group", term, 0)], 143),
-        ("a SIGHUP to the group", [("group", hup, 0)], 129),
-        ("a SIGTERM to the JVM and to run.sh at once", [("java", term, 0), ("run.sh", term, 0)], 143),
-        ("a person's second SIGTERM 0.3 s after the first", [("run.sh", term, 0), ("run.sh", term, 0.3)], 143)])]
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+    # Each group's rows side by side: they wait on the slow disk, not on the processor.
+    rows = {
+        "terminals": [(terminal, (number, shell)) for number, shell in enumerate(("an interactive shell", "sh -c"))],
+        "timeouts": [(under_timeout, (number, sent)) for number, sent in enumerate(statuses)],
+        "signals": [(failing, ())] + [(signalled, (number,) + row) for number, row in enumerate([
+            ("a SIGTERM to the group", [("group", term, 0)], 143),
+            ("a SIGHUP to the group", [("group", hup, 0)], 129),
+            ("a SIGTERM to the JVM and to run.sh at once", [("java", term, 0), ("run.sh", term, 0)], 143),
+            ("a person's second SIGTERM 0.3 s after the first", [("run.sh", term, 0), ("run.sh", term, 0.3)],
+             143)])],
+    }[group]
+    with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
         for done in [pool.submit(function, *arguments) for function, arguments in rows]:
             done.result()
 
@@ -496,8 +499,9 @@ def section_unrun(host, work):
 
 
 SECTIONS = {"terminal": section_terminal, "after": section_after, "restart": section_restart, "unrun": section_unrun}
-# The sections that need the held-calls library.
-HELD = {"slow": section_slow}
+# The sections that need the held-calls library: the slow disk's rows in three groups, a test each.
+HELD = {"slow_" + group: lambda host, work, library, group=group: section_slow(host, work, library, group)
+        for group in ("terminals", "timeouts", "signals")}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
