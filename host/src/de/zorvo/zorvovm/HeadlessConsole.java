@@ -389,13 +389,13 @@ final class HeadlessConsole {
                 if (command.isEmpty()) {
                     continue;
                 }
-                holding(command);
                 if (lines.heldOtherBytes()) {
                     // Its names would be other names; the line is shown with each such byte as \\xNN.
                     failed(ExitStatus.USAGE, command + ": the line holds bytes that are not UTF-8 text, and the"
                             + " console takes UTF-8 text only; the line was not run");
                     continue;
                 }
+                holding(command);
                 if (!run(command)) {
                     break;
                 }
