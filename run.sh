@@ -99,8 +99,8 @@ while :; do
     wait "$child" || status=$?
   done
   child=
-  # The host's end stands where the signal only cut short what its stop waited on (a pipe the
-  # picture goes to: status 4); the signal passed on ends it with that signal's status, told as
+  # The host's end stands where the signal cut short what its stop waited on (status 1); the
+  # signal passed on ends it with that signal's status, told as
   # the signal this script got (a Ctrl-C passed on as SIGTERM: 130), as does a stop that had
   # ended well before the signal reached the host, and no restart follows a signal.
   if [ -n "$stopped" ]; then

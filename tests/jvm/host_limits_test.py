@@ -197,7 +197,8 @@ def section_threads(host, work):
         ran = len(re.findall(r"^Language = ", text, re.M))
         check(len(re.findall(r"^Language = ", after, re.M)) <= 1, f"{name}: no command begins after it", text)
         if "Data directory" in text and ran == 0:
-            check(re.search(r"^2 lines of the input were not run: the host stops\.$", after, re.M) is not None,
+            check(re.search(r"^2 lines of the input were not run \(the first: set Language=English\): the host stops\.$",
+                            after, re.M) is not None,
                   f"{name}: the lines not run are said in one line", text)
     check(refused >= 2, f"the limits refused the host ({refused} of them)")
     # A --set under limits that refuse a thread while the controller starts or once it runs: the

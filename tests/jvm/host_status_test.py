@@ -7,7 +7,8 @@ the host under test):
     well with status 4, said in one line on the other stream; a failure before it keeps its status;
   - a console script ends with its first failure's status, also when a later "wait until" runs out;
   - a Ctrl-C or SIGTERM while the stop waits for a program to read the picture's pipe ends that
-    wait: the picture is refused, status 4, through either launcher; a signal that stops a
+    wait: the picture is refused, and the stop so cut short ends with 1, through either
+    launcher; a signal that stops a
     running host still ends it with 130 or 143 through run.sh;
   - a SIGTERM to run.sh's group that its host ends on at once: run.sh ends with 143 every time,
     whether its trap finds the host still there or gone (a stand-in host, as the race is run.sh's).
@@ -107,7 +108,7 @@ def cases(work):
                                                         ("run.sh", signal.SIGINT)]):
         fifo = pipe(work, "picture%d.fifo" % number)
         on_pipe.append(("%s while the stop waits on the picture's pipe (%s)" % (signal_number.name, launcher),
-                        launcher, console + ["--png", fifo], "", None, waits, signal_number, 4,
+                        launcher, console + ["--png", fifo], "", None, waits, signal_number, 1,
                         "Error: --png %s: cannot write %s: the host was stopped meanwhile" % (fifo, fifo)))
     return on_pipe + [
         ("--get Language > /dev/full", "host", ["--get", "Language"], "", "stdout", None, None, 4,

@@ -41,50 +41,51 @@ final class ConsoleInput {
      */
     static Waiting waiting(InputStream in) {
         byte[] chunk = new byte[8192];
-        int lines = 0;
         int read = 0;
+        Counted counted = new Counted();
         java.io.ByteArrayOutputStream line = new java.io.ByteArrayOutputStream();
-        String firstChange = null;
-        boolean leads = false;
+        boolean more = false;
         try {
-            try {
-                for (int there; read < COUNTED_BYTES && (there = in.available()) > 0; ) {
-                    int n = in.read(chunk, 0, Math.min(Math.min(there, chunk.length), COUNTED_BYTES - read));
-                    if (n <= 0) {
-                        break;
-                    }
-                    read += n;
-                    for (int i = 0; i < n; i++) {
-                        byte b = chunk[i];
-                        if (b == '\n' || b == '\r') {
-                            String command = command(line);
-                            line.reset();
-                            if (command != null) {
-                                if (firstChange == null && changes(command)) {
-                                    firstChange = command;
-                                    leads = lines == 0;
-                                }
-                                lines++;
-                            }
-                        } else if (line.size() < LONGEST_KEPT) {
-                            line.write(b);
-                        }
+            for (int there; read < COUNTED_BYTES && (there = in.available()) > 0; ) {
+                int n = in.read(chunk, 0, Math.min(Math.min(there, chunk.length), COUNTED_BYTES - read));
+                if (n <= 0) {
+                    break;
+                }
+                read += n;
+                for (int i = 0; i < n; i++) {
+                    byte b = chunk[i];
+                    if (b == '\n' || b == '\r') {
+                        counted.add(command(line));
+                        line.reset();
+                    } else if (line.size() < LONGEST_KEPT) {
+                        line.write(b);
                     }
                 }
-            } catch (IOException e) {
-                // What was read before counts.
             }
-            String last = command(line);
-            if (last != null) {
-                if (firstChange == null && changes(last)) {
-                    firstChange = last;
-                    leads = lines == 0;
-                }
-                lines++;
-            }
-            return new Waiting(lines, read >= COUNTED_BYTES && in.available() > 0, firstChange, leads);
+            more = read >= COUNTED_BYTES && in.available() > 0;
         } catch (IOException e) {
-            return new Waiting(lines, false, firstChange, leads);
+            // What was read before counts.
+        }
+        counted.add(command(line));
+        return new Waiting(counted.lines, more, counted.firstChange, counted.changeLeads);
+    }
+
+    /** The lines counted so far, and the first of them that changes something. */
+    private static final class Counted {
+        int lines;
+        String firstChange;
+        boolean changeLeads;
+
+        /** A line's command, or null for a line that holds none. */
+        void add(String command) {
+            if (command == null) {
+                return;
+            }
+            if (firstChange == null && changes(command)) {
+                firstChange = command;
+                changeLeads = lines == 0;
+            }
+            lines++;
         }
     }
 

@@ -151,8 +151,11 @@ final class HeadlessConsole {
         return endedByItself;
     }
 
-    /** Starts printing and reading commands; {@code end} takes the exit status once the input ends. */
-    void start(IntConsumer end) {
+    /**
+     * Starts printing and reading commands; {@code shown} runs once the display as it is was
+     * printed, before any command is read; {@code end} takes the exit status once the input ends.
+     */
+    void start(Runnable shown, IntConsumer end) {
         Display display = controller.getComponent(Display.class);
         Led led = controller.getComponent(Led.class);
         Output output = controller.getComponent(Output.class);
@@ -176,6 +179,7 @@ final class HeadlessConsole {
             printing = true;
         }
         showChanges();
+        shown.run();
         daemon("zvm-console-print", this::printLoop).start();
         daemon("zvm-console-input", () -> {
             // The end of the input always ends the host, whatever failed on the way.

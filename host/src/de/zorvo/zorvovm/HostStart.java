@@ -393,7 +393,8 @@ final class HostStart {
             console = started;
             // The input's end begins the stop, or is a further request to one begun another way; an
             // input the stop closed asks nothing.
-            if (!StartGate.unlessStopping(() -> started.start(status -> {
+            // The controller's time begins once its first frame was printed, before any command runs.
+            if (!StartGate.unlessStopping(() -> started.start(controller::releaseTicks, status -> {
                 if (!HostStop.begun()) {
                     HostStop.end(status);
                 } else if (started.endedByItself()) {
@@ -403,7 +404,6 @@ final class HostStart {
                 console = null;
                 return RUNS_ON;
             }
-            controller.releaseTicks();
         }
         StartGate.unlessStopping(() -> System.out.println("The controller runs; Ctrl-C stops it."));
         return RUNS_ON;

@@ -120,6 +120,7 @@ final class HostStop {
         HostStop stop = current;
         if (stop == null) {
             HeldChanges.stopAtStart();
+            atStart.run();
         } else {
             stop.runAndWait();
             try {
@@ -136,6 +137,14 @@ final class HostStop {
         StartPhases.print();
         // Output lost on its way (a full disk) fails a run that went well.
         System.exit(HostOutput.endStatus(ended));
+    }
+
+    /** What a stop before the stop was set up tells: the console's lines that were not run. */
+    private static volatile Runnable atStart = () -> {};
+
+    /** Sets what a stop before the stop was set up tells, once it took the run back. */
+    static void onStopAtStart(Runnable tell) {
+        atStart = tell;
     }
 
     /** How a host that runs on ends ({@link #end}): its exit status. */

@@ -21,6 +21,7 @@ public final class Main {
         // The stopping signals are the host's from its first step: a stop at any moment of the start
         // takes back what the start made, and the start adds nothing to a JVM that ends.
         StopSignals.install();
+        HostStop.onStopAtStart(HostStart::tellUnrunInput);
         try {
             HostOutput.install();
             FileWatch.commandLine(Refusal.holdsChange(args));

@@ -375,7 +375,7 @@ public final class SaveMonitor {
             }
             slowTold.set(true);
         } : null);
-        if (slowTold.get() || announced.getAsBoolean() || StopState.furtherTold()) {
+        if (slowTold.get() || announced.getAsBoolean() || tellsSlow && StopState.furtherTold()) {
             // A stop that said it saves says how the save ended: done here, or failed (below, or as
             // told before).
             if (outcome.saved) {
