@@ -3,6 +3,44 @@
 # The host runs in the directory this was started from, so that the paths given to it are the
 # user's; the build stays in the checkout.
 set -euo pipefail
+# A stop (Ctrl-C, SIGTERM, SIGHUP) at any moment is kept as it comes and passed on to the step that
+# runs (the configuration, the build, the host); the build's steps end with it and no host starts.
+# The first request's status stands; later ones are passed on as well. A step that ended just before
+# (a stop of the whole group reaches it too) takes no signal: that is no failure of this script,
+# which runs under set -e.
+child=
+stopped=
+passed=
+pass_on() {
+  stopped=${stopped:-$1}
+  passed=${passed:-$2}
+  if [ -n "$child" ]; then
+    kill "-$2" "$child" 2>/dev/null || true
+  fi
+  return 0
+}
+trap 'pass_on 130 TERM' INT
+trap 'pass_on 143 TERM' TERM
+trap 'pass_on 129 HUP' HUP
+# Waits for the step started in the background as $child to end, its status in $status. A trapped
+# signal ends the wait early: the wait goes on until the step's own end.
+await_child() {
+  status=0
+  wait "$child" || status=$?
+  while kill -0 "$child" 2>/dev/null; do
+    status=0
+    wait "$child" || status=$?
+  done
+  child=
+}
+# A stop before the host started ends here, in one line: the host never ran, so nothing of the
+# user's was made or changed.
+stopped_during() {
+  if [ -n "$stopped" ]; then
+    echo "Error: stopped at the start$1. Nothing was changed." >&2
+    exit "$stopped"
+  fi
+}
 # The host cannot start in a current folder that was deleted: said in one line, before the build,
 # which ends with "Nothing was changed." where the command line changes settings, as the host's
 # refusals do.
@@ -22,41 +60,79 @@ log="$build/run-build.log"
 # The packages are looked at once the tools are missing or nothing is configured yet.
 if [ ! -f "$build/build.ninja" ] || ! command -v cmake >/dev/null || ! command -v ninja >/dev/null \
     || ! command -v java >/dev/null; then
-  "$here/scripts/ensure-deps.sh"
+  deps=0
+  "$here/scripts/ensure-deps.sh" || deps=$?
+  stopped_during ", during the check of the packages the build needs"
+  [ "$deps" -eq 0 ] || exit "$deps"
 fi
 
 # Configured once: afterwards the build files run CMake again by themselves when a CMake file
-# changed.
+# changed. CMake runs in the background, as the build and the host do, so that a stop reaches it
+# from here at once.
 if [ ! -f "$build/build.ninja" ] || ! grep -qx 'ZVM_WITH_JAVA:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   echo "Configuring the build..." >&2
   mkdir -p "$build"
-  if ! cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >"$log" 2>&1; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >"$log" 2>&1 &
+  child=$!
+  [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
+  await_child
+  stopped_during ", during the build's configuration (CMake's output so far is in $log)"
+  if [ "$status" -ne 0 ]; then
     cat "$log" >&2
     echo "The build could not be configured (CMake's messages are above)." >&2
     exit 1
   fi
 fi
 
-# Quiet when nothing changed; says so when it builds; shows the compiler's messages when it fails.
-: >"$log"
-set +e
-ninja -C "$build" -j "$(nproc)" zorvovm zorvovm_host zorvovm_host_archive 2>&1 | {
-  told=
-  while IFS= read -r line; do
-    printf '%s\n' "$line" >>"$log"
-    if [ -z "$told" ] && [[ $line == \[*/*\]* ]] && [[ $line != *"Re-checking globbed"* ]]; then
-      echo "Building the controller and its host (a first build takes a while)..." >&2
-      told=1
-    fi
-  done
+# Quiet when nothing changed (ninja's check of the globbed folders is no step of the build). While
+# it builds, the count of its steps done: at a terminal on one line that is rewritten, elsewhere a
+# line at the first step, then at most one every 5 s, and the last count. A failure shows the
+# build's messages; all of its output is kept in the log.
+# Descriptors 3 and 4 are taken first: under a low limit of descriptors (ulimit -n) the pipe from
+# ninja would land on one of them, and be closed by the redirection that moves it there.
+exec 3</dev/null 4>"$log"
+exec 3< <(NINJA_STATUS='[%f/%t] ' exec ninja -C "$build" -j "$(nproc)" zorvovm zorvovm_host zorvovm_host_archive \
+  2>&1 3<&- 4>&-)
+child=$!
+[ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
+in_place=
+[ -t 2 ] && [ "${TERM:-dumb}" != dumb ] && in_place=1
+count=
+shown=
+shown_at=0
+progress() {
+  if [ -n "$in_place" ]; then
+    printf '\rBuilding the controller and its host: %s\033[K' "$count" >&2
+  else
+    echo "Building the controller and its host: $count" >&2
+  fi
+  shown=$count
+  shown_at=$EPOCHSECONDS
 }
-built=${PIPESTATUS[0]}
-set -e
+while IFS= read -r line <&3 || [ -n "$line" ]; do
+  printf '%s\n' "$line" >&4
+  if [[ $line =~ ^\[([0-9]+/[0-9]+)\]\  ]] && [[ $line != *"Re-checking globbed"* ]]; then
+    count=${BASH_REMATCH[1]}
+    if [ -n "$in_place" ] || [ $((EPOCHSECONDS - shown_at)) -ge 5 ]; then
+      progress
+    fi
+  fi
+done
+exec 3<&- 4>&-
+await_child
+built=$status
+# The last count, and a line of its own for what follows.
+if [ -n "$count" ]; then
+  [ "$count" = "$shown" ] || progress
+  [ -z "$in_place" ] || echo >&2
+fi
+stopped_during ", during the build (its output so far is in $log)"
 if [ "$built" -ne 0 ]; then
   grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
-  echo "The build failed: the compiler's messages are above (all of the build's output in $log)." >&2
+  echo "The build failed: its messages are above (all of the build's output in $log)." >&2
   exit 1
 fi
+stopped_during ""
 
 # The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
 # changed is saved: it starts again with the same options, as the device restarts. The host runs
@@ -68,37 +144,13 @@ fi
 # a signal that comes while it restarts the host ends the restart, before or after the new host
 # began.
 restart=75
-child=
-stopped=
-passed=
-pass_on() {
-  # The first request's status stands; later ones are passed on as well. A host that ended just
-  # before (a stop of the whole group reaches it too) takes no signal: that is no failure of this
-  # script, which runs under set -e.
-  stopped=${stopped:-$1}
-  passed=${passed:-$2}
-  if [ -n "$child" ]; then
-    kill "-$2" "$child" 2>/dev/null || true
-  fi
-  return 0
-}
-trap 'pass_on 130 TERM' INT
-trap 'pass_on 143 TERM' TERM
-trap 'pass_on 129 HUP' HUP
 while :; do
   [ -z "$stopped" ] || exit "$stopped"
   "$build/host/run-host" "$@" <&0 &
   child=$!
   # A signal trapped while the host was being started found no host to pass it to.
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
-  status=0
-  wait "$child" || status=$?
-  # A trapped signal ends the wait early: wait for the host's own end.
-  while kill -0 "$child" 2>/dev/null; do
-    status=0
-    wait "$child" || status=$?
-  done
-  child=
+  await_child
   # The host's end stands where the signal cut short what its stop waited on (status 1); the
   # signal passed on ends it with that signal's status, told as
   # the signal this script got (a Ctrl-C passed on as SIGTERM: 130), as does a stop that had

@@ -5,10 +5,53 @@
 #   build-tsan/   the concurrency stress tests under ThreadSanitizer
 #   build-clang/  the library and the unit tests again with clang, the second compiler
 #   build-fuzz/   the fuzz targets (clang's libFuzzer with both sanitizers), each for a few seconds
+# A heading comes before each tree's build and before its tests, and a summary at the end (also
+# where a build or the first tree's tests end the run): each tree's tests passed, skipped and
+# failed, the failed ones by name, with the time of its tests and of its build, and the total.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh
 jobs=$(nproc)
+began=${EPOCHREALTIME/./}
+trees=(build build-asan build-tsan build-clang build-fuzz)
+results=$(mktemp -d)
+finish() {
+  kill $(jobs -p) 2>/dev/null || true
+  python3 scripts/test-summary.py "$results" "$(seconds_since "$began")" "${trees[@]}" || true
+  rm -rf "$results"
+}
+trap finish EXIT
+# Seconds since a time of $EPOCHREALTIME's without its point (microseconds).
+seconds_since() {
+  local us=$((${EPOCHREALTIME/./} - $1))
+  printf '%d.%06d' $((us / 1000000)) $((us % 1000000))
+}
+heading() {
+  printf '\n==== %s ====\n' "$1"
+}
+# Configures (see configure) and builds a tree:
+#   build_tree TREE CONFIGURE-OPTION... [-- BUILD-OPTION...]
+build_tree() {
+  local tree=$1 start=${EPOCHREALTIME/./} options=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  shift $(($# > 0))
+  heading "$tree/: build"
+  echo failed >"$results/$tree.build"
+  configure "$tree" "${options[@]}"
+  cmake --build "$tree" -j "$jobs" "$@"
+  seconds_since "$start" >"$results/$tree.build"
+}
+# ctest in a tree, its log kept for the summary (the trees whose tests run in the background keep
+# their output there): run_tests TREE [ctest options].
+run_tests() {
+  local tree=$1
+  shift
+  ctest --test-dir "$tree" --output-on-failure -O "$results/$tree.log" "$@"
+}
 
 # The five trees take about 5 GB; a full disk would show only as compiler
 # errors deep inside a build.
@@ -30,8 +73,7 @@ configure() {
   [ "$current" = yes ] || cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
 
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
-cmake --build build -j "$jobs"
+build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON
 # The JVM tests mostly wait on the controller's real time: beside the busy
 # tests (a "cores" slot each, one per core) the JVM tests run in "jvms" slots,
 # three a core (see tests/CMakeLists.txt). On two cores fewer left the cores
@@ -47,18 +89,16 @@ slots() {
 }
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s], "jvms": [%s]}]}\n' \
   "$(slots "$jobs")" "$(slots "$jvms")" >build/test-resources.json
-ctest --test-dir build --output-on-failure -j $((jobs + jvms)) --resource-spec-file "$PWD/build/test-resources.json"
+heading "build/: tests"
+run_tests build -j $((jobs + jvms)) --resource-spec-file "$PWD/build/test-resources.json"
 
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
-cmake --build build-asan -j "$jobs"
-configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_JAVA=OFF
-cmake --build build-tsan -j "$jobs" --target zvm_stress_targets
-configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
+build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DZVM_SANITIZE=ON -DZVM_WITH_JAVA=OFF
+build_tree build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_TSAN=ON -DZVM_WITH_JAVA=OFF \
+  -- --target zvm_stress_targets
+build_tree build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_WHOLE_TEST_PROGRAMS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
-cmake --build build-clang -j "$jobs"
-configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_FUZZ=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake"
-cmake --build build-fuzz -j "$jobs" --target zvm_fuzz_targets
+build_tree build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=OFF -DZVM_FUZZ=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang.cmake" -- --target zvm_fuzz_targets
 
 # Each fuzz target from its committed corpus for ZVM_FUZZ_SECONDS (5): a fault
 # that the corpus or a short run finds shows at once. Longer runs:
@@ -68,20 +108,21 @@ cmake --build build-fuzz -j "$jobs" --target zvm_fuzz_targets
 # priority (nice 19, a share of about one in seventy beside a target), so that
 # they take the cores the targets leave and hardly any the targets use. Their
 # output follows the targets'.
-later=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$later"' EXIT
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  nice -n 19 ctest --test-dir build-asan --output-on-failure -L 'unit|stress' -j "$jobs" >"$later/asan" 2>&1 &
+  nice -n 19 ctest --test-dir build-asan --output-on-failure -L 'unit|stress' -j "$jobs" \
+  >"$results/build-asan.log" 2>&1 &
 asan=$!
 TSAN_OPTIONS=halt_on_error=1 nice -n 19 ctest --test-dir build-tsan --output-on-failure -L stress -j "$jobs" \
-  >"$later/tsan" 2>&1 &
+  >"$results/build-tsan.log" 2>&1 &
 tsan=$!
-nice -n 19 ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs" >"$later/clang" 2>&1 &
+nice -n 19 ctest --test-dir build-clang --output-on-failure -L unit -j "$jobs" >"$results/build-clang.log" 2>&1 &
 clang=$!
 status=0
-ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$jobs" || status=$?
+heading "build-fuzz/: the fuzz targets (the tests of build-asan/, build-tsan/ and build-clang/ run beside them)"
+run_tests build-fuzz -L fuzz -j "$jobs" || status=$?
 for tree in asan tsan clang; do
+  heading "build-$tree/: tests (they ran beside the fuzz targets)"
   wait "${!tree}" || { echo "test.sh: the tests of build-$tree failed (below)" >&2; [ "$status" -ne 0 ] || status=1; }
-  cat "$later/$tree"
+  cat "$results/build-$tree.log"
 done
 exit "$status"
