@@ -317,6 +317,18 @@ final class HostStart {
         if (!StartGate.unlessStopping(() -> {})) {
             return RUNS_ON;
         }
+        // The device's reset: what changed is saved by the stop, and run.sh starts the host anew. Set
+        // before the ports open: a peer may ask for it as soon as it reaches one.
+        controller.setRestartHandler(() -> {
+            System.out.println("The controller asked for a reset: saving what changed; the host ends with status "
+                    + ExitStatus.RESTART + ", and run.sh starts it again.");
+            Uart peers = controller.getComponent(Uart.class);
+            if (peers != null) {
+                peers.drain(1000);
+            }
+            exitStatus = ExitStatus.RESTART;
+            HostStop.end(ExitStatus.RESTART);
+        });
         Uart uart = controller.getComponent(Uart.class);
         // The server's port is set up when it opens; then the ports are told together.
         if (options.rpcPort >= 0) {
@@ -350,17 +362,6 @@ final class HostStart {
         }
         // Set once the run keeps them: a start that failed left the inputs' file as it was.
         setInputs(controller, inputs, System.out);
-        // The device's reset: what changed is saved by the stop, and run.sh starts the host anew.
-        controller.setRestartHandler(() -> {
-            System.out.println("The controller asked for a reset: saving what changed; the host ends with status "
-                    + ExitStatus.RESTART + ", and run.sh starts it again.");
-            Uart peers = controller.getComponent(Uart.class);
-            if (peers != null) {
-                peers.drain(1000);
-            }
-            exitStatus = ExitStatus.RESTART;
-            HostStop.end(ExitStatus.RESTART);
-        });
 
         boolean headless = options.headless;
         if (!headless) {
