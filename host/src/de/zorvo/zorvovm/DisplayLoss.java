@@ -52,23 +52,35 @@ final class DisplayLoss {
      * window stops the host as a lost display does. Where the window cannot be watched (no JAWT
      * in this runtime, another windowing system) nothing is.
      */
-    static void watchWindow(java.awt.Component frame) {
+    static void watchWindow(java.awt.Component frame) throws InterruptedException {
         // On a thread of its own: finding the window takes AWT's lock, which the thread of a display
         // lost meanwhile holds for good (that loss stops the host).
+        java.util.concurrent.CountDownLatch found = new java.util.concurrent.CountDownLatch(1);
         Thread watcher = new Thread(() -> {
+            boolean watched;
             try {
                 System.loadLibrary("jawt");
+                watched = nativeWatchWindow(frame);
             } catch (UnsatisfiedLinkError | SecurityException e) {
                 return;
+            } finally {
+                found.countDown();
             }
-            if (nativeWatchWindow(frame)) {
+            if (watched) {
                 nativeAwaitGone();
                 lost(String.valueOf(System.getenv("DISPLAY")), true);
             }
         }, "zvm-window-watch");
         watcher.setDaemon(true);
         watcher.start();
+        // The window is found before anything says that the controller runs: AWT's own look at a
+        // window that another client destroyed meanwhile would take the JVM down. A display lost
+        // meanwhile holds AWT's lock: its own watch stops the host.
+        found.await(WINDOW_FOUND_SECONDS, java.util.concurrent.TimeUnit.SECONDS);
     }
+
+    /** How long the start waits for the window to be found by its watch at most. */
+    private static final long WINDOW_FOUND_SECONDS = 5;
 
     /** Whether the display was lost since the window began to open. */
     static boolean seen() {
