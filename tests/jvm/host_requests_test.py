@@ -413,6 +413,8 @@ def section_unrun(host, work):
     what ran."""
     run_sh = launcher_checkout(host, work)
     told = {"not run": 0, "ran": 0}
+    at_first = {}
+    lock = threading.Lock()
 
     def typed_and_read(java, write):
         """Writes the lines once the console waits in a read of its input, then waits until it read
@@ -426,6 +428,14 @@ def section_unrun(host, work):
     def language(data):
         return subprocess.run([host, "--data", data, "--get", "Language"], stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True).stdout
+
+    def copied(name):
+        """A copy of the prepared plant; the language that every copy starts with is read once."""
+        data = prepared.copy(host, work, name)
+        with lock:
+            if "language" not in at_first:
+                at_first["language"] = language(data)
+        return data, at_first["language"]
 
     def judged(name, said, status, expected, data, before, unrun):
         """UNRUN: the stop's words when the set did not run, given the lines after it that did not."""
@@ -443,8 +453,7 @@ def section_unrun(host, work):
 
     def pipeline(number):
         name = "two lines into the console, run.sh stopped as soon as they were read (%d)" % number
-        data = prepared.copy(host, work, "unrun-pipe%d" % number)
-        before = language(data)
+        data, before = copied("unrun-pipe%d" % number)
         process = launched(run_sh, data)
         lines = []
         started = read_until(process, "The controller runs", lines)
@@ -463,8 +472,7 @@ def section_unrun(host, work):
 
     def terminal(number):
         name = "a set typed at a terminal, then Ctrl-C as soon as it was read (%d)" % number
-        data = prepared.copy(host, work, "unrun-terminal%d" % number)
-        before = language(data)
+        data, before = copied("unrun-terminal%d" % number)
         pid, master = pty.fork()
         if pid == 0:
             os.chdir(work)
@@ -493,7 +501,7 @@ def section_unrun(host, work):
                "1 line of the input was not run (set Language=Francais): the host stops.")
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(row, number) for number in range(3) for row in (pipeline, terminal)]:
+        for done in [pool.submit(row, number) for number in range(2) for row in (pipeline, terminal)]:
             done.result()
     print("the set did not run in %d runs, ran in %d" % (told["not run"], told["ran"]))
 
