@@ -441,13 +441,14 @@ def section_unrun(host, work):
         """UNRUN: the stop's words when the set did not run, given the lines after it that did not."""
         ran = "Language = Fran" in said
         told["ran" if ran else "not run"] += 1
+        now = language(data)
         if ran:
-            check(language(data).startswith("Language = Fran") and "(set Language" not in said,
+            check(now.startswith("Language = Fran") and "(set Language" not in said,
                   name + ": the set ran before the stop (echoed), and the next start reads it", said)
         else:
-            check(unrun in said and language(data) == before,
+            check(unrun in said and now == before,
                   name + ": the set did not run, and is told so by name; the next start reads the language as it"
-                  " was", said + "\nnext start:\n" + language(data))
+                  " was", said + "\nnext start:\n" + now)
         check(status == expected and not errors(said), name + ": status %d, no Error: line" % expected,
               said + "\nstatus %s" % status)
 
