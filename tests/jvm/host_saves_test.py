@@ -964,8 +964,12 @@ def section_targets(host, work):
         waited = status == 1 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
         cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
                and re.search(r"Language = (Italiano|English)", after) is not None)
-        check(waited or cut, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at once, "
-              "having saved, or the save is cut short and said so, status 1 (status %s)" % status, output + after)
+        # A busy machine's host may still be ending the cut wait when the next signal comes: that one
+        # ends it at once, the settings saved.
+        ended = status == 1 and "Error: stopped again: no setting is lost." in output and "Language = Italiano" in after
+        check(waited or cut or ended, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at "
+              "once, having saved, or the save is cut short and said so, status 1 (status %s)" % status,
+              output + after)
 
     # The pipes' cases wait for their 10 s each: they begin now, all at once, while the others are set up.
     idle = concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting))

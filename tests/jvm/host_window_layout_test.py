@@ -142,17 +142,20 @@ class Session:
     def frame(self):
         return self.tree.frame()
 
-    def wait_for(self, test, what):
-        """The first window in which test holds, or None once the host ended or the safety net ran out."""
-        end = time.monotonic() + DEADLINE
+    def wait_for(self, test, what, seconds=DEADLINE):
+        """The first window in which test holds, or None once the host ended or the seconds ran out
+        (checked as WHAT unless that is None)."""
+        end = time.monotonic() + seconds
         frame = None
         while time.monotonic() < end and self.process.poll() is None:
             frame = self.frame()
             if frame and test(frame):
-                check(True, what)
+                if what is not None:
+                    check(True, what)
                 return frame
             time.sleep(0.05)
-        check(False, what, summary(frame))
+        if what is not None:
+            check(False, what, summary(frame))
         return None
 
     def settled(self, problems_of, what):
@@ -208,6 +211,16 @@ class Session:
             x, y, w, h = field["bounds"]
             # Left of the right-aligned text: a bare click there puts the caret before it.
             self.keys("click", str(x + w // 4), str(y + h // 2))
+            # On a busy machine the window manager may hand the window the keys too late for the
+            # click's own focus request, which the X server then drops: the window has no focus at
+            # all. A person clicks again, and so does this (no click while anything has the keys).
+            end = time.monotonic() + DEADLINE
+            frame = self.wait_for(lambda f: f["focus"] == name, None, 10)
+            while frame is None and time.monotonic() < end and self.process.poll() is None:
+                now = self.frame()
+                if now and now["focus"] is None:
+                    self.keys("click", str(x + w // 4), str(y + h // 2))
+                frame = self.wait_for(lambda f: f["focus"] == name, None, 10)
         else:
             self.keys("key", "Tab")
         frame = self.wait_for(lambda f: f["focus"] == name, "%s %s gives it the keys" % (how, name))
