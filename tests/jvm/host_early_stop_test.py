@@ -15,9 +15,10 @@ of two ways, with no stack trace:
 One end is the JVM's own, before any of the host's code runs: a signal that
 comes while the JVM sets itself up (its module system) begins the JVM's shutdown,
 and the JVM's next phase then fails ("Error occurred during initialization of
-VM", java.lang.InternalError: Bad level, status 1; seen about once in 200 runs
-beside busy loops). The host cannot take the signal before it runs; such a run
-made nothing, and that is checked.
+VM", java.lang.InternalError: Bad level, at times with the JDK's own frames
+under it, status 1; seen about once in 200 runs beside busy loops). The host
+cannot take the signal before it runs; such a run made nothing, and that is
+checked.
 
 The moments are those of the PC's clock, and no outcome depends on which a run
 meets: each is checked against every way. In every run each line comes once.
@@ -51,6 +52,8 @@ GROUPS = {"even": 0, "odd": 1}
 STOPPED = (128 + signal.SIGTERM, -signal.SIGTERM)
 # The JVM's own end when the signal began its shutdown while it set itself up.
 JVM_SET_UP = "Error occurred during initialization of VM\njava.lang.InternalError: Bad level: "
+# The frames the JVM may print under it: the JDK's own, in java.base, never one of the host's.
+JVM_FRAMES = r"(\n\tat (java|jdk\.internal)\.[\w.$]+\(java\.base@[^\n]*\))*"
 
 
 def stopped_at(host, folder, data, moment):
@@ -76,8 +79,9 @@ def one(host, work, kind, moment):
     start = {f"Data directory: {data}", "Storage: a new data directory: the controller starts on its defaults."}
     said = [line for line in lines if line not in start]
     what = f"{kind} data directory, SIGTERM {moment} ms after the start"
-    if re.fullmatch(re.escape(JVM_SET_UP) + r"[^\n]*\n?", output):
-        # Only its two lines are the JVM's own end; anything more gets every check below.
+    if re.fullmatch(re.escape(JVM_SET_UP) + r"[^\n]*" + JVM_FRAMES + r"\n?", output):
+        # Only its two lines, with at most the JDK's own frames under them, are the JVM's own end;
+        # anything more gets every check below.
         return [(tree(folder) == before and status in (1,) + STOPPED,
                  f"{what}: the JVM ended as it set itself up, before the host ran; nothing was made", output)]
     told = [line for line in lines if line.strip()]

@@ -27,7 +27,8 @@ import java.util.concurrent.atomic.AtomicInteger;
  * run.sh's copy, the input's end), and a person may ask twice before the stop has said anything:
  * neither cuts the save, so that a slow disk never loses a change by a request nobody meant as
  * "cut it short". Only a request made after the stop said that it waits (the line is out before
- * the state changes) does; the person who read that line decides.
+ * the state changes) does; the person who read that line decides. One that comes while the line
+ * is on its way out ends the host as soon as it is out: whoever saw it may ask at once.
  */
 final class StopState {
     private StopState() {}
@@ -50,8 +51,13 @@ final class StopState {
     private static final Object LOCK = new Object();
     /** Guarded by LOCK; read without it where a stale look is harmless. */
     private static volatile Phase phase = Phase.RUNS;
-    /** The line that the stop waits is being told (guarded by LOCK). */
+    /** The line that the stop waits is being told, or told (guarded by LOCK). */
     private static boolean waitLine;
+    /**
+     * A further request came while the line was being told: the host ends at once when the line
+     * is out (guarded by LOCK).
+     */
+    private static boolean endOnceTold;
     /** A further request was told ("The host saves the settings, then ends."); guarded by LOCK. */
     private static boolean furtherTold;
     /** The thread whose wait a further request ends, or null (guarded by LOCK). */
@@ -100,7 +106,13 @@ final class StopState {
         boolean tell = false;
         synchronized (LOCK) {
             now = phase == Phase.WAITS;
-            if (!now && save == Save.UNDER_WAY && !furtherTold) {
+            if (!now && waitLine) {
+                // The line is on its way out (whoever saw it may already ask again): the host ends
+                // as soon as it is out, not by a save that may wait on for long.
+                endOnceTold = true;
+                return;
+            }
+            if (save == Save.UNDER_WAY && !furtherTold) {
                 furtherTold = tell = true;
             }
         }
@@ -136,8 +148,9 @@ final class StopState {
 
     /**
      * Says once that the stop waits (the whole line, which ends with what a further request does);
-     * from then on, and not before the line is out, a further request ends the host at once. Only
-     * the first of the stop's waits is told, and none before the stop began.
+     * from then on, and not before the line is out, a further request ends the host at once (one
+     * that came while it went out, as soon as it is out). Only the first of the stop's waits is
+     * told, and none before the stop began.
      */
     static void tellWait(String line) {
         synchronized (LOCK) {
@@ -148,8 +161,13 @@ final class StopState {
         }
         System.out.println(line);
         System.out.flush();
+        boolean end;
         synchronized (LOCK) {
             phase = Phase.WAITS;
+            end = endOnceTold;
+        }
+        if (end) {
+            endNow();
         }
     }
 

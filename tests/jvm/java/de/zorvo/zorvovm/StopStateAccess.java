@@ -1,0 +1,26 @@
+package de.zorvo.zorvovm;
+
+/** The stop's state for the JVM tests: requests and the line that the stop waits, as the host makes them. */
+public final class StopStateAccess {
+    private StopStateAccess() {}
+
+    /** A first request begins the stop; a further one that ends the host says LINE_END. */
+    public static void install() {
+        StopState.install(status -> {
+            StopState.firstEnd(status);
+            StopState.begins();
+        }, saving -> "Error: stopped again" + (saving ? " while the settings were being saved" : ""));
+    }
+
+    public static void request(int status) {
+        StopState.request(status);
+    }
+
+    public static void settingsToSave() {
+        StopState.settingsToSave();
+    }
+
+    public static void tellWait(String line) {
+        StopState.tellWait(line);
+    }
+}
