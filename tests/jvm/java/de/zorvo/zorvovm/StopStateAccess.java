@@ -4,7 +4,10 @@ package de.zorvo.zorvovm;
 public final class StopStateAccess {
     private StopStateAccess() {}
 
-    /** A first request begins the stop; a further one that ends the host says LINE_END. */
+    /**
+     * A first request begins the stop; a further one that ends the host says "Error: stopped
+     * again", with " while the settings were being saved" where the save may be under way.
+     */
     public static void install() {
         StopState.install(status -> {
             StopState.firstEnd(status);
