@@ -52,7 +52,8 @@ GROUPS = {"even": 0, "odd": 1}
 STOPPED = (128 + signal.SIGTERM, -signal.SIGTERM)
 # The JVM's own end when the signal began its shutdown while it set itself up.
 JVM_SET_UP = "Error occurred during initialization of VM\njava.lang.InternalError: Bad level: "
-# The frames the JVM may print under it: the JDK's own, in java.base, never one of the host's.
+# The frames the JVM may print under it (and a blank line after them): the JDK's own, in java.base,
+# never one of the host's.
 JVM_FRAMES = r"(\n\tat (java|jdk\.internal)\.[\w.$]+\(java\.base@[^\n]*\))*"
 
 
@@ -79,7 +80,7 @@ def one(host, work, kind, moment):
     start = {f"Data directory: {data}", "Storage: a new data directory: the controller starts on its defaults."}
     said = [line for line in lines if line not in start]
     what = f"{kind} data directory, SIGTERM {moment} ms after the start"
-    if re.fullmatch(re.escape(JVM_SET_UP) + r"[^\n]*" + JVM_FRAMES + r"\n?", output):
+    if re.fullmatch(re.escape(JVM_SET_UP) + r"[^\n]*" + JVM_FRAMES + r"\n*", output):
         # Only its two lines, with at most the JDK's own frames under them, are the JVM's own end;
         # anything more gets every check below.
         return [(tree(folder) == before and status in (1,) + STOPPED,

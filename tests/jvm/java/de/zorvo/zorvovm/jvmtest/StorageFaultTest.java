@@ -342,11 +342,11 @@ public final class StorageFaultTest {
 
     /**
      * The whole output of the JVM's own end while it sets itself up: its two lines, at times with
-     * the JDK's own frames (java.base) under them, never one of the host's.
+     * the JDK's own frames (java.base) under them and a blank line, never one of the host's.
      */
     private static final java.util.regex.Pattern JVM_SET_UP = java.util.regex.Pattern.compile(
             "Error occurred during initialization of VM\njava\\.lang\\.InternalError: Bad level: [^\n]*"
-            + "(\n\tat (java|jdk\\.internal)\\.[\\w.$]+\\(java\\.base@[^\n]*\\))*\n?");
+            + "(\n\tat (java|jdk\\.internal)\\.[\\w.$]+\\(java\\.base@[^\n]*\\))*\n*");
 
     /**
      * A full disk on a fresh directory: the storage areas are not begun, and the refused set tells
