@@ -152,9 +152,9 @@ while :; do
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
   await_child
   # The host's end stands where the signal cut short what its stop waited on (status 1); the
-  # signal passed on ends it with that signal's status, told as
-  # the signal this script got (a Ctrl-C passed on as SIGTERM: 130), as does a stop that had
-  # ended well before the signal reached the host, and no restart follows a signal.
+  # signal passed on ends it with that signal's status, told as the signal this script got (a
+  # Ctrl-C passed on as SIGTERM: 130), as does a stop that had ended well before the signal
+  # reached the host, and no restart follows a signal.
   if [ -n "$stopped" ]; then
     if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] || [ "$status" -eq 0 ]; then
       exit "$stopped"
