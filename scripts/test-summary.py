@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The summary at the end of ./test.sh: for each build tree its tests passed, skipped and failed,
-the time of its tests and of its build, the failed tests by name, and the total.
+the time of its tests and of its build, the failed tests by name, and the total, which says which
+trees gave no result (a build failed, a tree not run, tests without a result).
 
   scripts/test-summary.py RESULTS SECONDS TREE...
 
@@ -60,44 +61,77 @@ def duration(seconds):
     return "%d min %02d s" % divmod(round(seconds), 60)
 
 
+# What kept a tree from a result, for the total: its build failed, test.sh ended before it, or its
+# tests gave no result.
+BUILD_FAILED, NOT_RUN, NO_RESULT = "build failed", "not run", "no result"
+
+
 def tree_result(results, tree):
-    """(passed, skipped, failed tests, what to say of the tree); counts None where it has none."""
+    """(passed, skipped, failed tests, what to say of the tree, what kept it from a result or None);
+    counts None where it has none."""
     try:
         with open(os.path.join(results, tree + ".build")) as f:
             built = f.read().strip()
     except FileNotFoundError:
-        return None, None, [], "not run (test.sh ended before it)"
+        return None, None, [], "not run (test.sh ended before it)", NOT_RUN
     if built == "failed":
-        return None, None, [], "its build failed"
+        return None, None, [], "its build failed", BUILD_FAILED
     try:
         with open(os.path.join(results, tree + ".log"), errors="replace") as f:
             log = f.read()
     except FileNotFoundError:
-        log = ""
+        # ctest writes the first tree's log only at its end, and test.sh ends before the other
+        # trees' tests where a later build fails.
+        return None, None, [], "no result of its tests (they did not run to their end), built in %s" % duration(
+            built), NO_RESULT
     counts = (re.findall(r"\d+% tests passed, (\d+) tests? failed out of (\d+)", log) or [None])[-1]
     if not counts:
         if "No tests were found" in log:
-            return 0, 0, [], "no tests, built in %s" % duration(built)
-        return None, None, [], "no result of its tests (ctest did not end), built in %s" % duration(built)
+            return 0, 0, [], "no tests, built in %s" % duration(built), None
+        return None, None, [], "no result of its tests (ctest did not end), built in %s" % duration(built), NO_RESULT
     failed = [(name, why + named(cases_failed(log, name)))
               for name, why in listed(log, "The following tests FAILED:")]
     skipped = listed(log, "The following tests did not run:")
     passed = int(counts[1]) - int(counts[0]) - len(skipped)
     took = (re.findall(r"Total Test time \(real\) =\s*([\d.]+) sec", log) or [0])[-1]
-    return passed, len(skipped), failed, "tests %s, built in %s" % (duration(took), duration(built))
+    return passed, len(skipped), failed, "tests %s, built in %s" % (duration(took), duration(built)), None
 
 
 def tally(passed, skipped, failed):
     return "%5d passed, %s%d failed" % (passed, "%d skipped, " % skipped if skipped else "", failed)
 
 
+def listing(names):
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+
+
+def lacking(kept):
+    """What the total must say beside its counts, from {what kept trees from a result: the trees}:
+    without it a run that ended early would read as a full pass."""
+    said = []
+    trees = kept.get(BUILD_FAILED)
+    if trees:
+        said.append("%s's build failed" % trees[0] if len(trees) == 1 else "the builds of %s failed" % listing(trees))
+    trees = kept.get(NOT_RUN)
+    if trees:
+        said.append("%s not run" % (trees[0] if len(trees) == 1 else "%d trees" % len(trees)))
+    trees = kept.get(NO_RESULT)
+    if trees:
+        said.append("no result of %s" % ("%s's tests" % trees[0] if len(trees) == 1
+                                          else "the tests of " + listing(trees)))
+    return "; " + ", ".join(said) if said else ""
+
+
 def main():
     results, seconds, trees = sys.argv[1], sys.argv[2], sys.argv[3:]
     width = max(len(tree) for tree in trees) + 2
     total = [0, 0, 0]
+    kept = {}
     print("\n==== Summary ====")
     for tree in trees:
-        passed, skipped, failed, said = tree_result(results, tree)
+        passed, skipped, failed, said, why = tree_result(results, tree)
+        if why:
+            kept.setdefault(why, []).append(tree)
         if passed is None:
             print("%-*s%s" % (width, tree + "/", said))
             continue
@@ -105,7 +139,7 @@ def main():
         print("%-*s%s   %s" % (width, tree + "/", tally(passed, skipped, len(failed)), said))
         for name, why in failed:
             print("%-*s  failed: %s (%s)" % (width, "", name, why))
-    print("%-*s%s   test.sh took %s" % (width, "total", tally(*total), duration(seconds)))
+    print("%-*s%s%s   test.sh took %s" % (width, "total", tally(*total), lacking(kept), duration(seconds)))
 
 
 if __name__ == "__main__":
