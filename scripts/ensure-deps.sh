@@ -3,7 +3,7 @@
 # one (openjdk-17-jre beside the headless JDK): the host's window needs its windowing library. A
 # machine without a display (CI) runs the same runtime headless; the tests of the window draw it on a
 # virtual display (xvfb), one of them under a window manager (openbox), which are tried but not
-# required: without Xvfb those tests are skipped.
+# required: without Xvfb those tests are skipped, without openbox the one under it.
 # strace is the flush benchmark's (scripts/bench-flush.sh): it counts the storage's flushes and delays them.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang python3 openjdk-17-jdk-headless openjdk-17-jre libgtest-dev libgmock-dev
@@ -34,5 +34,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing packages: ${missing[*]} ${missing_optional[*]}"
   install "${missing[@]}" "${missing_optional[@]}" || install "${missing[@]}"
 elif ! install "${missing_optional[@]}" >/dev/null 2>&1; then
-  echo "Not installed (optional): ${missing_optional[*]}; the window's tests are skipped."
+  echo "Not installed (optional): ${missing_optional[*]}; the window's tests that need them are skipped."
 fi

@@ -268,8 +268,9 @@ def main():
     parser.add_argument("--held-calls", required=True)
     args = parser.parse_args()
     host = os.path.abspath(args.host)
-    xvfb = args.xvfb or shutil.which("Xvfb") or ""
-    if not os.path.exists(xvfb):
+    # On the PATH where the configured one is not there (a cached "Xvfb-NOTFOUND" after Xvfb came).
+    xvfb = args.xvfb if args.xvfb and os.path.exists(args.xvfb) else shutil.which("Xvfb")
+    if not xvfb:
         print("SKIP: no Xvfb on this machine for the window")
         sys.exit(77)
     shutil.rmtree(args.work, ignore_errors=True)

@@ -359,14 +359,22 @@ def run_window(host, data, display, expectation, what):
     print(f"{what}: the window showed the page after the splash")
 
 
+def program_or_skip(given, name, missing):
+    """The program NAME that a window's test runs: GIVEN where it is there, else the one on the PATH
+    now (CMake caches "NAME-NOTFOUND" where it found none when the tree was configured, and keeps it
+    after the program is installed); or None once it printed "SKIP: MISSING", the test skipping (exit
+    status 77) for want of one."""
+    found = given if given and os.path.exists(given) else shutil.which(name)
+    if found:
+        return found
+    print("SKIP: " + missing)
+    return None
+
+
 def xvfb_or_skip(given):
     """The Xvfb a window's test runs (given, or the one on the PATH), or None once it said that it
     skips (exit status 77) for want of one."""
-    xvfb = given or shutil.which("Xvfb") or ""
-    if os.path.exists(xvfb):
-        return xvfb
-    print("SKIP: no Xvfb on this machine for the window")
-    return None
+    return program_or_skip(given, "Xvfb", "no Xvfb on this machine for the window")
 
 
 def main():

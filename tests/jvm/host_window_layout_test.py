@@ -18,7 +18,7 @@ done, and fails once the window stands still (two readings alike) without it hol
   host_window_layout_test.py --host RUN_HOST --work DIR --window-tree JAR --window-keys WINDOW_KEYS
       [--xvfb XVFB] [--window-manager OPENBOX]
 
-Exit status 0 passes, 1 fails, 77 skips (no Xvfb).
+Exit status 0 passes, 1 fails, 77 skips (no Xvfb or no openbox).
 """
 
 import argparse
@@ -337,10 +337,10 @@ def main():
     xvfb = window.xvfb_or_skip(args.xvfb)
     if xvfb is None:
         return 77
-    manager = args.window_manager or shutil.which("openbox") or ""
-    if not os.path.exists(manager):
-        check(False, "a window manager (openbox) for the window: scripts/ensure-deps.sh installs it")
-        return None
+    manager = window.program_or_skip(args.window_manager, "openbox", "no window manager (openbox) on this machine "
+                                     "for the window's least size; scripts/ensure-deps.sh installs it where it can")
+    if manager is None:
+        return 77
     shutil.rmtree(args.work, ignore_errors=True)
     data = os.path.join(args.work, "data")
     tree_dir = os.path.join(args.work, "tree")
