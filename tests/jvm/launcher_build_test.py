@@ -196,6 +196,7 @@ STOPS = [
 
 
 def stop(host, work, number, row):
+    """Writes the case's checkout; returns its run."""
     what, phase, signal_number, to_group, status, during = row
     name = "stop%d" % number
     started = os.path.join(work, name + ".started")
@@ -208,92 +209,115 @@ def stop(host, work, number, row):
                                                                         if phase == "later" else []) + [wait])
         noun = "its output"
     data = os.path.join(work, name + "-data")
-    got, out, err, ended = piped(run_sh, ["--data", data, "--set", "Language=English"], environment, started,
-                                 signal_number, to_group)
-    log = os.path.join(build, "run-build.log")
-    line = "Error: stopped at the start, during %s (%s so far is in %s). Nothing was changed.\n" % (during, noun, log)
-    check(started_pid(started) is not None, "%s: the step that waits began" % what, out + err)
-    check(got == status and err.endswith(line) and (out + err).count("Error:") == 1
-          and "failed" not in err and "could not" not in err,
-          "%s: status %d, one line that it stopped, where and that nothing was changed (status %d)"
-          % (what, status, got), out + err)
-    if phase == "later":
-        check(err.startswith(BUILDING + "1/3\n"), "%s: the count shown before" % what, err)
-    check(out == "" and not os.path.exists(data), "%s: no host started, no data directory made" % what,
-          out + "\n".join(os.listdir(work)))
-    check(ended, "%s: the waiting step ended with run.sh" % what)
-    check(os.path.isfile(log) and (phase == "configure" or "build stopped" in open(log).read()),
-          "%s: the log kept, which says that the build stopped" % what)
+
+    def run():
+        got, out, err, ended = piped(run_sh, ["--data", data, "--set", "Language=English"], environment, started,
+                                     signal_number, to_group)
+        log = os.path.join(build, "run-build.log")
+        line = ("Error: stopped at the start, during %s (%s so far is in %s). Nothing was changed.\n"
+                % (during, noun, log))
+        check(started_pid(started) is not None, "%s: the step that waits began" % what, out + err)
+        check(got == status and err.endswith(line) and (out + err).count("Error:") == 1
+              and "failed" not in err and "could not" not in err,
+              "%s: status %d, one line that it stopped, where and that nothing was changed (status %d)"
+              % (what, status, got), out + err)
+        if phase == "later":
+            check(err.startswith(BUILDING + "1/3\n"), "%s: the count shown before" % what, err)
+        check(out == "" and not os.path.exists(data), "%s: no host started, no data directory made" % what,
+              out + "\n".join(os.listdir(work)))
+        check(ended, "%s: the waiting step ended with run.sh" % what)
+        check(os.path.isfile(log) and (phase == "configure" or "build stopped" in open(log).read()),
+              "%s: the log kept, which says that the build stopped" % what)
+
+    return run
 
 
 def failures(host, work):
-    """A step and a configuration that fail: their messages and status 1, no host."""
+    """A step and a configuration that fail: their messages and status 1, no host. Writes the
+    checkouts; returns the run."""
     message = "heating_circuits.cpp:12:3: error: expected ';' before '}' token"
-    run_sh, build, environment = checkout(host, work, "failing-step",
-                                          steps=["true", "echo \"%s\"; exit 1" % message])
+    step = checkout(host, work, "failing-step", steps=["true", "echo \"%s\"; exit 1" % message])
+    cmake_message = "CMake Error at CMakeLists.txt:3 (project): no compiler"
+    configuration = checkout(host, work, "failing-configuration", cmake="echo '%s' >&2\nexit 1" % cmake_message)
     data = os.path.join(work, "failing-step-data")
-    got, out, err, _ = piped(run_sh, ["--data", data], environment)
-    log = os.path.join(build, "run-build.log")
-    check(got == 1 and message + "\n" in err and "FAILED: s2" in err
-          and err.endswith("The build failed: its messages are above (all of the build's output in %s).\n" % log)
-          and "Error:" not in err and out == "" and not os.path.exists(data),
-          "a step that fails: its messages, the build failed, status 1 (status %d)" % got, out + err)
 
-    message = "CMake Error at CMakeLists.txt:3 (project): no compiler"
-    run_sh, build, environment = checkout(host, work, "failing-configuration",
-                                          cmake="echo '%s' >&2\nexit 1" % message)
-    got, out, err, _ = piped(run_sh, ["--data", data], environment)
-    check(got == 1 and err == "Configuring the build...\n%s\nThe build could not be configured (CMake's messages "
-          "are above).\n" % message and out == "" and not os.path.exists(data),
-          "a configuration that fails: its messages, status 1 (status %d)" % got, out + err)
+    def run():
+        run_sh, build, environment = step
+        got, out, err, _ = piped(run_sh, ["--data", data], environment)
+        log = os.path.join(build, "run-build.log")
+        check(got == 1 and message + "\n" in err and "FAILED: s2" in err
+              and err.endswith("The build failed: its messages are above (all of the build's output in %s).\n" % log)
+              and "Error:" not in err and out == "" and not os.path.exists(data),
+              "a step that fails: its messages, the build failed, status 1 (status %d)" % got, out + err)
+
+        run_sh, build, environment = configuration
+        got, out, err, _ = piped(run_sh, ["--data", data], environment)
+        check(got == 1 and err == "Configuring the build...\n%s\nThe build could not be configured (CMake's "
+              "messages are above).\n" % cmake_message and out == "" and not os.path.exists(data),
+              "a configuration that fails: its messages, status 1 (status %d)" % got, out + err)
+
+    return run
 
 
 def progress(host, work):
-    """The count of the steps into a pipe, and at a terminal; nothing once nothing is to be built."""
+    """The count of the steps into a pipe, and at a terminal; nothing once nothing is to be built.
+    Writes the checkouts; returns the run."""
     steps = 30
-    run_sh, build, environment = checkout(host, work, "piped", steps=["true"] * steps)
-    began = time.monotonic()
-    got, out, err, _ = piped(run_sh, ["--help"], environment)
-    seconds = time.monotonic() - began
-    counts = re.findall(r"^%s(\d+)/%d$" % (BUILDING, steps), err, re.M)
-    check(got == 0 and out.startswith("Usage:") and err == "".join("%s%s/%d\n" % (BUILDING, count, steps)
-                                                                    for count in counts),
-          "into a pipe: lines of the count alone, then the host (status %d)" % got, out[:200] + err)
-    # The first count, the last, and between them one line at most every 5 s of the run.
-    numbers = [int(count) for count in counts]
-    check(numbers[:1] == [1] and numbers[-1:] == [steps] and numbers == sorted(set(numbers))
-          and len(numbers) <= 2 + seconds // 5,
-          "into a pipe: the first count, the last, no line a step (%d lines in %.1f s)" % (len(numbers), seconds), err)
-    got, out, err, _ = piped(run_sh, ["--help"], environment)
-    check(got == 0 and err == "", "nothing to build: nothing said (status %d)" % got, err)
-
-    run_sh, build, environment = checkout(host, work, "terminal", steps=["true"] * 3)
-    got, screen, _ = at_terminal(run_sh, ["--help"], environment)
-    shown = lines_shown(screen)
-    check(got == 0 and "\r%s1/3\x1b[K" % BUILDING in screen and shown[0] == BUILDING + "3/3"
-          and shown[1].startswith("Usage:"),
-          "at a terminal: the count rewritten on one line, which ends before the host's output (status %d)" % got,
-          screen[:300])
-
+    into_pipe = checkout(host, work, "piped", steps=["true"] * steps)
+    terminal = checkout(host, work, "terminal", steps=["true"] * 3)
     started = os.path.join(work, "typed.started")
-    run_sh, build, environment = checkout(host, work, "typed", steps=["true", WAITING.format(started=started)])
+    typed = checkout(host, work, "typed", steps=["true", WAITING.format(started=started)])
     data = os.path.join(work, "typed-data")
-    got, screen, ended = at_terminal(run_sh, ["--data", data], environment, started, BUILDING + "1/2")
-    shown = [line for line in lines_shown(screen) if line]
-    check(got == 130 and len(shown) == 2 and re.fullmatch(re.escape(BUILDING) + r"1/2(\^C)?", shown[0]) is not None
-          and shown[1].startswith("Error: stopped at the start, during the build (")
-          and not os.path.exists(data) and ended,
-          "at a terminal, a Ctrl-C typed during the build: the count's line, then the stop's (status %d)" % got,
-          screen)
+
+    def run():
+        run_sh, build, environment = into_pipe
+        began = time.monotonic()
+        got, out, err, _ = piped(run_sh, ["--help"], environment)
+        seconds = time.monotonic() - began
+        counts = re.findall(r"^%s(\d+)/%d$" % (BUILDING, steps), err, re.M)
+        check(got == 0 and out.startswith("Usage:") and err == "".join("%s%s/%d\n" % (BUILDING, count, steps)
+                                                                        for count in counts),
+              "into a pipe: lines of the count alone, then the host (status %d)" % got, out[:200] + err)
+        # The first count, the last, and between them one line at most every 5 s of the run.
+        numbers = [int(count) for count in counts]
+        check(numbers[:1] == [1] and numbers[-1:] == [steps] and numbers == sorted(set(numbers))
+              and len(numbers) <= 2 + seconds // 5,
+              "into a pipe: the first count, the last, no line a step (%d lines in %.1f s)" % (len(numbers), seconds),
+              err)
+        got, out, err, _ = piped(run_sh, ["--help"], environment)
+        check(got == 0 and err == "", "nothing to build: nothing said (status %d)" % got, err)
+
+        run_sh, build, environment = terminal
+        got, screen, _ = at_terminal(run_sh, ["--help"], environment)
+        shown = lines_shown(screen)
+        check(got == 0 and "\r%s1/3\x1b[K" % BUILDING in screen and shown[0] == BUILDING + "3/3"
+              and shown[1].startswith("Usage:"),
+              "at a terminal: the count rewritten on one line, which ends before the host's output (status %d)" % got,
+              screen[:300])
+
+        run_sh, build, environment = typed
+        got, screen, ended = at_terminal(run_sh, ["--data", data], environment, started, BUILDING + "1/2")
+        shown = [line for line in lines_shown(screen) if line]
+        check(got == 130 and len(shown) == 2
+              and re.fullmatch(re.escape(BUILDING) + r"1/2(\^C)?", shown[0]) is not None
+              and shown[1].startswith("Error: stopped at the start, during the build (")
+              and not os.path.exists(data) and ended,
+              "at a terminal, a Ctrl-C typed during the build: the count's line, then the stop's (status %d)" % got,
+              screen)
+
+    return run
 
 
 def main():
     host, top, _ = arguments()
     work = fresh(top, "cases")
+    # Every checkout is written before any case starts a process: a child forked while another
+    # thread still has one of its scripts open for writing holds it open until the child execs, and
+    # meanwhile the script cannot be run ("Text file busy").
+    runs = [stop(host, work, number, row) for number, row in enumerate(STOPS)]
+    runs += [failures(host, work), progress(host, work)]
     with ThreadPoolExecutor(4) as pool:
-        jobs = [pool.submit(stop, host, work, number, row) for number, row in enumerate(STOPS)]
-        jobs += [pool.submit(failures, host, work), pool.submit(progress, host, work)]
-        for job in jobs:
+        for job in [pool.submit(run) for run in runs]:
             job.result()
     report()
 
