@@ -11,6 +11,14 @@ set -euo pipefail
 child=
 stopped=
 passed=
+# A signal ignored when this script began (a Ctrl-C to a job that a script started in the
+# background, SIGHUP under nohup) cannot be trapped here: it reaches the steps alone, and a step
+# that ends on it was stopped all the same. ninja says "interrupted by user" for SIGINT, SIGTERM and
+# SIGHUP alike: that is taken as the first signal ignored here, else as a Ctrl-C.
+unseen=
+for name in INT TERM HUP; do
+  [ -z "$(trap -p "$name")" ] || unseen=${unseen:-$name}
+done
 pass_on() {
   stopped=${stopped:-$1}
   passed=${passed:-$2}
@@ -32,6 +40,11 @@ await_child() {
     wait "$child" || status=$?
   done
   child=
+}
+# A step that a signal ended (status above 128) was stopped, not failed, whether or not this script
+# saw the signal too.
+ended_by_signal() {
+  [ "$1" -le 128 ] || stopped=${stopped:-$1}
 }
 # A stop before the host started ends here, in one line: the host never ran, so nothing of the
 # user's was made or changed.
@@ -62,7 +75,17 @@ if [ ! -f "$build/build.ninja" ] || ! command -v cmake >/dev/null || ! command -
     || ! command -v java >/dev/null; then
   deps=0
   "$here/scripts/ensure-deps.sh" || deps=$?
-  stopped_during ", during the check of the packages the build needs"
+  ended_by_signal "$deps"
+  # The step runs in the foreground: a signal to this script alone waits for its end, one to the
+  # group may stop apt-get halfway. So the line tells the settings unchanged, not the packages.
+  if [ -n "$stopped" ] && [ "$deps" -ne 0 ]; then
+    echo "Error: stopped at the start, during the package step; run ./run.sh again to finish it." \
+      "No settings were changed." >&2
+    exit "$stopped"
+  elif [ -n "$stopped" ]; then
+    echo "Error: stopped at the start, once the package step was done. No settings were changed." >&2
+    exit "$stopped"
+  fi
   [ "$deps" -eq 0 ] || exit "$deps"
 fi
 
@@ -76,6 +99,7 @@ if [ ! -f "$build/build.ninja" ] || ! grep -qx 'ZVM_WITH_JAVA:BOOL=ON' "$build/C
   child=$!
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
   await_child
+  ended_by_signal "$status"
   stopped_during ", during the build's configuration (CMake's output so far is in $log)"
   if [ "$status" -ne 0 ]; then
     cat "$log" >&2
@@ -125,6 +149,10 @@ built=$status
 if [ -n "$count" ]; then
   [ "$count" = "$shown" ] || progress
   [ -z "$in_place" ] || echo >&2
+fi
+ended_by_signal "$built"
+if [ "$built" -ne 0 ] && [ -z "$stopped" ] && grep -qx 'ninja: build stopped: interrupted by user\.' "$log"; then
+  stopped=$((128 + $(kill -l "${unseen:-INT}")))
 fi
 stopped_during ", during the build (its output so far is in $log)"
 if [ "$built" -ne 0 ]; then

@@ -6,10 +6,14 @@ own build is not touched.
 
   - a stop at any moment before the host starts (a Ctrl-C to the group, as a terminal sends it, or
     SIGINT, SIGTERM or SIGHUP to run.sh alone or to its group; during the configuration, during the
-    build's first step, as in its check that nothing changed, and after steps were done): the
-    signal's status, one line that says where it stopped, that nothing was changed and where the
-    build's log is; never "The build failed"; the waiting step ended with it, no host started and
-    no data directory was made;
+    build's first step, as in its check that nothing changed, and after steps were done; also a
+    Ctrl-C to the group of a run.sh that ignores SIGINT, as a script's background job does, which
+    reaches CMake or ninja alone): the signal's status, one line that says where it stopped, that
+    nothing was changed and where the build's log is; never "The build failed"; the waiting step
+    ended with it, no host started and no data directory was made;
+  - a stop during the package step (a scripts/ensure-deps.sh that waits): the signal's status, one
+    line that says so and how to finish it, and that no settings were changed (not that nothing was:
+    apt-get may have been halfway); nothing configured;
   - a step or a configuration that fails: its messages, "The build failed" or "could not be
     configured", status 1;
   - the count of the steps: into a pipe the first count, the last and at most one every 5 s between;
@@ -41,18 +45,20 @@ BUILDING = "Building the controller and its host: "
 # A step that waits until it is stopped, as one process: the id it writes is its process group's
 # too (ninja gives each step a group of its own).
 WAITING = "echo $$ > {started} && exec sleep 3600"
+# CMake ends on SIGINT even where it began with SIGINT ignored; so does its stand-in.
+CMAKE_WAITING = "echo '-- Configuring'\necho $$ > {started} && exec env --default-signal=INT sleep 3600"
 
 
-def checkout(host, work, name, steps=None, cmake=None):
+def checkout(host, work, name, steps=None, cmake=None, packages="exit 0"):
     """A checkout of run.sh whose build runs the shell commands STEPS one after the other, or that is
-    not configured yet and finds a cmake that runs CMAKE (a shell script's body) first on PATH:
-    (run.sh, its build folder, the environment to run it in)."""
+    not configured yet and finds a cmake that runs CMAKE (a shell script's body) first on PATH; its
+    scripts/ensure-deps.sh runs PACKAGES: (run.sh, its build folder, the environment to run it in)."""
     run_sh = launcher_checkout(host, fresh(work, name))
     root = os.path.dirname(run_sh)
     build = os.path.join(root, "build")
     os.makedirs(os.path.join(root, "scripts"))
-    # The packages are the machine's: the check of them is no part of these cases.
-    script(os.path.join(root, "scripts", "ensure-deps.sh"), "exit 0")
+    # The packages are the machine's: the check of them is no part of these cases but their own.
+    script(os.path.join(root, "scripts", "ensure-deps.sh"), packages)
     environment = dict(os.environ)
     if cmake is not None:
         os.remove(os.path.join(build, "build.ninja"))
@@ -107,10 +113,14 @@ def end_of(step):
     return False
 
 
-def piped(run_sh, args, environment, started=None, signal_number=None, to_group=False):
+def piped(run_sh, args, environment, started=None, signal_number=None, to_group=False, ignoring=False):
     """(status, stdout, stderr, whether the waiting step had ended with run.sh) of run.sh with its
-    output into pipes; with STARTED, the signal goes once the waiting step wrote its id there."""
-    process = subprocess.Popen([run_sh] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    output into pipes; with STARTED, the signal (if any) goes once the waiting step wrote its id there;
+    IGNORING, run.sh starts with SIGINT ignored, as a job a script starts in the background."""
+    command = [run_sh] + args
+    if ignoring:
+        command = ["bash", "-c", 'trap "" INT; exec "$0" "$@"'] + command
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=environment, start_new_session=True)
     told = {}
     readers = [threading.Thread(target=lambda name=name: told.__setitem__(name, getattr(process, name).read()))
@@ -120,7 +130,7 @@ def piped(run_sh, args, environment, started=None, signal_number=None, to_group=
     step = None
     if started:
         step = eventually(lambda: started_pid(started), HANG)
-        if step:
+        if step and signal_number:
             if to_group:
                 os.killpg(process.pid, signal_number)
             else:
@@ -180,57 +190,78 @@ def lines_shown(screen):
 
 
 STOPS = [
-    # (what, phase, signal, to the group, status, where it stopped)
-    ("Ctrl-C during the configuration", "configure", signal.SIGINT, True, 130, "the build's configuration"),
-    ("SIGTERM to run.sh during the configuration", "configure", signal.SIGTERM, False, 143,
-     "the build's configuration"),
+    # (what, phase, signal, to the group, status, run.sh started with SIGINT ignored)
+    ("Ctrl-C during the configuration", "configure", signal.SIGINT, True, 130, False),
+    ("SIGTERM to run.sh during the configuration", "configure", signal.SIGTERM, False, 143, False),
+    ("Ctrl-C to a script's background job (SIGINT ignored) during the configuration", "configure", signal.SIGINT,
+     True, 130, True),
     ("Ctrl-C during the build's first step (its check that nothing changed)", "first", signal.SIGINT, True, 130,
-     "the build"),
-    ("SIGINT to run.sh during the build's first step", "first", signal.SIGINT, False, 130, "the build"),
-    ("Ctrl-C during the build", "later", signal.SIGINT, True, 130, "the build"),
-    ("SIGTERM to run.sh during the build", "later", signal.SIGTERM, False, 143, "the build"),
-    ("SIGTERM to run.sh's group during the build", "later", signal.SIGTERM, True, 143, "the build"),
-    ("a closed terminal (SIGHUP to the group) during the build", "later", signal.SIGHUP, True, 129, "the build"),
-    ("SIGHUP to run.sh during the build", "later", signal.SIGHUP, False, 129, "the build"),
+     False),
+    ("SIGINT to run.sh during the build's first step", "first", signal.SIGINT, False, 130, False),
+    ("Ctrl-C during the build", "later", signal.SIGINT, True, 130, False),
+    ("SIGTERM to run.sh during the build", "later", signal.SIGTERM, False, 143, False),
+    ("SIGTERM to run.sh's group during the build", "later", signal.SIGTERM, True, 143, False),
+    ("a closed terminal (SIGHUP to the group) during the build", "later", signal.SIGHUP, True, 129, False),
+    ("SIGHUP to run.sh during the build", "later", signal.SIGHUP, False, 129, False),
+    ("Ctrl-C to a script's background job (SIGINT ignored) during the build", "later", signal.SIGINT, True, 130,
+     True),
+    ("Ctrl-C during the package step", "packages", signal.SIGINT, True, 130, False),
+    ("SIGTERM to run.sh's group during the package step", "packages", signal.SIGTERM, True, 143, False),
+    # The step sends it, and then ends well: run.sh waits for the step to end, as apt-get is never cut
+    # short from run.sh.
+    ("SIGTERM to run.sh alone during the package step", "packages done", signal.SIGTERM, False, 143, False),
 ]
+# What run.sh's line says after "Error: stopped at the start, ", by the phase.
+STOPPED = {
+    "configure": "during the build's configuration (CMake's output so far is in {log}). Nothing was changed.",
+    "first": "during the build (its output so far is in {log}). Nothing was changed.",
+    "later": "during the build (its output so far is in {log}). Nothing was changed.",
+    "packages": "during the package step; run ./run.sh again to finish it. No settings were changed.",
+    "packages done": "once the package step was done. No settings were changed.",
+}
 
 
 def stop(host, work, number, row):
     """Writes the case's checkout; returns its run."""
-    what, phase, signal_number, to_group, status, during = row
+    what, phase, signal_number, to_group, status, ignoring = row
     name = "stop%d" % number
     started = os.path.join(work, name + ".started")
     wait = WAITING.format(started=started)
+    configured = os.path.join(work, name + ".configured")
     if phase == "configure":
-        run_sh, build, environment = checkout(host, work, name, cmake="echo '-- Configuring'\n" + wait)
-        noun = "CMake's output"
+        run_sh, build, environment = checkout(host, work, name, cmake=CMAKE_WAITING.format(started=started))
+    elif phase == "packages":
+        run_sh, build, environment = checkout(host, work, name, cmake="touch %s" % configured, packages=wait)
+    elif phase == "packages done":
+        run_sh, build, environment = checkout(host, work, name, cmake="touch %s" % configured,
+                                              packages="kill -%d $PPID && echo $$ > %s" % (signal_number, started))
     else:
         run_sh, build, environment = checkout(host, work, name, steps=(["true", "true"]
                                                                         if phase == "later" else []) + [wait])
-        noun = "its output"
     data = os.path.join(work, name + "-data")
 
     def run():
         got, out, err, ended = piped(run_sh, ["--data", data, "--set", "Language=English"], environment, started,
-                                     signal_number, to_group)
+                                     None if phase == "packages done" else signal_number, to_group, ignoring)
         log = os.path.join(build, "run-build.log")
-        line = ("Error: stopped at the start, during %s (%s so far is in %s). Nothing was changed.\n"
-                % (during, noun, log))
+        line = "Error: stopped at the start, " + STOPPED[phase].format(log=log) + "\n"
         check(started_pid(started) is not None, "%s: the step that waits began" % what, out + err)
         check(got == status and err.endswith(line) and (out + err).count("Error:") == 1
               and "failed" not in err and "could not" not in err,
-              "%s: status %d, one line that it stopped, where and that nothing was changed (status %d)"
+              "%s: status %d, one line that it stopped, where and what was not changed (status %d)"
               % (what, status, got), out + err)
         if phase == "later":
             check(err.startswith(BUILDING + "1/3\n"), "%s: the count shown before" % what, err)
         check(out == "" and not os.path.exists(data), "%s: no host started, no data directory made" % what,
               out + "\n".join(os.listdir(work)))
         check(ended, "%s: the waiting step ended with run.sh" % what)
-        check(os.path.isfile(log) and (phase == "configure" or "build stopped" in open(log).read()),
-              "%s: the log kept, which says that the build stopped" % what)
+        if phase.startswith("packages"):
+            check(not os.path.exists(configured) and not os.path.exists(log), "%s: nothing configured" % what)
+        else:
+            check(os.path.isfile(log) and (phase == "configure" or "build stopped" in open(log).read()),
+                  "%s: the log kept, which says that the build stopped" % what)
 
     return run
-
 
 def failures(host, work):
     """A step and a configuration that fail: their messages and status 1, no host. Writes the
