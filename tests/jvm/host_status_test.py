@@ -33,7 +33,9 @@ CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__fil
 
 
 def launcher_checkout(host, work):
-    """A checkout of run.sh whose build is the host under test, with nothing to build."""
+    """A checkout of run.sh whose build is the host under test, with nothing to build. Made before
+    the test's threads start processes: a child forked while the copy of run.sh is still open for
+    writing holds it open until the child execs, and meanwhile it cannot be run ("Text file busy")."""
     root = fresh(work, "checkout")
     shutil.copy(os.path.join(CHECKOUT, "run.sh"), os.path.join(root, "run.sh"))
     os.makedirs(os.path.join(root, "build", "host"))
