@@ -45,8 +45,10 @@ BUILDING = "Building the controller and its host: "
 # A step that waits until it is stopped, as one process: the id it writes is its process group's
 # too (ninja gives each step a group of its own).
 WAITING = "echo $$ > {started} && exec sleep 3600"
-# CMake ends on SIGINT even where it began with SIGINT ignored; so does its stand-in.
-CMAKE_WAITING = "echo '-- Configuring'\necho $$ > {started} && exec env --default-signal=INT sleep 3600"
+# CMake ends on SIGINT even where it began with SIGINT ignored; so does its stand-in, which says it
+# waits only once it takes SIGINT (a signal sent before would find it still ignored).
+CMAKE_WAITING = ("echo '-- Configuring'\n"
+                 "exec env --default-signal=INT sh -c 'echo $$ > {started} && exec sleep 3600'")
 
 
 def checkout(host, work, name, steps=None, cmake=None, packages="exit 0"):

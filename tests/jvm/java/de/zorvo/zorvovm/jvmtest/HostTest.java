@@ -182,12 +182,34 @@ public final class HostTest {
         Check.that(tick.servedAt.get() - begin >= 30_000_000, "a tick is served at its due time, not before");
         Check.that(ended - begin < 1_900_000_000L, "a tick served by the idle ends it before its deadline ("
                 + (ended - begin) / 1_000_000 + " ms)");
-        // One due shortly before the end waits for the end: one wake-up serves both.
-        begin = System.nanoTime();
-        tick = new OneTick(threading, begin + 49_000_000);
-        threading.setTickSource(tick);
-        threading.idle(50_000);
-        Check.that(tick.servedAt.get() - begin >= 50_000_000, "a tick due just before the end is served at the end");
+        // One due shortly before the end waits for the end: one wake-up serves both. Due 1 ms
+        // before the end as the idle begins; a thread held up between that and the idle's own look
+        // at the clock (a busy machine) moves the end away, so a few tries are made.
+        boolean atEnd = false;
+        for (int attempt = 0; attempt < 5 && !atEnd; attempt++) {
+            OneTick late = new OneTick(threading, Long.MAX_VALUE);
+            AtomicLong idleBegun = new AtomicLong();
+            threading.setTickSource(new Threading.TickSource() {
+                @Override
+                public long nextDue() {
+                    return late.nextDue();
+                }
+
+                @Override
+                public void runDue() {
+                    late.runDue();
+                }
+
+                @Override
+                public void idleBegins(boolean kernel) {
+                    idleBegun.set(System.nanoTime());
+                    late.due = idleBegun.get() + 49_000_000;
+                }
+            });
+            threading.idle(50_000);
+            atEnd = late.servedAt.get() - idleBegun.get() >= 50_000_000;
+        }
+        Check.that(atEnd, "a tick due just before the end is served at the end");
         // An idle without limit serves the ticks as they fall due.
         begin = System.nanoTime();
         tick = new OneTick(threading, begin + 20_000_000);
