@@ -141,8 +141,8 @@ public final class DisplayImage {
     }
 
     /**
-     * Writes a PNG image to the file, {@code waits} (or null) run once a pipe or a device there
-     * keeps the write waiting; a failure is the user's error, with its reason.
+     * Writes a PNG image to the file, {@code waits} (or null) run as long as a pipe or a device
+     * there keeps the write waiting; a failure is the user's error, with its reason.
      */
     static void write(byte[] png, Path file, Runnable waits) {
         FileWatch.userFile(file, FileWatch.Kind.PICTURE);

@@ -101,6 +101,11 @@ final class FileWatch {
     private static volatile boolean lineChanges;
     /** The start is over: the command line's commands ran, or it was refused, as told. */
     private static volatile boolean startOver;
+    /**
+     * The host runs on (its console or window): until it says that the controller runs, it keeps
+     * nothing, and a stop before then changed nothing.
+     */
+    private static volatile boolean runsOn;
 
     /**
      * Starts the watch; before the host's first call into the file system. A thread the system
@@ -171,20 +176,26 @@ final class FileWatch {
         cardSaving = file == null || file.isEmpty() ? null : file;
     }
 
+    /** The host runs on: a stop before the start is over keeps nothing and says so ({@link #cutAtStart}). */
+    static void runsOn() {
+        runsOn = true;
+    }
+
     /**
      * At the JVM's end, and at a stop that came before the controller's start was over: a
      * stopping signal that ended a command line that changes the settings before its change was
-     * made says that nothing was changed (with the call it cut short, and what of the run stays
-     * where it could not be taken back); true when that line is told, here or before. Any other
-     * end told its own; what stays of a start stopped before its stop was set up is told on a
-     * line of its own there.
+     * made, or a host that runs on before it said that the controller runs, says that nothing was
+     * changed (with the call it cut short, and what of the run stays where it could not be taken
+     * back); true when that line is told, here or before. Any other end told its own; what stays
+     * of a start stopped before its stop was set up is told on a line of its own there.
      */
     static boolean cutAtStart() {
         int asked = StopState.endingStatus();
         String stays = HeldChanges.staysAtStop();
         String staysSaid = stays == null ? null : Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".";
-        if (!lineChanges || startOver || asked != 0 && asked <= 128 || StartGate.refusalTold()
-                || SaveState.changedInRun()) {
+        // A host that runs on keeps nothing until it runs, a setting changed meanwhile included.
+        if (!(lineChanges || runsOn) || startOver || asked != 0 && asked <= 128 || StartGate.refusalTold()
+                || !runsOn && SaveState.changedInRun()) {
             if (staysSaid != null && StopState.claimEndLine()) {
                 HostOutput.tellAtOnce(staysSaid);
             }
@@ -298,6 +309,17 @@ final class FileWatch {
      */
     static String stoppedAgain(boolean saving) {
         FileStamps.Out out = FileStamps.longestOut();
+        if (runsOn && !startOver) {
+            // Before the host said that the controller runs nothing was kept: what the run made is
+            // taken back before the host ends, as far as the disk lets it within a moment; what is
+            // left of a new directory holds no settings and no article.
+            String stays = HeldChanges.takeBackWithin(TAKE_BACK_AT_ONCE_MILLIS);
+            return "Error: stopped again at the start" + (out != null ? ", during " + call(out) : "") + ". "
+                    + Refusal.NOTHING_CHANGED + (stays == null && HeldChanges.dataDirectoryMade() ? " What the start"
+                    + " made of the new data directory may be left; the next start takes it for a new one."
+                    : stays != null && !stays.isEmpty() ? " " + Character.toUpperCase(stays.charAt(0))
+                    + stays.substring(1) + "." : "");
+        }
         // Looked at once: the line says one thing of a save that ends meanwhile.
         SaveState.Loss loss = SaveState.now(out);
         String during;
@@ -310,6 +332,9 @@ final class FileWatch {
         }
         return "Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ", loss);
     }
+
+    /** How long a host that ends at once in its start waits for its take-back. */
+    private static final long TAKE_BACK_AT_ONCE_MILLIS = 1000;
 
     /** Whether the call is one of the storage areas'. */
     private static boolean onArea(FileStamps.Out out) {

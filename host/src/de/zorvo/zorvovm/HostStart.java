@@ -117,9 +117,20 @@ final class HostStart {
                 }
             }
             // A clean stop stores what changed and ends once the storage is quiet; before the
-            // controller's start was over nothing ran that could have changed anything.
+            // controller's start was over nothing ran that could have changed anything, and a host
+            // that runs on keeps nothing before it said that the controller runs.
+            boolean keeps = options.commands.isEmpty() ? StopState.hasSettingsToSave() : StartGate.started();
+            Storage areas = controller.getComponent(Storage.class);
+            if (!keeps && areas != null) {
+                // Taken back below: a write of the start under way begins no further call.
+                areas.discardHeld();
+            }
             boolean saved = true;
-            if (StartGate.started()) {
+            if (keeps) {
+                if (options.commands.isEmpty()) {
+                    // What the start held goes to the disk before anything of the stop's.
+                    awaitKept();
+                }
                 controller.releaseTicks();
                 controller.releaseTime();
                 try {
@@ -175,9 +186,10 @@ final class HostStart {
                 System.err.println("Error: --png " + options.pngGiven + ": " + pngFailure.getMessage());
                 System.err.flush();
             }
-            // A stop before the controller's start was over, of a line that would change settings,
-            // says that nothing was changed, and no more.
-            if (reportStop && (StartGate.started() || !FileWatch.cutAtStart())) {
+            // A stop before the controller's start was over, of a line that would change settings
+            // or of a host that runs on, says that nothing was changed, and no more (a lost display
+            // tells its own end).
+            if (reportStop && (keeps || displayLost != null || !FileWatch.cutAtStart())) {
                 if (options.commands.isEmpty()) {
                     System.out.println();
                 }
@@ -279,10 +291,11 @@ final class HostStart {
         CommandLine.Options options = checked.options;
         HostSettings settings = checked.settings;
         ValueNames names = checked.names;
-        // From now on a stop has settings to save: a further request that ends the host before its
-        // save ended (while its picture is drawn too) says so.
-        StopState.settingsToSave();
-        if (names == null) {
+        if (names != null) {
+            // From now on a stop has settings to save: a further request that ends the host before
+            // its save ended (while its picture is drawn too) says so.
+            StopState.settingsToSave();
+        } else {
             // The value commands tell it where it fits.
             String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
             if (readOnlyAreas != null) {
@@ -355,13 +368,21 @@ final class HostStart {
                         ? "127.0.0.1:" + tcp : "not listening: the remote procedure server is closed (--rpc)")));
             }
         }
-        // Every step that can fail the start passed: the run goes through and keeps what it made
-        // (HeldChanges). A failure or a stop before took it all back, as a refusal does.
-        if (!StartGate.unlessStopping(() -> HeldChanges.startOver(storage))) {
-            return RUNS_ON;
+        // Set before the controller's time begins, and kept once the run goes through: a start that
+        // failed or was stopped leaves the inputs' file as it was.
+        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
+        if (input != null) {
+            input.holdKeeping();
         }
-        // Set once the run keeps them: a start that failed left the inputs' file as it was.
         setInputs(controller, inputs, System.out);
+        // A new data directory's areas are made and written now, before the window or the console:
+        // on a slow disk the start waits for them, and a stop meanwhile takes the files back.
+        if (storage != null) {
+            String note = storage.writeHeldIntoNewAreas(StopState::begun);
+            if (note != null) {
+                StartGate.unlessStopping(() -> System.out.println(note));
+            }
+        }
 
         boolean headless = options.headless;
         if (!headless) {
@@ -388,26 +409,59 @@ final class HostStart {
                 headless = true;
             }
         }
-        if (headless) {
-            HeadlessConsole started = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
+        HeadlessConsole started = headless
+                ? new HeadlessConsole(controller, System.out, options.ascii, options.frames) : null;
+        if (started != null) {
             // Set before it starts: a stop that begins meanwhile closes its input.
             console = started;
-            // The input's end begins the stop, or is a further request to one begun another way; an
-            // input the stop closed asks nothing.
-            // The controller's time begins once its first frame was printed, before any command runs.
-            if (!StartGate.unlessStopping(() -> started.start(controller::releaseTicks, status -> {
-                if (!HostStop.begun()) {
-                    HostStop.end(status);
-                } else if (started.endedByItself()) {
-                    StopState.request(ExitStatus.OK);
-                }
-            }))) {
-                console = null;
-                return RUNS_ON;
-            }
         }
-        StartGate.unlessStopping(() -> System.out.println("The controller runs; Ctrl-C stops it."));
+        // Every step that can fail the start passed, and the window or the console is up: the run
+        // goes through as it says that the controller runs, in one step with the console's start,
+        // and keeps what it made (HeldChanges). A failure or a stop before took it all back, as a
+        // refusal does, and saved nothing.
+        Runnable[] keep = {null};
+        boolean runs = StartGate.unlessStopping(() -> {
+            if (started != null) {
+                // The input's end begins the stop, or is a further request to one begun another
+                // way; an input the stop closed asks nothing. The controller's time begins once the
+                // console's first frame was printed, before any command runs.
+                started.start(controller::releaseTicks, status -> {
+                    if (!HostStop.begun()) {
+                        HostStop.end(status);
+                    } else if (started.endedByItself()) {
+                        StopState.request(ExitStatus.OK);
+                    }
+                });
+            }
+            keep[0] = HeldChanges.runsOn(storage);
+            StopState.settingsToSave();
+            FileWatch.startOver();
+            System.out.println("The controller runs; Ctrl-C stops it.");
+        });
+        if (!runs) {
+            console = null;
+            return RUNS_ON;
+        }
+        try {
+            keep[0].run();
+            if (input != null) {
+                input.keepHeld();
+            }
+        } finally {
+            kept.countDown();
+        }
         return RUNS_ON;
+    }
+
+    /** Counted down once what the start of a host that runs on held is kept. */
+    private static final CountDownLatch kept = new CountDownLatch(1);
+
+    /**
+     * Waits until what the start held is kept: the stop's save follows it. The disk's calls on
+     * the way are the file watch's, which ends the host at the storage limit.
+     */
+    private static void awaitKept() {
+        HostStop.awaitFully(kept);
     }
 
     /**

@@ -83,10 +83,15 @@ final class HostStop {
     private void runAndWait() {
         StopState.begins();
         runner.run(run);
+        awaitFully(ended);
+    }
+
+    /** Waits until the latch is down, an interrupt meanwhile kept for later. */
+    static void awaitFully(CountDownLatch latch) {
         boolean interrupted = false;
         for (;;) {
             try {
-                ended.await();
+                latch.await();
                 break;
             } catch (InterruptedException e) {
                 interrupted = true;

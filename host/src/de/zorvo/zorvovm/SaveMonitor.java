@@ -315,12 +315,15 @@ public final class SaveMonitor {
     /** How long a stop's save runs before it says so. */
     private static final long SAVING_TOLD_MILLIS = 1000;
 
-    private static final java.util.concurrent.atomic.AtomicBoolean savingTold =
-            new java.util.concurrent.atomic.AtomicBoolean();
+    private static boolean savingTold;
 
-    /** Says "Saving the settings..." on {@code out}, once a run: a stop during a --set's save says it no more. */
-    static void tellSaving(java.io.PrintStream out) {
-        if (savingTold.compareAndSet(false, true)) {
+    /**
+     * Says "Saving the settings..." on {@code out}, once a run: a stop during a --set's save says it
+     * no more. Whoever asks second returns once the line is out, so that what it says next follows.
+     */
+    static synchronized void tellSaving(java.io.PrintStream out) {
+        if (!savingTold) {
+            savingTold = true;
             out.println("Saving the settings...");
             out.flush();
         }
@@ -368,13 +371,18 @@ public final class SaveMonitor {
             }
         });
         java.util.concurrent.atomic.AtomicBoolean slowTold = new java.util.concurrent.atomic.AtomicBoolean();
-        SaveResult outcome = watch(controller, ended, result, tellsSlow ? () -> {
-            // A further request told that the host saves already.
-            if (!StopState.furtherTold()) {
-                tellSaving(out);
-            }
+        Runnable slow = () -> {
+            tellSaving(out);
             slowTold.set(true);
-        } : null);
+        };
+        // A line that the stop waits inside the save comes after the save's own line.
+        StopState.saving(tellsSlow ? slow : null);
+        SaveResult outcome;
+        try {
+            outcome = watch(controller, ended, result, tellsSlow ? slow : null);
+        } finally {
+            StopState.saving(null);
+        }
         if (slowTold.get() || announced.getAsBoolean() || tellsSlow && StopState.furtherTold()) {
             // A stop that said it saves says how the save ended: done here, or failed (below, or as
             // told before).

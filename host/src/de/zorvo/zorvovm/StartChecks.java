@@ -73,6 +73,9 @@ final class StartChecks {
         HostSettings settings = options.settings;
         FileWatch.dataDirectory(settings);
         consoleInput = options.headless && options.commands.isEmpty();
+        if (options.commands.isEmpty()) {
+            FileWatch.runsOn();
+        }
         ValueNames names = null;
         if (!options.commands.isEmpty()) {
             names = ValueNames.load();

@@ -28,7 +28,10 @@ import java.util.concurrent.atomic.AtomicInteger;
  * neither cuts the save, so that a slow disk never loses a change by a request nobody meant as
  * "cut it short". Only a request made after the stop said that it waits (the line is out before
  * the state changes) does; the person who read that line decides. One that comes while the line
- * is on its way out ends the host as soon as it is out: whoever saw it may ask at once.
+ * is on its way out ends the host as soon as it is out: whoever saw it may ask at once. The line
+ * comes no sooner than a second after the stop began, however long the call it names was out
+ * before: a person's second Ctrl-C right after the first always comes before it, and is one
+ * request with the first.
  */
 final class StopState {
     private StopState() {}
@@ -60,6 +63,13 @@ final class StopState {
     private static boolean endOnceTold;
     /** A further request was told ("The host saves the settings, then ends."); guarded by LOCK. */
     private static boolean furtherTold;
+    /** When the stop began (System.nanoTime), once it did (guarded by LOCK). */
+    private static long begunAt;
+    /**
+     * What a save under way says before the line that the stop waits inside it ("Saving the
+     * settings..."), or null (guarded by LOCK).
+     */
+    private static Runnable beforeWaitLine;
     /** The thread whose wait a further request ends, or null (guarded by LOCK). */
     private static Thread waiting;
     /** One value, written at once: a status never comes of half of two writes. */
@@ -130,6 +140,7 @@ final class StopState {
         synchronized (LOCK) {
             if (phase == Phase.RUNS) {
                 phase = Phase.STOPS;
+                begunAt = System.nanoTime();
             }
         }
     }
@@ -150,14 +161,24 @@ final class StopState {
      * Says once that the stop waits (the whole line, which ends with what a further request does);
      * from then on, and not before the line is out, a further request ends the host at once (one
      * that came while it went out, as soon as it is out). Only the first of the stop's waits is
-     * told, and none before the stop began.
+     * told, none before the stop began, and none before it has waited a second: its callers look
+     * again while they wait. A save under way says that it saves first, as it began first. False
+     * while the line is not due yet.
      */
-    static void tellWait(String line) {
+    static boolean tellWait(String line) {
+        Runnable saving;
         synchronized (LOCK) {
-            if (phase != Phase.STOPS || waitLine) {
-                return;
+            if (waitLine) {
+                return true;
+            }
+            if (phase != Phase.STOPS || System.nanoTime() - begunAt < WAIT_TOLD_NANOS) {
+                return false;
             }
             waitLine = true;
+            saving = beforeWaitLine;
+        }
+        if (saving != null) {
+            saving.run();
         }
         System.out.println(line);
         System.out.flush();
@@ -169,6 +190,7 @@ final class StopState {
         if (end) {
             endNow();
         }
+        return true;
     }
 
     /** Ends a wait on a user's file, or the host where its stop stands, saying what that loses. */
@@ -202,6 +224,21 @@ final class StopState {
     /** From now on the stop has settings to save: cutting it short may lose some. */
     static void settingsToSave() {
         save = Save.UNDER_WAY;
+    }
+
+    /** Whether the run keeps settings: the stop saves them ({@link #settingsToSave}). */
+    static boolean hasSettingsToSave() {
+        return save != Save.NONE;
+    }
+
+    /**
+     * While the stop's save runs, what it says before a line that the stop waits ({@code line},
+     * or null once it ended).
+     */
+    static void saving(Runnable line) {
+        synchronized (LOCK) {
+            beforeWaitLine = line;
+        }
     }
 
     /** The stop's save ended, saved or told as failed. */

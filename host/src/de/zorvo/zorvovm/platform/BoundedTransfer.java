@@ -59,8 +59,8 @@ final class BoundedTransfer {
     }
 
     /**
-     * Writes the bytes into the device or pipe; {@code waits} (or null) runs once the wait on the
-     * other end has begun, when nothing but that wait is left to end.
+     * Writes the bytes into the device or pipe; {@code waits} (or null) runs as the wait on the
+     * other end begins and again at each look while it lasts (it tells the wait once it is due).
      */
     static void write(Path file, byte[] content, Runnable waits) throws IOException {
         transfer(file, true, waits, (channel, moved) -> {
@@ -98,12 +98,12 @@ final class BoundedTransfer {
                     + " (this user has too many processes or too little memory)");
         }
         QuietTimer quiet = new QuietTimer(TimeUnit.SECONDS.toNanos(QUIET_SECONDS));
-        if (waits != null) {
-            waits.run();
-        }
         boolean interrupted = false;
         try {
             for (;;) {
+                if (waits != null && !result.isDone()) {
+                    waits.run();
+                }
                 try {
                     return result.get(LOOK_MILLIS, TimeUnit.MILLISECONDS);
                 } catch (ExecutionException e) {

@@ -160,8 +160,8 @@ public final class DataFile {
     }
 
     /**
-     * As {@link #replace(Path, byte[])}; {@code waits} (or null) runs once a write into a device
-     * or a pipe waits on its other end.
+     * As {@link #replace(Path, byte[])}; {@code waits} (or null) runs as long as a write into a
+     * device or a pipe waits on its other end.
      */
     public static void replace(Path file, byte[] content, Runnable waits) throws IOException {
         Target target = target(file);

@@ -190,6 +190,17 @@ public final class HeldChanges {
 
     private static synchronized void madeFolder(Path folder) {
         madeFolders.add(folder);
+        if (folder.equals(data)) {
+            directoryMade = true;
+        }
+    }
+
+    /** This run made its data directory (read without the lock, which a take-back holds on a slow disk). */
+    private static volatile boolean directoryMade;
+
+    /** Whether this run made its data directory: what is left of it when the host ends at once is the run's. */
+    public static boolean dataDirectoryMade() {
+        return directoryMade;
     }
 
     /**
@@ -270,23 +281,42 @@ public final class HeldChanges {
     }
 
     /**
+     * A host that runs on goes through as it says that the controller runs ({@link #goThrough}),
+     * and not before: a stop until then takes the run back. What it held is kept by the step this
+     * returns, which a slow disk may hold for long: the caller runs it outside any lock that the
+     * stop takes, so that a stop from then on saves what changed after it.
+     */
+    public static synchronized Runnable runsOn(Storage storage) {
+        return data != null && hold == Hold.START ? wentThrough(storage) : () -> {};
+    }
+
+    /**
      * The run went through: what it held is kept now (the storage's writes of its run so far, in
      * their order, and the article), and nothing of the run is taken back. A line that the storage
      * tells of (an area that turned out read-only) is printed.
      */
     private static void goThrough(Storage storage) {
+        wentThrough(storage).run();
+    }
+
+    /** Nothing of the run is taken back from now on; the step that keeps what it held. */
+    private static Runnable wentThrough(Storage storage) {
         boolean held = holding;
         holding = false;
         data = null;
         MadeEntries.end();
-        String note = held && storage != null ? storage.releaseHeldWrites() : null;
-        if (note != null) {
-            System.out.println(note);
-        }
-        if (articleFile != null) {
-            writeArticle(articleFile, article);
-            articleFile = null;
-        }
+        Path file = articleFile;
+        int number = article;
+        articleFile = null;
+        return () -> {
+            String note = held && storage != null ? storage.releaseHeldWrites() : null;
+            if (note != null) {
+                System.out.println(note);
+            }
+            if (file != null) {
+                writeArticle(file, number);
+            }
+        };
     }
 
     /** Whether the run only reads a directory that holds no settings, and keeps nothing there. */
@@ -380,6 +410,29 @@ public final class HeldChanges {
         articleFile = null;
         MadeEntries.end();
         return stays.isEmpty() ? null : String.join("; ", stays);
+    }
+
+    /**
+     * {@link #takeBack} for a host that ends at once: waited for no longer than {@code millis}, as
+     * a disk that holds a call may hold the take-back too. The words of what stays, "" when
+     * nothing does, or null when it did not end in time (or found no thread to run on).
+     */
+    public static String takeBackWithin(long millis) {
+        java.util.concurrent.CompletableFuture<String> done = new java.util.concurrent.CompletableFuture<>();
+        Thread thread = new Thread(() -> {
+            String stays = takeBack();
+            done.complete(stays == null ? "" : stays);
+        }, "zvm-take-back");
+        thread.setDaemon(true);
+        try {
+            thread.start();
+            return done.get(millis, TimeUnit.MILLISECONDS);
+        } catch (OutOfMemoryError | java.util.concurrent.ExecutionException | java.util.concurrent.TimeoutException e) {
+            return null;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return null;
+        }
     }
 
     /** The entries of the folder, or none when it cannot be listed. */

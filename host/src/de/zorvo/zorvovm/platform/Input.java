@@ -139,9 +139,37 @@ public class Input extends PlatformComponent {
         return channel * Integer.SIZE + Integer.numberOfTrailingZeros(kind);
     }
 
+    /** Values set are kept in the data directory only once {@link #keepHeld} (guarded by this). */
+    private boolean held;
+    /** A value was set while {@link #held}. */
+    private boolean setWhileHeld;
+
+    /**
+     * From now on a value set goes to the controller at once and to the data directory only once
+     * the run keeps what it made ({@link #keepHeld}): a start taken back leaves the file as it was.
+     */
+    public synchronized void holdKeeping() {
+        held = true;
+    }
+
+    /** Keeps what was set while held, and each value set from now on; whether it is kept. */
+    public synchronized boolean keepHeld() {
+        held = false;
+        if (!setWhileHeld) {
+            return true;
+        }
+        setWhileHeld = false;
+        return save();
+    }
+
     /** Writes the values set to the data directory; a failure keeps them for this run only. */
     private synchronized boolean save() {
         Path target = file;
+        if (held) {
+            setWhileHeld = true;
+            // A read-only directory takes nothing later either.
+            return DataDirectoryLock.readOnlyReason() == null;
+        }
         return target == null || keeper.keep(target, content());
     }
 

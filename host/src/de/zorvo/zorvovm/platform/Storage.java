@@ -99,6 +99,10 @@ public class Storage extends PlatformComponent {
     private volatile boolean releasing;
     /** Per area: its file is made (or filled to its size) only once the held writes are released. */
     private final boolean[] deferred;
+    /** Per area: deferred, and no file was there: this run makes it. */
+    private final boolean[] madeByRun;
+    /** The run is taken back: what it held is dropped, and nothing more is written or flushed for it. */
+    private volatile boolean discarding;
     /** The writes and syncs held, in their order. */
     private final List<Held> held = new ArrayList<>();
     /** Per area: the pages written while holding, by their number. */
@@ -131,6 +135,7 @@ public class Storage extends PlatformComponent {
         unsynced = new boolean[sizes.length];
         syncFailures = new AtomicIntegerArray(sizes.length);
         deferred = new boolean[sizes.length];
+        madeByRun = new boolean[sizes.length];
         for (int area = 0; area < sizes.length; area++) {
             pages.add(new java.util.HashMap<>());
         }
@@ -459,10 +464,47 @@ public class Storage extends PlatformComponent {
         releasing = true;
         holding = false;
         try {
-            return release();
+            return release(() -> false);
         } finally {
             releasing = false;
         }
+    }
+
+    /**
+     * Before a host that runs on goes through: where every write held so far goes into an area
+     * that this run makes (a new data directory's), those areas are made and the writes go to them
+     * now, so that the start, not the stop, waits for a slow disk, and a stop meanwhile takes back
+     * files that are wholly the run's. An area that was there before takes nothing here: a stop
+     * before the run goes through leaves it as it was. The writes from now on are held until
+     * {@link #releaseHeldWrites}. Once {@code stopping} says so, the next write is not begun.
+     * Returns the line of the areas that turned out read-only, or null.
+     */
+    public synchronized String writeHeldIntoNewAreas(java.util.function.BooleanSupplier stopping) {
+        if (!holding || held.isEmpty() || discarding) {
+            return null;
+        }
+        for (Held write : held) {
+            if (!deferred[write.area] || !madeByRun[write.area]) {
+                return null;
+            }
+        }
+        releasing = true;
+        holding = false;
+        try {
+            return release(() -> discarding || stopping.getAsBoolean());
+        } finally {
+            holding = true;
+            releasing = false;
+        }
+    }
+
+    /**
+     * The run is taken back before it went through: what it holds is dropped, a write of it under
+     * way ({@link #writeHeldIntoNewAreas}) begins no further call, and the close flushes nothing.
+     * Not synchronized: that write holds the lock.
+     */
+    public void discardHeld() {
+        discarding = true;
     }
 
     /**
@@ -478,7 +520,7 @@ public class Storage extends PlatformComponent {
         return releasing;
     }
 
-    private String release() {
+    private String release(java.util.function.BooleanSupplier stopping) {
         boolean anyDeferred = false;
         for (int area = 0; area < sizes.length; area++) {
             if (deferred[area]) {
@@ -492,7 +534,13 @@ public class Storage extends PlatformComponent {
             }
         }
         boolean[] failed = new boolean[sizes.length];
+        boolean stopped = false;
         for (Held write : held) {
+            if (stopping.getAsBoolean()) {
+                // The run is taken back: the rest is dropped with it, and no area is made for it.
+                stopped = true;
+                break;
+            }
             if (failed[write.area]) {
                 continue;
             }
@@ -513,7 +561,7 @@ public class Storage extends PlatformComponent {
         for (Map<Integer, byte[]> written : pages) {
             written.clear();
         }
-        return anyDeferred ? readOnlyNote() : null;
+        return anyDeferred && !stopped ? readOnlyNote() : null;
     }
 
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
@@ -565,7 +613,7 @@ public class Storage extends PlatformComponent {
         for (int area = 0; area < channels.length; area++) {
             if (channels[area] != null) {
                 try {
-                    if (unsynced[area]) {
+                    if (unsynced[area] && !discarding) {
                         // The controller syncs what it writes; this is for a write it did not.
                         channels[area].force(false);
                     }
@@ -581,6 +629,7 @@ public class Storage extends PlatformComponent {
             fileKeys[area] = null;
             unmade[area] = false;
             deferred[area] = false;
+            madeByRun[area] = false;
             pages.get(area).clear();
         }
         held.clear();
@@ -654,6 +703,7 @@ public class Storage extends PlatformComponent {
             } else if (holding && before < sizes[area]) {
                 // Made or filled once the command line goes through; until then it reads as it is.
                 deferred[area] = true;
+                madeByRun[area] = !existed;
                 channels[area] = existed ? openForReading(file) : null;
                 return channels[area];
             } else {

@@ -23,7 +23,8 @@ public final class StopStateAccess {
         StopState.settingsToSave();
     }
 
-    public static void tellWait(String line) {
-        StopState.tellWait(line);
+    /** Tells the line once it is due: false while the stop is younger than a second. */
+    public static boolean tellWait(String line) {
+        return StopState.tellWait(line);
     }
 }

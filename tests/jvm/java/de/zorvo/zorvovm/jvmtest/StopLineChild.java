@@ -12,7 +12,8 @@ import java.util.concurrent.TimeUnit;
  * A stop whose save goes on, and a further SIGTERM (143) at one moment of the line that says what
  * the stop waits on (StopLineTest): {@code before} the line, or {@code during} it, while the line
  * is on its way out (its write held until the request was made). The child prints WENT_ON where
- * the line's teller came back and the host did not end.
+ * the line's teller came back and the host did not end, and says so where the line came sooner
+ * than a second after the stop began.
  */
 public final class StopLineChild {
     private StopLineChild() {}
@@ -62,14 +63,29 @@ public final class StopLineChild {
         HeldLine held = new HeldLine(original);
         System.setOut(new PrintStream(held, true, StandardCharsets.UTF_8));
         StopStateAccess.install();
+        long begun = System.nanoTime();
         StopStateAccess.request(143);
         StopStateAccess.settingsToSave();
         if (!during) {
             StopStateAccess.request(143);
         }
-        Thread teller = new Thread(() -> StopStateAccess.tellWait(LINE), "teller");
+        // The teller looks again until the line is due, as the host's waits do.
+        Thread teller = new Thread(() -> {
+            try {
+                while (!StopStateAccess.tellWait(LINE)) {
+                    Thread.sleep(20);
+                }
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }, "teller");
         teller.start();
         held.writing.await();
+        long after = System.nanoTime() - begun;
+        if (after < TimeUnit.SECONDS.toNanos(1)) {
+            // A person's second Ctrl-C right after the first would come after the line.
+            System.err.println("the line came " + TimeUnit.NANOSECONDS.toMillis(after) + " ms after the stop began");
+        }
         if (during) {
             // A request that waited behind the line would wait for good: the line is let go after a
             // while (a safety net of the failure alone) and that is told.

@@ -5,9 +5,10 @@ import java.nio.charset.StandardCharsets;
 import java.util.concurrent.TimeUnit;
 
 /**
- * A further request and the line that the stop waits (StopLineChild): one made before the line is
- * told once and the save goes on; one made while the line is on its way out ends the host as soon
- * as the line is out, status 1, with the line of what is lost.
+ * A further request and the line that the stop waits (StopLineChild): the line comes no sooner than
+ * a second after the stop began; a request made before it is told once and the save goes on; one
+ * made while the line is on its way out ends the host as soon as the line is out, status 1, with
+ * the line of what is lost.
  */
 public final class StopLineTest {
     private StopLineTest() {}
