@@ -29,9 +29,11 @@ is a test of its own:
   unrun  the console's lines read and not run: the stop asked by SIGTERM to
         run.sh (a pipeline of two lines) or Ctrl-C (a terminal) as soon as the
         console read a set, which then mostly still waits for the controller's
-        first second: a line that ran is echoed and kept; every line read or
-        waiting and not run is counted and the first change named, and the
-        next start reads the value as it was
+        first second; the same behind a sleep of a minute (never run), and
+        once the set was echoed (run): a line that ran is echoed and kept and
+        never named as not run, the get after it answered or counted, one of
+        the two; every line read or waiting and not run is counted and the
+        first change named, and the next start reads the value as it was
 
   host_requests_test.py --host RUN_HOST --work DIR [--held-calls LIBRARY] SECTION
 
@@ -408,9 +410,10 @@ def waits_in_read(task):
 def section_unrun(host, work):
     """The stop comes as soon as the console read its lines, mostly while the set waits for the
     controller's first second (a second of the PC's time). Whichever way a run meets it, what the
-    host says agrees with what it did: a line that ran is echoed and kept, every line read or
-    waiting and not run is counted, the first change among them named, and the next start reads
-    what ran."""
+    host says agrees with what it did: a line that ran is echoed and kept and named as not run by
+    no line, every line read or waiting and not run is counted, the first change among them named,
+    and the next start reads what ran. A row with the set behind a sleep and one stopped after the
+    set's echo take each way every time."""
     run_sh = launcher_checkout(host, work)
     told = {"not run": 0, "ran": 0}
     at_first = {}
@@ -437,39 +440,65 @@ def section_unrun(host, work):
                 at_first["language"] = language(data)
         return data, at_first["language"]
 
-    def judged(name, said, status, expected, data, before, unrun):
-        """UNRUN: the stop's words when the set did not run, given the lines after it that did not."""
+    def judged(name, said, status, expected, data, before, unrun, after=None, runs=True):
+        """UNRUN: the stop's words when the set did not run (any one of them), given the lines after
+        it that did not; AFTER: the stop's words when only the line after the set was not run, or
+        None where none follows it; RUNS: whether the set may run before the stop at all."""
         ran = "Language = Fran" in said
-        told["ran" if ran else "not run"] += 1
+        with lock:
+            told["ran" if ran else "not run"] += 1
         now = language(data)
+        lines = said.splitlines()
+        unrun_lines = [line for line in lines if " not run" in line]
+        if not runs:
+            check(not ran, name + ": the set, behind a line that does not end before the stop, did not run", said)
         if ran:
-            check(now.startswith("Language = Fran") and "(set Language" not in said,
-                  name + ": the set ran before the stop (echoed), and the next start reads it", said)
+            check(now.startswith("Language = Fran") and not any("set Language" in line for line in unrun_lines),
+                  name + ": the set ran before the stop (echoed), no line names it as not run, and the next start"
+                  " reads it", said)
+            # A set that ran names nothing as not run: only the line after it may be left.
+            answers = sum(1 for line in lines if "Language = Fran" in line)
+            if after is None:
+                check(answers == 1 and not unrun_lines, name + ": the set's echo once, and no line left unrun", said)
+            else:
+                counted = answers == 1 and len(unrun_lines) == 1 and after in unrun_lines[0]
+                check((answers == 2 and not unrun_lines) or counted,
+                      name + ": the get after the set either ran (its answer printed) or is counted as not run ("
+                      + after + "), one of the two", said)
         else:
-            check(unrun in said and now == before,
-                  name + ": the set did not run, and is told so by name; the next start reads the language as it"
-                  " was", said + "\nnext start:\n" + now)
+            check(len(unrun_lines) == 1 and any(words in unrun_lines[0] for words in unrun) and now == before,
+                  name + ": the set did not run, and is told so by name in one line (" + " or ".join(unrun)
+                  + "); the next start reads the language as it was", said + "\nnext start:\n" + now)
         check(status == expected and not errors(said), name + ": status %d, no Error: line" % expected,
               said + "\nstatus %s" % status)
 
-    def pipeline(number):
-        name = "two lines into the console, run.sh stopped as soon as they were read (%d)" % number
-        data, before = copied("unrun-pipe%d" % number)
+    def pipeline(number, first="", echoed=False):
+        """Two lines into the console (a set, then a get), FIRST before them; run.sh stopped as soon as
+        the console read them, or once the set's echo came (ECHOED)."""
+        name = "%stwo lines into the console, run.sh stopped as soon as %s (%d)" % (
+            "%s and " % first if first else "", "the set was echoed" if echoed else "they were read", number)
+        data, before = copied("unrun-pipe%s%d" % ("-behind" if first else "-echoed" if echoed else "", number))
         process = launched(run_sh, data)
         lines = []
         started = read_until(process, "The controller runs", lines)
         java = java_below(process.pid)
 
         def write():
-            process.stdin.write("set Language=Francais\nget Language\n")
+            process.stdin.write("%sset Language=Francais\nget Language\n" % (first + "\n" if first else ""))
             process.stdin.flush()
-        read = java is not None and typed_and_read(java, write)
+        read = java is not None and typed_and_read(java, write) and (not echoed or read_until(
+            process, "Language = Fran", lines))
         os.kill(process.pid, signal.SIGTERM)
         out, status = finish(process, process.pid)
         said = "".join(lines) + out
-        check(started and read, name + ": the console read the lines", said)
-        judged(name, said, status, 143, data, before,
-               "2 lines of the input were not run (the first: set Language=Francais): the host stops.")
+        check(started and read, name + ": the console read the lines" + (", and echoed the set" if echoed else ""),
+              said)
+        unrun = ["2 lines of the input were not run (the first: set Language=Francais): the host stops."]
+        if first:
+            # The stop may come before the first line even began.
+            unrun.append("3 lines of the input were not run (the first change: set Language=Francais): the host stops.")
+        judged(name, said, status, 143, data, before, unrun,
+               after="1 line of the input was not run: the host stops.", runs=not first)
 
     def terminal(number):
         name = "a set typed at a terminal, then Ctrl-C as soon as it was read (%d)" % number
@@ -499,12 +528,18 @@ def section_unrun(host, work):
         said = b"".join(shown).decode("utf-8", "replace").replace("\r\n", "\n")
         check(started and read and ended, name + ": the console read the line, and the host ended", said)
         judged(name, said, int(status.group(1)) if status else None, 130, data, before,
-               "1 line of the input was not run (set Language=Francais): the host stops.")
+               ["1 line of the input was not run (set Language=Francais): the host stops."])
 
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(row, number) for number in range(2) for row in (pipeline, terminal)]:
+    # Whichever way the rows above go, both ways are taken every time: a set behind a sleep of the
+    # controller's minute is read but never runs before the stop, and one stopped after its echo ran.
+    rows = [(row, (number,)) for number in range(2) for row in (pipeline, terminal)] \
+        + [(pipeline, (0, "sleep 60s")), (pipeline, (0, "", True))]
+    with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
+        for done in [pool.submit(row, *arguments) for row, arguments in rows]:
             done.result()
     print("the set did not run in %d runs, ran in %d" % (told["not run"], told["ran"]))
+    check(told["not run"] >= 1 and told["ran"] >= 1 and told["not run"] + told["ran"] == len(rows),
+          "every run judged: the set behind the sleep did not run, the one stopped after its echo ran", str(told))
 
 
 SECTIONS = {"terminal": section_terminal, "after": section_after, "restart": section_restart, "unrun": section_unrun}
