@@ -961,15 +961,29 @@ def section_targets(host, work):
               "ends with the picture's error, having saved (status %s)" % status, output + after)
         status, output = again, again_output
         after = pipe_cases["import-served"](data=folder, first=["--get", "Language"])
-        waited = status == 1 and "the host was stopped meanwhile" in output and "Language = Italiano" in after
-        cut = (status == 1 and "Error: stopped again while the settings were being saved" in output
+        said = output.splitlines()
+        # The stop's line that it waits: on a call (the save's, the picture's) or on the pipe's reader.
+        call_waits = re.compile(r"The stop waits for ")
+        any_waits = re.compile(r"The stop waits for |The display goes to .*: the stop waits up to ")
+
+        def after_wait_line(words, waits_line):
+            """Whether the first line that holds WORDS comes after the first that says the stop waits
+            (WAITS_LINE): only a request after that line ends a wait or cuts the save."""
+            waits = [at for at, line in enumerate(said) if waits_line.match(line)]
+            found = [at for at, line in enumerate(said) if words in line]
+            return bool(waits and found) and found[0] > waits[0]
+        waited = (status == 1 and after_wait_line("the host was stopped meanwhile", any_waits)
+                  and "Language = Italiano" in after)
+        # Only a save still under way can be cut, so the line came of a call of the save's.
+        cut = (status == 1 and after_wait_line("Error: stopped again while the settings were being saved", call_waits)
                and re.search(r"Language = (Italiano|English)", after) is not None)
         # A busy machine's host may still be ending the cut wait when the next signal comes: that one
         # ends it at once, the settings saved.
-        ended = status == 1 and "Error: stopped again: no setting is lost." in output and "Language = Italiano" in after
-        check(waited or cut or ended, "SIGTERM again while the stop's picture waits for a pipe: the wait ends at "
-              "once, having saved, or the save is cut short and said so, status 1 (status %s)" % status,
-              output + after)
+        ended = (status == 1 and after_wait_line("Error: stopped again: no setting is lost.", any_waits)
+                 and "Language = Italiano" in after)
+        check(waited or cut or ended, "SIGTERM again while the stop's picture waits for a pipe: once the stop said "
+              "that it waits, the wait ends at once, having saved, or the save is cut short and said so, status 1 "
+              "(status %s)" % status, output + after)
 
     # The pipes' cases wait for their 10 s each: they begin now, all at once, while the others are set up.
     idle = concurrent.futures.ThreadPoolExecutor(max_workers=len(waiting))
