@@ -33,8 +33,8 @@
         (its flushes slowed) is told once and the change is saved; with a flush
         held, a further request to the group once the stop said what it waits on
         ends the host at once, status 1, saying the save is cut short; a second
-        Ctrl-C 0.3 s after the first, before that line, cuts nothing, and a third
-        after the line ends it so
+        Ctrl-C 0.3 s after the first (its save begun), before that line, is told
+        once and cuts nothing, and a third after the line ends it so
   once  one failed save is one Error: line: every flush of a --set's save
         failing is told by the --set alone (its stop tries no second save), and
         each storage fault once; area 0 failing for good fails no save (it
@@ -589,13 +589,15 @@ def section_signals(host, work, sync_library):
             targets[whom](number_sent)
         for when, whom, number_sent in further or []:
             # Asked again on purpose: once the stop began its save (a flush of it began), or once
-            # the stop said what it waits on, or 0.3 s after the request before.
-            if when == "saving":
-                await_flush(env["ZVM_SYNC_LOG"], 2)
-            elif when == "waits":
-                read_until(process, "The stop waits for", lines)
-            else:
-                time.sleep(when)
+            # the stop said what it waits on, or 0.3 s after the request before; or once each of
+            # several of these held.
+            for condition in when if isinstance(when, tuple) else (when,):
+                if condition == "saving":
+                    await_flush(env["ZVM_SYNC_LOG"], 2)
+                elif condition == "waits":
+                    read_until(process, "The stop waits for", lines)
+                else:
+                    time.sleep(condition)
             targets[whom](number_sent)
         # The input stays open: its end would stop the host by itself.
         out, status = finish(process, process.pid, env.get("ZVM_SYNC_HOLD") if env else None)
@@ -645,8 +647,10 @@ def section_signals(host, work, sync_library):
 
     # A further request once the stop said what it waits on (the flush of the change held) ends the
     # host at once, saying the save is cut short; one made before that line (a second Ctrl-C 0.3 s
-    # after the first) is told and cuts nothing, and a third after the line ends it.
-    def waits(number, what, first, further, expected):
+    # after the first) is told and cuts nothing, and a third after the line ends it. The JVM takes a
+    # signal to the group twice (run.sh passes it on): the copy is one request with it where it comes
+    # before the stop began, and else a further one, told. Either way the host tells it once at most.
+    def waits(number, what, first, further, expected, told_times):
         log, hold = os.path.join(work, "signals-waits%d.log" % number), os.path.join(work, "signals-waits%d.hold"
                                                                                     % number)
         for beside in (log, hold):
@@ -664,14 +668,20 @@ def section_signals(host, work, sync_library):
         waited = [at for at, line in enumerate(said) if line.startswith("The stop waits for a flush of storage area")]
         check(held_still and gone and status == expected and len(told) == 1 and waited
               and told[0].startswith("Error: stopped again while the settings were being saved")
-              and said.index(told[0]) > waited[0] and said.count("The host saves the settings, then ends.") <= 1,
+              and said.index(told[0]) > waited[0],
               what + ": the host ends once the stop said what it waits on, in one Error: line, status %d" % expected,
               out + "\nstatus %s, JVM %s" % (status, "ended" if gone else "still ran when the launcher returned"))
+        times = said.count("The host saves the settings, then ends.")
+        check(times in told_times, what + ": the further requests before that line told %s time(s) (%d)"
+              % (" or ".join(map(str, told_times)), times), out)
 
+    # (what, the first request, the further ones, the status, how often "The host saves the settings,
+    # then ends." is said). The second Ctrl-C comes once the stop's save began, as it has 0.3 s after
+    # the first, and before the line that it waits, a second after the stop began: told, once.
     rows = [("a further SIGTERM to the group once the stop says it waits", ("group", term),
-             [("waits", "group", term)], 1),
+             [("waits", "group", term)], 1, (0, 1)),
             ("two Ctrl-C 0.3 s apart while the stop's flush is held, a third once it says it waits", ("group", sigint),
-             [(0.3, "group", sigint), ("waits", "group", sigint)], 1)]
+             [((0.3, "saving"), "group", sigint), ("waits", "group", sigint)], 1, (1,))]
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
         for done in [pool.submit(waits, number, *row) for number, row in enumerate(rows)]:
             done.result()
