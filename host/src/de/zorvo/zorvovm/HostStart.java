@@ -127,10 +127,6 @@ final class HostStart {
             }
             boolean saved = true;
             if (keeps) {
-                if (options.commands.isEmpty()) {
-                    // What the start held goes to the disk before anything of the stop's.
-                    awaitKept();
-                }
                 controller.releaseTicks();
                 controller.releaseTime();
                 try {
@@ -415,16 +411,24 @@ final class HostStart {
             // Set before it starts: a stop that begins meanwhile closes its input.
             console = started;
         }
-        // Every step that can fail the start passed, and the window or the console is up: the run
-        // goes through as it says that the controller runs, in one step with the console's start,
-        // and keeps what it made (HeldChanges). A failure or a stop before took it all back, as a
-        // refusal does, and saved nothing.
-        Runnable[] keep = {null};
+        // Every step that can fail the start passed, and the window is up: the run goes through, in
+        // one step with the console's start and the line that says that the controller runs, and
+        // keeps what it made (HeldChanges). What the start held is written first, before the
+        // console's time begins, so that the line finds the data directory whole and no frame
+        // comes between; a stop that comes meanwhile waits for the step and saves. A failure or a
+        // stop before took it all back, as a refusal does, and saved nothing.
         boolean runs = StartGate.unlessStopping(() -> {
+            Runnable keep = HeldChanges.runsOn(storage);
+            StopState.settingsToSave();
+            FileWatch.startOver();
+            keep.run();
+            if (input != null) {
+                input.keepHeld();
+            }
             if (started != null) {
                 // The input's end begins the stop, or is a further request to one begun another
-                // way; an input the stop closed asks nothing. The controller's time begins once the
-                // console's first frame was printed, before any command runs.
+                // way; an input the stop closed asks nothing. The controller's time begins once
+                // the console's first frame was printed, before any command runs.
                 started.start(controller::releaseTicks, status -> {
                     if (!HostStop.begun()) {
                         HostStop.end(status);
@@ -433,35 +437,12 @@ final class HostStart {
                     }
                 });
             }
-            keep[0] = HeldChanges.runsOn(storage);
-            StopState.settingsToSave();
-            FileWatch.startOver();
             System.out.println("The controller runs; Ctrl-C stops it.");
         });
         if (!runs) {
             console = null;
-            return RUNS_ON;
-        }
-        try {
-            keep[0].run();
-            if (input != null) {
-                input.keepHeld();
-            }
-        } finally {
-            kept.countDown();
         }
         return RUNS_ON;
-    }
-
-    /** Counted down once what the start of a host that runs on held is kept. */
-    private static final CountDownLatch kept = new CountDownLatch(1);
-
-    /**
-     * Waits until what the start held is kept: the stop's save follows it. The disk's calls on
-     * the way are the file watch's, which ends the host at the storage limit.
-     */
-    private static void awaitKept() {
-        HostStop.awaitFully(kept);
     }
 
     /**

@@ -283,8 +283,8 @@ public final class HeldChanges {
     /**
      * A host that runs on goes through as it says that the controller runs ({@link #goThrough}),
      * and not before: a stop until then takes the run back. What it held is kept by the step this
-     * returns, which a slow disk may hold for long: the caller runs it outside any lock that the
-     * stop takes, so that a stop from then on saves what changed after it.
+     * returns, which a slow disk may hold for long: the caller runs it outside this class's lock,
+     * before the line, and a stop that comes meanwhile saves once it ended.
      */
     public static synchronized Runnable runsOn(Storage storage) {
         return data != null && hold == Hold.START ? wentThrough(storage) : () -> {};

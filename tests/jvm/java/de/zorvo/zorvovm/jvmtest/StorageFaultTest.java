@@ -333,11 +333,18 @@ public final class StorageFaultTest {
             }
             Check.that(!output.contains("Exception") && !output.contains("\tat "),
                     "no stack trace for a stop after " + delay + " ms: " + output.lines().findFirst().orElse(""));
-            java.util.List<String> told = output.lines().filter(line -> !line.isBlank()).collect(
+            // A stop once the console printed its first frame: the picture's rows repeat (a blank
+            // display's are all alike), its lines of words do not.
+            java.util.List<String> told = output.lines().filter(line -> !line.isBlank() && !picture(line)).collect(
                     java.util.stream.Collectors.toList());
             Check.that(told.size() == new java.util.HashSet<>(told).size(),
                     "each line once for a stop after " + delay + " ms: " + output);
         }
+    }
+
+    /** A line of a frame's picture in the console: its box or a row of it, in Unicode or ASCII. */
+    private static boolean picture(String line) {
+        return !line.isEmpty() && "│┌└|+".indexOf(line.charAt(0)) >= 0;
     }
 
     /**
