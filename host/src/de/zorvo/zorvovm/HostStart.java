@@ -127,6 +127,11 @@ final class HostStart {
             }
             boolean saved = true;
             if (keeps) {
+                if (options.commands.isEmpty()) {
+                    // What the start held for a directory in use goes to the disk before anything of
+                    // the stop's: a save the controller knew done while it was held would be lost.
+                    HostStop.awaitFully(kept);
+                }
                 controller.releaseTicks();
                 controller.releaseTime();
                 try {
@@ -413,37 +418,68 @@ final class HostStart {
         }
         // Every step that can fail the start passed, and the window is up: the run goes through, in
         // one step with the console's start and the line that says that the controller runs, and
-        // keeps what it made (HeldChanges). What the start held is written first, before the
-        // console's time begins, so that the line finds the data directory whole and no frame
-        // comes between; a stop that comes meanwhile waits for the step and saves. A failure or a
-        // stop before took it all back, as a refusal does, and saved nothing.
-        boolean runs = StartGate.unlessStopping(() -> {
-            Runnable keep = HeldChanges.runsOn(storage);
-            StopState.settingsToSave();
-            FileWatch.startOver();
-            keep.run();
-            if (input != null) {
-                input.keepHeld();
-            }
-            if (started != null) {
-                // The input's end begins the stop, or is a further request to one begun another
-                // way; an input the stop closed asks nothing. The controller's time begins once
-                // the console's first frame was printed, before any command runs.
-                started.start(controller::releaseTicks, status -> {
-                    if (!HostStop.begun()) {
-                        HostStop.end(status);
-                    } else if (started.endedByItself()) {
-                        StopState.request(ExitStatus.OK);
+        // keeps what it made (HeldChanges); a stop that comes meanwhile waits for the step. What
+        // the start held for a new directory's areas is all written before the console's time
+        // begins, so that the line finds the directory whole and no frame comes between; what it
+        // held for a directory in use only after the line, so that a stop before it leaves that
+        // directory as it was (the stop's save then waits for it). A failure or a stop before took
+        // it all back, as a refusal does, and saved nothing.
+        Runnable[] later = {() -> {}};
+        boolean[] through = {false};
+        try {
+            StartGate.unlessStopping(() -> {
+                // What a new directory's areas were given since they were made (a window that
+                // opened, a write of the start that came late): a stop that began meanwhile,
+                // which waits for this step at the gate, still takes the run back.
+                if (storage != null) {
+                    String note = storage.writeHeldIntoNewAreas(StopState::begun);
+                    if (note != null) {
+                        System.out.println(note);
                     }
-                });
+                }
+                if (StopState.begun()) {
+                    return;
+                }
+                Runnable keep = HeldChanges.runsOn(storage);
+                StopState.settingsToSave();
+                FileWatch.startOver();
+                if (storage == null || storage.holdsOnlyForNewAreas()) {
+                    keep.run();
+                } else {
+                    later[0] = keep;
+                }
+                if (input != null) {
+                    input.keepHeld();
+                }
+                if (started != null) {
+                    // The input's end begins the stop, or is a further request to one begun another
+                    // way; an input the stop closed asks nothing. The controller's time begins once
+                    // the console's first frame was printed, before any command runs.
+                    started.start(controller::releaseTicks, status -> {
+                        if (!HostStop.begun()) {
+                            HostStop.end(status);
+                        } else if (started.endedByItself()) {
+                            StopState.request(ExitStatus.OK);
+                        }
+                    });
+                }
+                System.out.println("The controller runs; Ctrl-C stops it.");
+                through[0] = true;
+            });
+            if (through[0]) {
+                later[0].run();
             }
-            System.out.println("The controller runs; Ctrl-C stops it.");
-        });
-        if (!runs) {
+        } finally {
+            kept.countDown();
+        }
+        if (!through[0]) {
             console = null;
         }
         return RUNS_ON;
     }
+
+    /** Counted down once what the start of a host that runs on held is kept. */
+    private static final CountDownLatch kept = new CountDownLatch(1);
 
     /**
      * Waits until value commands that run have ended, as long as the storage writes: a command

@@ -480,13 +480,8 @@ public class Storage extends PlatformComponent {
      * Returns the line of the areas that turned out read-only, or null.
      */
     public synchronized String writeHeldIntoNewAreas(java.util.function.BooleanSupplier stopping) {
-        if (!holding || held.isEmpty() || discarding) {
+        if (!holding || held.isEmpty() || discarding || !holdsOnlyForNewAreas()) {
             return null;
-        }
-        for (Held write : held) {
-            if (!deferred[write.area] || !madeByRun[write.area]) {
-                return null;
-            }
         }
         releasing = true;
         holding = false;
@@ -496,6 +491,19 @@ public class Storage extends PlatformComponent {
             holding = true;
             releasing = false;
         }
+    }
+
+    /**
+     * Whether every write held so far goes into an area that this run makes (or none is held):
+     * writing them takes nothing of a directory in use.
+     */
+    public synchronized boolean holdsOnlyForNewAreas() {
+        for (Held write : held) {
+            if (!madeByRun[write.area]) {
+                return false;
+            }
+        }
+        return true;
     }
 
     /**
