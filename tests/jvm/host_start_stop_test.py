@@ -147,7 +147,9 @@ def held_save(host, work, run_sh, library, name, calls):
     for path in (log, hold):
         if os.path.exists(path):
             os.remove(path)
-    process = launched(run_sh, data, env=held(library, log, hold, calls=calls))
+    # The controller's time ten times the PC's: its own save follows the change within a second of
+    # the PC's, not six.
+    process = launched(run_sh, data, ["--speed", "10"], env=held(library, log, hold, calls=calls))
     lines = Timed(process)
     process.stdin.write("set %s=23\n" % VALUE)
     process.stdin.flush()
