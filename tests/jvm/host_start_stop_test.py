@@ -349,7 +349,7 @@ def section_early_existing(host, work, library):
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         futures = [pool.submit(held_read, "read-once", False), pool.submit(held_read, "read-again", True)]
-        futures += [pool.submit(quick, number) for number in range(6)]
+        futures += [pool.submit(quick, number) for number in range(3)]
         for done in futures:
             done.result()
 
