@@ -375,8 +375,8 @@ final class CommandLine {
 
     /**
      * The refusal of a word that is no option, with the options nearest to it (NearNames, the
-     * measure of the value names; their dashes aside, which every option has). A word's value after
-     * "=" is no part of its name.
+     * measure of the value names; their dashes aside, which every option has), each named once
+     * (--help is also -h in the table). A word's value after "=" is no part of its name.
      */
     private static UserError unknownOption(String word) {
         int equals = word.indexOf('=');
@@ -384,7 +384,7 @@ final class CommandLine {
         String typed = name.replaceFirst("^-+", "");
         java.util.Set<String> bare = new java.util.LinkedHashSet<>();
         List<String> near = new ArrayList<>();
-        for (Option option : OPTIONS.values()) {
+        for (Option option : new java.util.LinkedHashSet<>(OPTIONS.values())) {
             String own = option.name.substring(2);
             bare.add(own);
             if (own.equalsIgnoreCase(typed)) {

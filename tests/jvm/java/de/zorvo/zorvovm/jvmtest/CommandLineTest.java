@@ -94,6 +94,10 @@ public final class CommandLineTest {
             {"-headless", "unknown option -headless; did you mean --headless?"},
             {"--SET Language=English", "unknown option --SET; did you mean --set?"},
             {"get Language", "unknown option get; did you mean --get?"},
+            // An option the table holds under two names (--help and -h) is named once.
+            {"help", "unknown option help; did you mean --help?"},
+            {"-help", "unknown option -help; did you mean --help?"},
+            {"--HELP", "unknown option --HELP; did you mean --help?"},
             // Far from every option: no hint.
             {"--bogus", "unknown option --bogus"},
             {"--verbose", "unknown option --verbose"},
