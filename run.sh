@@ -7,7 +7,8 @@ set -euo pipefail
 # runs (the configuration, the build, the host); the build's steps end with it and no host starts.
 # The first request's status stands; later ones are passed on as well. A step that ended just before
 # (a stop of the whole group reaches it too) takes no signal: that is no failure of this script,
-# which runs under set -e.
+# which runs under set -e. A step that a signal ended without a stop (the out-of-memory killer's
+# SIGKILL, a SIGTERM to CMake alone) failed, and is told as what it was.
 child=
 stopped=
 passed=
@@ -16,8 +17,12 @@ passed=
 # that ends on it was stopped all the same. ninja says "interrupted by user" for SIGINT, SIGTERM and
 # SIGHUP alike: that is taken as the first signal ignored here, else as a Ctrl-C.
 unseen=
+ignored=
 for name in INT TERM HUP; do
-  [ -z "$(trap -p "$name")" ] || unseen=${unseen:-$name}
+  if [ -n "$(trap -p "$name")" ]; then
+    unseen=${unseen:-$name}
+    ignored="$ignored $name "
+  fi
 done
 pass_on() {
   stopped=${stopped:-$1}
@@ -41,10 +46,26 @@ await_child() {
   done
   child=
 }
-# A step that a signal ended (status above 128) was stopped, not failed, whether or not this script
-# saw the signal too.
+# A step that a signal ended (status above 128) was stopped, not failed, where this script took a
+# signal too, or where the signal is one it began with ignored. Any other signal is kept in $killed
+# ("9 (KILL)") for the step's failure.
+killed=
 ended_by_signal() {
-  [ "$1" -le 128 ] || stopped=${stopped:-$1}
+  local name
+  [ "$1" -gt 128 ] && [ -z "$stopped" ] && name=$(kill -l "$1" 2>/dev/null) || return 0
+  if [[ $ignored == *" $name "* ]]; then
+    stopped=$1
+  else
+    killed="$(($1 - 128)) ($name)"
+  fi
+}
+# A step that a signal ended without a stop fails with status 1, in a line that says so:
+#   not_stopped WHAT WHERE-ITS-MESSAGES-ARE
+not_stopped() {
+  if [ -n "$killed" ]; then
+    echo "$1 was ended by signal $killed, not by a stop: $2" >&2
+    exit 1
+  fi
 }
 # A stop before the host started ends here, in one line: the host never ran, so nothing of the
 # user's was made or changed.
@@ -74,7 +95,8 @@ log="$build/run-build.log"
 if [ ! -f "$build/build.ninja" ] || ! command -v cmake >/dev/null || ! command -v ninja >/dev/null \
     || ! command -v java >/dev/null; then
   deps=0
-  "$here/scripts/ensure-deps.sh" || deps=$?
+  # A step that a signal ended is told below, without bash's own notice of it ("Killed").
+  { "$here/scripts/ensure-deps.sh" 2>&3 3>&- || deps=$?; } 3>&2 2>/dev/null
   ended_by_signal "$deps"
   # The step runs in the foreground: a signal to this script alone waits for its end, one to the
   # group may stop apt-get halfway. So the line tells the settings unchanged, not the packages.
@@ -86,23 +108,27 @@ if [ ! -f "$build/build.ninja" ] || ! command -v cmake >/dev/null || ! command -
     echo "Error: stopped at the start, once the package step was done. No settings were changed." >&2
     exit "$stopped"
   fi
+  not_stopped "The package step" "its messages are above."
   [ "$deps" -eq 0 ] || exit "$deps"
 fi
 
 # Configured once: afterwards the build files run CMake again by themselves when a CMake file
 # changed. CMake runs in the background, as the build and the host do, so that a stop reaches it
-# from here at once.
+# from here at once. A stop that came before it began (a Ctrl-C to the group also ends the grep,
+# which then finds no configuration) stopped no configuration.
 if [ ! -f "$build/build.ninja" ] || ! grep -qx 'ZVM_WITH_JAVA:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  stopped_during ""
   echo "Configuring the build..." >&2
   mkdir -p "$build"
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVM_WITH_JAVA=ON >"$log" 2>&1 &
   child=$!
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
-  await_child
+  await_child 2>/dev/null
   ended_by_signal "$status"
   stopped_during ", during the build's configuration (CMake's output so far is in $log)"
   if [ "$status" -ne 0 ]; then
     cat "$log" >&2
+    not_stopped "The build's configuration" "CMake's messages are above."
     echo "The build could not be configured (CMake's messages are above)." >&2
     exit 1
   fi
@@ -151,16 +177,24 @@ if [ -n "$count" ]; then
   [ -z "$in_place" ] || echo >&2
 fi
 ended_by_signal "$built"
-if [ "$built" -ne 0 ] && [ -z "$stopped" ] && grep -qx 'ninja: build stopped: interrupted by user\.' "$log"; then
+# ninja ends on SIGINT, SIGTERM and SIGHUP as on a stop, and says so: "build stopped" during a step
+# of the build, else "rebuilding 'build.ninja'" (its check of the globbed folders).
+interrupted=$(grep -xE "ninja: (build stopped|error: rebuilding '.*'): interrupted by user\.?" "$log" || true)
+if [ "$built" -ne 0 ] && [ -z "$stopped" ] && [ -n "$interrupted" ]; then
   stopped=$((128 + $(kill -l "${unseen:-INT}")))
 fi
-stopped_during ", during the build (its output so far is in $log)"
+# The stop names the build only where a step of it had begun: its count was shown, or ninja stopped
+# during a step (into a pipe it shows a step's line as the step ends).
+if [ -n "$count" ] || [[ $interrupted == "ninja: build stopped"* ]]; then
+  stopped_during ", during the build (its output so far is in $log)"
+fi
+stopped_during ""
 if [ "$built" -ne 0 ]; then
   grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
+  not_stopped "The build" "its messages are above (all of the build's output in $log)."
   echo "The build failed: its messages are above (all of the build's output in $log)." >&2
   exit 1
 fi
-stopped_during ""
 
 # The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
 # changed is saved: it starts again with the same options, as the device restarts. The host runs

@@ -1,15 +1,54 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test:
-#   build/        the library, the Java host, unit tests and JVM integration tests
-#   build-asan/   the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
-#   build-tsan/   the concurrency stress tests under ThreadSanitizer
-#   build-clang/  the library and the unit tests again with clang, the second compiler
-#   build-fuzz/   the fuzz targets (clang's libFuzzer with both sanitizers), each for a few seconds
-# A heading comes before each tree's build and before its tests, and a summary at the end (also
-# where a build or the first tree's tests end the run): each tree's tests passed, skipped and
-# failed, the failed ones by name, with the time of its tests and of its build, and the total.
+# Builds everything and runs every test: usage below says in which trees, what each checks, where
+# the results go and how to run a tree's tests again (./test.sh --help). It takes no other argument:
+# one is refused before anything is installed or built.
 set -euo pipefail
 cd "$(dirname "$0")"
+usage() {
+  cat <<'EOF'
+Usage: ./test.sh
+Builds everything and runs every test, in five build trees beside this script:
+  build/        the library, the Java host, the unit tests and the JVM integration tests
+  build-asan/   the unit and stress tests under AddressSanitizer and UndefinedBehaviorSanitizer
+  build-tsan/   the concurrency stress tests under ThreadSanitizer
+  build-clang/  the library and the unit tests again with clang, the second compiler
+  build-fuzz/   the fuzz targets (clang's libFuzzer with both sanitizers), each for a few seconds
+Missing packages are installed with apt first (scripts/ensure-deps.sh). A first run took about
+14 minutes and 4.8 GB of disk on 8 cores, some 50 minutes on 2; later runs rebuild only what
+changed.
+
+A heading comes before each tree's build and before its tests, and a failed test's output is shown.
+The tests of build-asan/, build-tsan/ and build-clang/ run beside the fuzz targets; their output
+follows the targets'. A failed build, or a failed test of build/, ends the run there. The summary
+at the end gives each tree's tests passed, skipped and failed (the failed ones by name), the time
+of its tests and of its build, and the total, which names the trees not run. Each tree keeps the
+output of all its tests in TREE/Testing/Temporary/LastTest.log until ctest runs there again. The
+status is 0 where everything was built and every test passed.
+
+To run one tree's tests again, rebuild it (cmake --build TREE; build-tsan/ with --target
+zvm_stress_targets, build-fuzz/ with --target zvm_fuzz_targets) and run ctest there as test.sh
+does, NAME a regular expression of the tests' names (ctest --test-dir TREE -N lists them):
+  ctest --test-dir build -R NAME --output-on-failure
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan -L 'unit|stress' -R NAME --output-on-failure
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L stress -R NAME --output-on-failure
+  ctest --test-dir build-clang -L unit -R NAME --output-on-failure
+  ctest --test-dir build-fuzz -L fuzz -R NAME --output-on-failure
+EOF
+}
+for argument do
+  case $argument in
+    -h|--help) ;;
+    *)
+      echo "test.sh: unknown argument $argument; ./test.sh --help says what it does" >&2
+      exit 2
+      ;;
+  esac
+done
+if [ $# -gt 0 ]; then
+  usage
+  exit 0
+fi
 scripts/ensure-deps.sh
 jobs=$(nproc)
 began=${EPOCHREALTIME/./}

@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
 """run.sh's build as a user meets it, one table of cases, each in a checkout of run.sh of its own
 whose build is a stand-in: a build.ninja of a few steps that the real ninja runs (one of them waits
-until it is stopped), or no build files yet and a cmake on PATH that waits or fails. The checkout's
-own build is not touched.
+until it is stopped, or ends ninja), or no build files yet and a cmake on PATH that waits, fails or
+is killed. The checkout's own build is not touched.
 
   - a stop at any moment before the host starts (a Ctrl-C to the group, as a terminal sends it, or
     SIGINT, SIGTERM or SIGHUP to run.sh alone or to its group; during the configuration, during the
-    build's first step, as in its check that nothing changed, and after steps were done; also a
-    Ctrl-C to the group of a run.sh that ignores SIGINT, as a script's background job does, which
-    reaches CMake or ninja alone): the signal's status, one line that says where it stopped, that
-    nothing was changed and where the build's log is; never "The build failed"; the waiting step
-    ended with it, no host started and no data directory was made;
+    build's first step, before any was done, and after steps were done; also a Ctrl-C to the group
+    of a run.sh that ignores SIGINT, as a script's background job does, which reaches CMake or
+    ninja alone): the signal's status, one line that says where it stopped, that nothing was
+    changed and where the build's log is; never "The build failed"; the waiting step ended with it,
+    no host started and no data directory was made;
+  - a stop during ninja's check of the globbed folders, with nothing to build, or while run.sh reads
+    whether the build is configured (a Ctrl-C ends that read too): the signal's status and one line
+    that names no step, "Error: stopped at the start. Nothing was changed."; nothing configured;
   - a stop during the package step (a scripts/ensure-deps.sh that waits): the signal's status, one
     line that says so and how to finish it, and that no settings were changed (not that nothing was:
     apt-get may have been halfway); nothing configured;
   - a step or a configuration that fails: its messages, "The build failed" or "could not be
     configured", status 1;
+  - ninja, CMake or the package step ended by a signal that stopped nothing (SIGKILL, as the
+    out-of-memory killer sends it, or a SIGTERM to CMake alone): its messages, a line that names the
+    signal and says it was no stop, status 1;
+  - test.sh's --help and an argument it does not take, in a copy of the checkout whose package
+    step, cmake, ctest and ninja record that they ran: its text and status 0, or one line and status
+    2, and nothing ran;
   - the count of the steps: into a pipe the first count, the last and at most one every 5 s between;
     at a terminal one line rewritten in place, which ends in a line of its own (also where a Ctrl-C
     typed at the terminal stops the build); nothing where nothing is to be built.
@@ -36,7 +45,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 from host_requests_test import drain
-from host_status_test import launcher_checkout
+from host_status_test import CHECKOUT, launcher_checkout
 from host_tool_test import arguments, check, fresh, report
 from rpc_peer_test import eventually
 
@@ -45,14 +54,22 @@ BUILDING = "Building the controller and its host: "
 # A step that waits until it is stopped, as one process: the id it writes is its process group's
 # too (ninja gives each step a group of its own).
 WAITING = "echo $$ > {started} && exec sleep 3600"
+# ninja's check of the globbed folders as CMake writes it: build.ninja is made again from a step in
+# the console's pool, which ninja shows as it begins and leaves in its own process group. A stop of
+# the group ends it; one of ninja alone waits for it (the real one ends in a moment by itself).
+CHECK = ("rule check\n  command = {command}\n  description = Re-checking globbed directories...\n"
+         "  pool = console\n  restat = 1\n"
+         "rule generate\n  command = true\n  generator = 1\n"
+         "build checked: check | always\nbuild always: phony\nbuild build.ninja: generate checked\n")
 # CMake ends on SIGINT even where it began with SIGINT ignored; so does its stand-in, which says it
 # waits only once it takes SIGINT (a signal sent before would find it still ignored).
 CMAKE_WAITING = ("echo '-- Configuring'\n"
                  "exec env --default-signal=INT sh -c 'echo $$ > {started} && exec sleep 3600'")
 
 
-def checkout(host, work, name, steps=None, cmake=None, packages="exit 0"):
-    """A checkout of run.sh whose build runs the shell commands STEPS one after the other, or that is
+def checkout(host, work, name, steps=None, cmake=None, packages="exit 0", check_folders=None):
+    """A checkout of run.sh whose build runs the shell commands STEPS one after the other (after
+    ninja's check of the globbed folders, which runs CHECK_FOLDERS, where that is given), or that is
     not configured yet and finds a cmake that runs CMAKE (a shell script's body) first on PATH; its
     scripts/ensure-deps.sh runs PACKAGES: (run.sh, its build folder, the environment to run it in)."""
     run_sh = launcher_checkout(host, fresh(work, name))
@@ -70,12 +87,14 @@ def checkout(host, work, name, steps=None, cmake=None, packages="exit 0"):
         environment["PATH"] = tools + os.pathsep + environment["PATH"]
     else:
         rules = ["rule step\n  command = $cmd\n  description = $desc\n"]
+        if check_folders:
+            rules.append(CHECK.format(command=check_folders.replace("$", "$$")))
         before = ""
         for number, command in enumerate(steps, 1):
             rules.append("build s%d: step%s\n  cmd = %s && touch s%d\n  desc = Step %d\n"
                          % (number, before, command.replace("$", "$$"), number, number))
             before = " | s%d" % number
-        rules.append("build zorvovm: phony s%d\n" % len(steps))
+        rules.append("build zorvovm: phony%s\n" % before.replace(" |", ""))
         rules += ["build %s: phony zorvovm\n" % target for target in ("zorvovm_host", "zorvovm_host_archive")]
         with open(os.path.join(build, "build.ninja"), "w") as f:
             f.write("".join(rules))
@@ -197,8 +216,7 @@ STOPS = [
     ("SIGTERM to run.sh during the configuration", "configure", signal.SIGTERM, False, 143, False),
     ("Ctrl-C to a script's background job (SIGINT ignored) during the configuration", "configure", signal.SIGINT,
      True, 130, True),
-    ("Ctrl-C during the build's first step (its check that nothing changed)", "first", signal.SIGINT, True, 130,
-     False),
+    ("Ctrl-C during the build's first step, before any was done", "first", signal.SIGINT, True, 130, False),
     ("SIGINT to run.sh during the build's first step", "first", signal.SIGINT, False, 130, False),
     ("Ctrl-C during the build", "later", signal.SIGINT, True, 130, False),
     ("SIGTERM to run.sh during the build", "later", signal.SIGTERM, False, 143, False),
@@ -207,20 +225,32 @@ STOPS = [
     ("SIGHUP to run.sh during the build", "later", signal.SIGHUP, False, 129, False),
     ("Ctrl-C to a script's background job (SIGINT ignored) during the build", "later", signal.SIGINT, True, 130,
      True),
+    # Nothing to build: ninja only checks the globbed folders, and the line names no build.
+    ("Ctrl-C during ninja's check of the globbed folders", "check", signal.SIGINT, True, 130, False),
+    ("SIGTERM to run.sh's group during ninja's check of the globbed folders", "check", signal.SIGTERM, True, 143,
+     False),
+    ("Ctrl-C to a script's background job (SIGINT ignored) during ninja's check of the globbed folders", "check",
+     signal.SIGINT, True, 130, True),
     ("Ctrl-C during the package step", "packages", signal.SIGINT, True, 130, False),
     ("SIGTERM to run.sh's group during the package step", "packages", signal.SIGTERM, True, 143, False),
     # The step sends it, and then ends well: run.sh waits for the step to end, as apt-get is never cut
     # short from run.sh.
     ("SIGTERM to run.sh alone during the package step", "packages done", signal.SIGTERM, False, 143, False),
 ]
-# What run.sh's line says after "Error: stopped at the start, ", by the phase.
+# What run.sh's line says after "Error: stopped at the start", by the phase.
 STOPPED = {
-    "configure": "during the build's configuration (CMake's output so far is in {log}). Nothing was changed.",
-    "first": "during the build (its output so far is in {log}). Nothing was changed.",
-    "later": "during the build (its output so far is in {log}). Nothing was changed.",
-    "packages": "during the package step; run ./run.sh again to finish it. No settings were changed.",
-    "packages done": "once the package step was done. No settings were changed.",
+    "configure": ", during the build's configuration (CMake's output so far is in {log}). Nothing was changed.",
+    "first": ", during the build (its output so far is in {log}). Nothing was changed.",
+    "later": ", during the build (its output so far is in {log}). Nothing was changed.",
+    "check": ". Nothing was changed.",
+    "packages": ", during the package step; run ./run.sh again to finish it. No settings were changed.",
+    "packages done": ", once the package step was done. No settings were changed.",
 }
+# What ninja's log says of where it was, by the phase. (A stop that reaches ninja twice, from the
+# group and from run.sh, ends ninja at once as it leaves its check, before it says why.)
+NINJA_STOPPED = {"check": "[0/2] Re-checking globbed directories...\n",
+                 "first": "ninja: build stopped: interrupted by user.\n",
+                 "later": "ninja: build stopped: interrupted by user.\n"}
 
 
 def stop(host, work, number, row):
@@ -237,6 +267,8 @@ def stop(host, work, number, row):
     elif phase == "packages done":
         run_sh, build, environment = checkout(host, work, name, cmake="touch %s" % configured,
                                               packages="kill -%d $PPID && echo $$ > %s" % (signal_number, started))
+    elif phase == "check":
+        run_sh, build, environment = checkout(host, work, name, steps=[], check_folders=wait)
     else:
         run_sh, build, environment = checkout(host, work, name, steps=(["true", "true"]
                                                                         if phase == "later" else []) + [wait])
@@ -246,7 +278,7 @@ def stop(host, work, number, row):
         got, out, err, ended = piped(run_sh, ["--data", data, "--set", "Language=English"], environment, started,
                                      None if phase == "packages done" else signal_number, to_group, ignoring)
         log = os.path.join(build, "run-build.log")
-        line = "Error: stopped at the start, " + STOPPED[phase].format(log=log) + "\n"
+        line = "Error: stopped at the start" + STOPPED[phase].format(log=log) + "\n"
         check(started_pid(started) is not None, "%s: the step that waits began" % what, out + err)
         check(got == status and err.endswith(line) and (out + err).count("Error:") == 1
               and "failed" not in err and "could not" not in err,
@@ -260,8 +292,8 @@ def stop(host, work, number, row):
         if phase.startswith("packages"):
             check(not os.path.exists(configured) and not os.path.exists(log), "%s: nothing configured" % what)
         else:
-            check(os.path.isfile(log) and (phase == "configure" or "build stopped" in open(log).read()),
-                  "%s: the log kept, which says that the build stopped" % what)
+            check(os.path.isfile(log) and (phase == "configure" or NINJA_STOPPED[phase] in open(log).read()),
+                  "%s: the log kept, which says where the build stopped" % what)
 
     return run
 
@@ -288,6 +320,153 @@ def failures(host, work):
         check(got == 1 and err == "Configuring the build...\n%s\nThe build could not be configured (CMake's "
               "messages are above).\n" % cmake_message and out == "" and not os.path.exists(data),
               "a configuration that fails: its messages, status 1 (status %d)" % got, out + err)
+
+    return run
+
+
+def unread(host, work):
+    """A Ctrl-C to the group while run.sh reads CMakeCache.txt, to see whether the build is
+    configured: a FIFO, whose read waits until the case opens it to write. The read ends with the
+    Ctrl-C, which stopped no configuration. Writes the checkout; returns the run."""
+    run_sh, build, environment = checkout(host, work, "unread", steps=["true"])
+    cache = os.path.join(build, "CMakeCache.txt")
+    os.remove(cache)
+    os.mkfifo(cache)
+    configured = os.path.join(work, "unread.configured")
+    tools = os.path.join(os.path.dirname(run_sh), "tools-on-path")
+    os.makedirs(tools)
+    script(os.path.join(tools, "cmake"), "touch %s" % configured)
+    environment["PATH"] = tools + os.pathsep + environment["PATH"]
+    data = os.path.join(work, "unread-data")
+
+    def opened():
+        """The FIFO open to write, once run.sh's read has it open; None before."""
+        try:
+            return os.open(cache, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            return None
+
+    def run():
+        process = subprocess.Popen([run_sh, "--data", data], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, env=environment, start_new_session=True)
+        written = eventually(opened, HANG)
+        # Without the read, or where run.sh hangs, its whole group is ended (the read would hold the pipes).
+        os.killpg(process.pid, signal.SIGINT if written is not None else signal.SIGKILL)
+        try:
+            out, err = process.communicate(timeout=HANG)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            out, err = process.communicate()
+        finally:
+            if written is not None:
+                os.close(written)
+        err = err.decode("utf-8", "replace")
+        check(written is not None and process.returncode == 130
+              and err == "Error: stopped at the start. Nothing was changed.\n" and out == b""
+              and not os.path.exists(configured) and not os.path.exists(data),
+              "Ctrl-C while run.sh reads whether the build is configured: status 130, one line that names no step,"
+              " nothing configured (status %d)" % process.returncode, err)
+
+    return run
+
+
+KILLED = [
+    # (what, the step a signal ends: "build" (the second step's command), "configure" (cmake's script)
+    # or "packages" (scripts/ensure-deps.sh), run.sh started with SIGINT ignored, the line)
+    ("ninja ended by SIGKILL, as the out-of-memory killer ends it", "build", "kill -KILL $PPID", False,
+     "The build was ended by signal 9 (KILL), not by a stop: its messages are above (all of the build's output in"
+     " {log})."),
+    # The signals ignored as run.sh began are a stop's; SIGKILL is none of them.
+    ("ninja ended by SIGKILL in a script's background job (SIGINT ignored)", "build", "kill -KILL $PPID", True,
+     "The build was ended by signal 9 (KILL), not by a stop: its messages are above (all of the build's output in"
+     " {log})."),
+    ("CMake ended by SIGKILL", "configure", "echo '-- Configuring'\nkill -KILL $$", False,
+     "The build's configuration was ended by signal 9 (KILL), not by a stop: CMake's messages are above."),
+    # A signal that run.sh did not take and did not ignore was sent to CMake alone.
+    ("CMake ended by a SIGTERM sent to it alone", "configure", "echo '-- Configuring'\nkill -TERM $$", False,
+     "The build's configuration was ended by signal 15 (TERM), not by a stop: CMake's messages are above."),
+    ("the package step ended by SIGKILL", "packages", "echo 'Installing missing packages: g++'\nkill -KILL $$", False,
+     "The package step was ended by signal 9 (KILL), not by a stop: its messages are above."),
+]
+
+
+def killed(host, work, number, row):
+    """A step that a signal ended without a stop: its messages, the line that says so, status 1, no
+    host. Writes the case's checkout; returns its run."""
+    what, step, body, ignoring, line = row
+    name = "killed%d" % number
+    configured = os.path.join(work, name + ".configured")
+    if step == "build":
+        run_sh, build, environment = checkout(host, work, name, steps=["true", body])
+    elif step == "configure":
+        run_sh, build, environment = checkout(host, work, name, cmake=body)
+    else:
+        run_sh, build, environment = checkout(host, work, name, cmake="touch %s" % configured, packages=body)
+    data = os.path.join(work, name + "-data")
+
+    def run():
+        got, out, err, _ = piped(run_sh, ["--data", data], environment, ignoring=ignoring)
+        # The step's messages (the package step's on standard output), then the line alone.
+        messages = {
+            "build": ("", "%s1/2\nninja: Entering directory `%s'\n" % (BUILDING, build)),
+            "configure": ("", "Configuring the build...\n-- Configuring\n"),
+            "packages": ("Installing missing packages: g++\n", ""),
+        }[step]
+        log = os.path.join(build, "run-build.log")
+        check(got == 1 and (out, err) == (messages[0], messages[1] + line.format(log=log) + "\n")
+              and not os.path.exists(data) and (step != "packages" or not os.path.exists(configured)),
+              "%s: its messages, that a signal ended it and no stop, status 1 (status %d)" % (what, got), out + err)
+
+    return run
+
+
+def test_sh_help(text):
+    """Whether TEXT is test.sh's help: each tree with what it checks, where the results go and how
+    to run each tree's tests again."""
+    trees = ("build", "build-asan", "build-tsan", "build-clang", "build-fuzz")
+    return (text.startswith("Usage: ./test.sh\n") and "summary" in text and "Testing/Temporary/LastTest.log" in text
+            and all(re.search(r"^  %s/ +\S" % tree, text, re.M) and "ctest --test-dir %s " % tree in text
+                    for tree in trees))
+
+
+def test_script(work):
+    """test.sh --help and arguments it does not take, in a copy of the checkout whose package step,
+    cmake, ctest and ninja write a line to a record where they run. Writes the copy; returns the run."""
+    root = fresh(work, "test-sh")
+    test_sh = os.path.join(root, "test.sh")
+    shutil.copy(os.path.join(CHECKOUT, "test.sh"), test_sh)
+    record = os.path.join(work, "test-sh.ran")
+    os.makedirs(os.path.join(root, "scripts"))
+    tools = os.path.join(root, "tools-on-path")
+    os.makedirs(tools)
+    # Each fails but the package step, so that a run that went on past them ends at its first build.
+    script(os.path.join(root, "scripts", "ensure-deps.sh"), 'echo "ensure-deps.sh $*" >> %s' % record)
+    for tool in ("cmake", "ctest", "ninja"):
+        script(os.path.join(tools, tool), 'echo "%s $*" >> %s\nexit 1' % (tool, record))
+    environment = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
+    refusal = "test.sh: unknown argument %s; ./test.sh --help says what it does\n"
+    cases = [
+        # (arguments, status, whether it prints its text, what it says on standard error)
+        (["--help"], 0, True, ""),
+        (["-h"], 0, True, ""),
+        (["--bogus"], 2, False, refusal % "--bogus"),
+        (["foo"], 2, False, refusal % "foo"),
+        # An argument it does not take is refused before the text.
+        (["--help", "--bogus"], 2, False, refusal % "--bogus"),
+    ]
+
+    def run():
+        for args, status, helps, err in cases:
+            done = subprocess.run([test_sh] + args, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  env=environment, timeout=HANG)
+            ran = open(record).read() if os.path.exists(record) else ""
+            check(done.returncode == status and (test_sh_help(done.stdout) if helps else done.stdout == "")
+                  and done.stderr == err and ran == "",
+                  "test.sh %s: status %d, %s, and nothing ran (status %d)"
+                  % (" ".join(args), status, "its text" if helps else "one line", done.returncode),
+                  done.stdout[:300] + done.stderr + ran)
+            if ran:
+                os.remove(record)
 
     return run
 
@@ -348,7 +527,8 @@ def main():
     # thread still has one of its scripts open for writing holds it open until the child execs, and
     # meanwhile the script cannot be run ("Text file busy").
     runs = [stop(host, work, number, row) for number, row in enumerate(STOPS)]
-    runs += [failures(host, work), progress(host, work)]
+    runs += [killed(host, work, number, row) for number, row in enumerate(KILLED)]
+    runs += [unread(host, work), failures(host, work), progress(host, work), test_script(work)]
     with ThreadPoolExecutor(4) as pool:
         for job in [pool.submit(run) for run in runs]:
             job.result()
