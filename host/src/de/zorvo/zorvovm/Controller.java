@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.InterruptGate;
 import de.zorvo.zorvovm.platform.Platform;
 import de.zorvo.zorvovm.platform.PlatformComponent;
 import de.zorvo.zorvovm.platform.PlatformHost;
+import de.zorvo.zorvovm.platform.StartState;
 import de.zorvo.zorvovm.platform.Threading;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -313,8 +314,14 @@ public class Controller implements PlatformHost {
         }
     }
 
-    /** Prints the library's text as it is (it brings its own line ends). */
+    /**
+     * Prints the library's text as it is (it brings its own line ends); nothing of a run that a
+     * stop took back at its start, whose last line the stop tells.
+     */
     public void print(int unused1, int unused2, String text) {
+        if (StartState.stoppedAtStart()) {
+            return;
+        }
         System.out.print(text);
         System.out.flush();
     }

@@ -115,11 +115,13 @@ final class DisplayLoss {
                 tell(error());
                 Runtime.getRuntime().halt(ExitStatus.DISPLAY);
             }
-            // Told at once: the save may take a while, and its verdict follows.
-            System.out.println((window ? "The window was destroyed on the display " + display + " by another program"
-                    : "The window lost its display " + display) + "; saving what changed.");
-            System.out.flush();
+            // Told at once: the save may take a while, and its verdict follows. A window that was
+            // opening had not gone through: its run keeps nothing.
             opening = !windowUp;
+            System.out.println((window ? "The window was destroyed on the display " + display + " by another program"
+                    : "The window lost its display " + display)
+                    + (opening ? "; the host stops, and keeps nothing of this run." : "; saving what changed."));
+            System.out.flush();
         }
         if (opening) {
             // The thread that opens the window may wait for good (in the handler, or for the

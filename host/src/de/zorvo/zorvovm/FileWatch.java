@@ -6,6 +6,8 @@ import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.StandardFiles;
+import de.zorvo.zorvovm.platform.StartPhases;
+import de.zorvo.zorvovm.platform.StartState;
 import de.zorvo.zorvovm.platform.Way;
 
 import java.nio.file.Path;
@@ -97,15 +99,6 @@ final class FileWatch {
     private static final String CARD_SAVE_TEMPORARY = "SETTINGS.TMP";
     /** The settings file a save to the card under way becomes ("TK400001.SET"), or null where not known. */
     private static volatile String cardSaving;
-    /** The command line holds a change of the settings (--set, --set-raw, --import). */
-    private static volatile boolean lineChanges;
-    /** The start is over: the command line's commands ran, or it was refused, as told. */
-    private static volatile boolean startOver;
-    /**
-     * The host runs on (its console or window): until it says that the controller runs, it keeps
-     * nothing, and a stop before then changed nothing.
-     */
-    private static volatile boolean runsOn;
 
     /**
      * Starts the watch; before the host's first call into the file system. A thread the system
@@ -120,10 +113,23 @@ final class FileWatch {
             }
             throw StartGate.refusedAtStart("zvm-file-watch");
         }
-        // A stop the JVM or the signals end before the command line's change was made says so.
-        if (!StartGate.addShutdownHook(new Thread(FileWatch::cutAtStart, "zvm-start-cut"))) {
-            // Stopped before the host took the signals over: nothing was made, nothing is said.
-            StartGate.awaitJvmEnd();
+    }
+
+    /**
+     * The hook of the JVM's end, set as the host's first step: an end in the start that the host's
+     * stop did not make (the JVM's own handling of a signal that came before the host took the
+     * signals over, any other exit) is a stop at the start, and says so ({@link #jvmEnds}). A
+     * class of its own, not a lambda: the first lambda costs the start milliseconds, and this is
+     * set before anything else.
+     */
+    static final class StartCut extends Thread {
+        StartCut() {
+            super("zvm-start-cut");
+        }
+
+        @Override
+        public void run() {
+            jvmEnds();
         }
     }
 
@@ -161,14 +167,6 @@ final class FileWatch {
     }
 
     /**
-     * The start is over: from now on the host's end is told by what ended it; not once the stop
-     * began, which tells the start's end itself.
-     */
-    static void startOver() {
-        StartGate.beforeStop(() -> startOver = true);
-    }
-
-    /**
      * A save to the card is under way that writes {@code file} (its name in the settings files'
      * folder, as the controller offers it), or none is or its file is not known (null, empty).
      */
@@ -176,26 +174,32 @@ final class FileWatch {
         cardSaving = file == null || file.isEmpty() ? null : file;
     }
 
-    /** The host runs on: a stop before the start is over keeps nothing and says so ({@link #cutAtStart}). */
-    static void runsOn() {
-        runsOn = true;
+    /**
+     * The JVM ends without the host's stop (one it began by itself, as without the signals taken
+     * over): in the start, that is a stop at the start, which takes the run back and says so.
+     */
+    private static void jvmEnds() {
+        if (!StopState.begun()) {
+            StartState.stopBegins();
+            HeldChanges.stopAtStart();
+            StartPhases.print();
+        }
+        cutAtStart();
     }
 
     /**
-     * At the JVM's end, and at a stop that came before the controller's start was over: a
-     * stopping signal that ended a command line that changes the settings before its change was
-     * made, or a host that runs on before it said that the controller runs, says that nothing was
-     * changed (with the call it cut short, and what of the run stays where it could not be taken
-     * back); true when that line is told, here or before. Any other end told its own; what stays
-     * of a start stopped before its stop was set up is told on a line of its own there.
+     * The line of a stop that ended the start before the run was over (a signal, or the JVM's own
+     * end): "Error: stopped at the start. Nothing was changed.", with the call the stop waited on
+     * where one was out for a second or more, and what of the run stays where it could not be
+     * taken back. A line of commands whose stop came while its commands ran, before its change
+     * was made, says so too. Told once, by the stop's body, or here at the stop of a start whose
+     * stop was not set up yet; true when it is the stop's line. Any other end tells its own; what
+     * stays of a start taken back is told on a line of its own then.
      */
     static boolean cutAtStart() {
-        int asked = StopState.endingStatus();
         String stays = HeldChanges.staysAtStop();
         String staysSaid = stays == null ? null : Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".";
-        // A host that runs on keeps nothing until it runs, a setting changed meanwhile included.
-        if (!(lineChanges || runsOn) || startOver || asked != 0 && asked <= 128 || StartGate.refusalTold()
-                || !runsOn && SaveState.changedInRun()) {
+        if (!stopEndedStart()) {
             if (staysSaid != null && StopState.claimEndLine()) {
                 HostOutput.tellAtOnce(staysSaid);
             }
@@ -203,10 +207,26 @@ final class FileWatch {
         }
         if (StopState.claimEndLine()) {
             FileStamps.Out out = FileStamps.longestOut();
-            HostOutput.tellAtOnce("Error: stopped at the start" + (out != null ? ", during " + call(out) : "") + ". "
-                    + Refusal.NOTHING_CHANGED + (staysSaid != null ? " " + staysSaid : ""));
+            // A call out for a moment is no call the stop waited on.
+            boolean waited = out != null && out.nanos >= StopState.WAIT_TOLD_NANOS;
+            HostOutput.tellAtOnce("Error: stopped at the start" + (waited ? ", during " + call(out) : "") + ". "
+                    + Refusal.NOTHING_CHANGED + (staysSaid != null ? " " + staysSaid : HeldChanges.mayBeLeft()
+                    && HeldChanges.dataDirectoryMade() ? " " + NEW_DIRECTORY_LEFT : ""));
         }
         return true;
+    }
+
+    /**
+     * Whether a stop asked by a signal (or the JVM's own end) ended the start, or cut a line of
+     * commands short before its change was made; not a refused thread's end, which told its own.
+     */
+    private static boolean stopEndedStart() {
+        int asked = StopState.endingStatus();
+        if (StopState.endAsked() && asked <= 128 || StartState.threadRefused()) {
+            return false;
+        }
+        return StartState.stoppedAtStart() || StartState.lineChanges() && StartState.stopBegun()
+                && StartState.phase() == StartState.Phase.STARTED && !SaveState.changedInRun();
     }
 
     /**
@@ -232,11 +252,6 @@ final class FileWatch {
      */
     static void tellWait(String what) {
         StopState.tellWait("The stop waits for " + what + ": a further Ctrl-C or SIGTERM ends the host at once.");
-    }
-
-    /** Whether the command line holds a change of the settings: until it is made, nothing changed. */
-    static void commandLine(boolean changes) {
-        lineChanges = changes;
     }
 
     /** The data directory's own files, by what they are. */
@@ -309,15 +324,14 @@ final class FileWatch {
      */
     static String stoppedAgain(boolean saving) {
         FileStamps.Out out = FileStamps.longestOut();
-        if (runsOn && !startOver) {
+        if (StartState.stoppedAtStart()) {
             // Before the host said that the controller runs nothing was kept: what the run made is
             // taken back before the host ends, as far as the disk lets it within a moment; what is
             // left of a new directory holds no settings and no article.
             String stays = HeldChanges.takeBackWithin(TAKE_BACK_AT_ONCE_MILLIS);
             return "Error: stopped again at the start" + (out != null ? ", during " + call(out) : "") + ". "
-                    + Refusal.NOTHING_CHANGED + (stays == null && HeldChanges.dataDirectoryMade() ? " What the start"
-                    + " made of the new data directory may be left; the next start takes it for a new one."
-                    : stays != null && !stays.isEmpty() ? " " + Character.toUpperCase(stays.charAt(0))
+                    + Refusal.NOTHING_CHANGED + (stays == null && HeldChanges.dataDirectoryMade() ? " "
+                    + NEW_DIRECTORY_LEFT : stays != null && !stays.isEmpty() ? " " + Character.toUpperCase(stays.charAt(0))
                     + stays.substring(1) + "." : "");
         }
         // Looked at once: the line says one thing of a save that ends meanwhile.
@@ -325,13 +339,17 @@ final class FileWatch {
         String during;
         if (out != null && !onArea(out)) {
             during = " during " + call(out);
-        } else if (saving || loss == SaveState.Loss.MAYBE) {
+        } else if (saving) {
             during = " while the settings were being saved: the save is cut short";
         } else {
             during = "";
         }
         return "Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ", loss);
     }
+
+    /** What a stop at the start says where the disk held its take-back of a new data directory. */
+    private static final String NEW_DIRECTORY_LEFT = "What the start made of the new data directory may be left;"
+            + " the next start takes it for a new one.";
 
     /** How long a host that ends at once in its start waits for its take-back. */
     private static final long TAKE_BACK_AT_ONCE_MILLIS = 1000;
@@ -433,7 +451,7 @@ final class FileWatch {
             lead = "; ";
         }
         boolean notLetOut = file == null && SaveState.lineHeld();
-        if (lineChanges && (notLetOut || loss == SaveState.Loss.NONE && !SaveState.changedInRun())) {
+        if (StartState.lineChanges() && (notLetOut || loss == SaveState.Loss.NONE && !SaveState.changedInRun())) {
             // The command line's change was not made, or its commands had not gone through (its
             // writes are held in memory) and no file of its run is lost: the refusal rule's words.
             return said + ". " + Refusal.NOTHING_CHANGED;

@@ -3,8 +3,10 @@ package de.zorvo.zorvovm;
 import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.StartPhases;
+import de.zorvo.zorvovm.platform.StartState;
 import de.zorvo.zorvovm.platform.Storage;
 import de.zorvo.zorvovm.platform.Uart;
 
@@ -25,8 +27,8 @@ final class HostStart {
     /** System property with the path of the controller library; set by the launcher. */
     static final String LIBRARY_PROPERTY = "zorvovm.library";
 
-    /** Cleared when the commands failed: their error stays the last line. */
-    private static volatile boolean reportStop = true;
+    /** The value commands failed: their error stays the last line. */
+    private static volatile boolean commandsFailed;
     /** The exit status the host ends with, unless the save at the stop fails. */
     private static volatile int exitStatus = ExitStatus.OK;
     /** The headless console, once it runs: the stop ends its printing. */
@@ -99,127 +101,7 @@ final class HostStart {
         for (ConfigurationFiles.Blob blob : options.configuration.values()) {
             controller.setConfiguration(blob.id, 0, blob.bytes);
         }
-        boolean stopReady = HostStop.install(saver -> {
-            // The console runs no line that comes after the stop began; what was left is told at its end.
-            HeadlessConsole reading = console;
-            if (reading != null) {
-                reading.closeInput();
-            }
-            // The picture is the display at the stop; it is written once what changed is saved, as
-            // a pipe or a device it goes to may keep its write waiting for seconds.
-            UserError pngFailure = null;
-            byte[] picture = null;
-            if (options.png != null) {
-                try {
-                    picture = DisplayImage.png(controller, options.png);
-                } catch (UserError e) {
-                    pngFailure = e;
-                }
-            }
-            // A clean stop stores what changed and ends once the storage is quiet; before the
-            // controller's start was over nothing ran that could have changed anything, and a host
-            // that runs on keeps nothing before it said that the controller runs.
-            boolean keeps = options.commands.isEmpty() ? StopState.hasSettingsToSave() : StartGate.started();
-            Storage areas = controller.getComponent(Storage.class);
-            if (!keeps && areas != null) {
-                // Taken back below: a write of the start under way begins no further call.
-                areas.discardHeld();
-            }
-            boolean saved = true;
-            if (keeps) {
-                if (options.commands.isEmpty()) {
-                    // What the start held for a directory in use goes to the disk before anything of
-                    // the stop's: a save the controller knew done while it was held would be lost.
-                    HostStop.awaitFully(kept);
-                }
-                controller.releaseTicks();
-                controller.releaseTime();
-                try {
-                    // Value commands tell their own save ("Saving the settings..." with a --set).
-                    saved = SaveMonitor.saveOnStop(controller, System.out, options.commands.isEmpty(),
-                            DisplayLoss::isLost, saver);
-                    if (!options.commands.isEmpty()) {
-                        // What the commands say of their save comes before what the stop says.
-                        awaitCommands(controller);
-                    }
-                } catch (InterruptedException e) {
-                    Thread.currentThread().interrupt();
-                }
-                StopState.saveOver();
-            }
-            if (picture != null) {
-                // Saved by now: a further Ctrl-C or SIGTERM ends a wait on the picture's pipe (the
-                // line that says so comes once nothing else is left to wait for).
-                String waits = DataFile.readerWait(options.png);
-                StopState.interruptible();
-                try {
-                    DisplayImage.write(picture, options.png, waits == null ? null
-                            : () -> StopState.tellWait("The display goes to " + options.png + ": " + waits + "."));
-                    System.out.println("Display written to " + options.png);
-                } catch (UserError e) {
-                    pngFailure = e;
-                } finally {
-                    StopState.done();
-                }
-            }
-            HeadlessConsole printing = console;
-            if (printing != null) {
-                printing.finish();
-            } else {
-                // Stopped before the console started: its waiting lines were not run.
-                tellUnrunInput();
-            }
-            controller.close();
-            // A line that changes settings and did not go through leaves nothing its run made.
-            String stays = HeldChanges.endOfRun();
-            if (stays != null) {
-                System.out.println(Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".");
-            }
-            // The display's loss, then the picture's failure, then the stop's last line: in the order
-            // they happened.
-            String displayLost = DisplayLoss.stopEnds();
-            if (displayLost != null) {
-                DisplayLoss.tell(displayLost);
-            }
-            if (pngFailure != null) {
-                // Told where it happened: before the stop's last line.
-                System.out.flush();
-                System.err.println("Error: --png " + options.pngGiven + ": " + pngFailure.getMessage());
-                System.err.flush();
-            }
-            // A stop before the controller's start was over, of a line that would change settings
-            // or of a host that runs on, says that nothing was changed, and no more (a lost display
-            // tells its own end).
-            if (reportStop && (keeps || displayLost != null || !FileWatch.cutAtStart())) {
-                if (options.commands.isEmpty()) {
-                    System.out.println();
-                }
-                System.out.println("Stopped.");
-            }
-            if (!saved) {
-                // The settings of this run are lost: the stop fails, whatever ended the host.
-                System.out.flush();
-                Runtime.getRuntime().halt(exitStatus != ExitStatus.OK && exitStatus != ExitStatus.RESTART
-                        ? exitStatus : ExitStatus.FAILED);
-            }
-            if (StopState.cutShort()) {
-                // A further request ended the picture's wait: the stop was cut short.
-                System.out.flush();
-                Runtime.getRuntime().halt(ExitStatus.FAILED);
-            }
-            if (pngFailure != null && exitStatus == ExitStatus.OK) {
-                // The picture asked for is missing: the stop fails (a restart goes on without it).
-                System.out.flush();
-                Runtime.getRuntime().halt(pngFailure.status);
-            }
-            if (displayLost != null) {
-                // AWT's own hook would wait for good on the lock of the lost display's thread.
-                // A signal that came after the loss (a logout's SIGHUP) ends it as that signal does.
-                int signalled = StopState.endingStatus();
-                Runtime.getRuntime().halt(signalled > 128 ? signalled : exitStatus != ExitStatus.OK ? exitStatus
-                        : ExitStatus.DISPLAY);
-            }
-        });
+        boolean stopReady = HostStop.install(saver -> stop(controller, options, saver));
         if (!stopReady) {
             // Stopped while it started: nothing ran, nothing is to be saved.
             return ExitStatus.FAILED;
@@ -243,16 +125,12 @@ final class HostStart {
             if (!StartGate.refused(e)) {
                 throw e;
             }
-            reportStop = false;
             throw StartGate.refusedAtStart("zvm-kernel");
         }
         // While the controller starts, a refusal fails the start: nothing ran, nothing is saved.
         boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
         controller.getThreading().onRefusedThread(() -> {
             StartGate.tellRefusal(null, "The host saves what changed and ends.", changes ? Refusal.NOTHING_CHANGED : null);
-            if (!StartGate.started()) {
-                reportStop = false;
-            }
             exitStatus = ExitStatus.FAILED;
             HostStop.exitSoon(ExitStatus.FAILED);
         });
@@ -265,7 +143,7 @@ final class HostStart {
         if (result != 0) {
             throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
         }
-        if (!StartGate.controllerStarted()) {
+        if (!StartState.controllerStarted()) {
             // A thread was refused while it started: told, and the stop ends the host.
             return ExitStatus.FAILED;
         }
@@ -290,45 +168,55 @@ final class HostStart {
      */
     private static int runOn(Controller controller, StartChecks.Checked checked) throws InterruptedException {
         CommandLine.Options options = checked.options;
-        HostSettings settings = checked.settings;
         ValueNames names = checked.names;
-        if (names != null) {
-            // From now on a stop has settings to save: a further request that ends the host before
-            // its save ended (while its picture is drawn too) says so.
-            StopState.settingsToSave();
-        } else {
+        if (names == null) {
             // The value commands tell it where it fits.
             String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
             if (readOnlyAreas != null) {
-                System.out.println(readOnlyAreas);
+                StartState.unlessEnding(() -> System.out.println(readOnlyAreas));
             }
         }
-        Storage storage = controller.getComponent(Storage.class);
         // Each input of --input is read first: a refused one ends the start with none set.
         List<IoTerms.InputSetting> inputs = inputSettings(controller, options.inputs);
-        if (names != null) {
-            // On a line that changes settings the inputs are one of its changes: told once all passed.
-            boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
-            java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
-            Runnable inputsBack = setInputs(controller, inputs, changes
-                    ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
-            tellUnofferedPreset(controller, names);
-            try {
-                ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
-                commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
-                // The start is over: a line that reads settings kept before goes through now, one
-                // that changes them with its commands (HeldChanges).
-                StartGate.unlessStopping(() -> HeldChanges.startOver(storage));
-                int status = commands.run(options.commands);
-                StartPhases.reached("commands");
-                reportStop = status == ExitStatus.OK;
-                return status;
-            } finally {
-                commandsEnded.countDown();
-            }
+        return names != null ? runCommands(controller, options, names, inputs)
+                : runsOn(controller, checked, inputs);
+    }
+
+    /** The value commands of the command line, on the started controller: their exit status. */
+    private static int runCommands(Controller controller, CommandLine.Options options, ValueNames names,
+            List<IoTerms.InputSetting> inputs) throws InterruptedException {
+        Storage storage = controller.getComponent(Storage.class);
+        // On a line that changes settings the inputs are one of its changes: told once all passed.
+        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
+        java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
+        Runnable inputsBack = setInputs(controller, inputs, changes
+                ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
+        tellUnofferedPreset(controller, names);
+        try {
+            ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
+            commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
+            // The start is over: a line that reads settings kept before goes through now, one
+            // that changes them with its commands (HeldChanges).
+            StartState.unlessEnding(() -> HeldChanges.startOver(storage != null ? storage::releaseHeldWrites : null));
+            int status = commands.run(options.commands);
+            StartPhases.reached("commands");
+            commandsFailed = status != ExitStatus.OK;
+            return status;
+        } finally {
+            commandsEnded.countDown();
         }
-        tellUnofferedPreset(controller, null);
-        if (!StartGate.unlessStopping(() -> {})) {
+    }
+
+    /**
+     * A host that runs on: its serial ports, the inputs of --input, a new directory's areas, its
+     * window or console; then the one step that goes through ({@link StartState#goThrough}).
+     * RUNS_ON, whether it went through or a stop took the run back meanwhile.
+     */
+    private static int runsOn(Controller controller, StartChecks.Checked checked, List<IoTerms.InputSetting> inputs)
+            throws InterruptedException {
+        CommandLine.Options options = checked.options;
+        // The start's lines: none once the stop began, which tells the start's end itself.
+        if (!StartState.unlessEnding(() -> tellUnofferedPreset(controller, null))) {
             return RUNS_ON;
         }
         // The device's reset: what changed is saved by the stop, and run.sh starts the host anew. Set
@@ -343,48 +231,113 @@ final class HostStart {
             exitStatus = ExitStatus.RESTART;
             HostStop.end(ExitStatus.RESTART);
         });
+        if (!openPorts(controller, checked)) {
+            return RUNS_ON;
+        }
+        // Set before the controller's time begins, and kept once the run goes through: a start that
+        // failed or was stopped leaves the inputs' file as it was.
+        Input input = controller.getComponent(Input.class);
+        if (input != null) {
+            input.holdKeeping();
+        }
+        StartState.unlessEnding(() -> setInputs(controller, inputs, System.out));
+        // A new data directory's areas are made and written now, before the window or the console:
+        // on a slow disk the start waits for them, and a stop meanwhile takes the files back.
+        Storage storage = controller.getComponent(Storage.class);
+        writeIntoNewAreas(storage);
+        HeadlessConsole started = openFront(controller, options);
+        if (started == null && DisplayLoss.seen()) {
+            // Lost while the window opened: the watch ends the host as for a lost display.
+            return RUNS_ON;
+        }
+        // What a new directory's areas were given since (a window that opened).
+        writeIntoNewAreas(storage);
+        // Every step that can fail the start passed, and the window is up: the run goes through, in
+        // one step that a stop waits for. What the start held for a directory in use is written
+        // right after the line, or by the stop's save that comes first (it is that save's).
+        boolean through = StartState.goThrough(() -> {
+            HeldChanges.keepStart();
+            if (input != null) {
+                input.keepHeld();
+            }
+            if (started != null) {
+                // The input's end begins the stop, or is a further request to one begun another
+                // way; an input the stop closed asks nothing. The controller's time begins once
+                // the console's first frame was printed, before any command runs.
+                started.start(controller::releaseTicks, status -> {
+                    if (!HostStop.begun()) {
+                        HostStop.end(status);
+                    } else if (started.endedByItself()) {
+                        StopState.request(ExitStatus.OK);
+                    }
+                });
+            } else {
+                controller.releaseTicks();
+            }
+            System.out.println("The controller runs; Ctrl-C stops it.");
+        });
+        if (!through) {
+            console = null;
+        } else if (storage != null) {
+            String note = storage.releaseHeldWrites();
+            if (note != null) {
+                StartState.unlessEnding(() -> System.out.println(note));
+            }
+        }
+        return RUNS_ON;
+    }
+
+    /**
+     * The remote procedure server and the serial ports, each told in a line; false once the stop
+     * began or a thread was refused (nothing more starts). A port that cannot listen fails the start.
+     */
+    private static boolean openPorts(Controller controller, StartChecks.Checked checked) {
+        CommandLine.Options options = checked.options;
+        HostSettings settings = checked.settings;
         Uart uart = controller.getComponent(Uart.class);
         // The server's port is set up when it opens; then the ports are told together.
         if (options.rpcPort >= 0) {
             RemoteAccess.open(controller, options.rpcPort, options.rpcAllowed, System.out);
         }
-        if (uart != null) {
-            for (int port = 0; port < Uart.PORT_LIMIT; port++) {
-                boolean present = port < uart.getPortCount() || port == options.rpcPort;
-                if (settings.getUartTcpPort(port) < 0 || !present && !settings.getUartTcpPorts().containsKey(port)) {
-                    continue;
-                }
-                String failure = uart.getListenFailure(port);
-                if (!StartGate.unlessStopping(() -> {})) {
-                    return RUNS_ON;
-                }
-                if (failure != null) {
-                    // The peers the user meant to reach the port could not: the host does not run on.
-                    reportStop = false;
-                    throw new UserError(ExitStatus.FAILED, "serial port " + port + " cannot be opened: " + failure);
-                }
-                int tcp = uart.getTcpPort(port);
-                int told = port;
-                StartGate.unlessStopping(() -> System.out.println("Serial port " + told + ": " + (tcp > 0
-                        ? "127.0.0.1:" + tcp : "not listening: the remote procedure server is closed (--rpc)")));
+        if (uart == null) {
+            return true;
+        }
+        for (int port = 0; port < Uart.PORT_LIMIT; port++) {
+            boolean present = port < uart.getPortCount() || port == options.rpcPort;
+            if (settings.getUartTcpPort(port) < 0 || !present && !settings.getUartTcpPorts().containsKey(port)) {
+                continue;
             }
-        }
-        // Set before the controller's time begins, and kept once the run goes through: a start that
-        // failed or was stopped leaves the inputs' file as it was.
-        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
-        if (input != null) {
-            input.holdKeeping();
-        }
-        setInputs(controller, inputs, System.out);
-        // A new data directory's areas are made and written now, before the window or the console:
-        // on a slow disk the start waits for them, and a stop meanwhile takes the files back.
-        if (storage != null) {
-            String note = storage.writeHeldIntoNewAreas(StopState::begun);
-            if (note != null) {
-                StartGate.unlessStopping(() -> System.out.println(note));
+            String failure = uart.getListenFailure(port);
+            if (!StartState.unlessEnding(() -> {})) {
+                return false;
             }
+            if (failure != null) {
+                // The peers the user meant to reach the port could not: the host does not run on.
+                throw new UserError(ExitStatus.FAILED, "serial port " + port + " cannot be opened: " + failure);
+            }
+            int tcp = uart.getTcpPort(port);
+            int told = port;
+            StartState.unlessEnding(() -> System.out.println("Serial port " + told + ": " + (tcp > 0
+                    ? "127.0.0.1:" + tcp : "not listening: the remote procedure server is closed (--rpc)")));
         }
+        return true;
+    }
 
+    /** What the start held for a new data directory's areas, written into them now (told where some turned out read-only). */
+    private static void writeIntoNewAreas(Storage storage) {
+        if (storage != null) {
+            String note = storage.writeHeldIntoNewAreas();
+            if (note != null) {
+                StartState.unlessEnding(() -> System.out.println(note));
+            }
+        }
+    }
+
+    /**
+     * The window, opened now, or the console (made, started in the step): the console, or null
+     * for the window. The controller's time waits for the step.
+     */
+    private static HeadlessConsole openFront(Controller controller, CommandLine.Options options) {
         boolean headless = options.headless;
         if (!headless) {
             String reason = WindowCheck.whyNot();
@@ -397,89 +350,191 @@ final class HostStart {
                         throw (OutOfMemoryError) cause;
                     }
                     reason = WindowCheck.explain(e);
-                } finally {
-                    controller.releaseTicks();
                 }
                 if (DisplayLoss.seen()) {
-                    // Lost while the window opened: the watch ends the host as for a lost display.
-                    return RUNS_ON;
+                    return null;
                 }
             }
-            if (reason != null) {
-                System.out.println("No window: " + reason + ". Running in this terminal instead.");
-                headless = true;
+            if (reason == null) {
+                return null;
             }
+            String why = reason;
+            StartState.unlessEnding(() -> System.out.println("No window: " + why + ". Running in this terminal instead."));
         }
-        HeadlessConsole started = headless
-                ? new HeadlessConsole(controller, System.out, options.ascii, options.frames) : null;
-        if (started != null) {
-            // Set before it starts: a stop that begins meanwhile closes its input.
-            console = started;
-        }
-        // Every step that can fail the start passed, and the window is up: the run goes through, in
-        // one step with the console's start and the line that says that the controller runs, and
-        // keeps what it made (HeldChanges); a stop that comes meanwhile waits for the step. What
-        // the start held for a new directory's areas is all written before the console's time
-        // begins, so that the line finds the directory whole and no frame comes between; what it
-        // held for a directory in use only after the line, so that a stop before it leaves that
-        // directory as it was (the stop's save then waits for it). A failure or a stop before took
-        // it all back, as a refusal does, and saved nothing.
-        Runnable[] later = {() -> {}};
-        boolean[] through = {false};
-        try {
-            StartGate.unlessStopping(() -> {
-                // What a new directory's areas were given since they were made (a window that
-                // opened, a write of the start that came late): a stop that began meanwhile,
-                // which waits for this step at the gate, still takes the run back.
-                if (storage != null) {
-                    String note = storage.writeHeldIntoNewAreas(StopState::begun);
-                    if (note != null) {
-                        System.out.println(note);
-                    }
-                }
-                if (StopState.begun()) {
-                    return;
-                }
-                Runnable keep = HeldChanges.runsOn(storage);
-                StopState.settingsToSave();
-                FileWatch.startOver();
-                if (storage == null || storage.holdsOnlyForNewAreas()) {
-                    keep.run();
-                } else {
-                    later[0] = keep;
-                }
-                if (input != null) {
-                    input.keepHeld();
-                }
-                if (started != null) {
-                    // The input's end begins the stop, or is a further request to one begun another
-                    // way; an input the stop closed asks nothing. The controller's time begins once
-                    // the console's first frame was printed, before any command runs.
-                    started.start(controller::releaseTicks, status -> {
-                        if (!HostStop.begun()) {
-                            HostStop.end(status);
-                        } else if (started.endedByItself()) {
-                            StopState.request(ExitStatus.OK);
-                        }
-                    });
-                }
-                System.out.println("The controller runs; Ctrl-C stops it.");
-                through[0] = true;
-            });
-            if (through[0]) {
-                later[0].run();
-            }
-        } finally {
-            kept.countDown();
-        }
-        if (!through[0]) {
-            console = null;
-        }
-        return RUNS_ON;
+        // Set before it starts: a stop that begins meanwhile closes its input.
+        HeadlessConsole made = new HeadlessConsole(controller, System.out, options.ascii, options.frames);
+        console = made;
+        return made;
     }
 
-    /** Counted down once what the start of a host that runs on held is kept. */
-    private static final CountDownLatch kept = new CountDownLatch(1);
+    // ---- The stop
+
+    /**
+     * The stop, set up before the controller runs: the console reads no further line, what changed
+     * is saved where the run keeps it (a host that runs on once it went through, a line of
+     * commands once its controller started), the picture is written, and the stop's last line
+     * says how it ended. A run that ended at its start is taken back and says so.
+     */
+    private static void stop(Controller controller, CommandLine.Options options, HostStop.Standby saver) {
+        // The console runs no line that comes after the stop began; what was left is told at its end.
+        HeadlessConsole reading = console;
+        if (reading != null) {
+            reading.closeInput();
+        }
+        Picture picture = new Picture(controller, options);
+        boolean keeps = StartState.keeps();
+        boolean saved = !keeps || saveWhatChanged(controller, options, saver);
+        picture.write();
+        HeadlessConsole printing = console;
+        if (printing != null) {
+            printing.finish();
+        } else {
+            // Stopped before the console started: its waiting lines were not run.
+            tellUnrunInput();
+        }
+        controller.close();
+        // A run that did not go through leaves nothing it made.
+        String stays = HeldChanges.endOfRun();
+        if (stays != null) {
+            System.out.println(Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".");
+        }
+        // The display's loss, then the picture's failure, then the stop's last line: in the order
+        // they happened.
+        String displayLost = DisplayLoss.stopEnds();
+        if (displayLost != null) {
+            DisplayLoss.tell(displayLost);
+        }
+        picture.tellFailure();
+        tellLastLine(options, keeps, displayLost != null);
+        endsAfterStop(saved, picture, displayLost != null);
+    }
+
+    /**
+     * The stop's save: what the start held for a directory in use first (a save the controller
+     * knew done while it was held would be lost), then what changed, as long as the storage's
+     * calls return; false when the settings are lost.
+     */
+    private static boolean saveWhatChanged(Controller controller, CommandLine.Options options, HostStop.Standby saver) {
+        controller.releaseTicks();
+        controller.releaseTime();
+        boolean saved = true;
+        try {
+            // Value commands tell their own save ("Saving the settings..." with a --set).
+            Storage storage = controller.getComponent(Storage.class);
+            Runnable heldByStart = storage == null || !options.commands.isEmpty() ? null : () -> {
+                String note = storage.releaseHeldWrites();
+                if (note != null) {
+                    System.out.println(note);
+                }
+            };
+            saved = SaveMonitor.saveOnStop(controller, System.out, options.commands.isEmpty(),
+                    DisplayLoss::isLost, saver, heldByStart);
+            if (!options.commands.isEmpty()) {
+                // What the commands say of their save comes before what the stop says.
+                awaitCommands(controller);
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        StopState.saveOver();
+        return saved;
+    }
+
+    /**
+     * "Stopped.", or the line of a stop that ended the start before the run was over; nothing
+     * where the commands' error or the start's refusal is the last line (a lost display tells its
+     * own end after "Stopped.").
+     */
+    private static void tellLastLine(CommandLine.Options options, boolean keeps, boolean displayLost) {
+        boolean refusedStart = StartState.ended() && !StartState.stoppedAtStart();
+        if (commandsFailed || refusedStart) {
+            return;
+        }
+        if (keeps || displayLost || !FileWatch.cutAtStart()) {
+            if (options.commands.isEmpty()) {
+                System.out.println();
+            }
+            System.out.println("Stopped.");
+        }
+    }
+
+    /** The status the stop ends the host with, where it is not the one asked for. */
+    private static void endsAfterStop(boolean saved, Picture picture, boolean displayLost) {
+        if (!saved) {
+            // The settings of this run are lost: the stop fails, whatever ended the host.
+            System.out.flush();
+            Runtime.getRuntime().halt(exitStatus != ExitStatus.OK && exitStatus != ExitStatus.RESTART
+                    ? exitStatus : ExitStatus.FAILED);
+        }
+        if (StopState.cutShort()) {
+            // A further request ended the picture's wait: the stop was cut short.
+            System.out.flush();
+            Runtime.getRuntime().halt(ExitStatus.FAILED);
+        }
+        if (picture.failure != null && exitStatus == ExitStatus.OK) {
+            // The picture asked for is missing: the stop fails (a restart goes on without it).
+            System.out.flush();
+            Runtime.getRuntime().halt(picture.failure.status);
+        }
+        if (displayLost) {
+            // AWT's own hook would wait for good on the lock of the lost display's thread.
+            // A signal that came after the loss (a logout's SIGHUP) ends it as that signal does.
+            int signalled = StopState.endingStatus();
+            Runtime.getRuntime().halt(signalled > 128 ? signalled : exitStatus != ExitStatus.OK ? exitStatus
+                    : ExitStatus.DISPLAY);
+        }
+    }
+
+    /**
+     * The picture of --png: the display at the stop, drawn at once, and written once what changed
+     * is saved, as a pipe or a device it goes to may keep its write waiting for seconds.
+     */
+    private static final class Picture {
+        private final CommandLine.Options options;
+        private byte[] png;
+        UserError failure;
+
+        Picture(Controller controller, CommandLine.Options options) {
+            this.options = options;
+            if (options.png != null) {
+                try {
+                    png = DisplayImage.png(controller, options.png);
+                } catch (UserError e) {
+                    failure = e;
+                }
+            }
+        }
+
+        /**
+         * Writes it; a further Ctrl-C or SIGTERM ends a wait on the picture's pipe (the line that
+         * says so comes once nothing else is left to wait for).
+         */
+        void write() {
+            if (png == null) {
+                return;
+            }
+            String waits = DataFile.readerWait(options.png);
+            StopState.interruptible();
+            try {
+                DisplayImage.write(png, options.png, waits == null ? null
+                        : () -> StopState.tellWait("The display goes to " + options.png + ": " + waits + "."));
+                System.out.println("Display written to " + options.png);
+            } catch (UserError e) {
+                failure = e;
+            } finally {
+                StopState.done();
+            }
+        }
+
+        /** Told where it happened: before the stop's last line. */
+        void tellFailure() {
+            if (failure != null) {
+                System.out.flush();
+                System.err.println("Error: --png " + options.pngGiven + ": " + failure.getMessage());
+                System.err.flush();
+            }
+        }
+    }
 
     /**
      * Waits until value commands that run have ended, as long as the storage writes: a command
@@ -516,7 +571,7 @@ final class HostStart {
         if (inputs.isEmpty()) {
             return settings;
         }
-        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
+        Input input = controller.getComponent(Input.class);
         IoTerms terms = new IoTerms(controller, ValueNames.load());
         for (String text : inputs) {
             int equals = text.indexOf('=');
@@ -525,7 +580,6 @@ final class HostStart {
                 settings.add(terms.inputSetting(input, channel, text.substring(equals + 1)));
             } catch (IllegalArgumentException e) {
                 // A failure at run time: its error is the last line.
-                reportStop = false;
                 throw new UserError(ExitStatus.REFUSED, "--input " + text + ": " + e.getMessage()
                         + (inputs.size() > 1 ? "; no input was set" : ""));
             }
@@ -541,7 +595,7 @@ final class HostStart {
         if (settings.isEmpty()) {
             return () -> {};
         }
-        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
+        Input input = controller.getComponent(Input.class);
         List<int[]> before = new ArrayList<>();
         for (IoTerms.InputSetting setting : settings) {
             before.add(new int[] {setting.channel, setting.kind, input.valueOf(setting.channel, setting.kind)});

@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.StartPhases;
+import de.zorvo.zorvovm.platform.StartState;
 
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.BlockingQueue;
@@ -48,7 +49,8 @@ final class HostStop {
         runner = new Standby("zvm-stop");
         Standby saver = new Standby("zvm-stop-save");
         run = () -> {
-            StartGate.stopBegins();
+            // A step of the start under way is waited for: the stop finds the run through, or not.
+            StartState.stopBegins();
             // A reader that stopped reading holds none of the stop's lines.
             HostOutput.stopBegins();
             try {
@@ -69,7 +71,7 @@ final class HostStop {
     static boolean install(Consumer<Standby> body) {
         // Once the stop began (a signal before it was set up) nothing is: the start was taken back.
         boolean[] ready = {false};
-        StartGate.beforeStop(() -> {
+        StartState.beforeStop(() -> {
             HostStop stop = new HostStop(body);
             if (StartGate.addShutdownHook(stop.hook)) {
                 current = stop;
@@ -119,13 +121,15 @@ final class HostStop {
             StopState.raise(status);
         }
         // Nothing of the start goes on from now on: the stop set up before runs, or, when none was
-        // (a signal early in the start), what the run made is taken back and nothing more is made.
+        // (a signal early in the start), what the run made is taken back, nothing more is made, and
+        // the stop's one line says so.
         StopState.begins();
-        StartGate.stopBegins();
         HostStop stop = current;
         if (stop == null) {
+            StartState.stopBegins();
             HeldChanges.stopAtStart();
             atStart.run();
+            FileWatch.cutAtStart();
         } else {
             stop.runAndWait();
             try {
@@ -137,7 +141,7 @@ final class HostStop {
         // A refused thread was told as an Error: line: the run failed, whatever ended it; so did a
         // stop that a further request cut short.
         int asked = StopState.endingStatus();
-        int ended = StopState.cutShort() || asked == ExitStatus.OK && StartGate.refusalTold() ? ExitStatus.FAILED
+        int ended = StopState.cutShort() || asked == ExitStatus.OK && StartState.threadRefused() ? ExitStatus.FAILED
                 : asked;
         StartPhases.print();
         // Output lost on its way (a full disk) fails a run that went well.

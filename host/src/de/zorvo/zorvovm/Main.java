@@ -2,6 +2,7 @@ package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.StartPhases;
+import de.zorvo.zorvovm.platform.StartState;
 
 import java.io.PrintStream;
 
@@ -15,20 +16,26 @@ public final class Main {
 
     /** The one place the host ends by itself: the stop hook saves what changed. */
     public static void main(String[] args) throws InterruptedException {
-        StartPhases.reached("main");
-        // A reader that lags holds the host's output, not the host; a disk that does not answer
-        // holds it no longer than the storage limit, from the first call on.
-        // The stopping signals are the host's from its first step: a stop at any moment of the start
-        // takes back what the start made, and the start adds nothing to a JVM that ends.
+        // First of all, before anything is loaded or read: from here on a stop at any moment of the
+        // start ends with its line and takes back what the start made, also where the JVM's own
+        // handling of a signal ends it before the host took the stopping signals over (next); and
+        // the start adds nothing to a JVM that ends.
+        if (!StartGate.addShutdownHook(new FileWatch.StartCut())) {
+            // The JVM ends already, by a signal in its own start: nothing of the host ran.
+            StartGate.awaitJvmEnd();
+        }
         StopSignals.install();
+        StartPhases.reached("main");
+        StartState.commandLine(Refusal.holdsChange(args));
         HostStop.onStopAtStart(HostStart::tellUnrunInput);
         try {
+            // A reader that lags holds the host's output, not the host; a disk that does not answer
+            // holds it no longer than the storage limit, from the first call on.
             HostOutput.install();
-            FileWatch.commandLine(Refusal.holdsChange(args));
             FileWatch.start();
             FileWatch.standardStreams();
         } catch (UserError e) {
-            Refusal.report(System.err, e, Refusal.holdsChange(args));
+            StartState.refused(() -> Refusal.report(System.err, e, Refusal.holdsChange(args)));
             System.exit(e.status);
         }
         int status = run(args, UserFiles.notUtf8(args), HostStart::start);
@@ -55,12 +62,11 @@ public final class Main {
             status = checked == null ? ExitStatus.OK : starter.start(checked);
         } catch (UserError e) {
             // Not once the stop began: it took the run back, and tells its end.
-            StartGate.beforeStop(() -> {
+            StartState.refused(() -> {
                 Refusal.report(System.err, e, Refusal.holdsChange(args));
-                if (StartGate.refusalTold()) {
+                if (StartState.threadRefused()) {
                     HostStart.tellUnrunInput();
                 }
-                FileWatch.startOver();
             });
             status = e.status;
         } catch (HeldChanges.Stopped e) {
@@ -75,7 +81,9 @@ public final class Main {
             status = ExitStatus.FAILED;
             HostStart.tellUnrunInput();
         } finally {
-            FileWatch.startOver();
+            // A line of commands: they ran, and its start is over (a host that runs on went through
+            // in its step, or not at all).
+            StartState.commandsRan();
             HostStart.commandsOver();
         }
         if (status != HostStart.RUNS_ON) {

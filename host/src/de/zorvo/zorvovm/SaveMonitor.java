@@ -172,7 +172,7 @@ public final class SaveMonitor {
             // No thread to spare: asked here, as long as the controller answers.
             body.run();
         }
-        return watch(controller, ended, result, null);
+        return watch(controller, ended, result, null, 0);
     }
 
     /**
@@ -217,13 +217,13 @@ public final class SaveMonitor {
      * the storage up, and the save with it; a call that stays out is the watch's, which ends the
      * host at that limit ({@link FileWatch}). Reads only the storage's progress, never the
      * controller: nothing a storage call holds. {@code slow} (or null) runs once when the save is
-     * not over within a second.
+     * not over a second after {@code since} (System.nanoTime; 0: the wait's begin).
      */
     static SaveResult watch(Controller controller, CountDownLatch ended, AtomicReference<SaveResult> result,
-            Runnable slow) throws InterruptedException {
+            Runnable slow, long since) throws InterruptedException {
         Storage storage = controller.getComponent(Storage.class);
         long begun = storage != null ? storage.getCallsBegun() : 0;
-        long slowAt = System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(SAVING_TOLD_MILLIS);
+        long slowAt = (since != 0 ? since : System.nanoTime()) + TimeUnit.MILLISECONDS.toNanos(SAVING_TOLD_MILLIS);
         QuietTimer quiet = FileWatch.quietTimer();
         for (;;) {
             if (slow != null && System.nanoTime() - slowAt >= 0) {
@@ -312,7 +312,7 @@ public final class SaveMonitor {
         failureTold = true;
     }
 
-    /** How long a stop's save runs before it says so. */
+    /** How long a stop runs before its save says so. */
     private static final long SAVING_TOLD_MILLIS = 1000;
 
     private static boolean savingTold;
@@ -324,14 +324,17 @@ public final class SaveMonitor {
     static synchronized void tellSaving(java.io.PrintStream out) {
         if (!savingTold) {
             savingTold = true;
+            StopState.saveTold();
             out.println("Saving the settings...");
             out.flush();
         }
     }
 
     /**
-     * The stop: saves what changed and waits for it, as long as the storage's calls return; a
-     * save not over within a second says "Saving the settings..." once where {@code tellsSlow}
+     * The stop: saves what changed and waits for it, as long as the storage's calls return, after
+     * {@code first} (what the start held for a directory in use, written as part of the save; or
+     * null); a stop whose save is not over a second after the stop began says "Saving the
+     * settings..." once where {@code tellsSlow}
      * (not after a --get, whose output a script reads, and whose stop saves only the controller's
      * own counters); a stop that said so, or that was {@code announced} as a save (a lost
      * display's), says how the save ended; one that failed is told on
@@ -341,7 +344,8 @@ public final class SaveMonitor {
      * further write: what the stop told is what the next start finds.
      */
     static boolean saveOnStop(Controller controller, java.io.PrintStream out, boolean tellsSlow,
-            java.util.function.BooleanSupplier announced, HostStop.Standby saver) throws InterruptedException {
+            java.util.function.BooleanSupplier announced, HostStop.Standby saver, Runnable first)
+            throws InterruptedException {
         Storage storage = controller.getComponent(Storage.class);
         if (failureTold || storage != null && storage.writesStopped()) {
             // The commands' save failed, or was given up, and told it: the stop tries no second
@@ -355,6 +359,9 @@ public final class SaveMonitor {
         saver.run(() -> {
             SaveMonitor monitor = new SaveMonitor(controller);
             try {
+                if (first != null) {
+                    first.run();
+                }
                 if (filesGone) {
                     // What the areas held went with their files: all of it is written again.
                     monitor.requestSave();
@@ -376,12 +383,12 @@ public final class SaveMonitor {
             slowTold.set(true);
         };
         // A line that the stop waits inside the save comes after the save's own line.
-        StopState.saving(tellsSlow ? slow : null);
+        StopState.beforeWaitLine(tellsSlow ? slow : null);
         SaveResult outcome;
         try {
-            outcome = watch(controller, ended, result, tellsSlow ? slow : null);
+            outcome = watch(controller, ended, result, tellsSlow ? slow : null, StopState.begunAt());
         } finally {
-            StopState.saving(null);
+            StopState.beforeWaitLine(null);
         }
         if (slowTold.get() || announced.getAsBoolean() || tellsSlow && StopState.furtherTold()) {
             // A stop that said it saves says how the save ended: done here, or failed (below, or as

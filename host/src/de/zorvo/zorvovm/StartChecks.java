@@ -9,6 +9,7 @@ import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.OwnFiles;
 import de.zorvo.zorvovm.platform.PathWords;
 import de.zorvo.zorvovm.platform.Stage2;
+import de.zorvo.zorvovm.platform.StartState;
 import de.zorvo.zorvovm.platform.Way;
 
 import java.io.IOException;
@@ -74,7 +75,7 @@ final class StartChecks {
         FileWatch.dataDirectory(settings);
         consoleInput = options.headless && options.commands.isEmpty();
         if (options.commands.isEmpty()) {
-            FileWatch.runsOn();
+            StartState.runsOn();
         }
         ValueNames names = null;
         if (!options.commands.isEmpty()) {
@@ -125,11 +126,12 @@ final class StartChecks {
         boolean onlyReads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty();
         boolean unset = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
         // Reads with inputs set keep what they made there only once they went through, as changes do.
-        HeldChanges.Hold hold = onlyReads && unset ? HeldChanges.Hold.READ
-                : options.commands.isEmpty() ? HeldChanges.Hold.START
-                : changes || unset ? HeldChanges.Hold.COMMANDS : HeldChanges.Hold.NOTHING;
-        boolean holds = hold != HeldChanges.Hold.NOTHING;
-        HeldChanges.begin(data, hold);
+        StartState.Hold hold = onlyReads && unset ? StartState.Hold.READ
+                : options.commands.isEmpty() ? StartState.Hold.START
+                : changes || unset ? StartState.Hold.COMMANDS : StartState.Hold.NOTHING;
+        boolean holds = hold != StartState.Hold.NOTHING;
+        StartState.holds(hold);
+        HeldChanges.begin(data);
         boolean fresh;
         try {
             try {
@@ -175,7 +177,7 @@ final class StartChecks {
         boolean commands = names != null;
         boolean made = fresh;
         // Not once a stop began meanwhile: it took the run back, and tells its end.
-        StartGate.beforeStop(() -> tellDataDirectory(options, started, shown, commands, made));
+        StartState.beforeStop(() -> tellDataDirectory(options, started, shown, commands, made));
         return new Checked(options, settings, names);
     }
 

@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.FileStamps;
+import de.zorvo.zorvovm.platform.StartState;
 
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -14,10 +15,12 @@ import java.util.concurrent.atomic.AtomicInteger;
  * <pre>
  *              first request                  "The stop waits for ..." is out
  *   RUNS ─────────────────────▶ STOPS ────────────────────────────────────▶ WAITS
- *                               │  ▲                                          │
- *          a further request:   └──┘                  a further request:      │
- *          told once while the save                   ends the host at once,  │
- *          goes on; never kept for later              saying what is lost ────┴──▶ cut short (status 1)
+ *                               │  ▲                                        │  ▲
+ *          a further request:   └──┘          a SIGHUP, the input's end,    └──┘
+ *          told once (the save goes on,       the window's close: told once, cuts nothing
+ *          or the start is taken back);
+ *          never kept for later               a further Ctrl-C or SIGTERM: ends the host at
+ *                                             once, saying what is lost ──────────▶ cut short (status 1)
  *
  *   STOPS or WAITS ── the stop's end ──▶ the host ends with the status of what asked first
  *                                        (a signal's raises an end that was no failure)
@@ -26,9 +29,11 @@ import java.util.concurrent.atomic.AtomicInteger;
  * One act often reaches the host by several paths at once (a closed terminal: SIGHUP to the group,
  * run.sh's copy, the input's end), and a person may ask twice before the stop has said anything:
  * neither cuts the save, so that a slow disk never loses a change by a request nobody meant as
- * "cut it short". Only a request made after the stop said that it waits (the line is out before
- * the state changes) does; the person who read that line decides. One that comes while the line
- * is on its way out ends the host as soon as it is out: whoever saw it may ask at once. The line
+ * "cut it short". Only a Ctrl-C or SIGTERM made after the stop said that it waits (the line is out
+ * before the state changes) does, as that line says; the person who read it decides. A closed
+ * terminal (its SIGHUP, the console's input that ends with it) reaches nobody who could read
+ * the line, and never cuts the save. A Ctrl-C or SIGTERM that comes while the line is on its way
+ * out ends the host as soon as it is out: whoever saw it may ask at once. The line
  * comes no sooner than a second after the stop began, however long the call it names was out
  * before: a person's second Ctrl-C right after the first always comes before it, and is one
  * request with the first.
@@ -41,15 +46,6 @@ final class StopState {
 
     private enum Phase { RUNS, STOPS, WAITS }
 
-    /** What the stop's save stands at: whether cutting the stop short now can lose a setting. */
-    enum Save {
-        /** Nothing of the run is to be saved (the controller's start was not over). */
-        NONE,
-        /** The save may be under way. */
-        UNDER_WAY,
-        /** The save ended: saved, or told as failed. */
-        OVER
-    }
 
     private static final Object LOCK = new Object();
     /** Guarded by LOCK; read without it where a stale look is harmless. */
@@ -61,8 +57,10 @@ final class StopState {
      * is out (guarded by LOCK).
      */
     private static boolean endOnceTold;
-    /** A further request was told ("The host saves the settings, then ends."); guarded by LOCK. */
+    /** A further request was told before the wait line ("The host saves the settings, then ends."); guarded by LOCK. */
     private static boolean furtherTold;
+    /** A request that cuts nothing was told after the wait line; guarded by LOCK. */
+    private static boolean goesOnTold;
     /** When the stop began (System.nanoTime), once it did (guarded by LOCK). */
     private static long begunAt;
     /**
@@ -72,8 +70,10 @@ final class StopState {
     private static Runnable beforeWaitLine;
     /** The thread whose wait a further request ends, or null (guarded by LOCK). */
     private static Thread waiting;
-    /** One value, written at once: a status never comes of half of two writes. */
-    private static volatile Save save = Save.NONE;
+    /** The stop's save ended: saved, or told as failed. */
+    private static volatile boolean saveOver;
+    /** The save said that it saves ("Saving the settings..."). */
+    private static volatile boolean saveTold;
     /** A further request after the wait line ended a wait: the stop was cut short. */
     private static volatile boolean cut;
     /** A further request is ending the host at once. */
@@ -87,7 +87,7 @@ final class StopState {
 
     /** What a first request does: it begins the stop. */
     private static volatile java.util.function.IntConsumer begin = status -> {};
-    /** The line of a further request that ends the host, given whether the save may be under way. */
+    /** The line of a further request that ends the host, given whether the save was told as under way. */
     private static volatile java.util.function.Function<Boolean, String> stoppedAgain = saving -> "Error: stopped again.";
 
     /**
@@ -104,7 +104,8 @@ final class StopState {
     /**
      * A request to stop by any path ({@code status}: a signal's 128 + its number; the window
      * closed or the input ended: 0): the first begins the stop; a further one is told once while
-     * the save goes on, or ends the host at once once the stop said that it waits.
+     * the stop goes on, or, a Ctrl-C or SIGTERM once the stop said that it waits, ends the host at
+     * once. A SIGHUP or the input's end then (a closed terminal) is told once and cuts nothing.
      */
     static void request(int status) {
         if (!begun()) {
@@ -112,27 +113,46 @@ final class StopState {
             return;
         }
         raise(status);
-        boolean now;
-        boolean tell = false;
+        // The ones the line that the stop waits names.
+        boolean cuts = status == 128 + 2 || status == 128 + 15;
+        boolean now = false;
+        String tell = null;
         synchronized (LOCK) {
-            now = phase == Phase.WAITS;
-            if (!now && waitLine) {
+            if (cuts && phase == Phase.WAITS) {
+                now = true;
+            } else if (cuts && waitLine) {
                 // The line is on its way out (whoever saw it may already ask again): the host ends
                 // as soon as it is out, not by a save that may wait on for long.
                 endOnceTold = true;
                 return;
-            }
-            if (save == Save.UNDER_WAY && !furtherTold) {
-                furtherTold = tell = true;
+            } else {
+                String line = goesOn();
+                boolean after = waitLine;
+                if (line != null && !(after ? goesOnTold : furtherTold)) {
+                    if (after) {
+                        goesOnTold = true;
+                    } else {
+                        furtherTold = true;
+                    }
+                    tell = line;
+                }
             }
         }
         if (now) {
             endNow();
-        } else if (tell) {
+        } else if (tell != null) {
             // True whether one act came by several paths or a person asked again: what the host does now.
-            System.out.println("The host saves the settings, then ends.");
+            System.out.println(tell);
             System.out.flush();
         }
+    }
+
+    /** What the stop goes on with, in the line that answers a request that does not end it, or null. */
+    private static String goesOn() {
+        if (StartState.stoppedAtStart()) {
+            return "The host takes back what its start made, then ends.";
+        }
+        return save() == Save.UNDER_WAY ? "The host saves the settings, then ends." : null;
     }
 
     /** The stop begins (whatever began it); from now on a request is a further one. */
@@ -148,6 +168,13 @@ final class StopState {
     /** Whether the stop has begun. */
     static boolean begun() {
         return phase != Phase.RUNS;
+    }
+
+    /** When the stop began (System.nanoTime); 0 while it has not. */
+    static long begunAt() {
+        synchronized (LOCK) {
+            return phase == Phase.RUNS ? 0 : begunAt;
+        }
     }
 
     /** Whether a further request was told while the save went on: the stop says how the save ended. */
@@ -210,7 +237,7 @@ final class StopState {
             return;
         }
         // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
-        HostOutput.tellAtOnce(stoppedAgain.apply(save == Save.UNDER_WAY));
+        HostOutput.tellAtOnce(stoppedAgain.apply(saveTold && save() == Save.UNDER_WAY));
         Runtime.getRuntime().halt(ExitStatus.FAILED);
     }
 
@@ -221,29 +248,39 @@ final class StopState {
 
     // ---- The save
 
-    /** From now on the stop has settings to save: cutting it short may lose some. */
-    static void settingsToSave() {
-        save = Save.UNDER_WAY;
+    /** What the stop's save stands at: whether cutting the stop short now can lose a setting. */
+    enum Save {
+        /** Nothing of the run is to be saved (the run does not keep what it does: its start is not over). */
+        NONE,
+        /** The save may be under way. */
+        UNDER_WAY,
+        /** The save ended: saved, or told as failed. */
+        OVER
     }
 
-    /** Whether the run keeps settings: the stop saves them ({@link #settingsToSave}). */
-    static boolean hasSettingsToSave() {
-        return save != Save.NONE;
+    /** Where the stop's save stands: the run keeps what it does once its start is over. */
+    static Save save() {
+        return saveOver ? Save.OVER : StartState.keeps() ? Save.UNDER_WAY : Save.NONE;
     }
 
     /**
      * While the stop's save runs, what it says before a line that the stop waits ({@code line},
      * or null once it ended).
      */
-    static void saving(Runnable line) {
+    static void beforeWaitLine(Runnable line) {
         synchronized (LOCK) {
             beforeWaitLine = line;
         }
     }
 
+    /** The save said that it saves ("Saving the settings..."): a further request that cuts it says so. */
+    static void saveTold() {
+        saveTold = true;
+    }
+
     /** The stop's save ended, saved or told as failed. */
     static void saveOver() {
-        save = Save.OVER;
+        saveOver = true;
     }
 
     // ---- A wait a further request ends
@@ -281,6 +318,11 @@ final class StopState {
             STATUS.updateAndGet(now -> now == NOT_ENDING || now == ExitStatus.OK || now == ExitStatus.RESTART
                     || now == ExitStatus.DISPLAY ? status : now);
         }
+    }
+
+    /** Whether anything asked the host to end (not the JVM's own end, which asks nothing here). */
+    static boolean endAsked() {
+        return STATUS.get() != NOT_ENDING;
     }
 
     /** The status of what asked the host to end first (a signal's 128 + its number), or 0 while nothing did. */

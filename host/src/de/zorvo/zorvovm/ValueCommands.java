@@ -367,7 +367,8 @@ final class ValueCommands {
             return failure.status;
         }
         // The line goes through: what its run held back is kept from now on.
-        HeldChanges.commit(controller.getComponent(de.zorvo.zorvovm.platform.Storage.class));
+        de.zorvo.zorvovm.platform.Storage storage = controller.getComponent(de.zorvo.zorvovm.platform.Storage.class);
+        HeldChanges.commit(storage != null ? storage::releaseHeldWrites : null);
         shown.print(held);
         if (toSave) {
             // Every settings block is saved and read back, whichever the values were in (values

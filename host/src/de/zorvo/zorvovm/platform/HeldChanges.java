@@ -13,11 +13,12 @@ import java.util.concurrent.TimeUnit;
 import java.util.concurrent.locks.ReentrantLock;
 
 /**
- * A run changes its data directory only when it goes through: a host that runs on once its start
- * is over ({@link #startOver}: the controller runs and the host's ports are open), a line that
- * changes settings once its commands passed ({@link #commit}), one that reads settings kept before
- * once its start is over. Until then a run holds what it would keep there ({@link Hold}): the
- * storage's writes ({@link Storage}, by {@link HostSettings#areWritesHeld}) and the article; a line
+ * A run changes its data directory only when it goes through: a host that runs on in its start's
+ * step ({@link #keepStart}: the controller runs, the host's ports are open, its console or window
+ * is up), a line that changes settings once its commands passed ({@link #commit}), one that reads
+ * settings kept before once its start is over ({@link #startOver}). Until then a run holds what it
+ * would keep there ({@link StartState.Hold}, which {@link StartState} keeps): the
+ * storage's writes (by {@link HostSettings#areWritesHeld}) and the article; a line
  * that only reads a directory without settings holds them for good, so that a read makes nothing
  * and fixes no article. One rule for every run that ends before it went through, whatever ended
  * it (a refusal, a failing step of the start such as a serial port that cannot listen, a stop,
@@ -33,28 +34,8 @@ import java.util.concurrent.locks.ReentrantLock;
 public final class HeldChanges {
     private HeldChanges() {}
 
-    /**
-     * What a run holds until it goes through, and when it goes through: what it keeps from then
-     * on stays, and nothing of it is taken back.
-     */
-    public enum Hold {
-        /** A line of commands that reads settings kept before: holds nothing; through once its start is over. */
-        NOTHING,
-        /** A host that runs on: holds what it keeps until its start is over ({@link #startOver}). */
-        START,
-        /**
-         * A line that changes settings (or sets inputs where none are kept yet): holds what it
-         * keeps until its commands passed ({@link #commit}).
-         */
-        COMMANDS,
-        /** A line that only reads a directory without settings: keeps nothing, and never goes through. */
-        READ
-    }
-
     /** The run's data directory, once begun; null when no run is under way or it went through. */
     private static Path data;
-    /** What the run holds, and when it goes through. */
-    private static Hold hold = Hold.NOTHING;
     /** The folders on the way to it, the directory last, that this run made. Guarded by the class. */
     private static List<Path> madeFolders = new ArrayList<>();
     /** The settings of the directory the run took (with its lock, or read-only), else null. */
@@ -64,30 +45,16 @@ public final class HeldChanges {
      * it, by folder; a folder missing here did not exist then.
      */
     private static Map<Path, Set<Path>> present = Map.of();
-    /** What the run keeps waits until it goes through. */
-    private static boolean holding;
-    /**
-     * The line only reads a directory that holds no settings yet: it keeps nothing there, and
-     * what its run made goes at its end, however it ends.
-     */
-    private static boolean reading;
     /** The article to keep once the line goes through, or null. */
     private static Path articleFile;
     private static int article;
 
-    /** The host stops before its controller ran ({@link #stopAtStart}): the start makes nothing more. */
-    private static volatile boolean stopped;
-    /** That stop took the run back. Guarded by the class. */
+    /** The stop at the start took the run back. Guarded by the class. */
     private static boolean takenBackAtStop;
     /** What of the run stays after that stop took it back, in words, or null. Guarded by the class. */
     private static String staysAtStop;
     /** Held while a step of the start makes something ({@link #making}). */
     private static final ReentrantLock STEP = new ReentrantLock();
-    /**
-     * How long a call of a step under way may be out before the stop takes it as one the disk
-     * holds, and ends without it.
-     */
-    private static final long HELD_NANOS = TimeUnit.SECONDS.toNanos(1);
 
     /** A step of the start that would make something after the host's stop took the run back. */
     public static final class Stopped extends RuntimeException {
@@ -98,6 +65,14 @@ public final class HeldChanges {
         }
     }
 
+    /**
+     * What writes the storage's writes held for the run, once it goes through: the line of the
+     * areas that turned out read-only, or null ({@code Storage::releaseHeldWrites}).
+     */
+    public interface HeldWrites {
+        String release();
+    }
+
     /** A step of the start that makes something for the data directory. */
     public interface Step<T, E extends Exception> {
         T run() throws E;
@@ -105,18 +80,19 @@ public final class HeldChanges {
 
     /**
      * Runs a step of the start that makes something for the data directory (the folder, its lock
-     * file), one at a time with the stop's take-back: {@link Stopped} once the host stops, and a
-     * stop that came while the step was out takes back what it made once it returned.
+     * file, a storage area), one at a time with the take-back of a run that ended at its start:
+     * {@link Stopped} once it ended, and one that ended while the step was out takes back what
+     * the step made once it returned (a step that fills looks between its calls and leaves off).
      */
     public static <T, E extends Exception> T making(Step<T, E> step) throws E {
         STEP.lock();
         try {
-            if (stopped) {
+            if (StartState.ended()) {
                 throw new Stopped();
             }
             return step.run();
         } finally {
-            if (stopped) {
+            if (StartState.stoppedAtStart()) {
                 takeBackAtStop();
             }
             STEP.unlock();
@@ -124,13 +100,13 @@ public final class HeldChanges {
     }
 
     /**
-     * The host stops before its controller ran (a signal in its start): nothing more is made
-     * ({@link Stopped}), and what the run made is taken back ({@link #takeBack}). A step of the
-     * start under way is waited for while its calls return; one whose call the disk holds is not,
-     * and takes the run back itself should that call return.
+     * The host stops before the run was over ({@link StartState#stopBegins} ended the start):
+     * nothing more is made ({@link Stopped}), and what the run made is taken back ({@link
+     * #takeBack}) once the step of the start under way returned: a slow disk's call is waited for
+     * (a step that fills leaves off after it). One the disk holds for {@link #HELD_NANOS} is not:
+     * the stop ends without it, and the step takes the run back itself should its call return.
      */
     public static void stopAtStart() {
-        stopped = true;
         try {
             while (!STEP.tryLock(10, TimeUnit.MILLISECONDS)) {
                 FileStamps.Out out = FileStamps.longestOut();
@@ -149,6 +125,20 @@ public final class HeldChanges {
         }
     }
 
+    /**
+     * How long a call of a step under way may be out before the stop at the start takes it as one
+     * the disk holds, and ends without it: longer than a slow disk's call, which the stop waits for.
+     */
+    private static final long HELD_NANOS = TimeUnit.SECONDS.toNanos(2);
+
+    /**
+     * Whether what the run made may be left: it neither went through nor was taken back (a stop at
+     * the start that ended without the step under way).
+     */
+    public static synchronized boolean mayBeLeft() {
+        return data != null;
+    }
+
     private static synchronized void takeBackAtStop() {
         if (!takenBackAtStop) {
             takenBackAtStop = true;
@@ -163,16 +153,13 @@ public final class HeldChanges {
 
     /**
      * Before the run makes anything for its data directory: from now on what it makes is noted,
-     * and what it keeps is held as {@code hold} says.
+     * and what it keeps is held as {@link StartState#hold} says.
      */
-    public static synchronized void begin(Path directory, Hold hold) {
-        if (stopped) {
+    public static synchronized void begin(Path directory) {
+        if (StartState.ended()) {
             throw new Stopped();
         }
         data = directory;
-        HeldChanges.hold = hold;
-        holding = hold != Hold.NOTHING;
-        reading = hold == Hold.READ;
         taken = null;
         present = Map.of();
         articleFile = null;
@@ -195,6 +182,11 @@ public final class HeldChanges {
         }
     }
 
+    /** What the run keeps waits until it goes through. */
+    private static boolean holding() {
+        return data != null && StartState.hold() != StartState.Hold.NOTHING;
+    }
+
     /** This run made its data directory (read without the lock, which a take-back holds on a slow disk). */
     private static volatile boolean directoryMade;
 
@@ -211,7 +203,8 @@ public final class HeldChanges {
         taken = settings;
         Map<Path, Set<Path>> entries = new HashMap<>();
         for (Path folder : folders(settings)) {
-            if (FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
+            // Where a link leads: a data directory that is a link to a folder is that folder.
+            if (FileGate.isDirectory(folder)) {
                 Set<Path> names = new HashSet<>();
                 try {
                     for (Path entry : FileGate.list(folder)) {
@@ -237,10 +230,10 @@ public final class HeldChanges {
      * through. One that cannot be written is told in one line.
      */
     public static synchronized void keepArticle(Path file, int number) {
-        if (stopped) {
+        if (StartState.ended()) {
             throw new Stopped();
         }
-        if (holding) {
+        if (holding()) {
             articleFile = file;
             article = number;
         } else {
@@ -261,33 +254,37 @@ public final class HeldChanges {
      * The commands of a line that changes settings passed: the run goes through ({@link
      * #goThrough}). Nothing for any other run.
      */
-    public static synchronized void commit(Storage storage) {
-        if (data != null && hold == Hold.COMMANDS) {
+    public static synchronized void commit(HeldWrites storage) {
+        if (data != null && StartState.hold() == StartState.Hold.COMMANDS) {
             goThrough(storage);
         }
     }
 
     /**
-     * The start is over (the controller runs, the host's ports are open, and the host goes on
-     * for the user with its commands, or its console and window): a host that runs on, and a line
-     * that reads settings kept before, go through ({@link #goThrough}). A line that changes
-     * settings goes through with its commands ({@link #commit}), one that only reads a directory
-     * without settings never.
+     * The start of a line of commands that reads settings kept before is over (the controller
+     * runs, the host's ports are open): it goes through ({@link #goThrough}) before its commands
+     * run. A line that changes settings goes through with its commands ({@link #commit}), one
+     * that only reads a directory without settings never, a host that runs on in its step
+     * ({@link #keepStart}).
      */
-    public static synchronized void startOver(Storage storage) {
-        if (data != null && (hold == Hold.START || hold == Hold.NOTHING)) {
+    public static synchronized void startOver(HeldWrites storage) {
+        if (data != null && StartState.hold() == StartState.Hold.NOTHING) {
             goThrough(storage);
         }
     }
 
     /**
-     * A host that runs on goes through as it says that the controller runs ({@link #goThrough}),
-     * and not before: a stop until then takes the run back. What it held is kept by the step this
-     * returns, which a slow disk may hold for long: the caller runs it outside this class's lock,
-     * before the line, and a stop that comes meanwhile saves once it ended.
+     * A host that runs on goes through in its start's step, and not before: a stop until then
+     * takes the run back. Nothing of the run is taken back from now on, and the article is kept
+     * now; what the storage held is written by the caller (before the line that the controller
+     * runs for a new directory, after it for one in use, or by the stop's save), as a slow disk
+     * may hold it for long.
      */
-    public static synchronized Runnable runsOn(Storage storage) {
-        return data != null && hold == Hold.START ? wentThrough(storage) : () -> {};
+    public static synchronized void keepStart() {
+        if (data != null && StartState.hold() == StartState.Hold.START) {
+            keptArticle().run();
+            wentThrough();
+        }
     }
 
     /**
@@ -295,33 +292,34 @@ public final class HeldChanges {
      * their order, and the article), and nothing of the run is taken back. A line that the storage
      * tells of (an area that turned out read-only) is printed.
      */
-    private static void goThrough(Storage storage) {
-        wentThrough(storage).run();
+    private static void goThrough(HeldWrites storage) {
+        boolean held = holding();
+        Runnable article = keptArticle();
+        wentThrough();
+        String note = held && storage != null ? storage.release() : null;
+        if (note != null) {
+            System.out.println(note);
+        }
+        article.run();
     }
 
-    /** Nothing of the run is taken back from now on; the step that keeps what it held. */
-    private static Runnable wentThrough(Storage storage) {
-        boolean held = holding;
-        holding = false;
+    /** Nothing of the run is taken back from now on. */
+    private static void wentThrough() {
         data = null;
         MadeEntries.end();
+    }
+
+    /** What keeps the article held for the run, once it went through (nothing when none is held). */
+    private static Runnable keptArticle() {
         Path file = articleFile;
         int number = article;
         articleFile = null;
-        return () -> {
-            String note = held && storage != null ? storage.releaseHeldWrites() : null;
-            if (note != null) {
-                System.out.println(note);
-            }
-            if (file != null) {
-                writeArticle(file, number);
-            }
-        };
+        return file == null ? () -> {} : () -> writeArticle(file, number);
     }
 
     /** Whether the run only reads a directory that holds no settings, and keeps nothing there. */
     public static synchronized boolean reading() {
-        return reading;
+        return data != null && StartState.hold() == StartState.Hold.READ;
     }
 
     /**
@@ -373,7 +371,7 @@ public final class HeldChanges {
                 }
             }
             for (Path folder : folders(taken)) {
-                if (!FileGate.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
+                if (!FileGate.isDirectory(folder)) {
                     continue;
                 }
                 // A folder that was not there is the run's: its parent's turn removes it whole.
@@ -403,8 +401,6 @@ public final class HeldChanges {
             }
         }
         data = null;
-        holding = false;
-        reading = false;
         taken = null;
         present = Map.of();
         articleFile = null;

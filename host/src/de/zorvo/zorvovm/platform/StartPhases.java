@@ -20,6 +20,8 @@ public final class StartPhases {
     private static final long ORIGIN = origin();
     private static final Map<String, Long> POINTS = new LinkedHashMap<>();
     private static long storageNanos;
+    /** The points were printed: the host's end prints them once, whichever way it ends. */
+    private static boolean printed;
 
     private static long origin() {
         String given = System.getProperty(PROPERTY);
@@ -57,8 +59,11 @@ public final class StartPhases {
 
     /** Prints the points reached (the host ends). */
     public static void print() {
-        if (ORIGIN == 0) {
-            return;
+        synchronized (POINTS) {
+            if (ORIGIN == 0 || printed) {
+                return;
+            }
+            printed = true;
         }
         reached("exit");
         // Without a Formatter: its classes, loaded for this alone, would cost the end a share.

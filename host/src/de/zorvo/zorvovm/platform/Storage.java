@@ -53,8 +53,6 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
  * they were. An area that could not be made is told at the start as without holding.
  */
 public class Storage extends PlatformComponent {
-    private static final int FILL_BLOCK = 64 * 1024;
-
     private final int[] sizes;
     private final FileChannel[] channels;
     /** Per area: why it is open read-only for this run, or null. */
@@ -464,7 +462,7 @@ public class Storage extends PlatformComponent {
         releasing = true;
         holding = false;
         try {
-            return release(() -> false);
+            return release();
         } finally {
             releasing = false;
         }
@@ -476,17 +474,17 @@ public class Storage extends PlatformComponent {
      * now, so that the start, not the stop, waits for a slow disk, and a stop meanwhile takes back
      * files that are wholly the run's. An area that was there before takes nothing here: a stop
      * before the run goes through leaves it as it was. The writes from now on are held until
-     * {@link #releaseHeldWrites}. Once {@code stopping} says so, the next write is not begun.
+     * {@link #releaseHeldWrites}. Once the run is taken back the next write is not begun.
      * Returns the line of the areas that turned out read-only, or null.
      */
-    public synchronized String writeHeldIntoNewAreas(java.util.function.BooleanSupplier stopping) {
-        if (!holding || held.isEmpty() || discarding || !holdsOnlyForNewAreas()) {
+    public synchronized String writeHeldIntoNewAreas() {
+        if (!holding || held.isEmpty() || takenBack() || !holdsOnlyForNewAreas()) {
             return null;
         }
         releasing = true;
         holding = false;
         try {
-            return release(() -> discarding || stopping.getAsBoolean());
+            return release();
         } finally {
             holding = true;
             releasing = false;
@@ -515,6 +513,11 @@ public class Storage extends PlatformComponent {
         discarding = true;
     }
 
+    /** Whether the run is taken back: it ended at its start, or its held writes are dropped. */
+    private boolean takenBack() {
+        return discarding || StartState.ended();
+    }
+
     /**
      * Whether the writes go to memory now: a save the controller knows done is not on the disk.
      * Read without the lock.
@@ -528,7 +531,13 @@ public class Storage extends PlatformComponent {
         return releasing;
     }
 
-    private String release(java.util.function.BooleanSupplier stopping) {
+    /**
+     * Writes what was held, in its order: writes that follow each other in an area go to the
+     * system as one call (up to {@link #JOINED_MOST} bytes), since only a sync decides what is on
+     * the disk, and each sync stays where it was. A run taken back meanwhile begins no further
+     * call.
+     */
+    private String release() {
         boolean anyDeferred = false;
         for (int area = 0; area < sizes.length; area++) {
             if (deferred[area]) {
@@ -536,19 +545,22 @@ public class Storage extends PlatformComponent {
                 deferred[area] = false;
                 if (channels[area] != null) {
                     // A short file read until now: opened again to be filled.
-                    closeQuietly(channels[area]);
+                    AreaMaker.closeQuietly(channels[area]);
                     channels[area] = null;
                 }
             }
         }
         boolean[] failed = new boolean[sizes.length];
         boolean stopped = false;
-        for (Held write : held) {
-            if (stopping.getAsBoolean()) {
+        for (int next = 0; next < held.size(); ) {
+            if (takenBack()) {
                 // The run is taken back: the rest is dropped with it, and no area is made for it.
                 stopped = true;
                 break;
             }
+            int from = next;
+            Held write = held.get(from);
+            next = joined(from);
             if (failed[write.area]) {
                 continue;
             }
@@ -556,7 +568,8 @@ public class Storage extends PlatformComponent {
                 if (write.bytes == null) {
                     syncStorage(write.area);
                 } else {
-                    writeStorage(write.area, write.offset, write.bytes, 0, write.bytes.length);
+                    byte[] bytes = joinedBytes(from, next);
+                    writeStorage(write.area, write.offset, bytes, 0, bytes.length);
                 }
             } catch (StorageFault e) {
                 // Told where it happened. Counted as a failed sync of the area: the controller
@@ -570,6 +583,51 @@ public class Storage extends PlatformComponent {
             written.clear();
         }
         return anyDeferred && !stopped ? readOnlyNote() : null;
+    }
+
+    /** The most bytes of held writes that go to the system as one call. */
+    private static final int JOINED_MOST = 64 * 1024;
+
+    /**
+     * The end (exclusive) of the held writes from {@code from} that go as one call: the writes
+     * that each begin where the one before ended, in one area, up to {@link #JOINED_MOST} bytes;
+     * a sync alone.
+     */
+    private int joined(int from) {
+        Held first = held.get(from);
+        if (first.bytes == null) {
+            return from + 1;
+        }
+        int end = from + 1;
+        int length = first.bytes.length;
+        for (Held last = first; end < held.size(); end++) {
+            Held write = held.get(end);
+            if (write.bytes == null || write.area != last.area || write.offset != last.offset + last.bytes.length
+                    || length + write.bytes.length > JOINED_MOST) {
+                break;
+            }
+            length += write.bytes.length;
+            last = write;
+        }
+        return end;
+    }
+
+    /** The bytes of the held writes from {@code from} to {@code end}, one after the other. */
+    private byte[] joinedBytes(int from, int end) {
+        if (end - from == 1) {
+            return held.get(from).bytes;
+        }
+        int length = 0;
+        for (int i = from; i < end; i++) {
+            length += held.get(i).bytes.length;
+        }
+        byte[] bytes = new byte[length];
+        for (int i = from, at = 0; i < end; i++) {
+            byte[] part = held.get(i).bytes;
+            System.arraycopy(part, 0, bytes, at, part.length);
+            at += part.length;
+        }
+        return bytes;
     }
 
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
@@ -621,7 +679,7 @@ public class Storage extends PlatformComponent {
         for (int area = 0; area < channels.length; area++) {
             if (channels[area] != null) {
                 try {
-                    if (unsynced[area] && !discarding) {
+                    if (unsynced[area] && !takenBack()) {
                         // The controller syncs what it writes; this is for a write it did not.
                         channels[area].force(false);
                     }
@@ -687,7 +745,7 @@ public class Storage extends PlatformComponent {
         if (locked != null) {
             // Told with the lock: nothing of this directory is written in this run.
             try {
-                FileChannel channel = openForReading(file);
+                FileChannel channel = AreaMaker.openForReading(file);
                 channels[area] = channel;
                 readOnly[area] = "is in a read-only data directory (" + locked + ")";
                 return channel;
@@ -699,53 +757,30 @@ public class Storage extends PlatformComponent {
         boolean existed = FileGate.exists(file);
         try {
             long before = existed ? FileGate.size(file) : 0;
-            String made = existed ? "cannot grow to its size" : "cannot be made";
+            String notMade = existed ? "cannot grow to its size" : "cannot be made";
             if (before < sizes[area] && noRoom == null) {
                 noRoom = roomMissing();
             }
-            String limited = fileSizeLimited(sizes[area]);
+            String limited = AreaMaker.fileSizeLimited(sizes[area]);
             if (limited != null) {
                 notWritable = limited;
             } else if (before < sizes[area] && noRoom != null) {
-                notWritable = made + " (" + noRoom + ")";
+                notWritable = notMade + " (" + noRoom + ")";
             } else if (holding && before < sizes[area]) {
                 // Made or filled once the command line goes through; until then it reads as it is.
                 deferred[area] = true;
                 madeByRun[area] = !existed;
-                channels[area] = existed ? openForReading(file) : null;
+                channels[area] = existed ? AreaMaker.openForReading(file) : null;
                 return channels[area];
             } else {
-                // What this run's calls made, not what the looks found missing: another process
-                // may make either in between.
-                boolean folderMade = MadeEntries.makeFolders(file.getParent()).contains(file.getParent());
-                MadeEntries.Opened opened = MadeEntries.open(options -> opener.open(file, options), existed,
-                        StandardOpenOption.READ, StandardOpenOption.WRITE);
-                FileChannel channel = opened.channel;
-                if (!opened.made && !existed) {
-                    // Made by another meanwhile: a take-back puts it back to its size at the open.
-                    try {
-                        before = channel.size();
-                    } catch (IOException e) {
-                        closeQuietly(channel);
-                        throw e;
-                    }
+                AreaMaker.Made made = AreaMaker.make(opener, file, sizes[area], existed, before, notMade, this::takenBack);
+                if (made.channel != null) {
+                    fileKeys[area] = made.fileKey;
+                    channels[area] = made.channel;
+                    faults[area] = null;
+                    return made.channel;
                 }
-                String held = lockAgainstOthers(channel);
-                if (held != null) {
-                    closeQuietly(channel);
-                    notWritable = held;
-                } else {
-                    try {
-                        fillToSize(channel, sizes[area]);
-                        fileKeys[area] = FileGate.readAttributes(file, BasicFileAttributes.class).fileKey();
-                        channels[area] = channel;
-                        faults[area] = null;
-                        return channel;
-                    } catch (IOException e) {
-                        takeBack(file, channel, opened.made, before, folderMade);
-                        notWritable = made + " (" + FileReason.of(e) + ")";
-                    }
-                }
+                notWritable = made.notWritable;
             }
         } catch (IOException | SecurityException | UnsupportedOperationException e) {
             notWritable = "cannot be opened for writing (" + FileReason.of(e) + ")";
@@ -755,7 +790,7 @@ public class Storage extends PlatformComponent {
             unmade[area] = true;
         } else {
             try {
-                channels[area] = openForReading(file);
+                channels[area] = AreaMaker.openForReading(file);
             } catch (IOException | SecurityException e) {
                 // Tried again at the next call, and told once a run.
                 throw fault(area, notWritable + " and cannot be read", "the controller runs without it", e);
@@ -765,43 +800,6 @@ public class Storage extends PlatformComponent {
         faults[area] = null;
         lastTold = notWritable;
         return channels[area];
-    }
-
-    /**
-     * Null when the process may write a file of the area's size; else, in words, its file size
-     * limit (ulimit -f) against that size. The system refuses every write past the limit, one
-     * inside a file that is larger already too, so such an area is not written in this run.
-     */
-    static String fileSizeLimited(long areaSize) {
-        long limit = Long.MAX_VALUE;
-        try {
-            for (String line : FileGate.readAllLines(Paths.get("/proc/self/limits"))) {
-                // "Max file size  <soft> <hard> bytes", the soft limit a number or "unlimited"
-                // (taken apart by hand: a pattern costs a start more than the rest of this).
-                if (line.startsWith("Max file size")) {
-                    String soft = line.substring("Max file size".length()).strip();
-                    int end = 0;
-                    while (end < soft.length() && soft.charAt(end) >= '0' && soft.charAt(end) <= '9') {
-                        end++;
-                    }
-                    if (end > 0 && end < 19 && (end == soft.length() || soft.charAt(end) == ' ')) {
-                        limit = Long.parseLong(soft.substring(0, end));
-                    }
-                }
-            }
-        } catch (IOException | RuntimeException e) {
-            // Not known: a write past the limit tells it.
-        }
-        if (limit >= areaSize) {
-            return null;
-        }
-        return "needs " + kibibytes(areaSize) + ", and this process may write files only up to " + kibibytes(limit)
-                + " (its file size limit, ulimit -f " + limit / 1024 + "): the system refuses a write past that size,"
-                + " inside the file as well";
-    }
-
-    private static String kibibytes(long bytes) {
-        return bytes % 1024 == 0 ? bytes / 1024 + " KiB" : bytes + " bytes";
     }
 
     /**
@@ -838,31 +836,6 @@ public class Storage extends PlatformComponent {
 
     private static String mebibytes(long bytes) {
         return String.format(Locale.ROOT, "%.1f MiB", bytes / (1024.0 * 1024.0));
-    }
-
-    /**
-     * A filling that failed is taken back: a file this run made is removed (with its folder, when
-     * this run made that and it is empty), another cut to its size.
-     */
-    private static void takeBack(Path file, FileChannel channel, boolean made, long before, boolean folderMade) {
-        try {
-            if (!made) {
-                channel.truncate(before);
-            }
-        } catch (IOException e) {
-            // What could not be cut off reads as erased, as before.
-        }
-        closeQuietly(channel);
-        try {
-            if (made) {
-                FileGate.deleteIfExists(file);
-            }
-            if (folderMade) {
-                FileGate.delete(file.getParent());
-            }
-        } catch (IOException e) {
-            // Left as it is: it is read-only for the run all the same.
-        }
     }
 
     /**
@@ -912,77 +885,10 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * Locks an area opened for writing for this process while the channel is open; null when it
-     * is, else why the area cannot be written (another host holds it, or the file system takes no
-     * locks), as the data directory's lock file is taken. A host that starts while this one runs
-     * looks at the areas under a shared lock for a moment: a refusal is looked at again a few
-     * times before the area is taken as another host's.
-     */
-    private static String lockAgainstOthers(FileChannel channel) {
-        for (int look = 0; ; look++) {
-            try {
-                if (DataDirectoryLock.tryLock(channel, false) != null) {
-                    return null;
-                }
-            } catch (DataDirectoryLock.NoLocks e) {
-                return "cannot be locked: " + e.why();
-            }
-            if (look == LOCK_LOOKS) {
-                return "is held by another host that runs on the data directory";
-            }
-            try {
-                Thread.sleep(LOCK_LOOK_MILLIS);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-                return "is held by another host that runs on the data directory";
-            }
-        }
-    }
-
-    /** How often, and how far apart, a refused lock of an area is looked at again. */
-    private static final int LOCK_LOOKS = 5;
-    private static final long LOCK_LOOK_MILLIS = 20;
-
-    /** Opens an area's file with the options given (reading and writing, and CREATE_NEW to make it). */
-    interface Opener {
-        FileChannel open(Path file, OpenOption... options) throws IOException;
-    }
-
-    /**
      * How area files are opened for writing: a test puts a channel between that records the writes
      * and syncs of a save, to make the states a power cut may leave from them.
      */
-    static volatile Opener opener = FileGate::open;
-
-    private static FileChannel openForReading(Path file) throws IOException {
-        if (FileGate.isDirectory(file)) {
-            throw new IOException("it is a folder");
-        }
-        return FileGate.open(file, StandardOpenOption.READ);
-    }
-
-    /** A new (or shorter) file is filled up to the area's size with erased bytes. */
-    private static void fillToSize(FileChannel channel, int areaSize) throws IOException {
-        long size = channel.size();
-        if (size >= areaSize) {
-            return;
-        }
-        byte[] erased = new byte[FILL_BLOCK];
-        Arrays.fill(erased, (byte) 0xFF);
-        for (long position = size; position < areaSize; ) {
-            ByteBuffer fill = ByteBuffer.wrap(erased, 0, (int) Math.min(FILL_BLOCK, areaSize - position));
-            position += channel.write(fill, position);
-        }
-        channel.force(true);
-    }
-
-    private static void closeQuietly(FileChannel channel) {
-        try {
-            channel.close();
-        } catch (IOException e) {
-            // Nothing was written through it.
-        }
-    }
+    static volatile AreaMaker.Opener opener = FileGate::open;
 
     /** One line, unless the same problem of another area was the last told (a full disk, say). */
     private void tell(String where, String problem, String then) {
@@ -995,8 +901,9 @@ public class Storage extends PlatformComponent {
     /** A fault of the area: told once a run (by area and kind) and handed to the controller. */
     private StorageFault fault(int area, String what, String then, Exception e) {
         String problem = what + " (" + FileReason.of(e) + ")";
-        if (writesStopped.get()) {
-            // The stop closed the area: the controller's last reads and writes fail unsaid.
+        if (writesStopped.get() || takenBack()) {
+            // The stop closed the area, or took the run's files back: the controller's last reads
+            // and writes fail unsaid.
             return new StorageFault("storage area " + area + " " + problem, e);
         }
         faults[area] = problem;

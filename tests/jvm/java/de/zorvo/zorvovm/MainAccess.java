@@ -1,6 +1,7 @@
 package de.zorvo.zorvovm;
 
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
+import de.zorvo.zorvovm.platform.StartStateAccess;
 
 import java.io.ByteArrayOutputStream;
 import java.io.PrintStream;
@@ -112,6 +113,7 @@ public final class MainAccess {
         System.setErr(new PrintStream(told, true, errCharset));
         int status;
         try {
+            StartStateAccess.startAnew();
             status = Main.run(args, new String[args.length], starter);
         } catch (RuntimeException | Error e) {
             // As the JVM ends a host whose main method throws.

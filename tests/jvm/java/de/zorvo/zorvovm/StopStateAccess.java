@@ -19,8 +19,10 @@ public final class StopStateAccess {
         StopState.request(status);
     }
 
-    public static void settingsToSave() {
-        StopState.settingsToSave();
+    /** The run keeps what it does (a line of commands whose controller started), and its stop said that it saves. */
+    public static void saving() {
+        de.zorvo.zorvovm.platform.StartState.controllerStarted();
+        StopState.saveTold();
     }
 
     /** Tells the line once it is due: false while the stop is younger than a second. */

@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.StartState;
 import de.zorvo.zorvovm.platform.KeeperAccess;
 import de.zorvo.zorvovm.platform.MadeEntriesAccess;
 import de.zorvo.zorvovm.platform.OwnFiles;
@@ -142,7 +143,8 @@ public final class HostFilesTest {
             Path card = settings.getCardDirectory();
             Path theirs = card.resolve("LOG");
             Path ours = theirs.resolve("2026");
-            HeldChanges.begin(data, HeldChanges.Hold.COMMANDS);
+            StartState.holds(StartState.Hold.COMMANDS);
+            HeldChanges.begin(data);
             MadeEntriesAccess.beforeEachMkdir(folder -> {
                 try {
                     if (another && folder.equals(data)) {

@@ -11,9 +11,10 @@ import java.util.concurrent.TimeUnit;
 /**
  * A stop whose save goes on, and a further SIGTERM (143) at one moment of the line that says what
  * the stop waits on (StopLineTest): {@code before} the line, or {@code during} it, while the line
- * is on its way out (its write held until the request was made). The child prints WENT_ON where
- * the line's teller came back and the host did not end, and says so where the line came sooner
- * than a second after the stop began.
+ * is on its way out (its write held until the request was made); or a SIGHUP (129) once the line
+ * is out ({@code hangup}, a closed terminal). The child prints WENT_ON where the line's teller came
+ * back and the host did not end, and says so where the line came sooner than a second after the
+ * stop began.
  */
 public final class StopLineChild {
     private StopLineChild() {}
@@ -59,14 +60,15 @@ public final class StopLineChild {
 
     public static void main(String[] args) throws InterruptedException {
         boolean during = args[0].equals("during");
+        boolean hangup = args[0].equals("hangup");
         PrintStream original = System.out;
         HeldLine held = new HeldLine(original);
         System.setOut(new PrintStream(held, true, StandardCharsets.UTF_8));
         StopStateAccess.install();
         long begun = System.nanoTime();
         StopStateAccess.request(143);
-        StopStateAccess.settingsToSave();
-        if (!during) {
+        StopStateAccess.saving();
+        if (!during && !hangup) {
             StopStateAccess.request(143);
         }
         // The teller looks again until the line is due, as the host's waits do.
@@ -98,6 +100,10 @@ public final class StopLineChild {
         }
         held.letGo.countDown();
         teller.join();
+        if (hangup) {
+            StopStateAccess.request(129);
+            StopStateAccess.request(129);
+        }
         System.out.println(WENT_ON);
     }
 }

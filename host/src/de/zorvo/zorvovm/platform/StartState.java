@@ -1,0 +1,305 @@
+package de.zorvo.zorvovm.platform;
+
+/**
+ * Where the run's start stands, in one place, as the host's stop has its own: from the first
+ * check of the command line until the run goes through. The start's gate, the file watch, the
+ * held changes, the storage and the host's start and stop ask here and keep no flag of the start
+ * of their own.
+ *
+ * <pre>
+ *               the controller's                 the one step: what the run held is kept,
+ *               start is over                    the controller's time begins, "The
+ *   CHECKING ─────────────────────▶ STARTED ───── controller runs" ────────────────────────▶ OVER
+ *      │                               │          (a line of commands: once its commands ran)
+ *      │ a stop, a refusal,            │ a host that runs on: the same
+ *      │ a refused thread,             │ (a line of commands: its refusals are its commands',
+ *      │ a lost display                │ and a stop or a refused thread saves what it changed)
+ *      ▼                               ▼
+ *    ENDED: nothing of the run is kept; what it made is taken back (the stop, or the refusal,
+ *           says so in one line)
+ * </pre>
+ *
+ * What each event does where the start stands:
+ * <ul>
+ * <li>A stop (a signal, a lost display, the JVM's end): before OVER the run ends at the start
+ *     and is taken back, with one line ("Error: stopped at the start. Nothing was changed."; a
+ *     lost display tells its own end); at OVER it saves what changed. A stop that comes while
+ *     the step runs waits for it (one lock) and finds the start over.</li>
+ * <li>The window's close and the console's input that ended: requests that the main thread takes
+ *     once the start is over; the console starts in the step, and the window's close reaches the
+ *     stop only once the step was taken or refused.</li>
+ * <li>A refusal of the start (its one line): ENDED, and no line of the stop after it.</li>
+ * <li>A thread the system refuses: before OVER as a refusal ("Nothing was changed." where the
+ *     command line holds a change); at OVER it is told, and the stop saves what changed.</li>
+ * <li>The controller's time: a host that runs on holds it until the step (the console's first
+ *     frame, or the window's step), so that nothing a person does before the run went through is
+ *     acted on; a line of commands runs it from the controller's start.</li>
+ * </ul>
+ */
+public final class StartState {
+    private StartState() {}
+
+    /** Where the start stands. */
+    public enum Phase {
+        /** The command line, the data directory and the controller's start: nothing of the run is kept. */
+        CHECKING,
+        /** The controller runs; a host that runs on has not gone through yet. */
+        STARTED,
+        /** The run went on to the user's work: its stop saves what changed. */
+        OVER,
+        /** The run ended before it was over (a stop or a refusal): nothing of it is kept. */
+        ENDED
+    }
+
+    /**
+     * What a run holds until it goes through, and when it goes through: what it keeps from then
+     * on stays, and nothing of it is taken back.
+     */
+    public enum Hold {
+        /** A line of commands that reads settings kept before: holds nothing; through once its start is over. */
+        NOTHING,
+        /** A host that runs on: holds what it keeps until the step of its start. */
+        START,
+        /**
+         * A line that changes settings (or sets inputs where none are kept yet): holds what it
+         * keeps until its commands passed.
+         */
+        COMMANDS,
+        /** A line that only reads a directory without settings: keeps nothing, and never goes through. */
+        READ
+    }
+
+    /** Held while a transition is made and while the start's step or a gated line of it runs. */
+    private static final Object LOCK = new Object();
+
+    private static volatile Phase phase = Phase.CHECKING;
+    /** The command line holds a change of the settings (--set, --set-raw, --import). */
+    private static volatile boolean lineChanges;
+    /** The host runs on (its console or window) rather than running value commands. */
+    private static volatile boolean runsOn;
+    /** What the run holds until it goes through (known once the data directory was looked at). */
+    private static volatile Hold hold = Hold.NOTHING;
+    /** The stop has begun, however it began. Guarded by LOCK. */
+    private static volatile boolean stopBegun;
+    /** The run ended before it was over because a stop began then (not a refusal). */
+    private static volatile boolean endedByStop;
+    /** A thread the system refused was told (once a run). */
+    private static volatile boolean threadRefused;
+
+    // ---- What the run is
+
+    /** The command line holds a change of the settings: until it is made, nothing changed. */
+    public static void commandLine(boolean changes) {
+        lineChanges = changes;
+    }
+
+    /** Whether the command line holds a change of the settings. */
+    public static boolean lineChanges() {
+        return lineChanges;
+    }
+
+    /** The host runs on (no value commands): it keeps nothing until its step. */
+    public static void runsOn() {
+        runsOn = true;
+    }
+
+    /** Whether the host runs on. */
+    public static boolean hostRunsOn() {
+        return runsOn;
+    }
+
+    /** What the run holds until it goes through, once the data directory was looked at. */
+    public static void holds(Hold what) {
+        hold = what;
+    }
+
+    /** What the run holds until it goes through. */
+    public static Hold hold() {
+        return hold;
+    }
+
+    // ---- Transitions
+
+    /**
+     * The controller's start is over (its kernel runs): false where the start ended meanwhile (a
+     * stop, a refused thread), and nothing of the run goes on.
+     */
+    public static boolean controllerStarted() {
+        synchronized (LOCK) {
+            if (phase != Phase.CHECKING) {
+                return false;
+            }
+            phase = Phase.STARTED;
+            return true;
+        }
+    }
+
+    /**
+     * The one step of a host that runs on that goes through (what the run held is kept, the
+     * console starts, the controller's time begins, the line that it runs), under the lock that a
+     * stop takes as it begins: it runs only while the run is STARTED and no stop has begun, and
+     * a stop that comes meanwhile waits for it and finds the start over. False when it did not run.
+     */
+    public static boolean goThrough(Runnable step) {
+        synchronized (LOCK) {
+            if (phase != Phase.STARTED || stopBegun || threadRefused) {
+                return false;
+            }
+            phase = Phase.OVER;
+            step.run();
+            return true;
+        }
+    }
+
+    /**
+     * A line of commands ran its commands (whether they passed or not): its start is over. Nothing
+     * for a host that runs on, which is over only by its step.
+     */
+    public static void commandsRan() {
+        synchronized (LOCK) {
+            if (phase == Phase.STARTED && !runsOn) {
+                phase = Phase.OVER;
+            }
+        }
+    }
+
+    /**
+     * A refusal of the start was told (a wrong command line, a data directory that cannot be used,
+     * a port that cannot listen): the run ends unkept. False when the stop had begun: it took the
+     * run back and tells the end itself, and the refusal is not told.
+     */
+    public static boolean refused(Runnable tell) {
+        synchronized (LOCK) {
+            if (stopBegun) {
+                return false;
+            }
+            if (phase != Phase.OVER) {
+                phase = Phase.ENDED;
+            }
+            tell.run();
+            return true;
+        }
+    }
+
+    /**
+     * The system refused the host a thread; {@code tell} gets whether the start was over (the stop
+     * then saves what changed) and tells it. Once a run: false when told before.
+     */
+    public static boolean threadRefused(java.util.function.Consumer<Boolean> tell) {
+        synchronized (LOCK) {
+            if (threadRefused) {
+                return false;
+            }
+            threadRefused = true;
+            boolean over = keeps();
+            if (!over) {
+                phase = Phase.ENDED;
+            }
+            tell.accept(over);
+            return true;
+        }
+    }
+
+    /**
+     * The stop begins (whatever began it): before the run was over it ends the start, which is
+     * taken back; a step under way is waited for. True when the stop saves what changed.
+     */
+    public static boolean stopBegins() {
+        synchronized (LOCK) {
+            if (!stopBegun) {
+                stopBegun = true;
+                if (!keeps() && phase != Phase.ENDED) {
+                    phase = Phase.ENDED;
+                    endedByStop = true;
+                }
+            }
+            return keeps();
+        }
+    }
+
+    /** A run anew in this JVM (the tests run many command lines in one): nothing of the last is left. */
+    static void startAnew() {
+        synchronized (LOCK) {
+            phase = Phase.CHECKING;
+            lineChanges = false;
+            runsOn = false;
+            hold = Hold.NOTHING;
+            stopBegun = false;
+            endedByStop = false;
+            threadRefused = false;
+        }
+    }
+
+    // ---- Questions
+
+    /** Where the start stands now. */
+    public static Phase phase() {
+        return phase;
+    }
+
+    /**
+     * Whether the run keeps what it does, so that its stop saves what changed: a host that runs on
+     * once it went through, a line of commands once its controller started (its commands decide
+     * what goes through).
+     */
+    public static boolean keeps() {
+        Phase now = phase;
+        return now == Phase.OVER || now == Phase.STARTED && !runsOn;
+    }
+
+    /** Whether the run ended before it was over: nothing more of it is made, and it is taken back. */
+    public static boolean ended() {
+        return phase == Phase.ENDED;
+    }
+
+    /** Whether a stop ended the start before the run was over (it is taken back, and says so). */
+    public static boolean stoppedAtStart() {
+        return endedByStop;
+    }
+
+    /** Whether the start is over: the run went on to the user's work. */
+    public static boolean over() {
+        return phase == Phase.OVER;
+    }
+
+    /** Whether the stop has begun. */
+    public static boolean stopBegun() {
+        return stopBegun;
+    }
+
+    /** Whether a refused thread was told in this run. */
+    public static boolean threadRefused() {
+        return threadRefused;
+    }
+
+    // ---- The gate
+
+    /**
+     * Runs a later step of the start (a thread started, a line that says what runs) unless the
+     * stop has begun or a refused thread was told; false when it did not run. Neither can come
+     * while it runs.
+     */
+    public static boolean unlessEnding(Runnable step) {
+        synchronized (LOCK) {
+            if (stopBegun || threadRefused) {
+                return false;
+            }
+            step.run();
+            return true;
+        }
+    }
+
+    /**
+     * Runs a step of the start (a line it tells, a stop it sets up) unless the stop has begun,
+     * which then tells the start's end itself; false when it did not run.
+     */
+    public static boolean beforeStop(Runnable step) {
+        synchronized (LOCK) {
+            if (stopBegun) {
+                return false;
+            }
+            step.run();
+            return true;
+        }
+    }
+}
