@@ -318,17 +318,34 @@ final class FileWatch {
     }
 
     /**
-     * The line of a further Ctrl-C or SIGTERM that ends the host where its stop stands: what it
-     * cuts short (a file's call, the save under way while {@code saving}) and what the next start
-     * finds.
+     * What a further Ctrl-C or SIGTERM that ends the host at once does before the host ends: a
+     * stop at the start takes back what the run made first ({@link #takeBackAtOnce}); then the
+     * line of what it cut short (a file's call, the save while {@code saving}: told as under way)
+     * and what the next start finds ({@link #stoppedAgain}).
      */
-    static String stoppedAgain(boolean saving) {
+    static String endsAtOnce(boolean saving) {
+        String stays = StartState.stoppedAtStart() ? takeBackAtOnce() : null;
+        return stoppedAgain(saving, stays);
+    }
+
+    /**
+     * Before the host said that the controller runs nothing was kept: what the run made is taken
+     * back before the host ends, as far as the disk lets it within a moment. The words of what
+     * stays ("" when nothing does), or null when the disk held the take-back.
+     */
+    private static String takeBackAtOnce() {
+        return HeldChanges.takeBackWithin(TAKE_BACK_AT_ONCE_MILLIS);
+    }
+
+    /**
+     * The line of a further request that ends the host where its stop stands: what it cuts short
+     * and what the next start finds; at the start, with what of the run stays ({@code stays}, as
+     * {@link #takeBackAtOnce} gives it): what is left of a new directory holds no settings and no
+     * article.
+     */
+    private static String stoppedAgain(boolean saving, String stays) {
         FileStamps.Out out = FileStamps.longestOut();
         if (StartState.stoppedAtStart()) {
-            // Before the host said that the controller runs nothing was kept: what the run made is
-            // taken back before the host ends, as far as the disk lets it within a moment; what is
-            // left of a new directory holds no settings and no article.
-            String stays = HeldChanges.takeBackWithin(TAKE_BACK_AT_ONCE_MILLIS);
             return "Error: stopped again at the start" + (out != null ? ", during " + call(out) : "") + ". "
                     + Refusal.NOTHING_CHANGED + (stays == null && HeldChanges.dataDirectoryMade() ? " "
                     + NEW_DIRECTORY_LEFT : stays != null && !stays.isEmpty() ? " " + Character.toUpperCase(stays.charAt(0))

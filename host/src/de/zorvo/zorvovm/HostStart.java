@@ -256,7 +256,7 @@ final class HostStart {
         // one step that a stop waits for. What the start held for a directory in use is written
         // right after the line, or by the stop's save that comes first (it is that save's).
         boolean through = StartState.goThrough(() -> {
-            HeldChanges.keepStart();
+            HeldChanges.goThroughInStep();
             if (input != null) {
                 input.keepHeld();
             }
@@ -382,8 +382,8 @@ final class HostStart {
             reading.closeInput();
         }
         Picture picture = new Picture(controller, options);
-        boolean keeps = StartState.keeps();
-        boolean saved = !keeps || saveWhatChanged(controller, options, saver);
+        boolean saves = StartState.keeps();
+        boolean saved = !saves || saveWhatChanged(controller, options, saver);
         picture.write();
         HeadlessConsole printing = console;
         if (printing != null) {
@@ -405,7 +405,7 @@ final class HostStart {
             DisplayLoss.tell(displayLost);
         }
         picture.tellFailure();
-        tellLastLine(options, keeps, displayLost != null);
+        tellLastLine(options, saves, displayLost != null);
         endsAfterStop(saved, picture, displayLost != null);
     }
 
@@ -445,12 +445,12 @@ final class HostStart {
      * where the commands' error or the start's refusal is the last line (a lost display tells its
      * own end after "Stopped.").
      */
-    private static void tellLastLine(CommandLine.Options options, boolean keeps, boolean displayLost) {
+    private static void tellLastLine(CommandLine.Options options, boolean saves, boolean displayLost) {
         boolean refusedStart = StartState.ended() && !StartState.stoppedAtStart();
         if (commandsFailed || refusedStart) {
             return;
         }
-        if (keeps || displayLost || !FileWatch.cutAtStart()) {
+        if (saves || displayLost || !FileWatch.cutAtStart()) {
             if (options.commands.isEmpty()) {
                 System.out.println();
             }

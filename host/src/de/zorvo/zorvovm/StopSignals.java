@@ -30,7 +30,7 @@ final class StopSignals {
             } else {
                 HostStop.end(status);
             }
-        }, FileWatch::stoppedAgain);
+        }, FileWatch::endsAtOnce);
         try {
             Class<?> signal = Class.forName("sun.misc.Signal");
             Class<?> handlerType = Class.forName("sun.misc.SignalHandler");

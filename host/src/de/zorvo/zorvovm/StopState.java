@@ -87,16 +87,20 @@ final class StopState {
 
     /** What a first request does: it begins the stop. */
     private static volatile java.util.function.IntConsumer begin = status -> {};
-    /** The line of a further request that ends the host, given whether the save was told as under way. */
-    private static volatile java.util.function.Function<Boolean, String> stoppedAgain = saving -> "Error: stopped again.";
+    /**
+     * What a further request that ends the host at once does before the host ends, given whether
+     * the save was told as under way: what it takes back first, and the line it returns.
+     */
+    private static volatile java.util.function.Function<Boolean, String> endsAtOnce = saving -> "Error: stopped again.";
 
     /**
-     * What the stop does of a request, from those above that do it: {@code first} begins the stop,
-     * {@code line} says what a further one that ends the host cuts short.
+     * What the stop does of a request, from those above that do it: {@code first} begins the stop;
+     * {@code atOnce} is what a further one that ends the host at once does (it takes back what a
+     * stop at the start made, and returns the line of what it cuts short).
      */
-    static void install(java.util.function.IntConsumer first, java.util.function.Function<Boolean, String> line) {
+    static void install(java.util.function.IntConsumer first, java.util.function.Function<Boolean, String> atOnce) {
         begin = first;
-        stoppedAgain = line;
+        endsAtOnce = atOnce;
     }
 
     // ---- The requests
@@ -237,7 +241,7 @@ final class StopState {
             return;
         }
         // Its line goes out at once, not behind a line of the stop that waits on a slow reader.
-        HostOutput.tellAtOnce(stoppedAgain.apply(saveTold && save() == Save.UNDER_WAY));
+        HostOutput.tellAtOnce(endsAtOnce.apply(saveTold && save() == Save.UNDER_WAY));
         Runtime.getRuntime().halt(ExitStatus.FAILED);
     }
 

@@ -14,7 +14,7 @@ import java.util.concurrent.locks.ReentrantLock;
 
 /**
  * A run changes its data directory only when it goes through: a host that runs on in its start's
- * step ({@link #keepStart}: the controller runs, the host's ports are open, its console or window
+ * step ({@link #goThroughInStep}: the controller runs, the host's ports are open, its console or window
  * is up), a line that changes settings once its commands passed ({@link #commit}), one that reads
  * settings kept before once its start is over ({@link #startOver}). Until then a run holds what it
  * would keep there ({@link StartState.Hold}, which {@link StartState} keeps): the
@@ -265,7 +265,7 @@ public final class HeldChanges {
      * runs, the host's ports are open): it goes through ({@link #goThrough}) before its commands
      * run. A line that changes settings goes through with its commands ({@link #commit}), one
      * that only reads a directory without settings never, a host that runs on in its step
-     * ({@link #keepStart}).
+     * ({@link #goThroughInStep}).
      */
     public static synchronized void startOver(HeldWrites storage) {
         if (data != null && StartState.hold() == StartState.Hold.NOTHING) {
@@ -280,7 +280,7 @@ public final class HeldChanges {
      * runs for a new directory, after it for one in use, or by the stop's save), as a slow disk
      * may hold it for long.
      */
-    public static synchronized void keepStart() {
+    public static synchronized void goThroughInStep() {
         if (data != null && StartState.hold() == StartState.Hold.START) {
             keptArticle().run();
             wentThrough();
