@@ -106,11 +106,11 @@ final class HostStart {
             // Stopped while it started: nothing ran, nothing is to be saved.
             return ExitStatus.FAILED;
         }
-        // A window may take seconds to open on a busy machine: the controller's time begins once it
-        // shows, so that it shows the start-up screen too.
+        // A host that runs on begins the controller's time in the step that goes through: a window,
+        // which may take seconds to open on a busy machine, shows the start-up screen too, and the
+        // console's first frame is the display before anything was drawn, however late it starts;
+        // nothing a person does before the run went through is acted on.
         boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;
-        // So too the console's first frame is the display before anything was drawn, however late
-        // the console starts.
         if (window || names == null && options.headless) {
             controller.holdTicks();
         }
@@ -144,7 +144,7 @@ final class HostStart {
             throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
         }
         if (!StartState.controllerStarted()) {
-            // A thread was refused while it started: told, and the stop ends the host.
+            // A thread was refused, or the stop began, while it started: told, and the stop ends the host.
             return ExitStatus.FAILED;
         }
         StartPhases.reached("started");
@@ -155,7 +155,7 @@ final class HostStart {
             if (!StartGate.refused(e)) {
                 throw e;
             }
-            // Told in one line; the stop saves what changed and ends the host.
+            // Told in one line; the stop ends the host, and saves what changed where the run went through.
             controller.getThreading().threadRefused();
             return RUNS_ON;
         }
