@@ -63,22 +63,31 @@ def removed(*paths):
             os.remove(path)
 
 
-def section_step(host, work, library):
-    # A Ctrl-C while the step waits on the flush of the new directory's article.
-    folder = fresh(work, "in-step")
+def held_stop(host, work, library, name, calls, path):
+    """A new data directory whose start meets a disk that holds CALLS of PATH (while a hold file is
+    there), a Ctrl-C once one is held, and the hold let go once the stop says that it waits (or
+    ended without): (folder, data, whether a call was held, whether the stop said that it waits,
+    the status, all said, the shown output)."""
+    folder = fresh(work, name)
     data = os.path.join(folder, "data")
     log, hold = folder + ".log", hold_file(folder + ".hold")
     removed(log)
-    process = launched(host, data, env=held(library, log, hold, calls="syncs", path="article"))
+    process = launched(host, data, env=held(library, log, hold, calls=calls, path=path))
     lines = Timed(process)
-    in_step = eventually(lambda: held_out(log), HANG)
+    out_now = bool(eventually(lambda: held_out(log), HANG))
     os.killpg(process.pid, signal.SIGINT)
-    waits = lines.until(WAITS)
+    waits = lines.until(WAITS) is not None
     os.remove(hold)
     status, said = lines.finish()
     shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+    return folder, data, out_now, waits, status, said, shown
+
+
+def section_step(host, work, library):
+    # A Ctrl-C while the step waits on the flush of the new directory's article.
+    folder, data, in_step, waits, status, said, shown = held_stop(host, work, library, "in-step", "syncs", "article")
     what = "a Ctrl-C while the step flushes the article"
-    check(in_step and waits is not None and "article" in said.split(WAITS, 1)[-1].splitlines()[0],
+    check(in_step and waits and "article" in said.split(WAITS, 1)[-1].splitlines()[0],
           what + ": the stop says that it waits for the step's flush", shown)
     check(status == 130 and RUNS in said and said.rstrip().endswith("Stopped.") and not errors(said)
           and AT_START not in said, what + ": the run went through, and the stop saved it (status 130)", shown)
@@ -87,19 +96,8 @@ def section_step(host, work, library):
           what + ": the directory is kept, with its article", shown)
 
     # A Ctrl-C while the start writes the new directory's areas, before the step.
-    folder = fresh(work, "before-step")
-    data = os.path.join(folder, "data")
-    log, hold = folder + ".log", hold_file(folder + ".hold")
-    removed(log)
-    process = launched(host, data, env=held(library, log, hold, calls="writes", path="area-0"))
-    lines = Timed(process)
-    writing = eventually(lambda: held_out(log), HANG)
-    os.killpg(process.pid, signal.SIGINT)
-    # The held write returns once the stop said that it waits (or ended at once without it).
-    lines.until(WAITS)
-    os.remove(hold)
-    status, said = lines.finish()
-    shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+    folder, data, writing, _, status, said, shown = held_stop(host, work, library, "before-step", "writes",
+                                                                "area-0")
     what = "a Ctrl-C while the start writes the new areas"
     told = [line for line in said.splitlines() if line.startswith(AT_START)]
     check(writing and status == 130 and len(told) == 1 and told[0].endswith("Nothing was changed.")
