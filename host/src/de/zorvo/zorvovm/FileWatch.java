@@ -179,12 +179,15 @@ final class FileWatch {
      * over): in the start, that is a stop at the start, which takes the run back and says so.
      */
     private static void jvmEnds() {
-        if (!StopState.begun()) {
+        boolean begun = StopState.begun();
+        if (!begun) {
             StartState.stopBegins();
             HeldChanges.stopAtStart();
-            StartPhases.print();
         }
         cutAtStart();
+        if (!begun) {
+            StartPhases.print();
+        }
     }
 
     /**

@@ -235,10 +235,12 @@ final class HostOutput {
         HostOutput output = installed;
         if (output == null) {
             System.out.flush();
-            if (shown != null) {
-                System.err.println(shown);
-            }
             System.err.flush();
+            if (shown != null) {
+                // Straight to the descriptor: a writer being installed meanwhile may have taken
+                // System.err already, and its queue would go out only after the JVM ended.
+                writeAtOnce(shown);
+            }
             return;
         }
         output.stop();
@@ -252,6 +254,24 @@ final class HostOutput {
             output.offer(new Chunk(output.errTarget, 1, (shown + System.lineSeparator()).getBytes(output.errCharset)));
         }
         output.awaitEmpty(AT_ONCE_NANOS);
+    }
+
+    /** Writes a line to standard error's descriptor, in the JDK's encoding of that stream, before returning. */
+    private static void writeAtOnce(String line) {
+        Charset charset = Charset.defaultCharset();
+        try {
+            String encoding = System.getProperty("sun.stderr.encoding");
+            if (encoding != null) {
+                charset = Charset.forName(encoding);
+            }
+        } catch (IllegalArgumentException e) {
+            // The default, as the JDK does.
+        }
+        try {
+            new FileOutputStream(FileDescriptor.err).write((line + System.lineSeparator()).getBytes(charset));
+        } catch (IOException e) {
+            // Nowhere left to tell it.
+        }
     }
 
     /** The stream whose write to a file on a disk has been in progress for a while (a disk that holds it), or -1. */

@@ -74,8 +74,15 @@ public final class StartPhases {
             }
             line(lines, "storage-reads", storageNanos);
         }
-        System.err.print(lines);
+        // Straight to the descriptor, before the host ends: the host's own writer of standard error
+        // may be set up halfway when a stop comes early in the start.
         System.err.flush();
+        try {
+            new java.io.FileOutputStream(java.io.FileDescriptor.err).write(
+                    lines.toString().getBytes(java.nio.charset.StandardCharsets.US_ASCII));
+        } catch (java.io.IOException e) {
+            // Nowhere left to tell them.
+        }
     }
 
     private static void line(StringBuilder lines, String name, long nanos) {
