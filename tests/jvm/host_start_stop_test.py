@@ -15,16 +15,43 @@ the JVM and run.sh alike. Each section is a test of its own:
         a stop at the start (status 130; the second request: "stopped again at the start",
         status 1), and nothing of the directory left
   early_quick  a new data directory on a quick disk, a Ctrl-C 0 to 90 ms after "Storage: a new
-        data directory" is read, ten runs: where "The controller runs" did not come the directory
-        is gone; where it came the directory holds its article
+        data directory" is read, ten runs, besides one while a write of the new areas is held
+        (surely before the line) and one after "The controller runs": where it did not come the
+        directory is gone and the one line of a stop at the start said; where it came the
+        directory holds its article; each way taken in every run
   early_existing  a data directory in use, byte for byte as before a stop that comes before "The
         controller runs": with a read of storage area 1 held by the disk (the stop says that it
         waits for it; and a second Ctrl-C after that line ends the host at once), and on a quick
-        disk with a Ctrl-C as soon as "Article number" is read
+        disk with a Ctrl-C as soon as "Article number" is read (the one line of a stop at the
+        start where the controller did not run, "Stopped." where it did)
   save_lines  a save that takes over a second says "Saving the settings..." before the line that
         the stop waits inside it, also after a further request (run.sh's copy of the Ctrl-C, and a
         second Ctrl-C): five runs side by side, the controller's own flush of area 1 held for over
         a second before the Ctrl-C
+  hangup  the same held save, a Ctrl-C, and 0.3 s after the line that the stop waits a SIGHUP to
+        the group, or the console's input closed (a closed terminal): told once ("The host saves
+        the settings, then ends."), nothing cut short, the change kept, status 130
+  slow_new  a new data directory on a disk whose every storage write and flush takes 1 s, a
+        Ctrl-C 1 s after "Article number", while the start makes the areas: no area is begun once
+        the stop began, so the host ends within 3 s of the Ctrl-C, status 130, with the one line
+        of a stop at the start and nothing left
+  slow_existing  a data directory in use on the same disk, a Ctrl-C 0.5 s after "Article number":
+        the first line after it (or the end) within 1.5 s, and the run ends well: saved and
+        "Stopped.", or the line of a stop at the start with every file as before
+  link  --data names a symbolic link to an empty folder: a Ctrl-C 0 to 90 ms after "Storage: a new
+        data directory" is read, ten runs, and one while a write of the new areas is held: where
+        "The controller runs" did not come the folder is empty again, the link as it was and the
+        one line of a stop at the start said; where it came the folder holds the directory
+  java_moments  run-host alone (--set on a new data directory) on one core beside a busy loop: a
+        SIGINT 0 to 0.6 s after the process became java (to twice the time the host took to tell
+        its data directory where the machine is slower), twenty runs, and first one on each core as
+        soon as the host told it. An end that reached the host's code (its phase lines) has its
+        line: the one of a stop at the start, last, with nothing made, or "Stopped." once its
+        commands ran; an end before it (no phase lines) says nothing
+  no_build_moments  run.sh with nothing to build, on one core beside a busy loop: a Ctrl-C to its
+        group 0 to 0.6 s after the launch (further on a slower machine, as above), twenty runs: no
+        line names the build, and the line of a stop at the start names a call only after the line
+        that the stop waits for it
 
   host_start_stop_test.py --host RUN_HOST --work DIR --held-calls LIBRARY SECTION
 
@@ -35,6 +62,7 @@ import argparse
 import concurrent.futures
 import os
 import signal
+import subprocess
 import threading
 import time
 
@@ -53,6 +81,9 @@ RUNS = "The controller runs"
 # A disk whose flushes take this long each: longer than the second after which the stop says what
 # it waits on, well inside the storage limit.
 SLOW_MS = 2500
+# A disk whose every storage write and flush takes this long: a new directory's areas take seconds.
+SECOND_MS = 1000
+PHASE = "phase "
 
 
 def held(library, log, hold=None, calls="writes,syncs", path="area-1", delay_ms=None):
@@ -96,6 +127,8 @@ class Timed:
         self.lines = []
         self.changed = threading.Condition()
         self.ended = False
+        # The time the output ended (every process that holds it ended).
+        self.end = None
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -106,6 +139,7 @@ class Timed:
                 self.changed.notify_all()
         with self.changed:
             self.ended = True
+            self.end = time.monotonic()
             self.changed.notify_all()
 
     def until(self, text):
@@ -136,13 +170,19 @@ class Timed:
         with self.changed:
             return "".join(line for _, line in self.lines)
 
+    def next_after(self, moment):
+        """The time of the first line that came after MOMENT, else of the output's end (None if
+        neither came yet)."""
+        with self.changed:
+            return next((at for at, _ in self.lines if at > moment), self.end)
 
-def held_save(host, work, run_sh, library, name, calls):
-    """A console change on a copy of the prepared plant, then the controller's own save of it meets
-    a disk that does not answer (CALLS of area 1 wait while the hold file is there), for over a
-    second before the test goes on: (data, its hold file, the lines, whether the change was echoed
-    and whether a call was held)."""
-    data = prepared.copy(host, work, name)
+
+def held_save(host, work, run_sh, library, name, calls, data=None):
+    """A console change on a copy of the prepared plant (DATA, where it was made beforehand), then
+    the controller's own save of it meets a disk that does not answer (CALLS of area 1 wait while
+    the hold file is there), for over a second before the test goes on: (data, its hold file, the
+    lines, whether the change was echoed and whether a call was held)."""
+    data = data or prepared.copy(host, work, name)
     log, hold = data + ".log", data + ".hold"
     for path in (log, hold):
         if os.path.exists(path):
@@ -221,6 +261,75 @@ def empty(folder):
     return os.listdir(folder) == []
 
 
+def stopped_held(lines, log, hold):
+    """A Ctrl-C while the start of a new data directory waits on a held write of its areas (surely
+    before "The controller runs"), the hold let go once the stop says that it waits: whether a call
+    was held and the stop said so."""
+    out_now = eventually(lambda: held_out(log), HANG)
+    os.killpg(lines.process.pid, signal.SIGINT)
+    waits = lines.until(WAITS) is not None
+    os.remove(hold)
+    return bool(out_now) and waits
+
+
+def one_line_at_start(said):
+    """Whether the host told the one line of a stop at the start, and no other Error: line."""
+    told = [line for line in said.splitlines() if line.startswith(AT_START)]
+    return len(told) == 1 and told[0].endswith("Nothing was changed.") and errors(said) == told
+
+
+# The JVM's own words where a signal comes in its own set-up: its next phase fails, status 1.
+JVM_SET_UP = "Error occurred during initialization of VM"
+
+
+def java_own_end(status, spoken):
+    """Whether an end came in Java's own start, before the host's code: the signal's status and no
+    line, or the JVM's own set-up failing (its line, its exception's, status 1)."""
+    if status in (130, -signal.SIGINT):
+        return not spoken
+    return status == 1 and spoken[:1] == [JVM_SET_UP] and all(
+        line.startswith(("java.lang.", "\tat ")) or not line.strip() for line in spoken[1:])
+
+
+def became_java(pid):
+    """The moment the process was seen to run java (looked at as fast as the test can), or None
+    where it ended first."""
+    exe = "/proc/%d/exe" % pid
+    while True:
+        try:
+            if os.readlink(exe).endswith("/java"):
+                return time.monotonic()
+        except OSError:
+            return None
+
+
+def spread(took):
+    """Twenty moments of a start's signal, 0 to 0.6 s into the start: beside a busy loop the JVM
+    reaches the host's first instruction at about 0.25 s and tells the data directory at 0.3 s, so
+    the early ones come before the host's code, the late ones in its start or after it. On a
+    machine loaded so that the first runs took TOOK (seconds) to tell it, to twice that."""
+    span = max(0.6, 2 * max(took))
+    return [number * span / 19 for number in range(20)]
+
+
+def on_loaded_cores(rows, run):
+    """Calls run(core, *row) for each row on a core beside a busy loop pinned to it, so that the
+    process under test gets about half a core and the moments land in each step of its start: the
+    rows in two lines side by side, each line on a core of its own."""
+    cores = sorted(os.sched_getaffinity(0))[-2:]
+    loops = [subprocess.Popen(["taskset", "-c", str(core), "sh", "-c", "while :; do :; done"]) for core in cores]
+    try:
+        with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
+            futures = [pool.submit(lambda core, share: [run(core, *row) for row in share], core, rows[at::len(cores)])
+                       for at, core in enumerate(cores)]
+            for done in futures:
+                done.result()
+    finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait()
+
+
 def section_early_slow(host, work, library):
     run_sh = launcher_checkout(host, work)
 
@@ -266,36 +375,55 @@ def section_early_slow(host, work, library):
 def section_early_quick(host, work, library):
     run_sh = launcher_checkout(host, work)
     ways = {"stopped": 0, "through": 0}
+    lock = threading.Lock()
+    # Besides the ten moments, each way once for sure: a Ctrl-C while a write of the new areas is
+    # held, and one after "The controller runs".
+    rows = list(range(10)) + ["held", "runs"]
+    folders = {row: fresh(work, "quick%s" % row) for row in rows}
+    log, hold = folders["held"] + ".log", folders["held"] + ".hold"
+    if os.path.exists(log):
+        os.remove(log)
+    with open(hold, "w"):
+        pass
 
-    def early(number):
-        folder = fresh(work, "quick%d" % number)
+    def early(row):
+        folder = folders[row]
         data = os.path.join(folder, "data")
-        process = launched(run_sh, data)
+        process = launched(run_sh, data, env=held(library, log, hold, path="storage") if row == "held" else None)
         lines = Timed(process)
-        read = lines.until("Storage: a new data directory") is not None
-        # From at once to 90 ms after: the last steps of the start, before and after the line.
-        time.sleep(number * 0.01)
-        os.killpg(process.pid, signal.SIGINT)
+        if row == "held":
+            read = stopped_held(lines, log, hold)
+            what = "a write of the new areas held, Ctrl-C"
+        elif row == "runs":
+            read = lines.until(RUNS) is not None
+            what = "quick disk, Ctrl-C after \"The controller runs\""
+        else:
+            read = lines.until("Storage: a new data directory") is not None
+            # From at once to 90 ms after: the last steps of the start, before and after the line.
+            time.sleep(row * 0.01)
+            what = "quick disk, Ctrl-C %d ms after the new directory was told" % (row * 10)
+        if row != "held":
+            os.killpg(process.pid, signal.SIGINT)
         status, said = lines.finish()
         shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
-        what = "quick disk, Ctrl-C %d ms after the new directory was told" % (number * 10)
         check(read and status == 130 and SAVING not in said, what + ": status 130, no slow save", shown)
+        with lock:
+            ways["through" if RUNS in said else "stopped"] += 1
         if RUNS in said:
-            ways["through"] += 1
             check(os.path.isfile(os.path.join(data, "article")) and "Stopped." in said and not errors(said),
                   what + ": the controller ran: the directory holds its article, \"Stopped.\"", shown)
         else:
-            ways["stopped"] += 1
-            check(empty(folder) and "The settings are saved." not in said
-                  and [line for line in said.splitlines() if line.startswith("Error:")]
-                  == [line for line in said.splitlines() if line.startswith(AT_START)][:1],
+            check(empty(folder) and "The settings are saved." not in said and one_line_at_start(said),
                   what + ": stopped before the controller ran: the directory gone, the one line of a stop at the"
                   " start", shown)
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(early, number) for number in range(10)]:
+        for done in [pool.submit(early, row) for row in rows]:
             done.result()
     print("stopped before the controller ran: %d, after: %d" % (ways["stopped"], ways["through"]))
+    check(ways["stopped"] >= 1 and ways["through"] >= 1 and ways["stopped"] + ways["through"] == len(rows),
+          "every run judged: the stop while a write was held came before the controller ran, the one after"
+          " \"The controller runs\" after it", str(ways))
 
 
 def section_early_existing(host, work, library):
@@ -346,6 +474,11 @@ def section_early_existing(host, work, library):
         if RUNS not in said:
             check(tree(data) == before and SAVING not in said, what + ": stopped before the controller ran: every"
                   " file as it was", said)
+            check(one_line_at_start(said), what + ": stopped before the controller ran: the one line of a stop at"
+                  " the start", said)
+        else:
+            check("Stopped." in said.splitlines() and AT_START not in said,
+                  what + ": the controller ran: \"Stopped.\", no line of a stop at the start", said)
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         futures = [pool.submit(held_read, "read-once", False), pool.submit(held_read, "read-again", True)]
@@ -384,8 +517,264 @@ def section_save_lines(host, work, library):
             done.result()
 
 
+def section_hangup(host, work, library):
+    run_sh = launcher_checkout(host, work)
+    rows = {"hangup": "a SIGHUP to the group", "input-closed": "the console's input closed"}
+    copies = {name: prepared.copy(host, work, name) for name in rows}
+
+    def hung_up(name):
+        data, hold, lines, echoed, out_now = held_save(host, work, run_sh, library, name, "writes,syncs",
+                                                       copies[name])
+        process = lines.process
+        os.killpg(process.pid, signal.SIGINT)
+        waits = lines.until(WAITS)
+        told = None
+        if waits is not None:
+            time.sleep(0.3)
+            if name == "hangup":
+                os.killpg(process.pid, signal.SIGHUP)
+            else:
+                process.stdin.close()
+            # The save is let go once the host answered the request (or ended): a request that
+            # cut the save short would have ended it by then.
+            told = lines.until(TOLD)
+        os.remove(hold)
+        status, said = lines.finish()
+        shown = said + "\nstatus %s" % status
+        what = name + ": " + rows[name] + " after the line that the stop waits"
+        check(echoed and out_now and waits is not None,
+              what + ": the change echoed, a write of area 1 held, and the stop says that it waits", shown)
+        check(told is not None and told > waits and said.count(TOLD) == 1,
+              what + ": told once, after that line (\"" + TOLD + "\")", shown)
+        check(status == 130 and "stopped again" not in said and not errors(said) and "The settings are saved." in said,
+              what + ": nothing cut short: saved, status 130 (the first request's)", shown)
+        raw, start = stored(host, data)
+        check(raw == "230" and "damaged" not in start, what + ": the next start reads the change", start)
+
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for done in [pool.submit(hung_up, name) for name in rows]:
+            done.result()
+
+
+def slow_disk(library, log):
+    """A disk whose every storage write and flush takes a second."""
+    if os.path.exists(log):
+        os.remove(log)
+    return held(library, log, calls="writes,syncs", path="storage", delay_ms=SECOND_MS)
+
+
+def stopped_after_article(run_sh, data, env, delay):
+    """run.sh started on DATA, and a Ctrl-C DELAY s after it told the article: (the lines, when the
+    Ctrl-C was sent, whether the article was told)."""
+    process = launched(run_sh, data, env=env)
+    lines = Timed(process)
+    article = lines.until("Article number") is not None
+    time.sleep(delay)
+    stop = time.monotonic()
+    os.killpg(process.pid, signal.SIGINT)
+    return lines, stop, article
+
+
+def section_slow_new(host, work, library):
+    run_sh = launcher_checkout(host, work)
+    folder = fresh(work, "slow-new")
+    data = os.path.join(folder, "data")
+    lines, stop, article = stopped_after_article(run_sh, data, slow_disk(library, folder + ".log"), 1)
+    status, said = lines.finish()
+    took = lines.end - stop
+    shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+    what = "a new directory on a disk of a second a call, Ctrl-C 1 s after the article was told"
+    # The call under way ends within a second, and no other begins: 3 s leave room for the take-back.
+    check(article and took < 3, what + ": the host ended within 3 s of the Ctrl-C (%.2f s)" % took, shown)
+    check(status == 130 and RUNS not in said and SAVING not in said and one_line_at_start(said),
+          what + ": status 130, the controller never said to run, the one line of a stop at the start", shown)
+    check(empty(folder), what + ": nothing of the data directory is left", shown)
+
+
+def section_slow_existing(host, work, library):
+    run_sh = launcher_checkout(host, work)
+    data = prepared.copy(host, work, "slow-existing")
+    before = tree(data)
+    lines, stop, article = stopped_after_article(run_sh, data, slow_disk(library, data + ".log"), 0.5)
+    # Its save may take some seconds at a second a call: the row waits for the end.
+    status, said = lines.finish()
+    first = lines.next_after(stop) - stop
+    eventually(lambda: not hosts_on(data) or not any(running(pid) for pid in hosts_on(data)), HANG)
+    shown = said + "\nstatus %s" % status
+    what = "a directory in use on a disk of a second a call, Ctrl-C 0.5 s after the article was told"
+    # The host says what it does within a second; half a second more is the loaded machine's.
+    check(article and first <= 1.5, what + ": the first line after the Ctrl-C (or the end) came within 1.5 s"
+          " (%.2f s)" % first, shown)
+    told = said.splitlines()
+    check(status == 130 and "stopped again" not in said, what + ": status 130, nothing cut short", shown)
+    if SAVING in said:
+        check("The settings are saved." in told and told[-1:] == ["Stopped."] and not errors(said),
+              what + ": the stop saved: \"The settings are saved.\", \"Stopped.\"", shown)
+    else:
+        check(RUNS not in said and one_line_at_start(said) and tree(data) == before,
+              what + ": stopped at the start: its one line, every file as it was", shown)
+
+
+def section_link(host, work, library):
+    run_sh = launcher_checkout(host, work)
+    # Ten moments, and a Ctrl-C while a write of the new areas is held: surely before the line.
+    rows = list(range(10)) + ["held"]
+    roots = {row: fresh(work, "link%s" % row) for row in rows}
+    for root in roots.values():
+        os.mkdir(os.path.join(root, "folder"))
+        os.symlink(os.path.join(root, "folder"), os.path.join(root, "data"))
+    log, hold = roots["held"] + ".log", roots["held"] + ".hold"
+    if os.path.exists(log):
+        os.remove(log)
+    with open(hold, "w"):
+        pass
+    ways = {"stopped": 0, "through": 0}
+    lock = threading.Lock()
+
+    def linked(row):
+        root = roots[row]
+        folder, data = os.path.join(root, "folder"), os.path.join(root, "data")
+        process = launched(run_sh, data, env=held(library, log, hold, path="storage") if row == "held" else None)
+        lines = Timed(process)
+        if row == "held":
+            read = stopped_held(lines, log, hold)
+            what = "a linked folder, a write of the new areas held, Ctrl-C"
+        else:
+            read = lines.until("Storage: a new data directory") is not None
+            time.sleep(row * 0.01)
+            os.killpg(process.pid, signal.SIGINT)
+            what = "a linked folder, Ctrl-C %d ms after the new directory was told" % (row * 10)
+        status, said = lines.finish()
+        shown = said + "\nstatus %s" % status + "\nin the folder: %s" % sorted(os.listdir(folder))
+        check(read and status == 130 and os.path.islink(data) and os.readlink(data) == folder,
+              what + ": status 130, the link as it was", shown)
+        with lock:
+            ways["through" if RUNS in said else "stopped"] += 1
+        if RUNS in said:
+            check(os.path.isfile(os.path.join(folder, "article")) and os.path.isdir(os.path.join(folder, "storage")),
+                  what + ": the controller ran: the folder holds the directory", shown)
+        else:
+            check(empty(folder) and one_line_at_start(said) and SAVING not in said,
+                  what + ": stopped before the controller ran: the folder empty again, the one line of a stop at"
+                  " the start", shown)
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(linked, row) for row in rows]:
+            done.result()
+    print("stopped before the controller ran: %d, after: %d" % (ways["stopped"], ways["through"]))
+
+
+def section_java_moments(host, work, library):
+    folders = [fresh(work, "java%d" % number) for number in range(22)]
+    ends = {"silent": 0, "line": 0, "stopped": 0}
+    took = []
+    lock = threading.Lock()
+
+    def signalled(core, number, moment):
+        folder = folders[number]
+        data = os.path.join(folder, "data")
+        env = dict(os.environ, JAVA_TOOL_OPTIONS="-Dzorvovm.phases=%d" % time.time_ns())
+        process = subprocess.Popen(["taskset", "-c", str(core), host, "--data", data, "--set", "Language=English"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, start_new_session=True, env=env)
+        lines = Timed(process)
+        java = became_java(process.pid)
+        if moment is None:
+            at = lines.until("Data directory: ")
+            reached = java is not None and at is not None
+            if reached:
+                with lock:
+                    took.append(at - java)
+            what = "SIGINT as soon as the data directory was told (%d)" % number
+        else:
+            reached = java is not None
+            time.sleep(max(0, (java or 0) + moment - time.monotonic()))
+            what = "SIGINT %d ms after the process became java" % round(moment * 1000)
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        told = [line for line in said.splitlines() if not line.startswith("Picked up JAVA_TOOL_OPTIONS")]
+        phases = [line for line in told if line.startswith(PHASE)]
+        spoken = [line for line in told if not line.startswith(PHASE)]
+        shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+        check(reached, what + ": the process became java" + (", and told its data directory" if moment is None else ""),
+              shown)
+        if not phases:
+            end = "silent"
+            check(java_own_end(status, spoken) and empty(folder),
+                  what + ": the host's code never ran (no phase lines): no line, status 130 or the signal's (or"
+                  " the JVM's own set-up failed), nothing made", shown)
+        elif any(line.startswith(AT_START) for line in spoken):
+            end = "line"
+            check(one_line_at_start(said) and spoken[-1].startswith(AT_START) and status == 130 and empty(folder),
+                  what + ": stopped at the start: its one line, after every line of the start, status 130, the"
+                  " directory gone", shown)
+        else:
+            end = "stopped"
+            check(spoken[-1:] == ["Stopped."] and "Language = English" in said and not errors(said)
+                  and status in (0, 130) and os.path.isfile(os.path.join(data, "article")),
+                  what + ": the host's code ran (its phase lines) and told no stop at the start: its start was over,"
+                  " the set ran, \"Stopped.\" last, the directory made", shown)
+        if moment is not None:
+            with lock:
+                ends[end] += 1
+
+    # First a run on each core signalled as soon as the host told its data directory: surely in the
+    # host's code, and how long the start takes on the machine as loaded now.
+    on_loaded_cores([(20, None), (21, None)], signalled)
+    moments = spread(took or [0])
+    on_loaded_cores(list(enumerate(moments)), signalled)
+    print("SIGINT 0 to %d ms: ended before the host's code: %d, stopped at the start: %d, after its commands: %d"
+          % (round(moments[-1] * 1000), ends["silent"], ends["line"], ends["stopped"]))
+    check(ends["line"] + ends["stopped"] >= 3, "at least three of the moments reached the host's code", str(ends))
+
+
+def section_no_build_moments(host, work, library):
+    run_sh = launcher_checkout(host, work)
+    folders = [fresh(work, "moment%d" % number) for number in range(22)]
+    took = []
+    lock = threading.Lock()
+
+    def signalled(core, number, moment):
+        data = os.path.join(folders[number], "data")
+        process = subprocess.Popen(["taskset", "-c", str(core), run_sh, "--headless", "--no-frames", "--data", data,
+                                    "--storage-limit", "60"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        launch = time.monotonic()
+        lines = Timed(process)
+        if moment is None:
+            at = lines.until("Data directory: ")
+            if at is not None:
+                with lock:
+                    took.append(at - launch)
+            what = "run.sh with nothing to build, Ctrl-C as soon as the data directory was told (%d)" % number
+        else:
+            time.sleep(max(0, launch + moment - time.monotonic()))
+            what = "run.sh with nothing to build, Ctrl-C %d ms after the launch" % round(moment * 1000)
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        told = said.splitlines()
+        shown = said + "\nstatus %s" % status
+        waits = [at for at, line in enumerate(told) if line.startswith(WAITS)]
+        # run.sh's line of the build is the check before this one's.
+        named = [at for at, line in enumerate(told)
+                 if line.startswith(AT_START + ", during") and "during the build" not in line]
+        # Before run.sh took the signals a Ctrl-C ends it as the signal's.
+        check(status in (130, -signal.SIGINT) or java_own_end(status, [line for line in told if line.strip()]),
+              what + ": status 130, or the signal's (or the JVM's own set-up failed)", shown)
+        check(not any("during the build" in line for line in told), what + ": no line names the build", shown)
+        check(all(waits and waits[0] < at for at in named),
+              what + ": a line of a stop at the start names a call only after the line that the stop waits", shown)
+
+    # First a run on each core stopped once the host told its data directory: how long run.sh and
+    # the host's start take on the machine as loaded now.
+    on_loaded_cores([(20, None), (21, None)], signalled)
+    on_loaded_cores(list(enumerate(spread(took or [0]))), signalled)
+
+
 SECTIONS = {"taps": section_taps, "early_slow": section_early_slow, "early_quick": section_early_quick,
-            "early_existing": section_early_existing, "save_lines": section_save_lines}
+            "early_existing": section_early_existing, "save_lines": section_save_lines,
+            "hangup": section_hangup, "slow_new": section_slow_new, "slow_existing": section_slow_existing,
+            "link": section_link, "java_moments": section_java_moments, "no_build_moments": section_no_build_moments}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -395,7 +784,8 @@ if __name__ == "__main__":
     parser.add_argument("section", choices=sorted(SECTIONS))
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    work = os.path.abspath(args.work)
+    # The paths as given, before the work folder becomes the current one.
+    host, work, library = (os.path.abspath(path) for path in (args.host, args.work, args.held_calls))
     os.chdir(work)
-    SECTIONS[args.section](os.path.abspath(args.host), work, os.path.abspath(args.held_calls))
+    SECTIONS[args.section](host, work, library)
     report()
