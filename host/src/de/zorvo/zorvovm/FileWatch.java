@@ -200,6 +200,16 @@ final class FileWatch {
      * stays of a start taken back is told on a line of its own then.
      */
     static boolean cutAtStart() {
+        // One at a time: the JVM's end, which a second end asked for at once may begin, waits in
+        // its hook until the first caller's line is out.
+        synchronized (CUT_LINE) {
+            return tellCutAtStart();
+        }
+    }
+
+    private static final Object CUT_LINE = new Object();
+
+    private static boolean tellCutAtStart() {
         String stays = HeldChanges.staysAtStop();
         String staysSaid = stays == null ? null : Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + ".";
         if (!stopEndedStart()) {

@@ -20,8 +20,9 @@ public final class StartPhases {
     private static final long ORIGIN = origin();
     private static final Map<String, Long> POINTS = new LinkedHashMap<>();
     private static long storageNanos;
-    /** The points were printed: the host's end prints them once, whichever way it ends. */
+    /** The points were printed: the host's end prints them once, whichever way it ends. Guarded by PRINTED. */
     private static boolean printed;
+    private static final Object PRINTED = new Object();
 
     private static long origin() {
         String given = System.getProperty(PROPERTY);
@@ -57,31 +58,37 @@ public final class StartPhases {
         }
     }
 
-    /** Prints the points reached (the host ends). */
+    /**
+     * Prints the points reached (the host ends); once, and a second caller (two ends asked for at
+     * once) returns only once they are out, since its exit would cut the first caller's write.
+     */
     public static void print() {
-        synchronized (POINTS) {
-            if (ORIGIN == 0 || printed) {
+        if (ORIGIN == 0) {
+            return;
+        }
+        synchronized (PRINTED) {
+            if (printed) {
                 return;
             }
             printed = true;
-        }
-        reached("exit");
-        // Without a Formatter: its classes, loaded for this alone, would cost the end a share.
-        StringBuilder lines = new StringBuilder();
-        synchronized (POINTS) {
-            for (Map.Entry<String, Long> point : POINTS.entrySet()) {
-                line(lines, point.getKey(), point.getValue() - ORIGIN);
+            reached("exit");
+            // Without a Formatter: its classes, loaded for this alone, would cost the end a share.
+            StringBuilder lines = new StringBuilder();
+            synchronized (POINTS) {
+                for (Map.Entry<String, Long> point : POINTS.entrySet()) {
+                    line(lines, point.getKey(), point.getValue() - ORIGIN);
+                }
+                line(lines, "storage-reads", storageNanos);
             }
-            line(lines, "storage-reads", storageNanos);
-        }
-        // Straight to the descriptor, before the host ends: the host's own writer of standard error
-        // may be set up halfway when a stop comes early in the start.
-        System.err.flush();
-        try {
-            new java.io.FileOutputStream(java.io.FileDescriptor.err).write(
-                    lines.toString().getBytes(java.nio.charset.StandardCharsets.US_ASCII));
-        } catch (java.io.IOException e) {
-            // Nowhere left to tell them.
+            // Straight to the descriptor, before the host ends: the host's own writer of standard
+            // error may be set up halfway when a stop comes early in the start.
+            System.err.flush();
+            try {
+                new java.io.FileOutputStream(java.io.FileDescriptor.err).write(
+                        lines.toString().getBytes(java.nio.charset.StandardCharsets.US_ASCII));
+            } catch (java.io.IOException e) {
+                // Nowhere left to tell them.
+            }
         }
     }
 
