@@ -10,8 +10,8 @@ the JVM and run.sh alike. Each section is a test of its own:
         the save goes on once the disk answers, the change is kept, status 130. A Ctrl-C made
         1.5 s after that line ends the host at once ("stopped again"), status 1
   early_slow  a new data directory whose flushes take 2.5 s each: a Ctrl-C 1 s after "Article
-        number", while the start still makes the storage areas, and the same with a second
-        Ctrl-C after the line that the stop waits: no save, no "The controller runs", the line of
+        number", while the start still makes the storage areas, and (a flush held until the host
+        ended) a Ctrl-C and a second one after the line that the stop waits: no save, no "The controller runs", the line of
         a stop at the start (status 130; the second request: "stopped again at the start",
         status 1), and nothing of the directory left
   early_quick  a new data directory on a quick disk, a Ctrl-C 0 to 90 ms after "Storage: a new
@@ -339,10 +339,19 @@ def section_early_slow(host, work, library):
         log = folder + ".log"
         if os.path.exists(log):
             os.remove(log)
-        process = launched(run_sh, data, env=held(library, log, calls="syncs", path="storage", delay_ms=SLOW_MS))
+        # The second Ctrl-C must come while the flush is still out: there the disk holds it until
+        # the host ended (or the hang bound), however slowly a busy machine tells the line.
+        hold = folder + ".hold" if again else None
+        if hold:
+            open(hold, "w").close()
+        process = launched(run_sh, data, env=held(library, log, hold, calls="syncs", path="storage",
+                                                  delay_ms=None if again else SLOW_MS))
         lines = Timed(process)
         article = lines.until("Article number") is not None
-        time.sleep(1)
+        if hold:
+            eventually(lambda: held_out(log), HANG)
+        else:
+            time.sleep(1)
         os.killpg(process.pid, signal.SIGINT)
         waits = None
         if again:
@@ -350,6 +359,8 @@ def section_early_slow(host, work, library):
             if waits is not None:
                 time.sleep(0.2)
                 os.killpg(process.pid, signal.SIGINT)
+                eventually(lambda: process.poll() is not None, HANG)
+            os.remove(hold)
         status, said = lines.finish()
         shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
         what = name + (": a second Ctrl-C after the line that the stop waits" if again else ": one Ctrl-C")
