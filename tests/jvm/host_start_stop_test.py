@@ -35,7 +35,8 @@ the JVM and run.sh alike. Each section is a test of its own:
         Ctrl-C 1 s after "Article number", while the start makes the areas: no area is begun once
         the stop began, so the host ends within 3 s of the Ctrl-C, status 130, with the one line
         of a stop at the start and nothing left
-  slow_existing  a data directory in use on the same disk, a Ctrl-C 0.5 s after "Article number":
+  slow_existing  a data directory in use on the same disk (its first twelve storage calls slow, the
+        rest quick), a Ctrl-C 0.5 s after "Article number":
         the first line after it (or the end) within 1.5 s, and the run ends well: saved and
         "Stopped.", or the line of a stop at the start with every file as before
   link  --data names a symbolic link to an empty folder: a Ctrl-C 0 to 90 ms after "Storage: a new
@@ -567,11 +568,15 @@ def section_hangup(host, work, library):
             done.result()
 
 
-def slow_disk(library, log):
-    """A disk whose every storage write and flush takes a second."""
+def slow_disk(library, log, count=None):
+    """A disk whose every storage write and flush takes a second (the first COUNT of them only,
+    where given: the rest are quick)."""
     if os.path.exists(log):
         os.remove(log)
-    return held(library, log, calls="writes,syncs", path="storage", delay_ms=SECOND_MS)
+    env = held(library, log, calls="writes,syncs", path="storage", delay_ms=SECOND_MS)
+    if count:
+        env["HELD_COUNT"] = str(count)
+    return env
 
 
 def stopped_after_article(run_sh, data, env, delay):
@@ -606,7 +611,10 @@ def section_slow_existing(host, work, library):
     run_sh = launcher_checkout(host, work)
     data = prepared.copy(host, work, "slow-existing")
     before = tree(data)
-    lines, stop, article = stopped_after_article(run_sh, data, slow_disk(library, data + ".log"), 0.5)
+    # Twelve slow calls outlast the stop's first seconds, whether the stop comes before the step or
+    # while what the start held is written after it (six calls); a save of some ninety calls at a
+    # second each would keep a host alive for a minute and a half.
+    lines, stop, article = stopped_after_article(run_sh, data, slow_disk(library, data + ".log", 12), 0.5)
     # Its save may take some seconds at a second a call: the row waits for the end.
     status, said = lines.finish()
     first = lines.next_after(stop) - stop
