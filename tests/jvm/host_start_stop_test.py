@@ -43,13 +43,15 @@ the JVM and run.sh alike. Each section is a test of its own:
         data directory" is read, ten runs, and one while a write of the new areas is held: where
         "The controller runs" did not come the folder is empty again, the link as it was and the
         one line of a stop at the start said; where it came the folder holds the directory
-  java_moments  run-host alone (--set on a new data directory) on one core beside a busy loop: a
+  java_moments  run-host alone (--set on a new data directory) on one core beside a busy loop (until
+        its signal): a
         SIGINT 0 to 0.6 s after the process became java (to twice the time the host took to tell
         its data directory where the machine is slower), twenty runs, and first one on each core as
         soon as the host told it. An end that reached the host's code (its phase lines) has its
         line: the one of a stop at the start, last, with nothing made, or "Stopped." once its
         commands ran; an end before it (no phase lines) says nothing
-  no_build_moments  run.sh with nothing to build, on one core beside a busy loop: a Ctrl-C to its
+  no_build_moments  run.sh with nothing to build, on one core beside a busy loop (until its
+        signal): a Ctrl-C to its
         group 0 to 0.6 s after the launch (further on a slower machine, as above), twenty runs: no
         line names the build, and the line of a stop at the start names a call only after the line
         that the stop waits for it
@@ -313,22 +315,46 @@ def spread(took):
     return [number * span / 19 for number in range(20)]
 
 
+class LoadedCore:
+    """A processor with a busy loop pinned to it; str() is its number. The loop spins while a row's
+    start runs there (busy), and is stopped once its signal went (idle): after that the row only
+    waits for the end, and a loop left spinning would take a core from the tests beside it."""
+
+    def __init__(self, number):
+        self.number = number
+        self.loop = subprocess.Popen(["taskset", "-c", str(number), "sh", "-c", "while :; do :; done"])
+
+    def __str__(self):
+        return str(self.number)
+
+    def busy(self):
+        os.kill(self.loop.pid, signal.SIGCONT)
+
+    def idle(self):
+        os.kill(self.loop.pid, signal.SIGSTOP)
+
+
 def on_loaded_cores(rows, run):
-    """Calls run(core, *row) for each row on a core beside a busy loop pinned to it, so that the
-    process under test gets about half a core and the moments land in each step of its start: the
-    rows in two lines side by side, each line on a core of its own."""
-    cores = sorted(os.sched_getaffinity(0))[-2:]
-    loops = [subprocess.Popen(["taskset", "-c", str(core), "sh", "-c", "while :; do :; done"]) for core in cores]
+    """Calls run(core, *row) for each row on a core (a LoadedCore, busy as the row begins) beside a
+    busy loop pinned to it, so that the process under test gets about half a core and the moments
+    land in each step of its start: the rows in two lines side by side, each line on a core of its
+    own. run makes its core idle once it sent its signal."""
+    cores = [LoadedCore(number) for number in sorted(os.sched_getaffinity(0))[-2:]]
+
+    def line(core, share):
+        for row in share:
+            core.busy()
+            run(core, *row)
+
     try:
         with concurrent.futures.ThreadPoolExecutor(len(cores)) as pool:
-            futures = [pool.submit(lambda core, share: [run(core, *row) for row in share], core, rows[at::len(cores)])
-                       for at, core in enumerate(cores)]
+            futures = [pool.submit(line, core, rows[at::len(cores)]) for at, core in enumerate(cores)]
             for done in futures:
                 done.result()
     finally:
-        for loop in loops:
-            loop.kill()
-            loop.wait()
+        for core in cores:
+            core.loop.kill()
+            core.loop.wait()
 
 
 def section_early_slow(host, work, library):
@@ -710,6 +736,7 @@ def section_java_moments(host, work, library):
             time.sleep(max(0, (java or 0) + moment - time.monotonic()))
             what = "SIGINT %d ms after the process became java" % round(moment * 1000)
         os.killpg(process.pid, signal.SIGINT)
+        core.idle()
         status, said = lines.finish()
         told = [line for line in said.splitlines() if not line.startswith("Picked up JAVA_TOOL_OPTIONS")]
         phases = [line for line in told if line.startswith(PHASE)]
@@ -770,6 +797,7 @@ def section_no_build_moments(host, work, library):
             time.sleep(max(0, launch + moment - time.monotonic()))
             what = "run.sh with nothing to build, Ctrl-C %d ms after the launch" % round(moment * 1000)
         os.killpg(process.pid, signal.SIGINT)
+        core.idle()
         status, said = lines.finish()
         told = said.splitlines()
         shown = said + "\nstatus %s" % status

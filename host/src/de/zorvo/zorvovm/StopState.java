@@ -117,19 +117,31 @@ final class StopState {
             return;
         }
         raise(status);
+        if (endsHostNow(status)) {
+            endNow();
+        }
+    }
+
+    /**
+     * Whether a further request ends the host at once; where not, what the stop goes on with is
+     * told once, before the save can end (saveOver waits for it), so that no such line follows
+     * "Stopped.".
+     */
+    private static boolean endsHostNow(int status) {
         // The ones the line that the stop waits names.
         boolean cuts = status == 128 + 2 || status == 128 + 15;
-        boolean now = false;
-        String tell = null;
-        synchronized (LOCK) {
-            if (cuts && phase == Phase.WAITS) {
-                now = true;
-            } else if (cuts && waitLine) {
-                // The line is on its way out (whoever saw it may already ask again): the host ends
-                // as soon as it is out, not by a save that may wait on for long.
-                endOnceTold = true;
-                return;
-            } else {
+        synchronized (TELL) {
+            String tell = null;
+            synchronized (LOCK) {
+                if (cuts && phase == Phase.WAITS) {
+                    return true;
+                }
+                if (cuts && waitLine) {
+                    // The line is on its way out (whoever saw it may already ask again): the host
+                    // ends as soon as it is out, not by a save that may wait on for long.
+                    endOnceTold = true;
+                    return false;
+                }
                 String line = goesOn();
                 boolean after = waitLine;
                 if (line != null && !(after ? goesOnTold : furtherTold)) {
@@ -141,14 +153,13 @@ final class StopState {
                     tell = line;
                 }
             }
+            if (tell != null) {
+                // True whether one act came by several paths or a person asked again: what the host does now.
+                System.out.println(tell);
+                System.out.flush();
+            }
         }
-        if (now) {
-            endNow();
-        } else if (tell != null) {
-            // True whether one act came by several paths or a person asked again: what the host does now.
-            System.out.println(tell);
-            System.out.flush();
-        }
+        return false;
     }
 
     /** What the stop goes on with, in the line that answers a request that does not end it, or null. */
@@ -284,8 +295,13 @@ final class StopState {
 
     /** The stop's save ended, saved or told as failed. */
     static void saveOver() {
-        saveOver = true;
+        synchronized (TELL) {
+            saveOver = true;
+        }
     }
+
+    /** Held while a further request's line is worked out and told, and as the save is over. */
+    private static final Object TELL = new Object();
 
     // ---- A wait a further request ends
 
