@@ -16,12 +16,18 @@ passed=
 # background, SIGHUP under nohup) cannot be trapped here: it reaches the steps alone, and a step
 # that ends on it was stopped all the same. ninja says "interrupted by user" for SIGINT, SIGTERM and
 # SIGHUP alike: that is taken as the first signal ignored here, else as a Ctrl-C.
+# Read from this process's own status, not with a subshell: a Ctrl-C that comes as a subshell ends
+# well is dropped by bash (the child had the last word), and the host would then start and run on.
 unseen=
 ignored=
-for name in INT TERM HUP; do
-  if [ -n "$(trap -p "$name")" ]; then
-    unseen=${unseen:-$name}
-    ignored="$ignored $name "
+mask=0
+while read -r key value; do
+  [ "$key" != SigIgn: ] || mask=$((16#$value))
+done </proc/$$/status || true
+for name in INT:2 TERM:15 HUP:1; do
+  if (((mask >> (${name#*:} - 1)) & 1)); then
+    unseen=${unseen:-${name%:*}}
+    ignored="$ignored ${name%:*} "
   fi
 done
 pass_on() {

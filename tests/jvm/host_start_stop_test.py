@@ -164,7 +164,11 @@ class Timed:
         it said."""
         self.reader.join(HANG)
         if self.reader.is_alive():
-            self.process.kill()
+            # The whole group: a host left behind by its launcher would hold the output open.
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                self.process.kill()
             self.reader.join()
         status = self.process.wait()
         return status, self.said()
