@@ -11,9 +11,9 @@ the JVM and run.sh alike. Each section is a test of its own:
         1.5 s after that line ends the host at once ("stopped again"), status 1
   early_slow  a new data directory whose flushes take 2.5 s each: a Ctrl-C 1 s after "Article
         number", while the start still makes the storage areas, and (a flush held until the host
-        ended) a Ctrl-C and a second one after the line that the stop waits: no save, no "The controller runs", the line of
-        a stop at the start (status 130; the second request: "stopped again at the start",
-        status 1), and nothing of the directory left
+        ended) a Ctrl-C and a second one after the line that the stop waits: no save, no "The
+        controller runs", the line of a stop at the start (status 130; the second request:
+        "stopped again at the start", status 1), and nothing of the directory left
   early_quick  a new data directory on a quick disk, a Ctrl-C 0 to 90 ms after "Storage: a new
         data directory" is read, ten runs, besides one while a write of the new areas is held
         (surely before the line) and one after "The controller runs": where it did not come the
@@ -44,17 +44,15 @@ the JVM and run.sh alike. Each section is a test of its own:
         "The controller runs" did not come the folder is empty again, the link as it was and the
         one line of a stop at the start said; where it came the folder holds the directory
   java_moments  run-host alone (--set on a new data directory) on one core beside a busy loop (until
-        its signal): a
-        SIGINT 0 to 0.6 s after the process became java (to twice the time the host took to tell
-        its data directory where the machine is slower), twenty runs, and first one on each core as
-        soon as the host told it. An end that reached the host's code (its phase lines) has its
-        line: the one of a stop at the start, last, with nothing made, or "Stopped." once its
-        commands ran; an end before it (no phase lines) says nothing
-  no_build_moments  run.sh with nothing to build, on one core beside a busy loop (until its
-        signal): a Ctrl-C to its
-        group 0 to 0.6 s after the launch (further on a slower machine, as above), twenty runs: no
-        line names the build, and the line of a stop at the start names a call only after the line
-        that the stop waits for it
+        its signal): a SIGINT 0 to 0.6 s after the process became java (to twice the time the host
+        took to tell its data directory where the machine is slower), twenty runs, and first one on
+        each core as soon as the host told it. An end that reached the host's code (its phase lines)
+        has its line: the one of a stop at the start, last, with nothing made, or "Stopped." once
+        its commands ran; an end before it (no phase lines) says nothing
+  no_build_moments  run.sh with nothing to build, on one core beside a busy loop (until its signal):
+        a Ctrl-C to its group 0 to 0.6 s after the launch (further on a slower machine, as above),
+        twenty runs: no line names the build, and the line of a stop at the start names a call only
+        after the line that the stop waits for it
 
   host_start_stop_test.py --host RUN_HOST --work DIR --held-calls LIBRARY SECTION
 
