@@ -6,7 +6,6 @@ import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.QuietTimer;
 import de.zorvo.zorvovm.platform.StandardFiles;
-import de.zorvo.zorvovm.platform.StartPhases;
 import de.zorvo.zorvovm.platform.StartState;
 import de.zorvo.zorvovm.platform.Way;
 
@@ -116,24 +115,6 @@ final class FileWatch {
     }
 
     /**
-     * The hook of the JVM's end, set as the host's first step: an end in the start that the host's
-     * stop did not make (the JVM's own handling of a signal that came before the host took the
-     * signals over, any other exit) is a stop at the start, and says so ({@link #jvmEnds}). A
-     * class of its own, not a lambda: the first lambda costs the start milliseconds, and this is
-     * set before anything else.
-     */
-    static final class StartCut extends Thread {
-        StartCut() {
-            super("zvm-start-cut");
-        }
-
-        @Override
-        public void run() {
-            jvmEnds();
-        }
-    }
-
-    /**
      * The standard streams that are files on a disk (a script as standard input, output sent to
      * a file), watched from now on as every file: known by their role, read and written through
      * the gate. A terminal, a pipe or a device is not.
@@ -175,29 +156,12 @@ final class FileWatch {
     }
 
     /**
-     * The JVM ends without the host's stop (one it began by itself, as without the signals taken
-     * over): in the start, that is a stop at the start, which takes the run back and says so.
-     */
-    private static void jvmEnds() {
-        boolean begun = StopState.begun();
-        if (!begun) {
-            StartState.stopBegins();
-            HeldChanges.stopAtStart();
-        }
-        cutAtStart();
-        if (!begun) {
-            StartPhases.print();
-        }
-    }
-
-    /**
-     * The line of a stop that ended the start before the run was over (a signal, or the JVM's own
-     * end): "Error: stopped at the start. Nothing was changed.", with the call the stop waited on
-     * where one was out for a second or more, and what of the run stays where it could not be
-     * taken back. A line of commands whose stop came while its commands ran, before its change
-     * was made, says so too. Told once, by the stop's body, or here at the stop of a start whose
-     * stop was not set up yet; true when it is the stop's line. Any other end tells its own; what
-     * stays of a start taken back is told on a line of its own then.
+     * The line of a stop that ended the start before the run went through (a signal, or the JVM's
+     * own end): "Error: stopped at the start. Nothing was changed.", with the call the stop waited
+     * on where one was out for a second or more, and what of the run stays where it could not be
+     * taken back. Told once, as the host's last line, once the stop ended ({@link HostStop}); true
+     * when it is the stop's line. Any other end tells its own; what stays of a
+     * start taken back is told on a line of its own then.
      */
     static boolean cutAtStart() {
         // One at a time: the JVM's end, which a second end asked for at once may begin, waits in
@@ -224,7 +188,7 @@ final class FileWatch {
             boolean waited = out != null && out.nanos >= StopState.WAIT_TOLD_NANOS;
             HostOutput.tellAtOnce("Error: stopped at the start" + (waited ? ", during " + call(out) : "") + ". "
                     + Refusal.NOTHING_CHANGED + (staysSaid != null ? " " + staysSaid : HeldChanges.mayBeLeft()
-                    && HeldChanges.dataDirectoryMade() ? " " + NEW_DIRECTORY_LEFT : ""));
+                    ? " " + mayBeLeft() : ""));
         }
         return true;
     }
@@ -238,8 +202,7 @@ final class FileWatch {
         if (StopState.endAsked() && asked <= 128 || StartState.threadRefused()) {
             return false;
         }
-        return StartState.stoppedAtStart() || StartState.lineChanges() && StartState.stopBegun()
-                && StartState.phase() == StartState.Phase.STARTED && !SaveState.changedInRun();
+        return StartState.stoppedAtStart();
     }
 
     /**
@@ -360,9 +323,8 @@ final class FileWatch {
         FileStamps.Out out = FileStamps.longestOut();
         if (StartState.stoppedAtStart()) {
             return "Error: stopped again at the start" + (out != null ? ", during " + call(out) : "") + ". "
-                    + Refusal.NOTHING_CHANGED + (stays == null && HeldChanges.dataDirectoryMade() ? " "
-                    + NEW_DIRECTORY_LEFT : stays != null && !stays.isEmpty() ? " " + Character.toUpperCase(stays.charAt(0))
-                    + stays.substring(1) + "." : "");
+                    + Refusal.NOTHING_CHANGED + (stays == null ? " " + mayBeLeft() : !stays.isEmpty() ? " "
+                    + Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + "." : "");
         }
         // Looked at once: the line says one thing of a save that ends meanwhile.
         SaveState.Loss loss = SaveState.now(out);
@@ -377,9 +339,16 @@ final class FileWatch {
         return "Error: stopped again" + during + consequences(out, during.isEmpty() ? ": " : "; ", loss);
     }
 
-    /** What a stop at the start says where the disk held its take-back of a new data directory. */
-    private static final String NEW_DIRECTORY_LEFT = "What the start made of the new data directory may be left;"
-            + " the next start takes it for a new one.";
+    /**
+     * What a stop at the start says where its take-back gave up (the disk held it): of a new data
+     * directory, that the next start takes what is left for a new one; of one that was there (a
+     * folder a link leads to, a directory in use), that none of the run's settings are kept.
+     */
+    private static String mayBeLeft() {
+        return HeldChanges.dataDirectoryMade()
+                ? "What the start made of the new data directory may be left; the next start takes it for a new one."
+                : "What the start made in the data directory may be left; no setting of this run is kept there.";
+    }
 
     /** How long a host that ends at once in its start waits for its take-back. */
     private static final long TAKE_BACK_AT_ONCE_MILLIS = 1000;

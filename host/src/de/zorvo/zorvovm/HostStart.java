@@ -108,10 +108,11 @@ final class HostStart {
         }
         // A host that runs on begins the controller's time in the step that goes through: a window,
         // which may take seconds to open on a busy machine, shows the start-up screen too, and the
-        // console's first frame is the display before anything was drawn, however late it starts;
-        // nothing a person does before the run went through is acted on.
+        // console's first frame is the display before anything was drawn, however late it starts
+        // (also the console that runs where no window can open); nothing a person does before the
+        // run went through is acted on.
         boolean window = names == null && !options.headless && WindowCheck.whyNot() == null;
-        if (window || names == null && options.headless) {
+        if (names == null) {
             controller.holdTicks();
         }
         if (window) {
@@ -139,6 +140,11 @@ final class HostStart {
             // cannot load later (no file descriptor left) would stay broken for the rest of the run.
             DisplayImage.prepare();
         }
+        // Not once the stop began: it takes the run back, and the controller never starts after that.
+        if (!StartState.controllerStarts()) {
+            return ExitStatus.FAILED;
+        }
+        StartPhases.reached("controller");
         int result = controller.nativeRun();
         if (result != 0) {
             throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
@@ -185,19 +191,38 @@ final class HostStart {
     /** The value commands of the command line, on the started controller: their exit status. */
     private static int runCommands(Controller controller, CommandLine.Options options, ValueNames names,
             List<IoTerms.InputSetting> inputs) throws InterruptedException {
-        Storage storage = controller.getComponent(Storage.class);
         // On a line that changes settings the inputs are one of its changes: told once all passed.
         boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
+        Input input = controller.getComponent(Input.class);
+        if (input != null && !inputs.isEmpty()) {
+            // Kept in their file once the line goes through: a line stopped before leaves it as it was.
+            input.holdKeeping();
+        }
         java.io.ByteArrayOutputStream inputsSaid = new java.io.ByteArrayOutputStream();
-        Runnable inputsBack = setInputs(controller, inputs, changes
-                ? new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8) : System.out);
-        tellUnofferedPreset(controller, names);
+        Runnable inputsBack = setInputs(controller, inputs,
+                new PrintStream(inputsSaid, true, java.nio.charset.StandardCharsets.UTF_8));
+        String said = inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8);
+        String preset = unofferedPreset(controller, names);
+        // Told unless the stop began: it took the run back, and tells its end. (Worked out before,
+        // as the controller's answers may wait on a kernel thread that a refused thread holds.)
+        if (!StartState.unlessEnding(() -> {
+            if (!changes) {
+                System.out.print(said);
+            }
+            if (preset != null) {
+                System.out.println(preset);
+            }
+        })) {
+            throw new HeldChanges.Stopped();
+        }
         try {
             ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
-            commands.takeBackWith(inputsBack, inputsSaid.toString(java.nio.charset.StandardCharsets.UTF_8));
-            // The start is over: a line that reads settings kept before goes through now, one
-            // that changes them with its commands (HeldChanges).
-            StartState.unlessEnding(() -> HeldChanges.startOver(storage != null ? storage::releaseHeldWrites : null));
+            commands.asHostsLine(inputsBack, changes ? said : "");
+            // The start is over: a line that reads settings kept before goes through now, one that
+            // changes them once its commands ran (ValueCommands).
+            if (StartState.hold() == StartState.Hold.NOTHING && !StartState.goThrough(HeldChanges::goThroughInStep)) {
+                throw new HeldChanges.Stopped();
+            }
             int status = commands.run(options.commands);
             StartPhases.reached("commands");
             commandsFailed = status != ExitStatus.OK;
@@ -216,7 +241,14 @@ final class HostStart {
             throws InterruptedException {
         CommandLine.Options options = checked.options;
         // The start's lines: none once the stop began, which tells the start's end itself.
-        if (!StartState.unlessEnding(() -> tellUnofferedPreset(controller, null))) {
+        // Worked out outside the gate: the controller's answer may wait on a kernel thread whose
+        // refused thread is told through the gate.
+        String preset = unofferedPreset(controller, null);
+        if (!StartState.unlessEnding(() -> {
+            if (preset != null) {
+                System.out.println(preset);
+            }
+        })) {
             return RUNS_ON;
         }
         // The device's reset: what changed is saved by the stop, and run.sh starts the host anew. Set
@@ -441,16 +473,13 @@ final class HostStart {
     }
 
     /**
-     * "Stopped.", or the line of a stop that ended the start before the run was over; nothing
-     * where the commands' error or the start's refusal is the last line (a lost display tells its
-     * own end after "Stopped.").
+     * "Stopped." where the stop saved what changed, or where a lost display ended the start
+     * (it tells its own end after it); nothing where the commands' error or the start's refusal
+     * is the last line, and nothing where a stop ended the start: the host's end says so, last.
      */
     private static void tellLastLine(CommandLine.Options options, boolean saves, boolean displayLost) {
         boolean refusedStart = StartState.ended() && !StartState.stoppedAtStart();
-        if (commandsFailed || refusedStart) {
-            return;
-        }
-        if (saves || displayLost || !FileWatch.cutAtStart()) {
+        if (!commandsFailed && !refusedStart && (saves || displayLost)) {
             if (options.commands.isEmpty()) {
                 System.out.println();
             }
@@ -550,15 +579,16 @@ final class HostStart {
         }
     }
 
-    /** Settings made with another article may hold a preset this one does not offer: said once. */
-    private static void tellUnofferedPreset(Controller controller, ValueNames names) {
+    /**
+     * The line that says that the settings hold a preset this article does not offer (settings
+     * made with another article), or null.
+     */
+    private static String unofferedPreset(Controller controller, ValueNames names) {
         try {
-            String note = ValueListing.unofferedPreset(controller, names != null ? names : ValueNames.load());
-            if (note != null) {
-                System.out.println(note);
-            }
+            return ValueListing.unofferedPreset(controller, names != null ? names : ValueNames.load());
         } catch (IllegalStateException e) {
             // Without the list of value names the host says nothing about the values.
+            return null;
         }
     }
 

@@ -49,10 +49,11 @@ final class HostStop {
         runner = new Standby("zvm-stop");
         Standby saver = new Standby("zvm-stop-save");
         run = () -> {
+            // A reader that stopped reading holds none of the stop's lines, nor a line of the start's
+            // step, which the next waits for.
+            HostOutput.stopBegins();
             // A step of the start under way is waited for: the stop finds the run through, or not.
             StartState.stopBegins();
-            // A reader that stopped reading holds none of the stop's lines.
-            HostOutput.stopBegins();
             try {
                 body.accept(saver);
             } finally {
@@ -81,11 +82,48 @@ final class HostStop {
         return ready[0];
     }
 
-    /** Runs the stop, or waits for the one that runs. */
+    /** Runs the stop, or waits for the one that runs; then the host's last line. */
     private void runAndWait() {
         StopState.begins();
         runner.run(run);
         awaitFully(ended);
+        lastLine();
+    }
+
+    /**
+     * The host's last line once its stop ended, where the stop ended the start: "Error: stopped at
+     * the start. Nothing was changed." ({@link FileWatch#cutAtStart}, once, whichever end comes
+     * here first). Every end of the host's comes here: its stop's, one before the stop was set
+     * up, and the JVM's own ({@link StartCut}).
+     */
+    private static void lastLine() {
+        FileWatch.cutAtStart();
+    }
+
+    /**
+     * The hook of the JVM's end, set as the host's first step: an end in the start that the host's
+     * stop did not make (the JVM's own handling of a signal that came before the host took the
+     * signals over, any other exit) is a stop at the start: the run is taken back, and the line
+     * says so. A class of its own, not a lambda: the first lambda costs the start milliseconds,
+     * and this is set before anything else.
+     */
+    static final class StartCut extends Thread {
+        StartCut() {
+            super("zvm-start-cut");
+        }
+
+        @Override
+        public void run() {
+            if (StopState.begun()) {
+                // The host's stop ends it, and tells its last line.
+                return;
+            }
+            HostOutput.stopBegins();
+            StartState.stopBegins();
+            HeldChanges.stopAtStart();
+            lastLine();
+            StartPhases.print();
+        }
     }
 
     /** Waits until the latch is down, an interrupt meanwhile kept for later. */
@@ -120,16 +158,18 @@ final class HostStop {
         if (!StopState.firstEnd(status)) {
             StopState.raise(status);
         }
-        // Nothing of the start goes on from now on: the stop set up before runs, or, when none was
-        // (a signal early in the start), what the run made is taken back, nothing more is made, and
-        // the stop's one line says so.
+        // Nothing of the start goes on from now on. The start's gate first: a stop being set up
+        // meanwhile is set up once this returns, or never; then the stop set up runs, or, when none
+        // was (a signal early in the start), what the run made is taken back and nothing more is
+        // made.
         StopState.begins();
+        HostOutput.stopBegins();
+        StartState.stopBegins();
         HostStop stop = current;
         if (stop == null) {
-            StartState.stopBegins();
             HeldChanges.stopAtStart();
             atStart.run();
-            FileWatch.cutAtStart();
+            lastLine();
         } else {
             stop.runAndWait();
             try {

@@ -20,7 +20,7 @@ public final class Main {
         // start ends with its line and takes back what the start made, also where the JVM's own
         // handling of a signal ends it before the host took the stopping signals over (next); and
         // the start adds nothing to a JVM that ends.
-        if (!StartGate.addShutdownHook(new FileWatch.StartCut())) {
+        if (!StartGate.addShutdownHook(new HostStop.StartCut())) {
             // The JVM ends already, by a signal in its own start: nothing of the host ran.
             StartGate.awaitJvmEnd();
         }

@@ -317,6 +317,11 @@ public final class SaveMonitor {
 
     private static boolean savingTold;
 
+    /** Whether "Saving the settings..." was said in this run. */
+    private static synchronized boolean savingTold() {
+        return savingTold;
+    }
+
     /**
      * Says "Saving the settings..." on {@code out}, once a run: a stop during a --set's save says it
      * no more. Whoever asks second returns once the line is out, so that what it says next follows.
@@ -336,7 +341,8 @@ public final class SaveMonitor {
      * null); a stop whose save is not over a second after the stop began says "Saving the
      * settings..." once where {@code tellsSlow}
      * (not after a --get, whose output a script reads, and whose stop saves only the controller's
-     * own counters); a stop that said so, or that was {@code announced} as a save (a lost
+     * own counters; a --set that said it before says that the host saves them, then ends); a stop
+     * that said so, or that was {@code announced} as a save (a lost
      * display's), says how the save ended; one that failed is told on
      * {@code out}, unless its cause was told when the controller started (then nothing of the run
      * was meant to be saved there), or the storage was given up and told before. False when the
@@ -378,15 +384,21 @@ public final class SaveMonitor {
             }
         });
         java.util.concurrent.atomic.AtomicBoolean slowTold = new java.util.concurrent.atomic.AtomicBoolean();
-        Runnable slow = () -> {
+        // A --set that said "Saving the settings..." before the request: the stop says that it
+        // saves them, then ends, as to a further request.
+        Runnable slow = tellsSlow ? () -> {
             tellSaving(out);
             slowTold.set(true);
+        } : () -> {
+            if (savingTold()) {
+                StopState.tellGoesOn();
+            }
         };
         // A line that the stop waits inside the save comes after the save's own line.
-        StopState.beforeWaitLine(tellsSlow ? slow : null);
+        StopState.beforeWaitLine(slow);
         SaveResult outcome;
         try {
-            outcome = watch(controller, ended, result, tellsSlow ? slow : null, StopState.begunAt());
+            outcome = watch(controller, ended, result, slow, StopState.begunAt());
         } finally {
             StopState.beforeWaitLine(null);
         }

@@ -125,10 +125,11 @@ final class StartChecks {
         // and keeps nothing: the article of a directory is fixed by the first line that saves into it.
         boolean onlyReads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty();
         boolean unset = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
-        // Reads with inputs set keep what they made there only once they went through, as changes do.
+        // Reads with inputs set keep what they made there (the inputs too) only once they went
+        // through, as changes do.
         StartState.Hold hold = onlyReads && unset ? StartState.Hold.READ
                 : options.commands.isEmpty() ? StartState.Hold.START
-                : changes || unset ? StartState.Hold.COMMANDS : StartState.Hold.NOTHING;
+                : changes || unset || !options.inputs.isEmpty() ? StartState.Hold.COMMANDS : StartState.Hold.NOTHING;
         boolean holds = hold != StartState.Hold.NOTHING;
         StartState.holds(hold);
         HeldChanges.begin(data);

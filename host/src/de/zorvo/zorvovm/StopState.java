@@ -167,8 +167,28 @@ final class StopState {
         if (StartState.stoppedAtStart()) {
             return "The host takes back what its start made, then ends.";
         }
-        return save() == Save.UNDER_WAY ? "The host saves the settings, then ends." : null;
+        return save() == Save.UNDER_WAY ? GOES_ON : null;
     }
+
+    /**
+     * A stop whose save a --set told before the request ("Saving the settings...") says within a
+     * second what it does, in the line a further request gets: once, and not after the save.
+     */
+    static void tellGoesOn() {
+        synchronized (TELL) {
+            synchronized (LOCK) {
+                if (furtherTold || waitLine || saveOver) {
+                    return;
+                }
+                furtherTold = true;
+            }
+            System.out.println(GOES_ON);
+            System.out.flush();
+        }
+    }
+
+    /** What a further request is told while the stop saves. */
+    private static final String GOES_ON = "The host saves the settings, then ends.";
 
     /** The stop begins (whatever began it); from now on a request is a further one. */
     static void begins() {

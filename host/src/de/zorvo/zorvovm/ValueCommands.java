@@ -8,6 +8,7 @@ import java.util.List;
 import de.zorvo.zorvovm.platform.DataDirectoryLock;
 import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
+import de.zorvo.zorvovm.platform.StartState;
 
 /**
  * The value commands on a started controller, in the order given: read and write values by name
@@ -37,6 +38,12 @@ final class ValueCommands {
     private final ValueCommand.Words words;
     /** Puts back what the command line changed beside the settings (its inputs) on a refusal. */
     private Runnable takeBack = () -> {};
+    /**
+     * The commands are the host's command line ({@link #asHostsLine}): they end its start, going
+     * through or refused in its one step, and none runs once a stop ended it. Commands run on a
+     * controller their caller started (the tests) have no start of the host's to end.
+     */
+    private boolean hostsLine;
     /** What that change printed: shown with the commands' output once all passed. */
     private String takenBackSaid = "";
 
@@ -81,11 +88,14 @@ final class ValueCommands {
     }
 
     /**
-     * What a refused line that changes settings puts back beside them ({@link #run}): the inputs
-     * the command line set, so that its refusal changed nothing; what setting them printed shows
-     * only when all passed, as the commands' output after a change does.
+     * The commands are the host's own command line, which ends its start ({@link #hostsLine});
+     * {@code back} is what a refused line that changes settings puts back beside them ({@link
+     * #run}): the inputs the command line set, so that its refusal changed nothing; what setting
+     * them printed ({@code said}) shows only when all passed, as the commands' output after a
+     * change does.
      */
-    void takeBackWith(Runnable back, String said) {
+    void asHostsLine(Runnable back, String said) {
+        hostsLine = true;
         takeBack = back;
         takenBackSaid = said;
     }
@@ -122,7 +132,9 @@ final class ValueCommands {
                 rtc.setPcPace(true);
             }
             try {
-                controller.advanceUntil(PLANT_WAIT_MILLIS * 1_000_000, () -> controller.nativeIsPlantKnown() != 0);
+                // A stop meanwhile ends the wait: no command runs once it began.
+                controller.advanceUntil(PLANT_WAIT_MILLIS * 1_000_000,
+                        () -> controller.nativeIsPlantKnown() != 0 || StartState.ended());
             } finally {
                 if (rtc != null) {
                     rtc.setPcPace(false);
@@ -143,6 +155,7 @@ final class ValueCommands {
         clockNoteTold = null;
         List<ValueCommand> commands = presetsFirst(given);
         runToPlant();
+        unlessStopped();
         boolean changing = commands.stream().anyMatch(c -> c.kind.changes);
         if (changing) {
             // Told before anything is set: a change that cannot be kept is no change.
@@ -150,15 +163,15 @@ final class ValueCommands {
             if (notKept != null) {
                 ValueCommand first = commands.stream().filter(c -> c.kind.changes).findFirst().get();
                 takeBack.run();
-                Refusal.report(err, new UserError(ExitStatus.FAILED, first.written() + ": nothing can be kept in this run: "
-                        + notKept), true);
+                refuse(() -> Refusal.report(err, new UserError(ExitStatus.FAILED, first.written()
+                        + ": nothing can be kept in this run: " + notKept), true));
                 return ExitStatus.FAILED;
             }
         }
         // Told here unless the refusal above told it.
         String readOnly = new SaveMonitor(controller).readOnlyNote();
         if (readOnly != null) {
-            out.println(readOnly);
+            tell(() -> out.println(readOnly));
         }
         // The clock is one of the settings a line changes all or nothing: a time set before a
         // refusal is taken back with them.
@@ -286,6 +299,7 @@ final class ValueCommands {
         UserError failure = null;
         List<Printed> printed = new ArrayList<>();
         for (ValueCommand command : commands) {
+            unlessStopped();
             java.io.ByteArrayOutputStream buffer = new java.io.ByteArrayOutputStream();
             out = new PrintStream(buffer, true, StandardCharsets.UTF_8);
             lastPrinted = null;
@@ -338,7 +352,7 @@ final class ValueCommands {
             if (changed || held.length() > 0) {
                 held.append(text);
             } else {
-                shown.print(text);
+                tell(() -> shown.print(text));
             }
         }
         if (failure != null) {
@@ -355,25 +369,34 @@ final class ValueCommands {
             // The settings as they were are stored at once, as a good line's are: the stop then
             // finds nothing left to write.
             SaveMonitor.SaveResult back = changed ? new SaveMonitor(controller).awaitSaved() : null;
-            Refusal.report(err, failure, changing);
-            if (back != null && !back.saved && !back.toldAtStart) {
-                // That save is told as any other: it failed, whatever the refusal was.
-                if (!back.toldElsewhere) {
+            boolean backLost = back != null && !back.saved && !back.toldAtStart;
+            UserError refused = failure;
+            refuse(() -> {
+                Refusal.report(err, refused, changing);
+                if (backLost && !back.toldElsewhere) {
+                    // That save is told as any other: it failed, whatever the refusal was.
                     err.println("Error: " + back.toldBack());
                 }
+            });
+            if (backLost) {
                 SaveMonitor.failureTold();
                 return ExitStatus.FAILED;
             }
             return failure.status;
         }
-        // The line goes through: what its run held back is kept from now on.
+        goThrough(held.toString(), shown);
+        if (toSave) {
+            SaveMonitor.tellSaving(out);
+        }
+        // What the line held for a directory in use: the first part of its save.
         de.zorvo.zorvovm.platform.Storage storage = controller.getComponent(de.zorvo.zorvovm.platform.Storage.class);
-        HeldChanges.commit(storage != null ? storage::releaseHeldWrites : null);
-        shown.print(held);
+        String released = storage != null ? storage.releaseHeldWrites() : null;
+        if (released != null) {
+            out.println(released);
+        }
         if (toSave) {
             // Every settings block is saved and read back, whichever the values were in (values
             // written raw included, which are not reported to the storage).
-            SaveMonitor.tellSaving(out);
             SaveMonitor.SaveResult result = new SaveMonitor(controller).awaitSaved();
             if (!result.saved) {
                 if (!result.toldElsewhere) {
@@ -390,6 +413,62 @@ final class ValueCommands {
             return ExitStatus.FAILED;
         }
         return ExitStatus.OK;
+    }
+
+    /**
+     * The line went through its commands: what its run held for a new directory's areas is
+     * written first (a stop meanwhile takes it all back, and no area is made further), then, in
+     * one step that a stop waits for, what it held is kept from now on and what its commands said
+     * is told; what it held for a directory in use is written after that (by the caller), as the
+     * first part of its save (or of the stop's). {@link HeldChanges.Stopped} when a stop ended the
+     * start first.
+     */
+    private void goThrough(String said, PrintStream shown) {
+        de.zorvo.zorvovm.platform.Storage storage = controller.getComponent(de.zorvo.zorvovm.platform.Storage.class);
+        de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
+        String made = storage != null ? storage.writeHeldIntoNewAreas() : null;
+        Runnable step = () -> {
+            HeldChanges.goThroughInStep();
+            if (input != null) {
+                input.keepHeld();
+            }
+            if (made != null) {
+                shown.println(made);
+            }
+            shown.print(said);
+        };
+        atTheStart(step, StartState::goThrough);
+    }
+
+    /**
+     * Runs a step of the line at its start through the start's gate ({@code gate}: the step that
+     * goes through, a refusal, a line told before it went through): {@link HeldChanges.Stopped}
+     * where a stop ended the start first, which tells its end instead; nothing more of the line
+     * is told or run then. Commands on a controller their caller started just run it.
+     */
+    private void atTheStart(Runnable step, java.util.function.Predicate<Runnable> gate) {
+        if (!hostsLine) {
+            step.run();
+        } else if (!gate.test(step)) {
+            throw new HeldChanges.Stopped();
+        }
+    }
+
+    /** Tells what the line says before it went through (a read before its first change). */
+    private void tell(Runnable told) {
+        atTheStart(told, StartState::unlessEnded);
+    }
+
+    /** Tells the line's refusal, which ends its start unkept. */
+    private void refuse(Runnable tell) {
+        atTheStart(tell, StartState::refused);
+    }
+
+    /** A stop that began before the line went through ended its start: no further command runs. */
+    private void unlessStopped() {
+        if (hostsLine && StartState.ended()) {
+            throw new HeldChanges.Stopped();
+        }
     }
 
     // ---- One command at a time (the console)

@@ -13,10 +13,11 @@ import java.util.concurrent.TimeUnit;
 import java.util.concurrent.locks.ReentrantLock;
 
 /**
- * A run changes its data directory only when it goes through: a host that runs on in its start's
- * step ({@link #goThroughInStep}: the controller runs, the host's ports are open, its console or window
- * is up), a line that changes settings once its commands passed ({@link #commit}), one that reads
- * settings kept before once its start is over ({@link #startOver}). Until then a run holds what it
+ * A run changes its data directory only when it goes through, in the one step of its start
+ * ({@link StartState#goThrough}, which runs {@link #goThroughInStep}): a host that runs on once
+ * the controller runs, the host's ports are open and its console or window is up; a line of
+ * commands once they ran; one that reads settings kept before once its start is over, before
+ * them. Until then a run holds what it
  * would keep there ({@link StartState.Hold}, which {@link StartState} keeps): the
  * storage's writes (by {@link HostSettings#areWritesHeld}) and the article; a line
  * that only reads a directory without settings holds them for good, so that a read makes nothing
@@ -60,17 +61,9 @@ public final class HeldChanges {
     public static final class Stopped extends RuntimeException {
         private static final long serialVersionUID = 1L;
 
-        Stopped() {
+        public Stopped() {
             super("the host stops", null, false, false);
         }
-    }
-
-    /**
-     * What writes the storage's writes held for the run, once it goes through: the line of the
-     * areas that turned out read-only, or null ({@code Storage::releaseHeldWrites}).
-     */
-    public interface HeldWrites {
-        String release();
     }
 
     /** A step of the start that makes something for the data directory. */
@@ -251,56 +244,17 @@ public final class HeldChanges {
     }
 
     /**
-     * The commands of a line that changes settings passed: the run goes through ({@link
-     * #goThrough}). Nothing for any other run.
-     */
-    public static synchronized void commit(HeldWrites storage) {
-        if (data != null && StartState.hold() == StartState.Hold.COMMANDS) {
-            goThrough(storage);
-        }
-    }
-
-    /**
-     * The start of a line of commands that reads settings kept before is over (the controller
-     * runs, the host's ports are open): it goes through ({@link #goThrough}) before its commands
-     * run. A line that changes settings goes through with its commands ({@link #commit}), one
-     * that only reads a directory without settings never, a host that runs on in its step
-     * ({@link #goThroughInStep}).
-     */
-    public static synchronized void startOver(HeldWrites storage) {
-        if (data != null && StartState.hold() == StartState.Hold.NOTHING) {
-            goThrough(storage);
-        }
-    }
-
-    /**
-     * A host that runs on goes through in its start's step, and not before: a stop until then
-     * takes the run back. Nothing of the run is taken back from now on, and the article is kept
-     * now; what the storage held is written by the caller (before the line that the controller
-     * runs for a new directory, after it for one in use, or by the stop's save), as a slow disk
-     * may hold it for long.
+     * The run goes through, in the step of its start: nothing of it is taken back from now on,
+     * and the article is kept now. What the storage held is written by the caller (before the
+     * step where it all goes into areas the run makes, after it for a directory in use, or by
+     * the stop's save), as a slow disk may hold it for long. Nothing for a line that only reads a
+     * directory without settings, which never goes through, and for a run through before.
      */
     public static synchronized void goThroughInStep() {
-        if (data != null && StartState.hold() == StartState.Hold.START) {
+        if (data != null && StartState.hold() != StartState.Hold.READ) {
             keptArticle().run();
             wentThrough();
         }
-    }
-
-    /**
-     * The run went through: what it held is kept now (the storage's writes of its run so far, in
-     * their order, and the article), and nothing of the run is taken back. A line that the storage
-     * tells of (an area that turned out read-only) is printed.
-     */
-    private static void goThrough(HeldWrites storage) {
-        boolean held = holding();
-        Runnable article = keptArticle();
-        wentThrough();
-        String note = held && storage != null ? storage.release() : null;
-        if (note != null) {
-            System.out.println(note);
-        }
-        article.run();
     }
 
     /** Nothing of the run is taken back from now on. */

@@ -7,28 +7,31 @@ package de.zorvo.zorvovm.platform;
  * of their own.
  *
  * <pre>
- *               the controller's                 the one step: what the run held is kept,
- *               start is over                    the controller's time begins, "The
- *   CHECKING ─────────────────────▶ STARTED ───── controller runs" ────────────────────────▶ OVER
- *      │                               │          (a line of commands: once its commands ran)
- *      │ a stop, a refusal,            │ a host that runs on: the same
- *      │ a refused thread,             │ (a line of commands: its refusals are its commands',
- *      │ a lost display                │ and a stop or a refused thread saves what it changed)
+ *               the controller's                 the one step that goes through: what the run
+ *               start is over                    held is kept from now on
+ *   CHECKING ─────────────────────▶ STARTED ─────────────────────────────────────────────▶ OVER
+ *      │                               │          a host that runs on: its window or console is
+ *      │ a stop, a refusal,            │          up ("The controller runs"); a line of commands:
+ *      │ a refused thread,             │          its commands ran (a line that only reads
+ *      │ a lost display                │          settings kept before: before they run)
  *      ▼                               ▼
  *    ENDED: nothing of the run is kept; what it made is taken back (the stop, or the refusal,
  *           says so in one line)
  * </pre>
  *
- * What each event does where the start stands:
+ * One rule for both kinds of run: a run keeps what it does only once it went through ({@link
+ * #keeps}). What each event does where the start stands:
  * <ul>
  * <li>A stop (a signal, a lost display, the JVM's end): before OVER the run ends at the start
  *     and is taken back, with one line ("Error: stopped at the start. Nothing was changed."; a
- *     lost display tells its own end); at OVER it saves what changed. A stop that comes while
- *     the step runs waits for it (one lock) and finds the start over.</li>
+ *     lost display tells its own end); no command runs and nothing more is made once it began.
+ *     At OVER it saves what changed. A stop that comes while the step runs waits for it (one
+ *     lock) and finds the run through.</li>
  * <li>The window's close and the console's input that ended: requests that the main thread takes
  *     once the start is over; the console starts in the step, and the window's close reaches the
  *     stop only once the step was taken or refused.</li>
- * <li>A refusal of the start (its one line): ENDED, and no line of the stop after it.</li>
+ * <li>A refusal (of the start, or of a line's commands; its one line): ENDED, and no line of the
+ *     stop after it.</li>
  * <li>A thread the system refuses: before OVER as a refusal ("Nothing was changed." where the
  *     command line holds a change); at OVER it is told, and the stop saves what changed.</li>
  * <li>The controller's time: a host that runs on holds it until the step (the console's first
@@ -61,8 +64,8 @@ public final class StartState {
         /** A host that runs on: holds what it keeps until the step of its start. */
         START,
         /**
-         * A line that changes settings (or sets inputs where none are kept yet): holds what it
-         * keeps until its commands passed.
+         * A line that changes settings or sets inputs (where settings are kept or not): holds
+         * what it keeps until its commands ran.
          */
         COMMANDS,
         /** A line that only reads a directory without settings: keeps nothing, and never goes through. */
@@ -103,11 +106,6 @@ public final class StartState {
         runsOn = true;
     }
 
-    /** Whether the host runs on. */
-    public static boolean hostRunsOn() {
-        return runsOn;
-    }
-
     /** What the run holds until it goes through, once the data directory was looked at. */
     public static void holds(Hold what) {
         hold = what;
@@ -135,13 +133,32 @@ public final class StartState {
     }
 
     /**
-     * The one step of a host that runs on that goes through (what the run held is kept, the
-     * console starts, the controller's time begins, the line that it runs), under the lock that a
-     * stop takes as it begins: it runs only while the run is STARTED and no stop has begun, and
-     * a stop that comes meanwhile waits for it and finds the start over. False when it did not run.
+     * The controller's start may begin: false once the stop began or a refused thread was told (it
+     * takes the run back, and the controller is not started after that); a stop from now on
+     * finds it starting.
+     */
+    public static boolean controllerStarts() {
+        synchronized (LOCK) {
+            return phase == Phase.CHECKING && !stopBegun && !threadRefused;
+        }
+    }
+
+    /**
+     * The one step in which the run goes through: a host that runs on once its window or console
+     * is up (what the run held is kept, the console starts, the controller's time begins, the
+     * line that it runs); a line of commands once its commands ran (what it held is kept, and
+     * what they said is told); a line that only reads settings kept before, before its commands.
+     * Under the lock that a stop takes as it begins: it runs only while the run is STARTED and no
+     * stop has begun (or once it went through before), and a stop that comes meanwhile waits for
+     * it and finds the run through. False when it did not run: the run ends at its start.
      */
     public static boolean goThrough(Runnable step) {
         synchronized (LOCK) {
+            if (phase == Phase.OVER) {
+                // A line that only reads went through before its commands: what they said is told.
+                step.run();
+                return true;
+            }
             if (phase != Phase.STARTED || stopBegun || threadRefused) {
                 return false;
             }
@@ -152,8 +169,10 @@ public final class StartState {
     }
 
     /**
-     * A line of commands ran its commands (whether they passed or not): its start is over. Nothing
-     * for a host that runs on, which is over only by its step.
+     * A line of commands ended by itself: its start is over. A line that went through is over
+     * already, and one whose commands were refused or stopped has ended; this is for a line that
+     * only reads a directory without settings, which never goes through. Nothing for a host that
+     * runs on, which is over only by its step.
      */
     public static void commandsRan() {
         synchronized (LOCK) {
@@ -164,8 +183,9 @@ public final class StartState {
     }
 
     /**
-     * A refusal of the start was told (a wrong command line, a data directory that cannot be used,
-     * a port that cannot listen): the run ends unkept. False when the stop had begun: it took the
+     * A refusal was told (a wrong command line, a data directory that cannot be used, a port that
+     * cannot listen, a line's command): the run ends unkept, unless it went through before (a
+     * line that only reads, refused in a command). False when the stop had begun: it took the
      * run back and tells the end itself, and the refusal is not told.
      */
     public static boolean refused(Runnable tell) {
@@ -201,19 +221,18 @@ public final class StartState {
     }
 
     /**
-     * The stop begins (whatever began it): before the run was over it ends the start, which is
-     * taken back; a step under way is waited for. True when the stop saves what changed.
+     * The stop begins (whatever began it): before the run went through it ends the start, which
+     * is taken back; a step under way is waited for.
      */
-    public static boolean stopBegins() {
+    public static void stopBegins() {
         synchronized (LOCK) {
             if (!stopBegun) {
                 stopBegun = true;
-                if (!keeps() && phase != Phase.ENDED) {
+                if (phase != Phase.OVER && phase != Phase.ENDED) {
                     phase = Phase.ENDED;
                     endedByStop = true;
                 }
             }
-            return keeps();
         }
     }
 
@@ -238,13 +257,11 @@ public final class StartState {
     }
 
     /**
-     * Whether the run keeps what it does, so that its stop saves what changed: a host that runs on
-     * once it went through, a line of commands once its controller started (its commands decide
-     * what goes through).
+     * Whether the run keeps what it does, so that its stop saves what changed: once it went
+     * through (a host that runs on in its step, a line of commands once its commands ran).
      */
     public static boolean keeps() {
-        Phase now = phase;
-        return now == Phase.OVER || now == Phase.STARTED && !runsOn;
+        return phase == Phase.OVER;
     }
 
     /** Whether the run ended before it was over: nothing more of it is made, and it is taken back. */
@@ -255,11 +272,6 @@ public final class StartState {
     /** Whether a stop ended the start before the run was over (it is taken back, and says so). */
     public static boolean stoppedAtStart() {
         return endedByStop;
-    }
-
-    /** Whether the start is over: the run went on to the user's work. */
-    public static boolean over() {
-        return phase == Phase.OVER;
     }
 
     /** Whether the stop has begun. */
@@ -282,6 +294,21 @@ public final class StartState {
     public static boolean unlessEnding(Runnable step) {
         synchronized (LOCK) {
             if (stopBegun || threadRefused) {
+                return false;
+            }
+            step.run();
+            return true;
+        }
+    }
+
+    /**
+     * Runs a step of a line of commands (what it tells before it went through) unless its start
+     * ended (a stop, or a refusal, told its end instead); false when it did not run. The start
+     * cannot end while it runs.
+     */
+    public static boolean unlessEnded(Runnable step) {
+        synchronized (LOCK) {
+            if (phase == Phase.ENDED) {
                 return false;
             }
             step.run();

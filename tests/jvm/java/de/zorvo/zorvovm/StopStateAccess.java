@@ -19,9 +19,10 @@ public final class StopStateAccess {
         StopState.request(status);
     }
 
-    /** The run keeps what it does (a line of commands whose controller started), and its stop said that it saves. */
+    /** The run keeps what it does (it went through), and its stop said that it saves. */
     public static void saving() {
         de.zorvo.zorvovm.platform.StartState.controllerStarted();
+        de.zorvo.zorvovm.platform.StartState.goThrough(() -> {});
         StopState.saveTold();
     }
 
