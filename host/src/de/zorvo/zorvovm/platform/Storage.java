@@ -593,8 +593,9 @@ public class Storage extends PlatformComponent {
     /**
      * Before a host that runs on goes through: where every write held so far goes into an area
      * that this run makes (a new data directory's), those areas are made and the writes go to them
-     * now, so that the start, not the stop, waits for a slow disk, and a stop meanwhile takes back
-     * files that are wholly the run's. An area that was there before takes nothing here: a stop
+     * now (those no held sync followed wait for the next sync, as any write), so that the start,
+     * not the stop, waits for a slow disk, and a stop meanwhile takes back files that are wholly
+     * the run's. An area that was there before takes nothing here: a stop
      * before the run goes through leaves it as it was. The writes from now on are held until
      * {@link #releaseHeldWrites}. Once the run is taken back the next write is not begun.
      * Returns the line of the areas that turned out read-only, or null.
