@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The power-cut states of a save, as the JVM test jvm_storage_crash_states makes them, but as many
 # as asked for and with any seed: the writes and syncs of one save go through the host's storage to
-# its files and are recorded; each state keeps every write a sync of its file covered and each later
-# one or not, at random, and is loaded by the controller's start-up read, which must find each
-# settings block all old or all new and a whole copy of each storage target. The seed is printed,
-# so that a failing run can be repeated.
+# its files and are recorded; each state keeps every write a sync of its file covered and, of each
+# later one, each aligned 512-byte sector or not, at random, and is loaded by the controller's
+# start-up read, which must find each settings block all old or all new and a whole copy of each
+# storage target. The seed is printed, so that a failing run can be repeated.
 #
 #   scripts/crash-states.sh [STATES [SEED]]      # default 5000 states, a new seed
 #

@@ -45,6 +45,14 @@
         ENOSPC) is written again within the save, which is saved, status 0,
         with the one line that told the fault; a flush slower than the limit at
         the stop is told as "may or may not be on the disk"
+  calls  a save is a handful of storage calls (the writes and flushes of the
+        areas, counted by the preloaded library's log), one row each on a data
+        directory in use: a --set, at most 40 of them and at most 8 flushes; a
+        console change and its stop (the input's end), at most 30; the next
+        start reads each change
+  slow_calls  a disk whose every write and flush of the areas takes 1 s: a
+        console change and a Ctrl-C once it was echoed end within 30 s of the
+        change, status 130, and the next start reads the change
 
 The faults are made by a preloaded library (native/held_calls.cpp) that fails,
 holds or slows the file calls chosen, or by its elder that holds fdatasync alone
@@ -141,9 +149,9 @@ def read_until(process, text, lines):
     return False
 
 
-def console(command, data, extra=()):
+def console(command, data, extra=(), env=None):
     return subprocess.Popen(command + ["--headless", "--no-frames", "--data", data] + list(extra),
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
 
 
 def held(library, log, hold=None, delay_ms=None, first=None):
@@ -744,6 +752,73 @@ def section_once(host, work, calls):
     judged(before, raw, start)
 
 
+def storage_calls(log):
+    """The writes and flushes of the storage areas that held_calls.cpp's LOG shows begun: (all of
+    them, the flushes)."""
+    if not os.path.exists(log):
+        return 0, 0
+    with open(log) as lines:
+        begun = [line.split()[1] for line in lines if line.startswith("begin ")]
+    return len(begun), sum(1 for call in begun if call in ("fsync", "fdatasync"))
+
+
+def areas_logged(calls, log, delay_ms=None):
+    """The environment of a host whose writes and flushes of its storage areas are logged (and
+    take DELAY_MS each)."""
+    return failing(calls, "writes,syncs", path="storage/area-", delay_ms=delay_ms, log=log)
+
+
+def section_calls(host, work, calls):
+    def a_set(data, env):
+        return run([host, "--data", data, "--set", "%s=23" % VALUE], env=env)
+
+    def a_console_change(data, env):
+        process = console([host], data, env=env)
+        process.stdin.write("set %s=23\n" % VALUE)
+        process.stdin.close()
+        out, status = finish(process, process.pid)
+        return status, out
+
+    # (what, how the change is made, the most storage calls, the most flushes or None)
+    rows = [("a --set on a data directory in use", a_set, 40, 8),
+            ("a console change and its stop", a_console_change, 30, None)]
+    for number, (what, change, most, most_flushes) in enumerate(rows):
+        data = copied(host, work, "calls%d" % number)
+        log = data + ".log"
+        status, out = change(data, areas_logged(calls, log))
+        check(status == 0 and not errors(out), what + ": status 0, no Error: line", out + "\nstatus %s" % status)
+        total, flushes = storage_calls(log)
+        check(0 < total <= most, what + ": %d storage calls, at most %d" % (total, most), out)
+        if most_flushes is not None:
+            check(0 < flushes <= most_flushes, what + ": %d flushes, at most %d" % (flushes, most_flushes), out)
+        raw, start = stored(host, data)
+        check(raw == "230" and "damaged" not in start, what + ": the next start reads the change", start)
+
+
+def section_slow_calls(host, work, calls):
+    slow_ms, bound = 1000, 30
+    data = copied(host, work, "slow_calls")
+    log = data + ".log"
+    process = console([host], data, env=areas_logged(calls, log, slow_ms))
+    lines = []
+    process.stdin.write("set %s=23\n" % VALUE)
+    process.stdin.flush()
+    echoed = read_until(process, VALUE + " = 23", lines)
+    # The change is made: its save and the stop's from here. The input stays open.
+    began = time.monotonic()
+    process.send_signal(signal.SIGINT)
+    out, status = finish(process, process.pid)
+    took = time.monotonic() - began
+    out = "".join(lines) + out
+    what = "a console change and its Ctrl-C on a disk whose storage calls take %d ms each" % slow_ms
+    check(echoed and status == 130 and "The settings are saved." in out and not errors(out),
+          what + ": saved, status 130", out + "\nstatus %s" % status)
+    check(took <= bound, what + ": ended %.1f s after the change (%d storage calls), within %d s"
+          % (took, storage_calls(log)[0], bound), out)
+    raw, start = stored(host, data)
+    check(raw == "230" and "damaged" not in start, what + ": the next start reads the change", start)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -751,7 +826,7 @@ def main():
     parser.add_argument("--held-sync", required=True)
     parser.add_argument("--held-calls", required=True)
     parser.add_argument("section", choices=["paused", "stuck_once", "stuck_again", "faults", "order", "stalled",
-                                            "verdicts", "once", "signals"])
+                                            "verdicts", "once", "signals", "calls", "slow_calls"])
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     host = os.path.abspath(args.host)
@@ -764,7 +839,9 @@ def main():
                 "stalled": lambda: section_stalled(host, args.work, library),
                 "verdicts": lambda: section_verdicts(host, args.work, library, calls),
                 "once": lambda: section_once(host, args.work, calls),
-                "signals": lambda: section_signals(host, args.work, library)}
+                "signals": lambda: section_signals(host, args.work, library),
+                "calls": lambda: section_calls(host, args.work, calls),
+                "slow_calls": lambda: section_slow_calls(host, args.work, calls)}
     sections[args.section]()
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))

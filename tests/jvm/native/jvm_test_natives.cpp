@@ -332,6 +332,11 @@ JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_native
   return Storage_WriteStorage(Area, Offset, Bytes.data(), static_cast<int32_t>(Bytes.size()));
 }
 
+JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_nativeStorageSync(JNIEnv*, jclass,
+                                                                                           jint Area) {
+  return Storage_SyncStorage(Area);
+}
+
 JNIEXPORT jint JNICALL Java_de_zorvo_zorvovm_jvmtest_ComponentsController_nativeStorageRead(JNIEnv* Env, jclass,
                                                                                            jint Area, jint Offset,
                                                                                            jbyteArray Into) {

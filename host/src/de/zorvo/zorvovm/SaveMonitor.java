@@ -252,9 +252,9 @@ public final class SaveMonitor {
             // A call out now is the watch's: it ends the host if the call stays out that long.
             if (!quiet.moving(storage.getProgress()) && !FileStamps.anyOut()) {
                 boolean first = storage.stopWrites();
-                // A write began in the wait, or one is still in the system (refused again and again):
-                // some of the change may be on the disk.
-                boolean maybe = storage.getCallsBegun() != begun || storage.getCallsBegun() != storage.getProgress();
+                // A write went to the system in the wait, or one is still there (refused again and
+                // again): some of the change may be on the disk. Writes kept in memory are not.
+                boolean maybe = storage.getCallsBegun() != begun || storage.callOut();
                 return new SaveResult(false, "the storage took no write for " + FileWatch.limitSeconds() + " s, and the"
                         + " save did not end", false, maybe, !first);
             }

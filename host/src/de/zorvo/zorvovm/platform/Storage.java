@@ -23,11 +23,17 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
 
 /**
  * The non-volatile storage areas, one file each in the data directory ({@code storage/area-N.bin}),
- * opened on first use. Unwritten bytes read as 0xFF, as erased flash does. A write is in the
- * system's page cache when {@link #writeStorage} returns (a killed process loses nothing of it); it
- * is on the disk once {@link #syncStorage} of its area returns, which the controller's storage asks
- * for where the order on the disk matters: one copy whole before the other is overwritten, a save on
- * the disk before it is reported saved. A sync after every block cost a save hundreds of flushes.
+ * opened on first use. Unwritten bytes read as 0xFF, as erased flash does. A write is kept in
+ * memory when {@link #writeStorage} returns, in pages that the reads look at over the file (the
+ * controller reads back each block it writes); a sync of its area ({@link #syncStorage}) writes
+ * the area's writes kept since the last one, one call per run of adjacent bytes, and flushes the
+ * file: they are on the disk once it returns, and {@link #close} does the same for what no sync
+ * followed. The controller's storage asks for a sync where the order on the disk matters: one copy
+ * whole before the other is overwritten, a save on the disk before it is reported saved. Only a
+ * sync decides what is on the disk, so nothing is lost by writing at it: a save of a data
+ * directory in use wrote hundreds of small blocks, each a call a slow disk made wait, and a sync
+ * after every block cost hundreds of flushes. A write the system fails there is a failed sync of
+ * the area: nothing written since the last sync is known on the disk.
  *
  * <p>An area file that can be read but not written (a read-only file or mount, an immutable file,
  * a full disk that keeps a short file from growing to the area's size) is opened read-only for the
@@ -38,7 +44,7 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
  * there; an area not made reads as erased, as a new one does, and is read-only for the run. The
  * read-only areas are told in one line ({@link #readOnlyNote}), by the host where it fits.
  * A write counts only when its file is still the one opened at its place: a file removed or
- * replaced while the host runs fails every write. Faults are told once per area and kind in a run
+ * replaced while the host runs fails every sync. Faults are told once per area and kind in a run
  * as one line on the console and reach the controller as {@link StorageFault}.
  *
  * <p>An area opened for writing is locked for as long as the host runs, so that no second host
@@ -49,8 +55,9 @@ import java.util.concurrent.atomic.AtomicIntegerArray;
  * <p>A command line that changes settings holds the controller's writes and syncs in memory
  * ({@link HostSettings#areWritesHeld}) until its commands went through: the controller reads what
  * it wrote, and nothing reaches the files, nor is an area made or filled, until
- * {@link #releaseHeldWrites} writes them in their order; a line that is refused leaves the areas as
- * they were. An area that could not be made is told at the start as without holding.
+ * {@link #releaseHeldWrites} lets them out in their order, each held sync a sync as above; a line
+ * that is refused leaves the areas as they were. An area that could not be made is told at the
+ * start as without holding.
  */
 public class Storage extends PlatformComponent {
     private final int[] sizes;
@@ -83,12 +90,14 @@ public class Storage extends PlatformComponent {
      */
     private final java.util.Set<String> readOnlyTold = new java.util.HashSet<>();
     /**
-     * The storage calls (writes and syncs) that returned, failed ones too: a save's progress, read
-     * without the lock, which a call that hangs in the system holds.
+     * The writes and syncs that went to the system and returned, failed ones too. Read without
+     * the lock, which a call that hangs in the system holds.
      */
     private volatile long callsReturned;
-    /** The storage calls begun: one more than those returned while a call is out. */
+    /** The writes and syncs that went to the system: one more than those returned while one is out. */
     private volatile long callsBegun;
+    /** The calls returned and the writes kept in memory: a save's progress. Read without the lock. */
+    private volatile long progress;
     /** Set by {@link #stopWrites}. */
     private final AtomicBoolean writesStopped = new AtomicBoolean();
     /** The writes and syncs go to memory until {@link #releaseHeldWrites}. */
@@ -99,14 +108,16 @@ public class Storage extends PlatformComponent {
     private final boolean[] deferred;
     /** Per area: deferred, and no file was there: this run makes it. */
     private final boolean[] madeByRun;
-    /** The run is taken back: what it held is dropped, and nothing more is written or flushed for it. */
-    private volatile boolean discarding;
     /** The writes and syncs held, in their order. */
     private final List<Held> held = new ArrayList<>();
-    /** Per area: the pages written while holding, by their number. */
+    /** Per area: its writes since its last sync, in their order, which the next sync writes. */
+    private final List<List<Held>> pending = new ArrayList<>();
+    /** Per area: the pages of the writes not in the file yet (held or pending), by their number. */
     private final List<Map<Integer, byte[]>> pages = new ArrayList<>();
+    /** Set while the area files are closed: what fails then is not told. */
+    private boolean closing;
 
-    /** A held write (its bytes at an offset of the area), or a held sync (no bytes). */
+    /** A write kept in memory (its bytes at an offset of the area), or a held sync (no bytes). */
     private static final class Held {
         final int area;
         final int offset;
@@ -119,7 +130,7 @@ public class Storage extends PlatformComponent {
         }
     }
 
-    /** The size of a page of the held writes. */
+    /** The size of a page of the writes kept in memory. */
     private static final int PAGE = 4096;
 
     public Storage(int[] sizes) {
@@ -135,6 +146,7 @@ public class Storage extends PlatformComponent {
         deferred = new boolean[sizes.length];
         madeByRun = new boolean[sizes.length];
         for (int area = 0; area < sizes.length; area++) {
+            pending.add(new ArrayList<>());
             pages.add(new java.util.HashMap<>());
         }
     }
@@ -171,8 +183,8 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * The areas' files as the settings name them, named once: every write looks at its file (a
-     * new data directory's first save makes hundreds), and each name cost a string and two paths.
+     * The areas' files as the settings name them, named once: every sync that writes looks at its
+     * file, and each name cost a string and two paths.
      */
     private static final class AreaFiles {
         final HostSettings of;
@@ -192,13 +204,15 @@ public class Storage extends PlatformComponent {
 
     public synchronized void readStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
-        long begun = StartPhases.kept() ? System.nanoTime() : 0;
-        readFile(area, offset, buffer, bufferOffset, length);
-        if (begun != 0) {
-            StartPhases.storageRead(System.nanoTime() - begun);
-        }
-        // What was written while holding, over what the file holds.
         Map<Integer, byte[]> written = pages.get(area);
+        if (length == 0 || !inPages(written, offset, length)) {
+            long begun = StartPhases.kept() ? System.nanoTime() : 0;
+            readFile(area, offset, buffer, bufferOffset, length);
+            if (begun != 0) {
+                StartPhases.storageRead(System.nanoTime() - begun);
+            }
+        }
+        // What was written and is not in the file yet, over what the file holds.
         if (written.isEmpty() || length == 0) {
             return;
         }
@@ -212,19 +226,34 @@ public class Storage extends PlatformComponent {
         }
     }
 
+    /** Whether the pages kept hold every byte from {@code offset} on (a block just written, read back). */
+    private static boolean inPages(Map<Integer, byte[]> written, int offset, int length) {
+        if (written.isEmpty()) {
+            return false;
+        }
+        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
+            if (!written.containsKey(page)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /**
-     * The bytes of a small read or write (the controller's are a page each) pass through one direct
-     * buffer, as the calls hold the lock: a heap buffer cost each call a temporary direct buffer of
-     * the JDK's and one copy more.
+     * The bytes of a small read (the controller's are a block each) and of every write pass
+     * through one direct buffer, as the calls hold the lock: a heap buffer cost each call a
+     * temporary direct buffer of the JDK's and one copy more, and the JDK keeps such a buffer of
+     * a joined write's size for each thread that made one, out of the process's little direct
+     * memory. It grows to the largest write (a copy of a settings block: some 60 KiB).
      */
     private static final int SMALL_CALL = 4096;
-    private ByteBuffer small;
+    private ByteBuffer direct;
 
-    private ByteBuffer small(int length) {
-        if (small == null) {
-            small = ByteBuffer.allocateDirect(SMALL_CALL);
+    private ByteBuffer direct(int length) {
+        if (direct == null || direct.capacity() < length) {
+            direct = ByteBuffer.allocateDirect(Math.max(SMALL_CALL, (length + PAGE - 1) / PAGE * PAGE));
         }
-        return small.clear().limit(length);
+        return direct.clear().limit(length);
     }
 
     /** What the area's file holds there (erased where it is short or not made). */
@@ -235,7 +264,7 @@ public class Storage extends PlatformComponent {
                 Arrays.fill(buffer, bufferOffset, bufferOffset + length, (byte) 0xFF);
                 return;
             }
-            ByteBuffer target = length <= SMALL_CALL ? small(length) : ByteBuffer.wrap(buffer, bufferOffset, length);
+            ByteBuffer target = length <= SMALL_CALL ? direct(length) : ByteBuffer.wrap(buffer, bufferOffset, length);
             int start = target.position();
             long position = offset;
             while (target.hasRemaining()) {
@@ -258,66 +287,55 @@ public class Storage extends PlatformComponent {
         }
     }
 
+    /**
+     * Keeps the write in memory, in the pages the reads look at, until the area's next sync (or
+     * the release of the held writes, while holding). What the area takes is looked at here: a
+     * read-only area, or a storage given up, fails the write at once.
+     */
     public synchronized void writeStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
         if (writesStopped.get()) {
             throw stopped(area, null);
         }
-        FileChannel channel = channel(area);
+        channel(area);
         if (readOnly[area] != null) {
             // Told when the area was opened.
             throw new StorageFault("storage area " + area + " " + getProblem(area), null);
         }
-        if (holding) {
-            hold(area, offset, buffer, bufferOffset, length);
+        if (length == 0) {
             return;
         }
-        callsBegun++;
-        try {
-            ByteBuffer source = length <= SMALL_CALL ? small(length).put(buffer, bufferOffset, length).flip()
-                    : ByteBuffer.wrap(buffer, bufferOffset, length);
-            long position = offset;
-            QuietTimer refused = null;
-            while (source.hasRemaining()) {
-                int written = channel.write(source, position);
-                if (written == 0) {
-                    // The system asks to try again later (EAGAIN): so it is, as long as the stop
-                    // lets it, for as long as a save may go without a write.
-                    if (refused == null) {
-                        refused = new QuietTimer(TimeUnit.SECONDS.toNanos(REFUSED_SECONDS));
-                        refusedArea = area;
-                        refusedSince = System.nanoTime();
-                    }
-                    if (writesStopped.get() || !refused.moving(position)) {
-                        throw new IOException("Resource temporarily unavailable");
-                    }
-                    pause();
-                }
-                position += written;
+        overlay(area, offset, buffer, bufferOffset, length);
+        Held write = new Held(area, offset, Arrays.copyOfRange(buffer, bufferOffset, bufferOffset + length));
+        (holding ? held : pending.get(area)).add(write);
+        progress++;
+    }
+
+    /** Puts the bytes into the area's pages, each page made from what the file holds when new. */
+    private void overlay(int area, int offset, byte[] buffer, int bufferOffset, int length) {
+        Map<Integer, byte[]> written = pages.get(area);
+        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
+            byte[] bytes = written.get(page);
+            if (bytes == null) {
+                int size = Math.min(PAGE, sizes[area] - page * PAGE);
+                bytes = new byte[size];
+                readFile(area, page * PAGE, bytes, 0, size);
+                written.put(page, bytes);
             }
-            refusedSince = 0;
-            unsynced[area] = true;
-            checkStillThere(area);
-        } catch (IOException e) {
-            if (writesStopped.get()) {
-                throw stopped(area, e);
-            }
-            throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
-                    + "again", e);
-        } finally {
-            refusedSince = 0;
-            callsReturned++;
+            int from = Math.max(offset, page * PAGE);
+            int to = Math.min(offset + length, page * PAGE + bytes.length);
+            System.arraycopy(buffer, bufferOffset + from - offset, bytes, from - page * PAGE, to - from);
         }
-        faults[area] = null;
-        lastTold = null;
     }
 
     /**
-     * Puts every write of the area so far on the disk; returns at once when there is none. A
-     * failure is a fault of the area, as a failed write is: what was written since the last sync
-     * may or may not be on the disk. True when the sync is held in memory with the writes ({@link
-     * #holdsWrites}): nothing of them is on the disk until a sync after {@link #releaseHeldWrites}
-     * returns, with no failed sync of the area meanwhile (a release that failed counts as one).
+     * Puts every write of the area so far on the disk: writes what was kept of it since its last
+     * sync, then flushes the file; returns at once when nothing was written since. A failure,
+     * of the writes or of the flush, is a fault of the area and counts as a failed sync: what was
+     * written since the last sync may or may not be on the disk. True when the sync is held in
+     * memory with the writes ({@link #holdsWrites}): nothing of them is on the disk until a sync
+     * after {@link #releaseHeldWrites} returns, with no failed sync of the area meanwhile (a
+     * release that failed counts as one).
      */
     public synchronized boolean syncStorage(int area) {
         checkedArea(area);
@@ -333,8 +351,15 @@ public class Storage extends PlatformComponent {
             }
             return true;
         }
+        flush(area);
+        return false;
+    }
+
+    /** Writes what is kept of the area, then flushes its file: the work of a sync not held. */
+    private void flush(int area) {
+        writePending(area);
         if (!unsynced[area] || channels[area] == null) {
-            return false;
+            return;
         }
         callsBegun++;
         try {
@@ -345,9 +370,123 @@ public class Storage extends PlatformComponent {
                     + "again", e);
         } finally {
             callsReturned++;
+            progress++;
         }
         unsynced[area] = false;
-        return false;
+    }
+
+    /**
+     * Writes the area's writes kept since its last sync to its file: the bytes of adjacent (or
+     * overlapping) writes joined, the later write's over the earlier one's, one call for each run.
+     * Their order within the run is no matter, as only the sync after them decides what is on the
+     * disk. A write that fails drops the rest and is a failed sync of the area; the pages then
+     * show what the file holds. A run taken back begins no further call.
+     */
+    private void writePending(int area) {
+        List<Held> writes = pending.get(area);
+        if (writes.isEmpty()) {
+            return;
+        }
+        pending.set(area, new ArrayList<>());
+        try {
+            FileChannel channel = channels[area];
+            for (Run run : Run.of(writes)) {
+                if (takenBack()) {
+                    throw new IOException("the run was taken back");
+                }
+                unsynced[area] = true;
+                callsBegun++;
+                try {
+                    writeFully(channel, area, run.start, run.bytes);
+                } finally {
+                    refusedSince = 0;
+                    callsReturned++;
+                    progress++;
+                }
+            }
+            checkStillThere(area);
+        } catch (IOException e) {
+            syncFailures.incrementAndGet(area);
+            if (writesStopped.get()) {
+                throw stopped(area, e);
+            }
+            throw fault(area, "cannot be written", "the controller keeps its settings in memory and writes them "
+                    + "again", e);
+        } finally {
+            if (!releasing) {
+                // Nothing of the area is kept now: the reads look at the file alone (what a failed
+                // write did not put there is lost, as the failed sync tells the controller).
+                pages.get(area).clear();
+            }
+        }
+        faults[area] = null;
+        lastTold = null;
+    }
+
+    /** A run of adjacent bytes of an area's writes, written as one. */
+    private static final class Run {
+        final int start;
+        final byte[] bytes;
+
+        private Run(int start, byte[] bytes) {
+            this.start = start;
+            this.bytes = bytes;
+        }
+
+        /** The runs of the writes, by their start, each with the bytes of its writes in their order. */
+        static List<Run> of(List<Held> writes) {
+            List<Held> byOffset = new ArrayList<>(writes);
+            byOffset.sort(java.util.Comparator.comparingInt(write -> write.offset));
+            List<int[]> spans = new ArrayList<>();
+            for (Held write : byOffset) {
+                int[] last = spans.isEmpty() ? null : spans.get(spans.size() - 1);
+                int end = write.offset + write.bytes.length;
+                if (last != null && write.offset <= last[1]) {
+                    last[1] = Math.max(last[1], end);
+                } else {
+                    spans.add(new int[] {write.offset, end});
+                }
+            }
+            int[] starts = new int[spans.size()];
+            List<Run> runs = new ArrayList<>(spans.size());
+            for (int i = 0; i < spans.size(); i++) {
+                int[] span = spans.get(i);
+                starts[i] = span[0];
+                runs.add(new Run(span[0], new byte[span[1] - span[0]]));
+            }
+            for (Held write : writes) {
+                int index = Arrays.binarySearch(starts, write.offset);
+                Run run = runs.get(index >= 0 ? index : -index - 2);
+                System.arraycopy(write.bytes, 0, run.bytes, write.offset - run.start, write.bytes.length);
+            }
+            return runs;
+        }
+    }
+
+    /**
+     * Writes the bytes at the position of the area's file. A write the system refuses for now
+     * (EAGAIN) is tried again as long as the stop lets it, for as long as a save may go without a
+     * write.
+     */
+    private void writeFully(FileChannel channel, int area, long position, byte[] bytes) throws IOException {
+        ByteBuffer source = direct(bytes.length).put(bytes).flip();
+        QuietTimer refused = null;
+        while (source.hasRemaining()) {
+            int written = channel.write(source, position);
+            if (written == 0) {
+                // The system asks to try again later (EAGAIN).
+                if (refused == null) {
+                    refused = new QuietTimer(TimeUnit.SECONDS.toNanos(REFUSED_SECONDS));
+                    refusedArea = area;
+                    refusedSince = System.nanoTime();
+                }
+                if (writesStopped.get() || !refused.moving(position)) {
+                    throw new IOException("Resource temporarily unavailable");
+                }
+                pause();
+            }
+            position += written;
+        }
     }
 
     /**
@@ -361,12 +500,12 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * The storage calls (writes and syncs) that returned so far, failed ones too: the measure of
-     * a save's progress. The disk works inside a sync, so a sync that returns is progress as a
-     * write is. Read without the lock.
+     * The writes kept in memory and the storage calls (writes and syncs) that returned so far,
+     * failed ones too: the measure of a save's progress. The disk works inside a call, so a call
+     * that returns is progress as a write kept is. Read without the lock.
      */
     public long getProgress() {
-        return callsReturned;
+        return progress;
     }
 
     /**
@@ -385,6 +524,11 @@ public class Storage extends PlatformComponent {
     /** The storage calls begun so far (each write and sync that went to the system). */
     public long getCallsBegun() {
         return callsBegun;
+    }
+
+    /** Whether a storage call is in the system now. Read without the lock, which that call holds. */
+    public boolean callOut() {
+        return callsBegun != callsReturned;
     }
 
     /**
@@ -425,35 +569,13 @@ public class Storage extends PlatformComponent {
         return writesStopped.compareAndSet(false, true);
     }
 
-    /** A write kept in memory: in the pages the reads look at, and in the order of the writes. */
-    private void hold(int area, int offset, byte[] buffer, int bufferOffset, int length) {
-        if (length == 0) {
-            return;
-        }
-        callsBegun++;
-        Map<Integer, byte[]> written = pages.get(area);
-        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
-            byte[] bytes = written.get(page);
-            if (bytes == null) {
-                int size = Math.min(PAGE, sizes[area] - page * PAGE);
-                bytes = new byte[size];
-                readFile(area, page * PAGE, bytes, 0, size);
-                written.put(page, bytes);
-            }
-            int from = Math.max(offset, page * PAGE);
-            int to = Math.min(offset + length, page * PAGE + bytes.length);
-            System.arraycopy(buffer, bufferOffset + from - offset, bytes, from - page * PAGE, to - from);
-        }
-        held.add(new Held(area, offset, Arrays.copyOfRange(buffer, bufferOffset, bufferOffset + length)));
-        callsReturned++;
-    }
-
     /**
      * The command line went through: the writes and syncs held so far go to the files in their
-     * order (an area not made yet is made first), and from now on each goes there at once. An
-     * area whose write fails takes none of its later ones, as a save stops at a copy it cannot
-     * write: the fault is told, and the area's other copy keeps what it held. Returns the line of
-     * the areas that turned out read-only, or null.
+     * order (an area not made yet is made first), each held sync writing and flushing what its
+     * area was written before it, and from now on each write waits for its area's sync only. An
+     * area whose write or sync fails takes none of its later ones, as a save stops at a copy it
+     * cannot write: the fault is told, and the area's other copy keeps what it held. Returns the
+     * line of the areas that turned out read-only, or null.
      */
     public synchronized String releaseHeldWrites() {
         if (!holding) {
@@ -471,8 +593,9 @@ public class Storage extends PlatformComponent {
     /**
      * Before a host that runs on goes through: where every write held so far goes into an area
      * that this run makes (a new data directory's), those areas are made and the writes go to them
-     * now, so that the start, not the stop, waits for a slow disk, and a stop meanwhile takes back
-     * files that are wholly the run's. An area that was there before takes nothing here: a stop
+     * now (those no held sync followed wait for the next sync, as any write), so that the start,
+     * not the stop, waits for a slow disk, and a stop meanwhile takes back files that are wholly
+     * the run's. An area that was there before takes nothing here: a stop
      * before the run goes through leaves it as it was. The writes from now on are held until
      * {@link #releaseHeldWrites}. Once the run is taken back the next write is not begun.
      * Returns the line of the areas that turned out read-only, or null.
@@ -505,17 +628,11 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * The run is taken back before it went through: what it holds is dropped, a write of it under
-     * way ({@link #writeHeldIntoNewAreas}) begins no further call, and the close flushes nothing.
-     * Not synchronized: that write holds the lock.
+     * Whether the run is taken back: it ended at its start. What it holds is dropped, a release of
+     * it under way begins no further call, and the close writes and flushes nothing.
      */
-    public void discardHeld() {
-        discarding = true;
-    }
-
-    /** Whether the run is taken back: it ended at its start, or its held writes are dropped. */
     private boolean takenBack() {
-        return discarding || StartState.ended();
+        return StartState.ended();
     }
 
     /**
@@ -532,10 +649,10 @@ public class Storage extends PlatformComponent {
     }
 
     /**
-     * Writes what was held, in its order: writes that follow each other in an area go to the
-     * system as one call (up to {@link #JOINED_MOST} bytes), since only a sync decides what is on
-     * the disk, and each sync stays where it was. A run taken back meanwhile begins no further
-     * call.
+     * Lets out what was held, in its order, as if it came now: each write is kept for its area's
+     * sync, and each sync writes its area's writes before it and flushes them, so that every sync
+     * stays where it was and one mechanism joins the writes. A run taken back meanwhile begins no
+     * further call.
      */
     private String release() {
         boolean anyDeferred = false;
@@ -552,82 +669,45 @@ public class Storage extends PlatformComponent {
         }
         boolean[] failed = new boolean[sizes.length];
         boolean stopped = false;
-        for (int next = 0; next < held.size(); ) {
+        for (Held entry : held) {
             if (takenBack()) {
                 // The run is taken back: the rest is dropped with it, and no area is made for it.
                 stopped = true;
                 break;
             }
-            int from = next;
-            Held write = held.get(from);
-            next = joined(from);
-            if (failed[write.area]) {
+            if (failed[entry.area]) {
                 continue;
             }
+            int failures = syncFailures.get(entry.area);
             try {
-                if (write.bytes == null) {
-                    syncStorage(write.area);
+                if (entry.bytes == null) {
+                    syncStorage(entry.area);
                 } else {
-                    byte[] bytes = joinedBytes(from, next);
-                    writeStorage(write.area, write.offset, bytes, 0, bytes.length);
+                    writeStorage(entry.area, entry.offset, entry.bytes, 0, entry.bytes.length);
                 }
             } catch (StorageFault e) {
-                // Told where it happened. Counted as a failed sync of the area: the controller
-                // holds what it wrote there as not on the disk, and writes it again.
-                failed[write.area] = true;
-                syncFailures.incrementAndGet(write.area);
+                // Told where it happened. Counted as a failed sync of the area (once): the
+                // controller holds what it wrote there as not on the disk, and writes it again.
+                failed[entry.area] = true;
+                pending.get(entry.area).clear();
+                if (syncFailures.get(entry.area) == failures) {
+                    syncFailures.incrementAndGet(entry.area);
+                }
             }
         }
         held.clear();
-        for (Map<Integer, byte[]> written : pages) {
+        for (int area = 0; area < sizes.length; area++) {
+            if (stopped) {
+                pending.get(area).clear();
+            }
+            // What is still kept for a sync to come, over what the file holds now.
+            Map<Integer, byte[]> written = pages.get(area);
             written.clear();
+            for (Held write : pending.get(area)) {
+                overlay(area, write.offset, write.bytes, 0, write.bytes.length);
+            }
         }
         return anyDeferred && !stopped ? readOnlyNote() : null;
-    }
-
-    /** The most bytes of held writes that go to the system as one call. */
-    private static final int JOINED_MOST = 64 * 1024;
-
-    /**
-     * The end (exclusive) of the held writes from {@code from} that go as one call: the writes
-     * that each begin where the one before ended, in one area, up to {@link #JOINED_MOST} bytes;
-     * a sync alone.
-     */
-    private int joined(int from) {
-        Held first = held.get(from);
-        if (first.bytes == null) {
-            return from + 1;
-        }
-        int end = from + 1;
-        int length = first.bytes.length;
-        for (Held last = first; end < held.size(); end++) {
-            Held write = held.get(end);
-            if (write.bytes == null || write.area != last.area || write.offset != last.offset + last.bytes.length
-                    || length + write.bytes.length > JOINED_MOST) {
-                break;
-            }
-            length += write.bytes.length;
-            last = write;
-        }
-        return end;
-    }
-
-    /** The bytes of the held writes from {@code from} to {@code end}, one after the other. */
-    private byte[] joinedBytes(int from, int end) {
-        if (end - from == 1) {
-            return held.get(from).bytes;
-        }
-        int length = 0;
-        for (int i = from; i < end; i++) {
-            length += held.get(i).bytes.length;
-        }
-        byte[] bytes = new byte[length];
-        for (int i = from, at = 0; i < end; i++) {
-            byte[] part = held.get(i).bytes;
-            System.arraycopy(part, 0, bytes, at, part.length);
-            at += part.length;
-        }
-        return bytes;
     }
 
     /** How long a write the system refuses for now (EAGAIN) is tried again. */
@@ -676,19 +756,22 @@ public class Storage extends PlatformComponent {
     }
 
     private synchronized void closeAreas() {
+        closing = true;
         for (int area = 0; area < channels.length; area++) {
             if (channels[area] != null) {
-                try {
-                    if (unsynced[area] && !takenBack()) {
-                        // The controller syncs what it writes; this is for a write it did not.
-                        channels[area].force(false);
+                if (!takenBack()) {
+                    // The controller syncs what it writes; this is for a write it did not. What
+                    // is held stays so: its command line did not go through.
+                    try {
+                        flush(area);
+                    } catch (StorageFault e) {
+                        // Nothing more can be done for it at the stop.
                     }
-                    channels[area].close();
-                } catch (IOException e) {
-                    // Nothing more can be done for it at the stop.
                 }
+                AreaMaker.closeQuietly(channels[area]);
                 channels[area] = null;
             }
+            pending.get(area).clear();
             unsynced[area] = false;
             readOnly[area] = null;
             faults[area] = null;
@@ -700,6 +783,7 @@ public class Storage extends PlatformComponent {
         }
         held.clear();
         noRoom = null;
+        closing = false;
     }
 
     /**
@@ -901,9 +985,9 @@ public class Storage extends PlatformComponent {
     /** A fault of the area: told once a run (by area and kind) and handed to the controller. */
     private StorageFault fault(int area, String what, String then, Exception e) {
         String problem = what + " (" + FileReason.of(e) + ")";
-        if (writesStopped.get() || takenBack()) {
-            // The stop closed the area, or took the run's files back: the controller's last reads
-            // and writes fail unsaid.
+        if (writesStopped.get() || takenBack() || closing) {
+            // The stop closed the area, or took the run's files back, or the close writes what no
+            // sync followed: the controller's last reads and writes fail unsaid.
             return new StorageFault("storage area " + area + " " + problem, e);
         }
         faults[area] = problem;

@@ -54,6 +54,8 @@ public class ComponentsController extends Controller {
 
     static native int nativeStorageWrite(int area, int offset, byte[] data);
 
+    static native int nativeStorageSync(int area);
+
     static native int nativeStorageRead(int area, int offset, byte[] into);
 
     static native int nativeStorageGeometry(int area, int[] out);

@@ -22,8 +22,10 @@ import java.util.zip.CRC32;
  * read over the host's real storage. The writes and syncs of one save (every value of both
  * settings blocks changed, all targets saved) go through the host's {@code Storage} to its files
  * and are recorded on their way (a channel between the storage and its files). A power cut after
- * any of them leaves every write that a sync of its file covered on the disk, and each later one
- * there or not, in any combination (the page cache may have written any of them). Each such state
+ * any of them leaves every write that a sync of its file covered on the disk, and of each later
+ * one each aligned sector ({@link #SECTOR} bytes) there or not, in any combination: the page cache
+ * may have written any of them, and the storage joins adjacent blocks into one write, which a
+ * disk puts down a sector at a time. Each such state
  * must load each settings block with all its old or all its new values (never a mix, never the
  * defaults) and hold one whole copy of each storage target. The save syncs a handful of times,
  * whatever it writes, and all of it before it is reported done.
@@ -38,6 +40,8 @@ public final class CrashStateTest {
     /** A save of three targets syncs twice each. */
     private static final int MAX_SYNCS = 8;
     private static final int FAILURES_SHOWN = 5;
+    /** The disk's unit of a write that lands whole or not at all. */
+    private static final int SECTOR = 512;
 
     private CrashStateTest() {}
 
@@ -52,6 +56,9 @@ public final class CrashStateTest {
 
     /** A write of the record: its area, position and bytes. */
     record Range(int area, int position, int length) {}
+
+    /** The part of a write within one sector: on the disk or not, whole. */
+    record Piece(int event, int area, int position, byte[] bytes) {}
 
     public static void main(String[] args) throws IOException {
         int states = args.length > 0 ? Integer.parseInt(args[0]) : 300;
@@ -99,6 +106,7 @@ public final class CrashStateTest {
         int writes = 0;
         int syncs = 0;
         Set<Range> ranges = new LinkedHashSet<>();
+        boolean[][] written = {new boolean[sizes[0]], new boolean[sizes[1]]};
         for (int i = count - 1; i >= 0; i--) {
             RecordingChannel.Event event = events.get(i);
             if (event.isSync()) {
@@ -108,11 +116,25 @@ public final class CrashStateTest {
                 syncedAt[i] = nextSync[event.area()];
                 writes++;
                 ranges.add(new Range(event.area(), (int) event.position(), event.bytes().length));
+                Arrays.fill(written[event.area()], (int) event.position(),
+                        (int) event.position() + event.bytes().length, true);
             }
         }
-        System.out.println("the save: " + writes + " writes, " + syncs + " syncs; " + states
-                + " power-cut states, seed " + seed);
-        Check.that(writes > 100, "the save wrote its blocks through the recorded channel");
+        List<Piece> pieces = pieces(events);
+        System.out.println("the save: " + writes + " writes (" + pieces.size() + " sectors), " + syncs + " syncs; "
+                + states + " power-cut states, seed " + seed);
+        for (Target target : targets) {
+            int blocks = (target.length() + transfer - TRAILER - 1) / (transfer - TRAILER);
+            for (int copy : new int[] {0, target.mirror()}) {
+                int from = target.base() + copy;
+                boolean whole = true;
+                for (int at = from; at < from + blocks * transfer; at++) {
+                    whole &= written[target.area()][at];
+                }
+                Check.that(whole, "the save wrote the copy at " + from + " of " + target.name()
+                        + " through the recorded channel");
+            }
+        }
         Check.that(syncs <= MAX_SYNCS, "the save syncs at most " + MAX_SYNCS + " times (" + syncs + ")");
         int unsynced = 0;
         for (int i = 0; i < count; i++) {
@@ -135,11 +157,9 @@ public final class CrashStateTest {
             double kept = state == 1 ? 1 : random.nextDouble();
             byte[][] image = {before[0].clone(), before[1].clone()};
             int landed = 0;
-            for (int i = 0; i < cut; i++) {
-                RecordingChannel.Event event = events.get(i);
-                if (!event.isSync() && (syncedAt[i] < cut || random.nextDouble() < kept)) {
-                    System.arraycopy(event.bytes(), 0, image[event.area()], (int) event.position(),
-                            event.bytes().length);
+            for (Piece piece : pieces) {
+                if (piece.event() < cut && (syncedAt[piece.event()] < cut || random.nextDouble() < kept)) {
+                    System.arraycopy(piece.bytes(), 0, image[piece.area()], piece.position(), piece.bytes().length);
                     landed++;
                 }
             }
@@ -174,12 +194,31 @@ public final class CrashStateTest {
                 failures++;
                 if (failures <= FAILURES_SHOWN) {
                     System.out.println("state " + state + ": cut after " + cut + " of " + count + " events, " + landed
-                            + " writes landed: " + String.join("; ", wrong));
+                            + " sectors landed: " + String.join("; ", wrong));
                 }
             }
         }
         Check.equal(0, failures, "power-cut states that load a mix, defaults or no whole copy (of " + states + ")");
         Check.finish();
+    }
+
+    /** The writes of the events cut at the sectors' bounds, in their order. */
+    static List<Piece> pieces(List<RecordingChannel.Event> events) {
+        List<Piece> pieces = new ArrayList<>();
+        for (int i = 0; i < events.size(); i++) {
+            RecordingChannel.Event event = events.get(i);
+            if (event.isSync()) {
+                continue;
+            }
+            int start = (int) event.position();
+            int end = start + event.bytes().length;
+            for (int from = start; from < end; ) {
+                int to = Math.min(end, (from / SECTOR + 1) * SECTOR);
+                pieces.add(new Piece(i, event.area(), from, Arrays.copyOfRange(event.bytes(), from - start, to - start)));
+                from = to;
+            }
+        }
+        return pieces;
     }
 
     static byte[] read(RecordingChannel channel, int size) throws IOException {

@@ -27,6 +27,7 @@ final class RecordingChannel extends FileChannel {
     private static boolean recording;
     private static long writesNotRecorded;
     private static boolean failNextForce;
+    private static boolean failNextWrite;
 
     final int area;
     final FileChannel file;
@@ -54,9 +55,19 @@ final class RecordingChannel extends FileChannel {
         failNextForce = true;
     }
 
-    private static synchronized boolean takeForceFailure() {
-        boolean fail = failNextForce;
-        failNextForce = false;
+    /** The next write of any area fails with an input/output error and writes nothing. */
+    static synchronized void failNextWrite() {
+        failNextWrite = true;
+    }
+
+    /** Whether this write (or sync) fails: the failure asked for is taken. */
+    private static synchronized boolean takeFailure(boolean write) {
+        boolean fail = write ? failNextWrite : failNextForce;
+        if (write) {
+            failNextWrite = false;
+        } else {
+            failNextForce = false;
+        }
         return fail;
     }
 
@@ -75,6 +86,9 @@ final class RecordingChannel extends FileChannel {
 
     @Override
     public int write(ByteBuffer source, long position) throws IOException {
+        if (takeFailure(true)) {
+            throw new IOException("Input/output error");
+        }
         ByteBuffer copy = source.duplicate();
         int written = file.write(source, position);
         byte[] bytes = new byte[written];
@@ -86,7 +100,7 @@ final class RecordingChannel extends FileChannel {
     @Override
     public void force(boolean metaData) throws IOException {
         file.force(metaData);
-        if (takeForceFailure()) {
+        if (takeFailure(false)) {
             throw new IOException("Input/output error");
         }
         note(new Event(area, 0, null));

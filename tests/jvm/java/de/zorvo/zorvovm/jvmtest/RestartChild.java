@@ -12,8 +12,8 @@ import java.util.Arrays;
 
 /**
  * Runs in a child JVM of {@link RestartTest} on the data directory it is given. "write" stores
- * bytes in both storage areas, sets the clock and writes a card file, then ends the process at
- * once (no shutdown hooks, as a killed process would). "read" checks all of it.
+ * bytes in both storage areas and syncs them, sets the clock and writes a card file, then ends the
+ * process at once (no shutdown hooks, as a killed process would). "read" checks all of it.
  */
 public final class RestartChild {
     static final int CLOCK = 200_000_000;
@@ -40,6 +40,9 @@ public final class RestartChild {
         if (args[0].equals("write")) {
             Check.equal(0, nativeStorageWrite(0, 0x1000, first), "a block written to area 0");
             Check.equal(0, nativeStorageWrite(1, 0x100000 - 512, second), "two blocks written to area 1");
+            // On the disk once synced: a write kept for its area's sync is lost with the process.
+            Check.equal(0, nativeStorageSync(0), "area 0 synced");
+            Check.equal(0, nativeStorageSync(1), "area 1 synced");
             Rtc rtc = controller.getComponent(Rtc.class);
             long sets = rtc.getSetCount();
             Check.equal(0, nativeRtcSet(CLOCK), "the clock set");
