@@ -255,8 +255,8 @@ public final class SaveMonitor {
                 // A write went to the system in the wait, or one is still there (refused again and
                 // again): some of the change may be on the disk. Writes kept in memory are not.
                 boolean maybe = storage.getCallsBegun() != begun || storage.callOut();
-                return new SaveResult(false, "the storage took no write for " + FileWatch.limitSeconds() + " s, and the"
-                        + " save did not end", false, maybe, !first);
+                return new SaveResult(false, "the storage took no write and answered no call for "
+                        + FileWatch.limitSeconds() + " s, and the save did not end", false, maybe, !first);
             }
         }
     }

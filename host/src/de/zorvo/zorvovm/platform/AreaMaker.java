@@ -50,19 +50,20 @@ final class AreaMaker {
      * against other hosts, and filled to {@code size}: {@code existed} and {@code before} as a
      * look found it, {@code notMade} the words of why it could not be made whole ("cannot be made"),
      * through {@code opener}. Once {@code ended} says that the run is taken back, nothing is made
-     * and no further call of the filling is begun.
+     * and no further call of the filling is begun. {@code returned} runs as each call of the
+     * filling returns: a save that waits for a new area's filling waits while it goes on.
      */
     static Made make(Opener opener, Path file, int size, boolean existed, long before, String notMade,
-            BooleanSupplier ended) throws IOException {
+            BooleanSupplier ended, Runnable returned) throws IOException {
         try {
-            return HeldChanges.making(() -> open(opener, file, size, existed, before, notMade, ended));
+            return HeldChanges.making(() -> open(opener, file, size, existed, before, notMade, ended, returned));
         } catch (HeldChanges.Stopped e) {
             return new Made(null, null, notMade + " (the host stops at its start)");
         }
     }
 
     private static Made open(Opener opener, Path file, int size, boolean existed, long before,
-            String notMade, BooleanSupplier ended) throws IOException {
+            String notMade, BooleanSupplier ended, Runnable returned) throws IOException {
         // What this run's calls made, not what the looks found missing: another process may make
         // either in between.
         boolean folderMade = MadeEntries.makeFolders(file.getParent()).contains(file.getParent());
@@ -85,7 +86,7 @@ final class AreaMaker {
             return new Made(null, null, held);
         }
         try {
-            fillToSize(channel, size, ended);
+            fillToSize(channel, size, ended, returned);
             return new Made(channel, FileGate.readAttributes(file, BasicFileAttributes.class).fileKey(), null);
         } catch (IOException e) {
             takeBack(file, channel, opened.made, was, folderMade);
@@ -97,7 +98,8 @@ final class AreaMaker {
      * A new (or shorter) file is filled up to the area's size with erased bytes, a block a call;
      * a run taken back meanwhile begins no further call.
      */
-    private static void fillToSize(FileChannel channel, int areaSize, BooleanSupplier ended) throws IOException {
+    private static void fillToSize(FileChannel channel, int areaSize, BooleanSupplier ended, Runnable returned)
+            throws IOException {
         long size = channel.size();
         if (size >= areaSize) {
             return;
@@ -110,11 +112,13 @@ final class AreaMaker {
             }
             ByteBuffer fill = ByteBuffer.wrap(erased, 0, (int) Math.min(FILL_BLOCK, areaSize - position));
             position += channel.write(fill, position);
+            returned.run();
         }
         if (ended.getAsBoolean()) {
             throw new IOException("the host stops at its start");
         }
         channel.force(true);
+        returned.run();
     }
 
     /**

@@ -96,7 +96,10 @@ public class Storage extends PlatformComponent {
     private volatile long callsReturned;
     /** The writes and syncs that went to the system: one more than those returned while one is out. */
     private volatile long callsBegun;
-    /** The calls returned and the writes kept in memory: a save's progress. Read without the lock. */
+    /**
+     * The calls returned (an area's filling's too) and the writes kept in memory: a save's progress.
+     * Read without the lock.
+     */
     private volatile long progress;
     /** Set by {@link #stopWrites}. */
     private final AtomicBoolean writesStopped = new AtomicBoolean();
@@ -857,7 +860,8 @@ public class Storage extends PlatformComponent {
                 channels[area] = existed ? AreaMaker.openForReading(file) : null;
                 return channels[area];
             } else {
-                AreaMaker.Made made = AreaMaker.make(opener, file, sizes[area], existed, before, notMade, this::takenBack);
+                AreaMaker.Made made = AreaMaker.make(opener, file, sizes[area], existed, before, notMade, this::takenBack,
+                        () -> progress++);
                 if (made.channel != null) {
                     fileKeys[area] = made.fileKey;
                     channels[area] = made.channel;

@@ -15,7 +15,8 @@ import java.util.List;
 /**
  * What the host's storage keeps in memory until its area's sync, seen through a channel between it
  * and its files: a block written is read back before anything reaches the file; the sync writes
- * the blocks kept, adjacent ones as one write, and flushes; a write the system fails there fails
+ * the blocks kept, adjacent ones as one write, and flushes; a new area's filling counts as
+ * progress call by call; a write the system fails there fails
  * the sync, counted once and told once, and the area reads what its file holds; the close writes
  * and flushes what no sync followed.
  */
@@ -34,8 +35,12 @@ public final class StorageKeptTest {
         ComponentsController controller = new ComponentsController(HostSettings.defaults().withDataDirectory(data));
         Check.equal(0, controller.nativeStartPlatform(), "the platform starts");
         Storage storage = controller.getComponent(Storage.class);
-        // The area made before anything is recorded: its filling is no write of the cases.
+        // The area made before anything is recorded: its filling is no write of the cases. Each of
+        // its calls is progress, which a save that waits for the new area waits on.
+        long progress = storage.getProgress();
         Check.equal(0, ComponentsController.nativeStorageRead(AREA, 0, new byte[BLOCK]), "area 1 is read");
+        Check.that(storage.getProgress() - progress >= storage.getAreaSize(AREA) / (64 * 1024),
+                "each call of the area's filling counts as progress (" + (storage.getProgress() - progress) + ")");
         RecordingChannel.record(true);
 
         // Read back before the sync; adjacent blocks, one of them written twice, joined.
