@@ -30,11 +30,16 @@ for name in INT:2 TERM:15 HUP:1; do
     ignored="$ignored ${name%:*} "
   fi
 done
+# Whether the signal reached the host while it ran (not once it had ended, unreaped): the host's
+# own status then says what it made of it.
+reached=
 pass_on() {
   stopped=${stopped:-$1}
   passed=${passed:-$2}
-  if [ -n "$child" ]; then
-    kill "-$2" "$child" 2>/dev/null || true
+  if [ -n "$child" ] && kill "-$2" "$child" 2>/dev/null; then
+    local state=
+    read -r state 2>/dev/null <"/proc/$child/stat" || true
+    [[ $state == *") Z "* ]] || reached=1
   fi
   return 0
 }
@@ -219,12 +224,14 @@ while :; do
   # A signal trapped while the host was being started found no host to pass it to.
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
   await_child
-  # The host's end stands where the signal cut short what its stop waited on (status 1); the
-  # signal passed on ends it with that signal's status, told as the signal this script got (a
-  # Ctrl-C passed on as SIGTERM: 130), as does a stop that had ended well before the signal
-  # reached the host, and no restart follows a signal.
+  # The host's end stands where the signal cut short what its stop waited on (status 1), and where
+  # it kept the status of a request that came first (the console's input ended, the window
+  # closed: 0); the signal passed on ends it with that signal's status, told as the signal this
+  # script got (a Ctrl-C passed on as SIGTERM: 130), as does a stop that had ended before the
+  # signal reached the host, and no restart follows a signal.
   if [ -n "$stopped" ]; then
-    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] || [ "$status" -eq 0 ]; then
+    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] \
+        || { [ "$status" -eq 0 ] && [ -z "$reached" ]; }; then
       exit "$stopped"
     fi
     exit "$status"

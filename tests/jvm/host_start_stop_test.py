@@ -30,7 +30,13 @@ the JVM and run.sh alike. Each section is a test of its own:
         a second before the Ctrl-C
   hangup  the same held save, a Ctrl-C, and 0.3 s after the line that the stop waits a SIGHUP to
         the group, or the console's input closed (a closed terminal): told once ("The host saves
-        the settings, then ends."), nothing cut short, the change kept, status 130
+        the settings, then ends."), nothing cut short, the change kept, status 130; and the
+        console's input that ended first, then the SIGHUP after that line: the same, status 0
+  window_hangup  the window on Xvfb, the storage's writes held from the start (what the start held
+        is written once the controller runs): the window closed (as by its close button), then a
+        SIGHUP to the group 0.3 s after the
+        line that the stop waits: told once, nothing cut short, saved, status 0 (the first
+        request's); skipped without Xvfb
   slow_new  a new data directory on a disk whose every storage write and flush takes 1 s, a
         Ctrl-C 1 s after "Article number", while the start makes the areas: no area is begun once
         the stop began, so the host ends within 3 s of the Ctrl-C, status 130, with the one line
@@ -54,9 +60,10 @@ the JVM and run.sh alike. Each section is a test of its own:
         twenty runs: no line names the build, and the line of a stop at the start names a call only
         after the line that the stop waits for it
 
-  host_start_stop_test.py --host RUN_HOST --work DIR --held-calls LIBRARY SECTION
+  host_start_stop_test.py --host RUN_HOST --work DIR --held-calls LIBRARY [--xvfb XVFB --window-kill
+      WINDOW_KILL] SECTION
 
-Exit status 0 passes, 1 fails.
+Exit status 0 passes, 1 fails, 77 skips (the window's section without Xvfb).
 """
 
 import argparse
@@ -64,6 +71,7 @@ import concurrent.futures
 import os
 import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -559,19 +567,24 @@ def section_save_lines(host, work, library):
 
 def section_hangup(host, work, library):
     run_sh = launcher_checkout(host, work)
-    rows = {"hangup": "a SIGHUP to the group", "input-closed": "the console's input closed"}
+    rows = {"hangup": "a SIGHUP to the group", "input-closed": "the console's input closed",
+            "input-first": "a SIGHUP to the group"}
     copies = {name: prepared.copy(host, work, name) for name in rows}
 
     def hung_up(name):
         data, hold, lines, echoed, out_now = held_save(host, work, run_sh, library, name, "writes,syncs",
                                                        copies[name])
         process = lines.process
-        os.killpg(process.pid, signal.SIGINT)
+        # The first request: a Ctrl-C, or (input-first) the console's input that ended, whose
+        # status (0) the host ends with.
+        first, expected = (process.stdin.close, 0) if name == "input-first" else \
+            (lambda: os.killpg(process.pid, signal.SIGINT), 130)
+        first()
         waits = lines.until(WAITS)
         told = None
         if waits is not None:
             time.sleep(0.3)
-            if name == "hangup":
+            if name != "input-closed":
                 os.killpg(process.pid, signal.SIGHUP)
             else:
                 process.stdin.close()
@@ -586,14 +599,63 @@ def section_hangup(host, work, library):
               what + ": the change echoed, a write of area 1 held, and the stop says that it waits", shown)
         check(told is not None and told > waits and said.count(TOLD) == 1,
               what + ": told once, after that line (\"" + TOLD + "\")", shown)
-        check(status == 130 and "stopped again" not in said and not errors(said) and "The settings are saved." in said,
-              what + ": nothing cut short: saved, status 130 (the first request's)", shown)
+        check(status == expected and "stopped again" not in said and not errors(said)
+              and "The settings are saved." in said,
+              what + ": nothing cut short: saved, status %d (the first request's)" % expected, shown)
         raw, start = stored(host, data)
         check(raw == "230" and "damaged" not in start, what + ": the next start reads the change", start)
 
-    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
         for done in [pool.submit(hung_up, name) for name in rows]:
             done.result()
+
+
+def section_window_hangup(host, work, library):
+    import host_start_test as window
+    xvfb = window.xvfb_or_skip(WINDOW["xvfb"])
+    if xvfb is None:
+        sys.exit(SKIPPED)
+    run_sh = launcher_checkout(host, work)
+    data = prepared.copy(host, work, "window-hangup")
+    log, hold = data + ".log", data + ".hold"
+    for path in (log, hold):
+        if os.path.exists(path):
+            os.remove(path)
+    server, number, _ = window.start_window_server(xvfb, work)
+    what = "the window closed, then a SIGHUP to the group after the line that the stop waits"
+    try:
+        check(bool(number), "Xvfb starts")
+        if not number:
+            return
+        # The storage's writes wait from the start: what the start held for the directory in use is
+        # written once the controller runs, and the stop's save waits for it.
+        env = dict(held(library, log, hold, calls="writes,syncs", path="storage"), DISPLAY=":" + number)
+        open(hold, "w").close()
+        process = subprocess.Popen([run_sh, "--data", data, "--storage-limit", "60"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
+                                   start_new_session=True)
+        lines = Timed(process)
+        runs = lines.until(RUNS) is not None
+        closed = subprocess.run([WINDOW["window_kill"], "close", "Controller"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, timeout=HANG)
+        waits = lines.until(WAITS)
+        told = None
+        if waits is not None:
+            time.sleep(0.3)
+            os.killpg(process.pid, signal.SIGHUP)
+            told = lines.until(TOLD)
+        os.remove(hold)
+        status, said = lines.finish()
+        shown = said + "\nstatus %s" % status
+        check(runs and closed.returncode == 0 and waits is not None,
+              what + ": the window closed, and the stop says that it waits on a held write", shown + closed.stdout)
+        check(told is not None and told > waits and said.count(TOLD) == 1,
+              what + ": told once, after that line (\"" + TOLD + "\")", shown)
+        check(status == 0 and "stopped again" not in said and not errors(said) and "The settings are saved." in said,
+              what + ": nothing cut short: saved, status 0 (the first request's)", shown)
+    finally:
+        server.terminate()
+        server.wait()
 
 
 def slow_disk(library, log, count=None):
@@ -823,15 +885,22 @@ def section_no_build_moments(host, work, library):
 SECTIONS = {"taps": section_taps, "early_slow": section_early_slow, "early_quick": section_early_quick,
             "early_existing": section_early_existing, "save_lines": section_save_lines,
             "hangup": section_hangup, "slow_new": section_slow_new, "slow_existing": section_slow_existing,
-            "link": section_link, "java_moments": section_java_moments, "no_build_moments": section_no_build_moments}
+            "link": section_link, "java_moments": section_java_moments, "no_build_moments": section_no_build_moments,
+            "window_hangup": section_window_hangup}
+# The window's tools (--xvfb, --window-kill), for the window's section.
+WINDOW = {}
+SKIPPED = 77
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--held-calls", required=True)
+    parser.add_argument("--xvfb", default="")
+    parser.add_argument("--window-kill", default="")
     parser.add_argument("section", choices=sorted(SECTIONS))
     args = parser.parse_args()
+    WINDOW.update(xvfb=args.xvfb, window_kill=os.path.abspath(args.window_kill) if args.window_kill else "")
     os.makedirs(args.work, exist_ok=True)
     # The paths as given, before the work folder becomes the current one.
     host, work, library = (os.path.abspath(path) for path in (args.host, args.work, args.held_calls))

@@ -1,9 +1,11 @@
 // Another X client that takes a window away by its title while its X server
 // runs on: "destroy" destroys the window (XDestroyWindow), "kill" closes the
 // connection of the client that made it (XKillClient, as xkill -id or xdotool
-// windowkill do). The window test takes the host's window away with it.
+// windowkill do), "close" asks its client to close it (WM_DELETE_WINDOW, as a
+// window manager does for the close button of its frame). The window tests take
+// the host's window away, or close it, with it.
 //
-//   window_kill destroy|kill TITLE      (on $DISPLAY)
+//   window_kill destroy|kill|close TITLE      (on $DISPLAY)
 //
 // Prints the window's id. Exit status: 0 done, 1 no such window or no display,
 // 2 no libX11.
@@ -29,6 +31,26 @@ using Free = int (*)(void*);
 using KillClient = int (*)(void*, Window);
 using DestroyWindow = int (*)(void*, Window);
 using Sync = int (*)(void*, int);
+using InternAtom = unsigned long (*)(void*, const char*, int);
+using SendEvent = int (*)(void*, Window, int, long, void*);
+
+// Xlib's XClientMessageEvent, padded to the size of its XEvent (24 longs).
+union ClientMessage {
+  struct {
+    int Type;
+    unsigned long Serial;
+    int SendEvent;
+    void* Display;
+    Window Target;
+    unsigned long MessageType;
+    int Format;
+    long Data[5];
+  } Message;
+  long Pad[24];
+};
+
+// X's ClientMessage event type.
+constexpr int CLIENT_MESSAGE = 33;
 
 struct X11 {
   OpenDisplay Open;
@@ -40,6 +62,8 @@ struct X11 {
   KillClient Kill;
   DestroyWindow Destroy;
   Sync SyncAll;
+  InternAtom Atom;
+  SendEvent Send;
 };
 
 template <typename Function>
@@ -51,18 +75,21 @@ bool Bind(void* Library, const char* Name, Function& Target) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
-  if (Argc != 3 || (std::strcmp(Argv[1], "kill") != 0 && std::strcmp(Argv[1], "destroy") != 0)) {
-    std::fprintf(stderr, "usage: window_kill kill|destroy TITLE\n");
+  if (Argc != 3 || (std::strcmp(Argv[1], "kill") != 0 && std::strcmp(Argv[1], "destroy") != 0
+                    && std::strcmp(Argv[1], "close") != 0)) {
+    std::fprintf(stderr, "usage: window_kill kill|destroy|close TITLE\n");
     return 1;
   }
   const bool KillIt = std::strcmp(Argv[1], "kill") == 0;
+  const bool CloseIt = std::strcmp(Argv[1], "close") == 0;
   void* Library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   X11 X{};
   if (Library == nullptr || !Bind(Library, "XOpenDisplay", X.Open) || !Bind(Library, "XCloseDisplay", X.Close)
       || !Bind(Library, "XDefaultRootWindow", X.Root) || !Bind(Library, "XQueryTree", X.Tree)
       || !Bind(Library, "XFetchName", X.Name) || !Bind(Library, "XFree", X.Release)
       || !Bind(Library, "XKillClient", X.Kill) || !Bind(Library, "XDestroyWindow", X.Destroy)
-      || !Bind(Library, "XSync", X.SyncAll)) {
+      || !Bind(Library, "XSync", X.SyncAll) || !Bind(Library, "XInternAtom", X.Atom)
+      || !Bind(Library, "XSendEvent", X.Send)) {
     std::fprintf(stderr, "window_kill: no libX11.so.6\n");
     return 2;
   }
@@ -77,7 +104,15 @@ int main(int Argc, char** Argv) {
     X.Close(Display);
     return 1;
   }
-  if (KillIt) {
+  if (CloseIt) {
+    ClientMessage Close{};
+    Close.Message.Type = CLIENT_MESSAGE;
+    Close.Message.Target = Target;
+    Close.Message.MessageType = X.Atom(Display, "WM_PROTOCOLS", 0);
+    Close.Message.Format = 32;
+    Close.Message.Data[0] = static_cast<long>(X.Atom(Display, "WM_DELETE_WINDOW", 0));
+    X.Send(Display, Target, 0, 0, &Close);
+  } else if (KillIt) {
     X.Kill(Display, Target);
   } else {
     X.Destroy(Display, Target);

@@ -298,7 +298,7 @@ final class HostStart {
                 // the console's first frame was printed, before any command runs.
                 started.start(controller::releaseTicks, status -> {
                     if (!HostStop.begun()) {
-                        HostStop.end(status);
+                        StopState.request(status);
                     } else if (started.endedByItself()) {
                         StopState.request(ExitStatus.OK);
                     }

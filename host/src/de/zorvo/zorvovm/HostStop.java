@@ -202,8 +202,17 @@ final class HostStop {
     /**
      * Ends a host that runs on (its console's input ended, a reset, its window closed or lost): the
      * main thread exits with {@code status} ({@link #awaitEnd}), and the stop saves what changed.
+     * Once the run went through, the stop begins at once on its own thread: the main thread may
+     * still write what the start held for a directory in use, which a slow disk holds.
      */
     static void end(int status) {
+        if (StartState.keeps() && current != null) {
+            if (!StopState.firstEnd(status)) {
+                StopState.raise(status);
+            }
+            exitSoon(status);
+            return;
+        }
         END.add(status);
     }
 

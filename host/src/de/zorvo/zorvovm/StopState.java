@@ -113,34 +113,49 @@ final class StopState {
      */
     static void request(int status) {
         if (!begun()) {
+            if (status <= 128) {
+                // The input's end or the window's close: a closed terminal's SIGHUP after it is the
+                // same act, and keeps its status.
+                firstByPerson = true;
+            }
             begin.accept(status);
             return;
         }
         raise(status);
-        if (endsHostNow(status)) {
+        if (further(status) == Further.ENDS_NOW) {
             endNow();
         }
     }
 
+    /** What a further request does. */
+    private enum Further {
+        /** Ends the host at once: a Ctrl-C or SIGTERM once the line that the stop waits is out. */
+        ENDS_NOW,
+        /** Ends the host as soon as the line that the stop waits is out: it is on its way. */
+        ENDS_ONCE_TOLD,
+        /** Cuts nothing: what the stop goes on with is told once (before the line, and after it). */
+        GOES_ON
+    }
+
     /**
-     * Whether a further request ends the host at once; where not, what the stop goes on with is
-     * told once, before the save can end (saveOver waits for it), so that no such line follows
+     * What a further request does; where it cuts nothing, what the stop goes on with is told
+     * once, before the save can end (saveOver waits for it), so that no such line follows
      * "Stopped.".
      */
-    private static boolean endsHostNow(int status) {
+    private static Further further(int status) {
         // The ones the line that the stop waits names.
-        boolean cuts = status == 128 + 2 || status == 128 + 15;
+        boolean cuts = status == ExitStatus.INTERRUPTED || status == ExitStatus.TERMINATED;
         synchronized (TELL) {
             String tell = null;
             synchronized (LOCK) {
                 if (cuts && phase == Phase.WAITS) {
-                    return true;
+                    return Further.ENDS_NOW;
                 }
                 if (cuts && waitLine) {
-                    // The line is on its way out (whoever saw it may already ask again): the host
-                    // ends as soon as it is out, not by a save that may wait on for long.
+                    // Whoever saw the line may already ask again: the host ends as soon as it is
+                    // out, not by a save that may wait on for long.
                     endOnceTold = true;
-                    return false;
+                    return Further.ENDS_ONCE_TOLD;
                 }
                 String line = goesOn();
                 boolean after = waitLine;
@@ -159,7 +174,7 @@ final class StopState {
                 System.out.flush();
             }
         }
-        return false;
+        return Further.GOES_ON;
     }
 
     /** What the stop goes on with, in the line that answers a request that does not end it, or null. */
@@ -349,16 +364,31 @@ final class StopState {
     }
 
     /**
-     * A signal's status stands for an end that was no failure (the input's end, the window's loss,
-     * a reset, all of which a closed terminal or a logout can bring first), so that the host ends
-     * as that signal ends it and run.sh starts no host again.
+     * A signal's status stands for an end that was no failure and that no person asked for (the
+     * commands' end, the window's loss, a reset; a logout can bring the last two first), so that
+     * the host ends as that signal ends it and run.sh starts no host again. A person's request (the
+     * input's end, the window's close) keeps its status once the stop said something: a signal
+     * after that is a request of its own, which cuts nothing; one before is the same act come by
+     * another path (a closed terminal's SIGHUP and its input's end, timeout's signal and the end
+     * of the pipeline it ends).
      */
     static void raise(int status) {
         if (status > 128) {
-            STATUS.updateAndGet(now -> now == NOT_ENDING || now == ExitStatus.OK || now == ExitStatus.RESTART
-                    || now == ExitStatus.DISPLAY ? status : now);
+            boolean spoke = stopSpoke();
+            STATUS.updateAndGet(now -> now == NOT_ENDING || now == ExitStatus.OK && !(firstByPerson && spoke)
+                    || now == ExitStatus.RESTART || now == ExitStatus.DISPLAY ? status : now);
         }
     }
+
+    /** Whether the stop said anything yet: that it saves, that it waits, what it goes on with. */
+    private static boolean stopSpoke() {
+        synchronized (LOCK) {
+            return saveTold || waitLine || furtherTold || goesOnTold;
+        }
+    }
+
+    /** The first request was a person's that is no signal: the console's input ended, the window closed. */
+    private static volatile boolean firstByPerson;
 
     /** Whether anything asked the host to end (not the JVM's own end, which asks nothing here). */
     static boolean endAsked() {
