@@ -95,6 +95,70 @@ if ! pwd -P >/dev/null 2>&1; then
   exit 4
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
+
+# The help needs no build: --help or -h alone, or after one option (that option's part of it), is
+# printed here from host/usage.txt, the text the host prints (its last line ends an option's part),
+# with the default data directory in its place. It is printed as the host prints it: in ASCII where
+# the host's output is ASCII (--ascii, or a locale without UTF-8, as the launcher tells the host),
+# the signs spelled as the host spells them and the directory's name escaped byte by byte
+# (caf\xc3\xa9). A text that holds what is not spelled here, and any other command line, is the
+# host's to print.
+#   print_help OPTION|"" ASCII|""   (status 1: the host's to print)
+print_help() {
+  local LC_ALL=C
+  local lines text line data="$here/data/run" escaped= i found=
+  mapfile -t lines <"$here/host/usage.txt" 2>/dev/null && [ "${#lines[@]}" -gt 1 ] || return 1
+  text=("${lines[@]:0:${#lines[@]}-1}")
+  if [ -n "$1" ]; then
+    text=()
+    for line in "${lines[@]:0:${#lines[@]}-1}"; do
+      if [ -z "$found" ] && [[ $line == "  $1" || $line == "  $1 "* || $line == "  $1,"* ]]; then
+        found=1
+      elif [ -n "$found" ] && [[ $line != "                    "* ]]; then
+        break
+      fi
+      [ -z "$found" ] || text+=("$line")
+    done
+    # No line of its own: no option of the host's.
+    [ -n "$found" ] || return 1
+    text+=("${lines[-1]}")
+  fi
+  if [ -n "$2" ]; then
+    text=("${text[@]//°C/degC}")
+    text=("${text[@]//°F/degF}")
+    text=("${text[@]//°/deg }")
+    [[ ${text[*]} != *[$'\x80'-$'\xff']* ]] || return 1
+    for ((i = 0; i < ${#data}; i++)); do
+      line=${data:i:1}
+      if [[ $line == [$'\x80'-$'\xff'] ]]; then
+        printf -v line '\\x%02x' "'$line"
+      fi
+      escaped+=$line
+    done
+    data=$escaped
+  fi
+  if ! { printf '%s\n' "${text[@]//@DATA@/$data}"; } 2>/dev/null; then
+    echo "Error: standard output could not be written: the help is lost." >&2
+    exit 4
+  fi
+  exit 0
+}
+if [ $# -le 2 ] && [[ ${*: -1} == --help || ${*: -1} == -h ]] && [[ $# -eq 1 || $1 =~ ^(--[a-z][a-z-]*|-h)$ ]]; then
+  ascii=
+  case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *[Uu][Tt][Ff]-8*|*[Uu][Tt][Ff]8*) ;;
+    *) ascii=1 ;;
+  esac
+  [ "$1" != --ascii ] || ascii=1
+  option=
+  if [ $# -eq 2 ]; then
+    option=$1
+    # -h is --help's other name.
+    [ "$option" != -h ] || option=--help
+  fi
+  print_help "$option" "$ascii" || true
+fi
+
 build="$here/build"
 log="$build/run-build.log"
 # The packages are looked at once the tools are missing or nothing is configured yet.
