@@ -268,17 +268,22 @@ fi
 
 # The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
 # changed is saved: it starts again with the same options, as the device restarts. The host runs
-# in the background so that a signal to this script alone reaches it too; its standard input
-# stays the script's. A background job ignores Ctrl-C: it reaches the host as a SIGTERM from here.
-# A stop of the whole group (a closed terminal, timeout, a service manager) reaches the host
-# twice, from the system and from here: the host takes any request after the first as a further
-# one, which never cuts its save short. This script ends when the host has ended, with its status;
-# a signal that comes while it restarts the host ends the restart, before or after the new host
-# began.
+# in the background so that a signal to this script alone reaches it too (a Ctrl-C as a SIGTERM
+# from here); its standard input stays the script's. bash starts a background job with SIGINT
+# ignored: the host gets SIGINT back as this script began with it (env --default-signal, of
+# coreutils 8.31 on), so that a SIGINT to the JVM alone stops it as a Ctrl-C does. One that this
+# script began with ignored (a script's background job, nohup-like) was the user's choice, which
+# the host keeps. A stop of the whole group (Ctrl-C, a closed terminal, timeout, a service
+# manager) reaches the host twice, from the system and from here: the host takes any request
+# after the first as a further one, which never cuts its save short. This script ends when the
+# host has ended, with its status; a signal that comes while it restarts the host ends the
+# restart, before or after the new host began.
 restart=75
+as_begun=(env --default-signal=INT)
+[[ $ignored != *" INT "* ]] || as_begun=()
 while :; do
   [ -z "$stopped" ] || exit "$stopped"
-  "$build/host/run-host" "$@" <&0 &
+  "${as_begun[@]}" "$build/host/run-host" "$@" <&0 &
   child=$!
   # A signal trapped while the host was being started found no host to pass it to.
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
