@@ -270,8 +270,8 @@ fi
 # changed is saved: it starts again with the same options, as the device restarts. The host runs
 # in the background so that a signal to this script alone reaches it too (a Ctrl-C as a SIGTERM
 # from here); its standard input stays the script's. bash starts a background job with SIGINT
-# ignored: the host gets SIGINT back as this script began with it (env --default-signal, of
-# coreutils 8.31 on), so that a SIGINT to the JVM alone stops it as a Ctrl-C does. One that this
+# ignored: the host gets SIGINT back as this script began with it (GNU env --default-signal, as
+# Debian 12's has it), so that a SIGINT to the JVM alone stops it as a Ctrl-C does. One that this
 # script began with ignored (a script's background job, nohup-like) was the user's choice, which
 # the host keeps. A stop of the whole group (Ctrl-C, a closed terminal, timeout, a service
 # manager) reaches the host twice, from the system and from here: the host takes any request
