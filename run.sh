@@ -33,17 +33,34 @@ done
 # Whether the signal reached the host while it ran (not once it had ended, unreaped): the host's
 # own status then says what it made of it.
 reached=
+# Set while the step that runs is the host started with SIGINT (below): a Ctrl-C at the terminal
+# whose foreground job this script is reaches it from the terminal, with this script's, and a
+# copy from here would be a second request. (A SIGINT sent to this script alone while it is that
+# job is taken for the terminal's.)
+host_takes_int=
+# Whether this script's process group is its terminal's foreground one (/proc/$$/stat: state,
+# parent, group, session, terminal, the terminal's foreground group).
+terminal_foreground() {
+  local stat fields
+  read -r stat 2>/dev/null </proc/$$/stat || return 1
+  fields=(${stat##*) })
+  [ "${fields[4]:-0}" != 0 ] && [ "${fields[5]}" = "${fields[2]}" ]
+}
 pass_on() {
   stopped=${stopped:-$1}
   passed=${passed:-$2}
-  if [ -n "$child" ] && kill "-$2" "$child" 2>/dev/null; then
-    local state=
-    read -r state 2>/dev/null <"/proc/$child/stat" || true
-    [[ $state == *") Z "* ]] || reached=1
+  [ -n "$child" ] || return 0
+  if [ "${3:-}" = terminal ] && [ -n "$host_takes_int" ] && terminal_foreground; then
+    kill -0 "$child" 2>/dev/null || return 0
+  elif ! kill "-$2" "$child" 2>/dev/null; then
+    return 0
   fi
+  local state=
+  read -r state 2>/dev/null <"/proc/$child/stat" || true
+  [[ $state == *") Z "* ]] || reached=1
   return 0
 }
-trap 'pass_on 130 TERM' INT
+trap 'pass_on 130 TERM terminal' INT
 trap 'pass_on 143 TERM' TERM
 trap 'pass_on 129 HUP' HUP
 # Waits for the step started in the background as $child to end, its status in $status. A trapped
@@ -100,6 +117,70 @@ if ! pwd -P >/dev/null 2>&1; then
   exit 4
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
+
+# The help needs no build: --help or -h alone, or after one option (that option's part of it), is
+# printed here from host/usage.txt, the text the host prints (its last line ends an option's part),
+# with the default data directory in its place. It is printed as the host prints it: in ASCII where
+# the host's output is ASCII (--ascii, or a locale without UTF-8, as the launcher tells the host),
+# the signs spelled as the host spells them and the directory's name escaped byte by byte
+# (caf\xc3\xa9). A text that holds what is not spelled here, and any other command line, is the
+# host's to print.
+#   print_help OPTION|"" ASCII|""   (status 1: the host's to print)
+print_help() {
+  local LC_ALL=C
+  local lines text line data="$here/data/run" escaped= i found=
+  mapfile -t lines <"$here/host/usage.txt" 2>/dev/null && [ "${#lines[@]}" -gt 1 ] || return 1
+  text=("${lines[@]:0:${#lines[@]}-1}")
+  if [ -n "$1" ]; then
+    text=()
+    for line in "${lines[@]:0:${#lines[@]}-1}"; do
+      if [ -z "$found" ] && [[ $line == "  $1" || $line == "  $1 "* || $line == "  $1,"* ]]; then
+        found=1
+      elif [ -n "$found" ] && [[ $line != "                    "* ]]; then
+        break
+      fi
+      [ -z "$found" ] || text+=("$line")
+    done
+    # No line of its own: no option of the host's.
+    [ -n "$found" ] || return 1
+    text+=("${lines[-1]}")
+  fi
+  if [ -n "$2" ]; then
+    text=("${text[@]//°C/degC}")
+    text=("${text[@]//°F/degF}")
+    text=("${text[@]//°/deg }")
+    [[ ${text[*]} != *[$'\x80'-$'\xff']* ]] || return 1
+    for ((i = 0; i < ${#data}; i++)); do
+      line=${data:i:1}
+      if [[ $line == [$'\x80'-$'\xff'] ]]; then
+        printf -v line '\\x%02x' "'$line"
+      fi
+      escaped+=$line
+    done
+    data=$escaped
+  fi
+  if ! { printf '%s\n' "${text[@]//@DATA@/$data}"; } 2>/dev/null; then
+    echo "Error: standard output could not be written: the help is lost." >&2
+    exit 4
+  fi
+  exit 0
+}
+if [ $# -le 2 ] && [[ ${*: -1} == --help || ${*: -1} == -h ]] && [[ $# -eq 1 || $1 =~ ^(--[a-z][a-z-]*|-h)$ ]]; then
+  ascii=
+  case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *[Uu][Tt][Ff]-8*|*[Uu][Tt][Ff]8*) ;;
+    *) ascii=1 ;;
+  esac
+  [ "$1" != --ascii ] || ascii=1
+  option=
+  if [ $# -eq 2 ]; then
+    option=$1
+    # -h is --help's other name.
+    [ "$option" != -h ] || option=--help
+  fi
+  print_help "$option" "$ascii" || true
+fi
+
 build="$here/build"
 log="$build/run-build.log"
 # The packages are looked at once the tools are missing or nothing is configured yet.
@@ -209,18 +290,25 @@ fi
 
 # The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
 # changed is saved: it starts again with the same options, as the device restarts. The host runs
-# in the background so that a signal to this script alone reaches it too; its standard input
-# stays the script's. A background job ignores Ctrl-C: it reaches the host as a SIGTERM from here.
-# A stop of the whole group (a closed terminal, timeout, a service manager) reaches the host
-# twice, from the system and from here: the host takes any request after the first as a further
-# one, which never cuts its save short. This script ends when the host has ended, with its status;
-# a signal that comes while it restarts the host ends the restart, before or after the new host
-# began.
+# in the background so that a signal to this script alone reaches it too (a Ctrl-C as a SIGTERM
+# from here); its standard input stays the script's. bash starts a background job with SIGINT
+# ignored: the host gets SIGINT back as this script began with it (GNU env --default-signal, as
+# Debian 12's has it), so that a SIGINT to the JVM alone stops it as a Ctrl-C does. One that this
+# script began with ignored (a script's background job, nohup-like) was the user's choice, which
+# the host keeps. A stop of the whole group (a closed terminal, timeout, a service manager)
+# reaches the host twice, from the system and from here: the host takes any request after the
+# first as a further one, which never cuts its save short. A Ctrl-C at the terminal reaches it
+# once: no copy is passed on where this script is the terminal's foreground job (pass_on). This script ends when the
+# host has ended, with its status; a signal that comes while it restarts the host ends the
+# restart, before or after the new host began.
 restart=75
+as_begun=(env --default-signal=INT)
+[[ $ignored != *" INT "* ]] || as_begun=()
 while :; do
   [ -z "$stopped" ] || exit "$stopped"
-  "$build/host/run-host" "$@" <&0 &
+  "${as_begun[@]}" "$build/host/run-host" "$@" <&0 &
   child=$!
+  host_takes_int=${as_begun[*]}
   # A signal trapped while the host was being started found no host to pass it to.
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
   await_child

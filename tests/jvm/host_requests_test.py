@@ -17,7 +17,8 @@ is a test of its own:
         starts again, and run.sh ends with the signal's status
   slow_terminals, slow_timeouts, slow_signals  the same paths with a slow disk, each flush of storage area 1 taking
         2.5 s, so that the stop says that it waits before its save ends: a
-        terminal closed under an interactive shell and under sh -c, timeout
+        terminal closed under an interactive shell and under sh -c, a Ctrl-C
+        at the terminal (one request: run.sh passes no copy on), timeout
         stopping a pipeline into the console with SIGTERM, SIGINT and SIGHUP, a
         group SIGTERM and SIGHUP, SIGTERM to the JVM and run.sh at once, and a
         person's second SIGTERM 0.3 s after the first: every copy of one act
@@ -173,6 +174,40 @@ def section_terminal(host, work):
             done.result()
 
 
+class Terminal:
+    """An interactive bash on a terminal of its own (a person's), its screen read as it comes."""
+
+    def __init__(self, work, env=None):
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            os.chdir(work)
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
+                       dict(env or os.environ, PS1="$ ", HISTFILE="/dev/null"))
+        self.closing = threading.Event()
+        self.shown = []
+        self.screen = threading.Thread(target=drain, args=(self.master, self.closing, self.shown), daemon=True)
+        self.screen.start()
+
+    def type(self, text):
+        os.write(self.master, text if isinstance(text, bytes) else text.encode())
+
+    def holds(self, text):
+        return text.encode() in b"".join(self.shown)
+
+    def last_status(self):
+        """The status of the command that ended last (once it ended), then the shell and the
+        terminal ended: (the status or None, all the screen showed)."""
+        self.type(b"echo \"run.sh ended with $?\"\n")
+        status = eventually(lambda: re.search(rb"run.sh ended with (\d+)", b"".join(self.shown)), HANG)
+        self.type(b"exit\n")
+        os.waitpid(self.pid, 0)
+        self.closing.set()
+        self.screen.join()
+        os.close(self.master)
+        said = b"".join(self.shown).decode("utf-8", "replace").replace("\r\n", "\n")
+        return int(status.group(1)) if status else None, said
+
+
 def drain(master, closing, shown):
     """Reads what the terminal shows into SHOWN until CLOSING is set; a read never holds the
     terminal open past its close (a thread blocked in a read keeps the file open)."""
@@ -301,6 +336,24 @@ def section_slow(host, work, library, group):
         said = closed_terminal(host, work, run_sh, name, data, shell, 0.3, env)
         saved_slowly(host, data, name, said)
 
+    def ctrl_c():
+        name = "slow disk: a Ctrl-C at the terminal whose foreground job run.sh is"
+        data = prepared.copy(host, work, "slow-ctrl-c")
+        terminal = Terminal(work, env)
+        terminal.type("%s --headless --no-frames --data %s --storage-limit 60\n" % (run_sh, data))
+        started = eventually(lambda: terminal.holds("The controller runs"), HANG)
+        hosts = hosts_on(data) if started else []
+        terminal.type("set %s=23\n" % VALUE)
+        echoed = eventually(lambda: terminal.holds(VALUE + " = 23"), HANG)
+        terminal.type(b"\x03")
+        ended = bool(hosts) and eventually(lambda: not any(running(host_pid) for host_pid in hosts), HANG)
+        status, said = terminal.last_status()
+        check(started and echoed and ended, name + ": the change echoed, and the host ended", said)
+        # The terminal's Ctrl-C reached the host and run.sh alike: run.sh passes no copy on, which the
+        # host would answer as a second request while it saves.
+        check("The host saves the settings, then ends." not in said, name + ": one request, no second one told", said)
+        saved_slowly(host, data, name, said, status, 130)
+
     def under_timeout(number, sent):
         name = "slow disk: timeout -s %s ends a pipeline into the console" % signal.Signals(sent).name[3:]
         data = prepared.copy(host, work, "slow-timeout%d" % number)
@@ -363,7 +416,8 @@ def section_slow(host, work, library, group):
     term, hup = signal.SIGTERM, signal.SIGHUP
     # Each group's rows side by side: they wait on the slow disk, not on the processor.
     rows = {
-        "terminals": [(terminal, (number, shell)) for number, shell in enumerate(("an interactive shell", "sh -c"))],
+        "terminals": [(terminal, (number, shell)) for number, shell in enumerate(("an interactive shell", "sh -c"))]
+        + [(ctrl_c, ())],
         "timeouts": [(under_timeout, (number, sent)) for number, sent in enumerate(statuses)],
         "signals": [(failing, ())] + [(signalled, (number,) + row) for number, row in enumerate([
             ("a SIGTERM to the group", [("group", term, 0)], 143),
@@ -503,31 +557,17 @@ def section_unrun(host, work):
     def terminal(number):
         name = "a set typed at a terminal, then Ctrl-C as soon as it was read (%d)" % number
         data, before = copied("unrun-terminal%d" % number)
-        pid, master = pty.fork()
-        if pid == 0:
-            os.chdir(work)
-            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"], dict(os.environ, PS1="$ ", HISTFILE="/dev/null"))
-        closing = threading.Event()
-        shown = []
-        screen = threading.Thread(target=drain, args=(master, closing, shown), daemon=True)
-        screen.start()
-        os.write(master, ("%s --headless --no-frames --data %s\n" % (run_sh, data)).encode())
-        started = eventually(lambda: b"The controller runs" in b"".join(shown), HANG) \
+        terminal = Terminal(work)
+        terminal.type("%s --headless --no-frames --data %s\n" % (run_sh, data))
+        started = eventually(lambda: terminal.holds("The controller runs"), HANG) \
             and eventually(lambda: hosts_on(data), HANG)
         hosts = hosts_on(data)
-        read = bool(hosts) and typed_and_read(hosts[0], lambda: os.write(master, b"set Language=Francais\n"))
-        os.write(master, b"\x03")
+        read = bool(hosts) and typed_and_read(hosts[0], lambda: terminal.type(b"set Language=Francais\n"))
+        terminal.type(b"\x03")
         ended = eventually(lambda: not any(running(host_pid) for host_pid in hosts), HANG)
-        os.write(master, b"echo \"run.sh ended with $?\"\n")
-        status = eventually(lambda: re.search(rb"run.sh ended with (\d+)", b"".join(shown)), HANG)
-        os.write(master, b"exit\n")
-        os.waitpid(pid, 0)
-        closing.set()
-        screen.join()
-        os.close(master)
-        said = b"".join(shown).decode("utf-8", "replace").replace("\r\n", "\n")
+        status, said = terminal.last_status()
         check(started and read and ended, name + ": the console read the line, and the host ended", said)
-        judged(name, said, int(status.group(1)) if status else None, 130, data, before,
+        judged(name, said, status, 130, data, before,
                ["1 line of the input was not run (set Language=Francais): the host stops."])
 
     # Whichever way the rows above go, both ways are taken every time: a set behind a sleep of the

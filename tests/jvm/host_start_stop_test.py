@@ -29,14 +29,14 @@ the JVM and run.sh alike. Each section is a test of its own:
         second Ctrl-C): five runs side by side, the controller's own flush of area 1 held for over
         a second before the Ctrl-C
   hangup  the same held save, a Ctrl-C, and 0.3 s after the line that the stop waits a SIGHUP to
-        the group, or the console's input closed (a closed terminal): told once ("The host saves
-        the settings, then ends."), nothing cut short, the change kept, status 130; and the
-        console's input that ended first, then the SIGHUP after that line: the same, status 0
+        the group, or the console's input closed (a closed terminal): told once after that line
+        ("The host saves the settings, then ends."; the Ctrl-C's copy that run.sh passes on at
+        most once before it), nothing cut short, the change kept, status 130; and the console's
+        input that ended first, then the SIGHUP after that line: the same, status 0
   window_hangup  the window on Xvfb, the storage's writes held from the start (what the start held
         is written once the controller runs): the window closed (as by its close button), then a
-        SIGHUP to the group 0.3 s after the
-        line that the stop waits: told once, nothing cut short, saved, status 0 (the first
-        request's); skipped without Xvfb
+        SIGHUP to the group 0.3 s after the line that the stop waits: told once, nothing cut
+        short, saved, status 0 (the first request's); skipped without Xvfb
   slow_new  a new data directory on a disk whose every storage write and flush takes 1 s, a
         Ctrl-C 1 s after "Article number", while the start makes the areas: no area is begun once
         the stop began, so the host ends within 3 s of the Ctrl-C, status 130, with the one line
@@ -151,15 +151,17 @@ class Timed:
             self.end = time.monotonic()
             self.changed.notify_all()
 
-    def until(self, text):
-        """Waits until a line holds TEXT: the time it came, or None once the output ended without it
-        (or after the hang bound)."""
+    def until(self, text, beyond=None):
+        """Waits until a line holds TEXT (one after the first line that holds BEYOND, where given):
+        the time it came, or None once the output ended without it (or after the hang bound)."""
         end = time.monotonic() + HANG
         with self.changed:
             while True:
+                passed = beyond is None
                 for at, line in self.lines:
-                    if text in line:
+                    if passed and text in line:
                         return at
+                    passed = passed or beyond in line
                 left = end - time.monotonic()
                 if self.ended or left <= 0:
                     return None
@@ -590,15 +592,20 @@ def section_hangup(host, work, library):
                 process.stdin.close()
             # The save is let go once the host answered the request (or ended): a request that
             # cut the save short would have ended it by then.
-            told = lines.until(TOLD)
+            told = lines.until(TOLD, beyond=WAITS)
         os.remove(hold)
         status, said = lines.finish()
         shown = said + "\nstatus %s" % status
         what = name + ": " + rows[name] + " after the line that the stop waits"
         check(echoed and out_now and waits is not None,
               what + ": the change echoed, a write of area 1 held, and the stop says that it waits", shown)
-        check(told is not None and told > waits and said.count(TOLD) == 1,
-              what + ": told once, after that line (\"" + TOLD + "\")", shown)
+        # A Ctrl-C to the group (no terminal here) reaches the JVM twice, itself and as run.sh's
+        # copy: the copy is one request with it, told at most once before that line where the save
+        # was under way.
+        before, _, after = said.partition(WAITS)
+        check(told is not None and told > waits and after.count(TOLD) == 1 and before.count(TOLD) <= 1,
+              what + ": told once after that line (\"" + TOLD + "\"), the Ctrl-C's copy at most once before it",
+              shown)
         check(status == expected and "stopped again" not in said and not errors(said)
               and "The settings are saved." in said,
               what + ": nothing cut short: saved, status %d (the first request's)" % expected, shown)

@@ -26,9 +26,12 @@
   signals  one request to stop, by each of the usual means, right after a change
         in the console run through run.sh: Ctrl-C to the terminal's group, timeout,
         a kill of run.sh, of the JVM or of the group, a service manager's SIGTERM to
-        each process, a closed terminal (SIGHUP to run.sh alone or to the group):
-        the change is saved each time, no Error: line, and run.sh ends once the host
-        ended, with the status of the signal asked for; a further request of each
+        each process, a closed terminal (SIGHUP to run.sh alone or to the group), a
+        SIGINT to the JVM alone: the change is saved each time, no Error: line,
+        "Stopped.", and run.sh ends once the host ended, with the status of the
+        signal asked for; the JVM takes SIGINT, but where run.sh's caller ignored
+        it (a script's background job), which it keeps ignored: a SIGINT to it then
+        does nothing, and a SIGTERM after it ends it; a further request of each
         kind (Ctrl-C, SIGTERM, SIGHUP, the input's end) while the save goes forward
         (its flushes slowed) is told once and the change is saved; with a flush
         held, a further request to the group once the stop said what it waits on
@@ -552,28 +555,45 @@ def java_below(pid):
     return None
 
 
+def ignores_sigint(pid):
+    """Whether the process ignores SIGINT (its status's SigIgn mask)."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigIgn:"):
+                return bool(int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)))
+    return False
+
+
 def section_signals(host, work, sync_library):
     from host_status_test import launcher_checkout
     run_sh = launcher_checkout(host, work)
     term, hup, sigint = signal.SIGTERM, signal.SIGHUP, signal.SIGINT
 
-    # (what, started under timeout, whom the request goes to and with what, run.sh's status). The
-    # launcher leads a process group of its own, as a terminal's job does.
+    # (what, started under timeout, whom the request goes to and with what, run.sh's status, whether
+    # run.sh's caller ignores SIGINT). The launcher leads a process group of its own, as a terminal's
+    # job does. The JVM takes SIGINT as run.sh began with it: one that run.sh's background job alone
+    # ignored stops it as a Ctrl-C does; one ignored by the user's choice (a script's background job,
+    # trap '' INT) it keeps ignored, and a SIGTERM then ends it.
     means = [
-        ("Ctrl-C in a terminal (SIGINT to the group)", False, [("group", sigint)], 130),
-        ("timeout (SIGTERM to run.sh, then to the group)", True, [("leader", term)], 143),
-        ("a kill of run.sh", False, [("leader", term)], 143),
-        ("a kill of the JVM", False, [("java", term)], 143),
-        ("a kill of the group", False, [("group", term)], 143),
-        ("a service manager's stop (SIGTERM to each process)", False, [("java", term), ("leader", term)], 143),
-        ("a closed terminal (SIGHUP to run.sh alone)", False, [("leader", hup)], 129),
-        ("a closed terminal (SIGHUP to the group)", False, [("group", hup)], 129),
+        ("Ctrl-C in a terminal (SIGINT to the group)", False, [("group", sigint)], 130, False),
+        ("timeout (SIGTERM to run.sh, then to the group)", True, [("leader", term)], 143, False),
+        ("a kill of run.sh", False, [("leader", term)], 143, False),
+        ("a kill of the JVM", False, [("java", term)], 143, False),
+        ("a kill of the group", False, [("group", term)], 143, False),
+        ("a service manager's stop (SIGTERM to each process)", False, [("java", term), ("leader", term)], 143, False),
+        ("a closed terminal (SIGHUP to run.sh alone)", False, [("leader", hup)], 129, False),
+        ("a closed terminal (SIGHUP to the group)", False, [("group", hup)], 129, False),
+        ("a SIGINT to the JVM alone (kill -INT)", False, [("java", sigint)], 130, False),
+        ("a SIGINT to the JVM alone where run.sh's caller ignores SIGINT, then a SIGTERM", False,
+         [("java", sigint), ("java", term)], 143, True),
     ]
 
-    def case(number, what, under_timeout, requests, expected, env=None, further=None):
+    def case(number, what, under_timeout, requests, expected, ignoring=False, env=None, further=None):
         data = copied(host, work, "signals%d" % number)
         command = ([shutil.which("timeout"), "600"] if under_timeout else []) + [
             run_sh, "--headless", "--no-frames", "--data", data, "--storage-limit", "60"]
+        if ignoring:
+            command = ["bash", "-c", 'trap "" INT; exec "$0" "$@"'] + command
         process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, start_new_session=True, env=env)
         lines = []
@@ -582,6 +602,8 @@ def section_signals(host, work, sync_library):
         read_until(process, VALUE + " = 23", lines)
         java = java_below(process.pid)
         check(java is not None, what + ": the host's JVM runs below the launcher", "".join(lines))
+        check(java is None or ignores_sigint(java) == ignoring, what + ": the JVM %s SIGINT, as run.sh's caller did"
+              % ("ignores" if ignoring else "takes"), "".join(lines))
         # Whether the host still ran when the launcher returned: one that waits for it has reaped it.
         on_exit = {}
 
@@ -617,11 +639,11 @@ def section_signals(host, work, sync_library):
         told = errors(out)
         return data, out, status, gone, told
 
-    def plain(number, what, under_timeout, requests, expected):
-        data, out, status, gone, told = case(number, what, under_timeout, requests, expected)
+    def plain(number, what, under_timeout, requests, expected, ignoring):
+        data, out, status, gone, told = case(number, what, under_timeout, requests, expected, ignoring)
         raw, start = stored(host, data)
-        check(status == expected and gone and not told and raw == "230",
-              "%s right after a change: saved, no Error: line, run.sh ends with %d once the host ended"
+        check(status == expected and gone and not told and raw == "230" and out.splitlines()[-1:] == ["Stopped."],
+              "%s right after a change: saved, no Error: line, \"Stopped.\", run.sh ends with %d once the host ended"
               % (what, expected), out + "\nstatus %s, JVM %s\nnext start:\n%s"
               % (status, "ended" if gone else "still ran when the launcher returned", start))
 

@@ -951,6 +951,18 @@ def section_paths(host, work):
     check(not os.path.exists(os.path.join(data, "nowhere")) and not os.path.exists(os.path.join(data, "past"))
           and tree(held) == before, "a --data past a missing folder makes nothing, and changes nothing where it leads")
 
+    # A way through a file leads to no folder: refused as a missing folder is, in one line that names
+    # the file, for a read, a change and the console alike; nothing runs and the file stays as it was.
+    kept = tree(data)
+    through = f"{data}/notes.txt is a file, not a folder; give another directory with --data"
+    for args, says in ((["--data", "paths/notes.txt/sub", "--get", "Language"], through),
+                       (["--data", "paths/notes.txt/sub", "--set", "Language=English"], through + ". Nothing was changed."),
+                       (["--data", "paths/notes.txt/../sub", "--headless", "--no-frames"], through)):
+        got, out, err, _ = run(refusals, args, stdin="get Language\n")
+        check(got == 4 and out == "" and err == f"Error: --data {args[1]}: {says}\n",
+              f"{' '.join(args)}: status 4, one line that names the file (status {got})", out + err)
+    check(tree(data) == kept, "a --data through a file makes nothing and leaves the file as it was")
+
     # A value command that begins a data directory names it in one line, as the start spells it; the
     # console spells the data directory's paths as the start does.
     begun = os.path.join(data, "begun")

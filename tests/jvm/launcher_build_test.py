@@ -22,6 +22,10 @@ is killed. The checkout's own build is not touched.
   - ninja, CMake or the package step ended by a signal that stopped nothing (SIGKILL, as the
     out-of-memory killer sends it, or a SIGTERM to CMake alone): its messages, a line that names the
     signal and says it was no stop, status 1;
+  - run.sh's --help in a fresh clone (a copy without build/, in a folder whose name is not ASCII):
+    the whole help and an option's part (--set --help, -h -h), in UTF-8 and in ASCII, are the host's
+    text with the clone's data directory, status 0, with no package step, cmake, ninja or java run
+    and no build/ made; into a full device one line, status 4;
   - test.sh's --help and an argument it does not take, in a copy of the checkout whose package
     step, cmake, ctest and ninja record that they ran: its text and status 0, or one line and status
     2, and nothing ran;
@@ -471,6 +475,69 @@ def test_script(work):
     return run
 
 
+def fresh_help(host, work):
+    """run.sh's help in a fresh clone (a copy of the checkout without its build, in a folder whose
+    name is not ASCII) whose package step, cmake, ninja and java write a line to a record where they
+    run: the host's own text, its data directory the clone's (escaped byte by byte in ASCII), status
+    0, nothing run and no build folder made; the same into a full device: one line, status 4.
+    Writes the copy; returns the run."""
+    root = os.path.join(fresh(work, "fresh-caf\u00e9"), "solar")
+    # What a clone holds: the files git tracks, and the new ones it does not ignore (a change not
+    # committed yet); outside a git checkout, all but the builds.
+    listed = subprocess.run(["git", "-C", CHECKOUT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) if shutil.which("git") else None
+    if listed is None or listed.returncode != 0:
+        shutil.copytree(CHECKOUT, root, symlinks=True,
+                        ignore=lambda folder, names: [name for name in names if folder == CHECKOUT
+                                                      and (name.startswith("build") or name == ".git")])
+    for name in (listed.stdout.decode().split("\0") if listed and listed.returncode == 0 else []):
+        if name and os.path.lexists(os.path.join(CHECKOUT, name)):
+            os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+            shutil.copy2(os.path.join(CHECKOUT, name), os.path.join(root, name), follow_symlinks=False)
+    record = os.path.join(work, "fresh.ran")
+    script(os.path.join(root, "scripts", "ensure-deps.sh"), 'echo "ensure-deps.sh $*" >> %s\nexit 1' % record)
+    tools = fresh(work, "fresh-tools")
+    for tool in ("cmake", "ninja", "java"):
+        script(os.path.join(tools, tool), 'echo "%s $*" >> %s\nexit 1' % (tool, record))
+    utf8, c = ({"LC_ALL": locale, "PATH": tools + os.pathsep + os.environ["PATH"]} for locale in ("C.UTF-8", "C"))
+    # (its arguments, its locale, whether the text names the default data directory): the whole
+    # help and an option's part, in UTF-8 and in ASCII.
+    cases = [(["--help"], utf8, True), (["-h"], c, True), (["--set", "--help"], utf8, False),
+             (["--ascii", "-h"], utf8, False), (["-h", "--help"], c, False), (["--data", "-h"], c, True)]
+    data = os.path.join(CHECKOUT, "data", "run").encode()
+    clone_data = os.path.join(root, "data", "run").encode()
+
+    def run():
+        for args, environment, names_data in cases:
+            done = subprocess.run([os.path.join(root, "run.sh")] + args, stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=environment, timeout=HANG)
+            told = subprocess.run([host] + args, stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=dict(os.environ, LC_ALL=environment["LC_ALL"]), timeout=HANG)
+            shown = clone_data
+            if "--ascii" in args or environment is c:
+                shown = b"".join(bytes([byte]) if byte < 0x80 else b"\\x%02x" % byte for byte in clone_data)
+            ran = open(record).read() if os.path.exists(record) else ""
+            check(done.returncode == 0 and told.returncode == 0 and done.stderr == b""
+                  and done.stdout == told.stdout.replace(data, shown) and (shown in done.stdout) == names_data
+                  and ran == "" and not os.path.exists(os.path.join(root, "build")),
+                  "run.sh %s (%s) in a fresh clone: the host's text, status 0, nothing run, no build made (status %d)"
+                  % (" ".join(args), environment["LC_ALL"], done.returncode),
+                  done.stdout.decode("utf-8", "replace")[:400] + done.stderr.decode("utf-8", "replace") + ran)
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([os.path.join(root, "run.sh"), "--help"], stdin=subprocess.DEVNULL, stdout=full,
+                                  stderr=subprocess.PIPE, env=utf8, text=True, timeout=HANG)
+        check(done.returncode == 4 and done.stderr == "Error: standard output could not be written: the help is lost.\n"
+              and not os.path.exists(record), "run.sh --help into a full device: one line, status 4 (status %d)"
+              % done.returncode, done.stderr)
+
+    return run
+
+
+# A command line that the host refuses at once, after the build (--help needs none).
+BOGUS = ["--bogus"]
+REFUSED = "Error: unknown option --bogus\nSee run.sh --help.\n"
+
+
 def progress(host, work):
     """The count of the steps into a pipe, and at a terminal; nothing once nothing is to be built.
     Writes the checkouts; returns the run."""
@@ -484,11 +551,11 @@ def progress(host, work):
     def run():
         run_sh, build, environment = into_pipe
         began = time.monotonic()
-        got, out, err, _ = piped(run_sh, ["--help"], environment)
+        got, out, err, _ = piped(run_sh, BOGUS, environment)
         seconds = time.monotonic() - began
         counts = re.findall(r"^%s(\d+)/%d$" % (BUILDING, steps), err, re.M)
-        check(got == 0 and out.startswith("Usage:") and err == "".join("%s%s/%d\n" % (BUILDING, count, steps)
-                                                                        for count in counts),
+        check(got == 2 and out == "" and err == "".join("%s%s/%d\n" % (BUILDING, count, steps)
+                                                        for count in counts) + REFUSED,
               "into a pipe: lines of the count alone, then the host (status %d)" % got, out[:200] + err)
         # The first count, the last, and between them one line at most every 5 s of the run.
         numbers = [int(count) for count in counts]
@@ -496,14 +563,14 @@ def progress(host, work):
               and len(numbers) <= 2 + seconds // 5,
               "into a pipe: the first count, the last, no line a step (%d lines in %.1f s)" % (len(numbers), seconds),
               err)
-        got, out, err, _ = piped(run_sh, ["--help"], environment)
-        check(got == 0 and err == "", "nothing to build: nothing said (status %d)" % got, err)
+        got, out, err, _ = piped(run_sh, BOGUS, environment)
+        check(got == 2 and err == REFUSED, "nothing to build: nothing said but the host's line (status %d)" % got, err)
 
         run_sh, build, environment = terminal
-        got, screen, _ = at_terminal(run_sh, ["--help"], environment)
+        got, screen, _ = at_terminal(run_sh, BOGUS, environment)
         shown = lines_shown(screen)
-        check(got == 0 and "\r%s1/3\x1b[K" % BUILDING in screen and shown[0] == BUILDING + "3/3"
-              and shown[1].startswith("Usage:"),
+        check(got == 2 and "\r%s1/3\x1b[K" % BUILDING in screen and shown[0] == BUILDING + "3/3"
+              and shown[1] == REFUSED.splitlines()[0],
               "at a terminal: the count rewritten on one line, which ends before the host's output (status %d)" % got,
               screen[:300])
 
@@ -528,7 +595,8 @@ def main():
     # meanwhile the script cannot be run ("Text file busy").
     runs = [stop(host, work, number, row) for number, row in enumerate(STOPS)]
     runs += [killed(host, work, number, row) for number, row in enumerate(KILLED)]
-    runs += [unread(host, work), failures(host, work), progress(host, work), test_script(work)]
+    runs += [unread(host, work), failures(host, work), progress(host, work), test_script(work),
+             fresh_help(host, work)]
     with ThreadPoolExecutor(4) as pool:
         for job in [pool.submit(run) for run in runs]:
             job.result()

@@ -26,7 +26,10 @@ peers' seconds were most of the test's time).
 
 ./run.sh in the clone is the host on the clone's data/run, and tools/ and examples/
 are the checkout's. A data directory an example names outside the clone
-(--data /tmp/partner) is one of the test's own.
+(--data /tmp/partner) is one of the test's own. Where the test runs in a git
+checkout, the clone is a git repository with the checkout's .gitignore, and what
+the examples leave in it (data directories, exported files) must be ignored:
+git status --porcelain shows nothing new after them, as in the reader's checkout.
 
 Exit status 0 passes, 1 fails.
 """
@@ -285,6 +288,22 @@ def clone_at(work, host):
     return home
 
 
+def git_status(home):
+    """What git status --porcelain says of the clone (a set of its lines), or None where the test
+    runs in no git checkout (nor has git): the clone is then made a repository of its own that
+    ignores what the checkout ignores."""
+    git = shutil.which("git")
+    if git is None or subprocess.run([git, "-C", CHECKOUT, "rev-parse", "--git-dir"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL).returncode != 0:
+        return None
+    if not os.path.isdir(os.path.join(home, ".git")):
+        shutil.copy(os.path.join(CHECKOUT, ".gitignore"), os.path.join(home, ".gitignore"))
+        subprocess.run([git, "init", "-q", home], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    status = subprocess.run([git, "-C", home, "status", "--porcelain", "--untracked-files=all"],
+                            stdout=subprocess.PIPE, text=True, check=True).stdout
+    return set(status.splitlines())
+
+
 def own_data_directories(command, home):
     """The command with each data directory it names outside the clone put in the test's own
     folder, the replacements that turn those paths back into the README's, and the path of each
@@ -375,6 +394,7 @@ def main():
     environment = dict(os.environ, PATH=interpreter + os.pathsep + os.environ.get("PATH", ""))
     host = os.path.abspath(args.host)
     home = clone_at(work, host)
+    untracked = git_status(home)
     printing = threading.Lock()
 
     # One clone, the blocks in the README's order: what an example finds is what the ones before
@@ -451,6 +471,12 @@ def main():
         counts = [run_block(*block) for number, block in enumerate(blocks) if number not in aside]
         counts += [future.result() for future in started]
     failures, ran, consoles = (sum(count[at] for count in counts) for at in range(3))
+    if untracked is not None:
+        left = sorted(git_status(home) - untracked)
+        if left:
+            failures += 1
+            print("FAILED the examples leave what git does not ignore in the checkout:\n"
+                  + "\n".join("    | " + line for line in left))
     if not contents_agree(readme):
         failures += 1
         print("FAILED the table of contents at the top lists the sections as their titles stand")

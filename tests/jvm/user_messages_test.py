@@ -205,7 +205,14 @@ def console_cases(session, work, full):
         (f"png {work}/d#e.png", 0, f"Display written to {work}/d#e.png"),
         (f"png {work}/shown.png # the picture", 0, f"Display written to {work}/shown.png"),
         ("frames sideways", 2, "Error: frames sideways: frames takes on or off"),
-        ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]")]
+        ("wait", 2, "Error: wait: write it as wait until CONDITION [within TIME]"),
+        # A mistyped command word or subcommand gets the nearest ones, as options and value names do.
+        ("card lod X", 2, "Error: card lod X: unknown card command \"lod\" (card [insert|pull|protect|unprotect|full"
+         "|room|save|load NAME]); did you mean card load?"),
+        ("card Insert", 2, "; did you mean card insert?"),
+        ("gett Language", 2, "Error: gett Language: unknown command \"gett\" ('help' lists them); did you mean get?"),
+        ("frames of", 2, "frames takes on or off (frames off prints no frames); did you mean frames off, frames on?"),
+        ("wait untl relay R1 on", 2, "write it as wait until CONDITION [within TIME]; did you mean wait until?")]
     if full:
         cases.append(("png " + full, 4, f"Error: png {full}: cannot write {full}: no space left on the device"))
     for command, failed, says in cases:

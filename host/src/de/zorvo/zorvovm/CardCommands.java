@@ -18,6 +18,9 @@ import java.util.function.Predicate;
  */
 final class CardCommands {
     static final String USAGE = "card [insert|pull|protect|unprotect|full|room|save|load NAME]";
+    /** The words after "card", as {@link #USAGE} lists them. */
+    private static final List<String> COMMANDS = List.of("insert", "pull", "protect", "unprotect", "full", "room",
+            "save", "load");
 
     /** The controller's status bits in the order {@link #status} reads them. */
     private static final String[] STATUS = {"SDKarte_Status_KeineKarte", "SDKarte_Status_KarteVorhanden",
@@ -60,11 +63,15 @@ final class CardCommands {
 
     /** Runs {@code card ...}; words[0] is "card". */
     void run(String[] words) throws InterruptedException {
+        String command = words.length > 1 ? words[1] : "";
+        if (!command.isEmpty() && !COMMANDS.contains(command)) {
+            throw new UserError(ExitStatus.USAGE, "unknown card command \"" + command + "\" (" + USAGE + ")"
+                    + NearNames.hint(command, COMMANDS, "card "));
+        }
         File card = controller.getComponent(File.class);
         if (card == null || names == null) {
             throw new UserError(ExitStatus.FAILED, "this controller has no memory card");
         }
-        String command = words.length > 1 ? words[1] : "";
         if (words.length > (command.equals("load") ? 3 : 2)) {
             throw new IllegalArgumentException("usage: " + USAGE);
         }
@@ -117,7 +124,7 @@ final class CardCommands {
                 request(card, "SDKarte_Anfrage_LeseEinstellwerte", words[2]);
                 return;
             default:
-                throw new IllegalArgumentException("usage: " + USAGE);
+                throw new IllegalStateException("a card command without its case: " + command);
         }
     }
 

@@ -56,7 +56,7 @@ final class CommandLine {
     }
 
     /** The longest --storage-limit: ten minutes. */
-    private static final int MAX_STORAGE_LIMIT = 600;
+    static final int MAX_STORAGE_LIMIT = 600;
 
     /** The highest --speed: beyond it no machine keeps up (see the README). */
     static final int MAX_SPEED = 100_000;
@@ -470,217 +470,58 @@ final class CommandLine {
     }
 
     /**
-     * The help of one option ({@code --set --help}): its lines of the whole help, or the whole
-     * help for null.
+     * The help of one option ({@code --set --help}): its lines of the whole help and the line that
+     * points to the whole help; or the whole help for null.
      */
     static void usage(PrintStream out, String option) {
+        List<String> lines = usageLines();
+        List<String> whole = lines.subList(0, lines.size() - 1);
         if (option == null) {
-            usage(out);
+            whole.forEach(out::println);
             return;
         }
-        java.io.ByteArrayOutputStream bytes = new java.io.ByteArrayOutputStream();
-        try (PrintStream text = new PrintStream(bytes, true, java.nio.charset.StandardCharsets.UTF_8)) {
-            usage(text);
-        }
-        String[] lines = bytes.toString(java.nio.charset.StandardCharsets.UTF_8).split("\n", -1);
         String continued = " ".repeat(USAGE_COLUMN);
-        for (int i = 0; i < lines.length; i++) {
-            if (lines[i].equals("  " + option) || lines[i].startsWith("  " + option + " ")
-                    || lines[i].startsWith("  " + option + ",")) {
-                out.println(lines[i]);
-                for (int j = i + 1; j < lines.length && lines[j].startsWith(continued); j++) {
-                    out.println(lines[j]);
+        for (int i = 0; i < whole.size(); i++) {
+            String line = whole.get(i);
+            if (line.equals("  " + option) || line.startsWith("  " + option + " ") || line.startsWith("  " + option + ",")) {
+                out.println(line);
+                for (int j = i + 1; j < whole.size() && whole.get(j).startsWith(continued); j++) {
+                    out.println(whole.get(j));
                 }
                 break;
             }
         }
-        out.println("run.sh --help lists every option, the exit statuses and the window's keys.");
+        out.println(lines.get(lines.size() - 1));
     }
 
     /** The column where an option's words begin in the help (their later lines are indented so). */
     private static final int USAGE_COLUMN = 20;
 
-    static void usage(PrintStream out) {
-        out.println("Usage: run.sh [options]");
-        out.println("Runs the controller in a window that shows its display and takes its buttons");
-        out.println("from the keyboard, until the window is closed or Ctrl-C.");
-        out.println();
-        out.println("  --headless        print each new display frame in the terminal instead of");
-        out.println("                    opening a window (also when no window can open); commands");
-        out.println("                    on standard input press buttons, set inputs, read and set");
-        out.println("                    values, wait for the plant and print the screen ('help');");
-        out.println("                    the end of the input stops the host as Ctrl-C does");
-        out.println("  --ascii           print plain ASCII: the frames, the console's lines and the");
-        out.println("                    value commands' (Francais, Hauptmenue, Ohm, degC); a name");
-        out.println("                    you give beyond ASCII, a file's or one a refusal quotes, is");
-        out.println("                    shown escaped (caf\\xc3\\xa9.png)");
-        out.println("  --no-frames       with --headless: print no display frames (the console's");
-        out.println("                    'frames on' turns them on, 'frame' prints the picture once)");
-        out.println("  --data DIR        data directory: storage areas, memory card, clock offset,");
-        out.println("                    inputs, article (default " + HostSettings.defaultDataDirectory() + ");");
-        out.println("                    its folder must exist. The first run that keeps something");
-        out.println("                    makes it; value options that only read leave nothing there");
-        out.println("  --article NUMBER  the device's article number (default "
-                + HostSettings.DEFAULT_ARTICLE_NUMBER + "); the known ones:");
-        for (String line : ARTICLES) {
-            out.println("                      " + line);
-        }
-        out.println("                    any other number is the standard edition. A data directory");
-        out.println("                    keeps the article it was set up with (by the first run");
-        out.println("                    that saves there, not a read): a run without --article");
-        out.println("                    takes it, another is refused. One set up before it kept");
-        out.println("                    its article keeps the first --article given and");
-        out.println("                    runs the default article without one");
-        out.println("  --input NAME=VALUE  set an input at the start (S1=45C, S1=1077.9, Ga1=2.0V,");
-        out.println("                    IMP=on); inputs are kept in the data directory");
-        out.println("  --speed N         run the controller's ticks and clock N times faster (1 to "
-                + MAX_SPEED + ";");
-        out.println("                    as fast as the machine holds, no tick left out); 0 with");
-        out.println("                    --headless: the time runs only in sleep, wait, tap and");
-        out.println("                    advance, so a script runs alike on a slow machine");
-        out.println("  --uart-port PORT  serial port n on TCP port PORT + n of 127.0.0.1 (ports 0, 1");
-        out.println("                    and, with --rpc, 4; default: no TCP ports)");
-        out.println("  --uart N=PORT     serial port N (0 and 1 the device bus, 4 the remote procedure");
-        out.println("                    server's) on TCP port PORT of 127.0.0.1, 0 for any free port;");
-        out.println("                    repeatable. Up to 8 peers share a port as a line");
-        out.println("  --rpc [4]         open the remote procedure server on its own serial port, 4");
-        out.println("                    (no other is taken), beside the device bus; it needs");
-        out.println("                    --uart 4=PORT (or --uart-port) for tools/rpcpeer.py to");
-        out.println("                    reach it");
-        out.println("  --rpc-allow LIST  with --rpc: what its peer may change beyond reading,");
-        out.println("                    comma-separated: values, storage, uart, reset, update; all");
-        out.println("                    or none (default values,uart); each also needs the user");
-        out.println("                    level of the peer's operator code: 1 for values, 3 for the");
-        out.println("                    others. reset lets the peer restart the controller (method");
-        out.println("                    16); update lets it copy an update image and restart after");
-        out.println("                    it, also without reset. A restart saves what changed and");
-        out.println("                    ends the host with status " + ExitStatus.RESTART + ", and run.sh starts it again");
-        out.println("  --png FILE        write the display as a PNG image when the host ends");
-        out.println("  --storage-limit SECONDS  how long any call into the file system may take (the");
-        out.println("                    storage, the data directory's files, the card, --png,");
-        out.println("                    --export; 1 to " + MAX_STORAGE_LIMIT + ", default " + FileWatch.DEFAULT_SECONDS
-                + "): the host then says which and");
-        out.println("                    what is lost, and ends; time it is stopped (Ctrl-Z) counts not");
-        out.println("  --operator-codes CODES  the seven operator codes that open the user levels,");
-        out.println("                    comma-separated: level 1, level 2 (three), level 3 (two),");
-        out.println("                    level 4; each 1..9999 and once (default: the built-in codes");
-        out.println("                    " + BUILT_IN_CODES + ")");
-        out.println("  --config FILE     hand the controller a configuration: value presets applied");
-        out.println("                    over the defaults (the base set) and offered as Schema");
-        out.println("                    numbers, and version texts; FILE is a chain of configuration");
-        out.println("                    records, made by tools/configrecords.py (examples/presets.bin)");
-        out.println("  --config-blob NAME=FILE  another configuration blob from a file: NAME");
-        out.println("                    customization-id (4 bytes) or parameterization-only (1 byte)");
-        out.println();
-        out.println("Most settings open in the menus only after an operator code is entered");
-        out.println("(Bedienercode); the level it opens decides which lines can be changed.");
-        out.println();
-        out.println("Values and settings (the host starts the controller without window, runs these");
-        out.println("in the order given, presets first (below), saves what was set or imported, and");
-        out.println("ends):");
-        out.println("  --list [PATTERN]  list value names, ids, types and ranges, and the choices of");
-        out.println("                    a choice value; PATTERN is a part of the name, or a glob");
-        out.println("                    of the whole name from its start (Sensor_*_Type), any case");
-        out.println("  --get VALUE       print a value as the controller shows it and its raw number;");
-        out.println("                    VALUE is its name (Bedienercode) or id (71); a byte block");
-        out.println("                    one 4-byte word at a time (Netzwerk_MacAdresse:7)");
-        out.println("  --set VALUE=X     set a value as the controller's menu does: X as --get shows");
-        out.println("                    it (20.5, \"20.5 °C\", a choice's text in the current language");
-        out.println("                    or English, 13.12.2026, 1d 0h, 1-1-1) or raw:N; checked");
-        out.println("                    against its range; computed values and groups are refused,");
-        out.println("                    a heat meter's carry value is carried into its totals");
-        out.println("  --set-raw VALUE=N write the raw number N (decimal or 0x hex) unchecked and");
-        out.println("                    without change routines; byte blocks a word at a time");
-        out.println("                    (NAME:WORD=N)");
-        out.println("  --export FILE     write the settings to FILE as 512-byte settings buffers");
-        out.println("  --import FILE     load the settings of such a file over the defaults; only a");
-        out.println("                    whole file is loaded");
-        out.println("  --partial         with --import: load what a cut or joined file holds, over");
-        out.println("                    the current settings");
-        out.println("  --help, -h        print this help; after another option, that option's part");
-        out.println("                    of it alone (--set --help, --headless --help)");
-        out.println("Several --set, --set-raw and --import are all or nothing: every value is checked");
-        out.println("first, then all are written and saved once; on a refusal nothing changes. A");
-        out.println("power cut during the save can keep the values of settings block 1 without those");
-        out.println("of block 2 (each block is saved whole on its own).");
-        out.println("Presets first: a line runs its --import and --set Schema (which load presets)");
-        out.println("before its other --set and --set-raw, so a value it prints is the value kept;");
-        out.println("a line where a later command still sets such a value back is refused.");
-        out.println("The value options take these options beside them:");
-        printWrapped(out, optionsWhere(option -> !option.runsOn));
-        out.println("those of a host that runs on would have no effect beside them and are refused:");
-        printWrapped(out, optionsWhere(option -> option.runsOn));
-        out.println("Relative paths are taken from the directory you run run.sh in.");
-        out.println();
-        out.println("The plant: with the default article and 10386250 choose a preset by Schema");
-        out.println("(the variant presets set up heating circuits; no solar scheme is kept); with");
-        out.println("the others choose the solar scheme by Solar_SystemId (for example 1-1-1;");
-        out.println("--list Solar_SystemId lists the valid ones) or a preset by Schema. Which");
-        out.println("presets there are depends on the article: --list Schema lists them (a");
-        out.println("--config's value presets among them).");
-        out.println();
-        out.println("Exit status: 0 done; 1 the controller, its storage or its memory card failed,");
-        out.println("another host uses the data directory, a serial port cannot listen on its TCP");
-        out.println("port (in use by another program), or a further Ctrl-C or SIGTERM cut the stop");
-        out.println("short once it said what it waits on (whatever the signal);");
-        out.println("2 wrong command line or console command (unknown option, command or value");
-        out.println("name); 3 a value, file or card command was refused (out of range, cannot be");
-        out.println("set, not kept as written, not a whole settings file, a write-protected or full");
-        out.println("card); 4 a file cannot be read or written, or the host's own output was");
-        out.println("lost (standard output or error could not be written: a full disk); 5 a console");
-        out.println("'wait until' ran out of time; " + ExitStatus.DISPLAY + " the window lost its display (its X server ended or the");
-        out.println("connection to it broke): what changed was saved;");
-        out.println(ExitStatus.RESTART + " the controller asked for a reset (a remote peer's reset or update): what");
-        out.println("changed was saved and run.sh starts the host again;");
-        out.println("129 stopped as its terminal closed (SIGHUP); 130 stopped by Ctrl-C; 143 stopped");
-        out.println("by kill (SIGTERM); each of these three stops saves what changed first (a");
-        out.println("further request before the stop says what it waits on cuts nothing). Every");
-        out.println("failure is one line that starts with \"Error:\" (a wrong command line adds one");
-        out.println("that points to this text); the peers in tools/ keep to the same statuses.");
-        out.println();
-        out.println("Window keys: arrows = left/right/up/down buttons, Enter = OK, Escape or");
-        out.println("Backspace = back, F = function button; 1 to 7 press buttons 1 to 7.");
-    }
+    /** The help's text in the host's resources, as the build took it from the source. */
+    private static final String USAGE_RESOURCE = "usage.txt";
+    /** Stands in the help's text for the default data directory. */
+    private static final String USAGE_DATA = "@DATA@";
 
     /**
-     * The options that pass the test, in the order --help lists them; not the value commands
-     * themselves, nor --help.
+     * The help's lines (usage.txt beside the host's sources, which run.sh prints itself too): the
+     * whole help, then, last, the line that ends an option's own help; the default data directory
+     * in its place.
      */
-    private static List<String> optionsWhere(java.util.function.Predicate<Option> test) {
-        java.util.Set<String> commands = new java.util.HashSet<>();
-        for (ValueCommand.Kind kind : ValueCommand.Kind.values()) {
-            commands.add(kind.option);
-        }
-        List<String> names = new ArrayList<>();
-        for (Map.Entry<String, Option> entry : OPTIONS.entrySet()) {
-            Option option = entry.getValue();
-            if (test.test(option) && !commands.contains(entry.getKey()) && option != OPTIONS.get("--help")) {
-                names.add(entry.getKey());
+    private static List<String> usageLines() {
+        byte[] text;
+        try (java.io.InputStream in = CommandLine.class.getResourceAsStream(USAGE_RESOURCE)) {
+            if (in == null) {
+                throw new IllegalStateException("the host's help (" + USAGE_RESOURCE + ") is missing from its classes");
             }
+            text = in.readAllBytes();
+        } catch (java.io.IOException e) {
+            throw new java.io.UncheckedIOException(e);
         }
-        return names;
-    }
-
-    /** The words on indented lines of at most 80 columns. */
-    private static void printWrapped(PrintStream out, List<String> words) {
-        StringBuilder line = new StringBuilder("  ");
-        for (String word : words) {
-            if (line.length() > 2 && line.length() + 1 + word.length() > 80) {
-                out.println(line);
-                line.setLength(2);
-            }
-            line.append(line.length() > 2 ? " " : "").append(word);
+        String data = HostSettings.defaultDataDirectory().toString();
+        List<String> lines = new ArrayList<>();
+        for (String line : new String(text, java.nio.charset.StandardCharsets.UTF_8).split("\n")) {
+            lines.add(line.replace(USAGE_DATA, data));
         }
-        out.println(line);
+        return lines;
     }
-
-    /** The article numbers the controller knows, with their edition. */
-    static final String[] ARTICLES = {
-        "10386247  the default: variant presets, no solar scheme",
-        "10386250  variant presets of a partner edition, no solar scheme",
-        "10387739  system-scheme presets, three extension modules",
-    };
-
-    /** The built-in operator codes by level, as --help tells them. */
-    static final String BUILT_IN_CODES = "9843; 8194, 7648, 9614; 9051, 9736; 7315";
 }

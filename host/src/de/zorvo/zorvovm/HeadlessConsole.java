@@ -68,6 +68,11 @@ final class HeadlessConsole {
             "  help                       this text",
             "  quit                       stop the host (as Ctrl-C or the end of the input)");
 
+    /** The command words {@link #run} takes, for the hint at one mistyped. */
+    private static final java.util.List<String> COMMANDS = java.util.List.of("press", "release", "tap", "input",
+            "inputs", "outputs", "frame", "frames", "screen", "png", "get", "set", "list", "sleep", "wait", "advance",
+            "echo", "card", "help", "quit", "exit");
+
     private final Controller controller;
     private final PrintStream out;
     private final boolean ascii;
@@ -673,7 +678,8 @@ final class HeadlessConsole {
                     return false;
                 default:
                     act(() -> {
-                        throw new UserError(ExitStatus.USAGE, "unknown command \"" + words[0] + "\" ('help' lists them)");
+                        throw new UserError(ExitStatus.USAGE, "unknown command \"" + words[0] + "\" ('help' lists them)"
+                                + NearNames.hint(words[0], COMMANDS, ""));
                     });
             }
         } catch (UserError e) {
@@ -825,7 +831,8 @@ final class HeadlessConsole {
     private void frames(String[] words) {
         String state = words.length == 2 ? words[1].toLowerCase(Locale.ROOT) : "";
         if (!state.equals("on") && !state.equals("off")) {
-            throw new UserError(ExitStatus.USAGE, "frames takes on or off (frames off prints no frames)");
+            throw new UserError(ExitStatus.USAGE, "frames takes on or off (frames off prints no frames)"
+                    + (words.length == 2 ? NearNames.hint(state, java.util.List.of("on", "off"), "frames ") : ""));
         }
         synchronized (this) {
             framesOn = state.equals("on");
@@ -958,7 +965,9 @@ final class HeadlessConsole {
     private void waitUntil(String rest) throws InterruptedException {
         String text = rest;
         if (!text.toLowerCase(Locale.ROOT).startsWith("until ")) {
-            throw new UserError(ExitStatus.USAGE, "write it as wait until CONDITION [within TIME]");
+            String first = text.split("\\s+", 2)[0];
+            throw new UserError(ExitStatus.USAGE, "write it as wait until CONDITION [within TIME]"
+                    + (first.isEmpty() ? "" : NearNames.hint(first, java.util.List.of("until"), "wait ")));
         }
         text = text.substring(6).trim();
         long limit = DEFAULT_WAIT_NANOS;

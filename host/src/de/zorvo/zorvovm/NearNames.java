@@ -51,6 +51,22 @@ final class NearNames {
         return found;
     }
 
+    /**
+     * What a refusal of a word that is none of {@code words} ends with: "; did you mean X?" with the
+     * nearest of them ({@link #near}), each after {@code before} ("card "); "" where none is near.
+     */
+    static String hint(String typed, Collection<String> words, String before) {
+        List<String> near = near(typed, words, 3, true);
+        if (near.isEmpty()) {
+            return "";
+        }
+        List<String> named = new ArrayList<>();
+        for (String word : near) {
+            named.add(before + word);
+        }
+        return "; did you mean " + String.join(", ", named) + "?";
+    }
+
     /** Edits (insert, delete, replace) from one text to the other. */
     static int distance(String a, String b) {
         if (Math.abs(a.length() - b.length()) > Math.max(2, a.length() / 3)) {

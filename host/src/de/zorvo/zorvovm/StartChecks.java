@@ -103,6 +103,13 @@ final class StartChecks {
         if (unreachable != null) {
             throw new UserError(ExitStatus.FILE, option + ": " + unreachable);
         }
+        // A way through a file (afile.txt/x) leads to no folder that could ever be made: refused as a
+        // missing folder is, not taken for a directory that cannot be written.
+        Way through = Way.of(Way.absolute(data));
+        if (through.block == Way.Block.NOT_FOLDER) {
+            throw new UserError(ExitStatus.FILE, option + ": " + through.at + " is " + PathWords.describe(through.at)
+                    + ", not a folder; give another directory with --data");
+        }
         if (options.dataGiven != null) {
             // As for --export and --png: the folder it goes into is the user's, and a mistyped one is
             // refused rather than made; the data directory itself is made by the first run that keeps

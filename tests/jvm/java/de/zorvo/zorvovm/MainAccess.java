@@ -23,12 +23,15 @@ public final class MainAccess {
         public final boolean optionalArgument;
         /** It acts only on a host that runs on: refused beside the value commands. */
         public final boolean runsOn;
+        /** It is a value command (--get, --set, ...), or --help: neither goes beside the value commands. */
+        public final boolean command;
 
         OptionInfo(String name, CommandLine.Option option) {
             this.name = name;
             takesArgument = option.argument != null;
             optionalArgument = option.optionalArgument;
             runsOn = option.runsOn;
+            command = option.command != null || option == CommandLine.OPTIONS.get("--help");
         }
     }
 
@@ -44,6 +47,18 @@ public final class MainAccess {
             all.add(new OptionInfo(entry.getKey(), entry.getValue()));
         }
         return all;
+    }
+
+    /**
+     * Phrases of the help (its text, usage.txt, is the source's, which run.sh prints too) with the
+     * figures that the host's code holds, as the help must say them.
+     */
+    public static List<String> helpFigures() {
+        return List.of("(1 to " + CommandLine.MAX_SPEED + ";", "1 to " + CommandLine.MAX_STORAGE_LIMIT + ", default "
+                + FileWatch.DEFAULT_SECONDS + ")", "(default " + de.zorvo.zorvovm.platform.HostSettings.DEFAULT_ARTICLE_NUMBER
+                + "); the known ones:", "ends the host with status " + ExitStatus.RESTART + ", and run.sh starts it again",
+                "; " + ExitStatus.DISPLAY + " the window lost its display", ExitStatus.RESTART + " the controller asked for a"
+                + " reset");
     }
 
     /** What a command line printed, and its status. */

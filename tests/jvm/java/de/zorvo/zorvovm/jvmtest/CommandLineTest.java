@@ -25,6 +25,7 @@ public final class CommandLineTest {
     public static void main(String[] args) throws Exception {
         work = TestFiles.freshDataDirectory();
         optionHelp();
+        helpAgrees();
         hints();
         Check.finish();
     }
@@ -74,6 +75,33 @@ public final class CommandLineTest {
             Check.that(shown.status == 0 && shown.err.isEmpty() && shown.out.startsWith("Usage:")
                     && shown.out.contains("Exit status") && !Files.exists(Path.of(data)),
                     String.join(" ", line) + ": the whole help, status 0 (status " + shown.status + ")");
+        }
+    }
+
+    /**
+     * The help is a text of its own (usage.txt): what it says of the options' table and of the
+     * figures the code holds is what they are. Which options go beside the value commands and which
+     * are refused there is listed in the table's order.
+     */
+    static void helpAgrees() throws InterruptedException {
+        String help = MainAccess.unstarted("--data", untouched(), "--help").out;
+        java.util.regex.Matcher lists = java.util.regex.Pattern.compile("\nThe value options take these options beside"
+                + " them:\n((?:  .*\n)+)those of a host that runs on[^\n]*\n((?:  .*\n)+)").matcher(help);
+        List<String> beside = new ArrayList<>();
+        List<String> refused = new ArrayList<>();
+        for (MainAccess.OptionInfo option : MainAccess.options()) {
+            if (!option.command) {
+                (option.runsOn ? refused : beside).add(option.name);
+            }
+        }
+        boolean found = lists.find();
+        Check.that(found && List.of(lists.group(1).trim().split("\\s+")).equals(beside)
+                && List.of(lists.group(2).trim().split("\\s+")).equals(refused),
+                "--help lists the options beside the value commands and those refused there as the table has them: "
+                + beside + "; " + refused + (found ? "" : " (not found)"));
+        String words = String.join(" ", help.split("\\s+"));
+        for (String figure : MainAccess.helpFigures()) {
+            Check.that(words.contains(figure), "--help says \"" + figure + "\"");
         }
     }
 
