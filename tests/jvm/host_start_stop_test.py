@@ -45,6 +45,14 @@ the JVM and run.sh alike. Each section is a test of its own:
         rest quick), a Ctrl-C 0.5 s after "Article number":
         the first line after it (or the end) within 1.5 s, and the run ends well: saved and
         "Stopped.", or the line of a stop at the start with every file as before
+  line_stops  a line of commands stops as the console does: a --set on a new data directory on a
+        disk whose every storage call takes 1 s, a Ctrl-C 1.2 s (run-host) and 2.5 s (run.sh) after
+        "Storage: a new data directory": ended within 3 s, no value line, the one line of a stop at
+        the start, nothing left; a --set on a directory in use on that disk (its first twelve calls),
+        a Ctrl-C 1.0 and 2.5 s after the launch: a line within 1.5 s, no value line after the
+        Ctrl-C, and the next start agrees (the commands ran before it: saved; else every file as it
+        was); --input and --import on a directory in use, a Ctrl-C while the disk holds the import's
+        file: ended within 3 s, the one line, every file as it was
   link  --data names a symbolic link to an empty folder: a Ctrl-C 0 to 90 ms after "Storage: a new
         data directory" is read, ten runs, and one while a write of the new areas is held: where
         "The controller runs" did not come the folder is empty again, the link as it was and the
@@ -79,7 +87,7 @@ import prepared
 from host_requests_test import hosts_on, launched, running
 from host_status_test import launcher_checkout
 from host_stop_test import HANG, VALUE, errors, stored
-from host_tool_test import check, fresh, report, tree
+from host_tool_test import check, fresh, report, run, tree
 from rpc_peer_test import eventually
 
 SAVING = "Saving the settings..."
@@ -731,6 +739,104 @@ def section_slow_existing(host, work, library):
               what + ": stopped at the start: its one line, every file as it was", shown)
 
 
+def section_line_stops(host, work, library):
+    run_sh = launcher_checkout(host, work)
+    new_line = "Storage: a new data directory"
+
+    def new_directory(name, launcher, delay):
+        folder = fresh(work, name)
+        data = os.path.join(folder, "data")
+        env = slow_disk(library, folder + ".log")
+        process = subprocess.Popen([launcher, "--data", data, "--set", "Language=English"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
+                                   start_new_session=True)
+        lines = Timed(process)
+        new = lines.until(new_line) is not None
+        time.sleep(delay)
+        stop = time.monotonic()
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        took = lines.end - stop
+        shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+        what = "a --set on a new directory on a disk of a second a call (%s), Ctrl-C %.1f s after \"%s\"" % (
+            os.path.basename(launcher), delay, new_line)
+        # The call under way ends within a second, and no other begins: 3 s leave room for the take-back.
+        check(new and took < 3, what + ": the host ended within 3 s of the Ctrl-C (%.2f s)" % took, shown)
+        check(status == 130 and "Language = " not in said and SAVING not in said and one_line_at_start(said),
+              what + ": status 130, no value line, the one line of a stop at the start", shown)
+        check(empty(folder), what + ": nothing of the data directory is left", shown)
+
+    def in_use(number, delay):
+        data = prepared.copy(host, work, "in-use%d" % number)
+        before = tree(data)
+        _, old, _, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
+        # Its first twelve calls slow: what the line held and its save take seconds, not a minute.
+        env = slow_disk(library, data + ".log", 12)
+        process = subprocess.Popen([host, "--data", data, "--set", "Urlaubsfunktion_Tage=9"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
+                                   start_new_session=True)
+        lines = Timed(process)
+        time.sleep(delay)
+        stop = time.monotonic()
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        first = lines.next_after(stop) - stop
+        told = lines.until("Urlaubsfunktion_Tage = 9")
+        shown = said + "\nstatus %s" % status
+        what = "a --set on a directory in use on that disk, Ctrl-C %.1f s after the launch" % delay
+        check(first <= 1.5, what + ": the first line after the Ctrl-C (or the end) came within 1.5 s (%.2f s)" % first,
+              shown)
+        check(told is None or told < stop, what + ": no value line after the Ctrl-C", shown)
+        _, got, _, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
+        if told is not None:
+            # Its commands ran, and said so, before the Ctrl-C: the stop saves what they changed.
+            check(status == 130 and "The settings are saved." in said and said.rstrip().endswith("Stopped.")
+                  and not errors(said) and "= 9 d" in got,
+                  what + ": the commands had run: saved, \"Stopped.\", status 130, the next start reads 9", shown + got)
+        else:
+            check(status == 130 and one_line_at_start(said) and tree(data) == before and got == old,
+                  what + ": stopped at the start: its one line, every file as it was, the old value read",
+                  shown + got)
+
+    def held_import():
+        name = "held-import"
+        data = prepared.copy(host, work, name)
+        settings = os.path.join(work, name + ".set")
+        code, out, err, _ = run(host, ["--data", data, "--export", settings])
+        check(code == 0, "the settings exported for the import", out + err)
+        before = tree(data)
+        log, hold = data + ".log", data + ".hold"
+        for path in (log, hold):
+            if os.path.exists(path):
+                os.remove(path)
+        open(hold, "w").close()
+        env = held(library, log, hold, calls="opens,reads", path=settings)
+        process = subprocess.Popen([host, "--data", data, "--input", "S1=45C", "--import", settings],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, env=env, start_new_session=True)
+        lines = Timed(process)
+        out_now = bool(eventually(lambda: held_out(log), HANG))
+        stop = time.monotonic()
+        os.killpg(process.pid, signal.SIGINT)
+        lines.reader.join(HANG)
+        took = (lines.end or time.monotonic()) - stop
+        os.remove(hold)
+        status, said = lines.finish()
+        shown = said + "\nstatus %s" % status
+        what = "--input and --import on a directory in use, Ctrl-C while the disk holds the import's file"
+        check(out_now and took < 3, what + ": the host ended within 3 s of the Ctrl-C, without the held call"
+              " (%.2f s)" % took, shown)
+        check(status == 130 and one_line_at_start(said) and "Imported" not in said and "S1" not in said,
+              what + ": status 130, nothing of the commands said, the one line of a stop at the start", shown)
+        check(tree(data) == before, what + ": every file of the directory as it was (no inputs' file)", shown)
+
+    rows = [(new_directory, ("new-host", host, 1.2)), (new_directory, ("new-run-sh", run_sh, 2.5)),
+            (in_use, (0, 1.0)), (in_use, (1, 2.5)), (held_import, ())]
+    with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
+        for done in [pool.submit(row, *arguments) for row, arguments in rows]:
+            done.result()
+
+
 def section_link(host, work, library):
     run_sh = launcher_checkout(host, work)
     # Ten moments, and a Ctrl-C while a write of the new areas is held: surely before the line.
@@ -893,7 +999,7 @@ SECTIONS = {"taps": section_taps, "early_slow": section_early_slow, "early_quick
             "early_existing": section_early_existing, "save_lines": section_save_lines,
             "hangup": section_hangup, "slow_new": section_slow_new, "slow_existing": section_slow_existing,
             "link": section_link, "java_moments": section_java_moments, "no_build_moments": section_no_build_moments,
-            "window_hangup": section_window_hangup}
+            "window_hangup": section_window_hangup, "line_stops": section_line_stops}
 # The window's tools (--xvfb, --window-kill), for the window's section.
 WINDOW = {}
 SKIPPED = 77
