@@ -15,6 +15,12 @@ the test chooses (the refused-threads library). Each section is a test of its ow
            whose start held writes of area 0: "The host saves what changed and ends." is true:
            what the start held reaches the disk (area 0 is written), and the next start reads
            the storage clean, with the input that --input set
+  install  the console, a line waiting on its input, and a SIGINT to the JVM while the host sets
+           its stop up (a look the host makes there, with the property zorvovm.probe, held by the
+           disk), its handler waiting at the start's gate: the stop finds the one set up, and runs
+           once: the controller never starts after the take-back (no "controller" phase), status
+           130, the line not run told once, the one line of a stop at the start, every file of the
+           directory in use as it was
   window   the window up while the step waits on the disk (a new directory's article), the
            controller's time ten times the PC's: the display stands still (the controller's time
            begins in the step, not as the window opens), so that Down and Enter do not act before
@@ -28,6 +34,7 @@ Exit status 0 passes, 1 fails, 77 skips (the window's section without Xvfb).
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -104,6 +111,61 @@ def section_step(host, work, library):
           and len(errors(said)) == 1 and RUNS not in said and "Stopped." not in said,
           what + ": the one line of a stop at the start, status 130", shown)
     check(empty(folder), what + ": nothing of the directory is left", shown)
+
+
+def signal_thread_waits(java, name):
+    """Whether the JVM's thread that runs a signal's handler (NAME: "SIGINT handler") is there and
+    asleep: waiting, here at the start's gate."""
+    for task in glob.glob("/proc/%d/task/*" % java):
+        try:
+            with open(os.path.join(task, "comm")) as f:
+                if f.read().strip() != name:
+                    continue
+            with open(os.path.join(task, "stat")) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "S"
+        except (OSError, IndexError):
+            pass
+    return False
+
+
+# What a stop at the start says of the console's line that waits on its input.
+UNRUN = "1 line of the input was not run (set Language=English): the host stops."
+
+
+def section_install(host, work, library):
+    data = prepared.copy(host, work, "install")
+    before = tree(data)
+    probe = os.path.join(work, "install-probe")
+    log, hold = probe + ".log", hold_file(probe + ".hold")
+    removed(log)
+    # The host looks at the probe's file as it sets its stop up (under the start's gate), and the
+    # disk holds that look: the SIGINT comes then, and its handler waits at the gate.
+    env = dict(held(library, log, hold, calls="stats,accesses", path=probe + ".install"),
+               JAVA_TOOL_OPTIONS="-Dzorvovm.probe=%s -Dzorvovm.phases=%d" % (probe, time.time_ns()))
+    # The console, a line waiting on its input that it never runs.
+    process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
+                               start_new_session=True)
+    process.stdin.write("set Language=English\n")
+    process.stdin.flush()
+    lines = Timed(process)
+    in_install = bool(eventually(lambda: held_out(log), HANG))
+    os.kill(process.pid, signal.SIGINT)
+    waits = bool(eventually(lambda: signal_thread_waits(process.pid, "SIGINT handler"), HANG))
+    os.remove(hold)
+    status, said = lines.finish()
+    process.stdin.close()
+    phases = [line.split()[1] for line in said.splitlines() if line.startswith("phase ")]
+    shown = said + "\nstatus %s" % status
+    what = "a SIGINT while the host sets its stop up"
+    check(in_install and waits, what + ": the set-up held, and the signal's handler waits at the start's gate", shown)
+    check(status == 130 and len(errors(said)) == 1 and errors(said)[0].startswith(AT_START)
+          and errors(said)[0].endswith("Nothing was changed.") and RUNS not in said and "Language = " not in said,
+          what + ": status 130, the one line of a stop at the start", shown)
+    check(said.count(UNRUN) == 1, what + ": the line waiting on the console's input told once as not run", shown)
+    check("library" in phases and "controller" not in phases and "started" not in phases,
+          what + ": the controller never started after the stop took the run back", shown)
+    check(tree(data) == before, what + ": every file of the directory as it was", shown)
 
 
 def section_refused(host, work, library, refusing):
@@ -202,7 +264,7 @@ def main():
     parser.add_argument("--refused-threads", required=True)
     parser.add_argument("--window-keys", default="")
     parser.add_argument("--xvfb", default="")
-    parser.add_argument("section", choices=["step", "refused", "window"])
+    parser.add_argument("section", choices=["step", "refused", "window", "install"])
     args = parser.parse_args()
     host = os.path.abspath(args.host)
     library = os.path.abspath(args.held_calls)
@@ -213,6 +275,8 @@ def main():
     os.chdir(work)
     if args.section == "step":
         section_step(host, work, library)
+    elif args.section == "install":
+        section_install(host, work, library)
     elif args.section == "refused":
         section_refused(host, work, library, refusing)
     else:

@@ -73,6 +73,7 @@ final class HostStop {
         // Once the stop began (a signal before it was set up) nothing is: the start was taken back.
         boolean[] ready = {false};
         StartState.beforeStop(() -> {
+            StartPhases.probe("install");
             HostStop stop = new HostStop(body);
             if (StartGate.addShutdownHook(stop.hook)) {
                 current = stop;

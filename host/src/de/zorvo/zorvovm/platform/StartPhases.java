@@ -10,11 +10,17 @@ import java.util.Map;
  * the first time each point of the run is reached is kept, and the points are printed to standard
  * error as the host ends, as "phase NAME MILLISECONDS" since that time; the time spent in the
  * storage's reads is added up as a phase of its own. Without the property nothing is kept.
+ *
+ * <p>With the property {@value #PROBE_PROPERTY} (a path, for the tests) the run looks at the file
+ * "PATH.MOMENT" at its named moments ({@link #probe}): a disk that holds that look (the held-calls
+ * library) holds the run there, so that a test can make a signal come at that very moment.
  */
 public final class StartPhases {
     private StartPhases() {}
 
     static final String PROPERTY = "zorvovm.phases";
+    static final String PROBE_PROPERTY = "zorvovm.probe";
+    private static final String PROBE = System.getProperty(PROBE_PROPERTY);
 
     /** The launcher's start, in nanoseconds of System.nanoTime (0: nothing is kept). */
     private static final long ORIGIN = origin();
@@ -46,6 +52,13 @@ public final class StartPhases {
             synchronized (POINTS) {
                 POINTS.putIfAbsent(name, now);
             }
+        }
+    }
+
+    /** The run is at the named moment: with the probe property, it looks at the probe's file of it. */
+    public static void probe(String moment) {
+        if (PROBE != null) {
+            FileGate.exists(java.nio.file.Paths.get(PROBE + "." + moment));
         }
     }
 
