@@ -31,7 +31,10 @@ final class HostStart {
     private static volatile boolean commandsFailed;
     /** The exit status the host ends with, unless the save at the stop fails. */
     private static volatile int exitStatus = ExitStatus.OK;
-    /** The headless console, once it runs: the stop ends its printing. */
+    /**
+     * The headless console, once made: the stop closes its input, and ends its printing where it
+     * ran (it starts in the step that goes through).
+     */
     private static volatile HeadlessConsole console;
 
     /** The kernel threads the controller starts with, and one: their Java threads start beforehand. */
@@ -58,7 +61,7 @@ final class HostStart {
      * not run, and are said so in one line.
      */
     static void tellUnrunInput() {
-        if (StartChecks.consoleInput() && console == null) {
+        if (StartChecks.consoleInput() && !StartState.keeps()) {
             String unread = ConsoleInput.unrunInput();
             if (unread != null) {
                 System.out.println(unread);
@@ -308,9 +311,7 @@ final class HostStart {
             }
             System.out.println("The controller runs; Ctrl-C stops it.");
         });
-        if (!through) {
-            console = null;
-        } else if (storage != null) {
+        if (through && storage != null) {
             String note = storage.releaseHeldWrites();
             if (note != null) {
                 StartState.unlessEnding(() -> System.out.println(note));
@@ -417,7 +418,7 @@ final class HostStart {
         boolean saves = StartState.keeps();
         boolean saved = !saves || saveWhatChanged(controller, options, saver);
         picture.write();
-        HeadlessConsole printing = console;
+        HeadlessConsole printing = StartState.keeps() ? console : null;
         if (printing != null) {
             printing.finish();
         } else {

@@ -50,8 +50,6 @@ public final class HeldChanges {
     private static Path articleFile;
     private static int article;
 
-    /** The stop at the start took the run back. Guarded by the class. */
-    private static boolean takenBackAtStop;
     /** What of the run stays after that stop took it back, in words, or null. Guarded by the class. */
     private static String staysAtStop;
     /** Held while a step of the start makes something ({@link #making}). */
@@ -132,9 +130,9 @@ public final class HeldChanges {
         return data != null;
     }
 
+    /** Takes the run back once (a second call finds nothing to take back): what stays is kept. */
     private static synchronized void takeBackAtStop() {
-        if (!takenBackAtStop) {
-            takenBackAtStop = true;
+        if (data != null) {
             staysAtStop = takeBack();
         }
     }

@@ -600,11 +600,14 @@ public class Storage extends PlatformComponent {
      * not the stop, waits for a slow disk, and a stop meanwhile takes back files that are wholly
      * the run's. An area that was there before takes nothing here: a stop
      * before the run goes through leaves it as it was. The writes from now on are held until
-     * {@link #releaseHeldWrites}. Once the run is taken back the next write is not begun.
+     * {@link #releaseHeldWrites}. Once the run is taken back the next write is not begun. A new
+     * data directory's areas are made here also where the controller wrote nothing to them yet:
+     * its first writes may come only after the run went through, and the start, not the stop,
+     * waits for them all the same.
      * Returns the line of the areas that turned out read-only, or null.
      */
     public synchronized String writeHeldIntoNewAreas() {
-        if (!holding || held.isEmpty() || takenBack() || !holdsOnlyForNewAreas()) {
+        if (!holding || takenBack() || (held.isEmpty() ? !onlyNewAreasToMake() : !holdsOnlyForNewAreas())) {
             return null;
         }
         releasing = true;
@@ -615,6 +618,20 @@ public class Storage extends PlatformComponent {
             holding = true;
             releasing = false;
         }
+    }
+
+    /** Whether areas are still to be made, and every one of them is one this run makes (a new directory's). */
+    private boolean onlyNewAreasToMake() {
+        boolean any = false;
+        for (int area = 0; area < sizes.length; area++) {
+            if (deferred[area]) {
+                if (!madeByRun[area]) {
+                    return false;
+                }
+                any = true;
+            }
+        }
+        return any;
     }
 
     /**
