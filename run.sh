@@ -30,9 +30,6 @@ for name in INT:2 TERM:15 HUP:1; do
     ignored="$ignored ${name%:*} "
   fi
 done
-# Whether the signal reached the host while it ran (not once it had ended, unreaped): the host's
-# own status then says what it made of it.
-reached=
 # Set while the step that runs is the host started with SIGINT (below): a Ctrl-C at the terminal
 # whose foreground job this script is reaches it from the terminal, with this script's, and a
 # copy from here would be a second request. (A SIGINT sent to this script alone while it is that
@@ -49,15 +46,9 @@ terminal_foreground() {
 pass_on() {
   stopped=${stopped:-$1}
   passed=${passed:-$2}
-  [ -n "$child" ] || return 0
-  if [ "${3:-}" = terminal ] && [ -n "$host_takes_int" ] && terminal_foreground; then
-    kill -0 "$child" 2>/dev/null || return 0
-  elif ! kill "-$2" "$child" 2>/dev/null; then
-    return 0
+  if [ -n "$child" ] && ! { [ "${3:-}" = terminal ] && [ -n "$host_takes_int" ] && terminal_foreground; }; then
+    kill "-$2" "$child" 2>/dev/null || true
   fi
-  local state=
-  read -r state 2>/dev/null <"/proc/$child/stat" || true
-  [[ $state == *") Z "* ]] || reached=1
   return 0
 }
 trap 'pass_on 130 TERM terminal' INT
@@ -312,14 +303,13 @@ while :; do
   # A signal trapped while the host was being started found no host to pass it to.
   [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
   await_child
-  # The host's end stands where the signal cut short what its stop waited on (status 1), and where
-  # it kept the status of a request that came first (the console's input ended, the window
-  # closed: 0); the signal passed on ends it with that signal's status, told as the signal this
-  # script got (a Ctrl-C passed on as SIGTERM: 130), as does a stop that had ended before the
-  # signal reached the host, and no restart follows a signal.
+  # The host's end stands where the signal cut short what its stop waited on (status 1); the
+  # signal passed on ends it with that signal's status, told as the signal this script got (a
+  # Ctrl-C passed on as SIGTERM: 130), as does a stop that had ended well before the signal
+  # reached the host (or that kept the status of a request that came before it, 0), and no
+  # restart follows a signal.
   if [ -n "$stopped" ]; then
-    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] \
-        || { [ "$status" -eq 0 ] && [ -z "$reached" ]; }; then
+    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] || [ "$status" -eq 0 ]; then
       exit "$stopped"
     fi
     exit "$status"

@@ -31,9 +31,9 @@ the JVM and run.sh alike. Each section is a test of its own:
   hangup  the same held save, a Ctrl-C, and 0.3 s after the line that the stop waits a SIGHUP to
         the group, or the console's input closed (a closed terminal): told once after that line
         ("The host saves the settings, then ends."; the Ctrl-C's copy that run.sh passes on at
-        most once before it), nothing cut short, the change kept, status 130; and the console's
-        input that ended first, then the SIGHUP after that line: the same, status 0
-  window_hangup  the window on Xvfb, the storage's writes held from the start (what the start held
+        most once before it), nothing cut short, the change kept, status 130; and (the host alone)
+        the console's input that ended first, then the SIGHUP after that line: the same, status 0
+  window_hangup  the host's window on Xvfb, the storage's writes held from the start (what the start held
         is written once the controller runs): the window closed (as by its close button), then a
         SIGHUP to the group 0.3 s after the line that the stop waits: told once, nothing cut
         short, saved, status 0 (the first request's); skipped without Xvfb
@@ -582,7 +582,10 @@ def section_hangup(host, work, library):
     copies = {name: prepared.copy(host, work, name) for name in rows}
 
     def hung_up(name):
-        data, hold, lines, echoed, out_now = held_save(host, work, run_sh, library, name, "writes,syncs",
+        # The host's own status for input-first: run.sh tells a 0 after a signal it passed on as that
+        # signal's.
+        launcher = host if name == "input-first" else run_sh
+        data, hold, lines, echoed, out_now = held_save(host, work, launcher, library, name, "writes,syncs",
                                                        copies[name])
         process = lines.process
         # The first request: a Ctrl-C, or (input-first) the console's input that ended, whose
@@ -630,7 +633,6 @@ def section_window_hangup(host, work, library):
     xvfb = window.xvfb_or_skip(WINDOW["xvfb"])
     if xvfb is None:
         sys.exit(SKIPPED)
-    run_sh = launcher_checkout(host, work)
     data = prepared.copy(host, work, "window-hangup")
     log, hold = data + ".log", data + ".hold"
     for path in (log, hold):
@@ -646,7 +648,8 @@ def section_window_hangup(host, work, library):
         # written once the controller runs, and the stop's save waits for it.
         env = dict(held(library, log, hold, calls="writes,syncs", path="storage"), DISPLAY=":" + number)
         open(hold, "w").close()
-        process = subprocess.Popen([run_sh, "--data", data, "--storage-limit", "60"], stdin=subprocess.DEVNULL,
+        # The host's own status: run.sh tells a 0 after a signal it passed on as that signal's.
+        process = subprocess.Popen([host, "--data", data, "--storage-limit", "60"], stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
                                    start_new_session=True)
         lines = Timed(process)

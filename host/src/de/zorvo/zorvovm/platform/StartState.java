@@ -251,11 +251,6 @@ public final class StartState {
 
     // ---- Questions
 
-    /** Where the start stands now. */
-    public static Phase phase() {
-        return phase;
-    }
-
     /**
      * Whether the run keeps what it does, so that its stop saves what changed: once it went
      * through (a host that runs on in its step, a line of commands once its commands ran).
@@ -272,11 +267,6 @@ public final class StartState {
     /** Whether a stop ended the start before the run was over (it is taken back, and says so). */
     public static boolean stoppedAtStart() {
         return endedByStop;
-    }
-
-    /** Whether the stop has begun. */
-    public static boolean stopBegun() {
-        return stopBegun;
     }
 
     /** Whether a refused thread was told in this run. */
