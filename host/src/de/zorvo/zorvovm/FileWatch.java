@@ -160,8 +160,8 @@ final class FileWatch {
      * own end): "Error: stopped at the start. Nothing was changed.", with the call the stop waited
      * on where one was out for a second or more, and what of the run stays where it could not be
      * taken back. Told once, as the host's last line, once the stop ended ({@link HostStop}); true
-     * when it is the stop's line. Any other end tells its own; what stays of a
-     * start taken back is told on a line of its own then.
+     * when it is the stop's line. Any other end tells its own; what stays of a start taken back is
+     * told on a line of its own then.
      */
     static boolean cutAtStart() {
         // One at a time: the JVM's end, which a second end asked for at once may begin, waits in

@@ -114,8 +114,8 @@ final class StopState {
     static void request(int status) {
         if (!begun()) {
             if (status <= 128) {
-                // The input's end or the window's close: a closed terminal's SIGHUP after it is the
-                // same act, and keeps its status.
+                // The input's end or the window's close, a person's request: a signal after it leaves
+                // its status as it is once the stop said something (raise).
                 firstByPerson = true;
             }
             begin.accept(status);
