@@ -52,7 +52,8 @@ the JVM and run.sh alike. Each section is a test of its own:
         a Ctrl-C 1.0 and 2.5 s after the launch: a line within 1.5 s, no value line after the
         Ctrl-C, and the next start agrees (the commands ran before it: saved; else every file as it
         was); --input and --import on a directory in use, a Ctrl-C while the disk holds the import's
-        file: ended within 3 s, the one line, every file as it was
+        file: ended within 3 s, the one line, every file as it was; and a --get on a new directory,
+        which only reads: no storage area made or written even for a moment, nothing left
   link  --data names a symbolic link to an empty folder: a Ctrl-C 0 to 90 ms after "Storage: a new
         data directory" is read, ten runs, and one while a write of the new areas is held: where
         "The controller runs" did not come the folder is empty again, the link as it was and the
@@ -833,8 +834,24 @@ def section_line_stops(host, work, library):
               what + ": status 130, nothing of the commands said, the one line of a stop at the start", shown)
         check(tree(data) == before, what + ": every file of the directory as it was (no inputs' file)", shown)
 
+    def read_only():
+        folder = fresh(work, "read-new")
+        data = os.path.join(folder, "data")
+        log = folder + ".log"
+        if os.path.exists(log):
+            os.remove(log)
+        env = held(library, log, calls="opens,writes,syncs", path=os.path.join(data, "storage", "area-"))
+        process = subprocess.run([host, "--data", data, "--get", "Language"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env, timeout=HANG)
+        with open(log) if os.path.exists(log) else open(os.devnull) as f:
+            calls = [line for line in f if line.startswith("begin ")]
+        what = "a --get on a new directory (a line that only reads, which never goes through)"
+        check(process.returncode == 0 and "Language = " in process.stdout and empty(folder),
+              what + ": its value read, nothing left", process.stdout)
+        check(not calls, what + ": no storage area made or written meanwhile", "".join(calls[:5]))
+
     rows = [(new_directory, ("new-host", host, 1.2)), (new_directory, ("new-run-sh", run_sh, 2.5)),
-            (in_use, (0, 1.0)), (in_use, (1, 2.5)), (held_import, ())]
+            (in_use, (0, 1.0)), (in_use, (1, 2.5)), (held_import, ()), (read_only, ())]
     with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
         for done in [pool.submit(row, *arguments) for row, arguments in rows]:
             done.result()

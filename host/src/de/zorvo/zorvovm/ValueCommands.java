@@ -384,13 +384,13 @@ final class ValueCommands {
             }
             return failure.status;
         }
-        goThrough(held.toString(), shown);
+        boolean through = goThrough(held.toString(), shown);
         if (toSave) {
             SaveMonitor.tellSaving(out);
         }
         // What the line held for a directory in use: the first part of its save.
         de.zorvo.zorvovm.platform.Storage storage = controller.getComponent(de.zorvo.zorvovm.platform.Storage.class);
-        String released = storage != null ? storage.releaseHeldWrites() : null;
+        String released = through && storage != null ? storage.releaseHeldWrites() : null;
         if (released != null) {
             out.println(released);
         }
@@ -421,9 +421,14 @@ final class ValueCommands {
      * one step that a stop waits for, what it held is kept from now on and what its commands said
      * is told; what it held for a directory in use is written after that (by the caller), as the
      * first part of its save (or of the stop's). {@link HeldChanges.Stopped} when a stop ended the
-     * start first.
+     * start first. A line that only reads a directory without settings keeps nothing and never
+     * goes through: it tells what its commands said, makes no area and lets nothing out (false).
      */
-    private void goThrough(String said, PrintStream shown) {
+    private boolean goThrough(String said, PrintStream shown) {
+        if (hostsLine && StartState.hold() == StartState.Hold.READ) {
+            tell(() -> shown.print(said));
+            return false;
+        }
         de.zorvo.zorvovm.platform.Storage storage = controller.getComponent(de.zorvo.zorvovm.platform.Storage.class);
         de.zorvo.zorvovm.platform.Input input = controller.getComponent(de.zorvo.zorvovm.platform.Input.class);
         String made = storage != null ? storage.writeHeldIntoNewAreas() : null;
@@ -438,6 +443,7 @@ final class ValueCommands {
             shown.print(said);
         };
         atTheStart(step, StartState::goThrough);
+        return true;
     }
 
     /**
