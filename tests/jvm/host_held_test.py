@@ -13,7 +13,7 @@ would) and checks:
   - the next start: the settings as the line says, the file the line names left or missing.
 
 The rows: the start's flush, write, opens and locks of the storage areas and the making of their
-folder (a --get and a --set), and its look at the card's folder; the stop's look at the areas, the
+folder (a --get, a --set and a console's start), and its look at the card's folder; the stop's look at the areas, the
 clock's offset, the inputs' file, the card's save (its write and rename) and the card's mount; the
 picture (--png) at the stop, and the console's png; the export's flush and rename; a first signal
 and a second one during a held call. The words: a file whose temporary file took its name is new,
@@ -22,10 +22,10 @@ names the settings file it becomes; a temporary file another process left is nam
 a --data with ".." spells each path one way; a --set whose start a signal cuts says that nothing
 was changed. The standard streams as files: standard output and error written into, and a
 script as standard input read from. They run side by
-side, each on a copy of one data directory prepared for the run, with a short limit. A row that
-starts a console, or runs a command once its start read the settings, may start on the data
-directory another row left (CHAINS): it reads the value first, and its start is that row's next
-start.
+side, each on a copy of one data directory prepared for the run, with a short limit. A row may
+start on the data directory another row left (CHAINS): a console reads the value first, and its
+start is that row's next start; a command line's next start is a --get of its own before it (a
+line tells its reads once it went through, and one that only reads keeps nothing).
 
   host_held_test.py --host RUN_HOST --work DIR --held-calls LIBRARY [chains|rows]
 
@@ -134,7 +134,8 @@ def rows():
         # change was made, before its save.
         Row("start-flush", "fdatasync", "storage/area-", ["a flush of storage area", not_saved], 1,
             command=["--set", VALUE + "=23"]),
-        Row("start-write", "pwrite64", area0, ["a write to storage area 0", kept], 1, command=["--get", VALUE]),
+        # A line that only reads writes nothing: what a start that runs on held is let out after its step.
+        Row("start-write", "pwrite64", area0, ["a write to storage area 0", kept], 1, console=[]),
         Row("start-open", "opens", area1, ["an open of storage area 1", unchanged], 1,
             command=["--set", VALUE + "=23"]),
         Row("start-lock", "fcntl", area1, ["a lock of storage area 1", kept], 1, command=["--get", VALUE]),
@@ -143,7 +144,7 @@ def rows():
             console=[], fresh=True, stored=None),
         # A first signal during a held call at the start: the call's limit ends the host, as the signal does.
         Row("start-signal", "fdatasync", "storage/area-", ["a flush of storage area", kept], 143,
-            command=["--get", VALUE], signals=1),
+            console=[], signals=1),
         # A --set's own save held: it may or may not be on the disk.
         Row("set-save", "fdatasync", area1, ["a flush of storage area 1", maybe], 1,
             command=["--set", VALUE + "=23"], stored=(OLD, NEW)),
@@ -297,10 +298,14 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
     console = row.console
     # "@/NAME" is a file in the row's output folder.
     placed = lambda text: text.replace("@/", out_dir + "/")
+    leader_read = None
     if row.command is not None:
         args = [placed(a) for a in row.command]
         if leader is not None:
-            args = ["--get", VALUE] + args
+            # A line tells its reads only once it went through, which the row's held call may keep
+            # it from: the leader's next start is a line of its own, which only reads and so keeps
+            # nothing there for this row's start.
+            leader_read = stored(host, data)
         command = [host, "--data", given] + limit + args
         stdin = subprocess.DEVNULL
     else:
@@ -333,7 +338,7 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
         for line in console:
             process.stdin.write(line + "\n")
         process.stdin.flush()
-    if leader is not None:
+    if leader is not None and leader_read is None:
         # The value as this start read it, before the row's case goes on.
         while (time.monotonic() < deadline and process.poll() is None
                and not any(line.startswith(VALUE + " = ") for line in streams["out"])):
@@ -410,7 +415,8 @@ def one(host, library, prepared, work, number, row, data=None, leader=None, foll
     check(status == expected, row.name + ": status %s" % expected, text)
     if leader is not None:
         expected, what = leader
-        check(read(out) in expected, what + " (%s's start)" % row.name, text)
+        raw, start = leader_read if leader_read is not None else (read(out), text)
+        check(raw in expected, what + " (%s's start)" % row.name, start)
     following = None
     if row.stored == VERDICT:
         told_verdict = [values for words, values in VERDICTS if words in line]

@@ -10,7 +10,9 @@ what that line says: not saved (Deutsch), may or may not be on the disk (either)
 (English).
 
 Where the storage areas answer, a held clock's offset keeps no change from its save: those rows
-must say that no setting is lost. The card's calls are the controller's own, made on its thread:
+must say that no setting is lost; a command line's time set is written beside the clock's offset
+until the line went through, so there the held flush ends the line before it did ("Nothing was
+changed."), and the next start reads the settings as they were. The card's calls are the controller's own, made on its thread:
 while one is held the controller runs nothing else, its save neither, and the line says so.
 
 A command line that changes settings holds its storage writes in memory until its commands went
@@ -54,7 +56,9 @@ VALUE, VALUE_ID = "Language", 70
 OLD, NEW = "0", "1"
 VERDICTS = [("the change made in this run is not saved", (OLD,)),
             ("the change may or may not be on the disk", (OLD, NEW)),
-            ("no setting is lost", (NEW,))]
+            ("no setting is lost", (NEW,)),
+            # A command line held before it went through (its time set's offset written beside the file).
+            ("Nothing was changed.", (OLD,))]
 
 # What the disk holds, once the change is made: (the held library's calls, a part of the path, the
 # storage limit, what the console then does to make that call, the verdict it must give or None

@@ -300,7 +300,7 @@ final class FileWatch {
      * and what the next start finds ({@link #stoppedAgain}).
      */
     static String endsAtOnce(boolean saving) {
-        String stays = StartState.stoppedAtStart() ? takeBackAtOnce() : null;
+        String stays = StartState.stopAtStart() ? takeBackAtOnce() : null;
         return stoppedAgain(saving, stays);
     }
 
@@ -321,7 +321,7 @@ final class FileWatch {
      */
     private static String stoppedAgain(boolean saving, String stays) {
         FileStamps.Out out = FileStamps.longestOut();
-        if (StartState.stoppedAtStart()) {
+        if (StartState.stopAtStart()) {
             return "Error: stopped again at the start" + (out != null ? ", during " + call(out) : "") + ". "
                     + Refusal.NOTHING_CHANGED + (stays == null ? " " + mayBeLeft() : !stays.isEmpty() ? " "
                     + Character.toUpperCase(stays.charAt(0)) + stays.substring(1) + "." : "");
@@ -449,10 +449,15 @@ final class FileWatch {
             said.append(lead).append(file);
             lead = "; ";
         }
-        boolean notLetOut = file == null && SaveState.lineHeld();
-        if (StartState.lineChanges() && (notLetOut || loss == SaveState.Loss.NONE && !SaveState.changedInRun())) {
-            // The command line's change was not made, or its commands had not gone through (its
-            // writes are held in memory) and no file of its run is lost: the refusal rule's words.
+        if (!StartState.keeps()) {
+            // The run did not go through (a line that only reads never does): nothing of it is
+            // kept, whatever its controller wrote meanwhile (held in memory).
+            return StartState.lineChanges() ? said + ". " + Refusal.NOTHING_CHANGED
+                    : said.append(lead).append(SaveState.Loss.NONE.words).append('.').toString();
+        }
+        if (StartState.lineChanges() && loss == SaveState.Loss.NONE && !SaveState.changedInRun()) {
+            // The command line's change was not made, and no file of its run is lost: the
+            // refusal rule's words.
             return said + ". " + Refusal.NOTHING_CHANGED;
         }
         return said.append(lead).append(loss.words).append('.').toString();
@@ -477,6 +482,10 @@ final class FileWatch {
         if (target == null) {
             return cardLost(out, writing);
         }
+        if (written != null && out.call != FileStamps.Call.RENAME && !StartState.keeps()) {
+            // A run that has not gone through writes beside the file, which keeps what it held.
+            return named(written) + " stays as it was" + left;
+        }
         if (target.kind == Kind.STREAM) {
             return out.call == FileStamps.Call.READ ? "the lines of " + target.what + " from there on are not run"
                     : out.call == FileStamps.Call.WRITE ? "what the host printed to " + target.what
@@ -498,6 +507,18 @@ final class FileWatch {
                 return target.shown + " may be missing or old" + left;
             default:
                 return null;
+        }
+    }
+
+    /** The file in the words of what is lost: what it is, where its kind has a name, and where. */
+    private static String named(Known file) {
+        switch (file.kind) {
+            case CLOCK:
+                return "the clock's offset " + file.shown;
+            case INPUTS:
+                return "the inputs' file " + file.shown;
+            default:
+                return String.valueOf(file.shown);
         }
     }
 

@@ -5,6 +5,7 @@ import de.zorvo.zorvovm.platform.HeldChanges;
 import de.zorvo.zorvovm.platform.HostSettings;
 import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.QuietTimer;
+import de.zorvo.zorvovm.platform.Rtc;
 import de.zorvo.zorvovm.platform.StartPhases;
 import de.zorvo.zorvovm.platform.StartState;
 import de.zorvo.zorvovm.platform.Storage;
@@ -143,16 +144,19 @@ final class HostStart {
             // cannot load later (no file descriptor left) would stay broken for the rest of the run.
             DisplayImage.prepare();
         }
-        // Not once the stop began: it takes the run back, and the controller never starts after that.
-        if (!StartState.controllerStarts()) {
+        // One step of the start's: not once the stop began (it takes the run back, and the
+        // controller never starts after that), and a stop that comes meanwhile waits for it.
+        int result = StartState.startController(() -> {
+            StartPhases.reached("controller");
+            return controller.nativeRun();
+        });
+        if (result == StartState.NOT_STARTED) {
             return ExitStatus.FAILED;
         }
-        StartPhases.reached("controller");
-        int result = controller.nativeRun();
         if (result != 0) {
             throw new UserError(ExitStatus.FAILED, "the controller did not start (status " + result + ")");
         }
-        if (!StartState.controllerStarted()) {
+        if (!StartState.started()) {
             // A thread was refused, or the stop began, while it started: told, and the stop ends the host.
             return ExitStatus.FAILED;
         }
@@ -178,6 +182,12 @@ final class HostStart {
     private static int runOn(Controller controller, StartChecks.Checked checked) throws InterruptedException {
         CommandLine.Options options = checked.options;
         ValueNames names = checked.names;
+        // A time set is kept once the run goes through: one that ends before leaves the clock's
+        // offset as it was (a line that only reads sets none).
+        Rtc rtc = controller.getComponent(Rtc.class);
+        if (rtc != null && (StartState.hold() == StartState.Hold.COMMANDS || StartState.hold() == StartState.Hold.START)) {
+            rtc.holdKeeping();
+        }
         if (names == null) {
             // The value commands tell it where it fits.
             String readOnlyAreas = new SaveMonitor(controller).readOnlyNote();
@@ -194,8 +204,6 @@ final class HostStart {
     /** The value commands of the command line, on the started controller: their exit status. */
     private static int runCommands(Controller controller, CommandLine.Options options, ValueNames names,
             List<IoTerms.InputSetting> inputs) throws InterruptedException {
-        // On a line that changes settings the inputs are one of its changes: told once all passed.
-        boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
         Input input = controller.getComponent(Input.class);
         if (input != null && !inputs.isEmpty()) {
             // Kept in their file once the line goes through: a line stopped before leaves it as it was.
@@ -209,9 +217,6 @@ final class HostStart {
         // Told unless the stop began: it took the run back, and tells its end. (Worked out before,
         // as the controller's answers may wait on a kernel thread that a refused thread holds.)
         if (!StartState.unlessEnding(() -> {
-            if (!changes) {
-                System.out.print(said);
-            }
             if (preset != null) {
                 System.out.println(preset);
             }
@@ -219,13 +224,10 @@ final class HostStart {
             throw new HeldChanges.Stopped();
         }
         try {
+            // What setting the inputs said is told with what the commands say, once the line went
+            // through (ValueCommands): before, a stop would tell a value that is not kept.
             ValueCommands commands = new ValueCommands(controller, names, System.out, System.err, options.partial);
-            commands.asHostsLine(inputsBack, changes ? said : "");
-            // The start is over: a line that reads settings kept before goes through now, one that
-            // changes them once its commands ran (ValueCommands).
-            if (StartState.hold() == StartState.Hold.NOTHING && !StartState.goThrough(HeldChanges::goThroughInStep)) {
-                throw new HeldChanges.Stopped();
-            }
+            commands.asHostsLine(inputsBack, said);
             int status = commands.run(options.commands);
             StartPhases.reached("commands");
             commandsFailed = status != ExitStatus.OK;
@@ -474,13 +476,14 @@ final class HostStart {
     }
 
     /**
-     * "Stopped." where the stop saved what changed, or where a lost display ended the start
-     * (it tells its own end after it); nothing where the commands' error or the start's refusal
-     * is the last line, and nothing where a stop ended the start: the host's end says so, last.
+     * "Stopped." where the stop saved what changed, where a line that only reads gave its
+     * answers, or where a lost display ended the start (it tells its own end after it); nothing
+     * where the commands' error or the start's refusal is the last line, and nothing where a stop
+     * ended the start: the host's end says so, last.
      */
     private static void tellLastLine(CommandLine.Options options, boolean saves, boolean displayLost) {
         boolean refusedStart = StartState.ended() && !StartState.stoppedAtStart();
-        if (!commandsFailed && !refusedStart && (saves || displayLost)) {
+        if (!commandsFailed && !refusedStart && (saves || displayLost || StartState.answered())) {
             if (options.commands.isEmpty()) {
                 System.out.println();
             }

@@ -81,9 +81,8 @@ public final class Main {
             status = ExitStatus.FAILED;
             HostStart.tellUnrunInput();
         } finally {
-            // A line of commands: they ran, and its start is over (a host that runs on went through
-            // in its step, or not at all).
-            StartState.commandsRan();
+            // A line of commands went through, gave its answers, or ended at its start: whichever,
+            // its state says so already (a line that only reads stays as it was).
             HostStart.commandsOver();
         }
         if (status != HostStart.RUNS_ON) {

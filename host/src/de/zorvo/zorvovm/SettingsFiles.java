@@ -7,6 +7,8 @@ import java.util.List;
 
 import de.zorvo.zorvovm.platform.DataFile;
 import de.zorvo.zorvovm.platform.FileGate;
+import de.zorvo.zorvovm.platform.HeldChanges;
+import de.zorvo.zorvovm.platform.HeldFile;
 
 /**
  * --export and --import: the settings written to a file as settings buffers, and a settings file
@@ -38,14 +40,86 @@ final class SettingsFiles {
         FileWatch.userFile(file, FileWatch.Kind.EXPORT);
         UserFiles.checkWritable(file, controller.getSettings());
         byte[] buffers = controller.exportSettings();
+        String done = "Exported " + settingsIn(buffers) + " settings (" + buffers.length + " bytes, "
+                + buffers.length / Controller.SETTINGS_BUFFER_SIZE + " settings buffers) to " + file;
         try {
-            // Whole or not at all: a failed write leaves a file that was there as it was.
-            DataFile.replace(file, buffers);
+            // Whole or not at all: a failed write leaves a file that was there as it was. A line
+            // that may yet be stopped writes it beside the file, which takes it once the line went
+            // through or gave its answers (a device or a pipe takes the bytes as they come).
+            DataFile.Prepared prepared = HeldChanges.holdsFiles() ? DataFile.prepare(file, buffers) : null;
+            if (prepared == null) {
+                DataFile.replace(file, buffers);
+            } else {
+                hold(new HeldExport(command, file, prepared, done));
+            }
+        } catch (DataFile.TakenBack e) {
+            // A stop ended the line meanwhile: it tells its end.
+            throw new HeldChanges.Stopped();
         } catch (IOException e) {
             throw new UserError(ExitStatus.FILE, "cannot write " + file + ": " + cause(e, file, true));
         }
-        return "Exported " + settingsIn(buffers) + " settings (" + buffers.length + " bytes, "
-                + buffers.length / Controller.SETTINGS_BUFFER_SIZE + " settings buffers) to " + file;
+        return done;
+    }
+
+    /** An export's file that takes its new content once the line went through (or gave its answers). */
+    static final class HeldExport implements HeldFile {
+        final ValueCommand command;
+        final Path file;
+        private final DataFile.Prepared prepared;
+        /** The line that tells the export. */
+        final String done;
+        /** Why the file did not take it, or null. */
+        volatile String failure;
+
+        HeldExport(ValueCommand command, Path file, DataFile.Prepared prepared, String done) {
+            this.command = command;
+            this.file = file;
+            this.prepared = prepared;
+            this.done = done;
+        }
+
+        @Override
+        public void give() {
+            try {
+                prepared.keep();
+            } catch (IOException e) {
+                failure = "cannot write " + file + ": " + cause(e, file, true);
+            }
+        }
+
+        @Override
+        public void drop() {
+            prepared.drop();
+        }
+    }
+
+    /** The exports of this line held until it goes through, in their order. */
+    private final List<HeldExport> heldExports = new ArrayList<>();
+
+    /** Holds the export until the line goes through; a stop that ended it first drops it. */
+    private void hold(HeldExport export) throws IOException {
+        switch (HeldChanges.holdFile(export)) {
+            case HOLDING:
+                heldExports.add(export);
+                break;
+            case GIVEN:
+                export.prepared.keep();
+                break;
+            default:
+                export.drop();
+                throw new HeldChanges.Stopped();
+        }
+    }
+
+    /** The held exports whose file did not take its new content as the line went through. */
+    List<HeldExport> failedExports() {
+        List<HeldExport> failed = new ArrayList<>();
+        for (HeldExport export : heldExports) {
+            if (export.failure != null) {
+                failed.add(export);
+            }
+        }
+        return failed;
     }
 
     private int settingsIn(byte[] buffers) {

@@ -128,16 +128,14 @@ final class StartChecks {
         // through, a host that runs on once its start is over; a run that ends before leaves
         // nothing it made.
         boolean changes = options.commands.stream().anyMatch(c -> c.kind.changes);
-        // A line that only reads a directory without settings runs the controller on its defaults
-        // and keeps nothing: the article of a directory is fixed by the first line that saves into it.
+        // A line that only reads keeps nothing in the data directory: its controller's writes (the
+        // start it counts, its operating time) stay in memory, and the article of a directory is
+        // fixed by the first line that saves into it.
         boolean onlyReads = !changes && !options.commands.isEmpty() && options.inputs.isEmpty();
-        boolean unset = FileGate.notExists(HostSettings.areaFile(settings.getStorageDirectory(), 1));
         // Reads with inputs set keep what they made there (the inputs too) only once they went
         // through, as changes do.
-        StartState.Hold hold = onlyReads && unset ? StartState.Hold.READ
-                : options.commands.isEmpty() ? StartState.Hold.START
-                : changes || unset || !options.inputs.isEmpty() ? StartState.Hold.COMMANDS : StartState.Hold.NOTHING;
-        boolean holds = hold != StartState.Hold.NOTHING;
+        StartState.Hold hold = onlyReads ? StartState.Hold.READ
+                : options.commands.isEmpty() ? StartState.Hold.START : StartState.Hold.COMMANDS;
         StartState.holds(hold);
         HeldChanges.begin(data);
         boolean fresh;
@@ -156,7 +154,7 @@ final class StartChecks {
                 }
             }
             // From here on as the start's lines spell it: ".." gone up from where the folder before it leads.
-            settings = settings.withDataDirectory(Way.withoutDots(data)).withWritesHeld(holds);
+            settings = settings.withDataDirectory(Way.withoutDots(data)).withWritesHeld(true);
             data = settings.getDataDirectory();
             FileWatch.dataDirectory(settings);
             checkFolders(option, settings);

@@ -179,7 +179,7 @@ final class StopState {
 
     /** What the stop goes on with, in the line that answers a request that does not end it, or null. */
     private static String goesOn() {
-        if (StartState.stoppedAtStart()) {
+        if (StartState.stopAtStart()) {
             return "The host takes back what its start made, then ends.";
         }
         return save() == Save.UNDER_WAY ? GOES_ON : null;

@@ -290,7 +290,11 @@ final class ValueCommands {
     private int runInOrder(List<ValueCommand> commands, de.zorvo.zorvovm.platform.Rtc rtc,
             de.zorvo.zorvovm.platform.Rtc.Kept clock, long clockSetsBefore) throws InterruptedException {
         PrintStream shown = out;
+        // What the line says is told in the step that goes through (or, of a line that only reads,
+        // in the one that gives its answers): a stop before tells no value that is not kept. Of a
+        // refused line, what its reads before its first change said is told with the refusal.
         StringBuilder held = new StringBuilder(takenBackSaid);
+        StringBuilder readsBefore = new StringBuilder();
         boolean toSave = false;
         boolean changed = false;
         // A refusal of a line that would change settings says that none did, whether or not one
@@ -349,10 +353,13 @@ final class ValueCommands {
             if (failure != null) {
                 break;
             }
-            if (changed || held.length() > 0) {
+            if (!changed && !command.kind.changes) {
+                readsBefore.append(text);
+            }
+            if (hostsLine || changed || held.length() > 0) {
                 held.append(text);
             } else {
-                tell(() -> shown.print(text));
+                shown.print(text);
             }
         }
         if (failure != null) {
@@ -372,6 +379,9 @@ final class ValueCommands {
             boolean backLost = back != null && !back.saved && !back.toldAtStart;
             UserError refused = failure;
             refuse(() -> {
+                if (hostsLine) {
+                    shown.print(readsBefore);
+                }
                 Refusal.report(err, refused, changing);
                 if (backLost && !back.toldElsewhere) {
                     // That save is told as any other: it failed, whatever the refusal was.
@@ -385,6 +395,7 @@ final class ValueCommands {
             return failure.status;
         }
         boolean through = goThrough(held.toString(), shown);
+        int exports = tellFailedExports();
         if (toSave) {
             SaveMonitor.tellSaving(out);
         }
@@ -412,7 +423,7 @@ final class ValueCommands {
             err.println("Error: " + Refusal.sentence(unread));
             return ExitStatus.FAILED;
         }
-        return ExitStatus.OK;
+        return exports;
     }
 
     /**
@@ -421,12 +432,16 @@ final class ValueCommands {
      * one step that a stop waits for, what it held is kept from now on and what its commands said
      * is told; what it held for a directory in use is written after that (by the caller), as the
      * first part of its save (or of the stop's). {@link HeldChanges.Stopped} when a stop ended the
-     * start first. A line that only reads a directory without settings keeps nothing and never
-     * goes through: it tells what its commands said, makes no area and lets nothing out (false).
+     * start first. A line that only reads keeps nothing and never goes through: it gives its
+     * answers in one step (its exports' files take their names, what its commands said is told),
+     * makes no area and lets nothing out (false).
      */
     private boolean goThrough(String said, PrintStream shown) {
         if (hostsLine && StartState.hold() == StartState.Hold.READ) {
-            tell(() -> shown.print(said));
+            atTheStart(() -> {
+                HeldChanges.giveHeldFiles();
+                shown.print(withoutFailedExports(said));
+            }, StartState::answer);
             return false;
         }
         de.zorvo.zorvovm.platform.Storage storage = controller.getComponent(de.zorvo.zorvovm.platform.Storage.class);
@@ -440,10 +455,31 @@ final class ValueCommands {
             if (made != null) {
                 shown.println(made);
             }
-            shown.print(said);
+            shown.print(withoutFailedExports(said));
         };
         atTheStart(step, StartState::goThrough);
         return true;
+    }
+
+    /** What the line said, but the line of an export whose file did not take it as it went through. */
+    private String withoutFailedExports(String said) {
+        for (SettingsFiles.HeldExport failed : files.failedExports()) {
+            said = said.replace(failed.done + System.lineSeparator(), "");
+        }
+        return said;
+    }
+
+    /**
+     * The exports whose file did not take its new content as the line went through, each told in
+     * its Error: line (the settings the line changed are kept all the same); their status, or OK.
+     */
+    private int tellFailedExports() {
+        int status = ExitStatus.OK;
+        for (SettingsFiles.HeldExport failed : files.failedExports()) {
+            err.println("Error: " + failed.command.written() + ": " + failed.failure);
+            status = ExitStatus.FILE;
+        }
+        return status;
     }
 
     /**

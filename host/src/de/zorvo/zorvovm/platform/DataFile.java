@@ -205,36 +205,143 @@ public final class DataFile {
      * beside the file is removed first.
      */
     private static void write(Path file, byte[] content) throws IOException {
-        Temporary.removeLeftOver(file);
-        Path temporary = null;
-        try {
-            FileChannel channel = null;
-            while (channel == null) {
-                temporary = Temporary.beside(file);
-                channel = Temporary.made(temporary);
+        written(file, content, false).keep();
+    }
+
+    /** A held write ({@link Prepared}) whose run ended meanwhile: it begins no further call. */
+    public static final class TakenBack extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        TakenBack() {
+            super("the run ended before it went through");
+        }
+    }
+
+    /**
+     * A file's new content written whole under a temporary name beside it and forced, that takes
+     * the file's name only when it is kept ({@link #keep}), or is removed ({@link #drop}): a run
+     * that may yet be stopped writes what it would keep, and leaves the file as it was until it
+     * goes through. The temporary file stays locked until then, so that no clean-up takes it for
+     * the leftover of a write that was killed.
+     */
+    public static final class Prepared {
+        private final Path file;
+        private final Path temporary;
+        private FileChannel channel;
+
+        private Prepared(Path file, Path temporary, FileChannel channel) {
+            this.file = file;
+            this.temporary = temporary;
+            this.channel = channel;
+        }
+
+        /** Moves the new content over the file; a failure removes it and leaves the file as it was. */
+        public synchronized void keep() throws IOException {
+            if (channel == null) {
+                throw new IllegalStateException("kept or dropped before");
             }
-            try (FileChannel held = channel) {
-                ByteBuffer bytes = ByteBuffer.wrap(content);
-                while (bytes.hasRemaining()) {
-                    held.write(bytes);
-                }
-                held.force(true);
+            // Locked until it took the file's name: closed after the move.
+            FileChannel held = channel;
+            channel = null;
+            try {
                 keepPermissions(file, temporary);
                 try {
                     FileGate.move(temporary, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
                 } catch (AtomicMoveNotSupportedException e) {
                     FileGate.move(temporary, file, StandardCopyOption.REPLACE_EXISTING);
                 }
-            }
-        } catch (IOException e) {
-            if (temporary != null) {
+            } catch (IOException e) {
+                removeQuietly(temporary);
+                throw e;
+            } finally {
                 try {
-                    FileGate.deleteIfExists(temporary);
-                } catch (IOException again) {
-                    // Nothing more to do: the failure is the first one.
+                    held.close();
+                } catch (IOException e) {
+                    // Its lock goes with it all the same.
                 }
             }
+        }
+
+        /** Removes the new content: the file stays as it was. */
+        public synchronized void drop() {
+            if (channel == null) {
+                return;
+            }
+            try {
+                channel.close();
+            } catch (IOException e) {
+                // Closed all the same.
+            }
+            channel = null;
+            removeQuietly(temporary);
+        }
+    }
+
+    /**
+     * A file the user named, its new content prepared beside it ({@link Prepared}); null where it
+     * is written into (a device or a pipe), which takes the bytes as they come and keeps no old
+     * content to leave: the caller writes that as it did ({@link #replace(Path, byte[])}).
+     */
+    public static Prepared prepare(Path file, byte[] content) throws IOException {
+        Target target = target(file);
+        return target.into ? null : written(reached(file, target.way), content, true);
+    }
+
+    /** A file of the data directory, its new content prepared beside it ({@link #replace(Path, String)}). */
+    static Prepared prepare(Path target, String content) throws IOException {
+        MadeEntries.makeFolders(target.getParent());
+        return written(reached(target, Way.of(target)), content.getBytes(StandardCharsets.US_ASCII), true);
+    }
+
+    /**
+     * The content written and forced under a temporary name beside the file, locked. One that is
+     * {@code held} for a run begins no further call once the run ended ({@link TakenBack}): the
+     * stop waits for the call under way, not for the rest.
+     */
+    private static Prepared written(Path file, byte[] content, boolean held) throws IOException {
+        Temporary.removeLeftOver(file);
+        Path temporary = null;
+        FileChannel channel = null;
+        try {
+            while (channel == null) {
+                temporary = Temporary.beside(file);
+                channel = Temporary.made(temporary);
+            }
+            ByteBuffer bytes = ByteBuffer.wrap(content);
+            while (bytes.hasRemaining()) {
+                takenBack(held);
+                channel.write(bytes);
+            }
+            takenBack(held);
+            channel.force(true);
+            return new Prepared(file, temporary, channel);
+        } catch (IOException e) {
+            if (channel != null) {
+                try {
+                    channel.close();
+                } catch (IOException again) {
+                    // The failure is the first one.
+                }
+            }
+            if (temporary != null) {
+                removeQuietly(temporary);
+            }
             throw e;
+        }
+    }
+
+    private static void takenBack(boolean held) throws TakenBack {
+        if (held && StartState.ended()) {
+            throw new TakenBack();
+        }
+    }
+
+    /** Removes a temporary file; one that cannot be removed stays (the failure told is the first one). */
+    private static void removeQuietly(Path temporary) {
+        try {
+            FileGate.deleteIfExists(temporary);
+        } catch (IOException again) {
+            // Nothing more to do.
         }
     }
 
@@ -405,7 +512,7 @@ public final class DataFile {
      * kept once a later write succeeds (then told too), or told as lost when the host ends. In a
      * read-only data directory nothing is written (that is told with the directory at the start).
      */
-    static final class Keeper {
+    static final class Keeper implements HeldFile {
         private final String what;
         private String told;
         /** Read without the lock: a write held by the disk holds the lock, never whoever asks this. */
@@ -415,37 +522,111 @@ public final class DataFile {
         /** A failure is told here; else the one who waits for the write tells it. */
         private boolean telling = true;
 
+        /**
+         * While the run holds what it keeps ({@link #hold}): the content given last, written
+         * beside the file, which takes its name once the run goes through; else null.
+         */
+        private Prepared prepared;
+        private Path preparedFor;
+        private boolean held;
+        /** The run ended before it went through: nothing of it is written any more. */
+        private boolean dropped;
+
         Keeper(String what) {
             this.what = what;
         }
 
-        /** Writes content to the file; whether it is kept now. */
+        /**
+         * From now on until the run goes through ({@link #give}), the content is written beside
+         * the file, which keeps what it holds: a run that ends before ({@link #drop}) leaves it
+         * as it was.
+         */
+        synchronized void hold() {
+            held = true;
+        }
+
+        /** Writes content to the file (beside it while held); whether it is kept now. */
         synchronized boolean keep(Path file, String content) {
+            if (dropped) {
+                notKept = "the run ended before it went through";
+                return false;
+            }
             String readOnly = DataDirectoryLock.readOnlyReason();
             if (readOnly != null) {
                 notKept = "the data directory is read-only (" + readOnly + ")";
                 return false;
             }
             try {
-                replace(file, content);
-            } catch (IOException e) {
-                pending = true;
-                String problem = FileReason.of(e);
-                notKept = "the data directory does not take " + file + " (" + problem + ")";
-                if (telling && !problem.equals(told)) {
-                    told = problem;
-                    System.out.println(what + ": not kept in " + file + " (" + problem + "); held for this run,"
-                            + " kept once the data directory takes it.");
+                if (held) {
+                    dropPrepared();
+                    prepared = prepare(file, content);
+                    preparedFor = file;
+                } else {
+                    replace(file, content);
                 }
+            } catch (TakenBack e) {
+                // The run ended: nothing of it is kept, and nothing to tell.
+                notKept = e.getMessage();
+                return false;
+            } catch (IOException e) {
+                notTaken(file, e);
                 return false;
             }
+            kept(file);
+            return true;
+        }
+
+        /** The file took the content (or has it prepared while held). */
+        private void kept(Path file) {
             if (told != null) {
                 System.out.println(what + ": kept now in " + file + ".");
             }
             told = null;
             pending = false;
             notKept = null;
-            return true;
+        }
+
+        /** The data directory did not take the content: told once a problem, tried again later. */
+        private void notTaken(Path file, IOException e) {
+            pending = true;
+            String problem = FileReason.of(e);
+            notKept = "the data directory does not take " + file + " (" + problem + ")";
+            if (telling && !problem.equals(told)) {
+                told = problem;
+                System.out.println(what + ": not kept in " + file + " (" + problem + "); held for this run,"
+                        + " kept once the data directory takes it.");
+            }
+        }
+
+        /** The run went through: what was prepared takes the file's name (a failure is told here). */
+        @Override
+        public synchronized void give() {
+            held = false;
+            Prepared now = prepared;
+            prepared = null;
+            if (now != null) {
+                try {
+                    now.keep();
+                } catch (IOException e) {
+                    notTaken(preparedFor, e);
+                }
+            }
+        }
+
+        /** The run ended before it went through: the file stays as it was, and nothing more is written. */
+        @Override
+        public synchronized void drop() {
+            held = false;
+            dropped = true;
+            dropPrepared();
+            pending = false;
+        }
+
+        private void dropPrepared() {
+            if (prepared != null) {
+                prepared.drop();
+                prepared = null;
+            }
         }
 
         /**
@@ -453,6 +634,13 @@ public final class DataFile {
          * is not written again: on a full disk that write would fail as the one it takes back.
          */
         synchronized void putBack(Path file, String content) {
+            if (held || dropped) {
+                // Nothing reached the file: what was prepared for it goes.
+                dropPrepared();
+                pending = false;
+                notKept = null;
+                return;
+            }
             if (DataDirectoryLock.readOnlyReason() != null) {
                 // Nothing was written.
                 notKept = null;
@@ -500,7 +688,8 @@ public final class DataFile {
 
         /** At the host's end: one more try, else one line that says what is lost. */
         synchronized void finish(Path file, String content, String lost) {
-            if (!pending) {
+            if (!pending || held || dropped) {
+                // A run that did not go through keeps nothing.
                 return;
             }
             try {

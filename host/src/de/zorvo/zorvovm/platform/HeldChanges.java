@@ -241,18 +241,98 @@ public final class HeldChanges {
         }
     }
 
+    /** Where the run's held files stand: held, given (the run went through), or dropped (it ended before). */
+    public enum Files {
+        HOLDING,
+        GIVEN,
+        DROPPED
+    }
+
+    /** The files held, in their order. Guarded by HELD_FILES, as is {@link #files}. */
+    private static final List<HeldFile> heldFiles = new ArrayList<>();
+    private static Files files = Files.HOLDING;
+    private static final Object HELD_FILES = new Object();
+
+    /**
+     * Whether a file that the run writes now waits until it goes through: a line of commands that
+     * has not yet, or a line that only reads that has not given its answers. A host that runs on
+     * holds only what its own components hold ({@link #holdFile}).
+     */
+    public static boolean holdsFiles() {
+        StartState.Hold hold = StartState.hold();
+        return !StartState.ended() && (hold == StartState.Hold.COMMANDS && !StartState.keeps()
+                || hold == StartState.Hold.READ && !StartState.answered());
+    }
+
+    /**
+     * Holds the file until the run goes through or ends ({@link Files#HOLDING}); else where the run
+     * stands, and the caller gives it ({@link Files#GIVEN}) or drops it itself. Never called under
+     * a lock that {@link HeldFile#give} or {@link HeldFile#drop} takes: the step that goes through
+     * takes those under the start's lock.
+     */
+    public static Files holdFile(HeldFile file) {
+        synchronized (HELD_FILES) {
+            if (files == Files.HOLDING) {
+                heldFiles.add(file);
+            }
+            return files;
+        }
+    }
+
+    /**
+     * The held files take their new content, in their order: in the step that goes through, or
+     * that gives a line's answers.
+     */
+    public static void giveHeldFiles() {
+        for (HeldFile file : takeHeldFiles(Files.GIVEN)) {
+            file.give();
+        }
+    }
+
+    /** The held files stay as they were: the run ended before it went through. */
+    private static void dropHeldFiles() {
+        for (HeldFile file : takeHeldFiles(Files.DROPPED)) {
+            file.drop();
+        }
+    }
+
+    /** The files held, no longer held: from now on a file is given or dropped as {@code now} says. */
+    private static List<HeldFile> takeHeldFiles(Files now) {
+        synchronized (HELD_FILES) {
+            if (files != Files.HOLDING) {
+                return List.of();
+            }
+            files = now;
+            List<HeldFile> taken = new ArrayList<>(heldFiles);
+            heldFiles.clear();
+            return taken;
+        }
+    }
+
+    /** A run anew in this JVM (the tests run many command lines in one): nothing held is left. */
+    static void startAnew() {
+        synchronized (HELD_FILES) {
+            heldFiles.clear();
+            files = Files.HOLDING;
+        }
+    }
+
     /**
      * The run goes through, in the step of its start: nothing of it is taken back from now on,
-     * and the article is kept now. What the storage held is written by the caller (before the
+     * and the article and the held files are kept now. What the storage held is written by the caller (before the
      * step where it all goes into areas the run makes, after it for a directory in use, or by
      * the stop's save), as a slow disk may hold it for long. Nothing for a line that only reads a
      * directory without settings, which never goes through, and for a run through before.
      */
     public static synchronized void goThroughInStep() {
-        if (data != null && StartState.hold() != StartState.Hold.READ) {
+        if (StartState.hold() == StartState.Hold.READ) {
+            return;
+        }
+        if (data != null) {
             keptArticle().run();
             wentThrough();
         }
+        giveHeldFiles();
     }
 
     /** Nothing of the run is taken back from now on. */
@@ -281,6 +361,7 @@ public final class HeldChanges {
      * stays, or null.
      */
     public static synchronized String endOfRun() {
+        dropHeldFiles();
         return data != null ? takeBack() : null;
     }
 
@@ -290,6 +371,7 @@ public final class HeldChanges {
      * as a clause ("the folder /x/d, which this run made, stays: it holds notes.txt").
      */
     public static synchronized String takeBack() {
+        dropHeldFiles();
         if (data == null) {
             return null;
         }

@@ -219,6 +219,25 @@ public class Rtc extends PlatformComponent {
         return ZoneRules.of(standard, summer, List.of(), List.of(last), rules);
     }
 
+    /**
+     * A time set from now on is kept in the data directory only once the run goes through: a run
+     * that ends before leaves the offset's file as it was.
+     */
+    public void holdKeeping() {
+        keeper.hold();
+        // Not under the keeper's lock, which the run's step takes to give the file.
+        switch (HeldChanges.holdFile(keeper)) {
+            case GIVEN:
+                keeper.give();
+                break;
+            case DROPPED:
+                keeper.drop();
+                break;
+            default:
+                break;
+        }
+    }
+
     /** Whether the clock still follows the PC's local time (no time was set in this data directory). */
     public synchronized boolean followsPc() {
         return followsPc;

@@ -8,16 +8,21 @@ package de.zorvo.zorvovm.platform;
  *
  * <pre>
  *               the controller's                 the one step that goes through: what the run
- *               start is over                    held is kept from now on
+ *               start (one step)                 held is kept from now on
  *   CHECKING ─────────────────────▶ STARTED ─────────────────────────────────────────────▶ OVER
  *      │                               │          a host that runs on: its window or console is
  *      │ a stop, a refusal,            │          up ("The controller runs"); a line of commands:
- *      │ a refused thread,             │          its commands ran (a line that only reads
- *      │ a lost display                │          settings kept before: before they run)
+ *      │ a refused thread,             │          its commands ran
+ *      │ a lost display                │
  *      ▼                               ▼
  *    ENDED: nothing of the run is kept; what it made is taken back (the stop, or the refusal,
  *           says so in one line)
  * </pre>
+ *
+ * <p>A line that only reads keeps nothing, and stays STARTED from the controller's start to its
+ * end: it never goes through. Its answers (what its commands said, an export's file) are given
+ * in one step at its end ({@link #answer}); a stop before that step ends it at the start, as any
+ * run that did not go through, and one after it ends it as its own end does ("Stopped.").
  *
  * One rule for both kinds of run: a run keeps what it does only once it went through ({@link
  * #keeps}). What each event does where the start stands:
@@ -59,7 +64,7 @@ public final class StartState {
      * on stays, and nothing of it is taken back.
      */
     public enum Hold {
-        /** A line of commands that reads settings kept before: holds nothing; through once its start is over. */
+        /** Not known yet (the data directory was not looked at): nothing is held. */
         NOTHING,
         /** A host that runs on: holds what it keeps until the step of its start. */
         START,
@@ -68,7 +73,10 @@ public final class StartState {
          * what it keeps until its commands ran.
          */
         COMMANDS,
-        /** A line that only reads a directory without settings: keeps nothing, and never goes through. */
+        /**
+         * A line that only reads (--get, --list, --export, on a directory in use or one without
+         * settings): keeps nothing in the data directory, and never goes through.
+         */
         READ
     }
 
@@ -86,8 +94,12 @@ public final class StartState {
     private static volatile boolean stopBegun;
     /** The run ended before it was over because a stop began then (not a refusal). */
     private static volatile boolean endedByStop;
+    /** A stop was asked for: set before it waits for a step of the start under way (the lock). */
+    private static volatile boolean stopAsked;
     /** A thread the system refused was told (once a run). */
     private static volatile boolean threadRefused;
+    /** A line that only reads gave its answers ({@link #answer}): a stop now is its end, not a stop at the start. */
+    private static volatile boolean answered;
 
     // ---- What the run is
 
@@ -118,48 +130,46 @@ public final class StartState {
 
     // ---- Transitions
 
+    /** What {@link #startController} returns where the controller was not started. */
+    public static final int NOT_STARTED = Integer.MIN_VALUE;
+
     /**
-     * The controller's start is over (its kernel runs): false where the start ended meanwhile (a
-     * stop, a refused thread), and nothing of the run goes on.
+     * The controller's start, as one step under the lock that a stop takes as it begins: it runs
+     * only while no stop has begun and no refused thread was told, and a stop that comes while it
+     * runs waits until the controller has started, then finds it STARTED and takes it down (no
+     * component is closed under a starting controller). {@code start} returns the controller's
+     * status (0: its kernel runs); {@link #NOT_STARTED} where it did not run.
      */
-    public static boolean controllerStarted() {
+    public static int startController(java.util.function.IntSupplier start) {
         synchronized (LOCK) {
-            if (phase != Phase.CHECKING) {
-                return false;
+            if (phase != Phase.CHECKING || stopBegun || threadRefused) {
+                return NOT_STARTED;
             }
-            phase = Phase.STARTED;
-            return true;
+            StartPhases.probe("controller");
+            int status = start.getAsInt();
+            if (status == 0 && !threadRefused) {
+                phase = Phase.STARTED;
+            }
+            return status;
         }
     }
 
-    /**
-     * The controller's start may begin: false once the stop began or a refused thread was told (it
-     * takes the run back, and the controller is not started after that); a stop from now on
-     * finds it starting.
-     */
-    public static boolean controllerStarts() {
-        synchronized (LOCK) {
-            return phase == Phase.CHECKING && !stopBegun && !threadRefused;
-        }
+    /** Whether the controller's start is over and nothing ended the run meanwhile. */
+    public static boolean started() {
+        return phase == Phase.STARTED || phase == Phase.OVER;
     }
 
     /**
      * The one step in which the run goes through: a host that runs on once its window or console
      * is up (what the run held is kept, the console starts, the controller's time begins, the
      * line that it runs); a line of commands once its commands ran (what it held is kept, and
-     * what they said is told); a line that only reads settings kept before, before its commands.
-     * Under the lock that a stop takes as it begins: it runs only while the run is STARTED and no
-     * stop has begun (or once it went through before), and a stop that comes meanwhile waits for
-     * it and finds the run through. False when it did not run: the run ends at its start.
+     * what they said is told). Under the lock that a stop takes as it begins: it runs only while
+     * the run is STARTED and no stop has begun, and a stop that comes meanwhile waits for it and
+     * finds the run through. False when it did not run: the run ends at its start.
      */
     public static boolean goThrough(Runnable step) {
         synchronized (LOCK) {
-            if (phase == Phase.OVER) {
-                // A line that only reads went through before its commands: what they said is told.
-                step.run();
-                return true;
-            }
-            if (phase != Phase.STARTED || stopBegun || threadRefused) {
+            if (phase != Phase.STARTED || stopBegun || threadRefused || hold == Hold.READ) {
                 return false;
             }
             phase = Phase.OVER;
@@ -169,16 +179,19 @@ public final class StartState {
     }
 
     /**
-     * A line of commands ended by itself: its start is over. A line that went through is over
-     * already, and one whose commands were refused or stopped has ended; this is for a line that
-     * only reads a directory without settings, which never goes through. Nothing for a host that
-     * runs on, which is over only by its step.
+     * The one step in which a line that only reads gives its answers, at its end: what its
+     * commands said is told, and its exports' files take their names. It keeps nothing and stays
+     * STARTED; a stop from now on is the line's end ("Stopped."), one that began before ended it
+     * at the start (false: the step did not run).
      */
-    public static void commandsRan() {
+    public static boolean answer(Runnable step) {
         synchronized (LOCK) {
-            if (phase == Phase.STARTED && !runsOn) {
-                phase = Phase.OVER;
+            if (phase != Phase.STARTED || stopBegun || hold != Hold.READ) {
+                return false;
             }
+            step.run();
+            answered = true;
+            return true;
         }
     }
 
@@ -225,10 +238,11 @@ public final class StartState {
      * is taken back; a step under way is waited for.
      */
     public static void stopBegins() {
+        stopAsked = true;
         synchronized (LOCK) {
             if (!stopBegun) {
                 stopBegun = true;
-                if (phase != Phase.OVER && phase != Phase.ENDED) {
+                if (phase != Phase.OVER && phase != Phase.ENDED && !answered) {
                     phase = Phase.ENDED;
                     endedByStop = true;
                 }
@@ -245,7 +259,9 @@ public final class StartState {
             hold = Hold.NOTHING;
             stopBegun = false;
             endedByStop = false;
+            stopAsked = false;
             threadRefused = false;
+            answered = false;
         }
     }
 
@@ -267,6 +283,20 @@ public final class StartState {
     /** Whether a stop ended the start before the run was over (it is taken back, and says so). */
     public static boolean stoppedAtStart() {
         return endedByStop;
+    }
+
+    /**
+     * Whether the stop is one at the start, in the words of what it says: it ended the start, or
+     * it waits for the controller's start, which leaves the run STARTED and no further (the stop
+     * then ends it). Not for what the run makes: that is taken back once the start ended.
+     */
+    public static boolean stopAtStart() {
+        return endedByStop || stopAsked && phase == Phase.CHECKING;
+    }
+
+    /** Whether a line that only reads gave its answers: its stop is its end. */
+    public static boolean answered() {
+        return answered;
     }
 
     /** Whether a refused thread was told in this run. */

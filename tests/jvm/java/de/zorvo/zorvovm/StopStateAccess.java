@@ -21,7 +21,7 @@ public final class StopStateAccess {
 
     /** The run keeps what it does (it went through), and its stop said that it saves. */
     public static void saving() {
-        de.zorvo.zorvovm.platform.StartState.controllerStarted();
+        de.zorvo.zorvovm.platform.StartState.startController(() -> 0);
         de.zorvo.zorvovm.platform.StartState.goThrough(() -> {});
         StopState.saveTold();
     }

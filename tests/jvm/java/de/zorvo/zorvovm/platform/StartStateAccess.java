@@ -7,5 +7,6 @@ public final class StartStateAccess {
     /** The next command line starts anew: nothing of the last one's start is left. */
     public static void startAnew() {
         StartState.startAnew();
+        HeldChanges.startAnew();
     }
 }
