@@ -21,6 +21,9 @@ the test chooses (the refused-threads library). Each section is a test of its ow
            once: the controller never starts after the take-back (no "controller" phase), status
            130, the line not run told once, the one line of a stop at the start, every file of the
            directory in use as it was
+  controller  the same SIGINT while the controller starts (the look held inside that step of the
+           start's): the stop waits for the controller's start, then takes it down: status 130, the
+           one line of a stop at the start, the line not run told once, every file as it was
   window   the window up while the step waits on the disk (a new directory's article), the
            controller's time ten times the PC's: the display stands still (the controller's time
            begins in the step, not as the window opens), so that Down and Enter do not act before
@@ -132,15 +135,17 @@ def signal_thread_waits(java, name):
 UNRUN = "1 line of the input was not run (set Language=English): the host stops."
 
 
-def section_install(host, work, library):
-    data = prepared.copy(host, work, "install")
+def section_held_moment(host, work, library, moment):
+    """A SIGINT to the JVM while the start is held at MOMENT ("install": as it sets its stop up;
+    "controller": as the controller starts), its handler waiting at the start's gate."""
+    data = prepared.copy(host, work, moment)
     before = tree(data)
-    probe = os.path.join(work, "install-probe")
+    probe = os.path.join(work, moment + "-probe")
     log, hold = probe + ".log", hold_file(probe + ".hold")
     removed(log)
-    # The host looks at the probe's file as it sets its stop up (under the start's gate), and the
-    # disk holds that look: the SIGINT comes then, and its handler waits at the gate.
-    env = dict(held(library, log, hold, calls="stats,accesses", path=probe + ".install"),
+    # The host looks at the probe's file at that moment (under the start's gate), and the disk holds
+    # that look: the SIGINT comes then, and its handler waits at the gate.
+    env = dict(held(library, log, hold, calls="stats,accesses", path=probe + "." + moment),
                JAVA_TOOL_OPTIONS="-Dzorvovm.probe=%s -Dzorvovm.phases=%d" % (probe, time.time_ns()))
     # The console, a line waiting on its input that it never runs.
     process = subprocess.Popen([host, "--headless", "--no-frames", "--data", data], stdin=subprocess.PIPE,
@@ -149,7 +154,7 @@ def section_install(host, work, library):
     process.stdin.write("set Language=English\n")
     process.stdin.flush()
     lines = Timed(process)
-    in_install = bool(eventually(lambda: held_out(log), HANG))
+    held_there = bool(eventually(lambda: held_out(log), HANG))
     os.kill(process.pid, signal.SIGINT)
     waits = bool(eventually(lambda: signal_thread_waits(process.pid, "SIGINT handler"), HANG))
     os.remove(hold)
@@ -157,14 +162,20 @@ def section_install(host, work, library):
     process.stdin.close()
     phases = [line.split()[1] for line in said.splitlines() if line.startswith("phase ")]
     shown = said + "\nstatus %s" % status
-    what = "a SIGINT while the host sets its stop up"
-    check(in_install and waits, what + ": the set-up held, and the signal's handler waits at the start's gate", shown)
+    what = "a SIGINT while the host " + ("sets its stop up" if moment == "install" else "starts the controller")
+    check(held_there and waits, what + ": the start held there, and the signal's handler waits at the start's gate",
+          shown)
     check(status == 130 and len(errors(said)) == 1 and errors(said)[0].startswith(AT_START)
           and errors(said)[0].endswith("Nothing was changed.") and RUNS not in said and "Language = " not in said,
           what + ": status 130, the one line of a stop at the start", shown)
     check(said.count(UNRUN) == 1, what + ": the line waiting on the console's input told once as not run", shown)
-    check("library" in phases and "controller" not in phases and "started" not in phases,
-          what + ": the controller never started after the stop took the run back", shown)
+    if moment == "install":
+        check("library" in phases and "controller" not in phases and "started" not in phases,
+              what + ": the controller never started after the stop took the run back", shown)
+    else:
+        # The stop waited for the controller's start, then took it down: nothing closed under it.
+        check("controller" in phases and "fatal" not in said.lower(),
+              what + ": the controller's start went on, and the stop took it down after it", shown)
     check(tree(data) == before, what + ": every file of the directory as it was", shown)
 
 
@@ -264,7 +275,7 @@ def main():
     parser.add_argument("--refused-threads", required=True)
     parser.add_argument("--window-keys", default="")
     parser.add_argument("--xvfb", default="")
-    parser.add_argument("section", choices=["step", "refused", "window", "install"])
+    parser.add_argument("section", choices=["step", "refused", "window", "install", "controller"])
     args = parser.parse_args()
     host = os.path.abspath(args.host)
     library = os.path.abspath(args.held_calls)
@@ -275,8 +286,8 @@ def main():
     os.chdir(work)
     if args.section == "step":
         section_step(host, work, library)
-    elif args.section == "install":
-        section_install(host, work, library)
+    elif args.section in ("install", "controller"):
+        section_held_moment(host, work, library, args.section)
     elif args.section == "refused":
         section_refused(host, work, library, refusing)
     else:

@@ -52,8 +52,14 @@ the JVM and run.sh alike. Each section is a test of its own:
         a Ctrl-C 1.0 and 2.5 s after the launch: a line within 1.5 s, no value line after the
         Ctrl-C, and the next start agrees (the commands ran before it: saved; else every file as it
         was); --input and --import on a directory in use, a Ctrl-C while the disk holds the import's
-        file: ended within 3 s, the one line, every file as it was; and a --get on a new directory,
-        which only reads: no storage area made or written even for a moment, nothing left
+        file: ended within 3 s, the one line, every file as it was. Beside them: a --set with an
+        --export stopped so on a new directory (the user's file where it exports to byte for byte,
+        or no file there); --input with --get so (no value line before the line of a stop at the
+        start); a time set stopped while the clock's offset is written (every file as it was); a
+        --get and an --export on a directory in use on that disk, a Ctrl-C 1 s after the launch (a
+        line within 1.5 s, every file as it was); and --get, --list and --export on a directory in
+        use and a --get on a new one, on a quick disk, each a line that only reads: "Stopped.", no
+        storage area made or written even for a moment, every file as it was (nothing left)
   link  --data names a symbolic link to an empty folder: a Ctrl-C 0 to 90 ms after "Storage: a new
         data directory" is read, ten runs, and one while a write of the new areas is held: where
         "The controller runs" did not come the folder is empty again, the link as it was and the
@@ -102,6 +108,8 @@ SLOW_MS = 2500
 # A disk whose every storage write and flush takes this long: a new directory's areas take seconds.
 SECOND_MS = 1000
 PHASE = "phase "
+# A file of the user's where a line exports to.
+MINE = b"the user's own notes\n"
 
 
 def held(library, log, hold=None, calls="writes,syncs", path="area-1", delay_ms=None):
@@ -747,11 +755,17 @@ def section_line_stops(host, work, library):
     run_sh = launcher_checkout(host, work)
     new_line = "Storage: a new data directory"
 
-    def new_directory(name, launcher, delay):
+    def new_directory(name, launcher, delay, export=None):
+        """EXPORT: None, or whether the user's own file is where the line exports to ("mine")."""
         folder = fresh(work, name)
         data = os.path.join(folder, "data")
+        target = os.path.join(folder, "mine.set")
+        if export:
+            with open(target, "wb") as f:
+                f.write(MINE)
         env = slow_disk(library, folder + ".log")
-        process = subprocess.Popen([launcher, "--data", data, "--set", "Language=English"], stdin=subprocess.DEVNULL,
+        line = ["--set", "Language=English"] + (["--export", target] if export is not None else [])
+        process = subprocess.Popen([launcher, "--data", data] + line, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
                                    start_new_session=True)
         lines = Timed(process)
@@ -762,13 +776,88 @@ def section_line_stops(host, work, library):
         status, said = lines.finish()
         took = lines.end - stop
         shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
-        what = "a --set on a new directory on a disk of a second a call (%s), Ctrl-C %.1f s after \"%s\"" % (
+        what = "a --set%s on a new directory on a disk of a second a call (%s), Ctrl-C %.1f s after \"%s\"" % (
+            "" if export is None else " and --export to " + ("the user's file" if export else "a new file"),
             os.path.basename(launcher), delay, new_line)
         # The call under way ends within a second, and no other begins: 3 s leave room for the take-back.
         check(new and took < 3, what + ": the host ended within 3 s of the Ctrl-C (%.2f s)" % took, shown)
-        check(status == 130 and "Language = " not in said and SAVING not in said and one_line_at_start(said),
-              what + ": status 130, no value line, the one line of a stop at the start", shown)
+        check(status == 130 and "Language = " not in said and "Exported" not in said and SAVING not in said
+              and one_line_at_start(said), what + ": status 130, no value line, the one line of a stop at the start",
+              shown)
+        check(sorted(os.listdir(folder)) == (["mine.set"] if export else []),
+              what + ": nothing of the data directory is left, nor a file beside the export's", shown)
+        if export:
+            with open(target, "rb") as f:
+                check(f.read() == MINE, what + ": the user's file as it was, byte for byte", shown)
+
+    def input_read():
+        folder = fresh(work, "input-read")
+        data = os.path.join(folder, "data")
+        process = subprocess.Popen([host, "--data", data, "--input", "S1=45C", "--get", "Urlaubsfunktion_Tage"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, env=slow_disk(library, folder + ".log"), start_new_session=True)
+        lines = Timed(process)
+        new = lines.until(new_line) is not None
+        # The new directory's areas take seconds to make, before the line goes through.
+        time.sleep(1.5)
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+        what = "--input and --get on a new directory on a disk of a second a call, Ctrl-C while its areas are made"
+        check(new and status == 130 and one_line_at_start(said), what + ": status 130, the one line of a stop at the"
+              " start", shown)
+        check("S1 = " not in said and "Urlaubsfunktion_Tage = " not in said,
+              what + ": no value line of the input or the read before that line", shown)
         check(empty(folder), what + ": nothing of the data directory is left", shown)
+
+    def clock_held():
+        data = prepared.copy(host, work, "clock-held")
+        # A time set kept before: the line's own would replace its offset.
+        code, out, err, _ = run(host, ["--data", data, "--set", "Systemzeit=08:00"])
+        check(code == 0, "a time set kept before the clock's row", out + err)
+        before = tree(data)
+        log = data + ".log"
+        if os.path.exists(log):
+            os.remove(log)
+        # The new offset's writes slow: the Ctrl-C comes while the line still makes its time set.
+        env = held(library, log, calls="writes,syncs", path="clock-offset", delay_ms=1500)
+        process = subprocess.Popen([host, "--data", data, "--set", "Systemzeit=12:30", "--set", "Urlaubsfunktion_Tage=9"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, env=env, start_new_session=True)
+        lines = Timed(process)
+        out_now = bool(eventually(lambda: held_out(log), HANG))
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        shown = said + "\nstatus %s" % status
+        what = "a time set and a --set on a directory in use, Ctrl-C while the clock's offset is written"
+        check(out_now and status == 130 and one_line_at_start(said) and "Systemzeit = " not in said,
+              what + ": status 130, the one line of a stop at the start, no value line", shown)
+        check(tree(data) == before, what + ": every file of the directory as it was (the clock's offset, no file"
+              " beside it)", shown)
+
+    def read_stopped(kind):
+        """A line that only reads, on a directory in use whose every storage write takes a second."""
+        data = prepared.copy(host, work, "read-stopped-" + kind)
+        before = tree(data)
+        line = ["--get", "Urlaubsfunktion_Tage"] if kind == "get" else ["--export", data + ".set"]
+        process = subprocess.Popen([host, "--data", data] + line, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, env=slow_disk(library, data + ".log"),
+                                   start_new_session=True)
+        lines = Timed(process)
+        time.sleep(1.0)
+        stop = time.monotonic()
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        first = lines.next_after(stop) - stop
+        shown = said + "\nstatus %s" % status
+        what = "a --%s on a directory in use on a disk of a second a write, Ctrl-C 1 s after the launch" % kind
+        # It writes nothing: ended before the Ctrl-C, or stopped at once. Half a second more is the
+        # loaded machine's.
+        check(first <= 1.5, what + ": the first line after the Ctrl-C (or the end) came within 1.5 s (%.2f s)" % first,
+              shown)
+        check(status == 0 and said.rstrip().endswith("Stopped.") or status == 130 and one_line_at_start(said),
+              what + ": its answer and \"Stopped.\", or the one line of a stop at the start", shown)
+        check(tree(data) == before, what + ": every file of the directory as it was", shown)
 
     def in_use(number, delay):
         data = prepared.copy(host, work, "in-use%d" % number)
@@ -834,24 +923,47 @@ def section_line_stops(host, work, library):
               what + ": status 130, nothing of the commands said, the one line of a stop at the start", shown)
         check(tree(data) == before, what + ": every file of the directory as it was (no inputs' file)", shown)
 
-    def read_only():
-        folder = fresh(work, "read-new")
-        data = os.path.join(folder, "data")
-        log = folder + ".log"
+    def read_only(name, line, fresh_directory):
+        """A line that only reads: on a new directory, or on a copy of one in use (quick disk)."""
+        if fresh_directory:
+            folder = fresh(work, name)
+            data = os.path.join(folder, "data")
+            log = folder + ".log"
+            before = {}
+        else:
+            data = prepared.copy(host, work, name)
+            log = data + ".log"
+            before = tree(data)
         if os.path.exists(log):
             os.remove(log)
-        env = held(library, log, calls="opens,writes,syncs", path=os.path.join(data, "storage", "area-"))
-        process = subprocess.run([host, "--data", data, "--get", "Language"], stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env, timeout=HANG)
+        # Every open, write and flush under the data directory is logged: the lock's open shows that
+        # the library watched the host, and none of them may be on a storage area but a read's open.
+        env = held(library, log, calls="opens,writes,syncs", path=data + os.sep)
+        process = subprocess.run([host, "--data", data] + line, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, env=env, timeout=HANG)
         with open(log) if os.path.exists(log) else open(os.devnull) as f:
-            calls = [line for line in f if line.startswith("begin ")]
-        what = "a --get on a new directory (a line that only reads, which never goes through)"
-        check(process.returncode == 0 and "Language = " in process.stdout and empty(folder),
-              what + ": its value read, nothing left", process.stdout)
-        check(not calls, what + ": no storage area made or written meanwhile", "".join(calls[:5]))
+            calls = [entry.split() for entry in f if entry.startswith("begin ")]
+        on_areas = [" ".join(call) for call in calls if os.path.join("storage", "area-") in call[2]
+                    and not (call[1].startswith("open") and not fresh_directory)]
+        what = "%s on %s (a line that only reads keeps nothing)" % (" ".join(line[:1]), "a new directory"
+                                                                   if fresh_directory else "a directory in use")
+        check(process.returncode == 0 and process.stdout.rstrip().endswith("Stopped.")
+              and (empty(os.path.dirname(data)) if fresh_directory else tree(data) == before),
+              what + ": its answer, \"Stopped.\", and " + ("nothing left" if fresh_directory else
+                                                          "every file of the directory as it was"), process.stdout)
+        check(any(call[2].endswith(os.sep + "lock") for call in calls) and not on_areas,
+              what + ": the host was watched (its lock's open), and no storage area was made or written"
+              + ("" if fresh_directory else " (opened only to be read)"), "".join(on_areas[:5]))
 
+    export = os.path.join(work, "read-only.set")
     rows = [(new_directory, ("new-host", host, 1.2)), (new_directory, ("new-run-sh", run_sh, 2.5)),
-            (in_use, (0, 1.0)), (in_use, (1, 2.5)), (held_import, ()), (read_only, ())]
+            (new_directory, ("export-new", host, 1.5, False)), (new_directory, ("export-mine", host, 1.5, True)),
+            (input_read, ()), (clock_held, ()), (read_stopped, ("get",)), (read_stopped, ("export",)),
+            (in_use, (0, 1.0)), (in_use, (1, 2.5)), (held_import, ()),
+            (read_only, ("read-new", ["--get", "Language"], True)),
+            (read_only, ("read-get", ["--get", "Urlaubsfunktion_Tage"], False)),
+            (read_only, ("read-list", ["--list", "language"], False)),
+            (read_only, ("read-export", ["--export", export], False))]
     with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
         for done in [pool.submit(row, *arguments) for row, arguments in rows]:
             done.result()
