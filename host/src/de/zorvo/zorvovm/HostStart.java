@@ -411,6 +411,11 @@ final class HostStart {
      * says how it ended. A run that ended at its start is taken back and says so.
      */
     private static void stop(Controller controller, CommandLine.Options options, HostStop.Standby saver) {
+        // A line that the stop waits inside the save comes after the save's own line, also where
+        // the save begins late: closing the console's input waits for a command under way.
+        if (StartState.keeps() && options.commands.isEmpty()) {
+            SaveMonitor.savingBeforeWaitLine(System.out);
+        }
         // The console runs no line that comes after the stop began; what was left is told at its end.
         HeadlessConsole reading = console;
         if (reading != null) {

@@ -336,6 +336,14 @@ public final class SaveMonitor {
     }
 
     /**
+     * Until the stop's save begins: a line that the stop waits (a call of the save the controller
+     * began by itself) says "Saving the settings..." before it, as the stop's save would.
+     */
+    static void savingBeforeWaitLine(java.io.PrintStream out) {
+        StopState.beforeWaitLine(() -> tellSaving(out));
+    }
+
+    /**
      * The stop: saves what changed and waits for it, as long as the storage's calls return, after
      * {@code first} (what the start held for a directory in use, written as part of the save; or
      * null); a stop whose save is not over a second after the stop began says "Saving the
@@ -402,7 +410,7 @@ public final class SaveMonitor {
         } finally {
             StopState.beforeWaitLine(null);
         }
-        if (slowTold.get() || announced.getAsBoolean() || tellsSlow && StopState.furtherTold()) {
+        if (slowTold.get() || announced.getAsBoolean() || tellsSlow && (StopState.furtherTold() || savingTold())) {
             // A stop that said it saves says how the save ended: done here, or failed (below, or as
             // told before).
             if (outcome.saved) {
