@@ -55,7 +55,8 @@ the JVM and run.sh alike. Each section is a test of its own:
         file: ended within 3 s, the one line, every file as it was. Beside them: a --set with an
         --export stopped so on a new directory (the user's file where it exports to byte for byte,
         or no file there); --input with --get so (no value line before the line of a stop at the
-        start); a time set stopped while the clock's offset is written (every file as it was); a
+        start); a console with --png stopped so (the user's file where the picture goes as it
+        was); a time set stopped while the clock's offset is written (every file as it was); a
         --get and an --export on a directory in use on that disk, a Ctrl-C 1 s after the launch (a
         line within 1.5 s, every file as it was); and --get, --list and --export on a directory in
         use and a --get on a new one, on a quick disk, each a line that only reads: "Stopped.", no
@@ -790,6 +791,28 @@ def section_line_stops(host, work, library):
             with open(target, "rb") as f:
                 check(f.read() == MINE, what + ": the user's file as it was, byte for byte", shown)
 
+    def picture_at_start():
+        folder = fresh(work, "png-start")
+        data = os.path.join(folder, "data")
+        picture = os.path.join(folder, "mine.png")
+        with open(picture, "wb") as f:
+            f.write(MINE)
+        process = subprocess.Popen([host, "--headless", "--no-frames", "--png", picture, "--data", data],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, env=slow_disk(library, folder + ".log"), start_new_session=True)
+        lines = Timed(process)
+        new = lines.until(new_line) is not None
+        time.sleep(1.5)
+        os.killpg(process.pid, signal.SIGINT)
+        status, said = lines.finish()
+        shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+        what = "a console with --png on a new directory on a disk of a second a call, Ctrl-C while its areas are made"
+        check(new and status == 130 and one_line_at_start(said) and "Display written" not in said,
+              what + ": status 130, the one line of a stop at the start, no picture told", shown)
+        with open(picture, "rb") as f:
+            check(f.read() == MINE and sorted(os.listdir(folder)) == ["mine.png"],
+                  what + ": the user's file where the picture goes as it was, nothing else left", shown)
+
     def input_read():
         folder = fresh(work, "input-read")
         data = os.path.join(folder, "data")
@@ -958,7 +981,7 @@ def section_line_stops(host, work, library):
     export = os.path.join(work, "read-only.set")
     rows = [(new_directory, ("new-host", host, 1.2)), (new_directory, ("new-run-sh", run_sh, 2.5)),
             (new_directory, ("export-new", host, 1.5, False)), (new_directory, ("export-mine", host, 1.5, True)),
-            (input_read, ()), (clock_held, ()), (read_stopped, ("get",)), (read_stopped, ("export",)),
+            (input_read, ()), (clock_held, ()), (picture_at_start, ()), (read_stopped, ("get",)), (read_stopped, ("export",)),
             (in_use, (0, 1.0)), (in_use, (1, 2.5)), (held_import, ()),
             (read_only, ("read-new", ["--get", "Language"], True)),
             (read_only, ("read-get", ["--get", "Urlaubsfunktion_Tage"], False)),

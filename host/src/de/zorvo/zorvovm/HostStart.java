@@ -525,7 +525,8 @@ final class HostStart {
 
     /**
      * The picture of --png: the display at the stop, drawn at once, and written once what changed
-     * is saved, as a pipe or a device it goes to may keep its write waiting for seconds.
+     * is saved, as a pipe or a device it goes to may keep its write waiting for seconds. A run
+     * that did not go through writes none: its stop leaves every file as it was.
      */
     private static final class Picture {
         private final CommandLine.Options options;
@@ -534,7 +535,7 @@ final class HostStart {
 
         Picture(Controller controller, CommandLine.Options options) {
             this.options = options;
-            if (options.png != null) {
+            if (options.png != null && StartState.keeps()) {
                 try {
                     png = DisplayImage.png(controller, options.png);
                 } catch (UserError e) {
