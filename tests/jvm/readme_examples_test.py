@@ -424,12 +424,6 @@ def main():
     home = clone_at(work, host)
     untracked = git_status(home)
     printing = threading.Lock()
-    window = quick_start_window(readme, home, environment)
-    if window is not None:
-        print("FAILED the quick start's window (%s): %s" % (WINDOW_STEP, window))
-        return 1
-    print("ok     the quick start's window: " + WINDOW_STEP)
-
     # One clone, the blocks in the README's order: what an example finds is what the ones before
     # it left, as for the reader.
     def report(command, expected, output, status, in_between):
@@ -514,7 +508,14 @@ def main():
     aside = apart(blocks, home)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(aside))) as pool:
         started = [pool.submit(run_block, *blocks[number]) for number in sorted(aside)]
-        counts = [run_block(*block) for number, block in enumerate(blocks) if number not in aside]
+        # The reader's window comes before the blocks on data/run (beside the others, which name
+        # data directories of their own).
+        window = quick_start_window(readme, home, environment)
+        with printing:
+            print("ok     the quick start's window: " + WINDOW_STEP if window is None
+                  else "FAILED the quick start's window (%s): %s" % (WINDOW_STEP, window), flush=True)
+        counts = [(1, 0, 0)] if window else []
+        counts += [run_block(*block) for number, block in enumerate(blocks) if number not in aside and not window]
         counts += [future.result() for future in started]
     failures, ran, consoles = (sum(count[at] for count in counts) for at in range(3))
     if untracked is not None:
@@ -526,7 +527,7 @@ def main():
     if not contents_agree(readme):
         failures += 1
         print("FAILED the table of contents at the top lists the sections as their titles stand")
-    if ran < 8 or consoles < 1:
+    if not window and (ran < 8 or consoles < 1):
         print("FAILED only %d examples found in the README, %d of them console scripts" % (ran, consoles))
         return 1
     print("%d passed, %d failed" % (ran - failures, failures))
