@@ -91,14 +91,17 @@ def tree_result(results, tree):
         return None, None, [], "no result of its tests (ctest did not end), built in %s" % duration(built), NO_RESULT
     failed = [(name, why + named(cases_failed(log, name)))
               for name, why in listed(log, "The following tests FAILED:")]
-    skipped = listed(log, "The following tests did not run:")
+    # ctest lists the disabled tests there too, which its count leaves out.
+    skipped = [name for name, why in listed(log, "The following tests did not run:") if why == "Skipped"]
     passed = int(counts[1]) - int(counts[0]) - len(skipped)
     took = (re.findall(r"Total Test time \(real\) =\s*([\d.]+) sec", log) or [0])[-1]
     return passed, len(skipped), failed, "tests %s, built in %s" % (duration(took), duration(built)), None
 
 
 def tally(passed, skipped, failed):
-    return "%5d passed, %s%d failed" % (passed, "%d skipped, " % skipped if skipped else "", failed)
+    # Skipped ones (a window's tests without a display) counted also where there are none, so that
+    # a tree that skips reads differently from one that ran them.
+    return "%5d passed, %d skipped, %d failed" % (passed, skipped, failed)
 
 
 def listing(names):

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui_test_pages.h"
@@ -547,6 +548,61 @@ TEST_F(UiWizardTest, EveryStepShowsItsValueAndTheNewTimeShowsAtOnce) {
   EXPECT_EQ(Value_GetById(Id_Systemzeit) / 60, (Before + 60) / 60);
   Frame = Screen();
   EXPECT_EQ(Frame.find(Time + "|"), 0u) << Frame;  // the header's clock comes first
+}
+
+// A minute and more without a key: the wizard's language page is a list
+// and goes dark, and the key that lights it again does nothing else; the
+// editors the wizard opens after it keep their idle count low, so the
+// display stays lit and the first key acts; the question that follows a
+// scheme number is no editor and goes dark again.
+TEST_F(UiWizardTest, TheLanguagePageGoesDarkTheWizardsEditorsStayLit) {
+  AfterSplash();
+  const auto GoesDarkAndWakesOnly = [] {
+    IdleTicks(64);
+    EXPECT_EQ(fakehost::components::BacklightDuty(), 0);
+    const std::pair<int32_t, uint32_t> Marked{MenuEngine.SelectedLine, MenuEdit.Answer};
+    Tap(Down);
+    EXPECT_EQ(fakehost::components::BacklightDuty(), 100);
+    EXPECT_EQ((std::pair<int32_t, uint32_t>{MenuEngine.SelectedLine, MenuEdit.Answer}), Marked);
+  };
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_LANGUAGE);
+  GoesDarkAndWakesOnly();
+  Tap(Ok);  // Deutsch
+  // Each editor with a key that moves its mark from the default (a choice
+  // editor its choice, the time and date editors their first field) and the
+  // key back; the last one's answer is kept.
+  struct Step {
+    const char* Title;
+    uint16_t Value;
+    int32_t Key;
+    int32_t KeyBack;
+  };
+  for (const Step& Page : {Step{"Einheiten", Id_EinheitenSelector, Up, Down},
+                           Step{"Sommer/Winter", Id_AutoSommerWinterzeit, Down, Up},
+                           Step{"Uhrzeit", Id_Systemzeit, Down, Up}, Step{"Datum", Id_Systemdatum, Up, Down},
+                           Step{"Schema", Id_InbetriebnahmeSchemaBoolean, Up, -1}}) {
+    SCOPED_TRACE(Page.Title);
+    ASSERT_EQ(MenuEdit.ValueId, Page.Value);
+    ASSERT_NE(Screen().find(Page.Title), std::string::npos) << Drawn();
+    IdleTicks(64);
+    EXPECT_EQ(fakehost::components::BacklightDuty(), 100);
+    EXPECT_EQ(MenuEdit.ValueId, Page.Value);  // not closed for want of a key either
+    const int32_t Before = MenuEdit.Candidate;
+    Tap(Page.Key);
+    EXPECT_NE(MenuEdit.Candidate, Before);  // the first key moved the mark
+    if (Page.KeyBack >= 0) Tap(Page.KeyBack);
+    // OK on each field: the value as it was leaves at once, a new one is
+    // marked, then set.
+    for (int Field = 0; Field < 3 && MenuEdit.ValueId == Page.Value; ++Field) Tap(Ok);
+  }
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_EDIT_SCHEMA);
+  IdleTicks(64);
+  EXPECT_EQ(fakehost::components::BacklightDuty(), 100);
+  for (int Digit = 0; Digit < 3; ++Digit) Tap(Ok);
+  Tap(Up);
+  Tap(Ok);  // scheme 0001
+  ASSERT_EQ(Menu_GetCurrentMenuId(), MENU_ID_CONFIRM_SAVE);
+  GoesDarkAndWakesOnly();
 }
 
 }  // namespace

@@ -8,6 +8,11 @@ line for line and in their order ("..." stands for any lines). So a block that
 leans on what an earlier one left (the data directory's article, a setting) fails
 here as it fails for the reader.
 
+The reader's first run is the quick start's window on the clone's data/run, in which the wizard's
+first page takes English (Down, then Enter): the test plays those keys in the headless console, the
+same controller, before the first block, so that a block that works on data/run meets what the
+reader left there (its choices in English).
+
 A headless console typed into (the lines that start with "console> " under
 ./run.sh --headless) gets those lines as its input; its lines are the README's
 in their order, with the frames and lines the running controller prints meanwhile
@@ -16,7 +21,10 @@ while the block's later commands, its peers, run beside it (in another terminal,
 for the reader): they begin once it printed the README's lines of it, on free
 TCP ports of the test's told as the README's, a peer with "&" in the background
 until the block ends, and the host ends at the block's end as its console's
-input ends. An example makes the files it uses (head cuts a file the host wrote).
+input ends. A peer in the background prints nothing to the terminal: its lines
+would come amid those of the commands after it (the reader's shell is one), so
+one that prints fails. An example makes the files it uses (head cuts a file the
+host wrote).
 
   readme_examples_test.py --host RUN_HOST --readme README.md --work DIR
 
@@ -43,6 +51,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 
 import tree_prepared
@@ -375,6 +384,25 @@ def tool_start(command, home):
     return out + err, status
 
 
+# What the quick start tells the reader to do in the window on a new data directory, and the same
+# keys in the console: past the start-up screen (the controller's time held), Down, then Enter.
+WINDOW_STEP = "Down, then Enter takes English"
+WINDOW_KEYS = ["sleep 10s", "tap down", "tap ok", "wait until Language = English within 10s"]
+
+
+def quick_start_window(readme, home, environment):
+    """Plays the quick start's window on the clone's data/run as its keys in the console; what went
+    wrong, or None."""
+    if WINDOW_STEP not in readme.split("\n## ", 1)[0]:
+        return "the quick start no longer says %r, the step the test plays" % WINDOW_STEP
+    result = subprocess.run(["bash", "-c", "./run.sh --headless --no-frames --speed 0"], cwd=home, env=environment,
+                            input="".join(line + "\n" for line in WINDOW_KEYS), stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, timeout=300)
+    if result.returncode != 0:
+        return "its keys in the console ended with status %d:\n%s" % (result.returncode, result.stdout)
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -396,7 +424,6 @@ def main():
     home = clone_at(work, host)
     untracked = git_status(home)
     printing = threading.Lock()
-
     # One clone, the blocks in the README's order: what an example finds is what the ones before
     # it left, as for the reader.
     def report(command, expected, output, status, in_between):
@@ -436,11 +463,13 @@ def main():
                 server[2].await_lines(lambda lines: in_order(expected, [readme_words(l) for l in lines]))
                 continue
             if shell_command.rstrip().split("#")[0].rstrip().endswith("&"):
-                # A peer in the background: it runs beside the rest of the block, which ends it.
-                beside.append(subprocess.Popen(["bash", "-c", "exec " + shell_command.split("#")[0].rstrip()[:-1]],
-                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL, cwd=home, env=environment))
-                print("ok     $ " + command + "   (runs beside the rest of the block)", flush=True)
+                # A peer in the background: it runs beside the rest of the block, which ends it; what
+                # it prints to the terminal is kept to be told, as it comes (a terminal takes a
+                # Python program's lines one by one).
+                terminal = tempfile.TemporaryFile()
+                beside.append((command, terminal, subprocess.Popen(
+                    ["bash", "-c", "exec " + shell_command.split("#")[0].rstrip()[:-1]], stdin=subprocess.DEVNULL,
+                    stdout=terminal, stderr=subprocess.STDOUT, cwd=home, env=dict(environment, PYTHONUNBUFFERED="1"))))
                 continue
             outcome = prepared_start(command, home, host, work) or tool_start(on_ports(command, ports), home)
             if outcome is None:
@@ -452,9 +481,20 @@ def main():
                 outcome = result.stdout, result.returncode
             output, status = outcome
             failures += report(command, expected, readme_words(output), status, bool(typed))
-        for peer in beside:
+        for command, terminal, peer in beside:
             peer.terminate()
             peer.wait()
+            terminal.seek(0)
+            printed = terminal.read().decode(errors="replace").splitlines()
+            terminal.close()
+            with printing:
+                if printed:
+                    failures += 1
+                    print("FAILED $ %s   (in the background: it printed %d lines amid the output of the commands"
+                          " after it)\n" % (command, len(printed)) + "\n".join("    | " + line for line in printed[:5]),
+                          flush=True)
+                else:
+                    print("ok     $ " + command + "   (ran beside the rest of the block, quietly)", flush=True)
         if server is not None:
             command, expected, serving_host, readme_words = server
             output, status = serving_host.end()
@@ -468,7 +508,14 @@ def main():
     aside = apart(blocks, home)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(aside))) as pool:
         started = [pool.submit(run_block, *blocks[number]) for number in sorted(aside)]
-        counts = [run_block(*block) for number, block in enumerate(blocks) if number not in aside]
+        # The reader's window comes before the blocks on data/run (beside the others, which name
+        # data directories of their own).
+        window = quick_start_window(readme, home, environment)
+        with printing:
+            print("ok     the quick start's window: " + WINDOW_STEP if window is None
+                  else "FAILED the quick start's window (%s): %s" % (WINDOW_STEP, window), flush=True)
+        counts = [(1, 0, 0)] if window else []
+        counts += [run_block(*block) for number, block in enumerate(blocks) if number not in aside and not window]
         counts += [future.result() for future in started]
     failures, ran, consoles = (sum(count[at] for count in counts) for at in range(3))
     if untracked is not None:
@@ -480,7 +527,7 @@ def main():
     if not contents_agree(readme):
         failures += 1
         print("FAILED the table of contents at the top lists the sections as their titles stand")
-    if ran < 8 or consoles < 1:
+    if not window and (ran < 8 or consoles < 1):
         print("FAILED only %d examples found in the README, %d of them console scripts" % (ran, consoles))
         return 1
     print("%d passed, %d failed" % (ran - failures, failures))

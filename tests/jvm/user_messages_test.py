@@ -20,6 +20,7 @@ Exit status 0 passes, 1 fails.
 
 import concurrent.futures
 import errno
+import fcntl
 import os
 import queue
 import re
@@ -74,6 +75,14 @@ def full_device(work):
 
 # ---- The command line: (arguments, status, what it says, what it must not say)
 
+def short_file(work):
+    """A text file of 6 bytes."""
+    path = os.path.join(work, "short.set")
+    with open(path, "w") as f:
+        f.write("hello\n")
+    return path
+
+
 def command_line_cases(work, busy_port, free_port, full):
     proc_file = "/proc/x.set"
     # A device that is full: the reason in words of a sentence, never an exception's name.
@@ -92,6 +101,9 @@ def command_line_cases(work, busy_port, free_port, full):
         (["--set", "SystemdatumUndZeit=1"], 3,
          "SystemdatumUndZeit cannot be set: it is computed by the controller from other values", ("and cannot be set",)),
         (["--import", work], 4, f"cannot read {work}: it is a folder, not a file", ("io (",)),
+        # Shorter than one settings buffer: cut, not of another kind.
+        (["--import", short_file(work)], 3, "not a settings file: it is too short (6 bytes; a settings file is made"
+         " of settings buffers of 512 bytes)", ("damaged", "another kind")),
         (["--export", proc_file], 4, f"cannot write {proc_file}: ", ("no such file",)),
         # The preset numbers of this article, as the controller checks them.
         (["--set", "Solar_SystemId=1-1-1"], 3, f"the plant is chosen by Schema (its presets {PRESETS})",
@@ -306,6 +318,35 @@ def endless_console_input(host, work):
           "the stop tells an input that never ends as such, and counts no lines of it", result.stdout)
 
 
+def unrun_console_lines(host, work, busy_port):
+    """The console's lines not run: the stop counts them and names the first one that changes
+    something, which a mistyped command (a card command or a button the console does not know, a
+    set without its value) is not; a start that is refused ran no line and stops no host, and is
+    told by its Error: line alone, whatever the input holds."""
+    data = prepared.copy(host, work, "unrun-typed")
+    got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"],
+                           stdin="quit\ncard lod x\ntap dwn\nset Language\ncard load x\n", timeout=LIMIT)
+    told = [line for line in (out + err).splitlines() if " not run" in line]
+    check(got == 0 and told == ["4 lines of the input were not run (the first change: card load x): the host stops."],
+          "console: the lines after quit counted, the mistyped ones named as no change (status %d)" % got, out + err)
+    held = prepared.copy(host, work, "unrun-held")
+    lock = os.open(os.path.join(held, "lock"), os.O_RDWR | os.O_CREAT, 0o644)
+    try:
+        # Held as another host holds it.
+        fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        # (what refuses the start, its data directory, its arguments)
+        for says, data, args in (
+                ("Error: another host uses the data directory " + held, held, []),
+                ("Error: serial port 0 cannot be opened: TCP port %d is in use by another program" % busy_port,
+                 prepared.copy(host, work, "unrun-port"), ["--uart", "0=%d" % busy_port])):
+            got, out, err, _ = run(host, ["--data", data, "--headless", "--no-frames"] + args,
+                                   stdin="get Language\necho a\n", timeout=LIMIT)
+            judge("a console whose start is refused (%s)" % says, got, out + err, 1, says,
+                  ("of the input were not run", "The controller runs", "Stopped."))
+    finally:
+        os.close(lock)
+
+
 def input_cases(host, refusals, work, number):
     """--input's value is checked before anything starts, by the kind the input is read as: a
     mistyped one is a wrong command line, one outside the input's range refused; the data
@@ -494,7 +535,8 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             # The longest row first: the input's cases start hosts one after another.
             done = [pool.submit(input_cases, host, refusals, work, len(cases)),
-                    pool.submit(line_ends, host, work), pool.submit(endless_console_input, host, work)]
+                    pool.submit(line_ends, host, work), pool.submit(endless_console_input, host, work),
+                    pool.submit(unrun_console_lines, host, work, busy.getsockname()[1])]
             done += [pool.submit(run_command_line, host, refusals, work, case, n) for n, case in enumerate(cases)]
             session_cases(host, work, full)
             for future in done:

@@ -20,8 +20,9 @@ SUMMARY = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join
 TREES = ["build", "build-asan", "build-tsan", "build-clang", "build-fuzz"]
 
 
-def ctest_log(passed, failed=(), skipped=()):
-    """The end of a ctest log with these tests passed, failed and skipped (names)."""
+def ctest_log(passed, failed=(), skipped=(), disabled=()):
+    """The end of a ctest log with these tests passed, failed, skipped and disabled (names), as ctest
+    writes it: a disabled test is listed among those that did not run, but not counted."""
     names = ["t%d" % n for n in range(passed)] + list(failed) + list(skipped)
     lines = []
     for number, name in enumerate(names, 1):
@@ -31,9 +32,10 @@ def ctest_log(passed, failed=(), skipped=()):
     lines += ["", "%d%% tests passed, %d tests failed out of %d" % (
         100 * (len(names) - len(failed)) // len(names), len(failed), len(names)),
         "", "Total Test time (real) =   2.00 sec"]
-    if skipped:
+    if skipped or disabled:
         lines += ["", "The following tests did not run:"]
         lines += ["\t%3d - %s (Skipped)" % (names.index(name) + 1, name) for name in skipped]
+        lines += ["\t%3d - %s (Disabled)" % (len(names) + n + 1, name) for n, name in enumerate(disabled)]
     if failed:
         lines += ["", "The following tests FAILED:"]
         lines += ["\t%3d - %s (Failed)" % (names.index(name) + 1, name) for name in failed]
@@ -47,23 +49,28 @@ BUILD_FAILED = ("failed", None)
 # (what the case is, {tree: (TREE.build's content, TREE.log's)} for the trees test.sh began, the total
 # up to the time test.sh took)
 CASES = [
-    ("every tree passed", {tree: PASS for tree in TREES}, "15 passed, 0 failed"),
+    ("every tree passed", {tree: PASS for tree in TREES}, "15 passed, 0 skipped, 0 failed"),
     ("a skipped test is no gap", dict({tree: PASS for tree in TREES}, build=("12.5", ctest_log(2, skipped=["s"]))),
      "14 passed, 1 skipped, 0 failed"),
+    ("a disabled test is neither skipped nor passed",
+     dict({tree: PASS for tree in TREES}, build=("12.5", ctest_log(2, skipped=["s"], disabled=["d"]))),
+     "14 passed, 1 skipped, 0 failed"),
     ("a build failed and three trees not run", {"build": PASS, "build-asan": BUILD_FAILED},
-     "3 passed, 0 failed; build-asan's build failed, 3 trees not run"),
+     "3 passed, 0 skipped, 0 failed; build-asan's build failed, 3 trees not run"),
     ("the first build failed", {"build": BUILD_FAILED},
-     "0 passed, 0 failed; build's build failed, 4 trees not run"),
+     "0 passed, 0 skipped, 0 failed; build's build failed, 4 trees not run"),
     ("a failed test ends test.sh", {"build": ("12.5", ctest_log(2, failed=["f"]))},
-     "2 passed, 1 failed; 4 trees not run"),
-    ("one tree not run", dict({tree: PASS for tree in TREES[:4]}), "12 passed, 0 failed; build-fuzz not run"),
+     "2 passed, 0 skipped, 1 failed; 4 trees not run"),
+    ("one tree not run", dict({tree: PASS for tree in TREES[:4]}),
+     "12 passed, 0 skipped, 0 failed; build-fuzz not run"),
     # The trees built before a later build failed: test.sh ended before their tests.
     ("built trees whose tests left no log", {"build": PASS, "build-asan": NO_LOG, "build-tsan": NO_LOG,
                                              "build-clang": BUILD_FAILED},
-     "3 passed, 0 failed; build-clang's build failed, build-fuzz not run, "
+     "3 passed, 0 skipped, 0 failed; build-clang's build failed, build-fuzz not run, "
      "no result of the tests of build-asan and build-tsan"),
-    ("a log without ctest's result", dict({tree: PASS for tree in TREES}, **{"build-clang": ("8.0", "    Start 1: t0\n")}),
-     "12 passed, 0 failed; no result of build-clang's tests"),
+    ("a log without ctest's result",
+     dict({tree: PASS for tree in TREES}, **{"build-clang": ("8.0", "    Start 1: t0\n")}),
+     "12 passed, 0 skipped, 0 failed; no result of build-clang's tests"),
 ]
 
 
@@ -91,7 +98,7 @@ class SummaryTest(unittest.TestCase):
         lines = self.summary({"build": PASS, "build-asan": NO_LOG, "build-tsan": BUILD_FAILED})
         said = {line.split(None, 1)[0]: line.split(None, 1)[1] for line in lines if line.startswith("build")}
         self.assertEqual(said, {
-            "build/": "3 passed, 0 failed   tests 2.0 s, built in 12.5 s",
+            "build/": "3 passed, 0 skipped, 0 failed   tests 2.0 s, built in 12.5 s",
             "build-asan/": "no result of its tests (they did not run to their end), built in 8.0 s",
             "build-tsan/": "its build failed",
             "build-clang/": "not run (test.sh ended before it)",

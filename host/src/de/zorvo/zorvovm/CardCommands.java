@@ -61,10 +61,15 @@ final class CardCommands {
         this.waiter = waiter;
     }
 
+    /** Whether a word after "card" is one of its commands. */
+    static boolean isCommand(String word) {
+        return COMMANDS.contains(word);
+    }
+
     /** Runs {@code card ...}; words[0] is "card". */
     void run(String[] words) throws InterruptedException {
         String command = words.length > 1 ? words[1] : "";
-        if (!command.isEmpty() && !COMMANDS.contains(command)) {
+        if (!command.isEmpty() && !isCommand(command)) {
             throw new UserError(ExitStatus.USAGE, "unknown card command \"" + command + "\" (" + USAGE + ")"
                     + NearNames.hint(command, COMMANDS, "card "));
         }

@@ -108,20 +108,24 @@ final class ConsoleInput {
 
     /**
      * Whether a console line changes something the run keeps or the controller acts on: a value
-     * set, an input set, a button, the memory card, a picture written.
+     * set, an input set, a button, the memory card, a picture written. A mistyped one (a card
+     * command or a button it does not know, a set without its value) would change nothing, and is
+     * no change.
      */
     static boolean changes(String line) {
         String[] words = line.trim().split("\\s+");
         switch (words[0].toLowerCase(java.util.Locale.ROOT)) {
             case "set":
+                return words.length >= 2 && line.indexOf('=') > 0;
             case "press":
             case "release":
             case "tap":
-                return true;
+                return words.length == 2 && ButtonNames.parse(words[1]) >= 0;
             case "input":
             case "inputs":
                 return words.length >= 3;
             case "card":
+                return words.length >= 2 && CardCommands.isCommand(words[1]);
             case "png":
                 return words.length >= 2;
             default:

@@ -58,11 +58,13 @@ final class HostStart {
     static final int RUNS_ON = -1;
 
     /**
-     * A refused thread ended the host before its console ran: the lines waiting on its input were
-     * not run, and are said so in one line.
+     * A stop or a refused thread ended the host before its console ran: the lines waiting on its
+     * input were not run, and are said so in one line. A start that was refused says so in its
+     * Error: line alone: no host ran, and none stops.
      */
     static void tellUnrunInput() {
-        if (StartChecks.consoleInput() && !StartState.keeps()) {
+        boolean refused = StartState.ended() && !StartState.stoppedAtStart() && !StartState.threadRefused();
+        if (StartChecks.consoleInput() && !StartState.keeps() && !refused) {
             String unread = ConsoleInput.unrunInput();
             if (unread != null) {
                 System.out.println(unread);

@@ -203,6 +203,14 @@ final class SettingsFiles {
         int shortBytes = survey[5];
         int skipped = survey[6];
         int unreadable = survey[7];
+        if (bad >= 0 && bad == chunks - 1 && shortBytes > 0) {
+            // Cut too short to be read as a buffer: a file cut, not one of another kind.
+            throw new UserError(ExitStatus.REFUSED, "not a settings file: " + (chunks == 1
+                    ? "it is too short (" + bytes(buffers.length) + "; a settings file is made of settings buffers of "
+                    + Controller.SETTINGS_BUFFER_SIZE + " bytes)"
+                    : "its last settings buffer is cut after " + bytes(shortBytes) + " of "
+                    + Controller.SETTINGS_BUFFER_SIZE + ", too short to be read (" + buffers.length + " bytes in all)"));
+        }
         if (bad >= 0) {
             throw new UserError(ExitStatus.REFUSED, "not a settings file: its settings buffer "
                     + (bad + 1) + " of " + chunks + " (at byte " + bad * Controller.SETTINGS_BUFFER_SIZE
@@ -240,6 +248,10 @@ final class SettingsFiles {
         return "Imported " + status + " settings from " + file
                 + (partial ? " over the current settings" + (faults.isEmpty() ? "" : " (" + String.join("; ", faults)
                         + ")") : "");
+    }
+
+    private static String bytes(int count) {
+        return count + (count == 1 ? " byte" : " bytes");
     }
 
     private static String cause(IOException e, Path file, boolean writing) {
