@@ -60,7 +60,8 @@ the JVM and run.sh alike. Each section is a test of its own:
         --get and an --export on a directory in use on that disk, a Ctrl-C 1 s after the launch (a
         line within 1.5 s, every file as it was); and --get, --list and --export on a directory in
         use and a --get on a new one, on a quick disk, each a line that only reads: "Stopped.", no
-        storage area made or written even for a moment, every file as it was (nothing left)
+        storage area made or written even for a moment, every file as it was (nothing left); one
+        that finds a damaged copy leaves its repair to the next run that keeps what it does
   link  --data names a symbolic link to an empty folder: a Ctrl-C 0 to 90 ms after "Storage: a new
         data directory" is read, ten runs, and one while a write of the new areas is held: where
         "The controller runs" did not come the folder is empty again, the link as it was and the
@@ -978,6 +979,24 @@ def section_line_stops(host, work, library):
               what + ": the host was watched (its lock's open), and no storage area was made or written"
               + ("" if fresh_directory else " (opened only to be read)"), "".join(on_areas[:5]))
 
+    def read_damaged():
+        """A damaged copy that a line that only reads finds: its repair is the next run's."""
+        data = prepared.copy(host, work, "read-damaged")
+        with open(os.path.join(data, "storage", "area-1.bin"), "r+b") as area:
+            area.seek(200)
+            byte = area.read(1)
+            area.seek(200)
+            area.write(bytes([byte[0] ^ 0xFF]))
+        before = tree(data)
+        code, out, err, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
+        what = "a --get on a directory in use whose copy of a settings block is damaged"
+        check(code == 0 and "saved anew by the next run that keeps what it does" in out and tree(data) == before,
+              what + ": the copy told damaged, its repair the next run's, every file as it was", out + err)
+        code, out, err, _ = run(host, ["--data", data, "--set", "Urlaubsfunktion_Tage=6"])
+        again, got, _, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
+        check(code == 0 and "saved anew." in out and again == 0 and "damaged" not in got and "= 6 d" in got,
+              what + ": a --set then saves both copies anew, and the next start finds them whole", out + err + got)
+
     export = os.path.join(work, "read-only.set")
     rows = [(new_directory, ("new-host", host, 1.2)), (new_directory, ("new-run-sh", run_sh, 2.5)),
             (new_directory, ("export-new", host, 1.5, False)), (new_directory, ("export-mine", host, 1.5, True)),
@@ -986,7 +1005,7 @@ def section_line_stops(host, work, library):
             (read_only, ("read-new", ["--get", "Language"], True)),
             (read_only, ("read-get", ["--get", "Urlaubsfunktion_Tage"], False)),
             (read_only, ("read-list", ["--list", "language"], False)),
-            (read_only, ("read-export", ["--export", export], False))]
+            (read_only, ("read-export", ["--export", export], False)), (read_damaged, ())]
     with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
         for done in [pool.submit(row, *arguments) for row, arguments in rows]:
             done.result()

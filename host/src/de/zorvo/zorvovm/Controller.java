@@ -322,9 +322,19 @@ public class Controller implements PlatformHost {
         if (StartState.stoppedAtStart()) {
             return;
         }
+        if (StartState.hold() == StartState.Hold.READ && text.endsWith(SAVED_ANEW)) {
+            // A line that only reads keeps its storage's writes in memory: the save it promises
+            // is the next run's.
+            text = text.substring(0, text.length() - SAVED_ANEW.length()) + SAVED_LATER;
+        }
         System.out.print(text);
         System.out.flush();
     }
+
+    /** How the storage's lines of a copy it repairs end. */
+    private static final String SAVED_ANEW = "saved anew.\n";
+    private static final String SAVED_LATER = "saved anew by the next run that keeps what it does (a line that only"
+            + " reads writes nothing).\n";
 
     public Threading getThreading() {
         return threading;
