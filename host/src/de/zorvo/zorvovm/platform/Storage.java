@@ -108,7 +108,7 @@ public class Storage extends PlatformComponent {
     /** The writes and syncs go to memory until {@link #releaseHeldWrites}. */
     private volatile boolean holding;
     /** The writes held go to the files now. */
-    private volatile boolean releasing;
+    private boolean releasing;
     /** Per area: its file is made (or filled to its size) only once the held writes are released. */
     private final boolean[] deferred;
     /** Per area: deferred, and no file was there: this run makes it. */
@@ -565,11 +565,6 @@ public class Storage extends PlatformComponent {
      */
     public boolean holdsWrites() {
         return holding;
-    }
-
-    /** Whether the writes held go to the files now. Read without the lock. */
-    public boolean releasesHeldWrites() {
-        return releasing;
     }
 
     /**
