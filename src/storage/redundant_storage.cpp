@@ -348,10 +348,21 @@ void WriteEnded(RedsState* State, int32_t Fault) {
                       NameOf(Target));
     } else {
       bool Both = PrimaryBad && MirrorBad;
+      bool PrimaryNamed = PrimaryBad || !MirrorBad;
+      // What the other copy holds: the last save it kept untouched, this
+      // save where its sync came first, or nothing known (a hold that
+      // failed took both).
+      const char* Other = " (the other copy keeps the last save)";
+      if (Both) {
+        Other = "";
+      } else if (State->Unsure[Target] & CopyBit(!PrimaryNamed)) {
+        Other = " (the other copy is not known whole either)";
+      } else if (State->FirstKept) {
+        Other = " (the other copy holds this save)";
+      }
       Platform_PrintF("Storage: area %d: %s of %s could not be written%s; the controller goes on with the "
                       "settings in memory and tries again at the next save.\n",
-                      static_cast<int>(State->Area), CopiesNamed(PrimaryBad || !MirrorBad, MirrorBad != 0),
-                      NameOf(Target), Both ? "" : " (the other copy keeps the last save)");
+                      static_cast<int>(State->Area), CopiesNamed(PrimaryNamed, MirrorBad != 0), NameOf(Target), Other);
     }
   }
   bool Asked = (State->SaveWriting & Bit) != 0;
@@ -388,9 +399,14 @@ Zvm_Error FinishVerify(RedsState* State) {
     State->PrimaryGood |= Bit;
   }
   if (State->CopyBad & 2) State->ErrorFlags |= REDS_ERROR_MIRROR;
-  if (State->CopyBad == 0) {
-    // A copy a failed sync left unknown reads back from the host's cache.
-    if ((State->TagWritten & Bit) && State->Unsure[Target] == 0) {
+  // A copy that a failed write left unknown on the disk is written again,
+  // whatever it reads as (what it holds is the host's guess). Its failure
+  // was told as the write's: only a copy known whole that now reads
+  // otherwise is told here.
+  uint8_t Unknown = State->Unsure[Target] & (CopyBit(true) | CopyBit(false));
+  uint8_t Damaged = State->CopyBad & static_cast<uint8_t>(~Unknown);
+  if ((State->CopyBad | Unknown) == 0) {
+    if (State->TagWritten & Bit) {
       State->Verified |= Bit;
       State->SavedCrc[Target] = State->WrittenCrc[Target];
       NoteTargetSaved(State, Target);
@@ -402,13 +418,12 @@ Zvm_Error FinishVerify(RedsState* State) {
   }
   State->Verified &= static_cast<uint8_t>(~Bit);
   bool Again = State->Rewrites[Target] < MaxRewrites;
-  if (FirstReport(State, Target, REDS_FAULT_VERIFY)) {
+  if (Damaged != 0 && FirstReport(State, Target, REDS_FAULT_VERIFY)) {
     Platform_PrintF("Storage: area %d: %s of %s %s not read back whole; %s\n", static_cast<int>(State->Area),
-                    CopiesNamed(State->CopyBad & 1, State->CopyBad & 2), NameOf(Target),
-                    (State->CopyBad & 3) == 3 ? "do" : "does",
+                    CopiesNamed(Damaged & 1, Damaged & 2), NameOf(Target), Damaged == 3 ? "do" : "does",
                     Again ? "it is written again." : "it is written again at the next save.");
   }
-  if (Asked) EndSaveTarget(State, Target, REDS_FAULT_VERIFY);
+  if (Asked) EndSaveTarget(State, Target, Damaged != 0 ? REDS_FAULT_VERIFY : REDS_FAULT_WRITE);
   if (Again) {
     ++State->Rewrites[Target];
     State->Flags |= WriteRequestOf(Target);
@@ -627,6 +642,10 @@ Zvm_Error SyncWritten(RedsState* State) {
     // before the other once the hold ends well (LookAtHeldWrite).
     State->SyncHeld = Result == STORAGE_SYNC_HELD ? 1 : 0;
     State->Unsure[State->Target] &= static_cast<uint8_t>(~CopyBit(Primary));
+    // A verify expects this write's tag once a copy of it is on the disk;
+    // until then the copies keep the tag of the write before.
+    State->WrittenTag[State->Target] = State->Tag;
+    State->TagWritten |= TargetBit(State);
     return Continue;
   }
   if (Result == STORAGE_ERROR_TOLD) State->FaultTold = 1;
@@ -761,8 +780,6 @@ Zvm_Error StepWrite(RedsState* State) {
         // The next tag after every one met: a later save has a newer tag.
         State->Tag = ++State->NewestTag[State->Target];
         State->TagSeen |= TargetBit(State);
-        State->WrittenTag[State->Target] = State->Tag;
-        State->TagWritten |= TargetBit(State);
         // A copy not known on the disk goes first; else the one the last
         // read did not depend on.
         if (State->Unsure[State->Target] == CopyBit(true)) {

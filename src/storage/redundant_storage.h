@@ -211,7 +211,8 @@ struct RedsState {
   // read at start-up (a copy that could not be read is never replaced by
   // defaults).
   uint8_t Guarded;
-  // Target bits: the last write is known by its tag; its copies verified.
+  // Target bits: WrittenTag holds the tag of the last write of this run
+  // that put a copy on the disk; its copies verified.
   uint8_t TagWritten;
   uint8_t Verified;
   // The save asked for (RedundantStorage_RequestSaveNow): its number, the
@@ -229,9 +230,10 @@ struct RedsState {
   int32_t FaultKind;
   // Per target: the newest image tag met in its copies or written (tags
   // count up, so of two whole copies the one with the newer tag is the later
-  // save), the tag and data CRC-32 of the last write, the data CRC-32 of
-  // what both copies hold when verified, rewrites after failed checks in a
-  // row, and the faults already reported (bits of REDS_FAULT_...).
+  // save), the tag of the last write that put a copy on the disk, the data
+  // CRC-32 of the last write, the data CRC-32 of what both copies hold when
+  // verified, rewrites after failed checks in a row, and the faults already
+  // reported (bits of REDS_FAULT_...).
   uint32_t NewestTag[3];
   uint8_t TagSeen;  // target bits: NewestTag holds a tag met or written
   uint32_t WrittenTag[3];

@@ -42,7 +42,11 @@
         failing is told by the --set alone (its stop tries no second save), and
         each storage fault once; area 0 failing for good fails no save (it
         keeps the statistics, no setting); a refused line whose settings put
-        back cannot be saved tells that save too, status 1
+        back cannot be saved tells that save too, status 1; a write or flush of
+        area 1 that fails once in the controller's own save of a console change
+        (of settings block 2, which the storage checks after each save) is one
+        line that the area cannot be written, and no copy is called damaged:
+        status 0, and the next start reads the change
   verdicts  what the host says of a save is what the next start finds: a
         flush that fails once (EIO on each of the flushes 3 to 8 of a --set,
         ENOSPC) is written again within the save, which is saved, status 0,
@@ -772,6 +776,41 @@ def section_once(host, work, calls):
         before = case(*c, value=value, data=data, before=before)
     raw, start = stored(host, data)
     judged(before, raw, start)
+    failed_write_once(host, work, calls)
+
+
+def failed_write_once(host, work, calls):
+    """A storage call that fails once in the controller's own save of a console change: told as a
+    write that failed, whatever that write left in the area's file."""
+    value = "Urlaubsfunktion_Tage"
+
+    def case(name, first, call, errno):
+        data = copied(host, work, "once-write-%d" % first)
+        log = data + ".log"
+        # Held time: the save of the change comes within the advance, then the input's end stops the host.
+        process = console([host], data, ["--speed", "0"], failing(calls, "writes,syncs", errno,
+                                                                  path="storage/area-1", first=first, count=1, log=log))
+        process.stdin.write("set %s=5\nadvance 8s\n" % value)
+        process.stdin.close()
+        out, status = finish(process, process.pid)
+        with open(log) as lines:
+            failed = [line.split()[1] for line in lines if line.startswith("end ") and " act=fail " in line]
+        told = [line for line in out.splitlines() if line.startswith("Storage")]
+        check(failed == [call], name + ": the %s failed once (%s)" % (call, failed), out)
+        check(status == 0 and not errors(out) and len(told) == 1 and "cannot be written" in told[0],
+              name + ": one line that the area cannot be written, none that a copy is damaged, status 0",
+              out + "\nstatus %s" % status)
+        start = run([host, "--data", data, "--get", value])[1]
+        check("%s = 5 d" % value in start and "damaged" not in start, name + ": the next start reads the change",
+              start)
+
+    # (what fails, its number among area 1's writes and flushes, the call, the errno)
+    rows = [("the first write of the save: nothing of its first copy reached the file", 1, "pwrite64", "ENOSPC"),
+            ("the flush of its first copy, whose writes reached the file", 3, "fdatasync", "EIO"),
+            ("the first write of its second copy, after the first copy's flush", 4, "pwrite64", "ENOSPC")]
+    with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
+        for done in [pool.submit(case, *row) for row in rows]:
+            done.result()
 
 
 def storage_calls(log):

@@ -476,6 +476,59 @@ TEST_F(StorageFaultTest, FailingFlushesKeepTheLastSave) {
   EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
 }
 
+// A sync that fails is told as a write that could not be written, whatever it
+// left in the area: nothing of what it was to put there (the host's write
+// failed, and its file holds what the last sync left) or all of it (the
+// flush failed), and it says what the other copy holds. The check that
+// follows the controller's own save of block 2 calls no copy damaged that
+// holds a save whole, and writes the copy left unknown again: the next start
+// reads the change.
+TEST_F(StorageFaultTest, AFailedSyncIsToldAsAWriteNotAsDamagedCopies) {
+  struct Case {
+    const char* Name;
+    size_t FailingSync;  // of area 1: 0 the first copy's, 1 the second copy's
+    bool Lost;           // nothing written since the last sync is in the area
+    const char* Other;   // what the line says the other copy holds
+  };
+  const Case Cases[] = {
+      {"the first copy's sync, its writes lost", 0, true, "the other copy keeps the last save"},
+      {"the first copy's sync, its writes in the area", 0, false, "the other copy keeps the last save"},
+      {"the second copy's sync, its writes lost", 1, true, "the other copy holds this save"},
+      {"the second copy's sync, its writes in the area", 1, false, "the other copy holds this save"},
+  };
+  uint8_t Seed = 0x40;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    uint8_t Changed = Seed++;
+    ChangeBlock2Quietly(State.get(), Changed);
+    Bytes Synced = storagespy::Area(1);
+    size_t Syncs = 0;
+    storagespy::FailSyncs([&C, &Synced, &Syncs](int32_t Area, size_t) {
+      if (Area != 1) return false;
+      if (Syncs++ != C.FailingSync) {
+        Synced = storagespy::Area(1);
+        return false;
+      }
+      if (C.Lost) storagespy::Area(1) = Synced;
+      return true;
+    });
+    RedundantStorage_RequestWriteStorageSM(State.get(), 0, 1);
+    Seconds(State.get(), 8);
+    storagespy::FailSyncs(nullptr);
+    std::string Told = fakehost::TakeOutput();
+    size_t Lines = 0;
+    for (size_t At = Told.find("Storage:"); At != std::string::npos; At = Told.find("Storage:", At + 1)) ++Lines;
+    EXPECT_EQ(Lines, 1u) << Told;
+    EXPECT_NE(Told.find(std::string("of settings block 2 could not be written (") + C.Other + ")"), std::string::npos)
+        << Told;
+    EXPECT_EQ(Told.find("read back whole"), std::string::npos) << Told;
+    EXPECT_EQ(Range(1, Block2Base, Block2RawBytes), Range(1, Block2Base + Mirror, Block2RawBytes));
+    EXPECT_EQ(Boot(State), 0);
+    EXPECT_EQ(Block2()[4], Changed);
+    fakehost::TakeOutput();
+  }
+}
+
 // Both copies are looked at when the controller starts: a damaged mirror is
 // told and rebuilt by the first save, and of two whole copies the newer save
 // is taken (a power cut between the two copies of a save).

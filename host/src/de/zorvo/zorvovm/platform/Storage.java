@@ -1,5 +1,7 @@
 package de.zorvo.zorvovm.platform;
 
+import de.zorvo.zorvovm.platform.KeptWrites.Held;
+
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
@@ -106,35 +108,17 @@ public class Storage extends PlatformComponent {
     /** The writes and syncs go to memory until {@link #releaseHeldWrites}. */
     private volatile boolean holding;
     /** The writes held go to the files now. */
-    private volatile boolean releasing;
+    private boolean releasing;
     /** Per area: its file is made (or filled to its size) only once the held writes are released. */
     private final boolean[] deferred;
     /** Per area: deferred, and no file was there: this run makes it. */
     private final boolean[] madeByRun;
     /** The writes and syncs held, in their order. */
     private final List<Held> held = new ArrayList<>();
-    /** Per area: its writes since its last sync, in their order, which the next sync writes. */
-    private final List<List<Held>> pending = new ArrayList<>();
-    /** Per area: the pages of the writes not in the file yet (held or pending), by their number. */
-    private final List<Map<Integer, byte[]>> pages = new ArrayList<>();
+    /** Per area: the writes not in the file yet (held or pending), and those its next sync writes. */
+    private final KeptWrites kept;
     /** Set while the area files are closed: what fails then is not told. */
     private boolean closing;
-
-    /** A write kept in memory (its bytes at an offset of the area), or a held sync (no bytes). */
-    private static final class Held {
-        final int area;
-        final int offset;
-        final byte[] bytes;
-
-        Held(int area, int offset, byte[] bytes) {
-            this.area = area;
-            this.offset = offset;
-            this.bytes = bytes;
-        }
-    }
-
-    /** The size of a page of the writes kept in memory. */
-    private static final int PAGE = 4096;
 
     public Storage(int[] sizes) {
         super(sizes);
@@ -148,10 +132,7 @@ public class Storage extends PlatformComponent {
         syncFailures = new AtomicIntegerArray(sizes.length);
         deferred = new boolean[sizes.length];
         madeByRun = new boolean[sizes.length];
-        for (int area = 0; area < sizes.length; area++) {
-            pending.add(new ArrayList<>());
-            pages.add(new java.util.HashMap<>());
-        }
+        kept = new KeptWrites(this.sizes, this::readFile);
     }
 
     @Override
@@ -207,8 +188,7 @@ public class Storage extends PlatformComponent {
 
     public synchronized void readStorage(int area, int offset, byte[] buffer, int bufferOffset, int length) {
         checkAccess(area, offset, buffer, bufferOffset, length);
-        Map<Integer, byte[]> written = pages.get(area);
-        if (length == 0 || !inPages(written, offset, length)) {
+        if (!kept.covers(area, offset, length)) {
             long begun = StartPhases.kept() ? System.nanoTime() : 0;
             readFile(area, offset, buffer, bufferOffset, length);
             if (begun != 0) {
@@ -216,30 +196,7 @@ public class Storage extends PlatformComponent {
             }
         }
         // What was written and is not in the file yet, over what the file holds.
-        if (written.isEmpty() || length == 0) {
-            return;
-        }
-        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
-            byte[] bytes = written.get(page);
-            if (bytes != null) {
-                int from = Math.max(offset, page * PAGE);
-                int to = Math.min(offset + length, (page + 1) * PAGE);
-                System.arraycopy(bytes, from - page * PAGE, buffer, bufferOffset + from - offset, to - from);
-            }
-        }
-    }
-
-    /** Whether the pages kept hold every byte from {@code offset} on (a block just written, read back). */
-    private static boolean inPages(Map<Integer, byte[]> written, int offset, int length) {
-        if (written.isEmpty()) {
-            return false;
-        }
-        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
-            if (!written.containsKey(page)) {
-                return false;
-            }
-        }
-        return true;
+        kept.readOver(area, offset, buffer, bufferOffset, length);
     }
 
     /**
@@ -254,7 +211,8 @@ public class Storage extends PlatformComponent {
 
     private ByteBuffer direct(int length) {
         if (direct == null || direct.capacity() < length) {
-            direct = ByteBuffer.allocateDirect(Math.max(SMALL_CALL, (length + PAGE - 1) / PAGE * PAGE));
+            int page = KeptWrites.PAGE;
+            direct = ByteBuffer.allocateDirect(Math.max(SMALL_CALL, (length + page - 1) / page * page));
         }
         return direct.clear().limit(length);
     }
@@ -308,27 +266,14 @@ public class Storage extends PlatformComponent {
         if (length == 0) {
             return;
         }
-        overlay(area, offset, buffer, bufferOffset, length);
+        kept.overlay(area, offset, buffer, bufferOffset, length);
         Held write = new Held(area, offset, Arrays.copyOfRange(buffer, bufferOffset, bufferOffset + length));
-        (holding ? held : pending.get(area)).add(write);
-        progress++;
-    }
-
-    /** Puts the bytes into the area's pages, each page made from what the file holds when new. */
-    private void overlay(int area, int offset, byte[] buffer, int bufferOffset, int length) {
-        Map<Integer, byte[]> written = pages.get(area);
-        for (int page = offset / PAGE; page <= (offset + length - 1) / PAGE; page++) {
-            byte[] bytes = written.get(page);
-            if (bytes == null) {
-                int size = Math.min(PAGE, sizes[area] - page * PAGE);
-                bytes = new byte[size];
-                readFile(area, page * PAGE, bytes, 0, size);
-                written.put(page, bytes);
-            }
-            int from = Math.max(offset, page * PAGE);
-            int to = Math.min(offset + length, page * PAGE + bytes.length);
-            System.arraycopy(buffer, bufferOffset + from - offset, bytes, from - page * PAGE, to - from);
+        if (holding) {
+            held.add(write);
+        } else {
+            kept.keep(write);
         }
+        progress++;
     }
 
     /**
@@ -386,14 +331,13 @@ public class Storage extends PlatformComponent {
      * show what the file holds. A run taken back begins no further call.
      */
     private void writePending(int area) {
-        List<Held> writes = pending.get(area);
-        if (writes.isEmpty()) {
+        List<KeptWrites.Run> runs = kept.takeRuns(area);
+        if (runs.isEmpty()) {
             return;
         }
-        pending.set(area, new ArrayList<>());
         try {
             FileChannel channel = channels[area];
-            for (Run run : Run.of(writes)) {
+            for (KeptWrites.Run run : runs) {
                 if (takenBack()) {
                     throw new IOException("the run was taken back");
                 }
@@ -419,51 +363,11 @@ public class Storage extends PlatformComponent {
             if (!releasing) {
                 // Nothing of the area is kept now: the reads look at the file alone (what a failed
                 // write did not put there is lost, as the failed sync tells the controller).
-                pages.get(area).clear();
+                kept.dropPages(area);
             }
         }
         faults[area] = null;
         lastTold = null;
-    }
-
-    /** A run of adjacent bytes of an area's writes, written as one. */
-    private static final class Run {
-        final int start;
-        final byte[] bytes;
-
-        private Run(int start, byte[] bytes) {
-            this.start = start;
-            this.bytes = bytes;
-        }
-
-        /** The runs of the writes, by their start, each with the bytes of its writes in their order. */
-        static List<Run> of(List<Held> writes) {
-            List<Held> byOffset = new ArrayList<>(writes);
-            byOffset.sort(java.util.Comparator.comparingInt(write -> write.offset));
-            List<int[]> spans = new ArrayList<>();
-            for (Held write : byOffset) {
-                int[] last = spans.isEmpty() ? null : spans.get(spans.size() - 1);
-                int end = write.offset + write.bytes.length;
-                if (last != null && write.offset <= last[1]) {
-                    last[1] = Math.max(last[1], end);
-                } else {
-                    spans.add(new int[] {write.offset, end});
-                }
-            }
-            int[] starts = new int[spans.size()];
-            List<Run> runs = new ArrayList<>(spans.size());
-            for (int i = 0; i < spans.size(); i++) {
-                int[] span = spans.get(i);
-                starts[i] = span[0];
-                runs.add(new Run(span[0], new byte[span[1] - span[0]]));
-            }
-            for (Held write : writes) {
-                int index = Arrays.binarySearch(starts, write.offset);
-                Run run = runs.get(index >= 0 ? index : -index - 2);
-                System.arraycopy(write.bytes, 0, run.bytes, write.offset - run.start, write.bytes.length);
-            }
-            return runs;
-        }
     }
 
     /**
@@ -663,11 +567,6 @@ public class Storage extends PlatformComponent {
         return holding;
     }
 
-    /** Whether the writes held go to the files now. Read without the lock. */
-    public boolean releasesHeldWrites() {
-        return releasing;
-    }
-
     /**
      * Lets out what was held, in its order, as if it came now: each write is kept for its area's
      * sync, and each sync writes its area's writes before it and flushes them, so that every sync
@@ -709,7 +608,7 @@ public class Storage extends PlatformComponent {
                 // Told where it happened. Counted as a failed sync of the area (once): the
                 // controller holds what it wrote there as not on the disk, and writes it again.
                 failed[entry.area] = true;
-                pending.get(entry.area).clear();
+                kept.dropPending(entry.area);
                 if (syncFailures.get(entry.area) == failures) {
                     syncFailures.incrementAndGet(entry.area);
                 }
@@ -718,14 +617,10 @@ public class Storage extends PlatformComponent {
         held.clear();
         for (int area = 0; area < sizes.length; area++) {
             if (stopped) {
-                pending.get(area).clear();
+                kept.dropPending(area);
             }
             // What is still kept for a sync to come, over what the file holds now.
-            Map<Integer, byte[]> written = pages.get(area);
-            written.clear();
-            for (Held write : pending.get(area)) {
-                overlay(area, write.offset, write.bytes, 0, write.bytes.length);
-            }
+            kept.pagesOfPending(area);
         }
         return anyDeferred && !stopped ? readOnlyNote() : null;
     }
@@ -791,7 +686,7 @@ public class Storage extends PlatformComponent {
                 AreaMaker.closeQuietly(channels[area]);
                 channels[area] = null;
             }
-            pending.get(area).clear();
+            kept.dropPending(area);
             unsynced[area] = false;
             readOnly[area] = null;
             faults[area] = null;
@@ -799,7 +694,7 @@ public class Storage extends PlatformComponent {
             unmade[area] = false;
             deferred[area] = false;
             madeByRun[area] = false;
-            pages.get(area).clear();
+            kept.dropPages(area);
         }
         held.clear();
         noRoom = null;

@@ -10,7 +10,6 @@ import de.zorvo.zorvovm.platform.Input;
 import de.zorvo.zorvovm.platform.Led;
 import de.zorvo.zorvovm.platform.Output;
 import de.zorvo.zorvovm.platform.PlatformComponent;
-import de.zorvo.zorvovm.platform.PlatformHost;
 import de.zorvo.zorvovm.platform.Rtc;
 import de.zorvo.zorvovm.platform.Stage2;
 import de.zorvo.zorvovm.platform.Storage;
@@ -244,24 +243,13 @@ public final class ComponentsTest {
     }
 
     /** A host whose controller time (and so the PC's, at speed 1) the test moves on. */
-    private static final class PcPace implements PlatformHost {
-        private final HostSettings settings;
+    private static final class PcPace extends SettingsHost {
         private final boolean summerTime;
         volatile long nanos;
 
         PcPace(Path data, boolean summerTime) {
-            settings = HostSettings.defaults().withDataDirectory(data);
+            super(HostSettings.defaults().withDataDirectory(data));
             this.summerTime = summerTime;
-        }
-
-        @Override
-        public HostSettings getSettings() {
-            return settings;
-        }
-
-        @Override
-        public void interrupt(Runnable call) {
-            call.run();
         }
 
         @Override

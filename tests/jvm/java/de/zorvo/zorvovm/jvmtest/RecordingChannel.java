@@ -27,7 +27,8 @@ final class RecordingChannel extends FileChannel {
     private static boolean recording;
     private static long writesNotRecorded;
     private static boolean failNextForce;
-    private static boolean failNextWrite;
+    /** The writes still to pass before one fails, or -1 when none is to fail. */
+    private static int writesBeforeFailure = -1;
 
     final int area;
     final FileChannel file;
@@ -57,17 +58,24 @@ final class RecordingChannel extends FileChannel {
 
     /** The next write of any area fails with an input/output error and writes nothing. */
     static synchronized void failNextWrite() {
-        failNextWrite = true;
+        failWriteAfter(0);
+    }
+
+    /** The write that comes after {@code passing} more writes of any area fails as {@link #failNextWrite}. */
+    static synchronized void failWriteAfter(int passing) {
+        writesBeforeFailure = passing;
     }
 
     /** Whether this write (or sync) fails: the failure asked for is taken. */
     private static synchronized boolean takeFailure(boolean write) {
-        boolean fail = write ? failNextWrite : failNextForce;
         if (write) {
-            failNextWrite = false;
-        } else {
-            failNextForce = false;
+            if (writesBeforeFailure < 0) {
+                return false;
+            }
+            return writesBeforeFailure-- == 0;
         }
+        boolean fail = failNextForce;
+        failNextForce = false;
         return fail;
     }
 
