@@ -4,7 +4,8 @@
 # user's; the build stays in the checkout.
 set -euo pipefail
 # A stop (Ctrl-C, SIGTERM, SIGHUP) at any moment is kept as it comes and passed on to the step that
-# runs (the configuration, the build, the host); the build's steps end with it and no host starts.
+# runs (the configuration, the build; the host's runner passes it on to the host); the build's steps
+# end with it and no host starts.
 # The first request's status stands; later ones are passed on as well. A step that ended just before
 # (a stop of the whole group reaches it too) takes no signal: that is no failure of this script,
 # which runs under set -e. A step that a signal ended without a stop (the out-of-memory killer's
@@ -30,28 +31,13 @@ for name in INT:2 TERM:15 HUP:1; do
     ignored="$ignored ${name%:*} "
   fi
 done
-# Set while the step that runs is the host started with SIGINT (below): a Ctrl-C at the terminal
-# whose foreground job this script is reaches it from the terminal, with this script's, and a
-# copy from here would be a second request. (A SIGINT sent to this script alone while it is that
-# job is taken for the terminal's.)
-host_takes_int=
-# Whether this script's process group is its terminal's foreground one (/proc/$$/stat: state,
-# parent, group, session, terminal, the terminal's foreground group).
-terminal_foreground() {
-  local stat fields
-  read -r stat 2>/dev/null </proc/$$/stat || return 1
-  fields=(${stat##*) })
-  [ "${fields[4]:-0}" != 0 ] && [ "${fields[5]}" = "${fields[2]}" ]
-}
 pass_on() {
   stopped=${stopped:-$1}
   passed=${passed:-$2}
-  if [ -n "$child" ] && ! { [ "${3:-}" = terminal ] && [ -n "$host_takes_int" ] && terminal_foreground; }; then
-    kill "-$2" "$child" 2>/dev/null || true
-  fi
+  [ -z "$child" ] || kill "-$2" "$child" 2>/dev/null || true
   return 0
 }
-trap 'pass_on 130 TERM terminal' INT
+trap 'pass_on 130 TERM' INT
 trap 'pass_on 143 TERM' TERM
 trap 'pass_on 129 HUP' HUP
 # Waits for the step started in the background as $child to end, its status in $status. A trapped
@@ -279,43 +265,17 @@ if [ "$built" -ne 0 ]; then
   exit 1
 fi
 
-# The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
-# changed is saved: it starts again with the same options, as the device restarts. The host runs
-# in the background so that a signal to this script alone reaches it too (a Ctrl-C as a SIGTERM
-# from here); its standard input stays the script's. bash starts a background job with SIGINT
-# ignored: the host gets SIGINT back as this script began with it (GNU env --default-signal, as
-# Debian 12's has it), so that a SIGINT to the JVM alone stops it as a Ctrl-C does. One that this
-# script began with ignored (a script's background job, nohup-like) was the user's choice, which
-# the host keeps. A stop of the whole group (a closed terminal, timeout, a service manager)
-# reaches the host twice, from the system and from here: the host takes any request after the
-# first as a further one, which never cuts its save short. A Ctrl-C at the terminal reaches it
-# once: no copy is passed on where this script is the terminal's foreground job (pass_on). This script ends when the
-# host has ended, with its status; a signal that comes while it restarts the host ends the
-# restart, before or after the new host began.
-restart=75
-as_begun=(env --default-signal=INT)
-[[ $ignored != *" INT "* ]] || as_begun=()
-while :; do
-  [ -z "$stopped" ] || exit "$stopped"
-  "${as_begun[@]}" "$build/host/run-host" "$@" <&0 &
-  child=$!
-  host_takes_int=${as_begun[*]}
-  # A signal trapped while the host was being started found no host to pass it to.
-  [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
-  await_child
-  # The host's end stands where the signal cut short what its stop waited on (status 1); the
-  # signal passed on ends it with that signal's status, told as the signal this script got (a
-  # Ctrl-C passed on as SIGTERM: 130), as does a stop that had ended well before the signal
-  # reached the host (or that kept the status of a request that came before it, 0), and no
-  # restart follows a signal.
-  if [ -n "$stopped" ]; then
-    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] || [ "$status" -eq 0 ]; then
-      exit "$stopped"
-    fi
-    exit "$status"
-  fi
-  if [ "$status" -ne "$restart" ]; then
-    exit "$status"
-  fi
-  echo "Restarting the controller..." >&2
-done
+# The host is started by host-runner (host/runner/host_runner.cpp), which this script becomes, so
+# that a signal sent to run.sh reaches it: it passes every SIGINT, SIGTERM and SIGHUP it gets on to
+# the host but the terminal's own Ctrl-C, which reached the host itself; it starts the host again
+# after the controller's reset (status 75), and ends with the host's status. From here on a signal
+# ends this script at once (nothing was started yet): the traps are let go, so that none is kept
+# by a trap that would run only after the exec.
+runner="$build/host/host-runner"
+trap - INT TERM HUP
+stopped_during ""
+if [ ! -x "$runner" ]; then
+  echo "Error: the host's runner, $runner, is missing: build the host again (./run.sh does)." >&2
+  exit 1
+fi
+exec "$runner" "$build/host/run-host" "$@"

@@ -7,7 +7,10 @@ is a test of its own:
         0, 0.1, 0.3, 1 and 1.5 s after its echo (SIGHUP to the shell, to the
         group, run.sh's copy, and the input's end): the next start reads the
         change, the storage reads clean, and nothing says "stopped again"; the
-        same with the output on the terminal that closes, and under script
+        same with the output on the terminal that closes, and under script; a change
+        typed into run.sh as the terminal's foreground job, then a SIGINT to it alone
+        (timeout --foreground -s INT, kill -INT) or a Ctrl-C typed: one request,
+        "Stopped.", the change saved, and everything ended
   after  one request that follows a stop begun another way: the input's end
         with a signal to the group right after it (as timeout stops a pipeline
         that feeds the console), for SIGTERM, SIGINT and SIGHUP 0, 0.2 and
@@ -48,6 +51,7 @@ import os
 import pty
 import re
 import select
+import shlex
 import signal
 import subprocess
 import threading
@@ -55,7 +59,7 @@ import time
 
 import prepared
 from host_status_test import launcher_checkout
-from host_stop_test import HANG, VALUE, alive, errors, finish, java_below, read_until, stored
+from host_stop_test import HANG, VALUE, alive, children, errors, finish, java_below, read_until, stored
 from host_tool_test import check, report
 from rpc_peer_test import CODES, LANGUAGE, LEVEL3, eventually, rpcpeer
 
@@ -169,9 +173,61 @@ def section_terminal(host, work):
     # The host's output on the terminal that closes (its writes fail once it is gone), and the
     # terminal of script, which closes its own as its terminal goes.
     rows += [("output to the terminal", 0.3), ("script", 0.3)]
+    jobs = [(case, (number,) + row) for number, row in enumerate(rows)]
+    jobs += [(foreground, (host, work, run_sh, how)) for how in FOREGROUND]
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(case, number, *row) for number, row in enumerate(rows)]:
+        for done in [pool.submit(function, *arguments) for function, arguments in jobs]:
             done.result()
+
+
+# A SIGINT to run.sh as a terminal's foreground job: (how it comes, run.sh's command line before
+# its own, the status the shell gets). timeout ends a command that runs too long so (--foreground
+# leaves it the terminal's job, and signals it alone), as does a kill from another shell or an IDE's
+# stop button; a Ctrl-C typed there reaches the host and run.sh alike, and is one request.
+FOREGROUND = {
+    "timeout --foreground -s INT": (["timeout", "--foreground", "-s", "INT", "600"], 124),
+    "kill -INT of run.sh": ([], 130),
+    "a Ctrl-C typed": ([], 130),
+}
+
+
+def foreground(host, work, run_sh, how):
+    """A change typed into the console of run.sh, the foreground job of a terminal's interactive
+    shell, then a SIGINT (HOW): the host stops once ("Stopped.", no further request told, no Error:
+    line), the change saved, and everything ended with the status the shell expects."""
+    before, expected = FOREGROUND[how]
+    name = "a terminal's foreground job, " + how
+    data = prepared.copy(host, work, "foreground-" + how.split()[0].lower().replace("-", ""))
+    terminal = Terminal(work)
+    terminal.type(shlex.join(before + [run_sh, "--headless", "--no-frames", "--data", data, "--storage-limit", "60"])
+                  + "\n")
+    started = eventually(lambda: terminal.holds("The controller runs"), HANG) \
+        and eventually(lambda: hosts_on(data), HANG)
+    hosts = hosts_on(data)
+    job = children(terminal.pid)
+    terminal.type("set %s=23\n" % VALUE)
+    echoed = eventually(lambda: terminal.holds(VALUE + " = 23"), HANG)
+    asked = time.monotonic()
+    if how.startswith("timeout"):
+        # As its time runs out: timeout takes SIGALRM for that.
+        os.kill(job[0], signal.SIGALRM)
+    elif how.startswith("kill"):
+        os.kill(job[0], signal.SIGINT)
+    else:
+        terminal.type(b"\x03")
+    stopped = eventually(lambda: terminal.holds("Stopped."), HANG)
+    seconds = time.monotonic() - asked
+    ended = stopped and eventually(lambda: not any(running(pid) for pid in hosts + job), HANG)
+    if not ended:
+        # A host that runs on is stopped from its terminal, so that the shell can end.
+        terminal.type(b"\x03")
+    status, said = terminal.last_status()
+    check(started and echoed and len(job) == 1, name + ": the host ran the change", said)
+    check(stopped and ended and status == expected, name + ": \"Stopped.\" (after %.1f s), the host and %s ended,"
+          " status %d (%s)" % (seconds, before[0] if before else "run.sh", expected, status), said)
+    check(said.count("Stopped.") == 1 and "The host saves the settings, then ends." not in said and not errors(said),
+          name + ": one request, no further one told, no Error: line", said)
+    clean_start(host, data, name)
 
 
 class Terminal:
