@@ -27,6 +27,8 @@ is a test of its own:
         person's second SIGTERM 0.3 s after the first: every copy of one act
         and every request before the "waits" line is no cut: "The settings
         are saved.", the change kept, the signal's status, no "stopped again";
+        the input's end, then a SIGHUP to the group: no further request told
+        before the stop said anything;
         and a failing disk (each flush of area 1 fails): a second SIGTERM after
         the storage's line of the fault, with no "waits" line, cuts nothing
         either: the save's own failure is told
@@ -430,7 +432,9 @@ def section_slow(host, work, library, group):
         check(echoed, name + ": the change echoed", said)
         saved_slowly(host, data, name, said, status, statuses[sent])
 
-    def signalled(number, what, requests, expected):
+    def signalled(number, what, requests, expected, one_act=False):
+        """ONE_ACT: the requests are one act by several paths, of which no further one is told
+        before the stop said anything."""
         name = "slow disk: " + what
         data = prepared.copy(host, work, "slow-signals%d" % number)
         process = launched(run_sh, data, env=env)
@@ -439,15 +443,29 @@ def section_slow(host, work, library, group):
         process.stdin.flush()
         echoed = read_until(process, VALUE + " = 23", lines)
         java = java_below(process.pid)
+
+        def input_ended(_):
+            # Ended, and taken: the console's input thread asks for the stop before it ends.
+            process.stdin.close()
+            return java is not None and eventually(lambda: console_thread(java) is None, HANG)
         targets = {"group": lambda sent: os.killpg(process.pid, sent), "run.sh": lambda sent: os.kill(process.pid, sent),
-                   "java": lambda sent: os.kill(java, sent)}
+                   "java": lambda sent: os.kill(java, sent), "input": input_ended}
+        taken = []
         for whom, sent, pause in requests:
             time.sleep(pause)
-            targets[whom](sent)
-        # The input stays open: its end would be a request of its own.
+            taken.append(targets[whom](sent))
+        # The input stays open unless a request closes it: its end would be a request of its own.
         out, status = finish(process, process.pid)
-        check(echoed and java is not None, name + ": the change echoed by the host's JVM", "".join(lines))
-        saved_slowly(host, data, name, "".join(lines) + out, status, expected)
+        said = "".join(lines) + out
+        check(echoed and java is not None and False not in taken,
+              name + ": the change echoed by the host's JVM, each request taken", "".join(lines))
+        if one_act:
+            # The stop says that it saves a second after it began: a path of the act that comes
+            # later than that (on a machine that slow) is told after that line.
+            further = said.find("The host saves the settings, then ends.")
+            check(further < 0 or 0 <= said.find("Saving the settings...") < further,
+                  name + ": no further request told before the stop said anything", said)
+        saved_slowly(host, data, name, said, status, expected)
 
     def failing():
         name = "failing disk: a second SIGTERM after the storage's line of the fault"
@@ -480,7 +498,10 @@ def section_slow(host, work, library, group):
             ("a SIGHUP to the group", [("group", hup, 0)], 129),
             ("a SIGTERM to the JVM and to run.sh at once", [("java", term, 0), ("run.sh", term, 0)], 143),
             ("a person's second SIGTERM 0.3 s after the first", [("run.sh", term, 0), ("run.sh", term, 0.3)],
-             143)])],
+             143),
+            # A closed terminal: its input ends, and its SIGHUP follows.
+            ("the input's end, then a SIGHUP to the group once the host took it",
+             [("input", None, 0), ("group", hup, 0)], 129, True)])],
     }[group]
     with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
         for done in [pool.submit(function, *arguments) for function, arguments in rows]:
