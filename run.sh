@@ -136,7 +136,18 @@ print_help() {
     done
     data=$escaped
   fi
-  if ! { printf '%s\n' "${text[@]//@DATA@/$data}"; } 2>/dev/null; then
+  # Put in by hand, not by ${line//@DATA@/$data}: bash 5.2 reads & and \ in its replacement as
+  # signs of its own (patsub_replacement), and a folder's name may hold them.
+  for i in "${!text[@]}"; do
+    line=${text[i]}
+    text[i]=
+    while [[ $line == *@DATA@* ]]; do
+      text[i]+=${line%%@DATA@*}$data
+      line=${line#*@DATA@}
+    done
+    text[i]+=$line
+  done
+  if ! { printf '%s\n' "${text[@]}"; } 2>/dev/null; then
     echo "Error: standard output could not be written: the help is lost." >&2
     exit 4
   fi

@@ -22,10 +22,11 @@ is killed. The checkout's own build is not touched.
   - ninja, CMake or the package step ended by a signal that stopped nothing (SIGKILL, as the
     out-of-memory killer sends it, or a SIGTERM to CMake alone): its messages, a line that names the
     signal and says it was no stop, status 1;
-  - run.sh's --help in a fresh clone (a copy without build/, in a folder whose name is not ASCII):
-    the whole help and an option's part (--set --help, -h -h), in UTF-8 and in ASCII, are the host's
-    text with the clone's data directory, status 0, with no package step, cmake, ninja or java run
-    and no build/ made; into a full device one line, status 4;
+  - run.sh's --help in a fresh clone (a copy without build/, in a folder whose name holds &, a
+    backslash, a space and a letter beyond ASCII): the whole help and an option's part (--set
+    --help, -h -h), in UTF-8 and in ASCII, are the host's text with the clone's data directory,
+    status 0, with no package step, cmake, ninja or java run and no build/ made; into a full device
+    one line, status 4;
   - test.sh's --help and an argument it does not take, in a copy of the checkout whose package
     step, cmake, ctest and ninja record that they ran: its text and status 0, or one line and status
     2, and nothing ran;
@@ -481,7 +482,9 @@ def fresh_help(host, work):
     run: the host's own text, its data directory the clone's (escaped byte by byte in ASCII), status
     0, nothing run and no build folder made; the same into a full device: one line, status 4.
     Writes the copy; returns the run."""
-    root = os.path.join(fresh(work, "fresh-caf\u00e9"), "solar")
+    # Signs that bash's pattern replacement takes for its own (& and a backslash), a space and a letter
+    # beyond ASCII in the folder's name.
+    root = os.path.join(fresh(work, "fresh-caf\u00e9"), "R&D x\\y", "solar")
     # What a clone holds: the files git tracks, and the new ones it does not ignore (a change not
     # committed yet); outside a git checkout, all but the builds.
     listed = subprocess.run(["git", "-C", CHECKOUT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
