@@ -169,6 +169,169 @@ if [ $# -le 2 ] && [[ ${*: -1} == --help || ${*: -1} == -h ]] && [[ $# -eq 1 || 
   print_help "$option" "$ascii" || true
 fi
 
+# An unknown option is refused here, before the packages and the build (minutes on a fresh clone),
+# as the host refuses it: the same lines and status, the nearest options named. The options are
+# those of the help (host/usage.txt: "  --name ARG", "  --name [ARG]", "  --help, -h"), the words
+# read as the host reads them (an option's argument is the next word that is no option, or
+# "--name=ARG"). Only a word that starts with a dash and is ASCII is judged here: any other, and
+# a line the host refuses before it (an argument left out), are the host's to tell.
+#   refuse_unknown_option WORD...
+refuse_unknown_option() {
+  local LC_ALL=C
+  local lines line word name kind next i=0 changes= inline typed option
+  local -A takes=()
+  local names=() near=()
+  mapfile -t lines 2>/dev/null <"$here/host/usage.txt" || return 0
+  for line in "${lines[@]}"; do
+    # The first line of each option; the lists of options after them name them again.
+    [[ $line =~ ^\ \ (--[a-z][-a-z]*)(,\ (-[a-z]))?(\ (\[[^]\ ]*\]|[A-Z][A-Z0-9=_]*))?(\ |$) ]] || continue
+    [ -z "${takes[${BASH_REMATCH[1]}]+set}" ] || continue
+    kind=none
+    if [[ ${BASH_REMATCH[5]} == \[* ]]; then
+      kind=optional
+    elif [ -n "${BASH_REMATCH[5]}" ]; then
+      kind=required
+    fi
+    takes[${BASH_REMATCH[1]}]=$kind
+    [ -z "${BASH_REMATCH[3]}" ] || takes[${BASH_REMATCH[3]}]=$kind
+    names+=("${BASH_REMATCH[1]#--}")
+  done
+  [ "${#names[@]}" -gt 0 ] || return 0
+  # Whether a word is one of the options (an empty one is none).
+  named() { [ -n "$1" ] && [ -n "${takes[$1]+set}" ]; }
+  for word do
+    case ${word%%=*} in
+      --set|--set-raw|--import) changes=1 ;;
+    esac
+  done
+  local words=("$@")
+  while [ "$i" -lt "${#words[@]}" ]; do
+    word=${words[i]}
+    inline=
+    if [[ $word == --*=* ]] && named "${word%%=*}"; then
+      inline=1
+      word=${word%%=*}
+    fi
+    if ! named "$word"; then
+      name=$word
+      [[ $word != -*=* ]] || name=${word%%=*}
+      [[ $name == -* && $name =~ ^[!-~]+$ ]] || return 0
+      typed=${name#"${name%%[!-]*}"}
+      for option in "${names[@]}"; do
+        # Its dashes or its case mistyped: that option alone.
+        [ "$option" != "${typed,,}" ] || near=("--$option")
+      done
+      [ "${#near[@]}" -gt 0 ] || near_options "${typed,,}"
+      line="unknown option $name"
+      if [ "${#near[@]}" -gt 0 ]; then
+        line+="; did you mean ${near[0]}"
+        for option in "${near[@]:1}"; do
+          line+=", $option"
+        done
+        line+="?"
+      fi
+      if [ -n "$changes" ]; then
+        [[ $line == *[.?!] ]] || line+=.
+        line+=" Nothing was changed."
+      fi
+      printf 'Error: %s\nSee run.sh --help.\n' "$line" >&2
+      exit 2
+    fi
+    next=${words[i + 1]-}
+    i=$((i + 1))
+    if [ -z "$inline" ] && [ "$i" -lt "${#words[@]}" ] && [[ $next == --help || $next == -h ]]; then
+      # That option's help: the rest of the line is read on.
+      i=$((i + 1))
+      continue
+    fi
+    kind=${takes[$word]}
+    if [ "$kind" != none ] && [ -z "$inline" ]; then
+      [[ $next != ?*=* ]] || next=${next%%=*}
+      if [ "$i" -lt "${#words[@]}" ] && ! [[ $kind == optional && $next == --* ]] && ! named "$next"; then
+        i=$((i + 1))
+      elif [ "$kind" = required ]; then
+        return 0
+      fi
+    elif [ "$kind" = none ] && [ -n "$inline" ]; then
+      return 0
+    fi
+  done
+  return 0
+}
+# The options nearest to a word that is none, as the host finds them: those whose name holds it
+# (from three letters on), shortest first; else those fewest edits away (at most a third of its
+# letters, two at least), the nearest alone; three at most. Into $near, with their dashes.
+#   near_options TYPED   (in lower case, its dashes taken off; $names: the options without theirs)
+near_options() {
+  local typed=$1 option length longest=0 edits least= limit
+  local holding=() closest=() sorted=()
+  for option in "${names[@]}"; do
+    if [[ $option == *"$typed"* ]]; then
+      holding+=("$option")
+      [ "${#option}" -le "$longest" ] || longest=${#option}
+    fi
+  done
+  if [ "${#holding[@]}" -gt 0 ] && [ "${#typed}" -ge 3 ]; then
+    # Shortest first; names of one length in the help's order.
+    for ((length = 1; length <= longest; length++)); do
+      for option in "${holding[@]}"; do
+        [ "${#option}" -ne "$length" ] || sorted+=("--$option")
+      done
+    done
+    near=("${sorted[@]:0:3}")
+    return 0
+  fi
+  limit=$((${#typed} / 3 > 2 ? ${#typed} / 3 : 2))
+  for option in "${names[@]}"; do
+    edit_distance "$typed" "$option"
+    [ "$edits" -le "$limit" ] || continue
+    if [ -z "$least" ] || [ "$edits" -lt "$least" ]; then
+      least=$edits
+      closest=()
+    fi
+    [ "$edits" -ne "$least" ] || closest+=("$option")
+  done
+  # By name (in byte order: LC_ALL is C here), three at most.
+  for option in "${closest[@]}"; do
+    for ((length = ${#sorted[@]}; length > 0; length--)); do
+      [[ $option < ${sorted[length - 1]} ]] || break
+      sorted[length]=${sorted[length - 1]}
+    done
+    sorted[length]=$option
+  done
+  for option in "${sorted[@]:0:3}"; do
+    near+=("--$option")
+  done
+}
+# The edits (insert, delete, replace) from one name to the other, into $edits; 999 where their
+# lengths are further apart than a third of the first's (two at least).
+#   edit_distance A B
+edit_distance() {
+  local a=$1 b=$2 i j above diagonal cost apart=$((${#1} - ${#2}))
+  local row=()
+  if [ "${apart#-}" -gt $((${#a} / 3 > 2 ? ${#a} / 3 : 2)) ]; then
+    edits=999
+    return 0
+  fi
+  for ((j = 0; j <= ${#b}; j++)); do
+    row[j]=$j
+  done
+  for ((i = 1; i <= ${#a}; i++)); do
+    diagonal=${row[0]}
+    row[0]=$i
+    for ((j = 1; j <= ${#b}; j++)); do
+      above=${row[j]}
+      cost=1
+      [ "${a:i-1:1}" != "${b:j-1:1}" ] || cost=0
+      row[j]=$((row[j] + 1 < row[j - 1] + 1 ? row[j] + 1 : row[j - 1] + 1))
+      row[j]=$((row[j] < diagonal + cost ? row[j] : diagonal + cost))
+      diagonal=$above
+    done
+  done
+  edits=${row[${#b}]}
+}
+refuse_unknown_option "$@"
+
 build="$here/build"
 log="$build/run-build.log"
 # The packages are looked at once the tools are missing or nothing is configured yet.

@@ -26,7 +26,8 @@ is killed. The checkout's own build is not touched.
     backslash, a space and a letter beyond ASCII): the whole help and an option's part (--set
     --help, -h -h), in UTF-8 and in ASCII, are the host's text with the clone's data directory,
     status 0, with no package step, cmake, ninja or java run and no build/ made; into a full device
-    one line, status 4;
+    one line, status 4; a mistyped option there (--data x --sett 1, and others) is refused in the
+    host's lines, status 2, with nothing run and no build/ made;
   - test.sh's --help and an argument it does not take, in a copy of the checkout whose package
     step, cmake, ctest and ninja record that they ran: its text and status 0, or one line and status
     2, and nothing ran;
@@ -509,6 +510,13 @@ def fresh_help(host, work):
              (["--ascii", "-h"], utf8, False), (["-h", "--help"], c, False), (["--data", "-h"], c, True)]
     data = os.path.join(CHECKOUT, "data", "run").encode()
     clone_data = os.path.join(root, "data", "run").encode()
+    # Mistyped options, refused before the packages and the build as the host refuses them: its
+    # nearest options, after an option's argument and with it, in any case or dashes, in a line
+    # that changes settings ("Nothing was changed."), and those the host leaves to others.
+    unknown = [["--data", "x", "--sett", "1"], ["--sett"], ["--HEADLESS"], ["-headless"], ["--dat=x"],
+               ["--set", "Language=English", "--sett=1"], ["--uart-prt", "5"], ["--ort"], ["--art"], ["--bogus"],
+               ["-x"], ["--"], ["--rpc", "--sett"], ["--list", "--sett"], ["--set-rw", "X=1"], ["--bogus", "--help"],
+               ["--set", "--help", "--bogus"], ["--data=x", "--oprator-codes", "1"]]
 
     def run():
         for args, environment, names_data in cases:
@@ -526,6 +534,19 @@ def fresh_help(host, work):
                   "run.sh %s (%s) in a fresh clone: the host's text, status 0, nothing run, no build made (status %d)"
                   % (" ".join(args), environment["LC_ALL"], done.returncode),
                   done.stdout.decode("utf-8", "replace")[:400] + done.stderr.decode("utf-8", "replace") + ran)
+        for args in unknown:
+            began = time.monotonic()
+            done = subprocess.run([os.path.join(root, "run.sh")] + args, stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=utf8, timeout=HANG)
+            seconds = time.monotonic() - began
+            told = subprocess.run([host] + args, stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=HANG)
+            ran = open(record).read() if os.path.exists(record) else ""
+            check(told.returncode == 2 and done.returncode == 2 and done.stdout == b""
+                  and done.stderr == told.stderr and ran == "" and not os.path.exists(os.path.join(root, "build")),
+                  "run.sh %s in a fresh clone: the host's refusal, status 2, in %.2f s with nothing run, no build made"
+                  " (status %d)" % (" ".join(args), seconds, done.returncode),
+                  done.stderr.decode("utf-8", "replace") + ran + "\nthe host's:\n" + told.stderr.decode())
         with open("/dev/full", "wb") as full:
             done = subprocess.run([os.path.join(root, "run.sh"), "--help"], stdin=subprocess.DEVNULL, stdout=full,
                                   stderr=subprocess.PIPE, env=utf8, text=True, timeout=HANG)
