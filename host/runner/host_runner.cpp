@@ -17,9 +17,9 @@
 // Where this process is killed outright (SIGKILL) while the host runs, the host gets a SIGHUP, as
 // from a closed terminal: it saves what changed and ends, and holds no data directory for long.
 //
-// The status, as run.sh's: the host's own (128 + N where signal N ended it); but where a signal
-// came here, the signal's status where the host ended well, by that signal or for a reset (the one
-// who sent it asked for the stop), and no host starts again.
+// The status, as run.sh's: the host's own (128 + N where signal N ended it); but where a signal came
+// here and the host then ended by it, well (0) or for a reset, that signal's (the one who sent it
+// asked for the stop), and no host starts again.
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kStopping[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kStoppingCount = sizeof kStopping / sizeof kStopping[0];
 // The controller asked for a reset: the host saved what changed and ends to be started again.
 constexpr int kRestart = 75;
 
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
   }
   sigprocmask(SIG_SETMASK, nullptr, &original);
   // The signals this process takes: those not ignored as it began.
-  bool taken[sizeof kStopping / sizeof kStopping[0]] = {};
-  for (size_t i = 0; i < sizeof kStopping / sizeof kStopping[0]; i++) {
+  bool taken[kStoppingCount] = {};
+  for (size_t i = 0; i < kStoppingCount; i++) {
     struct sigaction was {};
     if (sigaction(kStopping[i], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) {
       continue;
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
       Fail("no new process", errno);
     }
     if (child == 0) {
-      for (size_t i = 0; i < sizeof kStopping / sizeof kStopping[0]; i++) {
+      for (size_t i = 0; i < kStoppingCount; i++) {
         if (taken[i]) {
           signal(kStopping[i], SIG_DFL);
         }
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
       Fail(argv[1], errno);
     }
     host = child;
-    sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+    sigprocmask(SIG_SETMASK, &original, nullptr);
     // Waited for without reaping it, so that a signal never goes to an id the system gave away.
     siginfo_t ended {};
     while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0) {
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     int raw = 0;
     while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
     }
-    sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+    sigprocmask(SIG_SETMASK, &original, nullptr);
     int status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
     if (stopped != 0) {
       // The host's end stands where the signal cut short what its stop waited on (status 1).
