@@ -300,9 +300,13 @@ def section_after(host, work):
         process.stdin.flush()
         echoed = read_until(process, VALUE + " = 23", lines)
         time.sleep(delay)
-        # As timeout stops "(echo ...; sleep 100) | run.sh": the feeding program ends first.
+        # As timeout stops "(echo ...; sleep 100) | run.sh": the feeding program ends first. run.sh
+        # is held (SIGSTOP) meanwhile, so that it cannot end before the signal however quick the
+        # host's stop is: the signal is then its as it continues, whether the host still runs or not.
+        os.kill(process.pid, signal.SIGSTOP)
         process.stdin.close()
         os.killpg(process.pid, sent)
+        os.kill(process.pid, signal.SIGCONT)
         out, status = finish(process, process.pid)
         out = "".join(lines) + out
         check(echoed and status == expected[sent] and "stopped again" not in out and not errors(out),

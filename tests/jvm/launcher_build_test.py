@@ -534,13 +534,16 @@ def fresh_help(host, work):
                   "run.sh %s (%s) in a fresh clone: the host's text, status 0, nothing run, no build made (status %d)"
                   % (" ".join(args), environment["LC_ALL"], done.returncode),
                   done.stdout.decode("utf-8", "replace")[:400] + done.stderr.decode("utf-8", "replace") + ran)
-        for args in unknown:
+        # The host's own refusals, side by side: a JVM's start each.
+        with ThreadPoolExecutor(4) as pool:
+            refusals = list(pool.map(lambda args: subprocess.run(
+                [host] + args, stdin=subprocess.DEVNULL, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"),
+                timeout=HANG), unknown))
+        for args, told in zip(unknown, refusals):
             began = time.monotonic()
             done = subprocess.run([os.path.join(root, "run.sh")] + args, stdin=subprocess.DEVNULL, capture_output=True,
                                   env=utf8, timeout=HANG)
             seconds = time.monotonic() - began
-            told = subprocess.run([host] + args, stdin=subprocess.DEVNULL, capture_output=True,
-                                  env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=HANG)
             ran = open(record).read() if os.path.exists(record) else ""
             check(told.returncode == 2 and done.returncode == 2 and done.stdout == b""
                   and done.stderr == told.stderr and ran == "" and not os.path.exists(os.path.join(root, "build")),
