@@ -4,7 +4,8 @@
 # user's; the build stays in the checkout.
 set -euo pipefail
 # A stop (Ctrl-C, SIGTERM, SIGHUP) at any moment is kept as it comes and passed on to the step that
-# runs (the configuration, the build, the host); the build's steps end with it and no host starts.
+# runs (the configuration, the build; the host's runner passes it on to the host); the build's steps
+# end with it and no host starts.
 # The first request's status stands; later ones are passed on as well. A step that ended just before
 # (a stop of the whole group reaches it too) takes no signal: that is no failure of this script,
 # which runs under set -e. A step that a signal ended without a stop (the out-of-memory killer's
@@ -30,28 +31,13 @@ for name in INT:2 TERM:15 HUP:1; do
     ignored="$ignored ${name%:*} "
   fi
 done
-# Set while the step that runs is the host started with SIGINT (below): a Ctrl-C at the terminal
-# whose foreground job this script is reaches it from the terminal, with this script's, and a
-# copy from here would be a second request. (A SIGINT sent to this script alone while it is that
-# job is taken for the terminal's.)
-host_takes_int=
-# Whether this script's process group is its terminal's foreground one (/proc/$$/stat: state,
-# parent, group, session, terminal, the terminal's foreground group).
-terminal_foreground() {
-  local stat fields
-  read -r stat 2>/dev/null </proc/$$/stat || return 1
-  fields=(${stat##*) })
-  [ "${fields[4]:-0}" != 0 ] && [ "${fields[5]}" = "${fields[2]}" ]
-}
 pass_on() {
   stopped=${stopped:-$1}
   passed=${passed:-$2}
-  if [ -n "$child" ] && ! { [ "${3:-}" = terminal ] && [ -n "$host_takes_int" ] && terminal_foreground; }; then
-    kill "-$2" "$child" 2>/dev/null || true
-  fi
+  [ -z "$child" ] || kill "-$2" "$child" 2>/dev/null || true
   return 0
 }
-trap 'pass_on 130 TERM terminal' INT
+trap 'pass_on 130 TERM' INT
 trap 'pass_on 143 TERM' TERM
 trap 'pass_on 129 HUP' HUP
 # Waits for the step started in the background as $child to end, its status in $status. A trapped
@@ -150,7 +136,18 @@ print_help() {
     done
     data=$escaped
   fi
-  if ! { printf '%s\n' "${text[@]//@DATA@/$data}"; } 2>/dev/null; then
+  # Put in by hand, not by ${line//@DATA@/$data}: bash 5.2 reads & and \ in its replacement as
+  # signs of its own (patsub_replacement), and a folder's name may hold them.
+  for i in "${!text[@]}"; do
+    line=${text[i]}
+    text[i]=
+    while [[ $line == *@DATA@* ]]; do
+      text[i]+=${line%%@DATA@*}$data
+      line=${line#*@DATA@}
+    done
+    text[i]+=$line
+  done
+  if ! { printf '%s\n' "${text[@]}"; } 2>/dev/null; then
     echo "Error: standard output could not be written: the help is lost." >&2
     exit 4
   fi
@@ -171,6 +168,169 @@ if [ $# -le 2 ] && [[ ${*: -1} == --help || ${*: -1} == -h ]] && [[ $# -eq 1 || 
   fi
   print_help "$option" "$ascii" || true
 fi
+
+# An unknown option is refused here, before the packages and the build (minutes on a fresh clone),
+# as the host refuses it: the same lines and status, the nearest options named. The options are
+# those of the help (host/usage.txt: "  --name ARG", "  --name [ARG]", "  --help, -h"), the words
+# read as the host reads them (an option's argument is the next word that is no option, or
+# "--name=ARG"). Only a word that starts with a dash and is ASCII is judged here: any other, and
+# a line the host refuses before it (an argument left out), are the host's to tell.
+#   refuse_unknown_option WORD...
+refuse_unknown_option() {
+  local LC_ALL=C
+  local lines line word name kind next i=0 changes= inline typed option
+  local -A takes=()
+  local names=() near=()
+  mapfile -t lines 2>/dev/null <"$here/host/usage.txt" || return 0
+  for line in "${lines[@]}"; do
+    # The first line of each option; the lists of options after them name them again.
+    [[ $line =~ ^\ \ (--[a-z][-a-z]*)(,\ (-[a-z]))?(\ (\[[^]\ ]*\]|[A-Z][A-Z0-9=_]*))?(\ |$) ]] || continue
+    [ -z "${takes[${BASH_REMATCH[1]}]+set}" ] || continue
+    kind=none
+    if [[ ${BASH_REMATCH[5]} == \[* ]]; then
+      kind=optional
+    elif [ -n "${BASH_REMATCH[5]}" ]; then
+      kind=required
+    fi
+    takes[${BASH_REMATCH[1]}]=$kind
+    [ -z "${BASH_REMATCH[3]}" ] || takes[${BASH_REMATCH[3]}]=$kind
+    names+=("${BASH_REMATCH[1]#--}")
+  done
+  [ "${#names[@]}" -gt 0 ] || return 0
+  # Whether a word is one of the options (an empty one is none).
+  named() { [ -n "$1" ] && [ -n "${takes[$1]+set}" ]; }
+  for word do
+    case ${word%%=*} in
+      --set|--set-raw|--import) changes=1 ;;
+    esac
+  done
+  local words=("$@")
+  while [ "$i" -lt "${#words[@]}" ]; do
+    word=${words[i]}
+    inline=
+    if [[ $word == --*=* ]] && named "${word%%=*}"; then
+      inline=1
+      word=${word%%=*}
+    fi
+    if ! named "$word"; then
+      name=$word
+      [[ $word != -*=* ]] || name=${word%%=*}
+      [[ $name == -* && $name =~ ^[!-~]+$ ]] || return 0
+      typed=${name#"${name%%[!-]*}"}
+      for option in "${names[@]}"; do
+        # Its dashes or its case mistyped: that option alone.
+        [ "$option" != "${typed,,}" ] || near=("--$option")
+      done
+      [ "${#near[@]}" -gt 0 ] || near_options "${typed,,}"
+      line="unknown option $name"
+      if [ "${#near[@]}" -gt 0 ]; then
+        line+="; did you mean ${near[0]}"
+        for option in "${near[@]:1}"; do
+          line+=", $option"
+        done
+        line+="?"
+      fi
+      if [ -n "$changes" ]; then
+        [[ $line == *[.?!] ]] || line+=.
+        line+=" Nothing was changed."
+      fi
+      printf 'Error: %s\nSee run.sh --help.\n' "$line" >&2
+      exit 2
+    fi
+    next=${words[i + 1]-}
+    i=$((i + 1))
+    if [ -z "$inline" ] && [ "$i" -lt "${#words[@]}" ] && [[ $next == --help || $next == -h ]]; then
+      # That option's help: the rest of the line is read on.
+      i=$((i + 1))
+      continue
+    fi
+    kind=${takes[$word]}
+    if [ "$kind" != none ] && [ -z "$inline" ]; then
+      [[ $next != ?*=* ]] || next=${next%%=*}
+      if [ "$i" -lt "${#words[@]}" ] && ! [[ $kind == optional && $next == --* ]] && ! named "$next"; then
+        i=$((i + 1))
+      elif [ "$kind" = required ]; then
+        return 0
+      fi
+    elif [ "$kind" = none ] && [ -n "$inline" ]; then
+      return 0
+    fi
+  done
+  return 0
+}
+# The options nearest to a word that is none, as the host finds them: those whose name holds it
+# (from three letters on), shortest first; else those fewest edits away (at most a third of its
+# letters, two at least), the nearest alone; three at most. Into $near, with their dashes.
+#   near_options TYPED   (in lower case, its dashes taken off; $names: the options without theirs)
+near_options() {
+  local typed=$1 option length longest=0 edits least= limit
+  local holding=() closest=() sorted=()
+  for option in "${names[@]}"; do
+    if [[ $option == *"$typed"* ]]; then
+      holding+=("$option")
+      [ "${#option}" -le "$longest" ] || longest=${#option}
+    fi
+  done
+  if [ "${#holding[@]}" -gt 0 ] && [ "${#typed}" -ge 3 ]; then
+    # Shortest first; names of one length in the help's order.
+    for ((length = 1; length <= longest; length++)); do
+      for option in "${holding[@]}"; do
+        [ "${#option}" -ne "$length" ] || sorted+=("--$option")
+      done
+    done
+    near=("${sorted[@]:0:3}")
+    return 0
+  fi
+  limit=$((${#typed} / 3 > 2 ? ${#typed} / 3 : 2))
+  for option in "${names[@]}"; do
+    edit_distance "$typed" "$option"
+    [ "$edits" -le "$limit" ] || continue
+    if [ -z "$least" ] || [ "$edits" -lt "$least" ]; then
+      least=$edits
+      closest=()
+    fi
+    [ "$edits" -ne "$least" ] || closest+=("$option")
+  done
+  # By name (in byte order: LC_ALL is C here), three at most.
+  for option in "${closest[@]}"; do
+    for ((length = ${#sorted[@]}; length > 0; length--)); do
+      [[ $option < ${sorted[length - 1]} ]] || break
+      sorted[length]=${sorted[length - 1]}
+    done
+    sorted[length]=$option
+  done
+  for option in "${sorted[@]:0:3}"; do
+    near+=("--$option")
+  done
+}
+# The edits (insert, delete, replace) from one name to the other, into $edits; 999 where their
+# lengths are further apart than a third of the first's (two at least).
+#   edit_distance A B
+edit_distance() {
+  local a=$1 b=$2 i j above diagonal cost apart=$((${#1} - ${#2}))
+  local row=()
+  if [ "${apart#-}" -gt $((${#a} / 3 > 2 ? ${#a} / 3 : 2)) ]; then
+    edits=999
+    return 0
+  fi
+  for ((j = 0; j <= ${#b}; j++)); do
+    row[j]=$j
+  done
+  for ((i = 1; i <= ${#a}; i++)); do
+    diagonal=${row[0]}
+    row[0]=$i
+    for ((j = 1; j <= ${#b}; j++)); do
+      above=${row[j]}
+      cost=1
+      [ "${a:i-1:1}" != "${b:j-1:1}" ] || cost=0
+      row[j]=$((row[j] + 1 < row[j - 1] + 1 ? row[j] + 1 : row[j - 1] + 1))
+      row[j]=$((row[j] < diagonal + cost ? row[j] : diagonal + cost))
+      diagonal=$above
+    done
+  done
+  edits=${row[${#b}]}
+}
+refuse_unknown_option "$@"
 
 build="$here/build"
 log="$build/run-build.log"
@@ -279,43 +439,17 @@ if [ "$built" -ne 0 ]; then
   exit 1
 fi
 
-# The controller's reset (a remote peer's reset or update) ends the host with status 75 once what
-# changed is saved: it starts again with the same options, as the device restarts. The host runs
-# in the background so that a signal to this script alone reaches it too (a Ctrl-C as a SIGTERM
-# from here); its standard input stays the script's. bash starts a background job with SIGINT
-# ignored: the host gets SIGINT back as this script began with it (GNU env --default-signal, as
-# Debian 12's has it), so that a SIGINT to the JVM alone stops it as a Ctrl-C does. One that this
-# script began with ignored (a script's background job, nohup-like) was the user's choice, which
-# the host keeps. A stop of the whole group (a closed terminal, timeout, a service manager)
-# reaches the host twice, from the system and from here: the host takes any request after the
-# first as a further one, which never cuts its save short. A Ctrl-C at the terminal reaches it
-# once: no copy is passed on where this script is the terminal's foreground job (pass_on). This script ends when the
-# host has ended, with its status; a signal that comes while it restarts the host ends the
-# restart, before or after the new host began.
-restart=75
-as_begun=(env --default-signal=INT)
-[[ $ignored != *" INT "* ]] || as_begun=()
-while :; do
-  [ -z "$stopped" ] || exit "$stopped"
-  "${as_begun[@]}" "$build/host/run-host" "$@" <&0 &
-  child=$!
-  host_takes_int=${as_begun[*]}
-  # A signal trapped while the host was being started found no host to pass it to.
-  [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
-  await_child
-  # The host's end stands where the signal cut short what its stop waited on (status 1); the
-  # signal passed on ends it with that signal's status, told as the signal this script got (a
-  # Ctrl-C passed on as SIGTERM: 130), as does a stop that had ended well before the signal
-  # reached the host (or that kept the status of a request that came before it, 0), and no
-  # restart follows a signal.
-  if [ -n "$stopped" ]; then
-    if [ "$status" -eq $((128 + $(kill -l "$passed"))) ] || [ "$status" -eq "$restart" ] || [ "$status" -eq 0 ]; then
-      exit "$stopped"
-    fi
-    exit "$status"
-  fi
-  if [ "$status" -ne "$restart" ]; then
-    exit "$status"
-  fi
-  echo "Restarting the controller..." >&2
-done
+# The host is started by host-runner (host/runner/host_runner.cpp), which this script becomes, so
+# that a signal sent to run.sh reaches it: it passes every SIGINT, SIGTERM and SIGHUP it gets on to
+# the host but the terminal's own Ctrl-C, which reached the host itself; it starts the host again
+# after the controller's reset (status 75), and ends with the host's status. From here on a signal
+# ends this script at once (nothing was started yet): the traps are let go, so that none is kept
+# by a trap that would run only after the exec.
+runner="$build/host/host-runner"
+trap - INT TERM HUP
+stopped_during ""
+if [ ! -x "$runner" ]; then
+  echo "Error: the host's runner, $runner, is missing: build the host again (./run.sh does)." >&2
+  exit 1
+fi
+exec "$runner" "$build/host/run-host" "$@"

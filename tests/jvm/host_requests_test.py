@@ -7,7 +7,10 @@ is a test of its own:
         0, 0.1, 0.3, 1 and 1.5 s after its echo (SIGHUP to the shell, to the
         group, run.sh's copy, and the input's end): the next start reads the
         change, the storage reads clean, and nothing says "stopped again"; the
-        same with the output on the terminal that closes, and under script
+        same with the output on the terminal that closes, and under script; a change
+        typed into run.sh as the terminal's foreground job, then a SIGINT to it alone
+        (timeout --foreground -s INT, kill -INT) or a Ctrl-C typed: one request,
+        "Stopped.", the change saved, and everything ended
   after  one request that follows a stop begun another way: the input's end
         with a signal to the group right after it (as timeout stops a pipeline
         that feeds the console), for SIGTERM, SIGINT and SIGHUP 0, 0.2 and
@@ -24,6 +27,8 @@ is a test of its own:
         person's second SIGTERM 0.3 s after the first: every copy of one act
         and every request before the "waits" line is no cut: "The settings
         are saved.", the change kept, the signal's status, no "stopped again";
+        the input's end, then a SIGHUP to the group: no further request told
+        before the stop said anything;
         and a failing disk (each flush of area 1 fails): a second SIGTERM after
         the storage's line of the fault, with no "waits" line, cuts nothing
         either: the save's own failure is told
@@ -48,6 +53,7 @@ import os
 import pty
 import re
 import select
+import shlex
 import signal
 import subprocess
 import threading
@@ -55,7 +61,7 @@ import time
 
 import prepared
 from host_status_test import launcher_checkout
-from host_stop_test import HANG, VALUE, alive, errors, finish, java_below, read_until, stored
+from host_stop_test import HANG, VALUE, alive, children, errors, finish, java_below, read_until, stored
 from host_tool_test import check, report
 from rpc_peer_test import CODES, LANGUAGE, LEVEL3, eventually, rpcpeer
 
@@ -169,9 +175,61 @@ def section_terminal(host, work):
     # The host's output on the terminal that closes (its writes fail once it is gone), and the
     # terminal of script, which closes its own as its terminal goes.
     rows += [("output to the terminal", 0.3), ("script", 0.3)]
+    jobs = [(case, (number,) + row) for number, row in enumerate(rows)]
+    jobs += [(foreground, (host, work, run_sh, how)) for how in FOREGROUND]
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        for done in [pool.submit(case, number, *row) for number, row in enumerate(rows)]:
+        for done in [pool.submit(function, *arguments) for function, arguments in jobs]:
             done.result()
+
+
+# A SIGINT to run.sh as a terminal's foreground job: (how it comes, run.sh's command line before
+# its own, the status the shell gets). timeout ends a command that runs too long so (--foreground
+# leaves it the terminal's job, and signals it alone), as does a kill from another shell or an IDE's
+# stop button; a Ctrl-C typed there reaches the host and run.sh alike, and is one request.
+FOREGROUND = {
+    "timeout --foreground -s INT": (["timeout", "--foreground", "-s", "INT", "600"], 124),
+    "kill -INT of run.sh": ([], 130),
+    "a Ctrl-C typed": ([], 130),
+}
+
+
+def foreground(host, work, run_sh, how):
+    """A change typed into the console of run.sh, the foreground job of a terminal's interactive
+    shell, then a SIGINT (HOW): the host stops once ("Stopped.", no further request told, no Error:
+    line), the change saved, and everything ended with the status the shell expects."""
+    before, expected = FOREGROUND[how]
+    name = "a terminal's foreground job, " + how
+    data = prepared.copy(host, work, "foreground-" + how.split()[0].lower().replace("-", ""))
+    terminal = Terminal(work)
+    terminal.type(shlex.join(before + [run_sh, "--headless", "--no-frames", "--data", data, "--storage-limit", "60"])
+                  + "\n")
+    started = eventually(lambda: terminal.holds("The controller runs"), HANG) \
+        and eventually(lambda: hosts_on(data), HANG)
+    hosts = hosts_on(data)
+    job = children(terminal.pid)
+    terminal.type("set %s=23\n" % VALUE)
+    echoed = eventually(lambda: terminal.holds(VALUE + " = 23"), HANG)
+    asked = time.monotonic()
+    if how.startswith("timeout"):
+        # As its time runs out: timeout takes SIGALRM for that.
+        os.kill(job[0], signal.SIGALRM)
+    elif how.startswith("kill"):
+        os.kill(job[0], signal.SIGINT)
+    else:
+        terminal.type(b"\x03")
+    stopped = eventually(lambda: terminal.holds("Stopped."), HANG)
+    seconds = time.monotonic() - asked
+    ended = stopped and eventually(lambda: not any(running(pid) for pid in hosts + job), HANG)
+    if not ended:
+        # A host that runs on is stopped from its terminal, so that the shell can end.
+        terminal.type(b"\x03")
+    status, said = terminal.last_status()
+    check(started and echoed and len(job) == 1, name + ": the host ran the change", said)
+    check(stopped and ended and status == expected, name + ": \"Stopped.\" (after %.1f s), the host and %s ended,"
+          " status %d (%s)" % (seconds, before[0] if before else "run.sh", expected, status), said)
+    check(said.count("Stopped.") == 1 and "The host saves the settings, then ends." not in said and not errors(said),
+          name + ": one request, no further one told, no Error: line", said)
+    clean_start(host, data, name)
 
 
 class Terminal:
@@ -242,9 +300,13 @@ def section_after(host, work):
         process.stdin.flush()
         echoed = read_until(process, VALUE + " = 23", lines)
         time.sleep(delay)
-        # As timeout stops "(echo ...; sleep 100) | run.sh": the feeding program ends first.
+        # As timeout stops "(echo ...; sleep 100) | run.sh": the feeding program ends first. run.sh
+        # is held (SIGSTOP) meanwhile, so that it cannot end before the signal however quick the
+        # host's stop is: the signal is then its as it continues, whether the host still runs or not.
+        os.kill(process.pid, signal.SIGSTOP)
         process.stdin.close()
         os.killpg(process.pid, sent)
+        os.kill(process.pid, signal.SIGCONT)
         out, status = finish(process, process.pid)
         out = "".join(lines) + out
         check(echoed and status == expected[sent] and "stopped again" not in out and not errors(out),
@@ -374,7 +436,9 @@ def section_slow(host, work, library, group):
         check(echoed, name + ": the change echoed", said)
         saved_slowly(host, data, name, said, status, statuses[sent])
 
-    def signalled(number, what, requests, expected):
+    def signalled(number, what, requests, expected, one_act=False):
+        """ONE_ACT: the requests are one act by several paths, of which no further one is told
+        before the stop said anything."""
         name = "slow disk: " + what
         data = prepared.copy(host, work, "slow-signals%d" % number)
         process = launched(run_sh, data, env=env)
@@ -383,15 +447,29 @@ def section_slow(host, work, library, group):
         process.stdin.flush()
         echoed = read_until(process, VALUE + " = 23", lines)
         java = java_below(process.pid)
+
+        def input_ended(_):
+            # Ended, and taken: the console's input thread asks for the stop before it ends.
+            process.stdin.close()
+            return java is not None and eventually(lambda: console_thread(java) is None, HANG)
         targets = {"group": lambda sent: os.killpg(process.pid, sent), "run.sh": lambda sent: os.kill(process.pid, sent),
-                   "java": lambda sent: os.kill(java, sent)}
+                   "java": lambda sent: os.kill(java, sent), "input": input_ended}
+        taken = []
         for whom, sent, pause in requests:
             time.sleep(pause)
-            targets[whom](sent)
-        # The input stays open: its end would be a request of its own.
+            taken.append(targets[whom](sent))
+        # The input stays open unless a request closes it: its end would be a request of its own.
         out, status = finish(process, process.pid)
-        check(echoed and java is not None, name + ": the change echoed by the host's JVM", "".join(lines))
-        saved_slowly(host, data, name, "".join(lines) + out, status, expected)
+        said = "".join(lines) + out
+        check(echoed and java is not None and False not in taken,
+              name + ": the change echoed by the host's JVM, each request taken", "".join(lines))
+        if one_act:
+            # The stop says that it saves a second after it began: a path of the act that comes
+            # later than that (on a machine that slow) is told after that line.
+            further = said.find("The host saves the settings, then ends.")
+            check(further < 0 or 0 <= said.find("Saving the settings...") < further,
+                  name + ": no further request told before the stop said anything", said)
+        saved_slowly(host, data, name, said, status, expected)
 
     def failing():
         name = "failing disk: a second SIGTERM after the storage's line of the fault"
@@ -424,7 +502,10 @@ def section_slow(host, work, library, group):
             ("a SIGHUP to the group", [("group", hup, 0)], 129),
             ("a SIGTERM to the JVM and to run.sh at once", [("java", term, 0), ("run.sh", term, 0)], 143),
             ("a person's second SIGTERM 0.3 s after the first", [("run.sh", term, 0), ("run.sh", term, 0.3)],
-             143)])],
+             143),
+            # A closed terminal: its input ends, and its SIGHUP follows.
+            ("the input's end, then a SIGHUP to the group once the host took it",
+             [("input", None, 0), ("group", hup, 0)], 129, True)])],
     }[group]
     with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
         for done in [pool.submit(function, *arguments) for function, arguments in rows]:

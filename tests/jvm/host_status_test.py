@@ -32,8 +32,9 @@ from host_tool_test import arguments, check, fresh, report
 CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def launcher_checkout(host, work):
-    """A checkout of run.sh whose build is the host under test, with nothing to build. Made before
+def launcher_checkout(host, work, runner=None):
+    """A checkout of run.sh whose build is the host under test (and the RUNNER that starts it, by
+    default the one built beside it), with nothing to build. Made before
     the test's threads start processes: a child forked while the copy of run.sh is still open for
     writing holds it open until the child execs, and meanwhile it cannot be run ("Text file busy")."""
     root = fresh(work, "checkout")
@@ -45,6 +46,8 @@ def launcher_checkout(host, work):
     with open(os.path.join(root, "build", "CMakeCache.txt"), "w") as f:
         f.write("ZVM_WITH_JAVA:BOOL=ON\n")
     os.symlink(host, os.path.join(root, "build", "host", "run-host"))
+    os.symlink(runner or os.path.join(os.path.dirname(host), "host-runner"),
+               os.path.join(root, "build", "host", "host-runner"))
     return os.path.join(root, "run.sh")
 
 
@@ -149,10 +152,11 @@ def one(host, run_sh, top, work, number, case):
               "%s: the lost output is told in one line" % what, text)
 
 
-def group_ends_at_once(work):
+def group_ends_at_once(host, work):
     """run.sh's group stopped while its host ends on the same signal at once: 60 tries (the trap
     came after the host was gone in some 8 of 100 on an 8-core machine, and ended run.sh with 1)."""
-    checkout = os.path.dirname(launcher_checkout(os.path.join(work, "quick-host"), fresh(work, "quick")))
+    checkout = os.path.dirname(launcher_checkout(os.path.join(work, "quick-host"), fresh(work, "quick"),
+                                                 os.path.join(os.path.dirname(host), "host-runner")))
     quick = os.path.join(checkout, "build", "host", "run-host")
     os.remove(quick)
     with open(quick, "w") as f:
@@ -177,7 +181,7 @@ def main():
     work = fresh(top, "cases")
     os.chdir(work)
     run_sh = launcher_checkout(host, work)
-    group_ends_at_once(work)
+    group_ends_at_once(host, work)
     table = cases(work)
     if not os.path.exists("/dev/full"):
         print("skip   the cases of lost output: this system has no /dev/full")

@@ -31,7 +31,8 @@
         "Stopped.", and run.sh ends once the host ended, with the status of the
         signal asked for; the JVM takes SIGINT, but where run.sh's caller ignored
         it (a script's background job), which it keeps ignored: a SIGINT to it then
-        does nothing, and a SIGTERM after it ends it; a further request of each
+        does nothing, and a SIGTERM after it ends it; it takes SIGINT too where the
+        env first on the PATH lacks --default-signal; a further request of each
         kind (Ctrl-C, SIGTERM, SIGHUP, the input's end) while the save goes forward
         (its flushes slowed) is told once and the change is saved; with a flush
         held, a further request to the group once the stop said what it waits on
@@ -568,6 +569,19 @@ def ignores_sigint(pid):
     return False
 
 
+def old_env(work):
+    """The environment of a program that finds first on its PATH an env that refuses
+    --default-signal, as coreutils' did before 8.31, and runs any other command line as env does."""
+    tools = os.path.join(work, "old-env")
+    os.makedirs(tools, exist_ok=True)
+    with open(os.path.join(tools, "env"), "w") as f:
+        f.write('#!/bin/sh\nfor word do\n  case $word in\n    --default-signal*)\n'
+                '      echo "env: unrecognized option \'$word\'" >&2\n      exit 125 ;;\n  esac\ndone\n'
+                'exec /usr/bin/env "$@"\n')
+    os.chmod(os.path.join(tools, "env"), 0o755)
+    return dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
+
+
 def section_signals(host, work, sync_library):
     from host_status_test import launcher_checkout
     run_sh = launcher_checkout(host, work)
@@ -590,6 +604,9 @@ def section_signals(host, work, sync_library):
         ("a SIGINT to the JVM alone (kill -INT)", False, [("java", sigint)], 130, False),
         ("a SIGINT to the JVM alone where run.sh's caller ignores SIGINT, then a SIGTERM", False,
          [("java", sigint), ("java", term)], 143, True),
+        # coreutils before 8.31: env without --default-signal, first on the PATH.
+        ("a SIGINT to the JVM alone where env lacks --default-signal", False, [("java", sigint)], 130, False,
+         old_env(work)),
     ]
 
     def case(number, what, under_timeout, requests, expected, ignoring=False, env=None, further=None):
@@ -643,8 +660,8 @@ def section_signals(host, work, sync_library):
         told = errors(out)
         return data, out, status, gone, told
 
-    def plain(number, what, under_timeout, requests, expected, ignoring):
-        data, out, status, gone, told = case(number, what, under_timeout, requests, expected, ignoring)
+    def plain(number, what, under_timeout, requests, expected, ignoring, env=None):
+        data, out, status, gone, told = case(number, what, under_timeout, requests, expected, ignoring, env)
         raw, start = stored(host, data)
         check(status == expected and gone and not told and raw == "230" and out.splitlines()[-1:] == ["Stopped."],
               "%s right after a change: saved, no Error: line, \"Stopped.\", run.sh ends with %d once the host ended"

@@ -22,10 +22,12 @@ is killed. The checkout's own build is not touched.
   - ninja, CMake or the package step ended by a signal that stopped nothing (SIGKILL, as the
     out-of-memory killer sends it, or a SIGTERM to CMake alone): its messages, a line that names the
     signal and says it was no stop, status 1;
-  - run.sh's --help in a fresh clone (a copy without build/, in a folder whose name is not ASCII):
-    the whole help and an option's part (--set --help, -h -h), in UTF-8 and in ASCII, are the host's
-    text with the clone's data directory, status 0, with no package step, cmake, ninja or java run
-    and no build/ made; into a full device one line, status 4;
+  - run.sh's --help in a fresh clone (a copy without build/, in a folder whose name holds &, a
+    backslash, a space and a letter beyond ASCII): the whole help and an option's part (--set
+    --help, -h -h), in UTF-8 and in ASCII, are the host's text with the clone's data directory,
+    status 0, with no package step, cmake, ninja or java run and no build/ made; into a full device
+    one line, status 4; a mistyped option there (--data x --sett 1, and others) is refused in the
+    host's lines, status 2, with nothing run and no build/ made;
   - test.sh's --help and an argument it does not take, in a copy of the checkout whose package
     step, cmake, ctest and ninja record that they ran: its text and status 0, or one line and status
     2, and nothing ran;
@@ -481,7 +483,9 @@ def fresh_help(host, work):
     run: the host's own text, its data directory the clone's (escaped byte by byte in ASCII), status
     0, nothing run and no build folder made; the same into a full device: one line, status 4.
     Writes the copy; returns the run."""
-    root = os.path.join(fresh(work, "fresh-caf\u00e9"), "solar")
+    # Signs that bash's pattern replacement takes for its own (& and a backslash), a space and a letter
+    # beyond ASCII in the folder's name.
+    root = os.path.join(fresh(work, "fresh-caf\u00e9"), "R&D x\\y", "solar")
     # What a clone holds: the files git tracks, and the new ones it does not ignore (a change not
     # committed yet); outside a git checkout, all but the builds.
     listed = subprocess.run(["git", "-C", CHECKOUT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
@@ -506,6 +510,13 @@ def fresh_help(host, work):
              (["--ascii", "-h"], utf8, False), (["-h", "--help"], c, False), (["--data", "-h"], c, True)]
     data = os.path.join(CHECKOUT, "data", "run").encode()
     clone_data = os.path.join(root, "data", "run").encode()
+    # Mistyped options, refused before the packages and the build as the host refuses them: its
+    # nearest options, after an option's argument and with it, in any case or dashes, in a line
+    # that changes settings ("Nothing was changed."), and those the host leaves to others.
+    unknown = [["--data", "x", "--sett", "1"], ["--sett"], ["--HEADLESS"], ["-headless"], ["--dat=x"],
+               ["--set", "Language=English", "--sett=1"], ["--uart-prt", "5"], ["--ort"], ["--art"], ["--bogus"],
+               ["-x"], ["--"], ["--rpc", "--sett"], ["--list", "--sett"], ["--set-rw", "X=1"], ["--bogus", "--help"],
+               ["--set", "--help", "--bogus"], ["--data=x", "--oprator-codes", "1"]]
 
     def run():
         for args, environment, names_data in cases:
@@ -523,6 +534,22 @@ def fresh_help(host, work):
                   "run.sh %s (%s) in a fresh clone: the host's text, status 0, nothing run, no build made (status %d)"
                   % (" ".join(args), environment["LC_ALL"], done.returncode),
                   done.stdout.decode("utf-8", "replace")[:400] + done.stderr.decode("utf-8", "replace") + ran)
+        # The host's own refusals, side by side: a JVM's start each.
+        with ThreadPoolExecutor(4) as pool:
+            refusals = list(pool.map(lambda args: subprocess.run(
+                [host] + args, stdin=subprocess.DEVNULL, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"),
+                timeout=HANG), unknown))
+        for args, told in zip(unknown, refusals):
+            began = time.monotonic()
+            done = subprocess.run([os.path.join(root, "run.sh")] + args, stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=utf8, timeout=HANG)
+            seconds = time.monotonic() - began
+            ran = open(record).read() if os.path.exists(record) else ""
+            check(told.returncode == 2 and done.returncode == 2 and done.stdout == b""
+                  and done.stderr == told.stderr and ran == "" and not os.path.exists(os.path.join(root, "build")),
+                  "run.sh %s in a fresh clone: the host's refusal, status 2, in %.2f s with nothing run, no build made"
+                  " (status %d)" % (" ".join(args), seconds, done.returncode),
+                  done.stderr.decode("utf-8", "replace") + ran + "\nthe host's:\n" + told.stderr.decode())
         with open("/dev/full", "wb") as full:
             done = subprocess.run([os.path.join(root, "run.sh"), "--help"], stdin=subprocess.DEVNULL, stdout=full,
                                   stderr=subprocess.PIPE, env=utf8, text=True, timeout=HANG)

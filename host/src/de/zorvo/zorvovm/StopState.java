@@ -29,7 +29,8 @@ import java.util.concurrent.atomic.AtomicInteger;
  * One act often reaches the host by several paths at once (a closed terminal: SIGHUP to the group,
  * run.sh's copy, the input's end), and a person may ask twice before the stop has said anything:
  * neither cuts the save, so that a slow disk never loses a change by a request nobody meant as
- * "cut it short". Only a Ctrl-C or SIGTERM made after the stop said that it waits (the line is out
+ * "cut it short". A signal that comes with a person's request that is none (the input's end, the
+ * window's close) before the stop said anything is that request by another path, and is not told. Only a Ctrl-C or SIGTERM made after the stop said that it waits (the line is out
  * before the state changes) does, as that line says; the person who read it decides. A closed
  * terminal (its SIGHUP, the console's input that ends with it) reaches nobody who could read
  * the line, and never cuts the save. A Ctrl-C or SIGTERM that comes while the line is on its way
@@ -159,7 +160,10 @@ final class StopState {
                 }
                 String line = goesOn();
                 boolean after = waitLine;
-                if (line != null && !(after ? goesOnTold : furtherTold)) {
+                // A signal with a person's request (a closed terminal's SIGHUP with its input's end)
+                // before the stop said anything is that request come by another path: nothing new.
+                boolean sameAct = status > 128 && firstByPerson && !stopSpoke();
+                if (line != null && !sameAct && !(after ? goesOnTold : furtherTold)) {
                     if (after) {
                         goesOnTold = true;
                     } else {
