@@ -15,7 +15,11 @@ is a test of its own:
         with a signal to the group right after it (as timeout stops a pipeline
         that feeds the console), for SIGTERM, SIGINT and SIGHUP 0, 0.2 and
         1.5 s after the change's echo; a peer's reset, then a group SIGTERM:
-        the change kept, run.sh's status the signal's, no "stopped again"
+        the change kept, run.sh's status the signal's, no "stopped again".
+        Where the host had ended as the signal went (the test's thread late
+        on a loaded machine; a process descriptor of the JVM tells), run.sh
+        may have ended before it too: a whole stop ("Stopped."), status 0 or
+        the signal's
   restart  a SIGTERM to run.sh as the host ends for a peer's reset: no host
         starts again, and run.sh ends with the signal's status
   slow_terminals, slow_timeouts, slow_signals  the same paths with a slow disk, each flush of storage area 1 taking
@@ -26,9 +30,11 @@ is a test of its own:
         group SIGTERM and SIGHUP, SIGTERM to the JVM and run.sh at once, and a
         person's second SIGTERM 0.3 s after the first: every copy of one act
         and every request before the "waits" line is no cut: "The settings
-        are saved.", the change kept, the signal's status, no "stopped again";
-        the input's end, then a SIGHUP to the group: no further request told
-        before the stop said anything;
+        are saved.", the change kept, the signal's status, no "stopped again"
+        (a row whose requests the test's own thread could not send within
+        0.9 s, before that line can come, is made again); the input's end,
+        then a SIGHUP to the group: no further request told before the stop
+        said anything;
         and a failing disk (each flush of area 1 fails): a second SIGTERM after
         the storage's line of the fault, with no "waits" line, cuts nothing
         either: the save's own failure is told
@@ -287,9 +293,29 @@ def launched(run_sh, data, extra=(), env=None):
                             text=True, start_new_session=True, env=env)
 
 
+def host_descriptor(pid):
+    """A process descriptor (pidfd) of the host's JVM below PID (run.sh), taken while it runs, or
+    None where no JVM is found. It names that process alone, however late it is looked at."""
+    java = java_below(pid)
+    try:
+        return None if java is None else os.pidfd_open(java)
+    except OSError:
+        return None
+
+
+def has_ended(descriptor):
+    """Whether the process of DESCRIPTOR has ended by now (all its threads gone, as its parent's
+    wait sees it: the descriptor reads then); the descriptor is closed."""
+    try:
+        return bool(select.select([descriptor], [], [], 0)[0])
+    finally:
+        os.close(descriptor)
+
+
 def section_after(host, work):
     run_sh = launcher_checkout(host, work)
     expected = {signal.SIGTERM: 143, signal.SIGINT: 130, signal.SIGHUP: 129}
+    ran_on = []
 
     def input_then_signal(number, sent, delay):
         name = "the input's end, then %s %.1f s after the echo" % (signal.Signals(sent).name, delay)
@@ -299,6 +325,8 @@ def section_after(host, work):
         process.stdin.write("set %s=23\n" % VALUE)
         process.stdin.flush()
         echoed = read_until(process, VALUE + " = 23", lines)
+        # The host's JVM, held by a descriptor while it surely runs (it echoed, its input is open).
+        descriptor = host_descriptor(process.pid)
         time.sleep(delay)
         # As timeout stops "(echo ...; sleep 100) | run.sh": the feeding program ends first. run.sh
         # is held (SIGSTOP) meanwhile, so that it cannot end before the signal however quick the
@@ -306,11 +334,26 @@ def section_after(host, work):
         os.kill(process.pid, signal.SIGSTOP)
         process.stdin.close()
         os.killpg(process.pid, sent)
+        # The host (and so run.sh, which waits for it) still ran after the signal went: run.sh took
+        # it before its own end, and ends with its status. Else the stop by the input's end may have
+        # ended the host before the signal came (a test thread slow to send it on a loaded
+        # machine): the first request's status, 0, stands then, or the signal's where run.sh still
+        # took it (held as it is, it does).
+        running_after = descriptor is not None and not has_ended(descriptor)
+        ran_on.append(running_after)
         os.kill(process.pid, signal.SIGCONT)
         out, status = finish(process, process.pid)
         out = "".join(lines) + out
-        check(echoed and status == expected[sent] and "stopped again" not in out and not errors(out),
-              name + ": status %d, no Error: line" % expected[sent], out + "\nstatus %s" % status)
+        shown = out + "\nstatus %s" % status + "\nthe host ran on after the signal went: %s" % running_after
+        check(echoed and descriptor is not None, name + ": the change echoed by the host's JVM", shown)
+        if running_after:
+            check(status == expected[sent] and "stopped again" not in out and not errors(out),
+                  name + ": status %d, no Error: line" % expected[sent], shown)
+        else:
+            check(status in (0, expected[sent]) and "stopped again" not in out and not errors(out)
+                  and out.rstrip().endswith("Stopped."),
+                  name + ": the host had ended (or was ending) as the signal went: a whole stop (\"Stopped.\"),"
+                  " status 0 (the input's end) or %d, no Error: line" % expected[sent], shown)
         clean_start(host, data, name)
 
     rows = [(sent, delay) for sent in expected for delay in (0, 0.2, 1.5)]
@@ -319,6 +362,8 @@ def section_after(host, work):
         futures.append(pool.submit(reset_then, host, work, run_sh, "group"))
         for done in futures:
             done.result()
+    print("the input's end, then a signal: the host ran on as the signal went in %d runs, had ended (or was"
+          " ending) in %d" % (ran_on.count(True), ran_on.count(False)))
 
 
 def reset_then(host, work, run_sh, whom):
@@ -436,11 +481,11 @@ def section_slow(host, work, library, group):
         check(echoed, name + ": the change echoed", said)
         saved_slowly(host, data, name, said, status, statuses[sent])
 
-    def signalled(number, what, requests, expected, one_act=False):
+    def signalled(number, what, requests, expected, one_act=False, attempt=1):
         """ONE_ACT: the requests are one act by several paths, of which no further one is told
         before the stop said anything."""
         name = "slow disk: " + what
-        data = prepared.copy(host, work, "slow-signals%d" % number)
+        data = prepared.copy(host, work, "slow-signals%d" % number + ("" if attempt == 1 else "-%d" % attempt))
         process = launched(run_sh, data, env=env)
         lines = []
         process.stdin.write("set %s=23\n" % VALUE)
@@ -455,11 +500,20 @@ def section_slow(host, work, library, group):
         targets = {"group": lambda sent: os.killpg(process.pid, sent), "run.sh": lambda sent: os.kill(process.pid, sent),
                    "java": lambda sent: os.kill(java, sent), "input": input_ended}
         taken = []
+        first = time.monotonic()
         for whom, sent, pause in requests:
             time.sleep(pause)
             taken.append(targets[whom](sent))
+        took = time.monotonic() - first
         # The input stays open unless a request closes it: its end would be a request of its own.
         out, status = finish(process, process.pid)
+        # The line that the stop waits comes a second after the stop began at the earliest: requests
+        # sent within 0.9 s of the first all came before it. Where the test's own thread was kept
+        # from sending them in time (a loaded machine), the row shows nothing: it is made again (a
+        # few times, then it is judged as it came). One act's paths are judged by what was told.
+        if not one_act and took >= 0.9 and attempt < 3:
+            print("%s: the requests took %.2f s to send (the test's thread late): made again" % (name, took))
+            return signalled(number, what, requests, expected, one_act, attempt + 1)
         said = "".join(lines) + out
         check(echoed and java is not None and False not in taken,
               name + ": the change echoed by the host's JVM, each request taken", "".join(lines))

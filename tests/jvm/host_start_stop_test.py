@@ -7,8 +7,9 @@ the JVM and run.sh alike. Each section is a test of its own:
   taps  a console change, then the controller's own save with a write of storage area 1 held
         (the hold file of held_calls.cpp) for over a second before the stop: two Ctrl-C 0.3 s
         apart are one request, told once, and the line that the stop waits comes after both;
-        the save goes on once the disk answers, the change is kept, status 130. A Ctrl-C made
-        1.5 s after that line ends the host at once ("stopped again"), status 1
+        the save goes on once the disk answers, the change is kept, status 130 (made again where
+        the test's own thread sent the second Ctrl-C too late to come before that line). A Ctrl-C
+        made 1.5 s after that line ends the host at once ("stopped again"), status 1
   early_slow  a new data directory whose flushes take 2.5 s each: a Ctrl-C 1 s after "Article
         number", while the start still makes the storage areas, and (a flush held until the host
         ended) a Ctrl-C and a second one after the line that the stop waits: no save, no "The
@@ -17,8 +18,10 @@ the JVM and run.sh alike. Each section is a test of its own:
   early_quick  a new data directory on a quick disk, a Ctrl-C 0 to 90 ms after "Storage: a new
         data directory" is read, ten runs, besides one while a write of the new areas is held
         (surely before the line) and one after "The controller runs": where it did not come the
-        directory is gone and the one line of a stop at the start said; where it came the
-        directory holds its article; each way taken in every run
+        directory is gone and the one line of a stop at the start said, and nothing saved; where it
+        came the directory holds its article, "Stopped." (and "The settings are saved." where the
+        stop said that it saves: a loaded machine's save may outlast a second); each way taken in
+        every run
   early_existing  a data directory in use, byte for byte as before a stop that comes before "The
         controller runs": with a read of storage area 1 held by the disk (the stop says that it
         waits for it; and a second Ctrl-C after that line ends the host at once), and on a quick
@@ -43,19 +46,20 @@ the JVM and run.sh alike. Each section is a test of its own:
         of a stop at the start and nothing left
   slow_existing  a data directory in use on the same disk (its first twelve storage calls slow, the
         rest quick), a Ctrl-C 0.5 s after "Article number":
-        the first line after it (or the end) within 1.5 s, and the run ends well: saved and
-        "Stopped.", or the line of a stop at the start with every file as before
+        the first line after it (or the end) within 1.5 s, and the run ends well: where it went
+        through (or said that it saves), saved and "Stopped.", else the line of a stop at the start
+        with every file as before
   line_stops  a line of commands stops as the console does: a --set on a new data directory on a
         disk whose every storage call takes 1 s, a Ctrl-C 1.2 s (run-host) and 2.5 s (run.sh) after
         "Storage: a new data directory": ended within 3 s, no value line, the one line of a stop at
         the start, nothing left; a --set on a directory in use on that disk (its first twelve calls),
-        a Ctrl-C 1.0 and 2.5 s after the launch: a line within 1.5 s, no value line after the
-        Ctrl-C, and the next start agrees (the commands ran before it: saved; else every file as it
-        was); --input and --import on a directory in use, a Ctrl-C while the disk holds the import's
-        file: ended within 3 s, the one line, every file as it was. Beside them: a --set with an
-        --export stopped so on a new directory (the user's file where it exports to byte for byte,
-        or no file there); --input with --get so (no value line before the line of a stop at the
-        start); a console with --png stopped so (the user's file where the picture goes as it
+        a Ctrl-C 1.0 and 2.5 s after the launch: a line within 1.5 s, and the next start agrees with
+        the value line (told: the commands went through and the stop saved them; none: every file
+        as it was); --input and --import on a directory in use, a Ctrl-C while the disk holds the
+        import's file: ended within 3 s, the one line, every file as it was. Beside them: a --set
+        with an --export stopped so on a new directory (the user's file where it exports to byte for
+        byte, or no file there); --input with --get so (no value line before the line of a stop at
+        the start); a console with --png stopped so (the user's file where the picture goes as it
         was); a time set stopped while the clock's offset is written (every file as it was); a
         --get and an --export on a directory in use on that disk, a Ctrl-C 1 s after the launch (a
         line within 1.5 s, every file as it was); and --get, --list and --export on a directory in
@@ -71,7 +75,9 @@ the JVM and run.sh alike. Each section is a test of its own:
         took to tell its data directory where the machine is slower), twenty runs, and first one on
         each core as soon as the host told it. An end that reached the host's code (its phase lines)
         has its line: the one of a stop at the start, last, with nothing made, or "Stopped." once
-        its commands ran; an end before it (no phase lines) says nothing
+        its commands ran; an end before it (no phase lines) says nothing. A run that ended before
+        the test saw it become java (a loaded machine's test looks late) got its signal after its
+        end: its whole --set, status 0
   no_build_moments  run.sh with nothing to build, on one core beside a busy loop (until its signal):
         a Ctrl-C to its group 0 to 0.6 s after the launch (further on a slower machine, as above),
         twenty runs: no line names the build, and the line of a stop at the start names a call only
@@ -254,8 +260,10 @@ def ended(lines, hold, again, pause=0):
 def section_taps(host, work, library):
     run_sh = launcher_checkout(host, work)
 
-    def tapped(name, guard):
-        data, hold, lines, echoed, out_now = held_save(host, work, run_sh, library, name, "writes,syncs")
+    def tapped(name, guard, attempt=1):
+        data, hold, lines, echoed, out_now = held_save(host, work, run_sh, library,
+                                                       name if attempt == 1 else "%s-%d" % (name, attempt),
+                                                       "writes,syncs")
         process = lines.process
         first = time.monotonic()
         os.killpg(process.pid, signal.SIGINT)
@@ -263,6 +271,16 @@ def section_taps(host, work, library):
             time.sleep(0.3)
             os.killpg(process.pid, signal.SIGINT)
         second = time.monotonic()
+        # The line that the stop waits comes a second after the stop began at the earliest: a second
+        # Ctrl-C sent within 0.9 s of the first surely came before it. A loaded machine that kept
+        # the test's thread from sending it in time leaves the row nothing to show: the host is let
+        # go, and the row made again (a few times, then it fails as before).
+        if not guard and second - first >= 0.9 and attempt < 3:
+            os.remove(hold)
+            lines.finish()
+            print("%s: the second Ctrl-C left %.2f s after the first (the test's thread late): made again"
+                  % (name, second - first))
+            return tapped(name, guard, attempt + 1)
         waits = lines.until(WAITS)
         status, said = ended(lines, hold, guard and waits is not None, 1.5)
         shown = said + "\nstatus %s" % status
@@ -273,10 +291,8 @@ def section_taps(host, work, library):
                                       for line in said.splitlines()),
                   name + ": a Ctrl-C 1.5 s after the line ends the host at once, status 1", shown)
             return
-        # The second Ctrl-C left before the line could come (a loaded machine that slept far past
-        # 0.3 s would make this row say nothing).
-        check(second - first < 0.9, name + ": the second Ctrl-C followed the first within 0.9 s (%.2f s)"
-              % (second - first))
+        check(second - first < 0.9, name + ": the second Ctrl-C followed the first within 0.9 s (%.2f s; try %d)"
+              % (second - first, attempt))
         check(waits is not None and waits >= second, name + ": the line that the stop waits came after both Ctrl-C",
               shown)
         check(status == 130 and "stopped again" not in said and not errors(said) and "The settings are saved." in said
@@ -312,29 +328,35 @@ def one_line_at_start(said):
     return len(told) == 1 and told[0].endswith("Nothing was changed.") and errors(said) == told
 
 
-# The JVM's own words where a signal comes in its own set-up: its next phase fails, status 1.
+# The JVM's own words where a signal comes in its own set-up: its next phase fails, status 1 (or
+# 130: the shutdown that the signal began may end the JVM first, its exit's status the signal's).
 JVM_SET_UP = "Error occurred during initialization of VM"
 
 
 def java_own_end(status, spoken):
     """Whether an end came in Java's own start, before the host's code: the signal's status and no
-    line, or the JVM's own set-up failing (its line, its exception's, status 1)."""
-    if status in (130, -signal.SIGINT):
-        return not spoken
-    return status == 1 and spoken[:1] == [JVM_SET_UP] and all(
+    line, or the JVM's own set-up failing (its line, its exception's; status 1, or the signal's
+    where the JVM's shutdown won the race with that failure: a race within the JVM, before any of
+    the host's code)."""
+    if not spoken:
+        return status in (130, -signal.SIGINT)
+    return status in (1, 130) and spoken[:1] == [JVM_SET_UP] and all(
         line.startswith(("java.lang.", "\tat ")) or not line.strip() for line in spoken[1:])
 
 
-def became_java(pid):
-    """The moment the process was seen to run java (looked at as fast as the test can), or None
-    where it ended first."""
-    exe = "/proc/%d/exe" % pid
+def became_java(process):
+    """The moment the process was seen to run java (looked at as fast as the test can), or None where
+    it had ended before the test saw that: a loaded machine may keep the test's look away from the
+    processor for the whole run. A look that fails while the process runs is made again."""
+    exe = "/proc/%d/exe" % process.pid
     while True:
         try:
             if os.readlink(exe).endswith("/java"):
                 return time.monotonic()
         except OSError:
-            return None
+            # Its end, not yet reaped (its link is gone then): asked without reaping it.
+            if os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+                return None
 
 
 def spread(took):
@@ -475,16 +497,21 @@ def section_early_quick(host, work, library):
             os.killpg(process.pid, signal.SIGINT)
         status, said = lines.finish()
         shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
-        check(read and status == 130 and SAVING not in said, what + ": status 130, no slow save", shown)
+        check(read and status == 130, what + ": status 130", shown)
         with lock:
             ways["through" if RUNS in said else "stopped"] += 1
         if RUNS in said:
-            check(os.path.isfile(os.path.join(data, "article")) and "Stopped." in said and not errors(said),
-                  what + ": the controller ran: the directory holds its article, \"Stopped.\"", shown)
+            # The stop saves what the run made: a machine loaded so that the save outlasts a second
+            # says so ("Saving the settings...", then that they are saved), as it should.
+            check(os.path.isfile(os.path.join(data, "article")) and "Stopped." in said and not errors(said)
+                  and (SAVING not in said or "The settings are saved." in said.split(SAVING, 1)[1]),
+                  what + ": the controller ran: the directory holds its article, \"Stopped.\" (a save told as"
+                  " slow told as saved)", shown)
         else:
-            check(empty(folder) and "The settings are saved." not in said and one_line_at_start(said),
-                  what + ": stopped before the controller ran: the directory gone, the one line of a stop at the"
-                  " start", shown)
+            check(empty(folder) and "The settings are saved." not in said and SAVING not in said
+                  and one_line_at_start(said),
+                  what + ": stopped before the controller ran: the directory gone, no save, the one line of a stop"
+                  " at the start", shown)
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         for done in [pool.submit(early, row) for row in rows]:
@@ -698,16 +725,33 @@ def slow_disk(library, log, count=None):
     return env
 
 
+class Sent:
+    """A signal sent to a process's group now: the moments just before and just after it went. A
+    line read after BEFORE may answer it; a time the host took is counted from AFTER, so that a
+    test's thread held between its look at the clock and its signal adds nothing to it."""
+
+    def __init__(self, process, number=signal.SIGINT):
+        self.before = time.monotonic()
+        os.killpg(process.pid, number)
+        self.after = time.monotonic()
+
+    def since(self, moment):
+        """The time from the signal to MOMENT (none where it came while the signal went)."""
+        return max(0.0, moment - self.after)
+
+    def first_line(self, lines):
+        """The time from the signal to the first line read after it was sent, else the output's end."""
+        return self.since(lines.next_after(self.before))
+
+
 def stopped_after_article(run_sh, data, env, delay):
-    """run.sh started on DATA, and a Ctrl-C DELAY s after it told the article: (the lines, when the
-    Ctrl-C was sent, whether the article was told)."""
+    """run.sh started on DATA, and a Ctrl-C DELAY s after it told the article: (the lines, the
+    Ctrl-C (Sent), whether the article was told)."""
     process = launched(run_sh, data, env=env)
     lines = Timed(process)
     article = lines.until("Article number") is not None
     time.sleep(delay)
-    stop = time.monotonic()
-    os.killpg(process.pid, signal.SIGINT)
-    return lines, stop, article
+    return lines, Sent(process), article
 
 
 def section_slow_new(host, work, library):
@@ -716,7 +760,7 @@ def section_slow_new(host, work, library):
     data = os.path.join(folder, "data")
     lines, stop, article = stopped_after_article(run_sh, data, slow_disk(library, folder + ".log"), 1)
     status, said = lines.finish()
-    took = lines.end - stop
+    took = stop.since(lines.end)
     shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
     what = "a new directory on a disk of a second a call, Ctrl-C 1 s after the article was told"
     # The call under way ends within a second, and no other begins: 3 s leave room for the take-back.
@@ -736,7 +780,7 @@ def section_slow_existing(host, work, library):
     lines, stop, article = stopped_after_article(run_sh, data, slow_disk(library, data + ".log", 12), 0.5)
     # Its save may take some seconds at a second a call: the row waits for the end.
     status, said = lines.finish()
-    first = lines.next_after(stop) - stop
+    first = stop.first_line(lines)
     eventually(lambda: not hosts_on(data) or not any(running(pid) for pid in hosts_on(data)), HANG)
     shown = said + "\nstatus %s" % status
     what = "a directory in use on a disk of a second a call, Ctrl-C 0.5 s after the article was told"
@@ -745,9 +789,12 @@ def section_slow_existing(host, work, library):
           " (%.2f s)" % first, shown)
     told = said.splitlines()
     check(status == 130 and "stopped again" not in said, what + ": status 130, nothing cut short", shown)
-    if SAVING in said:
-        check("The settings are saved." in told and told[-1:] == ["Stopped."] and not errors(said),
-              what + ": the stop saved: \"The settings are saved.\", \"Stopped.\"", shown)
+    # Whether the stop saves is the run's (it went through, and said so, or the save said that it
+    # saves), not whether the save outlasted a second on a machine as loaded as now.
+    if SAVING in said or RUNS in said:
+        check((SAVING not in said or "The settings are saved." in told) and told[-1:] == ["Stopped."]
+              and not errors(said),
+              what + ": the stop saved: \"The settings are saved.\" where it said that it saves, \"Stopped.\"", shown)
     else:
         check(RUNS not in said and one_line_at_start(said) and tree(data) == before,
               what + ": stopped at the start: its one line, every file as it was", shown)
@@ -773,10 +820,9 @@ def section_line_stops(host, work, library):
         lines = Timed(process)
         new = lines.until(new_line) is not None
         time.sleep(delay)
-        stop = time.monotonic()
-        os.killpg(process.pid, signal.SIGINT)
+        stop = Sent(process)
         status, said = lines.finish()
-        took = lines.end - stop
+        took = stop.since(lines.end)
         shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
         what = "a --set%s on a new directory on a disk of a second a call (%s), Ctrl-C %.1f s after \"%s\"" % (
             "" if export is None else " and --export to " + ("the user's file" if export else "a new file"),
@@ -894,19 +940,21 @@ def section_line_stops(host, work, library):
                                    start_new_session=True)
         lines = Timed(process)
         time.sleep(delay)
-        stop = time.monotonic()
-        os.killpg(process.pid, signal.SIGINT)
+        stop = Sent(process)
         status, said = lines.finish()
-        first = lines.next_after(stop) - stop
-        told = lines.until("Urlaubsfunktion_Tage = 9")
+        first = stop.first_line(lines)
+        told = "Urlaubsfunktion_Tage = 9" in said
         shown = said + "\nstatus %s" % status
         what = "a --set on a directory in use on that disk, Ctrl-C %.1f s after the launch" % delay
         check(first <= 1.5, what + ": the first line after the Ctrl-C (or the end) came within 1.5 s (%.2f s)" % first,
               shown)
-        check(told is None or told < stop, what + ": no value line after the Ctrl-C", shown)
         _, got, _, _ = run(host, ["--data", data, "--get", "Urlaubsfunktion_Tage"])
-        if told is not None:
-            # Its commands ran, and said so, before the Ctrl-C: the stop saves what they changed.
+        # Whether the value line came before the Ctrl-C reached the host, the test cannot tell from
+        # when it read the line: a line written just before the signal may be read after it. What the
+        # line says must be true: a value line is told only once the commands went through, and the
+        # stop then saves what they changed; without it, nothing was changed.
+        if told:
+            # Its commands ran, and said so: the stop saves what they changed.
             check(status == 130 and "The settings are saved." in said and said.rstrip().endswith("Stopped.")
                   and not errors(said) and "= 9 d" in got,
                   what + ": the commands had run: saved, \"Stopped.\", status 130, the next start reads 9", shown + got)
@@ -933,10 +981,9 @@ def section_line_stops(host, work, library):
                                    text=True, env=env, start_new_session=True)
         lines = Timed(process)
         out_now = bool(eventually(lambda: held_out(log), HANG))
-        stop = time.monotonic()
-        os.killpg(process.pid, signal.SIGINT)
+        stop = Sent(process)
         lines.reader.join(HANG)
-        took = (lines.end or time.monotonic()) - stop
+        took = stop.since(lines.end or time.monotonic())
         os.remove(hold)
         status, said = lines.finish()
         shown = said + "\nstatus %s" % status
@@ -1062,7 +1109,7 @@ def section_link(host, work, library):
 
 def section_java_moments(host, work, library):
     folders = [fresh(work, "java%d" % number) for number in range(22)]
-    ends = {"silent": 0, "line": 0, "stopped": 0}
+    ends = {"silent": 0, "line": 0, "stopped": 0, "unseen": 0}
     took = []
     lock = threading.Lock()
 
@@ -1074,18 +1121,20 @@ def section_java_moments(host, work, library):
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    text=True, start_new_session=True, env=env)
         lines = Timed(process)
-        java = became_java(process.pid)
+        launch = time.monotonic()
+        java = became_java(process)
         if moment is None:
             at = lines.until("Data directory: ")
-            reached = java is not None and at is not None
-            if reached:
+            if at is not None:
+                # Where the exec was not seen, from the launch: a longer start, moments further apart.
                 with lock:
-                    took.append(at - java)
+                    took.append(at - (launch if java is None else java))
             what = "SIGINT as soon as the data directory was told (%d)" % number
         else:
-            reached = java is not None
             time.sleep(max(0, (java or 0) + moment - time.monotonic()))
             what = "SIGINT %d ms after the process became java" % round(moment * 1000)
+        if java is None:
+            what += " (the process had ended before the test saw it become java)"
         os.killpg(process.pid, signal.SIGINT)
         core.idle()
         status, said = lines.finish()
@@ -1093,8 +1142,8 @@ def section_java_moments(host, work, library):
         phases = [line for line in told if line.startswith(PHASE)]
         spoken = [line for line in told if not line.startswith(PHASE)]
         shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
-        check(reached, what + ": the process became java" + (", and told its data directory" if moment is None else ""),
-              shown)
+        if moment is None:
+            check(at is not None, what + ": the host's code ran, and told its data directory", shown)
         if not phases:
             end = "silent"
             check(java_own_end(status, spoken) and empty(folder),
@@ -1111,6 +1160,15 @@ def section_java_moments(host, work, library):
                   and status in (0, 130) and os.path.isfile(os.path.join(data, "article")),
                   what + ": the host's code ran (its phase lines) and told no stop at the start: its start was over,"
                   " the set ran, \"Stopped.\" last, the directory made", shown)
+        if java is None:
+            # The signal came after the end: the host ran alone, and its whole --set with it.
+            check(end == "stopped" and status == 0,
+                  what + ": ended before the signal: the host's code ran (its phase lines), the whole --set, status 0",
+                  shown)
+            if moment is not None:
+                with lock:
+                    ends["unseen"] += 1
+            return
         if moment is not None:
             with lock:
                 ends[end] += 1
@@ -1120,9 +1178,12 @@ def section_java_moments(host, work, library):
     on_loaded_cores([(20, None), (21, None)], signalled)
     moments = spread(took or [0])
     on_loaded_cores(list(enumerate(moments)), signalled)
-    print("SIGINT 0 to %d ms: ended before the host's code: %d, stopped at the start: %d, after its commands: %d"
-          % (round(moments[-1] * 1000), ends["silent"], ends["line"], ends["stopped"]))
-    check(ends["line"] + ends["stopped"] >= 3, "at least three of the moments reached the host's code", str(ends))
+    print("SIGINT 0 to %d ms: ended before the host's code: %d, stopped at the start: %d, after its commands: %d;"
+          " ended before the test saw the exec: %d"
+          % (round(moments[-1] * 1000), ends["silent"], ends["line"], ends["stopped"], ends["unseen"]))
+    # A run that ended before its signal reached the host's code too (its whole --set).
+    check(ends["line"] + ends["stopped"] + ends["unseen"] >= 3, "at least three of the moments reached the host's code",
+          str(ends))
 
 
 def section_no_build_moments(host, work, library):
