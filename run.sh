@@ -31,6 +31,53 @@ for name in INT:2 TERM:15 HUP:1; do
     ignored="$ignored ${name%:*} "
   fi
 done
+# The host cannot start in a current folder that was deleted: said in one line, before the build,
+# which ends with "Nothing was changed." where the command line changes settings, as the host's
+# refusals do.
+if ! pwd -P >/dev/null 2>&1; then
+  changes=
+  for word do
+    case $word in
+      --set|--set=*|--set-raw|--set-raw=*|--import|--import=*) changes=' Nothing was changed.' ;;
+    esac
+  done
+  echo "Error: the current folder was deleted: change to a folder that exists and start again.$changes" >&2
+  exit 4
+fi
+# No command or process substitution is expanded in this script: before the traps below, a Ctrl-C
+# that comes while one runs is dropped where its subshell ends well (bash takes it that the child
+# had the last word), and the host would then start and run on; after them, bash 5.2 may lose a
+# trapped signal that comes while it expands one, or fail to parse its trap ("unexpected EOF while
+# looking for matching ')'"), and the stop would not reach the step that runs. What they would
+# give is worked out in words of the shell's own, or read from files.
+# The checkout: the folder of this script, as cd would name it ("." and ".." taken away).
+here=.
+[[ $0 != */* ]] || here=${0%/*}
+[[ $here == /* ]] || here=$PWD/$here
+IFS=/ read -ra parts <<<"$here" || true
+here=
+for part in "${parts[@]}"; do
+  case $part in
+    ''|.) ;;
+    ..) here=${here%/*} ;;
+    *) here=$here/$part ;;
+  esac
+done
+here=${here:-/}
+# The processors this process may run on (as nproc counts them), for the build's jobs.
+jobs=0
+while read -r key value; do
+  [ "$key" = Cpus_allowed_list: ] || continue
+  IFS=, read -ra parts <<<"$value" || true
+  for part in "${parts[@]}"; do
+    if [[ $part == *-* ]]; then
+      jobs=$((jobs + ${part#*-} - ${part%-*} + 1))
+    else
+      jobs=$((jobs + 1))
+    fi
+  done
+done </proc/self/status || true
+[ "$jobs" -gt 0 ] || jobs=1
 pass_on() {
   stopped=${stopped:-$1}
   passed=${passed:-$2}
@@ -55,9 +102,13 @@ await_child() {
 # signal too, or where the signal is one it began with ignored. Any other signal is kept in $killed
 # ("9 (KILL)") for the step's failure.
 killed=
+# The names of the signals by their numbers, as kill -l gives them here (Linux on x86 and ARM).
+signals=(0 HUP INT QUIT ILL TRAP ABRT BUS FPE KILL USR1 SEGV USR2 PIPE ALRM TERM STKFLT CHLD CONT STOP TSTP
+  TTIN TTOU URG XCPU XFSZ VTALRM PROF WINCH IO PWR SYS)
 ended_by_signal() {
   local name
-  [ "$1" -gt 128 ] && [ -z "$stopped" ] && name=$(kill -l "$1" 2>/dev/null) || return 0
+  [ "$1" -gt 128 ] && [ -z "$stopped" ] || return 0
+  name=${signals[$1 - 128]:-SIG$(($1 - 128))}
   if [[ $ignored == *" $name "* ]]; then
     stopped=$1
   else
@@ -80,20 +131,6 @@ stopped_during() {
     exit "$stopped"
   fi
 }
-# The host cannot start in a current folder that was deleted: said in one line, before the build,
-# which ends with "Nothing was changed." where the command line changes settings, as the host's
-# refusals do.
-if ! pwd -P >/dev/null 2>&1; then
-  changes=
-  for word do
-    case $word in
-      --set|--set=*|--set-raw|--set-raw=*|--import|--import=*) changes=' Nothing was changed.' ;;
-    esac
-  done
-  echo "Error: the current folder was deleted: change to a folder that exists and start again.$changes" >&2
-  exit 4
-fi
-here="$(cd "$(dirname "$0")" && pwd)"
 
 # The help needs no build: --help or -h alone, or after one option (that option's part of it), is
 # printed here from host/usage.txt, the text the host prints (its last line ends an option's part),
@@ -381,11 +418,11 @@ fi
 # it builds, the count of its steps done: at a terminal on one line that is rewritten, elsewhere a
 # line at the first step, then at most one every 5 s, and the last count. A failure shows the
 # build's messages; all of its output is kept in the log.
-# Descriptors 3 and 4 are taken first: under a low limit of descriptors (ulimit -n) the pipe from
-# ninja would land on one of them, and be closed by the redirection that moves it there.
-exec 3</dev/null 4>"$log"
-exec 3< <(NINJA_STATUS='[%f/%t] ' exec ninja -C "$build" -j "$(nproc)" zorvovm zorvovm_host zorvovm_host_archive \
-  2>&1 3<&- 4>&-)
+# ninja writes into the log, which is read here as it grows (a pipe from it would need a process
+# substitution, see above); a read that found no whole line waits a fifth of a second.
+: >"$log"
+exec 3<"$log"
+NINJA_STATUS='[%f/%t] ' ninja -C "$build" -j "$jobs" zorvovm zorvovm_host zorvovm_host_archive >>"$log" 2>&1 3<&- &
 child=$!
 [ -z "$stopped" ] || kill "-$passed" "$child" 2>/dev/null || true
 in_place=
@@ -395,36 +432,62 @@ shown=
 shown_at=0
 progress() {
   if [ -n "$in_place" ]; then
-    printf '\rBuilding the controller and its host: %s\033[K' "$count" >&2
+    printf '\rBuilding the controller and its host: %s\033[K' "$count" >&5
   else
-    echo "Building the controller and its host: $count" >&2
+    echo "Building the controller and its host: $count" >&5
   fi
   shown=$count
   shown_at=$EPOCHSECONDS
 }
-while IFS= read -r line <&3 || [ -n "$line" ]; do
-  printf '%s\n' "$line" >&4
-  if [[ $line =~ ^\[([0-9]+/[0-9]+)\]\  ]] && [[ $line != *"Re-checking globbed"* ]]; then
-    count=${BASH_REMATCH[1]}
-    if [ -n "$in_place" ] || [ $((EPOCHSECONDS - shown_at)) -ge 5 ]; then
-      progress
+# The lines the log holds so far; the last one read before its end is kept in $partial.
+partial=
+interrupted=
+follow() {
+  local line
+  while IFS= read -r line; do
+    line=$partial$line
+    partial=
+    if [[ $line =~ ^\[([0-9]+/[0-9]+)\]\  ]] && [[ $line != *"Re-checking globbed"* ]]; then
+      count=${BASH_REMATCH[1]}
+      if [ -n "$in_place" ] || [ $((EPOCHSECONDS - shown_at)) -ge 5 ]; then
+        progress
+      fi
+    elif [[ $line =~ ^ninja:\ (build\ stopped|error:\ rebuilding\ \'.*\'):\ interrupted\ by\ user\.?$ ]]; then
+      interrupted=$line
     fi
-  fi
-done
-exec 3<&- 4>&-
-await_child
+  done <&3
+  partial+=$line
+}
+# The count goes to standard error (5), bash's own notice of a step that a signal ended
+# ("Killed") nowhere: that end is told below, in words.
+exec 5>&2
+{
+  while kill -0 "$child"; do
+    follow
+    sleep 0.2 || true
+  done
+  await_child
+} 2>/dev/null
 built=$status
+follow
+partial=
+exec 3<&-
 # The last count, and a line of its own for what follows.
 if [ -n "$count" ]; then
   [ "$count" = "$shown" ] || progress
   [ -z "$in_place" ] || echo >&2
 fi
+exec 5>&-
 ended_by_signal "$built"
-# ninja ends on SIGINT, SIGTERM and SIGHUP as on a stop, and says so: "build stopped" during a step
-# of the build, else "rebuilding 'build.ninja'" (its check of the globbed folders).
-interrupted=$(grep -xE "ninja: (build stopped|error: rebuilding '.*'): interrupted by user\.?" "$log" || true)
+# ninja ends on SIGINT, SIGTERM and SIGHUP as on a stop, and says so ($interrupted): "build
+# stopped" during a step of the build, else "rebuilding 'build.ninja'" (its check of the globbed
+# folders).
 if [ "$built" -ne 0 ] && [ -z "$stopped" ] && [ -n "$interrupted" ]; then
-  stopped=$((128 + $(kill -l "${unseen:-INT}")))
+  case ${unseen:-INT} in
+    TERM) stopped=143 ;;
+    HUP) stopped=129 ;;
+    *) stopped=130 ;;
+  esac
 fi
 # The stop names the build only where a step of it had begun: its count was shown, or ninja stopped
 # during a step (into a pipe it shows a step's line as the step ends).
