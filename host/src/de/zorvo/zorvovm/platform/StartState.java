@@ -94,7 +94,12 @@ public final class StartState {
     private static volatile boolean stopBegun;
     /** The run ended before it was over because a stop began then (not a refusal). */
     private static volatile boolean endedByStop;
-    /** A stop was asked for: set before it waits for a step of the start under way (the lock). */
+    /**
+     * A stop was asked for: set before it waits for a step of the start under way (the lock), so
+     * that no later step runs once it is set. The lock is not fair: the thread whose step the stop
+     * waited for may take it again first, and its next step (the one that goes through) would
+     * otherwise run before the stop.
+     */
     private static volatile boolean stopAsked;
     /** A thread the system refused was told (once a run). */
     private static volatile boolean threadRefused;
@@ -142,7 +147,7 @@ public final class StartState {
      */
     public static int startController(java.util.function.IntSupplier start) {
         synchronized (LOCK) {
-            if (phase != Phase.CHECKING || stopBegun || threadRefused) {
+            if (phase != Phase.CHECKING || stopAsked || threadRefused) {
                 return NOT_STARTED;
             }
             StartPhases.probe("controller");
@@ -169,7 +174,7 @@ public final class StartState {
      */
     public static boolean goThrough(Runnable step) {
         synchronized (LOCK) {
-            if (phase != Phase.STARTED || stopBegun || threadRefused || hold == Hold.READ) {
+            if (phase != Phase.STARTED || stopAsked || threadRefused || hold == Hold.READ) {
                 return false;
             }
             phase = Phase.OVER;
@@ -186,11 +191,11 @@ public final class StartState {
      */
     public static boolean answer(Runnable step) {
         synchronized (LOCK) {
-            if (phase != Phase.STARTED || stopBegun || hold != Hold.READ) {
+            if (phase != Phase.STARTED || stopAsked || hold != Hold.READ) {
                 return false;
             }
-            step.run();
             answered = true;
+            step.run();
             return true;
         }
     }
@@ -203,7 +208,7 @@ public final class StartState {
      */
     public static boolean refused(Runnable tell) {
         synchronized (LOCK) {
-            if (stopBegun) {
+            if (stopAsked) {
                 return false;
             }
             if (phase != Phase.OVER) {
@@ -287,11 +292,12 @@ public final class StartState {
 
     /**
      * Whether the stop is one at the start, in the words of what it says: it ended the start, or
-     * it waits for the controller's start, which leaves the run STARTED and no further (the stop
-     * then ends it). Not for what the run makes: that is taken back once the start ended.
+     * it waits for a step of the start under way that does not take the run through (the
+     * controller's start), after which no step runs (the stop then ends it). Not for what the run
+     * makes: that is taken back once the start ended.
      */
     public static boolean stopAtStart() {
-        return endedByStop || stopAsked && phase == Phase.CHECKING;
+        return endedByStop || stopAsked && (phase == Phase.CHECKING || phase == Phase.STARTED) && !answered;
     }
 
     /** Whether a line that only reads gave its answers: its stop is its end. */
@@ -313,7 +319,7 @@ public final class StartState {
      */
     public static boolean unlessEnding(Runnable step) {
         synchronized (LOCK) {
-            if (stopBegun || threadRefused) {
+            if (stopAsked || threadRefused) {
                 return false;
             }
             step.run();
@@ -342,7 +348,7 @@ public final class StartState {
      */
     public static boolean beforeStop(Runnable step) {
         synchronized (LOCK) {
-            if (stopBegun) {
+            if (stopAsked) {
                 return false;
             }
             step.run();
