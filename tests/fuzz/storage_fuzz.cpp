@@ -45,6 +45,13 @@ struct Saved {
 
 uint8_t* BlockOf(int i) { return i == 0 ? ValueStoreBlock1 : ValueStoreBlock2; }
 uint32_t SizeOf(int i) { return i == 0 ? VALUE_STORE_BLOCK1_SIZE : VALUE_STORE_BLOCK2_SIZE; }
+// The bytes of a settings block that its CRC guards, the CRC included: what follows it (block 1's
+// two bytes of padding) holds no value, and damage there with fitting storage checks loads unseen.
+uint32_t GuardedOf(int i) {
+  return (i == 0 ? VALUE_STORE_BLOCK1_CRC_OFFSET : VALUE_STORE_BLOCK2_CRC_OFFSET) + 2;
+}
+// Whether the guarded bytes of a settings block hold what a save of it held.
+bool Holds(int i, const fuzz::Bytes& Saved) { return std::memcmp(BlockOf(i), Saved.data(), GuardedOf(i)) == 0; }
 
 std::unique_ptr<RedsState> Boot() {
   std::memset(ValueStoreBlock1, 0x5A, sizeof ValueStoreBlock1);
@@ -339,7 +346,7 @@ ZVM_FUZZ_TARGET(storage) {
   CheckValues(S);
   // One copy damaged, or only the statistics: nothing of the save is lost.
   if (!(Copies[0] && Copies[1])) {
-    for (int i = 0; i < 2; ++i) FUZZ_CHECK(fuzz::Bytes(BlockOf(i), BlockOf(i) + SizeOf(i)) == S.Values[i]);
+    for (int i = 0; i < 2; ++i) FUZZ_CHECK(Holds(i, S.Values[i]));
   }
   (void)Other;
   // The machine goes on from there: the saves it asked for run to their end
