@@ -804,26 +804,31 @@ def section_line_stops(host, work, library):
     run_sh = launcher_checkout(host, work)
     new_line = "Storage: a new data directory"
 
-    def new_directory(name, launcher, delay, export=None):
-        """EXPORT: None, or whether the user's own file is where the line exports to ("mine")."""
-        folder = fresh(work, name)
-        data = os.path.join(folder, "data")
-        target = os.path.join(folder, "mine.set")
-        if export:
-            with open(target, "wb") as f:
+    def stopped_new(folder, launcher, arguments, delay, mine=None):
+        """LAUNCHER on a new data directory in FOLDER on a disk of a second a call, a Ctrl-C DELAY s
+        after it told the directory new (while it makes its areas), MINE (or None) the user's file
+        in FOLDER made first: (whether it told the directory new, the seconds from the Ctrl-C to
+        the end, the status, all said, the shown output)."""
+        if mine:
+            with open(os.path.join(folder, mine), "wb") as f:
                 f.write(MINE)
-        env = slow_disk(library, folder + ".log")
-        line = ["--set", "Language=English"] + (["--export", target] if export is not None else [])
-        process = subprocess.Popen([launcher, "--data", data] + line, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
-                                   start_new_session=True)
+        process = subprocess.Popen([launcher, "--data", os.path.join(folder, "data")] + arguments,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, env=slow_disk(library, folder + ".log"), start_new_session=True)
         lines = Timed(process)
         new = lines.until(new_line) is not None
         time.sleep(delay)
         stop = Sent(process)
         status, said = lines.finish()
-        took = stop.since(lines.end)
         shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+        return new, stop.since(lines.end), status, said, shown
+
+    def new_directory(name, launcher, delay, export=None):
+        """EXPORT: None, or whether the user's own file is where the line exports to ("mine")."""
+        folder = fresh(work, name)
+        target = os.path.join(folder, "mine.set")
+        line = ["--set", "Language=English"] + (["--export", target] if export is not None else [])
+        new, took, status, said, shown = stopped_new(folder, launcher, line, delay, "mine.set" if export else None)
         what = "a --set%s on a new directory on a disk of a second a call (%s), Ctrl-C %.1f s after \"%s\"" % (
             "" if export is None else " and --export to " + ("the user's file" if export else "a new file"),
             os.path.basename(launcher), delay, new_line)
@@ -840,19 +845,9 @@ def section_line_stops(host, work, library):
 
     def picture_at_start():
         folder = fresh(work, "png-start")
-        data = os.path.join(folder, "data")
         picture = os.path.join(folder, "mine.png")
-        with open(picture, "wb") as f:
-            f.write(MINE)
-        process = subprocess.Popen([host, "--headless", "--no-frames", "--png", picture, "--data", data],
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   text=True, env=slow_disk(library, folder + ".log"), start_new_session=True)
-        lines = Timed(process)
-        new = lines.until(new_line) is not None
-        time.sleep(1.5)
-        os.killpg(process.pid, signal.SIGINT)
-        status, said = lines.finish()
-        shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+        new, _, status, said, shown = stopped_new(folder, host, ["--headless", "--no-frames", "--png", picture], 1.5,
+                                                  "mine.png")
         what = "a console with --png on a new directory on a disk of a second a call, Ctrl-C while its areas are made"
         check(new and status == 130 and one_line_at_start(said) and "Display written" not in said,
               what + ": status 130, the one line of a stop at the start, no picture told", shown)
@@ -862,17 +857,9 @@ def section_line_stops(host, work, library):
 
     def input_read():
         folder = fresh(work, "input-read")
-        data = os.path.join(folder, "data")
-        process = subprocess.Popen([host, "--data", data, "--input", "S1=45C", "--get", "Urlaubsfunktion_Tage"],
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   text=True, env=slow_disk(library, folder + ".log"), start_new_session=True)
-        lines = Timed(process)
-        new = lines.until(new_line) is not None
         # The new directory's areas take seconds to make, before the line goes through.
-        time.sleep(1.5)
-        os.killpg(process.pid, signal.SIGINT)
-        status, said = lines.finish()
-        shown = said + "\nstatus %s" % status + "\nleft: %s" % sorted(os.listdir(folder))
+        new, _, status, said, shown = stopped_new(folder, host, ["--input", "S1=45C", "--get", "Urlaubsfunktion_Tage"],
+                                                  1.5)
         what = "--input and --get on a new directory on a disk of a second a call, Ctrl-C while its areas are made"
         check(new and status == 130 and one_line_at_start(said), what + ": status 130, the one line of a stop at the"
               " start", shown)
