@@ -74,9 +74,6 @@ final class StartChecks {
         HostSettings settings = options.settings;
         FileWatch.dataDirectory(settings);
         consoleInput = options.headless && options.commands.isEmpty();
-        if (options.commands.isEmpty()) {
-            StartState.runsOn();
-        }
         ValueNames names = null;
         if (!options.commands.isEmpty()) {
             names = ValueNames.load();

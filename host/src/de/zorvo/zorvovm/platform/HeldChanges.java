@@ -16,12 +16,11 @@ import java.util.concurrent.locks.ReentrantLock;
  * A run changes its data directory only when it goes through, in the one step of its start
  * ({@link StartState#goThrough}, which runs {@link #goThroughInStep}): a host that runs on once
  * the controller runs, the host's ports are open and its console or window is up; a line of
- * commands once they ran; one that reads settings kept before once its start is over, before
- * them. Until then a run holds what it
- * would keep there ({@link StartState.Hold}, which {@link StartState} keeps): the
- * storage's writes (by {@link HostSettings#areWritesHeld}) and the article; a line
- * that only reads a directory without settings holds them for good, so that a read makes nothing
- * and fixes no article. One rule for every run that ends before it went through, whatever ended
+ * commands once they ran. Until then a run holds what it would keep there ({@link
+ * StartState.Hold}, which {@link StartState} keeps): the storage's writes (by {@link
+ * HostSettings#areWritesHeld}), the article and the files it writes beside the data directory's
+ * areas ({@link HeldFile}); a line that only reads holds them for good, so that a read makes
+ * nothing and fixes no article. One rule for every run that ends before it went through, whatever ended
  * it (a refusal, a failing step of the start such as a serial port that cannot listen, a stop,
  * such a read's end): it removes what the run made in the data directory ({@link #takeBack},
  * {@link #endOfRun}): the folder and the folders on the way to it, its lock file, the folders of
@@ -319,10 +318,10 @@ public final class HeldChanges {
 
     /**
      * The run goes through, in the step of its start: nothing of it is taken back from now on,
-     * and the article and the held files are kept now. What the storage held is written by the caller (before the
-     * step where it all goes into areas the run makes, after it for a directory in use, or by
-     * the stop's save), as a slow disk may hold it for long. Nothing for a line that only reads a
-     * directory without settings, which never goes through, and for a run through before.
+     * and the article and the held files are kept now. What the storage held is written by the
+     * caller (before the step where it all goes into areas the run makes, after it for a directory
+     * in use, or by the stop's save), as a slow disk may hold it for long. Nothing for a line that
+     * only reads, which never goes through, and for a run through before.
      */
     public static synchronized void goThroughInStep() {
         if (StartState.hold() == StartState.Hold.READ) {

@@ -86,8 +86,6 @@ public final class StartState {
     private static volatile Phase phase = Phase.CHECKING;
     /** The command line holds a change of the settings (--set, --set-raw, --import). */
     private static volatile boolean lineChanges;
-    /** The host runs on (its console or window) rather than running value commands. */
-    private static volatile boolean runsOn;
     /** What the run holds until it goes through (known once the data directory was looked at). */
     private static volatile Hold hold = Hold.NOTHING;
     /** The stop has begun, however it began. Guarded by LOCK. */
@@ -116,11 +114,6 @@ public final class StartState {
     /** Whether the command line holds a change of the settings. */
     public static boolean lineChanges() {
         return lineChanges;
-    }
-
-    /** The host runs on (no value commands): it keeps nothing until its step. */
-    public static void runsOn() {
-        runsOn = true;
     }
 
     /** What the run holds until it goes through, once the data directory was looked at. */
@@ -260,7 +253,6 @@ public final class StartState {
         synchronized (LOCK) {
             phase = Phase.CHECKING;
             lineChanges = false;
-            runsOn = false;
             hold = Hold.NOTHING;
             stopBegun = false;
             endedByStop = false;
